@@ -1,0 +1,66 @@
+# Shared build helpers. Library targets are made from the sources found in
+# their folder, so adding a file never needs a CMake edit.
+
+set(VESKO_PCH_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
+  <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QObject>
+  <memory> <vector> <functional> <optional> <cstdint>)
+
+# vesko_library(<target> DIRS <folder>... [EXCLUDE <folder>...] LIBS <deps>...)
+# Globs *.cpp/*.h under each folder (recursively, minus EXCLUDE folders).
+# Makes nothing when the folders have no sources yet.
+function(vesko_library target)
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS A_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(x IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${x}/")
+  endforeach()
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(NOT cpps)
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  set(deps)
+  foreach(l IN LISTS A_LIBS)
+    if(TARGET ${l} OR NOT l MATCHES "^vesko_")
+      list(APPEND deps ${l})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${deps})
+  target_precompile_headers(${target} PRIVATE ${VESKO_PCH_HEADERS})
+endfunction()
+
+# vesko_test(<name> SOURCES <files>... LIBS <deps>... [DATABASE] [GUI])
+# One Qt Test executable registered with CTest. Locale, time zone and display
+# are pinned so output does not depend on the machine.
+function(vesko_test name)
+  cmake_parse_arguments(A "DATABASE;GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen" "TZ=UTC" "LC_ALL=C" "LANG=C"
+          "VESKO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+          "VESKO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  if(A_DATABASE)
+    set_tests_properties(${name} PROPERTIES LABELS database)
+  endif()
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt.
+macro(vesko_add_subdirs)
+  file(GLOB _children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_c IN LISTS _children)
+    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endmacro()
