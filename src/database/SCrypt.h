@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+VESKO_EXCEPTION(EScryptException, Exception);
+
+// Password hashes as self-describing strings:
+//   "$s1$" + PPPPPP + "$" + salt + "$" + key
+// PPPPPP = (CostFactor << 16 | r << 8 | p) as 6 upper-case hex digits, N = 2^CostFactor;
+// salt (16 random bytes) and key (64 bytes) in the "./A-Za-z0-9" base-64 form
+// without "=". The defaults (14, 8, 1) give 120 characters and use 16 MiB.
+class TScrypt
+{
+public:
+    static constexpr unsigned DefaultCostFactor = 14;
+    static constexpr unsigned DefaultBlockSizeFactor = 8;
+    static constexpr unsigned DefaultParallelizationFactor = 1;
+
+    static QString HashPassword(const QString &passphrase);
+    // Each factor must lie in 1..255 ("Invalid CostFactor %d" and so on).
+    static QString HashPassword(const QString &passphrase, unsigned costFactor, unsigned blockSizeFactor,
+                                unsigned parallelizationFactor);
+    // Exact comparison of the derived key. Raises EScryptException on a string
+    // that cannot be parsed ("Could not parse expected password hash",
+    // "Invalid base64 hash string"); callers treat that as a mismatch.
+    static bool CheckPassword(const QString &passphrase, const QString &expectedHashString);
+
+    // Raw scrypt output; the salt is taken as its UTF-8 bytes.
+    static QByteArray GetBytes(const QString &passphrase, const QString &salt, int desiredBytes);
+    static QByteArray GetBytes(const QString &passphrase, const QString &salt, unsigned costFactor,
+                               unsigned blockSizeFactor, unsigned parallelizationFactor, int desiredBytes);
+
+    // The base-64 form of the hash strings.
+    static QString Base64Encode(const QByteArray &bytes);
+    static QByteArray Base64Decode(const QString &text);
+
+    // Derives with the parameter checks of the hash strings.
+    static QByteArray Derive(const QByteArray &password, const QByteArray &salt, unsigned costFactor,
+                             unsigned blockSizeFactor, unsigned parallelizationFactor, int desiredBytes);
+};

@@ -1,0 +1,32 @@
+#include "platform/crypto/CryptoRandom.h"
+
+#include "platform/Exception.h"
+
+#include <openssl/rand.h>
+
+namespace CryptoRandom {
+
+QByteArray Bytes(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+        throw Exception(QStringLiteral("CryptoRandom: the random generator failed"));
+    return out;
+}
+
+std::uint32_t Below(std::uint32_t bound)
+{
+    if (bound == 0)
+        throw Exception(QStringLiteral("CryptoRandom.Below: bound must be positive"));
+    // Reject the top values that would make the low ones more likely.
+    const std::uint32_t limit = std::uint32_t(0x100000000ull - (0x100000000ull % bound));
+    for (;;) {
+        std::uint32_t v = 0;
+        if (RAND_bytes(reinterpret_cast<unsigned char *>(&v), sizeof v) != 1)
+            throw Exception(QStringLiteral("CryptoRandom: the random generator failed"));
+        if (limit == 0 || v < limit)
+            return v % bound;
+    }
+}
+
+} // namespace CryptoRandom
