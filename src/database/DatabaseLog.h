@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The connection layer's way into the process log. Kept in one place so the
+// pools, aliases and connection modules share one format and one sink.
+namespace DatabaseLog
+{
+// Priorities as the rest of the program uses them: 0 progress, 1 detail,
+// 2 caught errors, 9 critical.
+void Add(int Priority, const QString &Text);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class TClock;
+
+// Bookkeeping of one pooled object. The pool changes these fields under its
+// lock; the holder of a locked member may set its tag and action.
+class TPoolMemberBase
+{
+public:
+    explicit TPoolMemberBase(TClock &Clock);
+    virtual ~TPoolMemberBase();
+
+    bool Locked = false;
+    QDateTime LastAccessed;
+    QString LastUser;
+    QString Action;
+    bool Invalid = false;
+    QDateTime LastTestTime; // null = never tested
+    int LockCount = 0;
+
+    const QString &Tag() const { return m_tag; }
+    // Only the holder may retag: an unlocked member is left unchanged.
+    void SetTag(const QString &Value);
+    // Notes what the holder does and stamps the access time.
+    void SetAction(const QString &Value, const QString &Username = QString());
+
+protected:
+    friend class TItemPoolBase;
+    QString m_tag;
+    TClock &m_clock;
+};
+
+template <class T>
+class TPoolMember : public TPoolMemberBase
+{
+public:
+    using TPoolMemberBase::TPoolMemberBase;
+    T *Item = nullptr; // may stay empty until the taker creates it
+};
