@@ -1,0 +1,144 @@
+#pragma once
+
+// A small HTTP/1.1 server on loopback for tests. It runs on its own thread
+// with blocking sockets so the code under test may block the test thread.
+// Every response closes the connection.
+
+#include <QHash>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
+
+class THttpTestServer : public QThread
+{
+public:
+    struct TRoute
+    {
+        TRoute(int status_ = 200, QByteArray body_ = {}) : status(status_), body(std::move(body_)) {}
+        int status = 200;
+        QByteArray body;
+        qint64 declaredLength = -1; // -1: the body's size
+        bool sendLength = true;
+        QByteArray extraHeaders;    // "Name: value\r\n" lines
+    };
+    struct TRequest
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray headers;
+        QByteArray body;
+        QByteArray Header(const QByteArray &name) const
+        {
+            for (const QByteArray &line : headers.split('\n')) {
+                const int colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+                    return line.mid(colon + 1).trimmed();
+            }
+            return {};
+        }
+    };
+
+    THttpTestServer() { start(); m_ready.acquire(); }
+    ~THttpTestServer() override { m_stop = true; wait(); }
+
+    quint16 Port() const { return m_port; }
+    QByteArray BaseUrl() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    void SetRoute(const QByteArray &path, const TRoute &route)
+    {
+        QMutexLocker l(&m_lock);
+        m_routes.insert(path, route);
+    }
+    QList<TRequest> Requests() const
+    {
+        QMutexLocker l(&m_lock);
+        return m_requests;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        m_ready.release();
+        while (!m_stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                Serve(*s);
+                delete s;
+            }
+        }
+    }
+
+private:
+    void Serve(QTcpSocket &s)
+    {
+        QByteArray in;
+        while (!in.contains("\r\n\r\n")) {
+            if (!s.waitForReadyRead(5000))
+                return;
+            in += s.readAll();
+        }
+        const qsizetype headEnd = in.indexOf("\r\n\r\n");
+        TRequest req;
+        const QByteArray head = in.left(headEnd);
+        const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
+        req.method = first.value(0);
+        req.target = first.value(1);
+        req.headers = head.mid(head.indexOf("\r\n") + 2);
+        req.body = in.mid(headEnd + 4);
+        const qint64 length = req.Header("Content-Length").toLongLong();
+        while (req.body.size() < length && s.waitForReadyRead(5000))
+            req.body += s.readAll();
+        // A proxy request names the whole URL; routes are by path.
+        QByteArray path = req.target;
+        if (path.startsWith("http://")) {
+            const qsizetype slash = path.indexOf('/', 7);
+            path = slash < 0 ? QByteArray("/") : path.mid(slash);
+        }
+        TRoute route;
+        {
+            QMutexLocker l(&m_lock);
+            m_requests.append(req);
+            if (path == "/echo") {
+                route.body = req.body;
+            } else if (m_routes.contains(path)) {
+                route = m_routes.value(path);
+            } else {
+                route.status = 404;
+                route.body = "not found";
+            }
+        }
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nConnection: close\r\n";
+        if (route.sendLength)
+            out += "Content-Length: "
+                   + QByteArray::number(route.declaredLength >= 0 ? route.declaredLength : route.body.size()) + "\r\n";
+        out += route.extraHeaders + "\r\n";
+        s.write(out);
+        qsizetype sent = 0;
+        while (sent < route.body.size() && s.state() == QAbstractSocket::ConnectedState && !m_stop) {
+            const qsizetype n = s.write(route.body.constData() + sent, std::min<qsizetype>(65536, route.body.size() - sent));
+            if (n < 0)
+                break;
+            sent += n;
+            while (s.bytesToWrite() > 0 && s.waitForBytesWritten(5000)) {
+            }
+        }
+        while (s.bytesToWrite() > 0 && s.waitForBytesWritten(5000)) {
+        }
+        s.disconnectFromHost();
+        if (s.state() != QAbstractSocket::UnconnectedState)
+            s.waitForDisconnected(2000);
+    }
+
+    mutable QMutex m_lock;
+    QHash<QByteArray, TRoute> m_routes;
+    QList<TRequest> m_requests;
+    QSemaphore m_ready;
+    std::atomic<bool> m_stop{false};
+    quint16 m_port = 0;
+};

@@ -1,0 +1,138 @@
+#include "platform/net/SmtpClient.h"
+#include "platform/net/SmtpTestServer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace SmtpClient;
+
+namespace {
+
+QByteArray Binary(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed) & 0xFF); // every byte value, CR, LF, NUL and dots included
+    return b;
+}
+
+TStage StageOfFailure(const std::function<void()> &f, QString *message = nullptr)
+{
+    try {
+        f();
+    } catch (const ESmtpError &e) {
+        if (message)
+            *message = e.Message();
+        return e.Stage();
+    }
+    QTest::qFail("no ESmtpError", __FILE__, __LINE__);
+    return TStage::Send;
+}
+
+} // namespace
+
+class TestSmtpClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messageWithTwoAttachments_arrivesIntact()
+    {
+        TSmtpTestServer server("mailer", "S3cret!");
+        QTemporaryDir dir;
+        const QByteArray a1 = Binary(70000, 1), a2 = Binary(1234, 2);
+        const QString p1 = dir.filePath(QStringLiteral("report.pdf")), p2 = dir.filePath(QStringLiteral("data.bin"));
+        for (auto [path, bytes] : {std::pair{p1, a1}, std::pair{p2, a2}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        s.login = true;
+        s.username = QStringLiteral("mailer");
+        s.password = QStringLiteral("S3cret!");
+        TMessage m;
+        m.from = m.sender = QStringLiteral("office@agency.test");
+        m.to = {QStringLiteral("anna@example.test"), QStringLiteral("bob@example.test")};
+        m.subject = QStringLiteral("Invoice 1042 – März");
+        m.body = QStringLiteral("Dear customer,\r\n.\r\nsee attached.");
+        m.attachments = {p1, p2};
+        Send(s, m);
+
+        const auto mails = server.Mails();
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails[0].mailFrom, QByteArray("<office@agency.test>"));
+        QCOMPARE(mails[0].rcptTo, (QList<QByteArray>{"<anna@example.test>", "<bob@example.test>"}));
+        const TMimeMessage mime = TMimeMessage::Parse(mails[0].data);
+        QCOMPARE(mime.Header("To"), QByteArray("anna@example.test, bob@example.test"));
+        QCOMPARE(mime.Header("From"), QByteArray("<office@agency.test>"));
+        const QByteArray subject = mime.Header("Subject");
+        QVERIFY(subject.startsWith("=?UTF-8?B?"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(subject.mid(10, subject.size() - 12))), m.subject);
+        QCOMPARE(mime.parts.size(), 3);
+        QCOMPARE(QString::fromUtf8(mime.parts[0].body), m.body);
+        QCOMPARE(mime.parts[1].fileName, QByteArray("report.pdf"));
+        QVERIFY(mime.parts[1].body == a1);
+        QCOMPARE(mime.parts[2].fileName, QByteArray("data.bin"));
+        QVERIFY(mime.parts[2].body == a2);
+        QCOMPARE(server.Logins().value(0).accepted, true);
+    }
+
+    void refusedLogin_isAnAuthenticationFailure()
+    {
+        TSmtpTestServer server("mailer", "S3cret!");
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        s.login = true;
+        s.username = QStringLiteral("mailer");
+        s.password = QStringLiteral("s3cret!"); // exact case matters
+        TMessage m;
+        m.from = QStringLiteral("a@b.test");
+        m.to = {QStringLiteral("c@d.test")};
+        QCOMPARE(StageOfFailure([&] { Send(s, m); }), TStage::Authenticate);
+        QCOMPARE(StageOfFailure([&] { Test(s); }), TStage::Authenticate);
+        QVERIFY(server.Mails().isEmpty());
+    }
+
+    void loginMechanism_canBeForced()
+    {
+        TSmtpTestServer server("mailer", "pw");
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        s.login = true;
+        s.loginMechanismOnly = true;
+        s.username = QStringLiteral("mailer");
+        s.password = QStringLiteral("pw");
+        Test(s);
+        QCOMPARE(server.Logins().value(0).mechanism, QByteArray("LOGIN"));
+        QVERIFY(server.Logins().value(0).accepted);
+    }
+
+    void noServer_isAConnectFailure()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = port;
+        QCOMPARE(StageOfFailure([&] { Test(s); }), TStage::Connect);
+    }
+
+    void tlsDemanded_butNotOffered_isAConnectFailure()
+    {
+        TSmtpTestServer server;
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        s.minTlsVersion = 3;
+        QCOMPARE(StageOfFailure([&] { Test(s); }), TStage::Connect);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtpClient)
+#include "tst_SmtpClient.moc"
