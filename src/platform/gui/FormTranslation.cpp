@@ -1,0 +1,217 @@
+#include "platform/gui/FormTranslation.h"
+
+#include "foundation/TranslationManager.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBox>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+namespace FormTranslation {
+
+namespace {
+
+const QString Caption = QStringLiteral("CAPTION");
+const QString Hint = QStringLiteral("HINT");
+const QString Item = QStringLiteral("ITEM");
+
+bool SameName(const QObject* O, const QString& UpperName)
+{
+    return !UpperName.isEmpty() && O->objectName().toUpper() == UpperName;
+}
+
+template <typename T> T* FindNamed(QWidget* Component, const QString& UpperName)
+{
+    const auto Children = Component->findChildren<T*>();
+    for (T* C : Children)
+        if (SameName(C, UpperName))
+            return C;
+    return nullptr;
+}
+
+// A group box of radio buttons stands for a radio group; its items are the buttons in order.
+QList<QRadioButton*> RadioItems(QWidget* W)
+{
+    if (!qobject_cast<QGroupBox*>(W))
+        return {};
+    return W->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The tab that shows W, when W is a page of a tab widget.
+bool SetTabText(QWidget* W, const QString& Value)
+{
+    auto* Stack = qobject_cast<QStackedWidget*>(W->parentWidget());
+    auto* Tabs = Stack ? qobject_cast<QTabWidget*>(Stack->parentWidget()) : nullptr;
+    const int Index = Tabs ? Tabs->indexOf(W) : -1;
+    if (Index < 0)
+        return false;
+    Tabs->setTabText(Index, Value);
+    return true;
+}
+
+bool SetCaption(QWidget* W, const QString& Value)
+{
+    if (auto* G = qobject_cast<QGroupBox*>(W)) {
+        G->setTitle(Value);
+        return true;
+    }
+    if (SetTabText(W, Value))
+        return true;
+    if (W->metaObject()->indexOfProperty("text") >= 0)
+        return W->setProperty("text", Value);
+    if (W->isWindow()) {
+        W->setWindowTitle(Value);
+        return true;
+    }
+    return false;
+}
+
+void Substitute(TTranslationManager& M, const QString& Text, const std::function<void(const QString&)>& Set)
+{
+    if (Text.contains(QLatin1Char('%')))
+        Set(M.StrSubstitute(Text));
+}
+
+void SubstituteWidget(QWidget* W, TTranslationManager& M)
+{
+    Substitute(M, W->windowTitle(), [W](const QString& S) { W->setWindowTitle(S); });
+    Substitute(M, W->toolTip(), [W](const QString& S) { W->setToolTip(S); });
+    Substitute(M, W->statusTip(), [W](const QString& S) { W->setStatusTip(S); });
+    if (auto* L = qobject_cast<QLabel*>(W))
+        Substitute(M, L->text(), [L](const QString& S) { L->setText(S); });
+    if (auto* B = qobject_cast<QAbstractButton*>(W))
+        Substitute(M, B->text(), [B](const QString& S) { B->setText(S); });
+    if (auto* G = qobject_cast<QGroupBox*>(W))
+        Substitute(M, G->title(), [G](const QString& S) { G->setTitle(S); });
+    if (auto* E = qobject_cast<QLineEdit*>(W))
+        Substitute(M, E->placeholderText(), [E](const QString& S) { E->setPlaceholderText(S); });
+    if (auto* C = qobject_cast<QComboBox*>(W)) {
+        for (int I = 0; I < C->count(); ++I)
+            Substitute(M, C->itemText(I), [C, I](const QString& S) { C->setItemText(I, S); });
+    }
+    if (auto* T = qobject_cast<QTabWidget*>(W)) {
+        for (int I = 0; I < T->count(); ++I) {
+            Substitute(M, T->tabText(I), [T, I](const QString& S) { T->setTabText(I, S); });
+            Substitute(M, T->tabToolTip(I), [T, I](const QString& S) { T->setTabToolTip(I, S); });
+        }
+    }
+    if (auto* X = qobject_cast<QToolBox*>(W)) {
+        for (int I = 0; I < X->count(); ++I)
+            Substitute(M, X->itemText(I), [X, I](const QString& S) { X->setItemText(I, S); });
+    }
+    if (auto* List = qobject_cast<QListWidget*>(W)) {
+        for (int I = 0; I < List->count(); ++I) {
+            QListWidgetItem* It = List->item(I);
+            Substitute(M, It->text(), [It](const QString& S) { It->setText(S); });
+        }
+    } else if (auto* V = qobject_cast<QAbstractItemView*>(W); V && V->model()) {
+        QAbstractItemModel* Model = V->model();
+        for (int C = 0; C < Model->columnCount(); ++C)
+            Substitute(M, Model->headerData(C, Qt::Horizontal).toString(),
+                [Model, C](const QString& S) { Model->setHeaderData(C, Qt::Horizontal, S); });
+    }
+}
+
+} // namespace
+
+QString TranslationName(const QString& FormName)
+{
+    const qsizetype N = FormName.size();
+    if (N >= 2 && FormName.at(N - 2) == QLatin1Char('_') && FormName.at(N - 1) >= QLatin1Char('0')
+        && FormName.at(N - 1) <= QLatin1Char('9'))
+        return FormName.left(N - 2);
+    return FormName;
+}
+
+bool TranslateObject(
+    QWidget* Component, const QString& TranslationName, const TTranslationDFMDetailRow& Row, const QString& Value)
+{
+    const QString Property = Row.PropertyType.toUpper();
+    const QString Object = Row.ObjectName.toUpper();
+    if (Property != Caption && Property != Hint) {
+        if (Row.ColumnNo <= 0 || Property != Item)
+            return false;
+        QWidget* Control = FindNamed<QWidget>(Component, Object);
+        const auto Items = Control ? RadioItems(Control) : QList<QRadioButton*>();
+        if (Row.ColumnNo > Items.size())
+            return false;
+        Items.at(Row.ColumnNo - 1)->setText(Value);
+        return true;
+    }
+    if (Component->isWindow() && (SameName(Component, Object) || Object == TranslationName.toUpper())) {
+        if (Property == Caption)
+            Component->setWindowTitle(Value);
+        else
+            Component->setToolTip(Value);
+        return true;
+    }
+    if (QWidget* Control = FindNamed<QWidget>(Component, Object)) {
+        auto* View = qobject_cast<QAbstractItemView*>(Control);
+        if (View && !qobject_cast<QListWidget*>(Control) && Row.ColumnNo > 0) {
+            // A column caption, whatever the property of the row.
+            return View->model() && View->model()->setHeaderData(Row.ColumnNo - 1, Qt::Horizontal, Value);
+        }
+        if (Property == Caption)
+            return SetCaption(Control, Value);
+        Control->setToolTip(Value);
+        return true;
+    }
+    if (QAction* A = FindNamed<QAction>(Component, Object)) {
+        if (Property == Caption)
+            A->setText(Value);
+        else
+            A->setToolTip(Value);
+        return true;
+    }
+    return false;
+}
+
+void LoadTranslations(QWidget* Form, TTranslationManager& Manager, const QString& OverrideFormName)
+{
+    const QString Name = !OverrideFormName.isEmpty() ? OverrideFormName : TranslationName(Form->objectName());
+    std::vector<TTranslationDFMDetailRow> Rows;
+    if (Name.isEmpty() || !Manager.GetFormTranslations(Name, Rows))
+        return;
+    // Before a country is chosen every country's rows come back; the last applied would win
+    // at random, so, as with named strings, the US words (country 1) stand for no country.
+    const bool NoCountry = Manager.CurrentCountryNo() == 0;
+    for (const auto& Row : Rows) {
+        if (NoCountry && Row.CountryNo > 1)
+            continue;
+        const QString Value = Row.Value.contains(QLatin1Char('%')) ? Manager.StrSubstitute(Row.Value) : Row.Value;
+        TranslateObject(Form, Name, Row, Value);
+    }
+}
+
+void SubstitutePlaceholders(QWidget* Root, TTranslationManager& Manager)
+{
+    SubstituteWidget(Root, Manager);
+    const auto Widgets = Root->findChildren<QWidget*>();
+    for (QWidget* W : Widgets)
+        SubstituteWidget(W, Manager);
+    const auto Actions = Root->findChildren<QAction*>();
+    for (QAction* A : Actions) {
+        Substitute(Manager, A->text(), [A](const QString& S) { A->setText(S); });
+        Substitute(Manager, A->toolTip(), [A](const QString& S) { A->setToolTip(S); });
+    }
+}
+
+void TranslateForm(QWidget* Form, const QString& OverrideFormName)
+{
+    TTranslationManager& M = Translate::TranslationManager();
+    LoadTranslations(Form, M, OverrideFormName);
+    SubstitutePlaceholders(Form, M);
+}
+
+} // namespace FormTranslation
