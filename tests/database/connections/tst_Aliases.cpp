@@ -1,6 +1,8 @@
 #include "database/DatabaseAliases.h"
 #include "database/DatabasePaths.h"
 #include "database/AliasLocations.h"
+#include "database/AppServerAlias.h"
+#include "database/CredentialCipher.h"
 #include "database/TAliasFile.h"
 #include "database/TAliasList.h"
 #include "database/TAliasRegistry.h"
@@ -39,6 +41,8 @@ private slots:
     void registryListRefusesNetworkEntries();
     void oracleFileIsSeparate();
     void appServerKey();
+    void appServerCredentialsNeverInClear();
+    void appServerAliasRefusals();
 
 private:
     void WriteIni(const QString &File, const QString &Text);
@@ -407,6 +411,68 @@ void tst_Aliases::appServerKey()
         s->setValue("Software/vesko/appserver/MaxRetries", 2);
     }
     QCOMPARE(DatabaseAliases::OpenAppServerRegKey()->value("MaxRetries").toInt(), 2);
+}
+
+void tst_Aliases::appServerCredentialsNeverInClear()
+{
+    CredentialCipher::SetPassPhrase("TestPassPhrase");
+    {
+        auto s = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        s->setValue("Software/vesko/appserver/aliases/OLD/DBPath", "/old.fdb");
+        s->setValue("Software/vesko/appserver/aliases/OLD/Username", "clerk");
+        s->setValue("Software/vesko/appserver/aliases/OLD/Password", "S3cret-pw");
+    }
+    auto key = DatabaseAliases::OpenAppServerRegKey("aliases\\OLD");
+    QVERIFY(key);
+    const TAppServerAlias old = TAppServerAlias::Read(*key, "OLD");
+    QCOMPARE(old.DatabasePath, QStringLiteral("/old.fdb"));
+    QCOMPARE(old.DBUsername, QStringLiteral("clerk"));
+    QCOMPARE(old.DBPassword, QStringLiteral("S3cret-pw"));
+    key.reset();
+
+    TAppServerAlias fresh{"/new.fdb", "SYSDBA", "An0ther-pw"};
+    {
+        auto k = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        k->beginGroup("Software/vesko/appserver/aliases/NEW");
+        fresh.Write(*k);
+    }
+    QFile f(m_dir->filePath("hklm.ini"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    QVERIFY2(!raw.contains("S3cret-pw") && !raw.contains("An0ther-pw"), raw.constData());
+    QVERIFY(raw.contains("PasswordEncrypt"));
+
+    auto k2 = DatabaseAliases::OpenAppServerRegKey("aliases\\NEW");
+    const TAppServerAlias back = TAppServerAlias::Read(*k2, "NEW");
+    QCOMPARE(back.DBUsername, QStringLiteral("SYSDBA"));
+    QCOMPARE(back.DBPassword, QStringLiteral("An0ther-pw"));
+    QCOMPARE(CredentialCipher::Decrypt(CredentialCipher::Encrypt("x")), QStringLiteral("x"));
+}
+
+void tst_Aliases::appServerAliasRefusals()
+{
+    {
+        auto s = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        s->setValue("Software/vesko/appserver/aliases/ORA/DBType", "oracle");
+        s->setValue("Software/vesko/appserver/aliases/NOPATH/Username", "u");
+    }
+    try {
+        TAppServerAlias::Read(*DatabaseAliases::OpenAppServerRegKey("aliases\\ORA"), "ORA");
+        QFAIL("accepted");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Oracle database aliases not supported"));
+    }
+    try {
+        TAppServerAlias::Read(*DatabaseAliases::OpenAppServerRegKey("aliases\\NOPATH"), "NOPATH");
+        QFAIL("accepted");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Alias Not Found: NOPATH"));
+    }
+    TAliasList list(true, adtIB);
+    list.RefreshList();
+    list.AddAlias(false, "NOPATH", "/from/files.fdb");
+    QCOMPARE(TAppServerAlias::Read(*DatabaseAliases::OpenAppServerRegKey("aliases\\NOPATH"), "NOPATH").DatabasePath,
+             QStringLiteral("/from/files.fdb"));
 }
 
 QTEST_GUILESS_MAIN(tst_Aliases)
