@@ -1,0 +1,54 @@
+#include "platform/dataset/DataSet.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    TField *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(m_name.isEmpty() ? QStringLiteral("Field '%1' not found").arg(name)
+                                              : QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+    return f;
+}
+
+void TDataSet::ReadOnlyError() const
+{
+    throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TDataSet::Edit() { ReadOnlyError(); }
+void TDataSet::Insert() { ReadOnlyError(); }
+void TDataSet::Append() { ReadOnlyError(); }
+void TDataSet::Post() { ReadOnlyError(); }
+void TDataSet::Cancel() {}
+void TDataSet::Delete() { ReadOnlyError(); }
+void TDataSet::SetFieldData(int, const QVariant &) { ReadOnlyError(); }
+TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr; }
+
+void TDataSet::BuildFields(const TFieldDefs &defs)
+{
+    ClearFields();
+    for (int i = 0; i < defs.Count(); ++i) {
+        const TFieldDef &d = defs.Items(i);
+        if (d.DataType == ftDataSet)
+            m_fields.push_back(std::make_unique<TDataSetField>(this, i, d));
+        else
+            m_fields.push_back(std::make_unique<TField>(this, i, d));
+        m_fieldIndex.insert(d.Name.toUpper(), i);
+    }
+}
+
+void TDataSet::ClearFields()
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/dataset/Field.h"
+#include "platform/dataset/FieldDefs.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+// The common face of every record source: the client datasets of this
+// engine and the query results of the SQL layer. A subclass supplies the
+// cursor and the values of the current record.
+class TDataSet
+{
+public:
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet &) = delete;
+    TDataSet &operator=(const TDataSet &) = delete;
+
+    QString Name() const { return m_name; }
+    void SetName(const QString &name) { m_name = name; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    TField *Fields(int index) const { return m_fields.at(size_t(index)).get(); }
+    TField *FindField(const QString &name) const;      // nullptr when missing
+    TField *FieldByName(const QString &name) const;    // raises EDatabaseError when missing
+
+    virtual bool Active() const = 0;
+    virtual TDataSetState State() const = 0;
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual void Prior() = 0;
+    virtual void Last() = 0;
+    virtual bool Eof() const = 0;
+    virtual bool Bof() const = 0;
+    virtual int RecordCount() const = 0;
+    bool IsEmpty() const { return RecordCount() == 0; }
+
+    virtual void Edit();
+    virtual void Insert();
+    virtual void Append();
+    virtual void Post();
+    virtual void Cancel();
+    virtual void Delete();
+
+    // Value access of the current record, used by TField.
+    virtual QVariant GetFieldData(int field) const = 0;
+    virtual void SetFieldData(int field, const QVariant &storedValue);
+    virtual QVariant GetOldFieldData(int field) const { return GetFieldData(field); }
+    virtual QVariant GetNewFieldData(int field) const { return GetFieldData(field); }
+    // The nested cursor of a dataset field; nullptr when there is none.
+    virtual TClientDataSet *CreateNestedDataSet(TDataSetField *field);
+
+    void DisableControls() { ++m_disableCount; }
+    void EnableControls() { if (m_disableCount > 0) --m_disableCount; }
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+protected:
+    void BuildFields(const TFieldDefs &defs);
+    void ClearFields();
+    [[noreturn]] void ReadOnlyError() const;
+
+private:
+    QString m_name;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    int m_disableCount = 0;
+};

@@ -1,0 +1,57 @@
+#include "platform/dataset/FieldDefs.h"
+
+TFieldDefs &TFieldDef::ChildDefs()
+{
+    if (!m_childDefs)
+        m_childDefs = std::make_shared<TFieldDefs>();
+    return *m_childDefs;
+}
+
+TFieldDef &TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
+{
+    if (IndexOf(name) >= 0)
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    TFieldDef def;
+    def.Name = name;
+    def.DataType = type;
+    def.Size = size;
+    def.Required = required;
+    m_items.push_back(std::move(def));
+    return m_items.back();
+}
+
+int TFieldDefs::IndexOf(const QString &name) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const TFieldDef *TFieldDefs::Find(const QString &name) const
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : &m_items[size_t(i)];
+}
+
+std::shared_ptr<TFieldDefs> TFieldDefs::Clone() const
+{
+    auto copy = std::make_shared<TFieldDefs>();
+    for (const TFieldDef &d : m_items) {
+        TFieldDef &n = copy->Add(d.Name, d.DataType, d.Size, d.Required);
+        if (d.ChildDefsOrNull())
+            n.SetChildDefs(d.ChildDefsOrNull()->Clone());
+    }
+    return copy;
+}
+
+bool TFieldDefs::SameLayout(const TFieldDefs &other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i).DataType != other.Items(i).DataType
+            || Items(i).Name.compare(other.Items(i).Name, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/dataset/DataSetTypes.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TFieldDefs;
+
+// Description of one column of a dataset; a nested-dataset column carries
+// the description of its nested table in ChildDefs.
+class TFieldDef
+{
+public:
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+    bool Required = false;
+
+    TFieldDefs &ChildDefs();                       // created on first use
+    const TFieldDefs *ChildDefsOrNull() const { return m_childDefs.get(); }
+    std::shared_ptr<TFieldDefs> SharedChildDefs() const { return m_childDefs; }
+    void SetChildDefs(std::shared_ptr<TFieldDefs> defs) { m_childDefs = std::move(defs); }
+
+private:
+    std::shared_ptr<TFieldDefs> m_childDefs;
+};
+
+// The column list of a dataset, in field order. Names are looked up with
+// letter case ignored, as the program's datasets always did.
+class TFieldDefs
+{
+public:
+    TFieldDef &Add(const QString &name, TFieldType type, int size = 0, bool required = false);
+    int Count() const { return int(m_items.size()); }
+    TFieldDef &Items(int index) { return m_items.at(size_t(index)); }
+    const TFieldDef &Items(int index) const { return m_items.at(size_t(index)); }
+    int IndexOf(const QString &name) const;        // -1 when missing
+    const TFieldDef *Find(const QString &name) const;
+    void Clear() { m_items.clear(); }
+    // Deep copy, nested descriptions included.
+    std::shared_ptr<TFieldDefs> Clone() const;
+    bool SameLayout(const TFieldDefs &other) const;
+
+private:
+    std::vector<TFieldDef> m_items;
+};

@@ -1,0 +1,390 @@
+#include "platform/dataset/FieldValue.h"
+
+#include <QTimeZone>
+#include <cmath>
+
+namespace FieldValue {
+
+namespace {
+
+[[noreturn]] void Invalid(const QVariant &value, TFieldType type, const QString &fieldName)
+{
+    QString text = value.toString();
+    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
+                             .arg(text, FieldTypeName(type), fieldName));
+}
+
+bool IsFloatVariant(const QVariant &v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+bool IsStringVariant(const QVariant &v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::QString || id == QMetaType::QByteArray;
+}
+
+qint64 ReadInt64(const QVariant &value, TFieldType type, const QString &fieldName)
+{
+    bool ok = false;
+    qint64 r = 0;
+    if (IsFloatVariant(value)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+            Invalid(value, type, fieldName);
+        r = qint64(std::llround(d));
+        ok = true;
+    } else if (IsStringVariant(value)) {
+        const QString s = value.toString().trimmed();
+        r = s.toLongLong(&ok);
+        if (!ok) {
+            const double d = s.toDouble(&ok);
+            if (ok && d == std::floor(d) && std::fabs(d) < 9.2e18)
+                r = qint64(d);
+            else
+                ok = false;
+        }
+    } else if (value.metaType().id() == QMetaType::Bool) {
+        r = value.toBool() ? 1 : 0;
+        ok = true;
+    } else {
+        r = value.toLongLong(&ok);
+    }
+    if (!ok)
+        Invalid(value, type, fieldName);
+    return r;
+}
+
+} // namespace
+
+QString CentsToString(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 a = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    return QStringLiteral("%1%2.%3").arg(negative ? QStringLiteral("-") : QString())
+        .arg(a / 100).arg(int(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+bool StringToCents(const QString &input, qint64 &cents)
+{
+    QString text = input.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
+        negative = text.startsWith(QLatin1Char('-'));
+        text = text.mid(1);
+    }
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double d = input.toDouble(&ok);
+        if (!ok)
+            return false;
+        cents = DoubleToCents(d);
+        return true;
+    }
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
+    const QString frac = dot < 0 ? QString() : text.mid(dot + 1);
+    if (whole.isEmpty() && frac.isEmpty())
+        return false;
+    for (QChar c : whole + frac)
+        if (!c.isDigit())
+            return false;
+    bool ok = true;
+    qint64 w = whole.isEmpty() ? 0 : whole.toLongLong(&ok);
+    if (!ok || w > 92233720368547757LL)
+        return false;
+    qint64 f = 0;
+    if (!frac.isEmpty()) {
+        f = frac.left(2).leftJustified(2, QLatin1Char('0')).toLongLong();
+        if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5'))
+            ++f;
+    }
+    cents = w * 100 + f;
+    if (negative)
+        cents = -cents;
+    return true;
+}
+
+qint64 DoubleToCents(double amount)
+{
+    return qint64(std::llround(amount * 100.0));
+}
+
+QDateTime ParseDateTime(const QString &input, bool *ok)
+{
+    const QString text = input.trimmed();
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        static const char *const layouts[] = {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm",
+                                              "yyyy-MMM-dd hh:mm:ss", "yyyy-MMM-dd", "yyyy-MM-dd",
+                                              "M/d/yyyy h:mm:ss", "M/d/yyyy h:mm", "M/d/yyyy"};
+        for (const char *layout : layouts) {
+            dt = QDateTime::fromString(text, QString::fromLatin1(layout));
+            if (dt.isValid())
+                break;
+        }
+    }
+    if (ok)
+        *ok = dt.isValid();
+    if (!dt.isValid())
+        return {};
+    if (dt.timeSpec() == Qt::LocalTime)
+        dt.setTimeSpec(Qt::UTC);
+    return dt.toUTC();
+}
+
+QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName)
+{
+    if (VarIsNullOrUnassigned(value))
+        return {};
+    const bool isString = IsStringVariant(value);
+    if (isString && type != ftString && type != ftWideString && !IsBlobFieldType(type)
+        && value.toString().trimmed().isEmpty())
+        return {};
+    switch (type) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+    case ftOraClob:
+        switch (value.metaType().id()) {
+        case QMetaType::QString:
+            return value;
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(value.toByteArray());
+        case QMetaType::Bool:
+            return ToString(ftBoolean, value);
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ToString(ftFloat, value);
+        case QMetaType::QDate:
+            return ToString(ftDate, value);
+        case QMetaType::QTime:
+            return ToString(ftTime, value);
+        case QMetaType::QDateTime:
+            return ToString(ftDateTime, value.toDateTime().toUTC());
+        default:
+            return value.toString();
+        }
+    case ftSmallint:
+    case ftInteger: {
+        const qint64 v = ReadInt64(value, type, fieldName);
+        if (v < INT_MIN || v > INT_MAX)
+            Invalid(value, type, fieldName);
+        return int(v);
+    }
+    case ftLargeint:
+    case ftFMTBcd:
+        return ReadInt64(value, type, fieldName);
+    case ftCurrency: {
+        if (IsFloatVariant(value))
+            return DoubleToCents(value.toDouble());
+        if (isString) {
+            qint64 cents = 0;
+            if (!StringToCents(value.toString(), cents))
+                Invalid(value, type, fieldName);
+            return cents;
+        }
+        return ReadInt64(value, type, fieldName);
+    }
+    case ftFloat: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok)
+            Invalid(value, type, fieldName);
+        return d;
+    }
+    case ftBoolean: {
+        if (isString) {
+            const QString s = value.toString().trimmed();
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1")
+                || s.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0")
+                || s.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
+                return false;
+            Invalid(value, type, fieldName);
+        }
+        return value.toBool();
+    }
+    case ftDate: {
+        if (value.metaType().id() == QMetaType::QDate)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime().toUTC().date();
+        bool ok = false;
+        const QDateTime dt = ParseDateTime(value.toString(), &ok);
+        if (!ok)
+            Invalid(value, type, fieldName);
+        return dt.date();
+    }
+    case ftTime: {
+        if (value.metaType().id() == QMetaType::QTime)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime().toUTC().time();
+        QTime t = QTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (!t.isValid())
+            Invalid(value, type, fieldName);
+        return t;
+    }
+    case ftDateTime:
+    case ftTimeStamp: {
+        if (value.metaType().id() == QMetaType::QDateTime) {
+            QDateTime dt = value.toDateTime();
+            if (!dt.isValid())
+                return {};
+            return dt.toUTC();
+        }
+        if (value.metaType().id() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+        bool ok = false;
+        const QDateTime dt = ParseDateTime(value.toString(), &ok);
+        if (!ok)
+            Invalid(value, type, fieldName);
+        return dt;
+    }
+    case ftBlob:
+        if (value.metaType().id() == QMetaType::QString)
+            return value.toString().toUtf8();
+        return value.toByteArray();
+    case ftDataSet:
+    case ftUnknown:
+        return value;
+    }
+    return value;
+}
+
+QString ToString(TFieldType type, const QVariant &v)
+{
+    if (VarIsNullOrUnassigned(v))
+        return {};
+    switch (type) {
+    case ftCurrency:
+        return CentsToString(v.toLongLong());
+    case ftFloat:
+        return QString::number(v.toDouble(), 'g', 15);
+    case ftBoolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ftDate:
+        return v.toDate().toString(Qt::ISODate);
+    case ftTime:
+        return v.toTime().toString(v.toTime().msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+    case ftDateTime:
+    case ftTimeStamp: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case ftBlob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+qint64 ToInt64(TFieldType type, const QVariant &v)
+{
+    if (VarIsNullOrUnassigned(v))
+        return 0;
+    switch (type) {
+    case ftFloat:
+        return qint64(std::llround(v.toDouble()));
+    case ftCurrency:
+        return v.toLongLong() / 100;
+    default:
+        return ReadInt64(v, type, QString());
+    }
+}
+
+double ToDouble(TFieldType type, const QVariant &v)
+{
+    if (VarIsNullOrUnassigned(v))
+        return 0;
+    if (type == ftCurrency)
+        return double(v.toLongLong()) / 100.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        Invalid(v, ftFloat, QString());
+    return d;
+}
+
+bool ToBool(TFieldType, const QVariant &v)
+{
+    if (VarIsNullOrUnassigned(v))
+        return false;
+    if (IsStringVariant(v))
+        return Coerce(ftBoolean, v).toBool();
+    if (IsFloatVariant(v))
+        return v.toDouble() != 0;
+    return v.toBool();
+}
+
+QDateTime ToDateTime(TFieldType, const QVariant &v)
+{
+    if (VarIsNullOrUnassigned(v))
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    if (v.metaType().id() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
+    return ParseDateTime(v.toString());
+}
+
+template <typename T>
+static int Three(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    const bool an = VarIsNullOrUnassigned(a), bn = VarIsNullOrUnassigned(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+    case ftOraClob: {
+        const QString *sa = static_cast<const QString *>(a.constData());
+        const QString *sb = static_cast<const QString *>(b.constData());
+        if (a.metaType().id() != QMetaType::QString || b.metaType().id() != QMetaType::QString)
+            return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const int r = sa->compare(*sb, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case ftSmallint:
+    case ftInteger:
+        return Three(a.toInt(), b.toInt());
+    case ftLargeint:
+    case ftCurrency:
+    case ftFMTBcd:
+        return Three(a.toLongLong(), b.toLongLong());
+    case ftFloat:
+        return Three(a.toDouble(), b.toDouble());
+    case ftBoolean:
+        return Three(int(a.toBool()), int(b.toBool()));
+    case ftDate:
+        return Three(a.toDate(), b.toDate());
+    case ftTime:
+        return Three(a.toTime(), b.toTime());
+    case ftDateTime:
+    case ftTimeStamp:
+        return Three(a.toDateTime(), b.toDateTime());
+    case ftBlob:
+        return Three(a.toByteArray(), b.toByteArray());
+    default:
+        return 0;
+    }
+}
+
+} // namespace FieldValue

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/dataset/DataSetTypes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// Conversions between the stored form of a field value and what callers
+// hand in or ask for. Null is an invalid QVariant.
+namespace FieldValue {
+
+// The stored form of value for a field of type. Raises EDatabaseError when
+// the value cannot be read as that type. A currency field takes integers as
+// cents and floating numbers or texts as amounts ("12.34" is 1234 cents).
+QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName = QString());
+
+QString ToString(TFieldType type, const QVariant &stored);
+qint64 ToInt64(TFieldType type, const QVariant &stored);
+double ToDouble(TFieldType type, const QVariant &stored);
+bool ToBool(TFieldType type, const QVariant &stored);
+QDateTime ToDateTime(TFieldType type, const QVariant &stored);
+
+// Amount text with two decimals of a count of cents: -1234 -> "-12.34".
+QString CentsToString(qint64 cents);
+// Exact decimal reading of an amount text into cents (half away from zero
+// beyond two decimals); false when the text is not a number.
+bool StringToCents(const QString &text, qint64 &cents);
+qint64 DoubleToCents(double amount);
+
+// Reads ISO 8601 and a few common layouts; a time without zone is UTC.
+QDateTime ParseDateTime(const QString &text, bool *ok = nullptr);
+
+// Three-way comparison of two stored values of one field type; null sorts
+// before every value.
+int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);
+
+} // namespace FieldValue

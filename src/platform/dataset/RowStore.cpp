@@ -1,0 +1,371 @@
+#include "platform/dataset/RowStore.h"
+
+#include "platform/dataset/FieldValue.h"
+
+#include <algorithm>
+
+TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
+    : Defs(std::move(defs)), FieldCount(Defs->Count())
+{
+}
+
+TRowStore *TRowStore::RootStore()
+{
+    if (!m_isChild)
+        return this;
+    auto r = m_root.lock();
+    return r.get();
+}
+
+TRowStorePtr TRowStore::RootShared()
+{
+    if (!m_isChild)
+        return shared_from_this();
+    return m_root.lock();
+}
+
+void TRowStore::SetParent(const TRowStorePtr &parent)
+{
+    m_isChild = true;
+    m_root = parent ? parent->RootShared() : TRowStorePtr();
+    IsDelta = parent && parent->IsDelta;
+}
+
+TRowStorePtr TRowStore::NewChildStore(int field)
+{
+    const TFieldDef &def = Defs->Items(field);
+    std::shared_ptr<const TFieldDefs> childDefs = def.SharedChildDefs();
+    if (!childDefs)
+        childDefs = std::make_shared<TFieldDefs>();
+    auto child = std::make_shared<TRowStore>(childDefs);
+    child->SetParent(shared_from_this());
+    return child;
+}
+
+std::vector<QVariant> TRowStore::RowValues(int row) const
+{
+    const auto first = Cells.begin() + ptrdiff_t(size_t(row) * size_t(FieldCount));
+    return std::vector<QVariant>(first, first + FieldCount);
+}
+
+std::vector<QVariant> TRowStore::OriginalValues(int row) const
+{
+    const int slot = Meta[size_t(row)].OrigSlot;
+    return slot >= 0 ? m_origs[size_t(slot)] : RowValues(row);
+}
+
+TRowStorePtr TRowStore::ChildStore(int row, int field)
+{
+    QVariant &cell = CellRef(row, field);
+    if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
+        return cell.value<TRowStorePtr>();
+    TRowStorePtr child = NewChildStore(field);
+    cell = QVariant::fromValue(child);
+    return child;
+}
+
+int TRowStore::AddRow(std::vector<QVariant> values, TUpdateStatus status)
+{
+    const int row = RowCount();
+    values.resize(size_t(FieldCount));
+    for (QVariant &v : values)
+        Cells.push_back(std::move(v));
+    RowMeta meta;
+    meta.Status = status;
+    Meta.push_back(meta);
+    Order.push_back(row);
+    ++Version;
+    return row;
+}
+
+void TRowStore::SetOriginal(int row, std::vector<QVariant> values)
+{
+    RowMeta &m = Meta[size_t(row)];
+    if (m.OrigSlot < 0) {
+        if (!m_freeOrigs.empty()) {
+            m.OrigSlot = m_freeOrigs.back();
+            m_freeOrigs.pop_back();
+        } else {
+            m.OrigSlot = int(m_origs.size());
+            m_origs.emplace_back();
+        }
+    }
+    m_origs[size_t(m.OrigSlot)] = std::move(values);
+}
+
+void TRowStore::DropOriginal(int row)
+{
+    RowMeta &m = Meta[size_t(row)];
+    if (m.OrigSlot >= 0) {
+        m_origs[size_t(m.OrigSlot)].clear();
+        m_freeOrigs.push_back(m.OrigSlot);
+        m.OrigSlot = -1;
+    }
+}
+
+bool TRowStore::Logging()
+{
+    TRowStore *root = RootStore();
+    return root && root->LogChanges && !IsDelta;
+}
+
+void TRowStore::Record(ChangeEntry entry)
+{
+    TRowStore *root = RootStore();
+    entry.Store = this;
+    if (root != this)
+        entry.Keep = shared_from_this();
+    root->Log.push_back(std::move(entry));
+}
+
+int TRowStore::PostInsert(std::vector<QVariant> values, int orderPos)
+{
+    const bool logging = Logging();
+    const int row = RowCount();
+    values.resize(size_t(FieldCount));
+    for (QVariant &v : values)
+        Cells.push_back(std::move(v));
+    RowMeta meta;
+    meta.Status = logging ? usInserted : usUnmodified;
+    Meta.push_back(meta);
+    orderPos = std::clamp(orderPos, 0, int(Order.size()));
+    Order.insert(Order.begin() + orderPos, row);
+    ++Version;
+    if (logging) {
+        ChangeEntry e;
+        e.Row = row;
+        e.What = ChangeEntry::Insert;
+        e.OrderPos = orderPos;
+        Record(std::move(e));
+    }
+    return row;
+}
+
+void TRowStore::PostModify(int row, std::vector<QVariant> values)
+{
+    values.resize(size_t(FieldCount));
+    RowMeta &m = Meta[size_t(row)];
+    if (Logging()) {
+        ChangeEntry e;
+        e.Row = row;
+        e.What = ChangeEntry::Modify;
+        e.PrevStatus = m.Status;
+        e.PrevValues = RowValues(row);
+        e.HadOrig = m.OrigSlot >= 0;
+        if (e.HadOrig)
+            e.PrevOrig = m_origs[size_t(m.OrigSlot)];
+        // The first old value is the one the server must see.
+        if (m.Status == usUnmodified) {
+            SetOriginal(row, e.PrevValues);
+            Meta[size_t(row)].Status = usModified;
+        }
+        Record(std::move(e));
+    }
+    std::move(values.begin(), values.end(), Cells.begin() + ptrdiff_t(size_t(row) * size_t(FieldCount)));
+    ++Version;
+}
+
+void TRowStore::DeleteRow(int row)
+{
+    const auto it = std::find(Order.begin(), Order.end(), row);
+    const int pos = it == Order.end() ? int(Order.size()) : int(it - Order.begin());
+    if (it != Order.end())
+        Order.erase(it);
+    RowMeta &m = Meta[size_t(row)];
+    if (Logging()) {
+        ChangeEntry e;
+        e.Row = row;
+        e.What = ChangeEntry::Delete;
+        e.PrevStatus = m.Status;
+        e.OrderPos = pos;
+        // An inserted row that is deleted again leaves nothing to send.
+        if (m.Status == usInserted)
+            m.Dead = true;
+        else
+            m.Status = usDeleted;
+        Record(std::move(e));
+    } else {
+        m.Dead = true;
+    }
+    ++Version;
+}
+
+void TRowStore::Undo(ChangeEntry &e)
+{
+    TRowStore &s = *e.Store;
+    RowMeta &m = s.Meta[size_t(e.Row)];
+    switch (e.What) {
+    case ChangeEntry::Insert: {
+        const auto it = std::find(s.Order.begin(), s.Order.end(), e.Row);
+        if (it != s.Order.end())
+            s.Order.erase(it);
+        m.Dead = true;
+        m.Status = usUnmodified;
+        s.DropOriginal(e.Row);
+        break;
+    }
+    case ChangeEntry::Modify:
+        std::move(e.PrevValues.begin(), e.PrevValues.end(),
+                  s.Cells.begin() + ptrdiff_t(size_t(e.Row) * size_t(s.FieldCount)));
+        m.Status = e.PrevStatus;
+        if (e.HadOrig)
+            s.SetOriginal(e.Row, std::move(e.PrevOrig));
+        else
+            s.DropOriginal(e.Row);
+        break;
+    case ChangeEntry::Delete:
+        m.Status = e.PrevStatus;
+        m.Dead = false;
+        s.Order.insert(s.Order.begin() + std::clamp(e.OrderPos, 0, int(s.Order.size())), e.Row);
+        break;
+    }
+    ++s.Version;
+}
+
+void TRowStore::UndoTo(size_t logSize)
+{
+    while (Log.size() > logSize) {
+        Undo(Log.back());
+        Log.pop_back();
+    }
+    ++Version;
+}
+
+void TRowStore::ForEachChild(const std::function<void(TRowStore &)> &fn) const
+{
+    for (int f = 0; f < FieldCount; ++f) {
+        if (Defs->Items(f).DataType != ftDataSet)
+            continue;
+        for (int row = 0; row < RowCount(); ++row) {
+            if (Meta[size_t(row)].Dead)
+                continue;
+            const QVariant &cell = Cell(row, f);
+            if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
+                if (const TRowStorePtr child = cell.value<TRowStorePtr>())
+                    fn(*child);
+        }
+    }
+}
+
+bool TRowStore::HasChanges() const
+{
+    for (const RowMeta &m : Meta)
+        if (!m.Dead && m.Status != usUnmodified)
+            return true;
+    bool nested = false;
+    ForEachChild([&nested](TRowStore &child) { nested = nested || child.HasChanges(); });
+    return nested;
+}
+
+int TRowStore::ChangedRowCount() const
+{
+    int n = 0;
+    for (const RowMeta &m : Meta)
+        if (!m.Dead && m.Status != usUnmodified)
+            ++n;
+    ForEachChild([&n](TRowStore &child) { n += child.ChangedRowCount(); });
+    return n;
+}
+
+void TRowStore::MergeChangeLog()
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        RowMeta &m = Meta[size_t(row)];
+        if (m.Status == usDeleted)
+            m.Dead = true;
+        m.Status = usUnmodified;
+        DropOriginal(row);
+    }
+    ForEachChild([](TRowStore &child) { child.MergeChangeLog(); });
+    if (!m_isChild)
+        Log.clear();
+    ++Version;
+}
+
+void TRowStore::Clear()
+{
+    Cells.clear();
+    Meta.clear();
+    Order.clear();
+    m_origs.clear();
+    m_freeOrigs.clear();
+    if (!m_isChild)
+        Log.clear();
+    ++Version;
+}
+
+TRowStorePtr TRowStore::BuildDelta() const
+{
+    auto delta = std::make_shared<TRowStore>(Defs);
+    delta->IsDelta = true;
+    delta->LogChanges = false;
+    std::vector<int> nestedFields;
+    for (int f = 0; f < FieldCount; ++f)
+        if (Defs->Items(f).DataType == ftDataSet)
+            nestedFields.push_back(f);
+
+    for (int row = 0; row < RowCount(); ++row) {
+        const RowMeta &m = Meta[size_t(row)];
+        if (m.Dead)
+            continue;
+        // Nested changes of this row, as delta stores.
+        std::vector<std::pair<int, TRowStorePtr>> nested;
+        if (m.Status != usDeleted) {
+            for (int f : nestedFields) {
+                const QVariant &cell = Cell(row, f);
+                if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
+                    continue;
+                const TRowStorePtr child = cell.value<TRowStorePtr>();
+                if (child && child->HasChanges()) {
+                    TRowStorePtr childDelta = child->BuildDelta();
+                    childDelta->SetParent(delta);
+                    nested.emplace_back(f, childDelta);
+                }
+            }
+        }
+        if (m.Status == usUnmodified && nested.empty())
+            continue;
+        auto withNested = [&](std::vector<QVariant> values) {
+            for (int f : nestedFields)
+                values[size_t(f)] = QVariant();
+            for (auto &[f, store] : nested)
+                values[size_t(f)] = QVariant::fromValue(store);
+            return values;
+        };
+        switch (m.Status) {
+        case usUnmodified: {
+            const int r = delta->AddRow(withNested(RowValues(row)), usUnmodified);
+            delta->SetOriginal(r, delta->RowValues(r));
+            break;
+        }
+        case usInserted:
+            delta->AddRow(withNested(RowValues(row)), usInserted);
+            break;
+        case usDeleted: {
+            const int r = delta->AddRow(withNested(OriginalValues(row)), usDeleted);
+            delta->SetOriginal(r, delta->RowValues(r));
+            break;
+        }
+        case usModified: {
+            const std::vector<QVariant> oldValues = withNested(OriginalValues(row));
+            std::vector<QVariant> newValues = withNested(RowValues(row));
+            for (int f = 0; f < FieldCount; ++f) {
+                if (Defs->Items(f).DataType == ftDataSet)
+                    continue;
+                const QVariant &o = oldValues[size_t(f)];
+                const QVariant &n = newValues[size_t(f)];
+                const bool same = (o.isValid() == n.isValid())
+                    && (!o.isValid() || FieldValue::Compare(Defs->Items(f).DataType, o, n) == 0);
+                if (same)
+                    newValues[size_t(f)] = Unassigned();
+            }
+            const int r1 = delta->AddRow(oldValues, usUnmodified);
+            delta->SetOriginal(r1, oldValues);
+            const int r2 = delta->AddRow(std::move(newValues), usModified);
+            delta->SetOriginal(r2, oldValues);
+            break;
+        }
+        }
+    }
+    return delta;
+}

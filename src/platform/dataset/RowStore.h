@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/dataset/FieldDefs.h"
+
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TRowStore;
+using TRowStorePtr = std::shared_ptr<TRowStore>;
+Q_DECLARE_METATYPE(TRowStorePtr)
+
+// The rows of one table, shared by every cursor opened on it (clones, the
+// nested views of a master row). Rows live in one contiguous cell vector and
+// keep their number for life; Order lists the visible rows in natural order.
+// Every change is written to the change log of the root store, so save
+// points and CancelUpdates cover nested tables too.
+class TRowStore : public std::enable_shared_from_this<TRowStore>
+{
+public:
+    struct RowMeta {
+        TUpdateStatus Status = usUnmodified;
+        bool Dead = false;      // gone for good: an undone insert, a merged delete
+        int OrigSlot = -1;      // original values of a modified row
+    };
+    struct ChangeEntry {
+        enum Kind { Insert, Modify, Delete };
+        TRowStore *Store = nullptr;
+        TRowStorePtr Keep;      // keeps a nested store alive; empty for the root
+        int Row = -1;
+        Kind What = Insert;
+        TUpdateStatus PrevStatus = usUnmodified;
+        std::vector<QVariant> PrevValues;
+        std::vector<QVariant> PrevOrig;
+        bool HadOrig = false;
+        int OrderPos = 0;
+    };
+
+    explicit TRowStore(std::shared_ptr<const TFieldDefs> defs);
+
+    const std::shared_ptr<const TFieldDefs> Defs;
+    const int FieldCount;
+    std::vector<QVariant> Cells;
+    std::vector<RowMeta> Meta;
+    std::vector<int> Order;
+    quint64 Version = 1;
+    bool IsDelta = false;
+
+    // Root store only.
+    bool LogChanges = true;
+    std::vector<ChangeEntry> Log;
+
+    TRowStore *RootStore();
+    TRowStorePtr RootShared();
+    TRowStorePtr NewChildStore(int field);
+    void SetParent(const TRowStorePtr &parent);
+
+    int RowCount() const { return int(Meta.size()); }
+    const QVariant &Cell(int row, int field) const { return Cells[size_t(row) * size_t(FieldCount) + size_t(field)]; }
+    QVariant &CellRef(int row, int field) { return Cells[size_t(row) * size_t(FieldCount) + size_t(field)]; }
+    std::vector<QVariant> RowValues(int row) const;
+    std::vector<QVariant> OriginalValues(int row) const;
+    bool HasOriginal(int row) const { return Meta[size_t(row)].OrigSlot >= 0; }
+
+    // The nested store of a row's dataset field, made when first asked for.
+    TRowStorePtr ChildStore(int row, int field);
+
+    // Plain append without logging (loading, building deltas).
+    int AddRow(std::vector<QVariant> values, TUpdateStatus status = usUnmodified);
+    void SetOriginal(int row, std::vector<QVariant> values);
+
+    int PostInsert(std::vector<QVariant> values, int orderPos);
+    void PostModify(int row, std::vector<QVariant> values);
+    void DeleteRow(int row);
+
+    bool HasChanges() const;
+    int ChangedRowCount() const;
+    void MergeChangeLog();        // on the whole tree below the root
+    void UndoTo(size_t logSize);  // root only
+    void Clear();                 // drop rows and the log (root) without a trace
+    TRowStorePtr BuildDelta() const;
+
+private:
+    std::weak_ptr<TRowStore> m_root;
+    bool m_isChild = false;
+    std::vector<std::vector<QVariant>> m_origs;
+    std::vector<int> m_freeOrigs;
+    bool Logging();
+    void Record(ChangeEntry entry);
+    void Undo(ChangeEntry &entry);
+    void DropOriginal(int row);
+    void ForEachChild(const std::function<void(TRowStore &)> &fn) const;
+};
