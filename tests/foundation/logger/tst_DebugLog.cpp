@@ -1,0 +1,311 @@
+// The debug log: daily files, priorities, recent lists, listeners, masking,
+// and no line lost when the program ends.
+#include <QtTest>
+
+#include "foundation/AnsiCodec.h"
+#include "foundation/DebugLog.h"
+#include "foundation/LogMasking.h"
+#include "platform/TClock.h"
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+QStringList g_heard;
+void listenerA(const QString &line)
+{
+    g_heard << QStringLiteral("A:") + line;
+}
+void listenerB(const QString &line)
+{
+    g_heard << QStringLiteral("B:") + line;
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = AnsiCodec::FromAnsi(f.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString messageOf(const QString &line)
+{
+    return line.mid(line.indexOf(u'\t') + 1);
+}
+
+QStringList messages(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        out << messageOf(l);
+    return out;
+}
+
+const int kChildThreads = 4;
+const int kChildLines = 500;
+
+// Run as a child process: logs from several threads, then leaves through exit().
+int childMain(const QString &dir)
+{
+    TDebugLog &log = DebugLog();
+    log.SetLogPath(dir);
+    log.SetLogMask(QStringLiteral("child"));
+    log.SetEnabled(true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kChildThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kChildLines; ++i)
+                DebugLog().Add(QStringLiteral("thread %1 line %2").arg(t).arg(i), i % 100 == 0);
+        });
+    for (auto &th : threads)
+        th.join();
+    DebugLog().Add(QStringLiteral("last line"));
+    std::exit(0);
+}
+} // namespace
+
+class TestDebugLog : public QObject
+{
+    Q_OBJECT
+private:
+    static QString tmpRoot()
+    {
+        const QString root = qEnvironmentVariable("VESKO_TEST_TMP", QDir::tempPath());
+        QDir().mkpath(root);
+        return root;
+    }
+    TTestClock m_clock{QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 456))};
+    QTemporaryDir m_dir{tmpRoot() + QStringLiteral("/debuglog-XXXXXX")};
+    std::unique_ptr<TDebugLog> makeLog(const QString &mask = QStringLiteral("app"))
+    {
+        auto log = std::make_unique<TDebugLog>();
+        log->SetClock(&m_clock);
+        log->SetLogPath(m_dir.path());
+        log->SetLogMask(mask);
+        return log;
+    }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init()
+    {
+        for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(m_dir.filePath(f));
+        g_heard.clear();
+    }
+
+    void timestamp_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utc is Z") << QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3, 4), Qt::UTC) << "2024-03-05T01:02:03.004Z";
+        QTest::newRow("behind utc") << QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3, 4), Qt::OffsetFromUTC, -5 * 3600)
+                                    << "2024-03-05T01:02:03.004-05:00";
+        QTest::newRow("ahead with minutes") << QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, 5 * 3600 + 1800)
+                                            << "2024-03-05T23:59:59.999+05:30";
+    }
+    void timestamp()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, expected);
+        QCOMPARE(TDebugLog::Timestamp(when), expected);
+    }
+
+    void dailyFilesAndStartLine()
+    {
+        {
+            auto log = makeLog();
+            log->Add(QStringLiteral("before enabling"));
+            log->SetEnabled(true);
+            log->Add(QStringLiteral("ordinary"));
+            log->Add(QStringLiteral("broken\tbadly"), true);
+            QCOMPARE(log->LogFilename(), file(QStringLiteral("app_2024-03-05.txt")));
+        } // destruction writes what is queued
+        const QStringList standard = readLines(file(QStringLiteral("app_2024-03-05.txt")));
+        const QStringList critical = readLines(file(QStringLiteral("app_critical_2024-03-05.txt")));
+        QCOMPARE(standard.size(), 4);
+        QCOMPARE(standard[0], QStringLiteral("2024-03-05T10:20:30.456Z\tbefore enabling"));
+        QCOMPARE(messageOf(standard[1]), QStringLiteral("Starting tst_DebugLog (4.10.00.002)"));
+        QCOMPARE(messageOf(standard[2]), QStringLiteral("ordinary"));
+        QCOMPARE(messageOf(standard[3]), QStringLiteral("broken\tbadly"));
+        QCOMPARE(messages(critical), QStringList{QStringLiteral("broken\tbadly")});
+    }
+
+    void priorities_data()
+    {
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<bool>("inStandard");
+        QTest::addColumn<bool>("inCritical");
+        QTest::newRow("below threshold is found nowhere") << 2 << false << false;
+        QTest::newRow("at threshold") << 3 << true << false;
+        QTest::newRow("nine is critical") << 9 << true << true;
+        QTest::newRow("ten is not critical") << 10 << true << false;
+    }
+    void priorities()
+    {
+        QFETCH(int, priority);
+        QFETCH(bool, inStandard);
+        QFETCH(bool, inCritical);
+        {
+            auto log = makeLog();
+            log->SetEnabled(true);
+            log->SetLogPriority(3);
+            log->RegisterListener(listenerA);
+            g_heard.clear();
+            log->AddPriority(QStringLiteral("probe"), priority);
+            QCOMPARE(log->LogList().contains(QLatin1String("probe")), inStandard);
+            QCOMPARE(log->CriticalLogList().contains(QLatin1String("probe")), inCritical);
+            QCOMPARE(g_heard.size(), inStandard ? 1 : 0);
+            log->RegisterListener(listenerA, true);
+        }
+        QCOMPARE(messages(readLines(file(QStringLiteral("app_2024-03-05.txt")))).contains(QStringLiteral("probe")), inStandard);
+        QCOMPARE(QFileInfo::exists(file(QStringLiteral("app_critical_2024-03-05.txt"))), inCritical);
+    }
+
+    void recentListKeepsLastHundred()
+    {
+        TDebugLog log;
+        for (int i = 1; i <= 101; ++i)
+            log.Add(QString::number(i));
+        const QStringList lines = log.LogList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 100);
+        QCOMPARE(messageOf(lines.first()), QStringLiteral("2"));
+        QCOMPARE(messageOf(log.GetLastEntry()), QStringLiteral("101"));
+    }
+
+    void emptyMaskUsesFixedFile()
+    {
+        const QString fixed = file(QStringLiteral("fixed.log"));
+        {
+            auto log = makeLog(QString());
+            log->SetLogFilename(fixed);
+            log->SetEnabled(true);
+            log->Add(QStringLiteral("plain"));
+            log->Add(QStringLiteral("bad"), true);
+            QCOMPARE(log->LogFilename(), fixed);
+        }
+        // the critical line lands there twice: once per kind
+        QCOMPARE(messages(readLines(fixed)).count(QStringLiteral("bad")), 2);
+        QVERIFY(messages(readLines(fixed)).contains(QStringLiteral("plain")));
+    }
+
+    void listeners()
+    {
+        TDebugLog log;
+        log.RegisterListener(listenerA);
+        QCOMPARE(g_heard, QStringList{QStringLiteral("A:")});
+        log.Add(QStringLiteral("one"));
+        log.RegisterListener(listenerB);
+        QCOMPARE(messageOf(g_heard.last()), QStringLiteral("one")); // B starts with the history
+        log.RegisterListener(listenerB);
+        g_heard.clear();
+        log.Add(QStringLiteral("two"));
+        QCOMPARE(g_heard.size(), 3);
+        log.RegisterListener(listenerB, true);
+        g_heard.clear();
+        log.Add(QStringLiteral("three"));
+        QCOMPARE(g_heard.size(), 2);
+        QVERIFY(g_heard[0].startsWith(QLatin1String("A:")) && g_heard[1].startsWith(QLatin1String("B:")));
+    }
+
+    void json()
+    {
+        TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
+        TDebugLog log;
+        log.SetClock(&clock);
+        log.Add(QStringLiteral("hello"), true);
+        const QJsonArray items = log.StandardLogListJSON().value(QStringLiteral("Log")).toArray();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].toObject().value(QStringLiteral("Timestamp")).toString(), QStringLiteral("2024-03-05T01:02:03.000Z"));
+        QCOMPARE(items[0].toObject().value(QStringLiteral("Message")).toString(), QStringLiteral("\thello"));
+        QCOMPARE(log.CriticalLogListJSON().value(QStringLiteral("CriticalLog")).toArray().size(), 1);
+    }
+
+    void masking_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("conninfo password") << "host=db password=s3cret user=x" << "host=db password=<XXXX> user=x";
+        QTest::newRow("json password") << "{\"Password\":\"abc\",\"User\":\"u\"}" << "{\"Password\":\"<XXXX>\",\"User\":\"u\"}";
+        QTest::newRow("command line switch") << "veskowin -USERNAME bob -PASSWORD hunter2 -DEBUG"
+                                             << "veskowin -USERNAME bob -PASSWORD <XXXX> -DEBUG";
+        QTest::newRow("old password param") << "OldPassword=a;NewPwd=b" << "OldPassword=<XXXX>;NewPwd=<XXXX>";
+        QTest::newRow("card number with blanks") << "charge 4111 1111 1111 1111 ok" << "charge 41-XXXX-1111 ok";
+        QTest::newRow("card number plain") << "CC=5500000000000004." << "CC=55-XXXX-0004.";
+        QTest::newRow("long number failing mod 10 stays") << "Invoice 4111111111111112" << "Invoice 4111111111111112";
+        QTest::newRow("short numbers stay") << "keys 123456 and 2024-03-05" << "keys 123456 and 2024-03-05";
+        QTest::newRow("already masked") << "password=<XXXX> 41-XXXX-1111" << "password=<XXXX> 41-XXXX-1111";
+    }
+    void masking()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        TDebugLog log;
+        log.Add(message);
+        QCOMPARE(messageOf(log.GetLastEntry()), logged);
+    }
+
+    void clearLog()
+    {
+        auto log = makeLog();
+        log->SetEnabled(true);
+        log->Add(QStringLiteral("x"), true);
+        log->Flush();
+        QVERIFY(QFileInfo::exists(log->LogFilename()));
+        QVERIFY(QFileInfo::exists(log->CriticalLogFilename()));
+        log->ClearLog();
+        QVERIFY(!QFileInfo::exists(log->LogFilename()));
+        QVERIFY(!QFileInfo::exists(log->CriticalLogFilename()));
+    }
+
+    void disabledLogWritesNothing()
+    {
+        {
+            auto log = makeLog();
+            log->SetEnabled(true);
+            log->SetEnabled(false);
+            log->Add(QStringLiteral("while off"));
+            log->Flush();
+            QVERIFY(!messages(readLines(log->LogFilename())).contains(QStringLiteral("while off")));
+            log->SetEnabled(true); // written when turned on again
+        }
+        QVERIFY(messages(readLines(file(QStringLiteral("app_2024-03-05.txt")))).contains(QStringLiteral("while off")));
+    }
+
+    void noLineLostAtExit()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESKO_LOG_CHILD_DIR"), m_dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QStringList lines = messages(readLines(file(QStringLiteral("child_%1.txt").arg(day))));
+        QCOMPARE(lines.size(), 1 + kChildThreads * kChildLines + 1);
+        QCOMPARE(lines.last(), QStringLiteral("last line"));
+        for (int t = 0; t < kChildThreads; ++t) // each thread's lines in its own order
+            QVERIFY(lines.indexOf(QStringLiteral("thread %1 line 0").arg(t)) <
+                    lines.indexOf(QStringLiteral("thread %1 line %2").arg(t).arg(kChildLines - 1)));
+        QCOMPARE(readLines(file(QStringLiteral("child_critical_%1.txt").arg(day))).size(), kChildThreads * kChildLines / 100);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const QString childDir = qEnvironmentVariable("VESKO_LOG_CHILD_DIR");
+    if (!childDir.isEmpty())
+        return childMain(childDir);
+    QCoreApplication app(argc, argv);
+    TestDebugLog t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_DebugLog.moc"
