@@ -1,0 +1,55 @@
+#include "platform/transport/TTransportDispatcher.h"
+
+#include "platform/transport/TTransportCallContext.h"
+#include "platform/transport/TransportExceptions.h"
+
+void TTransportDispatcher::Register(const QString &method, THandler handler, QList<int> inOutPositions)
+{
+    QWriteLocker lock(&m_lock);
+    m_entries.insert(method, TEntry{std::move(handler), std::move(inOutPositions)});
+}
+
+void TTransportDispatcher::Unregister(const QString &method)
+{
+    QWriteLocker lock(&m_lock);
+    m_entries.remove(method);
+}
+
+bool TTransportDispatcher::Contains(const QString &method) const
+{
+    QReadLocker lock(&m_lock);
+    return m_entries.contains(method);
+}
+
+QStringList TTransportDispatcher::Methods() const
+{
+    QReadLocker lock(&m_lock);
+    QStringList names = m_entries.keys();
+    names.sort();
+    return names;
+}
+
+TTransportValue TTransportDispatcher::Dispatch(TTransportCallContext &context, TTransportValues &args,
+                                               QList<QPair<int, TTransportValue>> &outs) const
+{
+    TEntry entry;
+    {
+        QReadLocker lock(&m_lock);
+        const auto it = m_entries.constFind(context.Method());
+        if (it == m_entries.constEnd())
+            throw ETransportUnknownMethod(QStringLiteral("Unknown server method: %1").arg(context.Method()));
+        entry = it.value();
+    }
+    for (int pos : entry.inOutPositions) {
+        if (pos < 0 || pos >= args.size())
+            throw ETransportProtocolError(QStringLiteral("%1: in-out parameter %2 missing (%3 arguments)")
+                                              .arg(context.Method())
+                                              .arg(pos)
+                                              .arg(args.size()));
+    }
+    TTransportValue result = entry.handler(context, args);
+    outs.clear();
+    for (int pos : entry.inOutPositions)
+        outs.append({pos, args.at(pos)});
+    return result;
+}

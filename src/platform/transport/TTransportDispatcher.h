@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/transport/TTransportValue.h"
+
+#include <QHash>
+#include <QList>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <functional>
+
+class TTransportCallContext;
+
+// The server methods a transport server can run, by name
+// "<ServerClass>.<Method>". The generated server-side dispatch registers its
+// handlers here; nothing in the transport knows any server module.
+class TTransportDispatcher
+{
+public:
+    // Gets the arguments by position and may change those at the in-out
+    // positions given at registration; returns the result (Null when none).
+    // Failures are exceptions; an `Exception` travels back with its class
+    // name and message.
+    using THandler = std::function<TTransportValue(TTransportCallContext &context, TTransportValues &args)>;
+
+    struct TEntry
+    {
+        THandler handler;
+        QList<int> inOutPositions;
+    };
+
+    // Replaces an earlier registration of the same name.
+    void Register(const QString &method, THandler handler, QList<int> inOutPositions = {});
+    void Unregister(const QString &method);
+    bool Contains(const QString &method) const;
+    QStringList Methods() const;
+
+    // Raises ETransportUnknownMethod for a name nobody registered, and
+    // ETransportProtocolError when args are fewer than an in-out position.
+    // On return, outs holds the in-out values with their positions.
+    TTransportValue Dispatch(TTransportCallContext &context, TTransportValues &args,
+                             QList<QPair<int, TTransportValue>> &outs) const;
+
+private:
+    mutable QReadWriteLock m_lock;
+    QHash<QString, TEntry> m_entries;
+};

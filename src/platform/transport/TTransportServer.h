@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/transport/TTransportServerOptions.h"
+
+#include <functional>
+#include <memory>
+
+class TTransportDispatcher;
+class TTransportSession;
+
+// Accepts transport connections on its own network thread, binds a session
+// to each and runs every call on a worker through the dispatcher. Start and
+// Stop are called from one controlling thread.
+class TTransportServer
+{
+public:
+    using TSessionHook = std::function<void(const std::shared_ptr<TTransportSession> &)>;
+    // Runs on the worker before each call; raising refuses the call (the
+    // exception travels back like one of the method).
+    using TCallGuard = std::function<void(TTransportSession &, const QString &method)>;
+
+    explicit TTransportServer(TTransportDispatcher &dispatcher);
+    TTransportServer(TTransportDispatcher &dispatcher, TTransportServerOptions options);
+    ~TTransportServer();
+    TTransportServer(const TTransportServer &) = delete;
+    TTransportServer &operator=(const TTransportServer &) = delete;
+
+    // Hooks are set before Start. Session hooks run on the network thread.
+    void SetSessionOpened(TSessionHook hook);
+    void SetSessionClosed(TSessionHook hook);
+    void SetCallGuard(TCallGuard guard);
+
+    // Listens and returns the port; raises ETransportError when it cannot.
+    quint16 Start();
+    // Drops every connection and waits for the calls still running.
+    void Stop();
+
+    bool IsListening() const;
+    quint16 Port() const;
+    const TTransportServerOptions &Options() const;
+
+private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+};

@@ -1,0 +1,172 @@
+#include "platform/transport/TTransportServerConnection.h"
+
+#include "platform/transport/TTransportCallContext.h"
+#include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportServerLink.h"
+#include "platform/transport/TTransportSession.h"
+#include "platform/transport/TransportExceptions.h"
+#include "platform/transport/TransportFrame.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadPool>
+
+namespace {
+
+// The reply frame of one call; failures of the handler become an error frame.
+QByteArray RunOnWorker(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+                       const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    const qint64 maxFrame = state.options.maxFrameSize;
+    const int answerTimeout = state.options.statusAnswerTimeoutMs;
+    const quint64 callId = call.id;
+    TTransportCallContext context(session, call.method, callId, [link, callId, answerTimeout](const QString &text) {
+        return link->AskStatus(callId, text, answerTimeout);
+    });
+    QString errorClass, errorMessage;
+    try {
+        if (state.callGuard)
+            state.callGuard(*session, call.method);
+        QList<QPair<int, TTransportValue>> outs;
+        const TTransportValue result = state.dispatcher->Dispatch(context, call.args, outs);
+        return TransportFrame::Pack(TransportProtocol::EncodeReturn(callId, result, outs), maxFrame);
+    } catch (const Exception &e) {
+        errorClass = e.ClassName();
+        errorMessage = e.Message();
+    } catch (const std::exception &e) {
+        errorClass = QStringLiteral("Exception");
+        errorMessage = QString::fromUtf8(e.what());
+    } catch (...) {
+        errorClass = QStringLiteral("Exception");
+        errorMessage = QStringLiteral("%1: unknown failure").arg(call.method);
+    }
+    return TransportFrame::Pack(TransportProtocol::EncodeError(callId, errorClass, errorMessage.left(1 << 20)), maxFrame);
+}
+
+} // namespace
+
+TTransportServerConnection::TTransportServerConnection(QTcpSocket *socket, const TTransportServerState &state,
+                                                       QObject *parent)
+    : QObject(parent), m_socket(socket), m_state(state), m_reader(state.options.maxFrameSize),
+      m_link(std::make_shared<TTransportServerLink>(this))
+{
+    m_socket->setParent(this);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    auto *ssl = qobject_cast<QSslSocket *>(m_socket);
+    const bool tls = ssl != nullptr;
+    std::weak_ptr<TTransportServerLink> weakLink = m_link;
+    m_session = std::make_shared<TTransportSession>(m_socket->peerAddress().toString(), tls, [weakLink] {
+        if (auto link = weakLink.lock())
+            link->PostClose();
+    });
+
+    connect(m_socket, &QAbstractSocket::readyRead, this, &TTransportServerConnection::ReadFrames);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        m_socket->abort();
+        deleteLater();
+    });
+    if (tls) {
+        connect(ssl, &QSslSocket::encrypted, this, &TTransportServerConnection::Greet);
+        ssl->setLocalCertificate(m_state.options.certificate);
+        ssl->setPrivateKey(m_state.options.privateKey);
+        if (!m_state.options.certificateChain.isEmpty()) {
+            QSslConfiguration conf = ssl->sslConfiguration();
+            conf.setLocalCertificateChain(QList<QSslCertificate>{m_state.options.certificate}
+                                          + m_state.options.certificateChain);
+            ssl->setSslConfiguration(conf);
+        }
+        ssl->setProtocol(QSsl::TlsV1_2OrLater);
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->startServerEncryption();
+    } else {
+        Greet();
+    }
+}
+
+TTransportServerConnection::~TTransportServerConnection()
+{
+    m_link->Detach();
+    m_session->MarkClosed();
+    if (m_state.sessionClosed) {
+        try {
+            m_state.sessionClosed(m_session);
+        } catch (...) {
+            // a failing hook must not take the server down
+        }
+    }
+}
+
+void TTransportServerConnection::Greet()
+{
+    if (m_state.sessionOpened)
+        m_state.sessionOpened(m_session);
+    WriteBody(TransportProtocol::EncodeHello(m_session->SessionId(), m_state.options.maxFrameSize));
+}
+
+void TTransportServerConnection::WriteFrame(const QByteArray &frame)
+{
+    if (!m_closing)
+        m_socket->write(frame);
+}
+
+void TTransportServerConnection::WriteBody(const QByteArray &body)
+{
+    WriteFrame(TransportFrame::Pack(body, m_state.options.maxFrameSize));
+}
+
+void TTransportServerConnection::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_link->Detach();
+    m_session->MarkClosed();
+    // Lets queued output (an error frame, say) go out before the close.
+    m_socket->disconnectFromHost();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        deleteLater();
+}
+
+void TTransportServerConnection::Refuse(const QString &errorClass, const QString &message)
+{
+    WriteBody(TransportProtocol::EncodeError(0, errorClass, message));
+    Close();
+}
+
+void TTransportServerConnection::ReadFrames()
+{
+    QByteArray body;
+    while (!m_closing) {
+        try {
+            if (!m_reader.Next(*m_socket, body))
+                return;
+            TransportProtocol::TMessage message = TransportProtocol::Decode(body);
+            switch (message.kind) {
+            case TransportProtocol::EMessageKind::Call:
+                StartCall(std::move(message));
+                break;
+            case TransportProtocol::EMessageKind::Answer:
+                m_link->Answer(message.id, message.cancel);
+                break;
+            default:
+                throw ETransportProtocolError(QStringLiteral("Unexpected message from a client"));
+            }
+        } catch (const ETransportError &e) {
+            // The stream cannot be trusted any more: say why and hang up.
+            Refuse(e.ClassName(), e.Message());
+            return;
+        }
+    }
+}
+
+void TTransportServerConnection::StartCall(TransportProtocol::TMessage message)
+{
+    auto session = m_session;
+    auto link = m_link;
+    const TTransportServerState *state = &m_state;
+    m_state.workers->start([state, session, link, message = std::move(message)]() mutable {
+        link->Post(RunOnWorker(*state, session, link, message));
+    });
+}

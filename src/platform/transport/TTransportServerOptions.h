@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/transport/TransportFrame.h"
+
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
+
+// Settings of a transport server, fixed before it starts.
+struct TTransportServerOptions
+{
+    QHostAddress address = QHostAddress::Any;
+    quint16 port = 211; // 0 picks a free port
+    // TLS on every connection when both are set; plain TCP otherwise.
+    QSslCertificate certificate;
+    QSslKey privateKey;
+    QList<QSslCertificate> certificateChain;
+    qint64 maxFrameSize = TransportFrame::kDefaultMaxFrameSize;
+    // How long a running query waits for the client's cancel flag; no answer
+    // in time counts as cancel.
+    int statusAnswerTimeoutMs = 10000;
+    // Workers that run calls; every call in flight holds one.
+    int maxWorkers = 64;
+
+    bool UsesTls() const { return !certificate.isNull() && !privateKey.isNull(); }
+
+    // Reads a PEM certificate (chain) and PEM key; raises ETransportError when unusable.
+    void LoadTlsFiles(const QString &certificatePath, const QString &keyPath,
+                      const QByteArray &keyPassPhrase = {});
+};

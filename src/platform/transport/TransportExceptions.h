@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+// Failures of the server-method transport. ETransportConnectionLost carries
+// "Connection Closed Gracefully" in its message so that the client modules'
+// retry rule recognises a lost connection by its text alone.
+VESKO_EXCEPTION(ETransportError, Exception);
+VESKO_EXCEPTION(ETransportConnectionLost, ETransportError);
+VESKO_EXCEPTION(ETransportConnectError, ETransportError);
+VESKO_EXCEPTION(ETransportTimeout, ETransportError);
+VESKO_EXCEPTION(ETransportFrameTooLarge, ETransportError);
+VESKO_EXCEPTION(ETransportProtocolError, ETransportError);
+VESKO_EXCEPTION(ETransportTypeError, ETransportError);
+VESKO_EXCEPTION(ETransportUnknownMethod, ETransportError);
+
+// An exception raised by a server method, raised again in the caller. It
+// keeps the server's class name, so logs and ClassName() read as on the server.
+class ERemoteException : public Exception
+{
+public:
+    ERemoteException(const QString &className, const QString &message)
+        : Exception(message), m_className(className) {}
+    QString ClassName() const override { return m_className; }
+
+private:
+    QString m_className;
+};

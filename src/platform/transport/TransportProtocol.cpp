@@ -1,0 +1,147 @@
+#include "platform/transport/TransportProtocol.h"
+
+#include "platform/transport/TransportExceptions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace TransportProtocol {
+
+namespace {
+
+const QLatin1StringView kKind("k");
+const QLatin1StringView kId("id");
+
+QByteArray Compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject Header(const char *kind, quint64 id)
+{
+    QJsonObject o;
+    o.insert(kKind, QLatin1String(kind));
+    // Ids are counters far below 2^53, so a JSON number holds them exactly.
+    o.insert(kId, double(id));
+    return o;
+}
+
+[[noreturn]] void Bad(const QString &what)
+{
+    throw ETransportProtocolError(QStringLiteral("TransportProtocol.Decode: ") + what);
+}
+
+quint64 IdOf(const QJsonObject &o, QLatin1StringView key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble() || v.toDouble() < 0)
+        Bad(QStringLiteral("missing %1").arg(key));
+    return quint64(v.toDouble());
+}
+
+} // namespace
+
+QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args)
+{
+    QJsonObject o = Header("call", id);
+    o.insert(QLatin1String("m"), method);
+    QJsonArray a;
+    for (const TTransportValue &v : args)
+        a.append(v.ToJson());
+    o.insert(QLatin1String("a"), a);
+    return Compact(o);
+}
+
+QByteArray EncodeReturn(quint64 id, const TTransportValue &result, const QList<QPair<int, TTransportValue>> &outs)
+{
+    QJsonObject o = Header("ret", id);
+    o.insert(QLatin1String("r"), result.ToJson());
+    QJsonArray a;
+    for (const auto &[pos, value] : outs)
+        a.append(QJsonArray{pos, value.ToJson()});
+    o.insert(QLatin1String("o"), a);
+    return Compact(o);
+}
+
+QByteArray EncodeError(quint64 id, const QString &errorClass, const QString &message)
+{
+    QJsonObject o = Header("err", id);
+    o.insert(QLatin1String("c"), errorClass);
+    o.insert(QLatin1String("e"), message);
+    return Compact(o);
+}
+
+QByteArray EncodeStatus(quint64 callId, quint64 statusId, const QString &text)
+{
+    QJsonObject o = Header("st", callId);
+    o.insert(QLatin1String("s"), double(statusId));
+    o.insert(QLatin1String("x"), text);
+    return Compact(o);
+}
+
+QByteArray EncodeAnswer(quint64 statusId, bool cancel)
+{
+    QJsonObject o = Header("ans", statusId);
+    o.insert(QLatin1String("cancel"), cancel);
+    return Compact(o);
+}
+
+QByteArray EncodeHello(const QString &sessionId, qint64 maxFrameSize)
+{
+    QJsonObject o = Header("hello", 0);
+    o.insert(QLatin1String("session"), sessionId);
+    o.insert(QLatin1String("max"), double(maxFrameSize));
+    return Compact(o);
+}
+
+TMessage Decode(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (!doc.isObject())
+        Bad(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+    const QJsonObject o = doc.object();
+    const QString kind = o.value(kKind).toString();
+    TMessage m;
+    m.id = IdOf(o, kId);
+    if (kind == QLatin1String("call")) {
+        m.kind = EMessageKind::Call;
+        m.method = o.value(QLatin1String("m")).toString();
+        if (m.method.isEmpty())
+            Bad(QStringLiteral("call without method"));
+        const QJsonArray a = o.value(QLatin1String("a")).toArray();
+        m.args.reserve(a.size());
+        for (const QJsonValue &v : a)
+            m.args.append(TTransportValue::FromJson(v));
+    } else if (kind == QLatin1String("ret")) {
+        m.kind = EMessageKind::Return;
+        m.result = TTransportValue::FromJson(o.value(QLatin1String("r")));
+        for (const QJsonValue &pair : o.value(QLatin1String("o")).toArray()) {
+            const QJsonArray p = pair.toArray();
+            if (p.size() != 2 || !p.at(0).isDouble())
+                Bad(QStringLiteral("bad in-out value"));
+            m.outs.append({p.at(0).toInt(), TTransportValue::FromJson(p.at(1))});
+        }
+    } else if (kind == QLatin1String("err")) {
+        m.kind = EMessageKind::Error;
+        m.errorClass = o.value(QLatin1String("c")).toString();
+        m.errorMessage = o.value(QLatin1String("e")).toString();
+    } else if (kind == QLatin1String("st")) {
+        m.kind = EMessageKind::Status;
+        m.statusId = IdOf(o, QLatin1StringView("s"));
+        m.statusText = o.value(QLatin1String("x")).toString();
+    } else if (kind == QLatin1String("ans")) {
+        m.kind = EMessageKind::Answer;
+        m.cancel = o.value(QLatin1String("cancel")).toBool();
+    } else if (kind == QLatin1String("hello")) {
+        m.kind = EMessageKind::Hello;
+        m.sessionId = o.value(QLatin1String("session")).toString();
+        m.maxFrameSize = qint64(o.value(QLatin1String("max")).toDouble());
+    } else {
+        Bad(QStringLiteral("unknown message kind \"%1\"").arg(kind));
+    }
+    return m;
+}
+
+} // namespace TransportProtocol

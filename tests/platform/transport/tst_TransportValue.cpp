@@ -1,0 +1,82 @@
+#include "platform/transport/TTransportValue.h"
+#include "platform/transport/TransportExceptions.h"
+#include "platform/transport/TransportProtocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+class TestTransportValue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void int64TravelsAsText()
+    {
+        // A JSON number would be read back as a double and lose the low bits.
+        const QJsonObject o = TTransportValue::Int64(9007199254740993LL).ToJson().toObject();
+        QVERIFY(o.value(QLatin1String("v")).isString());
+        QCOMPARE(o.value(QLatin1String("v")).toString(), QStringLiteral("9007199254740993"));
+        const QByteArray wire = TransportProtocol::EncodeCall(1, QStringLiteral("T.M"), {TTransportValue::Int64(9007199254740993LL)});
+        QCOMPARE(TransportProtocol::Decode(wire).args.at(0).AsInt64(), 9007199254740993LL);
+    }
+
+    void readersCheckTheKind()
+    {
+        QVERIFY_THROWS_EXCEPTION(ETransportTypeError, TTransportValue::Text(QStringLiteral("1")).AsInt32());
+        QVERIFY_THROWS_EXCEPTION(ETransportTypeError, TTransportValue::Int64(1).AsInt32());
+        QVERIFY_THROWS_EXCEPTION(ETransportTypeError, TTransportValue::Dataset(QStringLiteral("{}")).AsText());
+        QCOMPARE(TTransportValue::Int16(-5).AsInt64(), -5);
+        QCOMPARE(TTransportValue::Int32(7).AsDouble(), 7.0);
+        QCOMPARE(TTransportValue::Null().AsJson(), QString());
+    }
+
+    void zeroDateAndNoDateStayApart()
+    {
+        const TTransportValue zero = TTransportValue::DateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        const TTransportValue none = TTransportValue::DateTime(QDateTime());
+        QVERIFY(zero != none);
+        QCOMPARE(TTransportValue::FromJson(zero.ToJson()), zero);
+        QCOMPARE(TTransportValue::FromJson(none.ToJson()), none);
+        QVERIFY(!TTransportValue::FromJson(none.ToJson()).AsDateTime().isValid());
+    }
+
+    void badWireValuesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("unknown kind") << QByteArray(R"({"t":"zz","v":1})");
+        QTest::newRow("int32 out of range") << QByteArray(R"({"t":"i32","v":4294967296})");
+        QTest::newRow("int16 out of range") << QByteArray(R"({"t":"i16","v":40000})");
+        QTest::newRow("int32 with fraction") << QByteArray(R"({"t":"i32","v":1.5})");
+        QTest::newRow("int64 not a number") << QByteArray(R"({"t":"i64","v":"12x"})");
+        QTest::newRow("int64 beyond 64 bits") << QByteArray(R"({"t":"i64","v":"9223372036854775808"})");
+        QTest::newRow("double not a number") << QByteArray(R"({"t":"f","v":"abc"})");
+        QTest::newRow("date not a date") << QByteArray(R"({"t":"dt","v":"2020-13-45"})");
+        QTest::newRow("blob not base64") << QByteArray(R"({"t":"bin","v":"@@@"})");
+        QTest::newRow("text without text") << QByteArray(R"({"t":"s","v":5})");
+        QTest::newRow("boolean as text") << QByteArray(R"({"t":"b","v":"true"})");
+    }
+    void badWireValuesAreRefused()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonValue v = QJsonDocument::fromJson(json).object();
+        QVERIFY_THROWS_EXCEPTION(ETransportProtocolError, TTransportValue::FromJson(v));
+    }
+
+    void badMessagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not JSON") << QByteArray("{not json");
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+        QTest::newRow("unknown kind") << QByteArray(R"({"k":"zap","id":1})");
+        QTest::newRow("call without method") << QByteArray(R"({"k":"call","id":1,"a":[]})");
+        QTest::newRow("without id") << QByteArray(R"({"k":"call","m":"A.B","a":[]})");
+    }
+    void badMessagesAreRefused()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY_THROWS_EXCEPTION(ETransportProtocolError, TransportProtocol::Decode(body));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransportValue)
+#include "tst_TransportValue.moc"
