@@ -1,0 +1,840 @@
+#include "platform/sql/FirebirdDriver.h"
+
+#include "platform/sql/ESqlError.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlDecimal.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <ibase.h>
+#include <firebird/Interface.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+const unsigned kDialect = 3;
+const unsigned kCharsetOctets = 1;
+const unsigned kCharsetUtf8 = 4;
+
+IMaster *Master()
+{
+    static IMaster *master = fb_get_master_interface();
+    return master;
+}
+
+IUtil *Util()
+{
+    return Master()->getUtilInterface();
+}
+
+// One status object per call; Check() turns an error into the exception.
+class FbStatus
+{
+public:
+    FbStatus() : m_raw(Master()->getStatus()), m_wrap(m_raw) {}
+    ~FbStatus() { m_raw->dispose(); }
+    FbStatus(const FbStatus &) = delete;
+    FbStatus &operator=(const FbStatus &) = delete;
+
+    CheckStatusWrapper *W() { return &m_wrap; }
+    bool Failed() const { return (m_wrap.getState() & IStatus::STATE_ERRORS) != 0; }
+    void Reset() { m_wrap.init(); }
+    void Check()
+    {
+        if (Failed())
+            Raise();
+    }
+
+    [[noreturn]] void Raise()
+    {
+        const intptr_t *v = m_wrap.getErrors();
+        QList<qint64> codes;
+        for (const intptr_t *p = v; *p != isc_arg_end;) {
+            if (p[0] == isc_arg_gds)
+                codes << qint64(p[1]);
+            p += p[0] == isc_arg_cstring ? 3 : 2;
+        }
+        char buf[4096];
+        const unsigned n = Util()->formatStatus(buf, sizeof buf, &m_wrap);
+        char state[6] = {0};
+        fb_sqlstate(state, reinterpret_cast<const ISC_STATUS *>(v));
+        TSqlErrorKind kind = TSqlErrorKind::Other;
+        for (qint64 c : codes) {
+            kind = ESqlError::KindOfIscCode(c);
+            if (kind != TSqlErrorKind::Other)
+                break;
+        }
+        const QString message = QString::fromUtf8(buf, int(n)).trimmed();
+        SqlErrors::Raise(message, kind, codes.value(0), QString::fromLatin1(state, 5), codes);
+    }
+
+private:
+    IStatus *m_raw;
+    CheckStatusWrapper m_wrap;
+};
+
+QByteArray DatabaseString(const TSqlConnectParams &p)
+{
+    QString s = p.Database;
+    if (!p.Host.isEmpty())
+        s = p.Host + (p.Port ? QStringLiteral("/%1").arg(p.Port) : QString()) + QLatin1Char(':') + p.Database;
+    return s.toUtf8();
+}
+
+bool IsEmbedded(const TSqlConnectParams &p)
+{
+    return p.Host.isEmpty() && !p.Database.contains(QLatin1Char(':'));
+}
+
+// Builds the attach/create parameter block.
+class Dpb
+{
+public:
+    explicit Dpb(const TSqlConnectParams &p)
+    {
+        m_b = Util()->getXpbBuilder(m_st.W(), IXpbBuilder::DPB, nullptr, 0);
+        m_st.Check();
+        // Embedded access checks no password, but the engine still wants a name.
+        const QByteArray user = (p.User.isEmpty() ? QStringLiteral("SYSDBA") : p.User).toUtf8();
+        m_b->insertString(m_st.W(), isc_dpb_user_name, user.constData());
+        if (!p.Password.isEmpty())
+            m_b->insertString(m_st.W(), isc_dpb_password, p.Password.toUtf8().constData());
+        if (!p.Role.isEmpty())
+            m_b->insertString(m_st.W(), isc_dpb_sql_role_name, p.Role.toUtf8().constData());
+        m_b->insertString(m_st.W(), isc_dpb_lc_ctype, "UTF8");
+        m_st.Check();
+    }
+    ~Dpb() { m_b->dispose(); }
+    IXpbBuilder *B() { return m_b; }
+    FbStatus &St() { return m_st; }
+    unsigned Length() { return m_b->getBufferLength(m_st.W()); }
+    const unsigned char *Buffer() { return m_b->getBuffer(m_st.W()); }
+
+private:
+    FbStatus m_st;
+    IXpbBuilder *m_b = nullptr;
+};
+
+IAttachment *Attach(const TSqlConnectParams &p)
+{
+    Dpb dpb(p);
+    FbStatus st;
+    IProvider *prov = Master()->getDispatcher();
+    IAttachment *att = prov->attachDatabase(st.W(), DatabaseString(p).constData(), dpb.Length(), dpb.Buffer());
+    prov->release();
+    st.Check();
+    return att;
+}
+
+class TFbConnection;
+class TFbTransaction;
+
+struct ColumnInfo
+{
+    unsigned type;
+    int subType;
+    unsigned length;
+    int scale;
+    unsigned charset;
+    unsigned offset;
+    unsigned nullOffset;
+};
+
+std::vector<ColumnInfo> Describe(IMessageMetadata *meta)
+{
+    FbStatus st;
+    std::vector<ColumnInfo> cols;
+    const unsigned n = meta->getCount(st.W());
+    st.Check();
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.type = meta->getType(st.W(), i);
+        c.subType = meta->getSubType(st.W(), i);
+        c.length = meta->getLength(st.W(), i);
+        c.scale = meta->getScale(st.W(), i);
+        c.charset = meta->getCharSet(st.W(), i);
+        c.offset = meta->getOffset(st.W(), i);
+        c.nullOffset = meta->getNullOffset(st.W(), i);
+        st.Check();
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+class TFbConnection : public TSqlConnection
+{
+public:
+    TFbConnection(const TSqlConnectParams &p, IAttachment *att) : TSqlConnection(p), m_att(att) {}
+    ~TFbConnection() override
+    {
+        DetachAll();
+        FbStatus st;
+        m_att->detach(st.W());
+        if (st.Failed())
+            m_att->release();
+    }
+    IAttachment *Att() const { return m_att; }
+
+protected:
+    std::unique_ptr<TSqlTransaction> DoStartTransaction(const TSqlTransactionOptions &options) override;
+    void DoCancel() override
+    {
+        FbStatus st;
+        // "Nothing to cancel" when idle: not an error for the caller.
+        m_att->cancelOperation(st.W(), fb_cancel_raise);
+    }
+    QString DoServerVersion() override;
+
+private:
+    IAttachment *m_att;
+};
+
+class TFbTransaction : public TSqlTransaction
+{
+public:
+    TFbTransaction(TFbConnection &c, const TSqlTransactionOptions &o) : TSqlTransaction(c, o), m_conn(c) {}
+    ~TFbTransaction() override { Detach(); }
+
+    ITransaction *Handle() const { return m_tra; }
+    IAttachment *Att() const { return m_conn.Att(); }
+    TFbConnection &Conn() const { return m_conn; }
+
+protected:
+    void DoStart() override
+    {
+        FbStatus st;
+        IXpbBuilder *tpb = Util()->getXpbBuilder(st.W(), IXpbBuilder::TPB, nullptr, 0);
+        st.Check();
+        tpb->insertTag(st.W(), Options().ReadOnly ? isc_tpb_read : isc_tpb_write);
+        switch (Options().Isolation) {
+        case TSqlIsolation::ReadCommitted:
+            tpb->insertTag(st.W(), isc_tpb_read_committed);
+            tpb->insertTag(st.W(), isc_tpb_rec_version);
+            break;
+        case TSqlIsolation::Snapshot:
+            tpb->insertTag(st.W(), isc_tpb_concurrency);
+            break;
+        case TSqlIsolation::Serializable:
+            tpb->insertTag(st.W(), isc_tpb_consistency);
+            break;
+        }
+        if (Options().LockTimeout == 0) {
+            tpb->insertTag(st.W(), isc_tpb_nowait);
+        } else {
+            tpb->insertTag(st.W(), isc_tpb_wait);
+            if (Options().LockTimeout > 0)
+                tpb->insertInt(st.W(), isc_tpb_lock_timeout, Options().LockTimeout);
+        }
+        if (st.Failed()) {
+            tpb->dispose();
+            st.Raise();
+        }
+        m_tra = Att()->startTransaction(st.W(), tpb->getBufferLength(st.W()), tpb->getBuffer(st.W()));
+        tpb->dispose();
+        st.Check();
+    }
+    void DoCommit() override
+    {
+        FbStatus st;
+        m_tra->commit(st.W());
+        if (st.Failed()) {
+            // Leave nothing half open: undo what can be undone, then report the commit error.
+            FbStatus st2;
+            m_tra->rollback(st2.W());
+            if (st2.Failed())
+                m_tra->release();
+            m_tra = nullptr;
+            st.Raise();
+        }
+        m_tra = nullptr;
+    }
+    void DoRollback() override
+    {
+        if (!m_tra)
+            return;
+        FbStatus st;
+        m_tra->rollback(st.W());
+        if (st.Failed())
+            m_tra->release();
+        m_tra = nullptr;
+        st.Check();
+    }
+    std::unique_ptr<TSqlStatement> DoPrepare(const QString &sql) override;
+    void DoExecuteDirect(const QString &sql) override
+    {
+        FbStatus st;
+        const QByteArray text = sql.toUtf8();
+        Att()->execute(st.W(), m_tra, 0, text.constData(), kDialect, nullptr, nullptr, nullptr, nullptr);
+        st.Check();
+    }
+
+private:
+    TFbConnection &m_conn;
+    ITransaction *m_tra = nullptr;
+};
+
+class TFbStatement;
+
+class TFbResult : public TSqlResult
+{
+public:
+    TFbResult(TFbStatement &s, const QStringList &columns, IResultSet *rs);
+    TFbResult(TFbStatement &s, const QStringList &columns, QVariantList singleRow);
+    ~TFbResult() override
+    {
+        if (m_rs) {
+            FbStatus st;
+            m_rs->close(st.W());
+            if (st.Failed())
+                m_rs->release();
+        }
+    }
+
+protected:
+    bool DoNext(QVariantList &row) override;
+
+private:
+    TFbStatement &m_stmt;
+    IResultSet *m_rs = nullptr;
+    bool m_single = false;
+    QVariantList m_singleRow;
+};
+
+class TFbStatement : public TSqlStatement
+{
+public:
+    TFbStatement(TFbTransaction &t, const QString &sql) : TSqlStatement(t, sql, TSqlEngine::Firebird), m_tx(t)
+    {
+        FbStatus st;
+        m_stmt = t.Att()->prepare(st.W(), t.Handle(), 0, Parsed().Text.constData(), kDialect,
+                                  IStatement::PREPARE_PREFETCH_METADATA);
+        st.Check();
+        m_type = m_stmt->getType(st.W());
+        m_in = m_stmt->getInputMetadata(st.W());
+        m_out = m_stmt->getOutputMetadata(st.W());
+        st.Check();
+        m_inCols = Describe(m_in);
+        m_outCols = Describe(m_out);
+        m_outBuf.resize(m_out->getMessageLength(st.W()));
+        for (unsigned i = 0; i < m_outCols.size(); ++i)
+            m_names << QString::fromUtf8(m_out->getAlias(st.W(), i));
+        st.Check();
+        if (m_inCols.size() != size_t(Parsed().Placeholders.size()))
+            throw ESqlError(QStringLiteral("Statement has %1 parameter markers, %2 named").arg(m_inCols.size()).arg(Parsed().Placeholders.size()));
+    }
+    ~TFbStatement() override { Detach(); }
+
+    QVariantList Decode();
+
+protected:
+    qint64 DoExecute() override
+    {
+        BuildInput();
+        FbStatus st;
+        if (IsSelect()) {
+            IResultSet *rs = m_stmt->openCursor(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_out, 0);
+            st.Check();
+            rs->close(st.W());
+            return 0;
+        }
+        m_stmt->execute(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_outCols.empty() ? nullptr : m_out,
+                        m_outCols.empty() ? nullptr : m_outBuf.data());
+        st.Check();
+        const qint64 n = qint64(m_stmt->getAffectedRecords(st.W()));
+        st.Check();
+        return n;
+    }
+    std::unique_ptr<TSqlResult> DoOpen() override
+    {
+        BuildInput();
+        FbStatus st;
+        if (IsSelect()) {
+            IResultSet *rs = m_stmt->openCursor(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_out, 0);
+            st.Check();
+            return std::make_unique<TFbResult>(*this, m_names, rs);
+        }
+        // EXECUTE PROCEDURE and INSERT ... RETURNING: at most one row.
+        m_stmt->execute(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_outCols.empty() ? nullptr : m_out,
+                        m_outCols.empty() ? nullptr : m_outBuf.data());
+        st.Check();
+        return std::make_unique<TFbResult>(*this, m_names, m_outCols.empty() ? QVariantList() : Decode());
+    }
+    void DoFree() override
+    {
+        if (m_inMeta && m_inMeta != m_in)
+            m_inMeta->release();
+        m_inMeta = nullptr;
+        if (m_in)
+            m_in->release();
+        if (m_out)
+            m_out->release();
+        m_in = m_out = nullptr;
+        if (m_stmt) {
+            FbStatus st;
+            m_stmt->free(st.W());
+            if (st.Failed())
+                m_stmt->release();
+            m_stmt = nullptr;
+        }
+    }
+
+private:
+    bool IsSelect() const { return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd; }
+    void BuildInput();
+    QByteArray ReadBlob(ISC_QUAD id);
+    ISC_QUAD WriteBlob(const QByteArray &data);
+
+    TFbTransaction &m_tx;
+    IStatement *m_stmt = nullptr;
+    unsigned m_type = 0;
+    IMessageMetadata *m_in = nullptr;
+    IMessageMetadata *m_out = nullptr;
+    std::vector<ColumnInfo> m_inCols, m_outCols;
+    QStringList m_names;
+    std::vector<unsigned char> m_outBuf;
+    // Input as bound: the metadata is rebuilt only when the value types change.
+    IMessageMetadata *m_inMeta = nullptr;
+    QByteArray m_inSignature;
+    std::vector<ColumnInfo> m_inBound;
+    std::vector<unsigned char> m_inBuf;
+
+    friend class TFbResult;
+};
+
+unsigned RoundUp(unsigned n)
+{
+    return qMax(64u, (n + 63u) & ~63u);
+}
+
+void TFbStatement::BuildInput()
+{
+    const int n = int(m_inCols.size());
+    std::vector<ColumnInfo> want(m_inCols);
+    std::vector<QByteArray> bytes(n);
+    for (int i = 0; i < n; ++i) {
+        const QVariant &v = Values()[Parsed().Placeholders[i]];
+        ColumnInfo &w = want[i];
+        const ColumnInfo &orig = m_inCols[i];
+        if (v.isNull())
+            continue;
+        const int t = v.metaType().id();
+        auto asText = [&](const QByteArray &data, unsigned charset) {
+            bytes[i] = data;
+            if (orig.type == SQL_BLOB)
+                return;
+            if (data.size() > 32765)
+                throw ESqlError(QStringLiteral("Value of parameter %1 is too long").arg(Parsed().Names[Parsed().Placeholders[i]]));
+            w.type = SQL_VARYING;
+            w.subType = 0;
+            w.scale = 0;
+            w.charset = charset;
+            const bool textColumn = orig.type == SQL_VARYING || orig.type == SQL_TEXT;
+            w.length = qMin(32765u, qMax(textColumn ? orig.length : 0u, RoundUp(unsigned(data.size()))));
+        };
+        if (v.metaType() == QMetaType::fromType<TSqlDecimal>()) {
+            w.type = SQL_INT64, w.length = 8, w.scale = -v.value<TSqlDecimal>().Scale(), w.subType = 0;
+        } else {
+            switch (t) {
+            case QMetaType::Bool:
+                w.type = SQL_BOOLEAN, w.length = 1, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+            case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+                w.type = SQL_INT64, w.length = 8, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                w.type = SQL_DOUBLE, w.length = 8, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::QDate:
+                w.type = SQL_TYPE_DATE, w.length = 4, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::QTime:
+                w.type = SQL_TYPE_TIME, w.length = 4, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::QDateTime:
+                w.type = SQL_TIMESTAMP, w.length = 8, w.scale = 0, w.subType = 0;
+                break;
+            case QMetaType::QByteArray:
+                asText(v.toByteArray(), kCharsetOctets);
+                break;
+            default:
+                asText(v.toString().toUtf8(), kCharsetUtf8);
+                break;
+            }
+        }
+    }
+    QByteArray sig;
+    for (const ColumnInfo &w : want) {
+        sig.append(reinterpret_cast<const char *>(&w.type), sizeof w.type);
+        sig.append(reinterpret_cast<const char *>(&w.length), sizeof w.length);
+        sig.append(reinterpret_cast<const char *>(&w.scale), sizeof w.scale);
+        sig.append(reinterpret_cast<const char *>(&w.charset), sizeof w.charset);
+        sig.append(reinterpret_cast<const char *>(&w.subType), sizeof w.subType);
+    }
+    FbStatus st;
+    if (!m_inMeta || sig != m_inSignature) {
+        IMetadataBuilder *b = m_in->getBuilder(st.W());
+        st.Check();
+        for (int i = 0; i < n; ++i) {
+            b->setType(st.W(), i, want[i].type);
+            b->setSubType(st.W(), i, want[i].subType);
+            b->setLength(st.W(), i, want[i].length);
+            b->setScale(st.W(), i, want[i].scale);
+            b->setCharSet(st.W(), i, want[i].charset);
+        }
+        IMessageMetadata *meta = b->getMetadata(st.W());
+        b->release();
+        st.Check();
+        if (m_inMeta && m_inMeta != m_in)
+            m_inMeta->release();
+        m_inMeta = meta;
+        m_inSignature = sig;
+        m_inBound = Describe(meta);
+        m_inBuf.assign(meta->getMessageLength(st.W()), 0);
+        st.Check();
+    }
+    unsigned char *buf = m_inBuf.data();
+    for (int i = 0; i < n; ++i) {
+        const QVariant &v = Values()[Parsed().Placeholders[i]];
+        const ColumnInfo &c = m_inBound[i];
+        short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
+        unsigned char *p = buf + c.offset;
+        if (v.isNull()) {
+            *nullFlag = -1;
+            continue;
+        }
+        *nullFlag = 0;
+        switch (c.type) {
+        case SQL_BOOLEAN:
+            *p = v.toBool() ? 1 : 0;
+            break;
+        case SQL_INT64: {
+            const qint64 x = v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled() : v.toLongLong();
+            std::memcpy(p, &x, 8);
+            break;
+        }
+        case SQL_DOUBLE: {
+            const double x = v.toDouble();
+            std::memcpy(p, &x, 8);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const QDate d = v.toDate();
+            const ISC_DATE x = Util()->encodeDate(d.year(), d.month(), d.day());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const QTime t = v.toTime();
+            const ISC_TIME x = Util()->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = v.toDateTime();
+            ISC_TIMESTAMP x;
+            x.timestamp_date = Util()->encodeDate(dt.date().year(), dt.date().month(), dt.date().day());
+            x.timestamp_time = Util()->encodeTime(dt.time().hour(), dt.time().minute(), dt.time().second(), dt.time().msec() * 10);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_VARYING: {
+            const QByteArray &b = bytes[i];
+            const unsigned short len = static_cast<unsigned short>(b.size());
+            std::memcpy(p, &len, 2);
+            std::memcpy(p + 2, b.constData(), b.size());
+            break;
+        }
+        case SQL_BLOB: {
+            QByteArray data = bytes[i];
+            if (data.isNull() && !v.isNull())
+                data = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const ISC_QUAD id = WriteBlob(data);
+            std::memcpy(p, &id, sizeof id);
+            break;
+        }
+        default:
+            throw ESqlError(QStringLiteral("Unsupported parameter type %1").arg(c.type));
+        }
+    }
+}
+
+ISC_QUAD TFbStatement::WriteBlob(const QByteArray &data)
+{
+    FbStatus st;
+    ISC_QUAD id;
+    IBlob *blob = m_tx.Att()->createBlob(st.W(), m_tx.Handle(), &id, 0, nullptr);
+    st.Check();
+    for (qsizetype pos = 0; pos < data.size() && !st.Failed(); pos += 32768)
+        blob->putSegment(st.W(), unsigned(qMin<qsizetype>(32768, data.size() - pos)), data.constData() + pos);
+    if (st.Failed()) {
+        FbStatus st2;
+        blob->cancel(st2.W());
+        st.Raise();
+    }
+    blob->close(st.W());
+    st.Check();
+    return id;
+}
+
+QByteArray TFbStatement::ReadBlob(ISC_QUAD id)
+{
+    FbStatus st;
+    IBlob *blob = m_tx.Att()->openBlob(st.W(), m_tx.Handle(), &id, 0, nullptr);
+    st.Check();
+    QByteArray data;
+    char seg[32768];
+    for (;;) {
+        unsigned len = 0;
+        const int r = blob->getSegment(st.W(), sizeof seg, seg, &len);
+        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+            data.append(seg, len);
+        else
+            break;
+    }
+    if (st.Failed()) {
+        FbStatus st2;
+        blob->close(st2.W());
+        if (st2.Failed())
+            blob->release();
+        st.Raise();
+    }
+    blob->close(st.W());
+    st.Check();
+    return data;
+}
+
+QVariantList TFbStatement::Decode()
+{
+    QVariantList row;
+    row.reserve(int(m_outCols.size()));
+    const unsigned char *buf = m_outBuf.data();
+    for (const ColumnInfo &c : m_outCols) {
+        const unsigned char *p = buf + c.offset;
+        if (*reinterpret_cast<const short *>(buf + c.nullOffset)) {
+            row << QVariant();
+            continue;
+        }
+        auto integer = [&](qint64 x) {
+            if (c.scale < 0)
+                row << QVariant::fromValue(TSqlDecimal(x, -c.scale));
+            else
+                row << QVariant(x);
+        };
+        switch (c.type) {
+        case SQL_TEXT: {
+            if (c.charset == kCharsetOctets) {
+                row << QByteArray(reinterpret_cast<const char *>(p), int(c.length));
+            } else {
+                // CHAR columns come padded with blanks; the value is without them.
+                int len = int(c.length);
+                while (len > 0 && p[len - 1] == ' ')
+                    --len;
+                row << QString::fromUtf8(reinterpret_cast<const char *>(p), len);
+            }
+            break;
+        }
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, p, 2);
+            if (c.charset == kCharsetOctets)
+                row << QByteArray(reinterpret_cast<const char *>(p + 2), len);
+            else
+                row << QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len);
+            break;
+        }
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, 2);
+            integer(x);
+            break;
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, 4);
+            integer(x);
+            break;
+        }
+        case SQL_INT64: {
+            qint64 x;
+            std::memcpy(&x, p, 8);
+            integer(x);
+            break;
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, p, 4);
+            row << double(x);
+            break;
+        }
+        case SQL_DOUBLE: case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, p, 8);
+            row << x;
+            break;
+        }
+        case SQL_BOOLEAN:
+            row << bool(*p != 0);
+            break;
+        case SQL_TYPE_DATE: {
+            ISC_DATE x;
+            std::memcpy(&x, p, sizeof x);
+            unsigned y, m, d;
+            Util()->decodeDate(x, &y, &m, &d);
+            row << QDate(int(y), int(m), int(d));
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME x;
+            std::memcpy(&x, p, sizeof x);
+            unsigned h, mi, s, f;
+            Util()->decodeTime(x, &h, &mi, &s, &f);
+            row << QTime(int(h), int(mi), int(s), int(f / 10));
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP x;
+            std::memcpy(&x, p, sizeof x);
+            unsigned y, m, d, h, mi, s, f;
+            Util()->decodeDate(x.timestamp_date, &y, &m, &d);
+            Util()->decodeTime(x.timestamp_time, &h, &mi, &s, &f);
+            row << QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10)));
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            const QByteArray data = ReadBlob(id);
+            if (c.subType == 1)
+                row << QString::fromUtf8(data);
+            else
+                row << data;
+            break;
+        }
+        case SQL_NULL:
+            row << QVariant();
+            break;
+        default:
+            throw ESqlError(QStringLiteral("Unsupported column type %1").arg(c.type));
+        }
+    }
+    return row;
+}
+
+TFbResult::TFbResult(TFbStatement &s, const QStringList &columns, IResultSet *rs)
+    : TSqlResult(s.m_tx.Conn(), columns), m_stmt(s), m_rs(rs)
+{
+}
+
+TFbResult::TFbResult(TFbStatement &s, const QStringList &columns, QVariantList singleRow)
+    : TSqlResult(s.m_tx.Conn(), columns), m_stmt(s), m_single(true), m_singleRow(std::move(singleRow))
+{
+}
+
+bool TFbResult::DoNext(QVariantList &row)
+{
+    if (m_single) {
+        if (m_singleRow.isEmpty())
+            return false;
+        row = m_singleRow;
+        m_singleRow.clear();
+        return true;
+    }
+    FbStatus st;
+    const int r = m_rs->fetchNext(st.W(), m_stmt.m_outBuf.data());
+    st.Check();
+    if (r != IStatus::RESULT_OK)
+        return false;
+    row = m_stmt.Decode();
+    return true;
+}
+
+std::unique_ptr<TSqlTransaction> TFbConnection::DoStartTransaction(const TSqlTransactionOptions &options)
+{
+    return std::make_unique<TFbTransaction>(*this, options);
+}
+
+std::unique_ptr<TSqlStatement> TFbTransaction::DoPrepare(const QString &sql)
+{
+    return std::make_unique<TFbStatement>(*this, sql);
+}
+
+QString TFbConnection::DoServerVersion()
+{
+    auto t = StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    return t->SelectValue(QStringLiteral("select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database")).toString();
+}
+
+} // namespace
+
+std::unique_ptr<TSqlConnection> FirebirdDriver::Open(const TSqlConnectParams &params)
+{
+    return std::make_unique<TFbConnection>(params, Attach(params));
+}
+
+void FirebirdDriver::CreateDatabase(const TSqlConnectParams &params)
+{
+    if (IsEmbedded(params)) {
+        const QFileInfo fi(params.Database);
+        if (fi.exists())
+            throw ESqlError(QStringLiteral("Database file %1 already exists").arg(params.Database));
+        QDir().mkpath(fi.absolutePath());
+    }
+    Dpb dpb(params);
+    dpb.B()->insertInt(dpb.St().W(), isc_dpb_page_size, 8192);
+    dpb.B()->insertInt(dpb.St().W(), isc_dpb_sql_dialect, kDialect);
+    dpb.B()->insertString(dpb.St().W(), isc_dpb_set_db_charset, "UTF8");
+    dpb.B()->insertInt(dpb.St().W(), isc_dpb_force_write, params.ForcedWrites ? 1 : 0);
+    dpb.St().Check();
+    FbStatus st;
+    IProvider *prov = Master()->getDispatcher();
+    IAttachment *att = prov->createDatabase(st.W(), DatabaseString(params).constData(), dpb.Length(), dpb.Buffer());
+    prov->release();
+    st.Check();
+    att->detach(st.W());
+    if (st.Failed())
+        att->release();
+}
+
+void FirebirdDriver::DropDatabase(const TSqlConnectParams &params)
+{
+    if (!DatabaseExists(params))
+        return;
+    IAttachment *att = Attach(params);
+    FbStatus st;
+    att->dropDatabase(st.W());
+    if (st.Failed()) {
+        FbStatus st2;
+        att->detach(st2.W());
+        if (st2.Failed())
+            att->release();
+        st.Raise();
+    }
+}
+
+bool FirebirdDriver::DatabaseExists(const TSqlConnectParams &params)
+{
+    if (IsEmbedded(params))
+        return QFileInfo::exists(params.Database);
+    try {
+        IAttachment *att = Attach(params);
+        FbStatus st;
+        att->detach(st.W());
+        if (st.Failed())
+            att->release();
+        return true;
+    } catch (const ESqlError &e) {
+        if (e.Kind() == TSqlErrorKind::DatabaseUnavailable)
+            return false;
+        throw;
+    }
+}

@@ -1,0 +1,528 @@
+#include "platform/sql/PostgresDriver.h"
+
+#include "platform/sql/ESqlError.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlDecimal.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QDateTime>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Type oids of the built-in types the layer reads.
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+    kBpchar = 1042, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kVoid = 2278,
+};
+
+std::atomic<quint64> g_statementCounter{0};
+
+[[noreturn]] void RaiseConnectFailure(const QString &message)
+{
+    QString state = QStringLiteral("08001");
+    TSqlErrorKind kind = TSqlErrorKind::DatabaseUnavailable;
+    if (message.contains(QLatin1String("password authentication failed")) || message.contains(QLatin1String("no password supplied"))
+        || (message.contains(QLatin1String("role \"")) && message.contains(QLatin1String("does not exist")))) {
+        state = QStringLiteral("28P01");
+        kind = TSqlErrorKind::LoginFailed;
+    } else if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist"))) {
+        state = QStringLiteral("3D000");
+    }
+    SqlErrors::Raise(message.trimmed(), kind, ESqlError::IscCodeOfSqlState(state) ? ESqlError::IscCodeOfSqlState(state) : 335544344, state);
+}
+
+[[noreturn]] void RaiseResult(PGconn *conn, PGresult *r)
+{
+    auto field = [&](int code) { return r ? QString::fromUtf8(PQresultErrorField(r, code)) : QString(); };
+    QString state = field(PG_DIAG_SQLSTATE);
+    QString message = field(PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = field(PG_DIAG_MESSAGE_DETAIL);
+    if (!detail.isEmpty())
+        message += QLatin1Char('\n') + detail;
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (r)
+        PQclear(r);
+    TSqlErrorKind kind = ESqlError::KindOfSqlState(state);
+    qint64 code = ESqlError::IscCodeOfSqlState(state);
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        kind = TSqlErrorKind::ConnectionLost;
+        code = 335544741;
+        if (state.isEmpty())
+            state = QStringLiteral("08006");
+    }
+    SqlErrors::Raise(message, kind, code, state);
+}
+
+struct PgBackend
+{
+    PGconn *conn = nullptr;
+    PGcancel *cancel = nullptr;
+    bool inUse = false;
+    std::atomic<bool> busy{false};
+    // Prepared statements to drop once the backend can run commands again.
+    QList<QByteArray> stale;
+
+    ~PgBackend()
+    {
+        if (cancel)
+            PQfreeCancel(cancel);
+        if (conn)
+            PQfinish(conn);
+    }
+
+    PGresult *Exec(const QByteArray &sql)
+    {
+        busy = true;
+        PGresult *r = PQexec(conn, sql.constData());
+        busy = false;
+        return Checked(r);
+    }
+
+    PGresult *Checked(PGresult *r)
+    {
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY)
+            RaiseResult(conn, r);
+        return r;
+    }
+
+    void Run(const QByteArray &sql) { PQclear(Exec(sql)); }
+
+    void FlushStale()
+    {
+        while (!stale.isEmpty() && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            const QByteArray name = stale.takeLast();
+            PQclear(PQexec(conn, "DEALLOCATE " + name));
+        }
+    }
+};
+
+std::unique_ptr<PgBackend> Connect(const TSqlConnectParams &p, const QString &database)
+{
+    QList<QByteArray> keys, values;
+    auto add = [&](const char *k, const QString &v) {
+        if (!v.isEmpty()) {
+            keys << QByteArray(k);
+            values << v.toUtf8();
+        }
+    };
+    if (!p.Options.isEmpty()) {
+        char *err = nullptr;
+        PQconninfoOption *opts = PQconninfoParse(p.Options.toUtf8().constData(), &err);
+        if (!opts) {
+            PQfreemem(err);
+            throw ESqlError(QStringLiteral("Invalid PostgreSQL connection options"));
+        }
+        for (PQconninfoOption *o = opts; o->keyword; ++o)
+            if (o->val)
+                add(o->keyword, QString::fromUtf8(o->val));
+        PQconninfoFree(opts);
+    }
+    add("host", p.Host);
+    add("port", p.Port ? QString::number(p.Port) : QString());
+    add("dbname", database);
+    add("user", p.User);
+    add("password", p.Password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("application_name", QStringLiteral("vesko"));
+    std::vector<const char *> kw, vw;
+    for (int i = 0; i < keys.size(); ++i) {
+        kw.push_back(keys[i].constData());
+        vw.push_back(values[i].constData());
+    }
+    kw.push_back(nullptr);
+    vw.push_back(nullptr);
+    auto b = std::make_unique<PgBackend>();
+    b->conn = PQconnectdbParams(kw.data(), vw.data(), 0);
+    if (!b->conn)
+        throw ESqlError(QStringLiteral("Out of memory connecting to PostgreSQL"));
+    if (PQstatus(b->conn) != CONNECTION_OK)
+        RaiseConnectFailure(QString::fromUtf8(PQerrorMessage(b->conn)));
+    // Server notices (e.g. "relation already exists, skipping") are not errors.
+    PQsetNoticeProcessor(b->conn, [](void *, const char *) {}, nullptr);
+    b->Run("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; SET bytea_output TO hex; "
+           "SET standard_conforming_strings TO on");
+    b->cancel = PQgetCancel(b->conn);
+    return b;
+}
+
+class TPgConnection : public TSqlConnection
+{
+public:
+    TPgConnection(const TSqlConnectParams &p, std::unique_ptr<PgBackend> first) : TSqlConnection(p)
+    {
+        m_backends.push_back(std::move(first));
+    }
+    ~TPgConnection() override { DetachAll(); }
+
+    PgBackend *Acquire()
+    {
+        {
+            std::lock_guard lock(m_backendLock);
+            for (auto &b : m_backends) {
+                if (!b->inUse && PQstatus(b->conn) == CONNECTION_OK) {
+                    b->inUse = true;
+                    return b.get();
+                }
+            }
+        }
+        auto b = Connect(Params(), Params().Database);
+        std::lock_guard lock(m_backendLock);
+        b->inUse = true;
+        m_backends.push_back(std::move(b));
+        return m_backends.back().get();
+    }
+
+    void Release(PgBackend *b)
+    {
+        std::lock_guard lock(m_backendLock);
+        b->inUse = false;
+        // A broken backend is not handed out again.
+        if (PQstatus(b->conn) != CONNECTION_OK) {
+            for (auto it = m_backends.begin(); it != m_backends.end(); ++it)
+                if (it->get() == b) {
+                    m_backends.erase(it);
+                    break;
+                }
+        }
+    }
+
+protected:
+    std::unique_ptr<TSqlTransaction> DoStartTransaction(const TSqlTransactionOptions &options) override;
+    void DoCancel() override
+    {
+        std::lock_guard lock(m_backendLock);
+        char err[256];
+        for (auto &b : m_backends)
+            if (b->busy && b->cancel)
+                PQcancel(b->cancel, err, sizeof err);
+    }
+    QString DoServerVersion() override
+    {
+        std::lock_guard lock(m_backendLock);
+        return QString::fromUtf8(PQparameterStatus(m_backends.front()->conn, "server_version"));
+    }
+
+private:
+    std::mutex m_backendLock;
+    std::vector<std::unique_ptr<PgBackend>> m_backends;
+};
+
+class TPgTransaction : public TSqlTransaction
+{
+public:
+    TPgTransaction(TPgConnection &c, const TSqlTransactionOptions &o) : TSqlTransaction(c, o), m_conn(c), m_b(c.Acquire()) {}
+    ~TPgTransaction() override
+    {
+        Detach();
+        m_conn.Release(m_b);
+    }
+    PgBackend *Backend() const { return m_b; }
+    TPgConnection &Conn() const { return m_conn; }
+
+protected:
+    void DoStart() override
+    {
+        if (PQstatus(m_b->conn) != CONNECTION_OK)
+            SqlErrors::Raise(QStringLiteral("Connection to the database server lost"), TSqlErrorKind::ConnectionLost, 335544741, QStringLiteral("08006"));
+        m_b->FlushStale();
+        QByteArray sql = "BEGIN ISOLATION LEVEL ";
+        switch (Options().Isolation) {
+        case TSqlIsolation::ReadCommitted: sql += "READ COMMITTED"; break;
+        case TSqlIsolation::Snapshot: sql += "REPEATABLE READ"; break;
+        case TSqlIsolation::Serializable: sql += "SERIALIZABLE"; break;
+        }
+        sql += Options().ReadOnly ? " READ ONLY" : " READ WRITE";
+        if (Options().LockTimeout >= 0)
+            sql += "; SET LOCAL lock_timeout = " + QByteArray::number(qMax(1, Options().LockTimeout * 1000));
+        m_b->Run(sql);
+    }
+    void DoCommit() override
+    {
+        PGresult *r = m_b->Exec("COMMIT");
+        // COMMIT of a transaction that had a failed statement answers ROLLBACK.
+        const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        PQclear(r);
+        m_b->FlushStale();
+        if (rolledBack)
+            throw ESqlError(QStringLiteral("The transaction was rolled back: a statement in it failed"),
+                            TSqlErrorKind::Other, 0, QStringLiteral("25P02"));
+    }
+    void DoRollback() override
+    {
+        if (PQstatus(m_b->conn) != CONNECTION_OK)
+            return;
+        m_b->Run("ROLLBACK");
+        m_b->FlushStale();
+    }
+    std::unique_ptr<TSqlStatement> DoPrepare(const QString &sql) override;
+    void DoExecuteDirect(const QString &sql) override { m_b->Run(sql.toUtf8()); }
+
+private:
+    TPgConnection &m_conn;
+    PgBackend *m_b;
+};
+
+QTime ParseTime(QStringView s)
+{
+    // HH:MM:SS[.ffffff]
+    if (s.size() < 8)
+        return QTime();
+    int ms = 0;
+    if (s.size() > 9 && s[8] == QLatin1Char('.')) {
+        QString frac = s.mid(9, 3).toString();
+        while (frac.size() < 3)
+            frac += QLatin1Char('0');
+        ms = frac.toInt();
+    }
+    return QTime(s.mid(0, 2).toInt(), s.mid(3, 2).toInt(), s.mid(6, 2).toInt(), ms);
+}
+
+QVariant DecodeValue(Oid type, const char *text, int len)
+{
+    const QByteArray raw = QByteArray::fromRawData(text, len);
+    switch (type) {
+    case kBool:
+        return QVariant(text[0] == 't');
+    case kInt2: case kInt4: case kInt8: case kOid:
+        return QVariant(raw.toLongLong());
+    case kFloat4: case kFloat8:
+        return QVariant(raw.toDouble());
+    case kNumeric:
+        return QVariant::fromValue(TSqlDecimal::FromString(QString::fromLatin1(raw)));
+    case kBytea: {
+        size_t n = 0;
+        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
+        QByteArray out(reinterpret_cast<const char *>(data), qsizetype(n));
+        PQfreemem(data);
+        return out;
+    }
+    case kDate:
+        return QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
+    case kTime:
+        return ParseTime(QString::fromLatin1(raw));
+    case kTimestamp: {
+        const QString s = QString::fromLatin1(raw);
+        return QDateTime(QDate::fromString(s.left(10), Qt::ISODate), ParseTime(QStringView(s).mid(11)));
+    }
+    case kTimestampTz: {
+        QString s = QString::fromLatin1(raw);
+        // "2024-01-02 03:04:05.678+01" or "+05:30"
+        int signPos = qMax(s.lastIndexOf(QLatin1Char('+')), s.lastIndexOf(QLatin1Char('-')));
+        int offset = 0;
+        if (signPos > 10) {
+            const QString off = s.mid(signPos + 1);
+            offset = off.left(2).toInt() * 3600 + (off.size() >= 5 ? off.mid(3, 2).toInt() * 60 : 0);
+            if (s[signPos] == QLatin1Char('-'))
+                offset = -offset;
+            s.truncate(signPos);
+        }
+        QDateTime dt(QDate::fromString(s.left(10), Qt::ISODate), ParseTime(QStringView(s).mid(11)), Qt::OffsetFromUTC, offset);
+        return dt.toLocalTime();
+    }
+    case kBpchar: {
+        int n = len;
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        return QString::fromUtf8(text, n);
+    }
+    case kVoid:
+        return QVariant();
+    default:
+        return QString::fromUtf8(text, len);
+    }
+}
+
+class TPgResult : public TSqlResult
+{
+public:
+    TPgResult(TSqlConnection &c, const QStringList &names, PGresult *r) : TSqlResult(c, names), m_r(r)
+    {
+        m_rows = PQntuples(r);
+        for (int i = 0; i < names.size(); ++i)
+            m_types << PQftype(r, i);
+    }
+    ~TPgResult() override { PQclear(m_r); }
+
+protected:
+    bool DoNext(QVariantList &row) override
+    {
+        if (m_next >= m_rows)
+            return false;
+        row.clear();
+        row.reserve(m_types.size());
+        for (int i = 0; i < m_types.size(); ++i) {
+            if (PQgetisnull(m_r, m_next, i))
+                row << QVariant();
+            else
+                row << DecodeValue(m_types[i], PQgetvalue(m_r, m_next, i), PQgetlength(m_r, m_next, i));
+        }
+        ++m_next;
+        return true;
+    }
+
+private:
+    PGresult *m_r;
+    int m_rows = 0;
+    int m_next = 0;
+    QList<Oid> m_types;
+};
+
+class TPgStatement : public TSqlStatement
+{
+public:
+    TPgStatement(TPgTransaction &t, const QString &sql) : TSqlStatement(t, sql, TSqlEngine::PostgreSQL), m_tx(t)
+    {
+        m_name = "vesko_s" + QByteArray::number(++g_statementCounter);
+        PgBackend *b = t.Backend();
+        PQclear(b->Checked(PQprepare(b->conn, m_name.constData(), Parsed().Text.constData(), 0, nullptr)));
+        m_prepared = true;
+        PGresult *d = b->Checked(PQdescribePrepared(b->conn, m_name.constData()));
+        for (int i = 0; i < PQnparams(d); ++i)
+            m_paramTypes << PQparamtype(d, i);
+        for (int i = 0; i < PQnfields(d); ++i)
+            m_columns << QString::fromUtf8(PQfname(d, i));
+        PQclear(d);
+    }
+    ~TPgStatement() override { Detach(); }
+
+protected:
+    PGresult *Run()
+    {
+        const int n = Parsed().Names.size();
+        std::vector<QByteArray> texts(n);
+        std::vector<const char *> ptrs(n, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const QVariant &v = Values()[i];
+            if (v.isNull())
+                continue;
+            texts[i] = Text(v, m_paramTypes.value(i));
+            ptrs[i] = texts[i].constData();
+        }
+        PgBackend *b = m_tx.Backend();
+        b->busy = true;
+        PGresult *r = PQexecPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0);
+        b->busy = false;
+        return b->Checked(r);
+    }
+    qint64 DoExecute() override
+    {
+        PGresult *r = Run();
+        const qint64 n = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+        return n;
+    }
+    std::unique_ptr<TSqlResult> DoOpen() override
+    {
+        return std::make_unique<TPgResult>(m_tx.Conn(), m_columns, Run());
+    }
+    void DoFree() override
+    {
+        if (!m_prepared)
+            return;
+        m_prepared = false;
+        PgBackend *b = m_tx.Backend();
+        if (PQstatus(b->conn) != CONNECTION_OK)
+            return;
+        if (PQtransactionStatus(b->conn) == PQTRANS_INERROR)
+            b->stale << m_name;
+        else
+            PQclear(PQexec(b->conn, "DEALLOCATE " + m_name));
+    }
+
+private:
+    static QByteArray Text(const QVariant &v, Oid type)
+    {
+        if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
+            return v.value<TSqlDecimal>().ToString().toLatin1();
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            return v.toBool() ? "t" : "f";
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+            return QByteArray::number(v.toLongLong());
+        case QMetaType::Double: case QMetaType::Float:
+            return QByteArray::number(v.toDouble(), 'g', 17);
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate).toLatin1();
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        case QMetaType::QByteArray:
+            if (type == kBytea)
+                return "\\x" + v.toByteArray().toHex();
+            return v.toByteArray();
+        default: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            return type == kBytea ? "\\x" + utf8.toHex() : utf8;
+        }
+        }
+    }
+
+    TPgTransaction &m_tx;
+    QByteArray m_name;
+    bool m_prepared = false;
+    QList<Oid> m_paramTypes;
+    QStringList m_columns;
+};
+
+std::unique_ptr<TSqlTransaction> TPgConnection::DoStartTransaction(const TSqlTransactionOptions &options)
+{
+    return std::make_unique<TPgTransaction>(*this, options);
+}
+
+std::unique_ptr<TSqlStatement> TPgTransaction::DoPrepare(const QString &sql)
+{
+    return std::make_unique<TPgStatement>(*this, sql);
+}
+
+std::unique_ptr<PgBackend> Maintenance(const TSqlConnectParams &p)
+{
+    return Connect(p, QStringLiteral("postgres"));
+}
+
+QByteArray QuotedName(const QString &name)
+{
+    SqlNames::CheckIdentifier(name, "database");
+    return '"' + name.toUtf8() + '"';
+}
+
+} // namespace
+
+std::unique_ptr<TSqlConnection> PostgresDriver::Open(const TSqlConnectParams &params)
+{
+    return std::make_unique<TPgConnection>(params, Connect(params, params.Database));
+}
+
+void PostgresDriver::CreateDatabase(const TSqlConnectParams &params)
+{
+    auto b = Maintenance(params);
+    b->Run("CREATE DATABASE " + QuotedName(params.Database) + " ENCODING 'UTF8' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'");
+}
+
+void PostgresDriver::DropDatabase(const TSqlConnectParams &params)
+{
+    auto b = Maintenance(params);
+    b->Run("DROP DATABASE IF EXISTS " + QuotedName(params.Database) + " WITH (FORCE)");
+}
+
+bool PostgresDriver::DatabaseExists(const TSqlConnectParams &params)
+{
+    auto b = Maintenance(params);
+    const QByteArray name = params.Database.toUtf8();
+    const char *values[1] = {name.constData()};
+    PGresult *r = b->Checked(PQexecParams(b->conn, "select 1 from pg_database where datname = $1", 1, nullptr, values, nullptr, nullptr, 0));
+    const bool found = PQntuples(r) > 0;
+    PQclear(r);
+    return found;
+}

@@ -1,0 +1,84 @@
+#include "platform/sql/SqlParamParser.h"
+
+namespace {
+
+bool IsNameStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+} // namespace
+
+SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine engine)
+{
+    TParsedSql out;
+    QString text;
+    text.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    auto copyUntil = [&](int end) {
+        text += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(n, j + 1));
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            copyUntil(j < 0 ? n : j + 2);
+        } else if (c == QLatin1Char('$') && engine == TSqlEngine::PostgreSQL
+                   && (i == 0 || !IsNameChar(sql[i - 1]))) {
+            // $tag$ ... $tag$
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('$') && !(j > i + 1 && sql[i + 1].isDigit())) {
+                const QString tag = sql.mid(i, j - i + 1);
+                int end = sql.indexOf(tag, j + 1);
+                copyUntil(end < 0 ? n : end + tag.size());
+            } else {
+                copyUntil(i + 1);
+            }
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+            copyUntil(i + 2);
+        } else if (c == QLatin1Char(':') && i + 1 < n && IsNameStart(sql[i + 1])
+                   && (i == 0 || !IsNameChar(sql[i - 1]))) {
+            int j = i + 1;
+            while (j < n && IsNameChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+            int idx = out.Names.indexOf(name);
+            if (idx < 0) {
+                idx = out.Names.size();
+                out.Names << name;
+            }
+            out.Placeholders << idx;
+            text += engine == TSqlEngine::Firebird ? QStringLiteral("?") : QStringLiteral("$%1").arg(idx + 1);
+            i = j;
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    out.Text = text.toUtf8();
+    return out;
+}

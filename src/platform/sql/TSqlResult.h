@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+class TSqlConnection;
+
+// The rows of an opened statement, read forward once. Column names are
+// matched ignoring case (Firebird answers in upper case, PostgreSQL in lower).
+class TSqlResult
+{
+public:
+    virtual ~TSqlResult();
+
+    // Moves to the next row; false after the last one.
+    bool Next();
+    int ColumnCount() const { return m_columns.size(); }
+    const QStringList &ColumnNames() const { return m_columns; }
+    QString ColumnName(int column) const { return m_columns.value(column); }
+    // -1 when there is no such column.
+    int ColumnIndex(const QString &name) const;
+
+    // Values of the current row (see TSqlStatement for the types).
+    QVariant Value(int column) const;
+    QVariant Value(const QString &name) const;
+    bool IsNull(int column) const { return Value(column).isNull(); }
+    const QVariantList &Row() const { return m_row; }
+
+protected:
+    TSqlResult(TSqlConnection &connection, const QStringList &columns);
+    // Fills Row with the next row's values; false at the end.
+    virtual bool DoNext(QVariantList &row) = 0;
+
+private:
+    TSqlConnection &m_connection;
+    QStringList m_columns;
+    QVariantList m_row;
+    bool m_onRow = false;
+    bool m_atEnd = false;
+};

@@ -1,0 +1,123 @@
+#include "platform/sql/TSqlStatement.h"
+
+#include "platform/sql/ESqlError.h"
+#include "platform/sql/SqlStatementLog.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QElapsedTimer>
+
+TSqlStatement::TSqlStatement(TSqlTransaction &transaction, const QString &sql, TSqlEngine engine)
+    : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::Parse(sql, engine))
+{
+    m_values.resize(m_parsed.Names.size());
+}
+
+TSqlStatement::~TSqlStatement()
+{
+    // Derived destructors free the engine side; this only unregisters.
+    if (m_transaction)
+        m_transaction->m_statements.erase(this);
+}
+
+TSqlTransaction &TSqlStatement::Transaction() const
+{
+    CheckUsable();
+    return *m_transaction;
+}
+
+void TSqlStatement::Detach()
+{
+    if (!m_transaction)
+        return;
+    m_result.reset();
+    try {
+        DoFree();
+    } catch (const std::exception &) {
+    }
+    m_transaction->m_statements.erase(this);
+    m_transaction = nullptr;
+}
+
+void TSqlStatement::CheckUsable() const
+{
+    if (!m_transaction)
+        throw ESqlError(QStringLiteral("The statement's transaction is gone"));
+}
+
+bool TSqlStatement::HasParam(const QString &name) const
+{
+    return m_parsed.Names.contains(name.toUpper());
+}
+
+void TSqlStatement::SetParam(const QString &name, const QVariant &value)
+{
+    const int i = m_parsed.Names.indexOf(name.toUpper());
+    if (i < 0)
+        throw ESqlError(QStringLiteral("Parameter %1 not found").arg(name));
+    m_values[i] = value;
+}
+
+void TSqlStatement::SetParams(const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const int i = m_parsed.Names.indexOf(it.key().toUpper());
+        if (i >= 0)
+            m_values[i] = it.value();
+    }
+}
+
+void TSqlStatement::ClearParams()
+{
+    for (QVariant &v : m_values)
+        v = QVariant();
+}
+
+void TSqlStatement::Log() const
+{
+    SqlStatementLog::Write(QStringLiteral("RunQuery [SQL] ") + m_sql, 0);
+    if (!m_parsed.Names.isEmpty())
+        SqlStatementLog::Write(QStringLiteral("RunQuery ") + SqlStatementLog::DescribeParams(m_parsed.Names, m_values), 0);
+}
+
+template <typename F>
+auto TSqlStatement::Run(F &&body)
+{
+    CheckUsable();
+    TSqlConnection &c = m_transaction->Connection();
+    std::lock_guard lock(c.Mutex());
+    m_transaction->CheckActive();
+    m_result.reset();
+    const bool log = c.LogStatements();
+    if (log)
+        Log();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        auto r = body();
+        if (log)
+            SqlStatementLog::Write(QStringLiteral("[Execution Time] %1").arg(timer.nsecsElapsed() / 1e9), 0);
+        return r;
+    } catch (const ESqlError &e) {
+        if (e.Kind() == TSqlErrorKind::ConnectionLost)
+            c.MarkLost();
+        if (log)
+            SqlStatementLog::Write(QStringLiteral("TDatabaseDataModule.RunQuery %1 %2").arg(e.Message(), m_sql), 2);
+        throw;
+    }
+}
+
+qint64 TSqlStatement::Execute()
+{
+    return Run([this] { return DoExecute(); });
+}
+
+TSqlResult &TSqlStatement::Open()
+{
+    TSqlResult *r = Run([this] {
+        m_result = DoOpen();
+        return m_result.get();
+    });
+    return *r;
+}

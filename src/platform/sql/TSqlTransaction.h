@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/sql/SqlTypes.h"
+
+#include <QList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <set>
+
+class TSqlConnection;
+class TSqlStatement;
+
+// A transaction of a connection. Starts active; Commit() or Rollback() ends
+// it and Start() begins a new one with the same options on the same object,
+// so statements prepared on it stay usable. Destroying an active
+// transaction rolls it back.
+class TSqlTransaction
+{
+public:
+    TSqlTransaction(const TSqlTransaction &) = delete;
+    TSqlTransaction &operator=(const TSqlTransaction &) = delete;
+    virtual ~TSqlTransaction();
+
+    TSqlConnection &Connection() const;
+    const TSqlTransactionOptions &Options() const { return m_options; }
+    bool IsActive() const { return m_active; }
+
+    void Start();
+    void Commit();
+    void Rollback();
+
+    // Named savepoints. After a failed statement, RollbackToSavepoint makes
+    // the transaction usable again on both engines (PostgreSQL aborts the
+    // whole transaction otherwise). See TSqlSavepoint for the scoped form.
+    void Savepoint(const QString &name);
+    void RollbackToSavepoint(const QString &name);
+    void ReleaseSavepoint(const QString &name);
+
+    // A statement with ":NAME" parameters, prepared on this transaction.
+    std::unique_ptr<TSqlStatement> Prepare(const QString &sql);
+
+    // One-off helpers over Prepare. Params not named in the SQL are ignored.
+    qint64 Execute(const QString &sql, const QVariantMap &params = {});
+    // First column of the first row; a null QVariant when there is no row.
+    QVariant SelectValue(const QString &sql, const QVariantMap &params = {});
+    QList<QVariantList> SelectRows(const QString &sql, const QVariantMap &params = {});
+    // The text as it is, without parameter parsing: DDL and procedure bodies.
+    void ExecuteDirect(const QString &sql);
+
+    // Advances the generator by Count at once and returns the first of the
+    // Count values reserved for the caller; no other session receives any of them.
+    qint64 ReserveGeneratorBlock(const QString &name, qint64 count = 1);
+    // The generator's current value, without advancing it.
+    qint64 CurrentGeneratorValue(const QString &name);
+
+protected:
+    TSqlTransaction(TSqlConnection &connection, const TSqlTransactionOptions &options);
+
+    virtual void DoStart() = 0;
+    virtual void DoCommit() = 0;
+    virtual void DoRollback() = 0;
+    virtual std::unique_ptr<TSqlStatement> DoPrepare(const QString &sql) = 0;
+    virtual void DoExecuteDirect(const QString &sql) = 0;
+
+    // Derived destructors call this first: rolls back and detaches statements.
+    void Detach();
+    void CheckAttached() const;
+    void CheckActive() const;
+    bool Attached() const { return m_connection != nullptr; }
+
+private:
+    friend class TSqlConnection;
+    friend class TSqlStatement;
+    void DetachStatements();
+
+    TSqlConnection *m_connection;
+    TSqlTransactionOptions m_options;
+    bool m_active = false;
+    std::set<TSqlStatement *> m_statements;
+};

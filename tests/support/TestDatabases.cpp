@@ -1,0 +1,82 @@
+#include "support/TestDatabases.h"
+
+#include "database/SchemaUpdater.h"
+#include "platform/sql/TSqlConnection.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRandomGenerator>
+
+namespace {
+QAtomicInt g_counter;
+}
+
+TTestDatabase::~TTestDatabase()
+{
+    try {
+        TSqlConnection::DropDatabase(m_params);
+    } catch (const std::exception &e) {
+        qWarning("could not drop test database %s: %s", qPrintable(m_params.Database), e.what());
+    }
+}
+
+std::unique_ptr<TSqlConnection> TTestDatabase::Connect() const
+{
+    return TSqlConnection::Open(m_params);
+}
+
+bool TestDatabases::PostgresAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("VESKO_TEST_PG");
+}
+
+QList<TSqlEngine> TestDatabases::Engines()
+{
+    QList<TSqlEngine> e{TSqlEngine::Firebird};
+    if (PostgresAvailable())
+        e << TSqlEngine::PostgreSQL;
+    return e;
+}
+
+QString TestDatabases::EngineName(TSqlEngine engine)
+{
+    return engine == TSqlEngine::Firebird ? QStringLiteral("firebird") : QStringLiteral("postgres");
+}
+
+TSqlConnectParams TestDatabases::FreshParams(TSqlEngine engine, const QString &tag)
+{
+    const QString name = QStringLiteral("vt_%1_%2_%3_%4")
+                             .arg(tag.toLower())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(g_counter.fetchAndAddRelaxed(1))
+                             .arg(QRandomGenerator::global()->bounded(1000000));
+    if (engine == TSqlEngine::PostgreSQL) {
+        TSqlConnectParams p = TSqlConnectParams::FromPgConnInfo(qEnvironmentVariable("VESKO_TEST_PG"));
+        p.Database = name;
+        return p;
+    }
+    QString dir = qEnvironmentVariable("VESKO_TEST_TMP");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    TSqlConnectParams p = TSqlConnectParams::EmbeddedFirebird(QDir(dir).absoluteFilePath(name + QStringLiteral(".fdb")));
+    p.ForcedWrites = false;
+    return p;
+}
+
+std::unique_ptr<TTestDatabase> TestDatabases::CreateEmpty(TSqlEngine engine, const QString &tag)
+{
+    const TSqlConnectParams p = FreshParams(engine, tag);
+    TSqlConnection::CreateDatabase(p);
+    return std::make_unique<TTestDatabase>(p);
+}
+
+std::unique_ptr<TTestDatabase> TestDatabases::CreateWithSchema(TSqlEngine engine, const QString &tag)
+{
+    auto db = CreateEmpty(engine, tag);
+    auto c = db->Connect();
+    SchemaUpdater::Apply(*c);
+    return db;
+}
