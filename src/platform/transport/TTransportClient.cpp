@@ -120,18 +120,25 @@ public:
             QMutexLocker lock(&m_d.mutex);
             m_d.sessionId = hello.sessionId;
             m_d.serverMaxFrameSize = hello.maxFrameSize > 0 ? hello.maxFrameSize : m_d.options.maxFrameSize;
-            m_d.connected = true;
-            m_d.lostReason.clear();
         } catch (const Exception &e) {
             return e.Message();
         }
+        return {};
+    }
+
+    // After the client published this as its connection: from now on the
+    // socket is driven by the event loop.
+    void Start()
+    {
         connect(m_socket, &QAbstractSocket::readyRead, this, &TClientIo::ReadFrames);
         connect(m_socket, &QAbstractSocket::disconnected, this,
-                [this] { Lose(QStringLiteral("The server closed the connection")); });
+                [this] { Shut(QStringLiteral("The server closed the connection")); });
         connect(m_socket, &QAbstractSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError) { Lose(m_socket->errorString()); });
-        ReadFrames();
-        return {};
+                [this](QAbstractSocket::SocketError) { Shut(m_socket->errorString()); });
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            Shut(QStringLiteral("The server closed the connection"));
+        else
+            ReadFrames();
     }
 
     void Write(const QByteArray &frame)
@@ -151,11 +158,6 @@ public:
     }
 
 private:
-    void Lose(const QString &reason)
-    {
-        Shut(reason);
-    }
-
     void ReadFrames()
     {
         QByteArray body;
@@ -287,10 +289,15 @@ void TTransportClient::Connect(const QString &host, quint16 port, int timeoutMs)
     d->thread.RunBlocking([this, &error, host, port, timeoutMs] {
         auto io = std::make_unique<TClientIo>(*d);
         error = io->Open(host, port, timeoutMs);
-        if (error.isEmpty()) {
+        if (!error.isEmpty())
+            return;
+        {
             QMutexLocker lock(&d->mutex);
-            d->io = io.release();
+            d->io = io.get();
+            d->connected = true;
+            d->lostReason.clear();
         }
+        io.release()->Start();
     });
     if (!error.isEmpty()) {
         Disconnect();

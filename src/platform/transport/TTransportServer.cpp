@@ -8,29 +8,30 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+#include <atomic>
+#include <vector>
+
 namespace {
 
-// Lives on the network thread; every accepted socket becomes a connection.
+// Takes connections on the first network thread and hands each socket to
+// the next network thread in turn.
 class TListener : public QTcpServer
 {
 public:
-    explicit TListener(const TTransportServerState &state) : m_state(state) {}
+    explicit TListener(std::function<void(qintptr)> accept) : m_accept(std::move(accept)) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        std::unique_ptr<QTcpSocket> socket;
-        if (m_state.options.UsesTls())
-            socket = std::make_unique<QSslSocket>();
-        else
-            socket = std::make_unique<QTcpSocket>();
-        if (!socket->setSocketDescriptor(descriptor))
-            return;
-        new TTransportServerConnection(socket.release(), m_state, this);
-    }
+    void incomingConnection(qintptr descriptor) override { m_accept(descriptor); }
 
 private:
-    const TTransportServerState &m_state;
+    std::function<void(qintptr)> m_accept;
+};
+
+// One network thread with the parent of the connections it serves.
+struct TNetworkLane
+{
+    std::unique_ptr<TNetworkThread> thread;
+    QObject *home = nullptr; // lives on the thread; deleted there
 };
 
 } // namespace
@@ -39,9 +40,26 @@ struct TTransportServer::TPrivate
 {
     TTransportServerState state;
     QThreadPool workers;
-    TNetworkThread thread{QStringLiteral("TTransportServer")};
-    TListener *listener = nullptr;   // owned by the network thread while running
+    std::vector<TNetworkLane> lanes;
+    std::atomic<size_t> nextLane{0};
+    TListener *listener = nullptr; // lives on the first lane's thread while running
     quint16 port = 0;
+
+    void Accept(qintptr descriptor)
+    {
+        TNetworkLane &lane = lanes[nextLane++ % lanes.size()];
+        QObject *home = lane.home;
+        const TTransportServerState *s = &state;
+        QMetaObject::invokeMethod(home, [s, home, descriptor] {
+            std::unique_ptr<QTcpSocket> socket;
+            if (s->options.UsesTls())
+                socket = std::make_unique<QSslSocket>();
+            else
+                socket = std::make_unique<QTcpSocket>();
+            if (socket->setSocketDescriptor(descriptor))
+                new TTransportServerConnection(socket.release(), *s, home);
+        }, Qt::QueuedConnection);
+    }
 };
 
 TTransportServer::TTransportServer(TTransportDispatcher &dispatcher)
@@ -74,20 +92,29 @@ quint16 TTransportServer::Start()
     if (d->state.options.UsesTls() && !QSslSocket::supportsSsl())
         throw ETransportError(QStringLiteral("TLS is configured but not available: %1")
                                   .arg(QSslSocket::sslLibraryVersionString()));
-    d->thread.Start();
+    int laneCount = d->state.options.networkThreads;
+    if (laneCount <= 0)
+        laneCount = qBound(1, QThread::idealThreadCount(), 4);
+    for (int i = 0; i < laneCount; ++i) {
+        TNetworkLane lane;
+        lane.thread = std::make_unique<TNetworkThread>(QStringLiteral("TTransportServer%1").arg(i));
+        lane.thread->Start();
+        lane.thread->RunBlocking([&lane] { lane.home = new QObject; });
+        d->lanes.push_back(std::move(lane));
+    }
     QString error;
-    d->thread.RunBlocking([this, &error] {
-            auto listener = std::make_unique<TListener>(d->state);
-            if (!listener->listen(d->state.options.address, d->state.options.port)) {
-                error = QStringLiteral("Cannot listen on %1 port %2: %3")
-                            .arg(d->state.options.address.toString())
-                            .arg(d->state.options.port)
-                            .arg(listener->errorString());
-                return;
-            }
-            d->port = listener->serverPort();
-            d->listener = listener.release();
-        });
+    d->lanes.front().thread->RunBlocking([this, &error] {
+        auto listener = std::make_unique<TListener>([this](qintptr descriptor) { d->Accept(descriptor); });
+        if (!listener->listen(d->state.options.address, d->state.options.port)) {
+            error = QStringLiteral("Cannot listen on %1 port %2: %3")
+                        .arg(d->state.options.address.toString())
+                        .arg(d->state.options.port)
+                        .arg(listener->errorString());
+            return;
+        }
+        d->port = listener->serverPort();
+        d->listener = listener.release();
+    });
     if (!error.isEmpty()) {
         Stop();
         throw ETransportError(error);
@@ -97,14 +124,17 @@ quint16 TTransportServer::Start()
 
 void TTransportServer::Stop()
 {
-    if (d->thread.IsRunning()) {
-        d->thread.RunBlocking([this] {
-            // Deleting the listener deletes its connections, which
-            // detaches them from the workers still running.
+    if (!d->lanes.empty()) {
+        d->lanes.front().thread->RunBlocking([this] {
             delete d->listener;
             d->listener = nullptr;
         });
-        d->thread.Stop();
+        // Deleting the connections detaches them from the workers still running.
+        for (TNetworkLane &lane : d->lanes) {
+            lane.thread->RunBlocking([&lane] { delete lane.home; });
+            lane.thread->Stop();
+        }
+        d->lanes.clear();
     }
     d->workers.waitForDone();
     d->port = 0;

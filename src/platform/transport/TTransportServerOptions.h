@@ -21,6 +21,9 @@ struct TTransportServerOptions
     int statusAnswerTimeoutMs = 10000;
     // Workers that run calls; every call in flight holds one.
     int maxWorkers = 64;
+    // Threads that read and write the sockets, connections spread over them;
+    // 0 takes up to 4 by the machine's cores.
+    int networkThreads = 0;
 
     bool UsesTls() const { return !certificate.isNull() && !privateKey.isNull(); }
 
