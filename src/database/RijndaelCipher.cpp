@@ -2,6 +2,9 @@
 
 #include "platform/crypto/Aes128Ecb.h"
 #include "platform/crypto/CryptoHash.h"
+#include "foundation/AnsiCodec.h"
+#include "foundation/Misc.h"
+#include "foundation/MiscNumbers.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -13,63 +16,11 @@ namespace {
 
 constexpr int Block = 16;
 
-// Windows-1252 code points of the bytes 0x80-0x9F; the five unassigned bytes
-// map to the C1 control of the same value, as Windows does.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QByteArray ToAnsi(const QString &s)
-{
-    QByteArray out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (Cp1252High[i] == u) {
-                b = char(0x80 + i);
-                break;
-            }
-        out.append(b);
-    }
-    return out;
-}
-
-QString FromAnsi(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = std::uint8_t(ch);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(char16_t(b)));
-    }
-    return out;
-}
-
-// A hexadecimal number as the number routines read it: only the digits
-// 0-9 and upper-case A-F count, anything else is skipped; a "-" first or
-// last makes it negative. Key bytes keep the low eight bits.
+// A key byte from a digit pair, read as the number routines read
+// hexadecimal (upper-case digits only); the low eight bits.
 std::uint8_t HexPair(QStringView pair)
 {
-    qint64 v = 0;
-    for (QChar c : pair) {
-        int d = -1;
-        if (c >= u'0' && c <= u'9')
-            d = c.unicode() - u'0';
-        else if (c >= u'A' && c <= u'F')
-            d = c.unicode() - u'A' + 10;
-        if (d >= 0)
-            v = v * 16 + d;
-    }
-    if (!pair.isEmpty() && (pair.front() == u'-' || pair.back() == u'-'))
-        v = -v;
-    return std::uint8_t(v & 0xFF);
+    return std::uint8_t(Misc::HexStrToInt(pair.toString()) & 0xFF);
 }
 
 int HexDigitAnyCase(QChar c)
@@ -160,14 +111,14 @@ void EncryptStrToStream(const QString &s, const TKeyBlock &key, QByteArray &targ
 {
     target.clear();
     if (!s.isEmpty())
-        target = CipherBytes(ToAnsi(s), key, true);
+        target = CipherBytes(AnsiCodec::ToAnsi(s), key, true);
 }
 
 QString DecryptStreamToStr(const QByteArray &source, const TKeyBlock &key)
 {
     if (source.isEmpty())
         return {};
-    return FromAnsi(CipherBytes(source, key, false));
+    return AnsiCodec::FromAnsi(CipherBytes(source, key, false));
 }
 
 QString DecryptBlobToStr(const QVariant &blobValue, const TKeyBlock &key)
@@ -221,7 +172,7 @@ QString LegacyDecryptHexToStr(const QString &hex, const TKeyBlock &key)
     const qsizetype nul = plain.indexOf('\0');
     if (nul >= 0)
         plain.truncate(nul);
-    return FromAnsi(plain);
+    return AnsiCodec::FromAnsi(plain);
 }
 
 QString KeyBlockToHex(const TKeyBlock &key)
@@ -254,17 +205,16 @@ QString DecryptHexWithHexKey(const QString &hex, const QString &hexKey)
 
 QString PassPhraseToHexKey(const QString &phrase)
 {
-    QString padded = phrase.left(Block);
-    padded = padded.leftJustified(Block, u' ');
+    const QString padded = Misc::PadRight(phrase, Block);
     // Each character as its Windows-1252 byte, so the key text always has 32 digits.
-    return QString::fromLatin1(ToAnsi(padded).toHex().toUpper());
+    return QString::fromLatin1(AnsiCodec::ToAnsi(padded).toHex().toUpper());
 }
 
 QString MD5Hex(const QString &s)
 {
     if (s.isEmpty())
         return {};
-    return QString::fromLatin1(CryptoHash::Md5(ToAnsi(s)).toHex().toUpper());
+    return QString::fromLatin1(CryptoHash::Md5(AnsiCodec::ToAnsi(s)).toHex().toUpper());
 }
 
 void KeyFromGUID(const QString &guidText, TKeyBlock &key)
