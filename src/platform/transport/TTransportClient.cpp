@@ -12,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
+#include <QUuid>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -344,13 +345,18 @@ void TTransportClient::SetStatusHandler(TStatusHandler handler)
     d->statusHandler = std::move(handler);
 }
 
-TTransportValue TTransportClient::Call(const QString &method, const TTransportValues &args)
+TTransportValue TTransportClient::Call(const QString &method, const TTransportValues &args, const QString &onceKey)
 {
     TTransportValues copy = args;
-    return Call(method, copy);
+    return Call(method, copy, onceKey);
 }
 
-TTransportValue TTransportClient::Call(const QString &method, TTransportValues &args)
+QString TTransportClient::NewOnceKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+TTransportValue TTransportClient::Call(const QString &method, TTransportValues &args, const QString &onceKey)
 {
     qint64 limit = 0;
     {
@@ -361,7 +367,7 @@ TTransportValue TTransportClient::Call(const QString &method, TTransportValues &
         limit = qMin(d->options.maxFrameSize, d->serverMaxFrameSize);
     }
     const quint64 id = ++d->lastCallId;
-    const QByteArray frame = TransportFrame::Pack(TransportProtocol::EncodeCall(id, method, args), limit);
+    const QByteArray frame = TransportFrame::Pack(TransportProtocol::EncodeCall(id, method, args, onceKey), limit);
 
     TPendingCall call;
     {

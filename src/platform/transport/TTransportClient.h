@@ -44,8 +44,14 @@ public:
     // Calls "<ServerClass>.<Method>" with args by position. The in-out
     // values the server sends back are written into args at their
     // positions; on failure args stay as they were.
-    TTransportValue Call(const QString &method, TTransportValues &args);
-    TTransportValue Call(const QString &method, const TTransportValues &args = {});
+    //
+    // With a once-only key the server runs the call at most once for that
+    // key, however often it is sent: a repeat (after ETransportConnectionLost,
+    // on a new connection too) gets the first run's outcome. Use one
+    // NewOnceKey() per write operation and send every attempt with it.
+    TTransportValue Call(const QString &method, TTransportValues &args, const QString &onceKey = {});
+    TTransportValue Call(const QString &method, const TTransportValues &args = {}, const QString &onceKey = {});
+    static QString NewOnceKey();
 
     struct TPrivate; // the network side reaches it too
 

@@ -1,6 +1,7 @@
 #include "platform/transport/TTransportServer.h"
 
 #include "platform/transport/TNetworkThread.h"
+#include "platform/transport/TTransportOnceMemory.h"
 #include "platform/transport/TTransportServerConnection.h"
 #include "platform/transport/TransportExceptions.h"
 
@@ -40,6 +41,7 @@ struct TTransportServer::TPrivate
 {
     TTransportServerState state;
     QThreadPool workers;
+    std::unique_ptr<TTransportOnceMemory> onceMemory;
     std::vector<TNetworkLane> lanes;
     std::atomic<size_t> nextLane{0};
     TListener *listener = nullptr; // lives on the first lane's thread while running
@@ -73,6 +75,9 @@ TTransportServer::TTransportServer(TTransportDispatcher &dispatcher, TTransportS
     d->state.dispatcher = &dispatcher;
     d->state.options = std::move(options);
     d->state.workers = &d->workers;
+    d->onceMemory = std::make_unique<TTransportOnceMemory>(d->state.options.onceKeepMinutes,
+                                                           d->state.options.onceMaxEntries);
+    d->state.onceMemory = d->onceMemory.get();
     d->workers.setMaxThreadCount(qMax(1, d->state.options.maxWorkers));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/transport/TTransportCallContext.h"
 #include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportOnceMemory.h"
 #include "platform/transport/TTransportServerLink.h"
 #include "platform/transport/TTransportSession.h"
 #include "platform/transport/TransportExceptions.h"
@@ -13,34 +14,63 @@
 
 namespace {
 
-// The reply frame of one call; failures of the handler become an error frame.
-QByteArray RunOnWorker(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
-                       const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+// The outcome of the exception being handled.
+TTransportCallOutcome Failure(const QString &method)
 {
-    const qint64 maxFrame = state.options.maxFrameSize;
+    TTransportCallOutcome outcome;
+    outcome.failed = true;
+    try {
+        throw;
+    } catch (const Exception &e) {
+        outcome.errorClass = e.ClassName();
+        outcome.errorMessage = e.Message();
+    } catch (const std::exception &e) {
+        outcome.errorClass = QStringLiteral("Exception");
+        outcome.errorMessage = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome.errorClass = QStringLiteral("Exception");
+        outcome.errorMessage = QStringLiteral("%1: unknown failure").arg(method);
+    }
+    outcome.errorMessage.truncate(1 << 20);
+    return outcome;
+}
+
+TTransportCallOutcome Execute(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+                              const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
     const int answerTimeout = state.options.statusAnswerTimeoutMs;
     const quint64 callId = call.id;
     TTransportCallContext context(session, call.method, callId, [link, callId, answerTimeout](const QString &text) {
         return link->AskStatus(callId, text, answerTimeout);
     });
-    QString errorClass, errorMessage;
+    try {
+        TTransportCallOutcome outcome;
+        outcome.result = state.dispatcher->Dispatch(context, call.args, outcome.outs);
+        return outcome;
+    } catch (...) {
+        return Failure(call.method);
+    }
+}
+
+// The reply frame of one call; failures of the handler become an error frame.
+QByteArray RunOnWorker(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+                       const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    const qint64 maxFrame = state.options.maxFrameSize;
+    TTransportCallOutcome outcome;
     try {
         if (state.callGuard)
             state.callGuard(*session, call.method);
-        QList<QPair<int, TTransportValue>> outs;
-        const TTransportValue result = state.dispatcher->Dispatch(context, call.args, outs);
-        return TransportFrame::Pack(TransportProtocol::EncodeReturn(callId, result, outs), maxFrame);
-    } catch (const Exception &e) {
-        errorClass = e.ClassName();
-        errorMessage = e.Message();
-    } catch (const std::exception &e) {
-        errorClass = QStringLiteral("Exception");
-        errorMessage = QString::fromUtf8(e.what());
+        if (call.onceKey.isEmpty())
+            outcome = Execute(state, session, link, call);
+        else
+            outcome = state.onceMemory->Run(call.onceKey, [&] { return Execute(state, session, link, call); });
+        if (!outcome.failed)
+            return TransportFrame::Pack(TransportProtocol::EncodeReturn(call.id, outcome.result, outcome.outs), maxFrame);
     } catch (...) {
-        errorClass = QStringLiteral("Exception");
-        errorMessage = QStringLiteral("%1: unknown failure").arg(call.method);
+        outcome = Failure(call.method); // refused by the guard, or a reply too large
     }
-    return TransportFrame::Pack(TransportProtocol::EncodeError(callId, errorClass, errorMessage.left(1 << 20)), maxFrame);
+    return TransportFrame::Pack(TransportProtocol::EncodeError(call.id, outcome.errorClass, outcome.errorMessage), maxFrame);
 }
 
 } // namespace

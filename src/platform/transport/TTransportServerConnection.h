@@ -12,6 +12,7 @@
 class QTcpSocket;
 class QThreadPool;
 class TTransportDispatcher;
+class TTransportOnceMemory;
 class TTransportServerLink;
 class TTransportSession;
 
@@ -24,6 +25,7 @@ struct TTransportServerState
     std::function<void(const std::shared_ptr<TTransportSession> &)> sessionOpened;
     std::function<void(const std::shared_ptr<TTransportSession> &)> sessionClosed;
     std::function<void(TTransportSession &, const QString &method)> callGuard;
+    TTransportOnceMemory *onceMemory = nullptr;
 };
 
 // One accepted client connection, on the server's network thread. Reads

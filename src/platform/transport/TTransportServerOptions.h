@@ -21,6 +21,10 @@ struct TTransportServerOptions
     int statusAnswerTimeoutMs = 10000;
     // Workers that run calls; every call in flight holds one.
     int maxWorkers = 64;
+    // Outcomes of once-only calls are kept this long (and at most this many),
+    // for a client that repeats a call after losing its connection.
+    int onceKeepMinutes = 30;
+    int onceMaxEntries = 100000;
     // Threads that read and write the sockets, connections spread over them;
     // 0 takes up to 4 by the machine's cores.
     int networkThreads = 0;

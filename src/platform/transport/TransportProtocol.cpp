@@ -42,10 +42,12 @@ quint64 IdOf(const QJsonObject &o, QLatin1StringView key)
 
 } // namespace
 
-QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args)
+QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args, const QString &onceKey)
 {
     QJsonObject o = Header("call", id);
     o.insert(QLatin1String("m"), method);
+    if (!onceKey.isEmpty())
+        o.insert(QLatin1String("once"), onceKey);
     QJsonArray a;
     for (const TTransportValue &v : args)
         a.append(v.ToJson());
@@ -108,6 +110,7 @@ TMessage Decode(const QByteArray &body)
     if (kind == QLatin1String("call")) {
         m.kind = EMessageKind::Call;
         m.method = o.value(QLatin1String("m")).toString();
+        m.onceKey = o.value(QLatin1String("once")).toString();
         if (m.method.isEmpty())
             Bad(QStringLiteral("call without method"));
         const QJsonArray a = o.value(QLatin1String("a")).toArray();

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The messages of a transport connection, each one JSON frame body.
-//   call     client -> server  id, method "<ServerClass>.<Method>", arguments by position
+//   call     client -> server  id, method "<ServerClass>.<Method>", arguments by position, once-only key
 //   return   server -> client  id, result, in-out values by position
 //   error    server -> client  id, exception class name, message (id 0: the connection as a whole)
 //   status   server -> client  id of the running call, status id, text "Msg<TAB>Progress"
@@ -24,6 +24,7 @@ struct TMessage
     quint64 id = 0;          // call id; status id for an answer
     quint64 statusId = 0;    // status messages only
     QString method;          // call
+    QString onceKey;         // call: run at most once per key (see TTransportOnceMemory)
     TTransportValues args;   // call
     TTransportValue result;  // return
     QList<QPair<int, TTransportValue>> outs; // return: in-out values with their positions
@@ -35,7 +36,7 @@ struct TMessage
     qint64 maxFrameSize = 0; // hello
 };
 
-QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args);
+QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args, const QString &onceKey = {});
 QByteArray EncodeReturn(quint64 id, const TTransportValue &result, const QList<QPair<int, TTransportValue>> &outs);
 QByteArray EncodeError(quint64 id, const QString &errorClass, const QString &message);
 QByteArray EncodeStatus(quint64 callId, quint64 statusId, const QString &text);

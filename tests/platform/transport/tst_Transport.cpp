@@ -238,6 +238,61 @@ private slots:
         QCOMPARE(client.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(1)}).AsInt64(), 2);
     }
 
+    void onceOnlyCallRunsOnceAcrossReconnects()
+    {
+        TTransportTestServer srv;
+        std::atomic<int> runs{0};
+        // A save whose first run loses its connection before it can reply.
+        srv.dispatcher.Register(QStringLiteral("TTest.Save"), [&runs](TTransportCallContext &c, TTransportValues &args) {
+            const int n = ++runs;
+            if (n == 1) {
+                c.Session().Close();
+                QThread::msleep(300);
+            }
+            args[1] = TTransportValue::Int32(n);
+            return TTransportValue::Int64(1000 + n);
+        }, {1});
+        TTransportClient client;
+        client.Connect(kLocal, srv.Start());
+        const QString key = TTransportClient::NewOnceKey();
+        TTransportValues args{TTransportValue::Text(QStringLiteral("invoice")), TTransportValue::Int32(0)};
+        QVERIFY_THROWS_EXCEPTION(ETransportConnectionLost, client.Call(QStringLiteral("TTest.Save"), args, key));
+        // The repeat comes on a new session while the first run still works:
+        // it waits for that run and gets its outcome.
+        client.Connect(kLocal, srv.port);
+        QCOMPARE(client.Call(QStringLiteral("TTest.Save"), args, key).AsInt64(), 1001);
+        QCOMPARE(args.at(1).AsInt32(), 1);
+        QCOMPARE(client.Call(QStringLiteral("TTest.Save"), args, key).AsInt64(), 1001);
+        QCOMPARE(runs.load(), 1);
+        // Another operation has its own key; calls without a key always run.
+        QCOMPARE(client.Call(QStringLiteral("TTest.Save"), args, TTransportClient::NewOnceKey()).AsInt64(), 1002);
+        QCOMPARE(client.Call(QStringLiteral("TTest.Save"), args).AsInt64(), 1003);
+        QCOMPARE(client.Call(QStringLiteral("TTest.Save"), args).AsInt64(), 1004);
+        QCOMPARE(runs.load(), 4);
+    }
+
+    void onceOnlyFailureIsToldAgain()
+    {
+        TTransportTestServer srv;
+        std::atomic<int> runs{0};
+        srv.dispatcher.Register(QStringLiteral("TTest.FailingSave"), [&runs](TTransportCallContext &, TTransportValues &) -> TTransportValue {
+            throw ETestRefused(QStringLiteral("Invoice Number Already Exists. (%1)").arg(++runs));
+        });
+        TTransportClient client;
+        client.Connect(kLocal, srv.Start());
+        const QString key = TTransportClient::NewOnceKey();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                client.Call(QStringLiteral("TTest.FailingSave"), {}, key);
+                QFAIL("no exception");
+            } catch (const ERemoteException &e) {
+                QCOMPARE(e.ClassName(), QStringLiteral("ETestRefused"));
+                QCOMPARE(e.Message(), QStringLiteral("Invoice Number Already Exists. (1)"));
+            }
+        }
+        QCOMPARE(runs.load(), 1);
+    }
+
     void serverStoppedIsALostConnection()
     {
         TTransportTestServer srv;

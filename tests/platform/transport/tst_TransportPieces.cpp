@@ -1,3 +1,4 @@
+#include "platform/transport/TTransportOnceMemory.h"
 #include "platform/transport/TTransportValue.h"
 #include "platform/transport/TransportExceptions.h"
 #include "platform/transport/TransportProtocol.h"
@@ -6,7 +7,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-class TestTransportValue : public QObject
+class TestTransportPieces : public QObject
 {
     Q_OBJECT
 private slots:
@@ -76,7 +77,39 @@ private slots:
         QFETCH(QByteArray, body);
         QVERIFY_THROWS_EXCEPTION(ETransportProtocolError, TransportProtocol::Decode(body));
     }
+
+    void onceMemoryForgetsTheOldestBeyondItsCap()
+    {
+        TTransportOnceMemory memory(30, 3);
+        int runs = 0;
+        const auto run = [&runs] {
+            TTransportCallOutcome o;
+            o.result = TTransportValue::Int32(++runs);
+            return o;
+        };
+        for (const char *key : {"a", "b", "c", "d"})
+            memory.Run(QLatin1String(key), run);
+        QCOMPARE(memory.Size(), 3);
+        QCOMPARE(memory.Run(QStringLiteral("d"), run).result.AsInt32(), 4); // kept
+        QCOMPARE(memory.Run(QStringLiteral("a"), run).result.AsInt32(), 5); // forgotten, runs again
+        QCOMPARE(runs, 5);
+    }
+
+    void onceMemoryForgetsAfterItsTime()
+    {
+        TTransportOnceMemory memory(0, 100);
+        int runs = 0;
+        const auto run = [&runs] {
+            TTransportCallOutcome o;
+            o.result = TTransportValue::Int32(++runs);
+            return o;
+        };
+        memory.Run(QStringLiteral("a"), run);
+        QTest::qWait(5);
+        memory.Run(QStringLiteral("b"), run);
+        QCOMPARE(memory.Size(), 1);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTransportValue)
-#include "tst_TransportValue.moc"
+QTEST_GUILESS_MAIN(TestTransportPieces)
+#include "tst_TransportPieces.moc"

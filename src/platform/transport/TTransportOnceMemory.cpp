@@ -1,0 +1,52 @@
+#include "platform/transport/TTransportOnceMemory.h"
+
+TTransportOnceMemory::TTransportOnceMemory(int keepMinutes, int maxEntries)
+    : m_keepMs(qint64(keepMinutes) * 60 * 1000), m_maxEntries(qMax(1, maxEntries))
+{
+}
+
+TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const std::function<TTransportCallOutcome()> &run)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const std::shared_ptr<TEntry> known = m_entries.value(key)) {
+        while (!known->done)
+            m_finished.wait(&m_mutex);
+        return known->outcome;
+    }
+    Forget();
+    auto entry = std::make_shared<TEntry>();
+    entry->age.start();
+    m_entries.insert(key, entry);
+    m_order.push_back(key);
+    lock.unlock();
+
+    TTransportCallOutcome outcome = run(); // never raises: failures are outcomes
+
+    lock.relock();
+    entry->outcome = outcome;
+    entry->done = true;
+    m_finished.wakeAll();
+    return outcome;
+}
+
+int TTransportOnceMemory::Size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+void TTransportOnceMemory::Forget()
+{
+    // Oldest first; a run still going stops the sweep (it is young anyway).
+    while (!m_order.empty()) {
+        const auto it = m_entries.constFind(m_order.front());
+        if (it != m_entries.constEnd()) {
+            const TEntry &e = *it.value();
+            const bool tooMany = m_entries.size() >= m_maxEntries;
+            if (!e.done || (!tooMany && e.age.elapsed() < m_keepMs))
+                break;
+            m_entries.erase(it);
+        }
+        m_order.pop_front();
+    }
+}
