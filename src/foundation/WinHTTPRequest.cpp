@@ -246,7 +246,8 @@ void TWinHTTPRequest::RaiseTransferError(int curlCode, const QString &detail)
 void TWinHTTPRequest::OpenRequest(const QString &url, const QString &params, const QString &contentType,
                                   const QString &authorization, const QString &headers)
 {
-    const bool secure = m_port == 443 || m_port == 8443;
+    const bool secure = m_port == 443 || m_port == 8443
+                        || Misc::TrimBlanks(m_baseURL).startsWith(QLatin1String("HTTPS://"), Qt::CaseInsensitive);
     QString path = url;
     while (path.startsWith(u'/'))
         path.remove(0, 1);

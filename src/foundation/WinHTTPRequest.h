@@ -18,7 +18,8 @@ VESKO_EXCEPTION(EHTTPCannotConnectException, EHTTPException);
 using TProgressProc = std::function<void(const QString &appName, bool &cancel, qint64 bytesSoFar, qint64 bytesTotal)>;
 
 // One HTTP conversation with a site (update manifests and installers).
-// Ports 443 and 8443 speak HTTPS, with certificates checked. The proxy is the
+// Ports 443 and 8443, and a base URL of the https scheme, speak HTTPS, with
+// certificates checked. The proxy is the
 // one of the user's Internet settings, else the environment's
 // (http_proxy, https_proxy, no_proxy). Failures raise the EHTTPException
 // family with the texts of ErrorText(); a body cut short is an error.

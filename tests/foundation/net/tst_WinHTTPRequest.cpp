@@ -1,5 +1,6 @@
 #include "foundation/WinHTTPRequest.h"
 #include "platform/net/HttpTestServer.h"
+#include "platform/net/TestCertificate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -247,6 +248,33 @@ private slots:
         r.OpenRequest(QStringLiteral("manifest.txt"));
         QCOMPARE(r.ResponseText(), QStringLiteral("through the proxy"));
         QCOMPARE(proxy.Requests().value(0).target, QByteArray("http://updates.vesko.invalid/manifest.txt"));
+    }
+
+    // A certificate nobody vouches for is refused; trusting its CA file lets
+    // the same request through.
+    void https_certificateIsChecked()
+    {
+        QTemporaryDir dir;
+        TTestCertificate cert;
+        QVERIFY(cert.Make(dir.path()));
+        THttpTestServer server(cert.certificate, cert.key);
+        server.SetRoute("/manifest.txt", {200, "secure"});
+        TWinHTTPRequest refused(Url(server));
+        try {
+            refused.OpenRequest(QStringLiteral("manifest.txt"));
+            QFAIL("an unknown certificate was accepted");
+        } catch (const EHTTPException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Secure Failure."));
+        }
+
+        TWinHTTPRequest trusted(Url(server));
+        trusted.SetCAFile(cert.certFile);
+        try {
+            trusted.OpenRequest(QStringLiteral("manifest.txt"));
+            QCOMPARE(trusted.ResponseText(), QStringLiteral("secure"));
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
     }
 
     void proxy_fromEnvironment()

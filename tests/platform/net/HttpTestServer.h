@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -42,10 +44,20 @@ public:
     };
 
     THttpTestServer() { start(); m_ready.acquire(); }
+    // Serves HTTPS with the given PEM certificate and key.
+    THttpTestServer(const QSslCertificate &certificate, const QSslKey &key)
+        : m_certificate(certificate), m_key(key), m_tls(true)
+    {
+        start();
+        m_ready.acquire();
+    }
     ~THttpTestServer() override { m_stop = true; wait(); }
 
     quint16 Port() const { return m_port; }
-    QByteArray BaseUrl() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    QByteArray BaseUrl() const
+    {
+        return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + QByteArray::number(m_port);
+    }
     void SetRoute(const QByteArray &path, const TRoute &route)
     {
         QMutexLocker l(&m_lock);
@@ -58,9 +70,26 @@ public:
     }
 
 protected:
+    class TServer : public QTcpServer
+    {
+    public:
+        explicit TServer(bool tls) : m_tls(tls) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            QTcpSocket *s = m_tls ? new QSslSocket : new QTcpSocket;
+            s->setSocketDescriptor(descriptor);
+            addPendingConnection(s);
+        }
+
+    private:
+        bool m_tls;
+    };
+
     void run() override
     {
-        QTcpServer server;
+        TServer server(m_tls);
         server.listen(QHostAddress::LocalHost, 0);
         m_port = server.serverPort();
         m_ready.release();
@@ -77,7 +106,15 @@ protected:
 private:
     void Serve(QTcpSocket &s)
     {
-        QByteArray in;
+        if (m_tls) {
+            auto &ssl = static_cast<QSslSocket &>(s);
+            ssl.setLocalCertificate(m_certificate);
+            ssl.setPrivateKey(m_key);
+            ssl.startServerEncryption();
+            if (!ssl.waitForEncrypted(5000))
+                return; // the client refused the certificate
+        }
+        QByteArray in = s.readAll(); // some may have come with the TLS handshake
         while (!in.contains("\r\n\r\n")) {
             if (!s.waitForReadyRead(5000))
                 return;
@@ -135,6 +172,9 @@ private:
             s.waitForDisconnected(2000);
     }
 
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    bool m_tls = false;
     mutable QMutex m_lock;
     QHash<QByteArray, TRoute> m_routes;
     QList<TRequest> m_requests;

@@ -6,6 +6,8 @@
 
 #include <QMutex>
 #include <QSemaphore>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -16,6 +18,7 @@ class TSmtpTestServer : public QThread
 public:
     struct TMail
     {
+        bool encrypted = false;
         QByteArray mailFrom;
         QList<QByteArray> rcptTo;
         QByteArray data;
@@ -29,6 +32,13 @@ public:
 
     TSmtpTestServer(QByteArray user = {}, QByteArray password = {})
         : m_user(std::move(user)), m_password(std::move(password))
+    {
+        start();
+        m_ready.acquire();
+    }
+    // Also offers STARTTLS with the given certificate.
+    TSmtpTestServer(QByteArray user, QByteArray password, const QSslCertificate &certificate, const QSslKey &key)
+        : m_user(std::move(user)), m_password(std::move(password)), m_certificate(certificate), m_key(key), m_tls(true)
     {
         start();
         m_ready.acquire();
@@ -57,9 +67,20 @@ public:
     }
 
 protected:
+    class TServer : public QTcpServer
+    {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto *s = new QSslSocket;
+            s->setSocketDescriptor(descriptor);
+            addPendingConnection(s);
+        }
+    };
+
     void run() override
     {
-        QTcpServer server;
+        TServer server;
         server.listen(QHostAddress::LocalHost, 0);
         m_port = server.serverPort();
         m_ready.release();
@@ -99,6 +120,7 @@ private:
     {
         Reply(s, "220 localhost ESMTP test");
         bool authed = false;
+        bool encrypted = false;
         TMail mail;
         QByteArray line;
         while (ReadLine(s, line)) {
@@ -108,7 +130,17 @@ private:
                 m_commands.append(upper.startsWith("AUTH") ? line.left(10) : line);
             }
             if (upper.startsWith("EHLO")) {
-                Reply(s, "250-localhost\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME");
+                Reply(s, m_tls && !encrypted ? "250-localhost\r\n250-STARTTLS\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME"
+                                             : "250-localhost\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME");
+            } else if (upper == "STARTTLS" && m_tls && !encrypted) {
+                Reply(s, "220 Ready to start TLS");
+                auto &ssl = static_cast<QSslSocket &>(s);
+                ssl.setLocalCertificate(m_certificate);
+                ssl.setPrivateKey(m_key);
+                ssl.startServerEncryption();
+                if (!ssl.waitForEncrypted(5000))
+                    break; // the client refused the certificate
+                encrypted = true;
             } else if (upper.startsWith("HELO") || upper == "NOOP" || upper == "RSET") {
                 Reply(s, "250 OK");
             } else if (upper.startsWith("AUTH PLAIN")) {
@@ -139,6 +171,7 @@ private:
                     continue;
                 }
                 mail = TMail();
+                mail.encrypted = encrypted;
                 mail.mailFrom = line.mid(10).trimmed();
                 Reply(s, "250 OK");
             } else if (upper.startsWith("RCPT TO:")) {
@@ -168,6 +201,9 @@ private:
     }
 
     QByteArray m_user, m_password;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    bool m_tls = false;
     mutable QMutex m_lock;
     QList<TMail> m_mails;
     QList<TLogin> m_logins;

@@ -1,5 +1,6 @@
 #include "platform/net/SmtpClient.h"
 #include "platform/net/SmtpTestServer.h"
+#include "platform/net/TestCertificate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -121,6 +122,33 @@ private slots:
         s.host = QStringLiteral("127.0.0.1");
         s.port = port;
         QCOMPARE(StageOfFailure([&] { Test(s); }), TStage::Connect);
+    }
+
+    void startTls_withLogin()
+    {
+        QTemporaryDir dir;
+        TTestCertificate cert;
+        QVERIFY(cert.Make(dir.path()));
+        TSmtpTestServer server("mailer", "pw", cert.certificate, cert.key);
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        s.minTlsVersion = 3;
+        s.login = true;
+        s.username = QStringLiteral("mailer");
+        s.password = QStringLiteral("pw");
+        TMessage m;
+        m.from = QStringLiteral("a@agency.test");
+        m.to = {QStringLiteral("b@example.test")};
+        m.subject = QStringLiteral("over TLS");
+        // The certificate is unknown until its file is trusted.
+        QCOMPARE(StageOfFailure([&] { Send(s, m); }), TStage::Connect);
+        QVERIFY(server.Logins().isEmpty());
+        s.caFile = cert.certFile;
+        Send(s, m);
+        QCOMPARE(server.Mails().size(), 1);
+        QVERIFY(server.Mails()[0].encrypted);
+        QVERIFY(server.Logins().value(0).accepted);
     }
 
     void tlsDemanded_butNotOffered_isAConnectFailure()
