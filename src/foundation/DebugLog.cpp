@@ -21,7 +21,12 @@ constexpr auto kWriteInterval = std::chrono::milliseconds(5000);
 constexpr int kWriteAttempts = 3;
 } // namespace
 
-TDebugLog::TDebugLog() = default;
+TDebugLog::TDebugLog()
+{
+    // Made first so that it is destroyed after a process-wide log, whose
+    // last flush at exit still reads the clock.
+    (void)TClock::System();
+}
 
 TDebugLog::~TDebugLog()
 {

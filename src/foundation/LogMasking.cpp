@@ -34,14 +34,15 @@ QString MaskPasswords(const QString &text)
 {
     if (!mayHoldPassword(text))
         return text;
-    static const QRegularExpression keyValue(
+    // Never destroyed: lines may still be logged while the program exits.
+    static const auto *keyValue = new QRegularExpression(
         QStringLiteral("((?:password|passwd|pwd)[a-z0-9_]*[\"']?\\s*[=:]\\s*[\"']?)([^\\s;,&\"'<>]+)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression commandLine(QStringLiteral("(-password\\s+)([^\\s<>]+)"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const auto *commandLine =
+        new QRegularExpression(QStringLiteral("(-password\\s+)([^\\s<>]+)"), QRegularExpression::CaseInsensitiveOption);
     QString out = text;
-    out.replace(keyValue, QStringLiteral("\\1<XXXX>"));
-    out.replace(commandLine, QStringLiteral("\\1<XXXX>"));
+    out.replace(*keyValue, QStringLiteral("\\1<XXXX>"));
+    out.replace(*commandLine, QStringLiteral("\\1<XXXX>"));
     return out;
 }
 
@@ -49,10 +50,10 @@ QString MaskCardNumbers(const QString &text)
 {
     if (!mayHoldCard(text))
         return text;
-    static const QRegularExpression card(QStringLiteral("(?<![0-9])[0-9](?:[ -]?[0-9]){12,18}(?![0-9])"));
+    static const auto *card = new QRegularExpression(QStringLiteral("(?<![0-9])[0-9](?:[ -]?[0-9]){12,18}(?![0-9])"));
     QString out;
     qsizetype last = 0;
-    auto it = card.globalMatch(text);
+    auto it = card->globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString digits = CreditCardFuncs::CardDigitsOnly(m.captured());

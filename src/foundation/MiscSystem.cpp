@@ -76,6 +76,12 @@ void GetFileVersion(const QString &fileName, int &major, int &minor, int &releas
 {
     major = minor = release = build = 0;
     (void)kVersionMarker;
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(ExeFileName()).canonicalFilePath()) {
+        // The running program: no need to read it.
+        major = VESKO_VERSION_MAJOR, minor = VESKO_VERSION_MINOR, release = VESKO_VERSION_RELEASE, build = VESKO_VERSION_BUILD;
+        return;
+    }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;

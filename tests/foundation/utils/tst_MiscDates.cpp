@@ -215,6 +215,11 @@ private slots:
     void fileVersion()
     {
         QCOMPARE(FileVersionStr(QCoreApplication::applicationFilePath()), QStringLiteral("4.10.00.002"));
+        // another program of the project is read for its version
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("other"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QCOMPARE(FileVersionStr(copy, QStringLiteral("%1-%2-%3-%4"), 3), QStringLiteral("4-010-000-002"));
         QCOMPARE(FileVersionStr(QStringLiteral("/bin/sh")), QStringLiteral("Not compiled in"));
         QCOMPARE(FileVersionStr(QStringLiteral("/no/such/file")), QStringLiteral("Not compiled in"));
     }
