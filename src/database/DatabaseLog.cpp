@@ -1,12 +1,11 @@
 #include "database/DatabaseLog.h"
 
-#include <QDebug>
+#include "foundation/DebugLog.h"
 
 namespace DatabaseLog
 {
 void Add(int Priority, const QString &Text)
 {
-    Q_UNUSED(Priority);
-    Q_UNUSED(Text);
+    DebugLog().AddPriority(Text, Priority);
 }
 }
