@@ -1,0 +1,23 @@
+#pragma once
+
+#include "database/TDMBaseDatabaseConnection.h"
+#include "database/TItemPool.h"
+
+// Pooled connection modules of one engine. The pool never makes modules:
+// the taker creates the engine's module for a new member. Tags: alias "/"
+// database user (Firebird), the upper-cased database path (PostgreSQL).
+// Idle threshold 120 s and MaxRetries 1, overridden by the application
+// server's "IdleConnectionThreshold" and "MaxRetries".
+class TDatabaseConnectionPool : public TObjectPool<TDMBaseDatabaseConnection>
+{
+public:
+    TDatabaseConnectionPool(const QString &PoolName, int MaxItems, TClock *Clock = nullptr);
+    ~TDatabaseConnectionPool() override;
+
+protected:
+    // Proves the member's connection (reconnecting up to MaxRetries times).
+    void TestPoolItem(TPoolMemberBase &M) override;
+};
+
+TDatabaseConnectionPool &IBDatabaseModPool();
+TDatabaseConnectionPool &OraDatabaseModPool();
