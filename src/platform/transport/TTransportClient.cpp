@@ -144,8 +144,10 @@ public:
 
     void Write(const QByteArray &frame)
     {
-        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
             m_socket->write(frame);
+            m_socket->flush(); // now, not on the next turn of the event loop
+        }
     }
 
     void Shut(const QString &reason)

@@ -137,8 +137,10 @@ void TTransportServerConnection::Greet()
 
 void TTransportServerConnection::WriteFrame(const QByteArray &frame)
 {
-    if (!m_closing)
+    if (!m_closing) {
         m_socket->write(frame);
+        m_socket->flush(); // now, not on the next turn of the event loop
+    }
 }
 
 void TTransportServerConnection::WriteBody(const QByteArray &body)

@@ -12,6 +12,14 @@
 VESKO_EXCEPTION(ETestRefused, Exception);
 VESKO_EXCEPTION(EQueryCancelled, Exception);
 
+// Closes the session's connection and waits until the network thread did it.
+inline void CloseAndWait(TTransportSession &session)
+{
+    session.Close();
+    for (int i = 0; i < 1000 && session.IsOpen(); ++i)
+        QThread::msleep(5);
+}
+
 // A transport server on a free loopback port with the test methods.
 struct TTransportTestServer
 {
@@ -64,8 +72,7 @@ struct TTransportTestServer
             return TTransportValue::Text(c.Session().SessionId() + (c.Session().IsEncrypted() ? "|tls" : "|plain"));
         });
         dispatcher.Register(QStringLiteral("TTest.CloseSession"), [](TTransportCallContext &c, TTransportValues &) {
-            c.Session().Close();
-            QThread::msleep(100); // the connection is gone before this reply is sent
+            CloseAndWait(c.Session()); // the connection is gone before this reply is sent
             return TTransportValue::Boolean(true);
         });
         // Query(rows): reports "Fetching<TAB>n" for each row; stops when told.

@@ -10,6 +10,17 @@
 class TestTransportPieces : public QObject
 {
     Q_OBJECT
+
+    // A run whose outcome is how many runs there were.
+    static std::function<TTransportCallOutcome()> Counting(int &runs)
+    {
+        return [&runs] {
+            TTransportCallOutcome o;
+            o.result = TTransportValue::Int32(++runs);
+            return o;
+        };
+    }
+
 private slots:
     void int64TravelsAsText()
     {
@@ -82,11 +93,7 @@ private slots:
     {
         TTransportOnceMemory memory(30, 3);
         int runs = 0;
-        const auto run = [&runs] {
-            TTransportCallOutcome o;
-            o.result = TTransportValue::Int32(++runs);
-            return o;
-        };
+        const auto run = Counting(runs);
         for (const char *key : {"a", "b", "c", "d"})
             memory.Run(QLatin1String(key), run);
         QCOMPARE(memory.Size(), 3);
@@ -99,11 +106,7 @@ private slots:
     {
         TTransportOnceMemory memory(0, 100);
         int runs = 0;
-        const auto run = [&runs] {
-            TTransportCallOutcome o;
-            o.result = TTransportValue::Int32(++runs);
-            return o;
-        };
+        const auto run = Counting(runs);
         memory.Run(QStringLiteral("a"), run);
         QTest::qWait(5);
         memory.Run(QStringLiteral("b"), run);
