@@ -2,6 +2,7 @@
 
 #include "platform/crypto/Aes128Ecb.h"
 #include "platform/crypto/CryptoHash.h"
+#include "platform/dataset/Field.h"
 #include "foundation/AnsiCodec.h"
 #include "foundation/Misc.h"
 #include "foundation/MiscNumbers.h"
@@ -119,6 +120,13 @@ QString DecryptStreamToStr(const QByteArray &source, const TKeyBlock &key)
     if (source.isEmpty())
         return {};
     return AnsiCodec::FromAnsi(CipherBytes(source, key, false));
+}
+
+QString DecryptBlobToStr(const TField &field, const TKeyBlock &key)
+{
+    if (field.IsNull())
+        return {};
+    return DecryptStreamToStr(field.AsBytes(), key);
 }
 
 QString DecryptBlobToStr(const QVariant &blobValue, const TKeyBlock &key)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QIODevice;
+class TField;
 
 // Enciphering of short texts, streams and blob values under a 16-byte key,
 // in the format the database and the registry already hold: AES-128 on each
@@ -35,7 +36,8 @@ void DecryptStream(const QByteArray &source, QIODevice &target, const TKeyBlock 
 void EncryptStrToStream(const QString &s, const TKeyBlock &key, QByteArray &target);
 // An empty source gives an empty text.
 QString DecryptStreamToStr(const QByteArray &source, const TKeyBlock &key);
-// A null blob value gives an empty text.
+// A null blob gives an empty text.
+QString DecryptBlobToStr(const TField &field, const TKeyBlock &key);
 QString DecryptBlobToStr(const QVariant &blobValue, const TKeyBlock &key);
 
 QString EncryptStrToHex(const QString &s, const TKeyBlock &key);

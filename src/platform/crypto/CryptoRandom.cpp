@@ -29,4 +29,23 @@ std::uint32_t Below(std::uint32_t bound)
     }
 }
 
+QString DistinctCharacters(const QString &alphabet, int length)
+{
+    QString pool;
+    for (QChar c : alphabet)
+        if (!pool.contains(c))
+            pool.append(c);
+    if (length < 0 || length > pool.size())
+        throw Exception(QStringLiteral("CryptoRandom.DistinctCharacters: the alphabet is too small"));
+    QString out;
+    out.reserve(length);
+    // Drawing from what is left is the same as redrawing until unused.
+    for (int i = 0; i < length; ++i) {
+        const auto at = qsizetype(Below(std::uint32_t(pool.size())));
+        out.append(pool.at(at));
+        pool.remove(at, 1);
+    }
+    return out;
+}
+
 } // namespace CryptoRandom

@@ -2,6 +2,7 @@
 #include "database/RijndaelCipherQMO.h"
 #include "platform/crypto/Aes128Ecb.h"
 #include "platform/crypto/CryptoRandom.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -109,6 +110,25 @@ private slots:
             DecryptStream(cipher, target, key);
             QCOMPARE(back, data);
         }
+    }
+
+    void blobField()
+    {
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("CCNo"), ftBlob);
+        ds.CreateDataSet();
+        QByteArray cipher;
+        EncryptStrToStream(QStringLiteral("4111111111111111"), TestKey(), cipher);
+        ds.Append();
+        ds.FieldByName(QStringLiteral("CCNo"))->SetAsBytes(cipher);
+        ds.Post();
+        ds.Append();
+        ds.Post();
+        ds.First();
+        QCOMPARE(DecryptBlobToStr(*ds.FieldByName(QStringLiteral("CCNo")), TestKey()), QStringLiteral("4111111111111111"));
+        ds.Next();
+        QVERIFY(ds.FieldByName(QStringLiteral("CCNo"))->IsNull());
+        QCOMPARE(DecryptBlobToStr(*ds.FieldByName(QStringLiteral("CCNo")), TestKey()), QString());
     }
 
     void emptyInputs()
