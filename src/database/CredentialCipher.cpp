@@ -1,6 +1,7 @@
 #include "database/CredentialCipher.h"
 
 #include "database/RijndaelCipher.h"
+#include "platform/Exception.h"
 #include "platform/RegistryStore.h"
 #include "platform/crypto/CryptoRandom.h"
 
@@ -33,6 +34,10 @@ QString PassPhrase()
             phrase += QLatin1Char(letters[CryptoRandom::Below(sizeof(letters) - 1)]);
         reg->setValue(Setting, phrase);
         reg->sync();
+        // A phrase that is not kept would make every value enciphered now
+        // unreadable at the next start.
+        if (reg->status() != QSettings::NoError)
+            throw Exception(QStringLiteral("Unable to store the credential pass phrase in ") + reg->fileName());
     }
     return phrase;
 }

@@ -103,6 +103,10 @@ void TOraDatabaseDataModule::DoConnect()
             DoDisconnect();
         }
         TDMBaseDatabaseConnection::DoConnect();
+    } catch (const ESqlLoginFailed &e) {
+        LogWithSession(e.Message(), 9);
+        // A bad login is never worth a retry.
+        throw EVeskoDatabaseConnectInvalidUserNamePasswordException(e.Message());
     } catch (const std::exception &e) {
         LogWithSession(QString::fromUtf8(e.what()), 9);
         throw;

@@ -43,6 +43,7 @@ private slots:
     void appServerKey();
     void appServerCredentialsNeverInClear();
     void appServerAliasRefusals();
+    void passPhraseMadeOnceAndKept();
 
 private:
     void WriteIni(const QString &File, const QString &Text);
@@ -473,6 +474,19 @@ void tst_Aliases::appServerAliasRefusals()
     list.AddAlias(false, "NOPATH", "/from/files.fdb");
     QCOMPARE(TAppServerAlias::Read(*DatabaseAliases::OpenAppServerRegKey("aliases\\NOPATH"), "NOPATH").DatabasePath,
              QStringLiteral("/from/files.fdb"));
+}
+
+void tst_Aliases::passPhraseMadeOnceAndKept()
+{
+    const QString first = CredentialCipher::PassPhrase();
+    QCOMPARE(first.size(), 14);
+    QCOMPARE(CredentialCipher::PassPhrase(), first);
+    const QString hex = CredentialCipher::Encrypt("pw");
+    QVERIFY(!hex.isEmpty() && hex != "pw");
+    QCOMPARE(CredentialCipher::Decrypt(hex), QStringLiteral("pw"));
+    // A machine store that cannot be written is refused, not worked around.
+    RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, "/proc/vesko-no-such/hklm.ini");
+    QVERIFY_THROWS_EXCEPTION(Exception, CredentialCipher::PassPhrase());
 }
 
 QTEST_GUILESS_MAIN(tst_Aliases)

@@ -1,6 +1,8 @@
 #include "database/TDatabaseConnectionPool.h"
 #include "database/TIBDatabaseDataModule.h"
 #include "database/TOraDatabaseDataModule.h"
+#include "foundation/DebugLog.h"
+#include "platform/RegistryStore.h"
 #include "platform/TClock.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlResult.h"
@@ -11,6 +13,28 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TSqlEngine)
+
+namespace
+{
+QStringList g_lines;
+void Collect(const QString &Line)
+{
+    g_lines << Line.section(QLatin1Char('\t'), 1);
+}
+
+// Log lines written while it lives, without their time stamps.
+struct TLogCapture
+{
+    TLogCapture()
+    {
+        g_lines.clear();
+        DebugLog().RegisterListener(Collect);
+        g_lines.clear();
+    }
+    ~TLogCapture() { DebugLog().RegisterListener(Collect, true); }
+    int Count(const QString &Text) const { return static_cast<int>(g_lines.filter(Text).size()); }
+};
+}
 
 class tst_ConnectionModules : public QObject
 {
@@ -44,6 +68,9 @@ private slots:
     void pooledConnections_data() { engines(); }
     void pooledConnections();
 
+    void badLoginNotRetried();
+    void sessionIdMaskedInLog();
+    void poolSettingsFromAppServerKey();
     void firebirdUserNames_data();
     void firebirdUserNames();
     void firebirdGrantRefusals();
@@ -375,6 +402,44 @@ void tst_ConnectionModules::pooledConnections()
     QVERIFY(!module->ConnectionInvalid());
     pool.Release(member, true);
     QCOMPARE(pool.Count(), 0);
+}
+
+void tst_ConnectionModules::badLoginNotRetried()
+{
+    if (!TestDatabases::PostgresAvailable())
+        QSKIP("embedded Firebird checks no logins; needs VESKO_TEST_PG");
+    auto m = Module(TSqlEngine::PostgreSQL, QStringLiteral("no_such_login_role"));
+    TLogCapture log;
+    QVERIFY_THROWS_EXCEPTION(EVeskoDatabaseConnectInvalidUserNamePasswordException, m->TestConnection(3));
+    QCOMPARE(log.Count(QStringLiteral("TDatabaseDataModule.TestConnection Error: ")), 1);
+    QCOMPARE(log.Count(QStringLiteral("Reconnecting")), 0);
+}
+
+void tst_ConnectionModules::sessionIdMaskedInLog()
+{
+    auto m = Module(TestDatabases::Engines().constFirst());
+    m->SetSessionID(QStringLiteral("{1234567890-ABCDEF}"));
+    TLogCapture log;
+    m->Connect(1, QStringLiteral("BOB"));
+    m->RunQuery(QStringLiteral("select 1 from ") + m->GenericTableName(), false, true);
+    QVERIFY(log.Count(QStringLiteral("{12345-XXXX}\tRunQuery [SQL] select 1 from ")) == 1);
+    QCOMPARE(log.Count(QStringLiteral("67890")), 0);
+    QCOMPARE(log.Count(QStringLiteral(".DoConnect: Protocol=")), 1);
+}
+
+void tst_ConnectionModules::poolSettingsFromAppServerKey()
+{
+    QTemporaryDir dir;
+    RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath("hklm.ini"));
+    {
+        auto s = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        s->setValue("Software/vesko/appserver/IdleConnectionThreshold", 45);
+        s->setValue("Software/vesko/appserver/MaxRetries", 0);
+    }
+    TDatabaseConnectionPool pool(QStringLiteral("KeyPool"), 0, &m_clock);
+    RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, QString());
+    QCOMPARE(pool.IdleConnectionThreshold(), 45);
+    QCOMPARE(pool.MaxRetries(), 0);
 }
 
 void tst_ConnectionModules::firebirdUserNames_data()
