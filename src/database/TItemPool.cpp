@@ -8,11 +8,6 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
-namespace
-{
-const int LockWaitMs = 5000;
-}
-
 // Scoped hold of the pool lock with the label the Parts' messages show.
 class TItemPoolBase::Guard
 {
@@ -83,7 +78,7 @@ void TItemPoolBase::Log(int Priority, const QString &Text) const
 void TItemPoolBase::Enter(const QString &Label) const
 {
     const QString caller = m_poolName + QLatin1Char(':') + Label;
-    if (!m_poolLock.tryLock(LockWaitMs)) {
+    if (!m_poolLock.tryLock(m_lockTimeout)) {
         QString holder;
         {
             QMutexLocker l(&m_holderLock);

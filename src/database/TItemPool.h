@@ -42,6 +42,9 @@ public:
     void SetMaxRetries(int Value) { m_maxRetries = Value; }
     bool FailFlag() const { return m_failFlag; }
     void SetFailFlag(bool Value) { m_failFlag = Value; }
+    // How long a caller waits for the pool lock (5000 ms).
+    int LockTimeout() const { return m_lockTimeout; }
+    void SetLockTimeout(int Ms) { m_lockTimeout = Ms; }
     int MaintenanceIterations() const { return m_maintenanceIterations; }
     void SetMaintenanceIterations(int Value) { m_maintenanceIterations = Value; }
     // Read in milliseconds, written in minutes; a positive value starts the
@@ -122,6 +125,7 @@ private:
     bool m_failFlag = false;
     std::unique_ptr<TTimerThread> m_timer;
     int m_maintenanceIterations = 3;
+    int m_lockTimeout = 5000;
     qint64 m_runningTotalPoolCount = 0;
     int m_highestTotalPoolCount = 0;
     qint64 m_runningActivePoolCount = 0;

@@ -60,6 +60,7 @@ private slots:
     void actionAndTagOnlyWhileLocked();
     void statistics();
     void statusJSON();
+    void lockTimeoutNamesHolder();
 };
 
 void tst_ItemPool::tagMatching_data()
@@ -425,6 +426,46 @@ void tst_ItemPool::statusJSON()
     QCOMPARE(o.value("ActiveCount").toInt(), 1);
     QCOMPARE(o.value("Items").toArray().size(), 2);
     pool.Release(a, false);
+}
+
+namespace
+{
+// Holds the pool lock while it writes a member's status, until told to go on.
+class TSlowStatusPool : public TThingPool
+{
+public:
+    using TThingPool::TThingPool;
+    QSemaphore entered, goOn;
+
+protected:
+    QJsonObject GetItemStatusJSON(const TPoolMemberBase &M) const override
+    {
+        const_cast<TSlowStatusPool *>(this)->entered.release();
+        const_cast<TSlowStatusPool *>(this)->goOn.acquire();
+        return TThingPool::GetItemStatusJSON(M);
+    }
+};
+}
+
+void tst_ItemPool::lockTimeoutNamesHolder()
+{
+    TTestClock clock;
+    TSlowStatusPool pool(0, &clock);
+    auto *m = pool.Grab("u", "A", "", true);
+    pool.Release(m, false);
+    pool.SetLockTimeout(50);
+    std::unique_ptr<QThread> dumper(QThread::create([&] { pool.StatusJSONText(); }));
+    dumper->start();
+    pool.entered.acquire();
+    try {
+        pool.Grab("u", "A", "", false);
+        QFAIL("grabbed while the lock was held");
+    } catch (const TPoolException &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Unable to acquire Pool Critical Section, Owned Method=TestPool:DumpPoolItems, "
+                                             "Calling Method=TestPool:Grab/FindItem"));
+    }
+    pool.goOn.release();
+    dumper->wait();
 }
 
 QTEST_GUILESS_MAIN(tst_ItemPool)
