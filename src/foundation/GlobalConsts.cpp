@@ -2,7 +2,8 @@
 
 #include "foundation/TranslationManager.h"
 
-#include "VeskoVersion.h"
+#include "foundation/Misc.h"
+#include "foundation/MiscSystem.h"
 
 #include <initializer_list>
 
@@ -139,16 +140,12 @@ void FillChoiceLists(TTranslationManager& M)
 
 void FillVersionTexts()
 {
-    const QString Major = QString::number(VESKO_VERSION_MAJOR);
-    const QString Minor = QStringLiteral("%1").arg(VESKO_VERSION_MINOR, 2, 10, QLatin1Char('0'));
-    const QString Release = QStringLiteral("%1").arg(VESKO_VERSION_RELEASE, 2, 10, QLatin1Char('0'));
-    const QString Build = QStringLiteral("%1").arg(VESKO_VERSION_BUILD, 3, 10, QLatin1Char('0'));
-    StrFileVersion = QStringLiteral("%1.%2.%3.%4").arg(Major, Minor, Release, Build);
-    StrBuildVersion = QStringLiteral("%1.%2.%3 Build %4 ").arg(Major, Minor, Release, Build);
+    const QString Program = Misc::ExeFileName();
+    StrFileVersion = Misc::FileVersionStr(Program, QStringLiteral("%1.%2.%3.%4"), 2);
+    StrBuildVersion = Misc::FileVersionStr(Program, QStringLiteral("%1.%2.%3 Build %4 "), 2);
     // Four values for five places: the last one stays empty.
-    StrAboutVersion = QStringLiteral("%1 %2 %3 (%4) %5")
-                          .arg(StrVersion, StrBuildVersion, StrCountryVersion, StrARC, QString())
-                          .trimmed();
+    StrAboutVersion = Misc::TrimBlanks(Misc::FormatTabArgs(QStringLiteral("%1 %2 %3 (%4) %5"),
+        QStringList { StrVersion, StrBuildVersion, StrCountryVersion, StrARC }.join(QLatin1Char('\t'))));
 }
 
 struct TWord {

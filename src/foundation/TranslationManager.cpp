@@ -1,5 +1,6 @@
 #include "foundation/TranslationManager.h"
 
+#include "foundation/DebugLog.h"
 #include "platform/Exception.h"
 
 #include <QtCore/QCoreApplication>
@@ -309,9 +310,15 @@ TTranslationManager& TranslationManager()
 {
     static TTranslationManager Instance;
     static const bool LanguageSet = [] {
-        const QStringList Ui = QLocale::system().uiLanguages();
-        Instance.SetCurrentLanguageCode(
-            TTranslationManager::LanguageCodeForLocale(Ui.isEmpty() ? QLocale::system() : QLocale(Ui.first())));
+        DebugLog().Add(QStringLiteral("Initializing Translate"));
+        try {
+            const QStringList Ui = QLocale::system().uiLanguages();
+            Instance.SetCurrentLanguageCode(
+                TTranslationManager::LanguageCodeForLocale(Ui.isEmpty() ? QLocale::system() : QLocale(Ui.first())));
+        } catch (const Exception& E) {
+            DebugLog().AddPriority(E.Message(), 2);
+        }
+        DebugLog().Add(QStringLiteral("Initialization of Translate complete"));
         return true;
     }();
     Q_UNUSED(LanguageSet);
