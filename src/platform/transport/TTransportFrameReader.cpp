@@ -17,10 +17,16 @@ bool TTransportFrameReader::Next(QIODevice &device, QByteArray &body)
         if (size > m_maxFrameSize)
             throw ETransportFrameTooLarge(TransportFrame::TooLargeMessage(size, m_maxFrameSize));
         m_expected = size;
+        m_body.clear();
     }
-    if (device.bytesAvailable() < m_expected)
+    // Taken piece by piece, so the device may keep a read buffer smaller than a frame.
+    const qint64 missing = m_expected - m_body.size();
+    if (missing > 0 && device.bytesAvailable() > 0)
+        m_body.append(device.read(missing));
+    if (m_body.size() < m_expected)
         return false;
-    body = device.read(m_expected);
+    body = std::move(m_body);
+    m_body = QByteArray();
     m_expected = -1;
     return true;
 }

@@ -18,4 +18,5 @@ public:
 private:
     qint64 m_maxFrameSize;
     qint64 m_expected = -1; // body length of the frame being read, -1 before its header
+    QByteArray m_body;      // what has come of it so far
 };

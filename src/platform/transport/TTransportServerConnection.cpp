@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr qint64 kMaxUnreadReplies = 64LL * 1024 * 1024;
+constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+
 // The outcome of the exception being handled.
 TTransportCallOutcome Failure(const QString &method)
 {
@@ -83,6 +86,9 @@ TTransportServerConnection::TTransportServerConnection(QTcpSocket *socket, const
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Bounded, so that a paused connection (see bytesWritten below) holds
+    // back its client through TCP instead of filling our memory.
+    m_socket->setReadBufferSize(kSocketReadBuffer);
     auto *ssl = qobject_cast<QSslSocket *>(m_socket);
     const bool tls = ssl != nullptr;
     std::weak_ptr<TTransportServerLink> weakLink = m_link;
@@ -92,6 +98,12 @@ TTransportServerConnection::TTransportServerConnection(QTcpSocket *socket, const
     });
 
     connect(m_socket, &QAbstractSocket::readyRead, this, &TTransportServerConnection::ReadFrames);
+    // Reading stops while a client leaves a backlog of replies unread, and
+    // goes on once it has taken them.
+    connect(m_socket, &QAbstractSocket::bytesWritten, this, [this] {
+        if (m_socket->bytesToWrite() < kMaxUnreadReplies && m_socket->bytesAvailable() > 0)
+            ReadFrames();
+    });
     connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         m_socket->abort();
@@ -170,7 +182,7 @@ void TTransportServerConnection::Refuse(const QString &errorClass, const QString
 void TTransportServerConnection::ReadFrames()
 {
     QByteArray body;
-    while (!m_closing) {
+    while (!m_closing && m_socket->bytesToWrite() < kMaxUnreadReplies) {
         try {
             if (!m_reader.Next(*m_socket, body))
                 return;

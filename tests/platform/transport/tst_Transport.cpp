@@ -553,6 +553,49 @@ private slots:
         QVERIFY(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(3000));
     }
 
+    void clientThatDoesNotReadIsHeldBackNotLost()
+    {
+        // 100 replies of 1 MiB each pile up unread; the server stops taking
+        // calls meanwhile and goes on when the client reads.
+        TTransportTestServer srv;
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, srv.Start());
+        QVERIFY(raw.waitForConnected(2000));
+        ReadRaw(raw); // hello
+        constexpr int kCalls = 100;
+        const auto send = [&raw](int from, int to) {
+            for (int i = from; i <= to; ++i)
+                raw.write(TransportFrame::Pack(TransportProtocol::EncodeCall(i, QStringLiteral("TTest.Blob"), {TTransportValue::Int32(1 << 20)}),
+                                               TransportFrame::kDefaultMaxFrameSize));
+            raw.waitForBytesWritten(5000);
+            QThread::msleep(700);
+        };
+        send(1, 60);       // about 80 MiB of replies: the server stops reading
+        send(61, kCalls);  // these wait in the socket until the client reads
+        QSet<quint64> ids;
+        for (int i = 0; i < kCalls; ++i) {
+            const auto reply = TransportProtocol::Decode(ReadRaw(raw, 20000));
+            QCOMPARE(reply.kind, TransportProtocol::EMessageKind::Return);
+            QCOMPARE(reply.result.AsBlob().size(), 1 << 20);
+            ids.insert(reply.id);
+        }
+        QCOMPARE(ids.size(), kCalls);
+    }
+
+    void bigFramesInBothDirections()
+    {
+        // Frames far above the socket's read buffer arrive whole.
+        TTransportTestServer srv;
+        TTransportClient client;
+        client.Connect(kLocal, srv.Start());
+        QByteArray blob(40 << 20, 0);
+        for (qsizetype i = 0; i < blob.size(); i += 4093)
+            blob[i] = char(i);
+        TTransportValues args{TTransportValue::Blob(blob), TTransportValue()};
+        QCOMPARE(client.Call(QStringLiteral("TTest.Echo"), args).AsBlob(), blob);
+        QCOMPARE(args.at(1).AsBlob(), blob);
+    }
+
     void garbageFromAPeerClosesOnlyItsConnection()
     {
         TTransportTestServer srv;
