@@ -606,7 +606,7 @@ QVariant TClientDataSet::GetOldFieldData(int field) const
     if (m_store->HasOriginal(row))
         return m_store->OriginalValues(row)[size_t(field)];
     if (m_store->Meta[size_t(row)].Status == usInserted)
-        return {};
+        return m_store->IsDelta ? Unassigned() : QVariant();
     return m_store->Cell(row, field);
 }
 

@@ -66,3 +66,6 @@ bool IsTextFieldType(TFieldType type);    // string, wide string, memo, wide mem
 bool IsBlobFieldType(TFieldType type);    // blob, memo, wide memo, clob
 bool IsDateFieldType(TFieldType type);    // date, date-time, time-stamp
 QString FieldTypeName(TFieldType type);
+
+// What a delta record asks the server to do.
+enum TUpdateKind { ukModify, ukInsert, ukDelete };

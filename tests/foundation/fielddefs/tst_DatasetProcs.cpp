@@ -1,0 +1,153 @@
+#include "foundation/DatasetJSONConverter.h"
+#include "foundation/DatasetProcs.h"
+
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<TClientDataSet> Source(const QStringList &names)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    for (const QString &n : names)
+        ds->FieldDefs().Add(n, ftString, 10);
+    ds->CreateDataSet();
+    ds->Append();
+    for (int i = 0; i < names.size(); ++i)
+        ds->Fields(i)->SetAsString(names[i].toLower());
+    ds->Post();
+    return ds;
+}
+
+} // namespace
+
+class TestDatasetProcs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void prefixFallback_data()
+    {
+        QTest::addColumn<QStringList>("sourceFields");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("whole prefix") << QStringList{"Inv_Amount", "In_Amount", "Amount"} << "inv_amount";
+        QTest::newRow("prefix cut by one") << QStringList{"In_Amount", "I_Amount", "Amount"} << "in_amount";
+        QTest::newRow("first character") << QStringList{"I_Amount", "Amount"} << "i_amount";
+        QTest::newRow("plain name last") << QStringList{"Amount", "X_Amount"} << "amount";
+    }
+    void prefixFallback()
+    {
+        QFETCH(QStringList, sourceFields);
+        QFETCH(QString, copied);
+        auto src = Source(sourceFields);
+        TClientDataSet target;
+        target.FieldDefs().Add(QStringLiteral("Amount"), ftString, 10);
+        target.CreateDataSet();
+        DatasetProcs::IntArray map;
+        QVERIFY(DatasetProcs::CopyDatasetRecord(*src, target, {}, QString(), QStringLiteral("Inv"), false, false, map));
+        QCOMPARE(target.FieldByName(QStringLiteral("Amount"))->AsString(), copied);
+    }
+
+    void copyRules()
+    {
+        auto src = Source({"A", "B"});
+        TClientDataSet target;
+        target.FieldDefs().Add(QStringLiteral("A"), ftString, 10);
+        target.FieldDefs().Add(QStringLiteral("B"), ftFloat);
+        target.FieldDefs().Add(QStringLiteral("C"), ftString, 10);
+        target.CreateDataSet();
+        DatasetProcs::IntArray map;
+        try {
+            DatasetProcs::CopyDatasetRecord(*src, target, {}, QString(), QString(), false, false, map);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("CopyDatasetRecord: Field Not Found:  C"));
+        }
+        map.clear();
+        DatasetProcs::CopyDatasetRecord(*src, target, {QStringLiteral(" c ")}, QString(), QString(), false, false, map);
+        QCOMPARE(int(map.size()), 3);
+        QCOMPARE(target.FieldByName(QStringLiteral("B"))->AsFloat(), 0.0);  // "b" is no number
+        // A row whose mapped fields are all null is skipped unless asked for.
+        src->Edit();
+        src->Fields(0)->Clear();
+        src->Fields(1)->Clear();
+        src->Post();
+        DatasetProcs::CopyDatasetRecord(*src, target, {}, QString(), QString(), false, false, map);
+        QCOMPARE(target.RecordCount(), 1);
+        DatasetProcs::CopyDatasetRecord(*src, target, {}, QString(), QString(), true, true, map);
+        QCOMPARE(target.RecordCount(), 2);
+        QCOMPARE(target.FieldByName(QStringLiteral("A"))->IsNull(), false);
+        DatasetProcs::IntArray wrong{0, 1};
+        QVERIFY_THROWS_EXCEPTION(Exception, DatasetProcs::CopyDatasetRecord(*src, target, {}, {}, {}, true, true, wrong));
+    }
+
+    void assignInsertedRowKeys()
+    {
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Key"), ftLargeint);
+        TFieldDef &n = ds.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet);
+        n.ChildDefs().Add(QStringLiteral("Key"), ftLargeint);
+        n.ChildDefs().Add(QStringLiteral("Parent_LinkNo"), ftLargeint);
+        ds.CreateDataSet();
+        ds.SetLogChanges(false);
+        ds.AppendRecord({qint64(0)});  // unchanged row: untouched
+        ds.SetLogChanges(true);
+        ds.SetIndexFieldNames(QStringLiteral("Key"));
+        ds.AppendRecord({qint64(-2)});
+        ds.AppendRecord({qint64(-3)});
+        ds.AppendRecord({qint64(7)});
+        ds.Locate(QStringLiteral("Key"), qint64(-2));
+        TClientDataSet *lines = static_cast<TDataSetField *>(ds.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        lines->AppendRecord({qint64(-4), qint64(-2)});
+        lines->AppendRecord({qint64(-5), qint64(-2)});
+        lines->First();
+        DatasetProcs::AssignInsertedChildKeys(ds, QStringLiteral("Lines"), QStringLiteral("Parent_LinkNo"), 500);
+        QCOMPARE(lines->FieldByName(QStringLiteral("Parent_LinkNo"))->AsLargeInt(), 500);
+        lines->Last();
+        QCOMPARE(lines->FieldByName(QStringLiteral("Parent_LinkNo"))->AsLargeInt(), 500);
+        DatasetProcs::AssignInsertedRowKeys(ds, QStringLiteral("Key"), true, 100);
+        QStringList keys;
+        for (ds.SetIndexFieldNames(QString()), ds.First(); !ds.Eof(); ds.Next())
+            keys << ds.FieldByName(QStringLiteral("Key"))->AsString();
+        QCOMPARE(keys.join(QLatin1Char(',')), QStringLiteral("0,100,100,7"));
+    }
+
+    void deltaFieldReading()
+    {
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("A"), ftString, 10);
+        ds.FieldDefs().Add(QStringLiteral("N"), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral("B"), ftBlob);
+        ds.CreateDataSet();
+        ds.SetLogChanges(false);
+        ds.AppendRecord({QStringLiteral("x"), 5});
+        ds.SetLogChanges(true);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("N"))->SetAsInteger(6);
+        ds.Post();
+        ds.AppendRecord({QString(), 9});
+        auto d = ds.Delta();
+        d->First();
+        d->Next();  // the modified record
+        QCOMPARE(DatasetProcs::GetDeltaFieldValueAsString(*d, QStringLiteral("A")), QStringLiteral("x"));
+        QCOMPARE(DatasetProcs::GetDeltaFieldValueAsInteger(*d, QStringLiteral("N")), 6);
+        QVERIFY(!DatasetProcs::DeltaFieldModified(*d, QStringLiteral("A")));
+        QVERIFY(DatasetProcs::DeltaFieldModified(*d, QStringLiteral("N")));
+        QVERIFY(TDatasetJSONConverter::DatasetFieldsModified(*d));
+        d->Next();  // the inserted record: an empty text is no change
+        QCOMPARE(d->UpdateStatus(), usInserted);
+        QVERIFY(!DatasetProcs::DeltaFieldModified(*d, QStringLiteral("A")));
+        QVERIFY(DatasetProcs::DeltaFieldModified(*d, QStringLiteral("N")));
+    }
+
+    void copyToClientDataset()
+    {
+        auto src = Source({"A", "B"});
+        TClientDataSet target;
+        DatasetProcs::CopyToClientDataset(*src, target);
+        QCOMPARE(target.RecordCount(), 1);
+        QCOMPARE(target.ChangeCount(), 0);
+        QCOMPARE(target.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatasetProcs)
+#include "tst_DatasetProcs.moc"
