@@ -202,6 +202,7 @@ TPoolMemberBase *TItemPoolBase::FindItem(const QString &User, const QString &Tag
                     continue;
                 m->Locked = true;
                 ++m->LockCount;
+                QMutexLocker fields(&m->m_fieldLock);
                 m->LastAccessed = m_clock.Now();
                 if (!User.isEmpty())
                     m->LastUser = User;
@@ -337,7 +338,7 @@ void TItemPoolBase::DoRelease(TPoolMemberBase *Member, bool FreeItem)
             if (Member->Locked)
                 Member->Locked = false;
             else
-                note = QStringLiteral("Release Unlocked Item ") + Member->LastUser;
+                note = QStringLiteral("Release Unlocked Item ") + Member->CurrentLastUser();
             std::erase(m_items, Member);
             g.Unlock();
             DestroyPoolItem(Member);
@@ -346,7 +347,7 @@ void TItemPoolBase::DoRelease(TPoolMemberBase *Member, bool FreeItem)
             if (Member->Locked)
                 Member->Locked = false;
             else
-                note = QStringLiteral("Release Unlocked Item ") + Member->LastUser;
+                note = QStringLiteral("Release Unlocked Item ") + Member->CurrentLastUser();
         }
         if (!note.isEmpty())
             Log(1, note);
@@ -379,7 +380,7 @@ bool TItemPoolBase::PerformGarbageCollection()
         }
         if (!chosen) {
             for (TPoolMemberBase *m : m_items) {
-                if (m->Locked || m->LastAccessed.msecsTo(now) <= qint64(m_idleConnectionThreshold) * 1000)
+                if (m->Locked || m->CurrentLastAccessed().msecsTo(now) <= qint64(m_idleConnectionThreshold) * 1000)
                     continue;
                 if (!CanFreePoolItem(*m))
                     continue;
@@ -429,12 +430,12 @@ TPoolMemberBase *TItemPoolBase::MemberAtBase(int Index) const
 QJsonObject TItemPoolBase::GetItemStatusJSON(const TPoolMemberBase &Member) const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("Duration"), qRound64(Member.LastAccessed.msecsTo(m_clock.Now()) / 1000.0));
+    o.insert(QStringLiteral("Duration"), qRound64(Member.CurrentLastAccessed().msecsTo(m_clock.Now()) / 1000.0));
     o.insert(QStringLiteral("Status"), Member.Locked ? QStringLiteral("Locked") : QString());
     o.insert(QStringLiteral("LockCount"), Member.LockCount);
     o.insert(QStringLiteral("Tag"), FormatTag(Member));
-    o.insert(QStringLiteral("Last User"), Member.LastUser);
-    o.insert(QStringLiteral("Last Action"), Member.Action);
+    o.insert(QStringLiteral("Last User"), Member.CurrentLastUser());
+    o.insert(QStringLiteral("Last Action"), Member.CurrentAction());
     return o;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 
 class TClock;
@@ -21,7 +22,12 @@ public:
     QDateTime LastTestTime; // null = never tested
     int LockCount = 0;
 
-    const QString &Tag() const { return m_tag; }
+    // Read under the member's own lock: the holder may retag or note an
+    // action while the pool reads the member for its status.
+    QString Tag() const;
+    QString CurrentAction() const;
+    QString CurrentLastUser() const;
+    QDateTime CurrentLastAccessed() const;
     // Only the holder may retag: an unlocked member is left unchanged.
     void SetTag(const QString &Value);
     // Notes what the holder does and stamps the access time.
@@ -31,6 +37,7 @@ protected:
     friend class TItemPoolBase;
     QString m_tag;
     TClock &m_clock;
+    mutable QMutex m_fieldLock;
 };
 
 template <class T>
