@@ -1,5 +1,6 @@
 #include "database/TAgencySettingsPool.h"
 
+#include "database/CachedDatasetPacket.h"
 #include "platform/TClock.h"
 
 TAgencySettingsPool::TAgencySettingsPool(TClock *Clock)
@@ -49,6 +50,22 @@ void TAgencySettingsPool::ForceAgencyCachedDataRefresh(const QString &Tag, const
     THold h(*this, Tag, false);
     if (h)
         h->ForceCachedDataRefresh(CachedCDSName);
+}
+
+bool TAgencySettingsPool::GetAgencyCachedData(TClientDataSet &LocalCDS, const QString &Tag,
+                                              const QString &CachedCDSName)
+{
+    QByteArray packet;
+    if (!GetAgencyCachedData(packet, Tag, CachedCDSName))
+        return false;
+    CachedDatasetPacket::Unpack(packet, LocalCDS);
+    return true;
+}
+
+void TAgencySettingsPool::UpdateAgencyCachedData(TClientDataSet &LocalCDS, const QString &Tag,
+                                                 bool InvalidateOtherInstances, const QString &CachedCDSName)
+{
+    UpdateAgencyCachedData(CachedDatasetPacket::Pack(LocalCDS), Tag, InvalidateOtherInstances, CachedCDSName);
 }
 
 TAgencySettingsPool &AgencySettingsPool()

@@ -4,6 +4,8 @@
 #include "database/TCachedDatasets.h"
 #include "database/TSettingsPool.h"
 
+class TClientDataSet;
+
 using TdmAgencySettings = TdmBaseSettings<TAgencySettingsRec>;
 
 // Per-alias agency settings and cached datasets ("GlobalSettingsCDS" and the
@@ -23,6 +25,11 @@ public:
     void UpdateAgencyCachedData(const QByteArray &Packet, const QString &Tag, bool InvalidateOtherInstances,
                                 const QString &CachedCDSName);
     void ForceAgencyCachedDataRefresh(const QString &Tag, const QString &CachedCDSName);
+
+    // The same for datasets: LocalCDS receives a copy of the cached one.
+    bool GetAgencyCachedData(TClientDataSet &LocalCDS, const QString &Tag, const QString &CachedCDSName);
+    void UpdateAgencyCachedData(TClientDataSet &LocalCDS, const QString &Tag, bool InvalidateOtherInstances,
+                                const QString &CachedCDSName);
 
     static const int RefreshMinutes = 15;
 

@@ -1,5 +1,6 @@
 #include "database/TUserSettingsPool.h"
 
+#include "database/CachedDatasetPacket.h"
 #include "platform/TClock.h"
 
 TUserSettingsPool::TUserSettingsPool(TClock *Clock)
@@ -55,6 +56,24 @@ void TUserSettingsPool::ForceUserSettingsCachedDataRefresh(const QString &Tag, c
     }
     for (Member *m : held)
         Release(m, false);
+}
+
+bool TUserSettingsPool::GetUserSettingsCachedData(TClientDataSet &LocalCDS, const QString &Tag,
+                                                  const QString &CachedCDSName)
+{
+    QByteArray packet;
+    if (!GetUserSettingsCachedData(packet, Tag, CachedCDSName))
+        return false;
+    CachedDatasetPacket::Unpack(packet, LocalCDS);
+    return true;
+}
+
+void TUserSettingsPool::UpdateUserSettingsCachedData(TClientDataSet &LocalCDS, const QString &Tag,
+                                                     bool InvalidateOtherInstances, const QString &CachedCDSName)
+{
+    if (IdleConnectionThreshold() == 0)
+        return;
+    UpdateUserSettingsCachedData(CachedDatasetPacket::Pack(LocalCDS), Tag, InvalidateOtherInstances, CachedCDSName);
 }
 
 TUserSettingsPool &UserSettingsPool()

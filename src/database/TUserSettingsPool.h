@@ -4,6 +4,8 @@
 #include "database/TCachedDatasets.h"
 #include "database/TSettingsPool.h"
 
+class TClientDataSet;
+
 using TUserProfile = TdmBaseSettings<TUserProfileRec>;
 
 // Per-user cached datasets ("UserProfileCDS"), tag = alias/login/application
@@ -22,6 +24,10 @@ public:
                                       const QString &CachedCDSName);
     // Tag may end in "*". Holders busy with other callers are not reached.
     void ForceUserSettingsCachedDataRefresh(const QString &Tag, const QString &CachedCDSName);
+
+    bool GetUserSettingsCachedData(TClientDataSet &LocalCDS, const QString &Tag, const QString &CachedCDSName);
+    void UpdateUserSettingsCachedData(TClientDataSet &LocalCDS, const QString &Tag, bool InvalidateOtherInstances,
+                                      const QString &CachedCDSName);
 
 
 private:

@@ -1,6 +1,7 @@
 #include "database/TAgencySettingsPool.h"
 #include "database/TUserSettingsPool.h"
 #include "platform/TClock.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QtTest>
 
@@ -20,6 +21,7 @@ private slots:
     void userPoolSwitchedOff();
     void userRefreshIntervalSetting();
     void wildcardForceRefreshesFreeHolders();
+    void datasetsServedAsCopies();
 };
 
 void tst_SettingsPools::settingsRecordExpiry_data()
@@ -194,6 +196,38 @@ void tst_SettingsPools::wildcardForceRefreshesFreeHolders()
     QVERIFY(pool.GetUserSettingsCachedData(p, "A/BOB/2050", "UserProfileCDS")); // was busy
     QVERIFY(pool.GetUserSettingsCachedData(p, "A/BOBBY/1", "UserProfileCDS"));
     QVERIFY(pool.GetUserSettingsCachedData(p, "B/BOB/1", "UserProfileCDS"));
+}
+
+void tst_SettingsPools::datasetsServedAsCopies()
+{
+    TTestClock clock;
+    TAgencySettingsPool pool(&clock);
+    TClientDataSet settings;
+    settings.FieldDefs().Add(QStringLiteral("FieldNo"), ftInteger);
+    settings.FieldDefs().Add(QStringLiteral("FieldStrValue"), ftString, 40);
+    settings.CreateDataSet();
+    for (int i = 1; i <= 2; ++i) {
+        settings.Append();
+        settings.FieldByName(QStringLiteral("FieldNo"))->SetAsInteger(i * 10);
+        settings.FieldByName(QStringLiteral("FieldStrValue"))->SetAsString(QStringLiteral("value %1").arg(i));
+        settings.Post();
+    }
+    pool.UpdateAgencyCachedData(settings, "ALIAS1", false, "GlobalSettingsCDS");
+
+    TClientDataSet copy;
+    QVERIFY(pool.GetAgencyCachedData(copy, "ALIAS1", "GlobalSettingsCDS"));
+    QCOMPARE(copy.RecordCount(), 2);
+    copy.First();
+    QCOMPARE(copy.FieldByName(QStringLiteral("FieldNo"))->AsInteger(), 10);
+    QCOMPARE(copy.FieldByName(QStringLiteral("FieldStrValue"))->AsString(), QStringLiteral("value 1"));
+    copy.Append();
+    copy.FieldByName(QStringLiteral("FieldNo"))->SetAsInteger(30);
+    copy.Post();
+    TClientDataSet second;
+    QVERIFY(pool.GetAgencyCachedData(second, "ALIAS1", "GlobalSettingsCDS"));
+    QCOMPARE(second.RecordCount(), 2); // the cache did not change with the caller's copy
+    TClientDataSet none;
+    QVERIFY(!pool.GetAgencyCachedData(none, "ALIAS2", "GlobalSettingsCDS"));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsPools)
