@@ -1,5 +1,6 @@
 #include "foundation/DatasetJSONValues.h"
 
+#include "foundation/AnsiCodec.h"
 #include "foundation/DatasetProcs.h"
 #include "foundation/JSONUtils.h"
 #include "platform/dataset/FieldValue.h"
@@ -21,7 +22,7 @@ TJSONValue CurrencyJSON(qint64 cents)
 
 QString AnsiText(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes);
+    return AnsiCodec::FromAnsi(bytes);
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "foundation/DatasetProcs.h"
 
+#include "foundation/DebugLog.h"
 #include "platform/dataset/FieldValue.h"
 
 namespace DatasetProcs {
 
 void LogLine(const QString &line, int priority)
 {
-    Q_UNUSED(line);
-    Q_UNUSED(priority);
+    DebugLog().AddPriority(line, priority);
 }
 
 static QString Normal(QString name)
@@ -16,7 +16,7 @@ static QString Normal(QString name)
     return name.trimmed().toUpper();
 }
 
-bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const QStringList &ExcludeFields, const QString &IncludeFields,
+bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
                        const QString &Prefix, bool CopyEmptyRows, bool CopyNulls, IntArray &FieldMap)
 {
     if (!FieldMap.empty()) {
@@ -26,14 +26,11 @@ bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const QStringList &Ex
         QStringList include;
         for (const QString &n : IncludeFields.split(QLatin1Char(','), Qt::SkipEmptyParts))
             include << Normal(n);
-        QStringList exclude;
-        for (const QString &n : ExcludeFields)
-            exclude << Normal(n);
         FieldMap.assign(size_t(Target.FieldCount()), -1);
         for (int i = 0; i < Target.FieldCount(); ++i) {
             TField *t = Target.Fields(i);
             const QString name = Normal(t->FieldName());
-            if (t->DataType() == ftDataSet || (!include.isEmpty() && !include.contains(name)) || exclude.contains(name))
+            if (t->DataType() == ftDataSet || (!include.isEmpty() && !include.contains(name)) || ExcludeFields.FindField(name) > 0)
                 continue;
             TField *s = nullptr;
             for (qsizetype len = Prefix.size(); !s && len > 0; --len)

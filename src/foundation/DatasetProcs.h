@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ParseStr.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QStringList>
@@ -17,7 +18,7 @@ using IntArray = std::vector<qint32>;
 // with a Prefix the source fields Prefix_Name, then the prefix shortened one
 // character at a time, then the plain name are tried. Build FieldMap once
 // (pass it empty) and reuse it for the following rows. Returns True.
-bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const QStringList &ExcludeFields,
+bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields,
                        const QString &IncludeFields, const QString &Prefix, bool CopyEmptyRows, bool CopyNulls,
                        IntArray &FieldMap);
 

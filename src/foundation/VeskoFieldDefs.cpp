@@ -1,5 +1,7 @@
 #include "foundation/VeskoFieldDefs.h"
 
+#include "foundation/ParseStr.h"
+
 namespace {
 
 bool SameName(const QString &a, const QString &b)
@@ -7,24 +9,21 @@ bool SameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Comma list entries, trimmed of blanks and carriage returns and upper-cased.
-QStringList NameList(const QString &commaList)
+// A comma list split by the program's field splitter; carriage returns do not count.
+Misc::ParseStr NameList(const QString &commaList)
 {
-    QStringList out;
-    if (commaList.isEmpty())
-        return out;
-    for (QString n : commaList.toUpper().split(QLatin1Char(','))) {
-        n.remove(QLatin1Char('\r'));
-        out << n.trimmed();
-    }
-    return out;
+    QString text = commaList.toUpper();
+    text.remove(QLatin1Char('\r'));
+    Misc::ParseStr list;
+    list.Parse(text, QStringLiteral(","));
+    return list;
 }
 
-bool Listed(const QStringList &list, const QString &name)
+bool Listed(const Misc::ParseStr &list, const QString &name)
 {
     QString n = name;
     n.remove(QLatin1Char('\r'));
-    return list.contains(n.trimmed().toUpper());
+    return list.FindField(n) > 0;
 }
 
 } // namespace
@@ -258,16 +257,18 @@ QString TVeskoFieldDefs::GenerateFieldList(const TVeskoFieldDefs &VeskoFieldDefs
                             + ChildDatasetName);
         source = childField->ChildDefs();
     }
-    const QStringList include = NameList(IncludeFieldNames);
-    const QStringList exclude = NameList(ExcludeFieldNames);
+    const Misc::ParseStr include = NameList(IncludeFieldNames);
+    const Misc::ParseStr exclude = NameList(ExcludeFieldNames);
+    const bool includeGiven = !IncludeFieldNames.trimmed().isEmpty();
+    const bool excludeGiven = !ExcludeFieldNames.trimmed().isEmpty();
     QStringList items;
     for (int i = 0; i < source->Count(); ++i) {
         const TVeskoFieldDef *f = source->Items(i);
         if (f->DataType == ftDataSet || ExcludeFieldTypes.Contains(f->DataType))
             continue;
-        if (!include.isEmpty() && !Listed(include, f->Name))
+        if (includeGiven && !Listed(include, f->Name))
             continue;
-        if (!exclude.isEmpty() && Listed(exclude, f->Name))
+        if (excludeGiven && Listed(exclude, f->Name))
             continue;
         if (f->Flags.Intersects({tffCalculated, tffNoSelect}))
             continue;

@@ -62,7 +62,9 @@ private slots:
             QCOMPARE(e.Message(), QStringLiteral("CopyDatasetRecord: Field Not Found:  C"));
         }
         map.clear();
-        DatasetProcs::CopyDatasetRecord(*src, target, {QStringLiteral(" c ")}, QString(), QString(), false, false, map);
+        Misc::ParseStr exclude;
+        exclude.Parse(QStringLiteral(" c ,x"), QStringLiteral(","));
+        DatasetProcs::CopyDatasetRecord(*src, target, exclude, QString(), QString(), false, false, map);
         QCOMPARE(int(map.size()), 3);
         QCOMPARE(target.FieldByName(QStringLiteral("B"))->AsFloat(), 0.0);  // "b" is no number
         // A row whose mapped fields are all null is skipped unless asked for.
