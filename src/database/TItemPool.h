@@ -8,6 +8,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -131,8 +132,8 @@ private:
     qint64 m_runningActivePoolCount = 0;
     int m_highestActivePoolCount = 0;
     int m_poolCountIterations = 0;
-    int m_poolHitCount = 0;
-    int m_poolMissCount = 0;
+    std::atomic<int> m_poolHitCount{0};
+    std::atomic<int> m_poolMissCount{0};
     TClock &m_clock;
     bool m_shutDown = false;
 };

@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 class TClock;
 
 // Bookkeeping of one pooled object. The pool changes these fields under its
@@ -14,7 +16,8 @@ public:
     explicit TPoolMemberBase(TClock &Clock);
     virtual ~TPoolMemberBase();
 
-    bool Locked = false;
+    // Cleared by a plain release without the pool lock, hence atomic.
+    std::atomic<bool> Locked{false};
     QDateTime LastAccessed;
     QString LastUser;
     QString Action;

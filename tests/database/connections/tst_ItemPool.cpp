@@ -8,9 +8,9 @@ namespace
 {
 struct TThing
 {
-    explicit TThing(int *Alive) : alive(Alive) { ++*alive; }
+    explicit TThing(std::atomic<int> *Alive) : alive(Alive) { ++*alive; }
     ~TThing() { --*alive; }
-    int *alive;
+    std::atomic<int> *alive;
 };
 
 // An owning pool whose items count themselves and whose test can be made to fail.
@@ -19,8 +19,8 @@ class TThingPool : public TObjectPool<TThing>
 public:
     TThingPool(int MaxItems, TClock *Clock) : TObjectPool<TThing>(QStringLiteral("TestPool"), MaxItems, Clock) {}
 
-    int alive = 0;
-    int tests = 0;
+    std::atomic<int> alive{0};
+    std::atomic<int> tests{0};
     TThing *failItem = nullptr; // this item fails its test
 
 protected:
@@ -61,6 +61,7 @@ private slots:
     void statistics();
     void statusJSON();
     void lockTimeoutNamesHolder();
+    void oneHolderAtATime();
 };
 
 void tst_ItemPool::tagMatching_data()
@@ -466,6 +467,44 @@ void tst_ItemPool::lockTimeoutNamesHolder()
     }
     pool.goOn.release();
     dumper->wait();
+}
+
+void tst_ItemPool::oneHolderAtATime()
+{
+    TTestClock clock;
+    TThingPool pool(0, &clock);
+    std::atomic<int> clashes{0};
+    QList<QThread *> threads;
+    QMutex inUseLock;
+    QSet<TThing *> inUse;
+    for (int t = 0; t < 8; ++t) {
+        threads << QThread::create([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                auto *m = pool.GrabRetry(QString::number(t), i % 2 ? "ALIAS/U1" : "alias/*", "work", true, 50);
+                {
+                    QMutexLocker l(&inUseLock);
+                    if (inUse.contains(m->Item))
+                        ++clashes;
+                    inUse.insert(m->Item);
+                }
+                QThread::yieldCurrentThread();
+                {
+                    QMutexLocker l(&inUseLock);
+                    inUse.remove(m->Item);
+                }
+                pool.Release(m, false);
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    QCOMPARE(clashes.load(), 0);
+    QVERIFY(pool.Count() <= 16); // at most one busy member per thread and tag
+    QCOMPARE(pool.GetActiveCount(), 0);
+    QCOMPARE(pool.alive, pool.Count());
 }
 
 QTEST_GUILESS_MAIN(tst_ItemPool)
