@@ -2,22 +2,21 @@
 
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
-// Text of statement log lines. Values of parameters that carry secrets
-// (passwords, hashes, keys) or card numbers never reach the log.
+// Statement log lines for the debug log. Values of parameters that carry
+// secrets (passwords, hashes, keys, card data) never reach the log, and
+// card numbers inside other values are shown masked.
 namespace SqlStatementLog {
 
-// True when a parameter of this name holds a secret or a card number.
+// True when a parameter of this name holds a secret or card data.
 bool IsSecretName(const QString &name);
-// Value as it may be logged: "NULL", the value, or a masked form.
+// Value as it may be logged: "NULL", "<XXXX>" for secrets, else the value
+// with card numbers masked.
 QString LoggedValue(const QString &name, const QVariant &value);
 // "[Param] NAME=value, [Param] OTHER=NULL"
 QString DescribeParams(const QStringList &names, const QVariantList &values);
 
-// Where lines go. Until set they go to the debug logger of the program.
-using TSink = std::function<void(const QString &line, int priority)>;
-void SetSink(TSink sink);
+// To the process debug log at the priority.
 void Write(const QString &line, int priority);
 
 }

@@ -1,5 +1,6 @@
 // The SQL layer against real databases: embedded Firebird always,
 // PostgreSQL when VESKO_TEST_PG is set. One database per engine per run.
+#include "foundation/DebugLog.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -370,6 +371,23 @@ private slots:
             QCOMPARE(e.Kind(), TSqlErrorKind::DatabaseUnavailable);
         }
         TSqlConnection::DropDatabase(p); // a missing database is not an error
+    }
+
+    void statementLogKeepsSecretsOut_data() { addEngineColumn(); }
+    void statementLogKeepsSecretsOut()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        c->SetLogStatements(true);
+        auto t = c->StartTransaction();
+        t->SelectValue("select count(*) from UQ where NAME = :LOGINPASSWORD or NAME = :REMARKS or ID = :ID",
+                       {{"LOGINPASSWORD", "hunter2!"}, {"REMARKS", "card 4111111111111111"}, {"ID", 77}});
+        const QString log = DebugLog().LogList();
+        QVERIFY2(log.contains("[Param] LOGINPASSWORD=<XXXX>"), qPrintable(log));
+        QVERIFY(log.contains("[Param] ID=77"));
+        QVERIFY(log.contains("RunQuery [SQL] select count(*) from UQ"));
+        QVERIFY(!log.contains("hunter2"));
+        QVERIFY(!log.contains("4111111111111111"));
     }
 
     void statementOutlivingTransactionRaises_data() { addEngineColumn(); }

@@ -59,12 +59,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("password parameter") << "LoginPassword" << QVariant("s3cret!") << "***";
-        QTest::newRow("password hash parameter") << "CurrentPasswordHash" << QVariant("ab12") << "***";
-        QTest::newRow("card number parameter") << "CKCCNO" << QVariant("4111111111111111") << "***";
+        QTest::newRow("password parameter") << "LoginPassword" << QVariant("s3cret!") << "<XXXX>";
+        QTest::newRow("password hash parameter") << "CurrentPasswordHash" << QVariant("ab12") << "<XXXX>";
+        QTest::newRow("card number parameter") << "CKCCNO" << QVariant("4111111111111111") << "<XXXX>";
         QTest::newRow("card number in a remark") << "Remarks" << QVariant("paid by 4111 1111 1111 1111 today")
-                                                 << "paid by *** today";
-        QTest::newRow("card number alone in an unnamed field") << "Value" << QVariant("5500-0000-0000-0004") << "***";
+                                                 << "paid by 41-XXXX-1111 today";
+        QTest::newRow("card number alone in an unnamed field") << "Value" << QVariant("5500-0000-0000-0004") << "55-XXXX-0004";
         QTest::newRow("invoice number that fails the card check stays") << "InvoiceNo" << QVariant("1234567890123")
                                                                         << "1234567890123";
         QTest::newRow("ordinary text stays") << "Name" << QVariant("SMITH") << "SMITH";
@@ -81,7 +81,7 @@ private slots:
     void describeParamsNeverShowsSecret()
     {
         const QString line = SqlStatementLog::DescribeParams({"USERNAME", "PASSWORD"}, {"ADMIN", "hunter2"});
-        QCOMPARE(line, QString("[Param] USERNAME=ADMIN, [Param] PASSWORD=***"));
+        QCOMPARE(line, QString("[Param] USERNAME=ADMIN, [Param] PASSWORD=<XXXX>"));
     }
 
     void decimal_data()
