@@ -14,6 +14,7 @@
 #include <ibase.h>
 #include <firebird/Interface.h>
 
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,28 @@ private:
     CheckStatusWrapper m_wrap;
 };
 
+// The embedded engine installs its own SIGINT/SIGTERM handlers when it
+// loads, after which the program no longer stops on Ctrl+C or kill; the
+// program's handlers are put back after each call that may load it.
+class KeepSignalHandlers
+{
+public:
+    KeepSignalHandlers()
+    {
+        sigaction(SIGINT, nullptr, &m_int);
+        sigaction(SIGTERM, nullptr, &m_term);
+    }
+    ~KeepSignalHandlers()
+    {
+        sigaction(SIGINT, &m_int, nullptr);
+        sigaction(SIGTERM, &m_term, nullptr);
+    }
+
+private:
+    struct sigaction m_int {};
+    struct sigaction m_term {};
+};
+
 QByteArray DatabaseString(const TSqlConnectParams &p)
 {
     QString s = p.Database;
@@ -126,6 +149,7 @@ private:
 
 IAttachment *Attach(const TSqlConnectParams &p)
 {
+    KeepSignalHandlers keep;
     Dpb dpb(p);
     FbStatus st;
     IProvider *prov = Master()->getDispatcher();
@@ -789,6 +813,7 @@ void FirebirdDriver::CreateDatabase(const TSqlConnectParams &params)
             throw ESqlError(QStringLiteral("Database file %1 already exists").arg(params.Database));
         QDir().mkpath(fi.absolutePath());
     }
+    KeepSignalHandlers keep;
     Dpb dpb(params);
     dpb.B()->insertInt(dpb.St().W(), isc_dpb_page_size, 8192);
     dpb.B()->insertInt(dpb.St().W(), isc_dpb_sql_dialect, kDialect);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <set>
-
-class TSqlTransaction;
 
 // One database connection, Firebird or PostgreSQL. It may be handed from
 // thread to thread; every operation on it and on its transactions,

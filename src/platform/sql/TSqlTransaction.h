@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
 
 #include <QList>
 #include <QVariant>
@@ -9,7 +11,6 @@
 #include <set>
 
 class TSqlConnection;
-class TSqlStatement;
 
 // A transaction of a connection. Starts active; Commit() or Rollback() ends
 // it and Start() begins a new one with the same options on the same object,

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QString>
+#include <functional>
+
+class TSqlConnection;
+
+VESKO_EXCEPTION(EFirstRunException, Exception);
+
+// The embedded Firebird database of the default set-up: a file in the
+// user's data folder, created with the schema, one agency and an
+// administrator account on the first run. Nothing ships with a password:
+// the administrator's is asked for when the database is made.
+namespace EmbeddedDatabase {
+
+// <AppDataLocation>/vesko.fdb
+QString DefaultPath();
+
+// Asked once, on the first run only; an empty answer gives up.
+using TPasswordPrompt = std::function<QString()>;
+
+// Makes sure a database exists at Path and is of the program's schema
+// version (upgrading an older one). When none exists: asks for the
+// administrator's password, builds the database beside Path and moves it
+// into place only once it is complete, so a cancelled first run leaves
+// nothing behind. Returns true when it created the database.
+bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword);
+
+// The first agency, its card-data key settings and the administrator
+// "ADMIN" with the given password (stored as an enciphered scrypt hash).
+void CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword);
+
+}

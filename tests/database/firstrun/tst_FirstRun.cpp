@@ -1,0 +1,82 @@
+// First run of the embedded default: the database is made with one agency
+// and an administrator whose password is the one given then.
+#include "database/EmbeddedDatabase.h"
+#include "database/RijndaelCipher.h"
+#include "database/SCrypt.h"
+#include "database/SchemaUpdater.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QDir>
+#include <QtTest>
+
+class TestFirstRun : public QObject
+{
+    Q_OBJECT
+
+    QString m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = QDir(qEnvironmentVariable("VESKO_TEST_TMP", QDir::tempPath()))
+                    .absoluteFilePath(QStringLiteral("firstrun_%1_%2").arg(QCoreApplication::applicationPid()).arg(QTest::currentTestFunction()));
+        QDir(m_dir).removeRecursively();
+        QDir().mkpath(m_dir);
+    }
+    void cleanup() { QDir(m_dir).removeRecursively(); }
+
+    void createsAgencyAndAdministrator()
+    {
+        const QString path = m_dir + "/vesko.fdb";
+        int asked = 0;
+        QVERIFY(EmbeddedDatabase::Ensure(path, [&] {
+            ++asked;
+            return QStringLiteral("Tr0ub4dor&3");
+        }));
+        QCOMPARE(asked, 1);
+        auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(path));
+        QCOMPARE(SchemaUpdater::DatabaseVersion(*c), SchemaUpdater::ProgramVersion());
+        auto t = c->StartTransaction();
+        QCOMPARE(t->SelectValue("select count(*) from Agency").toLongLong(), qint64(1));
+        const auto users = t->SelectRows("select LoginName, CurrentPasswordHash, LoginPassword, Agency_LinkNo from UserProfile");
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0][0].toString(), QString("ADMIN"));
+        QVERIFY(users[0][2].isNull());
+        const QString stored = users[0][1].toString();
+        QVERIFY(!stored.contains("Tr0ub4dor"));
+        // The stored hash opens with the agency's key and proves the password.
+        const QString guid = t->SelectValue("select FieldStrValue from Vesko_Settings where FieldNo = 47 and Agency_LinkNo = :A",
+                                            {{"A", users[0][3]}}).toString();
+        RijndaelCipher::TKeyBlock key{};
+        RijndaelCipher::KeyFromGUID(guid, key);
+        const QString check = t->SelectValue("select FieldStrValue from Vesko_Settings where FieldNo = 48").toString();
+        QCOMPARE(RijndaelCipher::DecryptHexToStr(check, key), QString("6011903825170045"));
+        const QString hash = RijndaelCipher::DecryptHexToStr(stored, key);
+        QVERIFY(TScrypt::CheckPassword("Tr0ub4dor&3", hash));
+        QVERIFY(!TScrypt::CheckPassword("password", hash));
+    }
+
+    void laterRunsAskNothing()
+    {
+        const QString path = m_dir + "/vesko.fdb";
+        EmbeddedDatabase::Ensure(path, [] { return QStringLiteral("first"); });
+        bool asked = false;
+        QVERIFY(!EmbeddedDatabase::Ensure(path, [&] {
+            asked = true;
+            return QString();
+        }));
+        QVERIFY(!asked);
+    }
+
+    void noPasswordLeavesNoDatabase()
+    {
+        const QString path = m_dir + "/vesko.fdb";
+        QVERIFY_THROWS_EXCEPTION(EFirstRunException, EmbeddedDatabase::Ensure(path, [] { return QString(); }));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".new"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirstRun)
+#include "tst_FirstRun.moc"
