@@ -32,7 +32,7 @@ bool ReadTableFile(const QString& Path, TTranslationTable& Table)
     try {
         Table = TranslationTableFile::Read(F.readAll());
         return true;
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
         return false;
     }
 }

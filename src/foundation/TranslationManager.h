@@ -13,9 +13,9 @@ class TTranslationManager {
 public:
     TTranslationManager();
 
-    // Reads the tables once (success or failure is final). Without FileName the
-    // built-in table is read; when that fails, FileName, else ModuleName, else the
-    // program's own path with the extension ".CDS". Version is not used.
+    // Reads the tables once (success or failure is final). Without FileName the built-in
+    // table is read; else, or when that fails, the file FileName as given, or else ModuleName
+    // or the program's own path with the extension replaced by ".CDS". Version is not used.
     void LoadTranslations(const QString& FileName = {}, const QString& ModuleName = {}, const QString& Version = {});
     // Writes the tables with this manager's AppName, Version and Date. Raises
     // Exception when the file cannot be written.

@@ -1,10 +1,9 @@
 #include "foundation/TranslationTables.h"
 
+#include "foundation/DatasetJSONConverter.h"
 #include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <algorithm>
 #include <tuple>
 
@@ -62,110 +61,147 @@ namespace TranslationTableFile {
 
 namespace {
 
-QJsonArray RowsOf(const QJsonObject& Row, const QString& Name) { return Row.value(Name).toArray(); }
+const QString Suffix = QStringLiteral("CDS");
 
-[[noreturn]] void Fail(const QString& Why) { throw Exception("TranslationTableFile.Read: " + Why); }
+[[noreturn]] void Fail(const QString& Why) { throw Exception(QStringLiteral("TranslationTableFile.Read: ") + Why); }
 
-QJsonObject StringField(int Size) { return QJsonObject { { "type", "string" }, { "size", Size } }; }
-QJsonObject TypedField(const char* Type) { return QJsonObject { { "type", Type } }; }
+// The nested rows of the master's current record; nullptr when the table has no such column.
+TClientDataSet* Nested(TDataSet& Master, const QString& Name)
+{
+    auto* Field = dynamic_cast<TDataSetField*>(Master.FindField(Name + Suffix));
+    return Field ? Field->NestedDataSet() : nullptr;
+}
+
+// Calls Row once per record of a nested table.
+template <typename F> void ForEachRow(TDataSet& Master, const QString& Name, F Row)
+{
+    TClientDataSet* D = Nested(Master, Name);
+    if (!D)
+        return;
+    for (D->First(); !D->Eof(); D->Next())
+        Row(*D);
+}
+
+QString Text(const TDataSet& D, const char* Name)
+{
+    const TField* F = D.FindField(QLatin1String(Name));
+    return F ? F->AsString() : QString();
+}
+
+int Number(const TDataSet& D, const char* Name)
+{
+    const TField* F = D.FindField(QLatin1String(Name));
+    return F && !F->IsNull() ? F->AsInteger() : 0;
+}
+
+void Set(TDataSet& D, const char* Name, const QVariant& Value) { D.FieldByName(QLatin1String(Name))->SetValue(Value); }
+
+void AddLanguageDefs(TFieldDefs& Defs)
+{
+    Defs.Add("CountryNo", ftInteger);
+    Defs.Add("LanguageCode", ftString, 10);
+    Defs.Add("CountryCode", ftString, 10);
+    Defs.Add("LanguageName", ftString, 64);
+    Defs.Add("CountryName", ftString, 64);
+}
+
+void AddMsgDefs(TFieldDefs& Defs)
+{
+    Defs.Add("UnitName", ftString, 64);
+    Defs.Add("StringName", ftString, 64);
+    Defs.Add("LanguageCode", ftString, 10);
+    Defs.Add("CountryCode", ftString, 10);
+    Defs.Add("CountryNo", ftInteger);
+    Defs.Add("Value", ftWideMemo);
+}
+
+void AddDetailDefs(TFieldDefs& Defs)
+{
+    Defs.Add("ObjectName", ftString, 64);
+    Defs.Add("PropertyType", ftString, 64);
+    Defs.Add("ColumnNo", ftInteger);
+    Defs.Add("LanguageCode", ftString, 10);
+    Defs.Add("CountryCode", ftString, 10);
+    Defs.Add("CountryNo", ftInteger);
+    Defs.Add("Value", ftWideMemo);
+}
 
 } // namespace
 
 TTranslationTable Read(const QByteArray& Json)
 {
-    QJsonParseError Err;
-    const QJsonDocument Doc = QJsonDocument::fromJson(Json, &Err);
-    if (Doc.isNull() || !Doc.isObject())
-        Fail("not a JSON object: " + Err.errorString());
-    const QJsonObject Dataset = Doc.object().value("dataset").toObject();
-    const QJsonObject Data = Dataset.value("data").toObject();
-    if (Data.isEmpty())
-        Fail("no data section");
-    const QJsonArray Headers = Data.begin()->toArray();
-    if (Headers.isEmpty())
-        Fail("no header row");
-    const QJsonObject H = Headers.first().toObject();
+    TClientDataSet Header;
+    TDatasetJSONConverter::JSONToDataset(QString::fromUtf8(Json), Header);
+    if (Header.IsEmpty())
+        Fail(QStringLiteral("no header row"));
+    Header.First();
 
     TTranslationTable T;
-    T.AppName = H.value("AppName").toString();
-    T.Version = H.value("Version").toString();
-    T.Date = QDate::fromString(H.value("Date").toString(), Qt::ISODate);
-    for (const auto& V : RowsOf(H, "Language")) {
-        const QJsonObject O = V.toObject();
-        T.Languages.push_back({ O.value("CountryNo").toInt(), O.value("LanguageCode").toString(),
-            O.value("CountryCode").toString(), O.value("LanguageName").toString(), O.value("CountryName").toString() });
-    }
-    for (const auto& V : RowsOf(H, "Msg")) {
-        const QJsonObject O = V.toObject();
-        T.Msgs.push_back(
-            { O.value("UnitName").toString(), O.value("StringName").toString(), O.value("LanguageCode").toString(),
-                O.value("CountryCode").toString(), O.value("CountryNo").toInt(), O.value("Value").toString() });
-    }
-    for (const auto& V : RowsOf(H, "DFM")) {
-        const QJsonObject O = V.toObject();
-        TTranslationDFMRow F { O.value("UnitName").toString(), O.value("FormName").toString(), {} };
-        for (const auto& D : RowsOf(O, "DFMDetail")) {
-            const QJsonObject R = D.toObject();
-            F.Details.push_back({ R.value("ObjectName").toString(), R.value("PropertyType").toString(),
-                R.value("ColumnNo").toInt(), R.value("LanguageCode").toString(), R.value("CountryCode").toString(),
-                R.value("CountryNo").toInt(), R.value("Value").toString() });
-        }
-        T.Forms.push_back(std::move(F));
-    }
+    T.AppName = Text(Header, "AppName");
+    T.Version = Text(Header, "Version");
+    if (const TField* Date = Header.FindField(QStringLiteral("Date")); Date && !Date->IsNull())
+        T.Date = Date->AsDate();
+    ForEachRow(Header, QStringLiteral("Language"), [&](TDataSet& L) {
+        T.Languages.push_back({ Number(L, "CountryNo"), Text(L, "LanguageCode"), Text(L, "CountryCode"),
+            Text(L, "LanguageName"), Text(L, "CountryName") });
+    });
+    ForEachRow(Header, QStringLiteral("Msg"), [&](TDataSet& M) {
+        T.Msgs.push_back({ Text(M, "UnitName"), Text(M, "StringName"), Text(M, "LanguageCode"), Text(M, "CountryCode"),
+            Number(M, "CountryNo"), Text(M, "Value") });
+    });
+    ForEachRow(Header, QStringLiteral("DFM"), [&](TDataSet& F) {
+        TTranslationDFMRow Form { Text(F, "UnitName"), Text(F, "FormName"), {} };
+        ForEachRow(F, QStringLiteral("DFMDetail"), [&](TDataSet& D) {
+            Form.Details.push_back({ Text(D, "ObjectName"), Text(D, "PropertyType"), Number(D, "ColumnNo"),
+                Text(D, "LanguageCode"), Text(D, "CountryCode"), Number(D, "CountryNo"), Text(D, "Value") });
+        });
+        T.Forms.push_back(std::move(Form));
+    });
     T.SortAll();
     return T;
 }
 
 QByteArray Write(const TTranslationTable& T)
 {
-    const QJsonObject DetailMeta { { "ObjectName", StringField(64) }, { "PropertyType", StringField(64) },
-        { "ColumnNo", TypedField("integer") }, { "LanguageCode", StringField(10) }, { "CountryCode", StringField(10) },
-        { "CountryNo", TypedField("integer") }, { "Value", TypedField("memo") } };
-    const QJsonObject Meta { { "AppName", StringField(64) }, { "Version", StringField(64) },
-        { "Date", TypedField("date") },
-        { "Language",
-            QJsonObject { { "CountryNo", TypedField("integer") }, { "LanguageCode", StringField(10) },
-                { "CountryCode", StringField(10) }, { "LanguageName", StringField(64) },
-                { "CountryName", StringField(64) } } },
-        { "Msg",
-            QJsonObject { { "UnitName", StringField(64) }, { "StringName", StringField(64) },
-                { "LanguageCode", StringField(10) }, { "CountryCode", StringField(10) },
-                { "CountryNo", TypedField("integer") }, { "Value", TypedField("memo") } } },
-        { "DFM",
-            QJsonObject {
-                { "UnitName", StringField(64) }, { "FormName", StringField(64) }, { "DFMDetail", DetailMeta } } } };
+    TClientDataSet Header;
+    TFieldDefs& Defs = Header.FieldDefs();
+    Defs.Add("AppName", ftString, 64);
+    Defs.Add("Version", ftString, 64);
+    Defs.Add("Date", ftDate);
+    AddLanguageDefs(Defs.Add("Language" + Suffix, ftDataSet).ChildDefs());
+    AddMsgDefs(Defs.Add("Msg" + Suffix, ftDataSet).ChildDefs());
+    TFieldDefs& Form = Defs.Add("DFM" + Suffix, ftDataSet).ChildDefs();
+    Form.Add("UnitName", ftString, 64);
+    Form.Add("FormName", ftString, 64);
+    AddDetailDefs(Form.Add("DFMDetail" + Suffix, ftDataSet).ChildDefs());
+    Header.CreateDataSet();
+    Header.SetLogChanges(false);
+    Header.SetName(QStringLiteral("Translation"));
 
-    QJsonArray Languages, Msgs, Forms;
+    Header.Append();
+    Set(Header, "AppName", T.AppName);
+    Set(Header, "Version", T.Version);
+    Set(Header, "Date", T.Date.isValid() ? QVariant(T.Date) : QVariant());
+    Header.Post();
+
+    TClientDataSet* Languages = Nested(Header, QStringLiteral("Language"));
     for (const auto& L : T.Languages)
-        Languages.append(QJsonObject { { "CountryNo", L.CountryNo }, { "LanguageCode", L.LanguageCode },
-            { "CountryCode", L.CountryCode }, { "LanguageName", L.LanguageName }, { "CountryName", L.CountryName } });
+        Languages->AppendRecord({ L.CountryNo, L.LanguageCode, L.CountryCode, L.LanguageName, L.CountryName });
+    TClientDataSet* Msgs = Nested(Header, QStringLiteral("Msg"));
     for (const auto& M : T.Msgs)
-        Msgs.append(QJsonObject { { "UnitName", M.UnitName }, { "StringName", M.StringName },
-            { "LanguageCode", M.LanguageCode }, { "CountryCode", M.CountryCode }, { "CountryNo", M.CountryNo },
-            { "Value", M.Value } });
+        Msgs->AppendRecord({ M.UnitName, M.StringName, M.LanguageCode, M.CountryCode, M.CountryNo, M.Value });
+    TClientDataSet* Forms = Nested(Header, QStringLiteral("DFM"));
     for (const auto& F : T.Forms) {
-        QJsonArray Details;
+        Forms->Append();
+        Set(*Forms, "UnitName", F.UnitName);
+        Set(*Forms, "FormName", F.FormName);
+        Forms->Post();
+        TClientDataSet* Details = Nested(*Forms, QStringLiteral("DFMDetail"));
         for (const auto& D : F.Details)
-            Details.append(QJsonObject { { "ObjectName", D.ObjectName }, { "PropertyType", D.PropertyType },
-                { "ColumnNo", D.ColumnNo }, { "LanguageCode", D.LanguageCode }, { "CountryCode", D.CountryCode },
-                { "CountryNo", D.CountryNo }, { "Value", D.Value } });
-        QJsonObject O { { "UnitName", F.UnitName }, { "FormName", F.FormName } };
-        if (!Details.isEmpty())
-            O.insert("DFMDetail", Details);
-        Forms.append(O);
+            Details->AppendRecord(
+                { D.ObjectName, D.PropertyType, D.ColumnNo, D.LanguageCode, D.CountryCode, D.CountryNo, D.Value });
     }
-    QJsonObject Header { { "AppName", T.AppName }, { "Version", T.Version } };
-    if (T.Date.isValid())
-        Header.insert("Date", T.Date.toString(Qt::ISODate));
-    if (!Languages.isEmpty())
-        Header.insert("Language", Languages);
-    if (!Msgs.isEmpty())
-        Header.insert("Msg", Msgs);
-    if (!Forms.isEmpty())
-        Header.insert("DFM", Forms);
-    const QJsonObject Dataset { { "tableName", "Translation" }, { "metaData", QJsonObject { { "Translation", Meta } } },
-        { "data", QJsonObject { { "Translation", QJsonArray { Header } } } }, { "childDatasetNameAppend", "CDS" } };
-    return QJsonDocument(QJsonObject { { "dataset", Dataset } }).toJson(QJsonDocument::Indented);
+    return TJSONValue(TDatasetJSONConverter::DatasetToJSON(Header, QString(), true)).ToJSON();
 }
 
 } // namespace TranslationTableFile

@@ -58,7 +58,7 @@ struct TTranslationTable {
 };
 
 namespace TranslationTableFile {
-// The table as a dataset JSON document (nested tables "Language", "Msg", "DFM"
+// The table as a dataset JSON document, through the dataset engine (nested tables "Language", "Msg", "DFM"
 // with "DFMDetail"). Read raises Exception when the text is no such document.
 TTranslationTable Read(const QByteArray& Json);
 QByteArray Write(const TTranslationTable& Table);
