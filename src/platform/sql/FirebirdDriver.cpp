@@ -427,7 +427,7 @@ private:
     std::vector<unsigned char> m_outBuf;
     // Input as bound: the metadata is rebuilt only when the value types change.
     IMessageMetadata *m_inMeta = nullptr;
-    QByteArray m_inSignature;
+    std::vector<ColumnInfo> m_inWant;
     std::vector<ColumnInfo> m_inBound;
     std::vector<unsigned char> m_inBuf;
 
@@ -496,16 +496,17 @@ void TFbStatement::BuildInput()
             }
         }
     }
-    QByteArray sig;
-    for (const ColumnInfo &w : want) {
-        sig.append(reinterpret_cast<const char *>(&w.type), sizeof w.type);
-        sig.append(reinterpret_cast<const char *>(&w.length), sizeof w.length);
-        sig.append(reinterpret_cast<const char *>(&w.scale), sizeof w.scale);
-        sig.append(reinterpret_cast<const char *>(&w.charset), sizeof w.charset);
-        sig.append(reinterpret_cast<const char *>(&w.subType), sizeof w.subType);
-    }
+    auto sameShape = [&] {
+        if (want.size() != m_inWant.size())
+            return false;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (want[i].type != m_inWant[i].type || want[i].length != m_inWant[i].length || want[i].scale != m_inWant[i].scale
+                || want[i].charset != m_inWant[i].charset || want[i].subType != m_inWant[i].subType)
+                return false;
+        return true;
+    };
     FbStatus st;
-    if (!m_inMeta || sig != m_inSignature) {
+    if (!m_inMeta || !sameShape()) {
         IMetadataBuilder *b = m_in->getBuilder(st.W());
         st.Check();
         for (int i = 0; i < n; ++i) {
@@ -521,7 +522,7 @@ void TFbStatement::BuildInput()
         if (m_inMeta && m_inMeta != m_in)
             m_inMeta->release();
         m_inMeta = meta;
-        m_inSignature = sig;
+        m_inWant = want;
         m_inBound = Describe(meta);
         m_inBuf.assign(meta->getMessageLength(st.W()), 0);
         st.Check();

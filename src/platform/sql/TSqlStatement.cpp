@@ -46,14 +46,22 @@ void TSqlStatement::CheckUsable() const
         throw ESqlError(QStringLiteral("The statement's transaction is gone"));
 }
 
+int TSqlStatement::ParamIndex(const QString &name) const
+{
+    for (int i = 0; i < m_parsed.Names.size(); ++i)
+        if (m_parsed.Names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 bool TSqlStatement::HasParam(const QString &name) const
 {
-    return m_parsed.Names.contains(name.toUpper());
+    return ParamIndex(name) >= 0;
 }
 
 void TSqlStatement::SetParam(const QString &name, const QVariant &value)
 {
-    const int i = m_parsed.Names.indexOf(name.toUpper());
+    const int i = ParamIndex(name);
     if (i < 0)
         throw ESqlError(QStringLiteral("Parameter %1 not found").arg(name));
     m_values[i] = value;
@@ -62,7 +70,7 @@ void TSqlStatement::SetParam(const QString &name, const QVariant &value)
 void TSqlStatement::SetParams(const QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const int i = m_parsed.Names.indexOf(it.key().toUpper());
+        const int i = ParamIndex(it.key());
         if (i >= 0)
             m_values[i] = it.value();
     }

@@ -57,6 +57,7 @@ protected:
 private:
     friend class TSqlTransaction;
     void CheckUsable() const;
+    int ParamIndex(const QString &name) const;
     void Log() const;
     template <typename F>
     auto Run(F &&body);
