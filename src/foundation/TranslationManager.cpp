@@ -2,6 +2,7 @@
 
 #include "foundation/DebugLog.h"
 #include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -241,6 +242,17 @@ bool TTranslationManager::GetFormTranslations(const QString& FormName, std::vect
             continue;
         Rows.push_back(D);
     }
+    return true;
+}
+
+bool TTranslationManager::GetFormTranslations(const QString& FormName, std::unique_ptr<TClientDataSet>& Rows)
+{
+    std::vector<TTranslationDFMDetailRow> Found;
+    if (!GetFormTranslations(FormName, Found)) {
+        Rows.reset();
+        return false;
+    }
+    Rows = TranslationTableFile::DetailRowsDataSet(Found);
     return true;
 }
 

@@ -7,7 +7,10 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+#include <memory>
 #include <vector>
+
+class TClientDataSet;
 
 class TTranslationManager {
 public:
@@ -36,6 +39,9 @@ public:
     // the most specific value last for each object, property and column. False when the
     // tables are not loaded or know no such form.
     bool GetFormTranslations(const QString& FormName, std::vector<TTranslationDFMDetailRow>& Rows);
+    // The same rows as a client dataset (fields of the form rows: ObjectName, PropertyType,
+    // ColumnNo, LanguageCode, CountryCode, CountryNo, Value), owned by the caller.
+    bool GetFormTranslations(const QString& FormName, std::unique_ptr<TClientDataSet>& Rows);
 
     // Maintenance, for building a translation file. An empty Value does nothing.
     void AddUpdateString(const QString& UnitName, const QString& StringName, const QString& LanguageCode,

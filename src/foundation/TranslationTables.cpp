@@ -204,4 +204,17 @@ QByteArray Write(const TTranslationTable& T)
     return TJSONValue(TDatasetJSONConverter::DatasetToJSON(Header, QString(), true)).ToJSON();
 }
 
+std::unique_ptr<TClientDataSet> DetailRowsDataSet(const std::vector<TTranslationDFMDetailRow>& Rows)
+{
+    auto D = std::make_unique<TClientDataSet>();
+    AddDetailDefs(D->FieldDefs());
+    D->CreateDataSet();
+    D->SetLogChanges(false);
+    for (const auto& R : Rows)
+        D->AppendRecord(
+            { R.ObjectName, R.PropertyType, R.ColumnNo, R.LanguageCode, R.CountryCode, R.CountryNo, R.Value });
+    D->First();
+    return D;
+}
+
 } // namespace TranslationTableFile

@@ -5,7 +5,10 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDate>
 #include <QtCore/QString>
+#include <memory>
 #include <vector>
+
+class TClientDataSet;
 
 struct TTranslationLanguageRow {
     int CountryNo = 0;
@@ -62,4 +65,6 @@ namespace TranslationTableFile {
 // with "DFMDetail"). Read raises Exception when the text is no such document.
 TTranslationTable Read(const QByteArray& Json);
 QByteArray Write(const TTranslationTable& Table);
+// Form rows as an open client dataset with the fields of the form detail table.
+std::unique_ptr<TClientDataSet> DetailRowsDataSet(const std::vector<TTranslationDFMDetailRow>& Rows);
 } // namespace TranslationTableFile

@@ -1,5 +1,6 @@
 #include "foundation/TranslationLookupList.h"
 #include "foundation/TranslationManager.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QtTest>
@@ -317,6 +318,24 @@ private slots:
         QVERIFY(M->FormHasTranslations("fmtestdlg"));
         QVERIFY(!M->GetFormTranslations("fmOther", Rows));
         QVERIFY(Rows.empty());
+    }
+
+    void FormRowsAsDataSet()
+    {
+        auto M = Loaded("SP", 3);
+        std::unique_ptr<TClientDataSet> Rows;
+        QVERIFY(M->GetFormTranslations("fmTestDlg", Rows));
+        QVERIFY(Rows);
+        QStringList Values;
+        for (Rows->First(); !Rows->Eof(); Rows->Next()) {
+            QCOMPARE(Rows->FieldByName("ObjectName")->AsString(), QString("BTNOK"));
+            QCOMPARE(Rows->FieldByName("PropertyType")->AsString(), QString("CAPTION"));
+            QCOMPARE(Rows->FieldByName("ColumnNo")->AsInteger(), 0);
+            Values << Rows->FieldByName("Value")->AsString();
+        }
+        QCOMPARE(Values.join('|'), QString("en0|en1|sp3"));
+        QVERIFY(!M->GetFormTranslations("fmOther", Rows));
+        QVERIFY(!Rows);
     }
 
     void FormRowsWithCountryCode()
