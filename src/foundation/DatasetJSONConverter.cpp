@@ -248,10 +248,19 @@ void WriteRows(TDataSet &ds, const TVeskoFieldDefs *defs, const std::vector<Colu
     }
 }
 
+// The object check, with the value's text put in the message only when it fails
+// (a data section can be hundreds of megabytes).
+const TJSONObject *ObjectOf(const TJSONValue *v, const QString &method, const QString &prefix)
+{
+    if (!v || v->IsObject())
+        return v ? &v->AsObject() : nullptr;
+    return TDatasetJSONConverter::CheckIsJsonObject(v, method, prefix + v->Value());
+}
+
 TJSONObject *FirstObjectOf(TJSONObject &o, const QString &name, const QString &method)
 {
     TJSONValue *v = o.Find(name);
-    const TJSONObject *checked = TDatasetJSONConverter::CheckIsJsonObject(v, method, QStringLiteral("after %1 tag, found %2").arg(name, JSONUtils::JSONValueToString(v)));
+    const TJSONObject *checked = ObjectOf(v, method, QStringLiteral("after %1 tag, found ").arg(name));
     return const_cast<TJSONObject *>(checked);
 }
 
@@ -263,8 +272,7 @@ void BuildDefs(const TJSONObject &entries, TFieldDefs &defs, const QString &suff
         const TJSONPair &p = entries.Pairs(i);
         const qsizetype bracket = p.Name.indexOf(QLatin1Char('['));
         const QString name = bracket >= 0 ? p.Name.left(bracket) : p.Name;
-        const TJSONObject *entry = TDatasetJSONConverter::CheckIsJsonObject(
-            &p.Value, QStringLiteral("JSONObjectToDataset"), QStringLiteral("for field %1, found %2").arg(name, p.Value.Value()));
+        const TJSONObject *entry = ObjectOf(&p.Value, QStringLiteral("JSONObjectToDataset"), QStringLiteral("for field %1, found ").arg(name));
         const TJSONValue *type = entry->Find(QStringLiteral("type"));
         const TJSONValue *size = entry->Find(QStringLiteral("size"));
         if (!type || SameName(type->AsString(), QStringLiteral("dataset"))) {
@@ -289,12 +297,11 @@ void BuildDefs(const TJSONObject &entries, TFieldDefs &defs, const QString &suff
 int FieldIndexOf(const TFieldDefs &defs, const QString &key, const QString &suffix)
 {
     if (!key.isEmpty() && key.at(0).isDigit()) {
-        qsizetype n = 0;
-        while (n < key.size() && key.at(n).isDigit())
-            ++n;
-        const int pos = key.left(n).toInt();
+        qint64 pos = 0;
+        for (qsizetype n = 0; n < key.size() && key.at(n).isDigit() && pos < defs.Count(); ++n)
+            pos = pos * 10 + key.at(n).digitValue();
         if (pos < defs.Count())
-            return pos;
+            return int(pos);
     } else {
         int i = defs.IndexOf(key);
         if (i < 0)
@@ -309,8 +316,10 @@ void LoadRows(TRowStore &store, const TJSONArray &rows, const QString &suffix)
 {
     store.Cells.reserve(store.Cells.size() + size_t(rows.Count()) * size_t(store.FieldCount));
     for (const TJSONValue &element : rows.Values()) {
-        const TJSONObject *row = TDatasetJSONConverter::CheckIsJsonObject(&element, QStringLiteral("JSONObjectToDataset"),
-                                                                          QStringLiteral("for a row, found %1").arg(element.Value()));
+        if (!element.IsObject())
+            TDatasetJSONConverter::CheckIsJsonObject(&element, QStringLiteral("JSONObjectToDataset"),
+                                                     QStringLiteral("for a row, found %1").arg(element.Value()));
+        const TJSONObject *row = &element.AsObject();
         std::vector<QVariant> values(static_cast<size_t>(store.FieldCount));
         for (int i = 0; i < row->Count(); ++i) {
             const TJSONPair &p = row->Pairs(i);
@@ -319,8 +328,10 @@ void LoadRows(TRowStore &store, const TJSONArray &rows, const QString &suffix)
             if (def.DataType == ftDataSet) {
                 if (p.Value.IsNull())
                     continue;
-                const TJSONArray *sub = TDatasetJSONConverter::CheckIsJsonArray(
-                    &p.Value, QStringLiteral("JSONObjectToDataset"), QStringLiteral("for %1, found %2").arg(def.Name, p.Value.Value()));
+                if (!p.Value.IsArray())
+                    TDatasetJSONConverter::CheckIsJsonArray(&p.Value, QStringLiteral("JSONObjectToDataset"),
+                                                            QStringLiteral("for %1, found %2").arg(def.Name, p.Value.Value()));
+                const TJSONArray *sub = &p.Value.AsArray();
                 TRowStorePtr child = store.NewChildStore(index);
                 LoadRows(*child, *sub, suffix);
                 values[size_t(index)] = QVariant::fromValue(child);
@@ -495,16 +506,16 @@ TClientDataSet &TDatasetJSONConverter::JSONObjectToDataset(const TJSONObject &JS
     if (!dsValue)
         throw TJSONObjectToDatasetExceptionNoDatasetOjbect(QStringLiteral("Dataset Object Not Found"));
     const QString method = QStringLiteral("JSONObjectToDataset");
-    const TJSONObject *ds = CheckIsJsonObject(dsValue, method, QStringLiteral("after dataset tag, found %1").arg(dsValue->Value()));
+    const TJSONObject *ds = ObjectOf(dsValue, method, QStringLiteral("after dataset tag, found "));
     const TJSONObject *meta = nullptr;
     const TJSONObject *data = nullptr;
     QString suffix;
     for (int i = 0; i < ds->Count(); ++i) {
         const TJSONPair &p = ds->Pairs(i);
         if (SameName(p.Name, QStringLiteral("metaData")))
-            meta = CheckIsJsonObject(&p.Value, method, QStringLiteral("after metaData tag, found ") + p.Value.Value());
+            meta = ObjectOf(&p.Value, method, QStringLiteral("after metaData tag, found "));
         else if (SameName(p.Name, QStringLiteral("data")))
-            data = CheckIsJsonObject(&p.Value, method, QStringLiteral("after data tag, found ") + p.Value.Value());
+            data = ObjectOf(&p.Value, method, QStringLiteral("after data tag, found "));
         else if (SameName(p.Name, QStringLiteral("childDatasetNameAppend")))
             suffix = p.Value.AsString();
     }
@@ -522,8 +533,7 @@ TClientDataSet &TDatasetJSONConverter::JSONObjectToDataset(const TJSONObject &JS
             Dataset.SetIndexName(QString());
             auto defs = std::make_shared<TFieldDefs>();
             if (meta->Count() > 0)
-                BuildDefs(*CheckIsJsonObject(&meta->Pairs(0).Value, method,
-                                             QStringLiteral("after %1, found %2").arg(meta->Pairs(0).Name, meta->Pairs(0).Value.Value())),
+                BuildDefs(*ObjectOf(&meta->Pairs(0).Value, method, QStringLiteral("after %1, found ").arg(meta->Pairs(0).Name)),
                           *defs, suffix);
             store = std::make_shared<TRowStore>(defs);
         }

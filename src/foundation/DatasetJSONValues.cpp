@@ -97,6 +97,29 @@ QVariant Decode(TFieldType type, const TJSONValue &v, const QString &fieldName)
     }
     if (IsTextFieldType(type))
         return v.IsString() ? v.AsString() : v.Value();
+    // Plain JSON kinds go straight to the stored form.
+    if (v.IsInteger()) {
+        switch (type) {
+        case ftLargeint:
+        case ftFMTBcd:
+            return v.AsInt64();
+        case ftSmallint:
+        case ftInteger:
+            if (v.AsInt64() >= INT_MIN && v.AsInt64() <= INT_MAX)
+                return int(v.AsInt64());
+            break;
+        case ftCurrency:
+            if (v.AsInt64() > -92233720368547758LL && v.AsInt64() < 92233720368547758LL)
+                return v.AsInt64() * 100;
+            break;
+        case ftFloat:
+            return double(v.AsInt64());
+        default:
+            break;
+        }
+    } else if (v.IsBoolean() && type == ftBoolean) {
+        return v.AsBoolean();
+    }
     return FieldValue::Coerce(type, v.Value(), fieldName);
 }
 

@@ -1101,17 +1101,18 @@ int TClientDataSet::LocatePosition(const QString &keyFields, const QVariant &key
         return it != m_view.end() && CompareRowToKey(*it, key, count) == 0 ? int(it - m_view.begin()) : -1;
     }
 
+    std::vector<TFieldType> types;
+    for (int f : fields)
+        types.push_back(m_fieldDefs->Items(f).DataType);
     for (size_t pos = 0; pos < m_view.size(); ++pos) {
         const int row = m_view[pos];
         bool match = true;
         for (size_t i = 0; match && i < fields.size(); ++i) {
-            const TFieldType type = m_fieldDefs->Items(fields[i]).DataType;
             const QVariant &cell = m_store->Cell(row, fields[i]);
-            if (IsTextFieldType(type) && partial && !VarIsNullOrUnassigned(cell) && !VarIsNullOrUnassigned(key[i]))
+            if (partial && IsTextFieldType(types[i]) && !VarIsNullOrUnassigned(cell) && !VarIsNullOrUnassigned(key[i]))
                 match = cell.toString().startsWith(key[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
             else
-                match = (VarIsNullOrUnassigned(cell) == VarIsNullOrUnassigned(key[i]))
-                    && FieldValue::Compare(type, cell, key[i], ci) == 0;
+                match = FieldValue::Compare(types[i], cell, key[i], ci) == 0;
         }
         if (match)
             return int(pos);

@@ -344,9 +344,55 @@ static int Three(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Stored values almost always hold their field's type: read them in place
+// instead of going through QVariant's conversion machinery.
+template <typename T>
+static T Read(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<T>())
+        return *static_cast<const T *>(v.constData());
+    return v.value<T>();
+}
+
+template <typename T>
+static bool BothHold(const QVariant &a, const QVariant &b, QMetaType t)
+{
+    return a.metaType() == t && b.metaType() == t;
+}
+
 int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
 {
-    const bool an = VarIsNullOrUnassigned(a), bn = VarIsNullOrUnassigned(b);
+    // Fast path for the common case: both values stored in their field's own type.
+    static const QMetaType tInt = QMetaType::fromType<int>(), tLong = QMetaType::fromType<qint64>(),
+                           tString = QMetaType::fromType<QString>(), tDouble = QMetaType::fromType<double>();
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+        if (BothHold<int>(a, b, tInt))
+            return Three(*static_cast<const int *>(a.constData()), *static_cast<const int *>(b.constData()));
+        break;
+    case ftLargeint:
+    case ftCurrency:
+        if (BothHold<qint64>(a, b, tLong))
+            return Three(*static_cast<const qint64 *>(a.constData()), *static_cast<const qint64 *>(b.constData()));
+        break;
+    case ftFloat:
+        if (BothHold<double>(a, b, tDouble))
+            return Three(*static_cast<const double *>(a.constData()), *static_cast<const double *>(b.constData()));
+        break;
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+        if (BothHold<QString>(a, b, tString))
+            return Three(static_cast<const QString *>(a.constData())->compare(
+                             *static_cast<const QString *>(b.constData()), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive),
+                         0);
+        break;
+    default:
+        break;
+    }
+    const bool an = !a.isValid() || VarIsUnassigned(a), bn = !b.isValid() || VarIsUnassigned(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
     switch (type) {
@@ -355,33 +401,31 @@ int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInse
     case ftMemo:
     case ftWideMemo:
     case ftOraClob: {
-        const QString *sa = static_cast<const QString *>(a.constData());
-        const QString *sb = static_cast<const QString *>(b.constData());
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (a.metaType().id() != QMetaType::QString || b.metaType().id() != QMetaType::QString)
-            return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        const int r = sa->compare(*sb, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            return Three(a.toString().compare(b.toString(), cs), 0);
+        return Three(static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData()), cs), 0);
     }
     case ftSmallint:
     case ftInteger:
-        return Three(a.toInt(), b.toInt());
+        return Three(Read<int>(a), Read<int>(b));
     case ftLargeint:
     case ftCurrency:
     case ftFMTBcd:
-        return Three(a.toLongLong(), b.toLongLong());
+        return Three(Read<qint64>(a), Read<qint64>(b));
     case ftFloat:
-        return Three(a.toDouble(), b.toDouble());
+        return Three(Read<double>(a), Read<double>(b));
     case ftBoolean:
-        return Three(int(a.toBool()), int(b.toBool()));
+        return Three(int(Read<bool>(a)), int(Read<bool>(b)));
     case ftDate:
-        return Three(a.toDate(), b.toDate());
+        return Three(Read<QDate>(a), Read<QDate>(b));
     case ftTime:
-        return Three(a.toTime(), b.toTime());
+        return Three(Read<QTime>(a), Read<QTime>(b));
     case ftDateTime:
     case ftTimeStamp:
-        return Three(a.toDateTime(), b.toDateTime());
+        return Three(Read<QDateTime>(a), Read<QDateTime>(b));
     case ftBlob:
-        return Three(a.toByteArray(), b.toByteArray());
+        return Three(Read<QByteArray>(a), Read<QByteArray>(b));
     default:
         return 0;
     }

@@ -379,7 +379,10 @@ private:
                 Fail("string not closed");
             const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
-                out += QString::fromUtf8(run, m_p - run);
+                if (out.isEmpty())
+                    out = QString::fromUtf8(run, m_p - run);
+                else
+                    out += QString::fromUtf8(run, m_p - run);
                 ++m_p;
                 return out;
             }
