@@ -1,5 +1,6 @@
 #include "database/BaseDatabaseDM.h"
 #include "database/TDatabaseConnectionPool.h"
+#include "platform/crypto/Aes128Ecb.h"
 #include "foundation/DebugLog.h"
 #include "platform/TClock.h"
 #include "platform/sql/TSqlConnection.h"
@@ -75,6 +76,18 @@ private slots:
     void globalSettings_data() { engines(); }
     void globalSettings();
 
+    void firstLoginCreatesKeyNextDerivesIt();
+    void halfSetKeyRefused_data();
+    void halfSetKeyRefused();
+    void wrongKeyRefused();
+    void unstorableKeyStopsLogin();
+    void noNewKeyOverStoredCards();
+    void postgresKeyFromKEK();
+    void postgresCannotCreateKey();
+    void cardNumberStoredMaskedAndEnciphered_data() { engines(); }
+    void cardNumberStoredMaskedAndEnciphered();
+    void encryptedFieldsAndPasswords();
+
 private:
     void engines();
     TTestDatabase &Db(TSqlEngine Engine) { return *m_dbs[int(Engine)]; }
@@ -83,6 +96,7 @@ private:
     std::unique_ptr<TBaseDatabaseDataModule> Session(TSqlEngine Engine, TTestDatabase *Database = nullptr,
                                                      bool Admin = true);
     void Exec(TTestDatabase &Database, const QString &Sql);
+    void FreePooledConnections();
     TDatabaseConnectionPool &Pool(TSqlEngine Engine)
     {
         return Engine == TSqlEngine::PostgreSQL ? OraDatabaseModPool() : IBDatabaseModPool();
@@ -105,10 +119,36 @@ void tst_SessionModule::initTestCase()
         m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("session"));
         Exec(*m_dbs[int(e)], QStringLiteral("create sequence TEST_SESSION_GEN"));
     }
+    TTestDatabase &fb = Db(TSqlEngine::Firebird);
+    Exec(fb, QStringLiteral("create exception E_TEST_SETTINGS 'settings refused'"));
+    // Agency 666 cannot store its check value.
+    Exec(fb, QStringLiteral("create trigger T_TEST_REFUSE for Vesko_Settings before insert as begin if "
+                            "(new.Agency_LinkNo = 666 and new.FieldNo = 48) then exception E_TEST_SETTINGS; end"));
+    if (TestDatabases::PostgresAvailable())
+        Exec(Db(TSqlEngine::PostgreSQL),
+             QStringLiteral("insert into global_kek (KEKNo, KEKVal, IsActive) values (1, '%1', 'Y')").arg(kKEK));
+}
+
+void tst_SessionModule::FreePooledConnections()
+{
+    // Idle pooled connections would keep the test databases from being dropped.
+    // Firebird tags begin with the alias, PostgreSQL tags with the host.
+    const QString pgHost = TestDatabases::PostgresAvailable()
+                               ? Db(TSqlEngine::PostgreSQL).Params().Host.toUpper() + QLatin1Char('*')
+                               : QStringLiteral("-");
+    const QPair<TDatabaseConnectionPool *, QString> pools[] = {{&IBDatabaseModPool(), QStringLiteral("SESS*")},
+                                                               {&OraDatabaseModPool(), pgHost}};
+    for (const auto &[pool, tag] : pools)
+        for (int before = pool->Count(); before > 0; before = pool->Count()) {
+            pool->ReleaseTag(tag);
+            if (pool->Count() == before)
+                break;
+        }
 }
 
 void tst_SessionModule::cleanupTestCase()
 {
+    FreePooledConnections();
     for (auto &db : m_dbs)
         db.reset();
 }
@@ -374,8 +414,7 @@ void tst_SessionModule::versionChecks()
     }
     QCOMPARE(s->DatabaseConnectionCount(), 0);
     s.reset();
-    // Pooled connections to the dropped database go with it.
-    Pool(engine).ReleaseTag(QStringLiteral("*"));
+    FreePooledConnections();
 }
 
 void tst_SessionModule::lastUpdateFailureText_data()
@@ -417,6 +456,242 @@ void tst_SessionModule::globalSettings()
     auto other = Session(engine);
     other->SetAgencyNo(2);
     QCOMPARE(other->GetGlobalSetting(9201), QString());
+}
+
+namespace
+{
+QString Setting(TTestDatabase &Db, int Agency, int FieldNo)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    return t->SelectValue(QStringLiteral("select FieldStrValue from Vesko_Settings where Agency_LinkNo=:A and FieldNo=:F"),
+                          {{QStringLiteral("A"), qint64(Agency)}, {QStringLiteral("F"), FieldNo}})
+        .toString();
+}
+
+QString LoginError(TBaseDatabaseDataModule &S)
+{
+    try {
+        S.LoadAgencySettings();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+} // namespace
+
+void tst_SessionModule::firstLoginCreatesKeyNextDerivesIt()
+{
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(101);
+    TLogCapture log;
+    s->LoadAgencySettings();
+    const QString key = s->CipherKeyString();
+    QCOMPARE(key.size(), 32);
+    QVERIFY(key != QString(32, QLatin1Char('0')));
+    QVERIFY(!Setting(Db(TSqlEngine::Firebird), 101, 47).isEmpty());
+    QCOMPARE(Setting(Db(TSqlEngine::Firebird), 101, 48).size(), 64);
+    QVERIFY(!log.All().contains(key));
+    // Another process (no cached settings) derives the same key.
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(101);
+    next->LoadAgencySettings();
+    QCOMPARE(next->CipherKeyString(), key);
+    // Another agency gets a key of its own.
+    auto other = Session(TSqlEngine::Firebird);
+    other->SetAgencyNo(102);
+    other->LoadAgencySettings();
+    QVERIFY(other->CipherKeyString() != key);
+}
+
+void tst_SessionModule::halfSetKeyRefused_data()
+{
+    QTest::addColumn<int>("removed");
+    QTest::newRow("check value removed") << 48;
+    QTest::newRow("agency GUID removed") << 47;
+}
+
+void tst_SessionModule::halfSetKeyRefused()
+{
+    QFETCH(int, removed);
+    const int agency = 110 + removed;
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(agency);
+    s->LoadAgencySettings();
+    Exec(Db(TSqlEngine::Firebird),
+         QStringLiteral("delete from Vesko_Settings where Agency_LinkNo=%1 and FieldNo=%2").arg(agency).arg(removed));
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(agency);
+    QCOMPARE(LoginError(*next), QStringLiteral("Database Partially Encrypted"));
+    QCOMPARE(next->CipherKeyString(), QString(32, QLatin1Char('0')));
+    QCOMPARE(next->DatabaseConnectionCount(), 0);
+}
+
+void tst_SessionModule::wrongKeyRefused()
+{
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(120);
+    s->LoadAgencySettings();
+    Exec(Db(TSqlEngine::Firebird), QStringLiteral("update Vesko_Settings set FieldStrValue='{00000000-0000-0000-0000-000000000001}' "
+                                                  "where Agency_LinkNo=120 and FieldNo=47"));
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(120);
+    QCOMPARE(LoginError(*next), QStringLiteral("Invalid Encryption Key"));
+}
+
+void tst_SessionModule::unstorableKeyStopsLogin()
+{
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(666);
+    const QString error = LoginError(*s);
+    QVERIFY2(error.startsWith(QStringLiteral("The new encryption key could not be stored")), qPrintable(error));
+    // Nothing half-stored, no key in use.
+    QCOMPARE(Setting(Db(TSqlEngine::Firebird), 666, 47), QString());
+    QCOMPARE(s->CipherKeyString(), QString(32, QLatin1Char('0')));
+    QCOMPARE(s->DatabaseConnectionCount(), 0);
+    // The next login tries again from a clean state.
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(666);
+    QVERIFY(LoginError(*next).startsWith(QStringLiteral("The new encryption key could not be stored")));
+}
+
+void tst_SessionModule::noNewKeyOverStoredCards()
+{
+    Exec(Db(TSqlEngine::Firebird),
+         QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, QuorvelCCNo) values (1300, 130, '41-XXXX-1111')"));
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(130);
+    QCOMPARE(LoginError(*s), QStringLiteral("Cannot set encryption key on a database that already hass CC data"));
+    QCOMPARE(Setting(Db(TSqlEngine::Firebird), 130, 47), QString());
+}
+
+void tst_SessionModule::postgresKeyFromKEK()
+{
+    if (!TestDatabases::PostgresAvailable())
+        QSKIP("VESKO_TEST_PG not set");
+    // The agency key as the key administrator stores it: one block enciphered
+    // under the active key-encryption value.
+    RijndaelCipher::TKeyBlock kek{}, agencyKey{};
+    RijndaelCipher::HexKeyToBlock(kKEK, kek);
+    RijndaelCipher::HexKeyToBlock(QStringLiteral("0F1E2D3C4B5A69788796A5B4C3D2E1F0"), agencyKey);
+    TAes128Ecb aes(kek, true);
+    const QByteArray wrapped =
+        aes.Process(QByteArray(reinterpret_cast<const char *>(agencyKey.data()), int(agencyKey.size())));
+    TTestDatabase &db = Db(TSqlEngine::PostgreSQL);
+    Exec(db, QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) values "
+                            "(47, 140, 'VESKOCIPHERGUID', '%1')")
+                 .arg(QString::fromLatin1(wrapped.toHex().toUpper())));
+    Exec(db, QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) values "
+                            "(48, 140, 'VESKOCIPHERTEST', '%1')")
+                 .arg(RijndaelCipher::EncryptStrToHex(TBaseDatabaseDataModule::CipherTestText(), agencyKey)));
+    auto s = Session(TSqlEngine::PostgreSQL);
+    s->SetAgencyNo(140);
+    s->LoadAgencySettings();
+    QCOMPARE(s->CipherKeyString(), QStringLiteral("0F1E2D3C4B5A69788796A5B4C3D2E1F0"));
+    QVERIFY(s->EUAEnabled());
+    QCOMPARE(s->PasswordExpireXDays(), 90);
+}
+
+void tst_SessionModule::postgresCannotCreateKey()
+{
+    if (!TestDatabases::PostgresAvailable())
+        QSKIP("VESKO_TEST_PG not set");
+    auto s = Session(TSqlEngine::PostgreSQL);
+    s->SetAgencyNo(141);
+    QCOMPARE(LoginError(*s), QStringLiteral("Cannot Set Encryption Key On Oracle Database"));
+    QCOMPARE(Setting(Db(TSqlEngine::PostgreSQL), 141, 47), QString());
+}
+
+void tst_SessionModule::cardNumberStoredMaskedAndEnciphered()
+{
+    QFETCH(TSqlEngine, engine);
+    TTestDatabase &db = Db(engine);
+    const int agency = 150;
+    auto s = Session(engine);
+    s->SetAgencyNo(agency);
+    if (engine == TSqlEngine::Firebird) {
+        s->LoadAgencySettings();
+    } else {
+        // Type 1 keys are provisioned, not made at login.
+        RijndaelCipher::TKeyBlock kek{}, agencyKey{};
+        RijndaelCipher::HexKeyToBlock(kKEK, kek);
+        RijndaelCipher::HexKeyToBlock(QStringLiteral("A0A1A2A3A4A5A6A7A8A9AAABACADAEAF"), agencyKey);
+        TAes128Ecb aes(kek, true);
+        const QByteArray wrapped =
+            aes.Process(QByteArray(reinterpret_cast<const char *>(agencyKey.data()), int(agencyKey.size())));
+        s->SetGlobalSetting(47, QStringLiteral("VESKOCIPHERGUID"), QString::fromLatin1(wrapped.toHex().toUpper()), 0);
+        s->SetGlobalSetting(48, QStringLiteral("VESKOCIPHERTEST"),
+                            RijndaelCipher::EncryptStrToHex(TBaseDatabaseDataModule::CipherTestText(), agencyKey), 0);
+        s->LoadAgencySettings();
+    }
+    Exec(db, QStringLiteral("insert into PAYMENT (PaymentNo, Agency_LinkNo) values (1500, %1)").arg(agency));
+    const QString number = QStringLiteral("4111 1111 1111 1111");
+    TLogCapture log;
+    s->SaveCardNumber(QStringLiteral("payment"), 1500, number);
+
+    auto c = db.Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QVariantList row =
+        t->SelectRows(QStringLiteral("select CkCCNo, CkCCNoEncrypt, CCDataMasked from PAYMENT where PaymentNo=1500")).first();
+    t->Commit();
+    QCOMPARE(row.at(0).toString(), QStringLiteral("41-XXXX-1111"));
+    const QByteArray stored = row.at(1).toByteArray();
+    QCOMPARE(stored.size(), 32);
+    QVERIFY(!stored.contains("4111"));
+    QCOMPARE(row.at(2).toString(), QStringLiteral("N"));
+    // In full only through the decrypt call.
+    QCOMPARE(s->ReadCardNumber(QStringLiteral("PAYMENT"), 1500), number);
+    QCOMPARE(s->DecryptBytes(stored), number);
+
+    // Saving back the masked text the user was shown keeps the full number.
+    s->SaveCardNumber(QStringLiteral("PAYMENT"), 1500, QStringLiteral("41-XXXX-1111"));
+    QCOMPARE(s->ReadCardNumber(QStringLiteral("PAYMENT"), 1500), number);
+
+    const QString lines = log.All();
+    QVERIFY(!lines.contains(QStringLiteral("4111 1111")));
+    QVERIFY(!lines.contains(QStringLiteral("41111111")));
+    QVERIFY(!lines.contains(s->CipherKeyString()));
+
+    // An empty text clears both columns.
+    s->SaveCardNumber(QStringLiteral("PAYMENT"), 1500, QString());
+    QCOMPARE(s->ReadCardNumber(QStringLiteral("PAYMENT"), 1500), QString());
+    auto t2 = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    QVERIFY(t2->SelectValue(QStringLiteral("select CkCCNoEncrypt from PAYMENT where PaymentNo=1500")).isNull());
+    t2->Commit();
+
+    // A row that is not there, or a table outside the list, is refused.
+    QVERIFY_THROWS_EXCEPTION(Exception, s->SaveCardNumber(QStringLiteral("PAYMENT"), 99999, number));
+    QVERIFY_THROWS_EXCEPTION(Exception, s->SaveCardNumber(QStringLiteral("AGENCY"), 1, number));
+}
+
+void tst_SessionModule::encryptedFieldsAndPasswords()
+{
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(160);
+    s->LoadAgencySettings();
+    TClientDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("NumberEncrypt"), ftBlob);
+    ds.CreateDataSet();
+    ds.Append();
+    TField &f = *ds.FieldByName(QStringLiteral("NumberEncrypt"));
+    s->EncryptField(QStringLiteral("5500000000000004"), f);
+    QVERIFY(!f.IsNull());
+    QCOMPARE(s->DecryptField(f), QStringLiteral("5500000000000004"));
+    s->EncryptField(QString(), f);
+    QVERIFY(f.IsNull());
+    QCOMPARE(s->DecryptField(f), QString());
+    ds.Cancel();
+
+    const QString hash = TBaseDatabaseDataModule::HashAndEncryptPassword(QStringLiteral("Secret1!"), s->CipherKey128());
+    QVERIFY(TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("Secret1!"), hash,
+                                                                       s->CipherKey128()));
+    QVERIFY(!TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("secret1!"), hash,
+                                                                        s->CipherKey128()));
+    RijndaelCipher::TKeyBlock otherKey{};
+    otherKey.fill(7);
+    QVERIFY(!TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("Secret1!"), hash, otherKey));
+    QVERIFY(!TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("Secret1!"), QString(),
+                                                                        s->CipherKey128()));
 }
 
 QTEST_GUILESS_MAIN(tst_SessionModule)
