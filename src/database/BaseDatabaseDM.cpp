@@ -551,28 +551,30 @@ QString TBaseDatabaseDataModule::GetGlobalSetting(int SettingNo)
     }
 }
 
+void TBaseDatabaseDataModule::WriteGlobalSetting(TSqlTransaction &T, int SettingNo, const QString &FieldName,
+                                                 const QString &Value, int AppType_LinkNo, bool InsertOnly)
+{
+    QVariantMap p{{QStringLiteral("FieldNo"), SettingNo},
+                  {QStringLiteral("AgencyNo"), qint64(m_agencyNo)},
+                  {QStringLiteral("Value"), Value}};
+    if (!InsertOnly && T.Execute(QStringLiteral("update Vesko_Settings set FieldStrValue=:Value where "
+                                                "FieldNo=:FieldNo and Agency_LinkNo=:AgencyNo"),
+                                 p) > 0)
+        return;
+    p.insert(QStringLiteral("FieldName"), FieldName.toUpper());
+    p.insert(QStringLiteral("AppType"), AppType_LinkNo != 0 ? QVariant(AppType_LinkNo) : QVariant());
+    T.Execute(QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, "
+                             "AppType_LinkNo) values (:FieldNo, :AgencyNo, :FieldName, :Value, :AppType)"),
+              p);
+}
+
 void TBaseDatabaseDataModule::SetGlobalSetting(int SettingNo, const QString &FieldName, const QString &Value,
                                                int AppType_LinkNo)
 {
     WithConnection(QStringLiteral("SetGlobalSetting"), [&] {
         StartDBTransaction(true, QStringLiteral("SetGlobalSetting"));
         try {
-            TSqlTransaction &t = *ReadWriteTransaction();
-            const QVariantMap key{{QStringLiteral("FieldNo"), SettingNo},
-                                  {QStringLiteral("AgencyNo"), qint64(m_agencyNo)},
-                                  {QStringLiteral("Value"), Value}};
-            const qint64 n = t.Execute(QStringLiteral("update Vesko_Settings set FieldStrValue=:Value where "
-                                                      "FieldNo=:FieldNo and Agency_LinkNo=:AgencyNo"),
-                                       key);
-            if (n == 0) {
-                QVariantMap p = key;
-                p.insert(QStringLiteral("FieldName"), FieldName.toUpper());
-                p.insert(QStringLiteral("AppType"), AppType_LinkNo != 0 ? QVariant(AppType_LinkNo) : QVariant());
-                t.Execute(QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, "
-                                         "FieldStrValue, AppType_LinkNo) values (:FieldNo, :AgencyNo, :FieldName, "
-                                         ":Value, :AppType)"),
-                          p);
-            }
+            WriteGlobalSetting(*ReadWriteTransaction(), SettingNo, FieldName, Value, AppType_LinkNo, false);
             CommitDBTransaction();
         } catch (...) {
             RollbackDBTransaction();
@@ -766,26 +768,32 @@ QString TBaseDatabaseDataModule::CipherTestText()
     return kCipherTestText;
 }
 
+bool TBaseDatabaseDataModule::DeriveStoredKey(const QString &G, const QString &T, RijndaelCipher::TKeyBlock &Key)
+{
+    const RijndaelCipher::TKeyBlock k = HeldConnection().GetEncryptionCipherKey(G);
+    bool right = false;
+    try {
+        right = RijndaelCipher::DecryptHexToStr(T, k) == kCipherTestText;
+    } catch (...) {
+    }
+    if (!right) {
+        try {
+            right = RijndaelCipher::LegacyDecryptHexToStr(T, k) == kCipherTestText;
+        } catch (...) {
+        }
+    }
+    if (right)
+        Key = k;
+    return right;
+}
+
 void TBaseDatabaseDataModule::LoadCipherKey(RijndaelCipher::TKeyBlock &Key)
 {
     const QString g = GetGlobalSetting(47);
     const QString t = GetGlobalSetting(48);
     if (!g.isEmpty() && !t.isEmpty()) {
-        const RijndaelCipher::TKeyBlock k = HeldConnection().GetEncryptionCipherKey(g);
-        bool right = false;
-        try {
-            right = RijndaelCipher::DecryptHexToStr(t, k) == kCipherTestText;
-        } catch (...) {
-        }
-        if (!right) {
-            try {
-                right = RijndaelCipher::LegacyDecryptHexToStr(t, k) == kCipherTestText;
-            } catch (...) {
-            }
-        }
-        if (!right)
+        if (!DeriveStoredKey(g, t, Key))
             throw EVeskoDatabaseConnectException(QStringLiteral("Invalid Encryption Key"));
-        Key = k;
         return;
     }
     if (!g.isEmpty() || !t.isEmpty())
@@ -816,28 +824,47 @@ void TBaseDatabaseDataModule::CreateCipherKey(RijndaelCipher::TKeyBlock &Key)
             QStringLiteral("Cannot set encryption key on a database that already hass CC data"));
     const QString g = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     const RijndaelCipher::TKeyBlock k = HeldConnection().GetEncryptionCipherKey(g);
-    // The key is used only once both settings are stored: card data
-    // enciphered under a key nobody can derive again would be lost.
-    StartDBTransaction(true, QStringLiteral("CreateCipherKey"));
+    // The key is used only once both settings are committed: card data
+    // enciphered under a key nobody can derive again would be lost. So they
+    // go in a transaction of their own, which a caller's rollback cannot
+    // undo, and are only ever inserted: a session that made a key at the
+    // same moment wins, and this one takes that key.
     try {
-        SetGlobalSetting(47, QStringLiteral("VESKOCIPHERGUID"), g, 0);
-        SetGlobalSetting(48, QStringLiteral("VESKOCIPHERTEST"), RijndaelCipher::EncryptStrToHex(kCipherTestText, k), 0);
-        CommitDBTransaction();
-    } catch (const std::exception &e) {
+        auto t = HeldConnection().DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
         try {
-            if (InTransaction())
-                RollbackDBTransaction();
+            WriteGlobalSetting(*t, 47, QStringLiteral("VESKOCIPHERGUID"), g, 0, true);
+            WriteGlobalSetting(*t, 48, QStringLiteral("VESKOCIPHERTEST"), RijndaelCipher::EncryptStrToHex(kCipherTestText, k),
+                               0, true);
+            t->Commit();
+        } catch (...) {
+            t->Rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        LogMessage(QStringLiteral("TBaseDatabaseDataModule.CreateCipherKey Error: ") + What(e), 2);
+        QString storedG, storedT;
+        try {
+            auto t = HeldConnection().DBConnection()->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+            storedG = t->SelectValue(QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=47 and "
+                                                    "Agency_LinkNo=:AgencyNo"),
+                                     {{QStringLiteral("AgencyNo"), qint64(m_agencyNo)}})
+                          .toString();
+            storedT = t->SelectValue(QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=48 and "
+                                                    "Agency_LinkNo=:AgencyNo"),
+                                     {{QStringLiteral("AgencyNo"), qint64(m_agencyNo)}})
+                          .toString();
+            t->Commit();
         } catch (...) {
         }
-        LogMessage(QStringLiteral("TBaseDatabaseDataModule.CreateCipherKey Error: ") + What(e), 2);
+        if (!storedG.isEmpty() && !storedT.isEmpty() && DeriveStoredKey(storedG, storedT, Key))
+            return;
         throw EVeskoDatabaseConnectException(
             QStringLiteral("The new encryption key could not be stored, so the login was stopped. Please try again; "
                            "if this keeps happening, contact your system administrator.\r\n\r\n") +
             What(e));
     }
-    // Committed only when this was the outermost transaction; a caller's
-    // transaction decides for itself.
     Key = k;
+    AgencySettingsPool().ForceAgencyCachedDataRefresh(AliasName(), QStringLiteral("GlobalSettingsCDS"));
     LogSystemEvent(QStringLiteral("Initialization"), QStringLiteral("Setting Encryption Key"), -1, QString());
 }
 
@@ -980,6 +1007,42 @@ bool TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(const QString &P
     } catch (...) {
         return false;
     }
+}
+
+// ---- database users ----
+
+void TBaseDatabaseDataModule::AddModifyDBUser(const QString &Username, const QString &Password)
+{
+    if (DBType() != 0)
+        return;
+    const bool sysdba = Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+    if (sysdba && !m_appUserName.isEmpty())
+        return;
+    WithConnection(QStringLiteral("AddDBUser"), [&] {
+        TDMBaseDatabaseConnection &m = HeldConnection();
+        m.AddModifyDBUser(Username, Password);
+        if (m_databaseInfo->Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 && !sysdba)
+            m.GrantOrRevoke(true, Username, true);
+    });
+}
+
+void TBaseDatabaseDataModule::DeleteDBUser(const QString &Username)
+{
+    if (DBType() != 0 || Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
+        return;
+    WithConnection(QStringLiteral("DeleteDBUser"), [&] { HeldConnection().DeleteDBUser(Username); });
+}
+
+void TBaseDatabaseDataModule::GrantOrRevoke(bool IsGrant, const QString &LName, bool GrantAll)
+{
+    HeldConnection().GrantOrRevoke(IsGrant, LName, GrantAll);
+}
+
+void TBaseDatabaseDataModule::ResetCurrentUserPassword(const QString &NewPassword)
+{
+    TDMBaseDatabaseConnection &m = HeldConnection();
+    if (m_username.toUpper() == m.DBUserName().toUpper())
+        m.SetDBPassword(NewPassword);
 }
 
 // ---- logging ----

@@ -214,6 +214,15 @@ public:
     static bool CheckPasswordAgainstEncryptedHash(const QString &Password, const QString &EncryptedPasswordHash,
                                                   const RijndaelCipher::TKeyBlock &CipherKey);
 
+    // Database users (type 0 only; elsewhere nothing happens). SYSDBA is
+    // changed only by a session without an application user and never deleted.
+    void AddModifyDBUser(const QString &Username, const QString &Password);
+    void DeleteDBUser(const QString &Username);
+    void GrantOrRevoke(bool IsGrant, const QString &LName, bool GrantAll);
+    // Changes the password the held connection logs in with, when the
+    // session's user is the database user.
+    void ResetCurrentUserPassword(const QString &NewPassword);
+
     // Logging. Log lines carry the session id cut to 6 characters.
     void LogMessage(const QString &Msg, int Priority);
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
@@ -252,6 +261,10 @@ private:
     void CopyResult(TSqlResult &Source, bool FirstRowOnly);
     void LoadCardTypes();
     bool HasStoredCardData();
+    // The key of settings 47 and 48 when it reproduces the check value.
+    bool DeriveStoredKey(const QString &G, const QString &T, RijndaelCipher::TKeyBlock &Key);
+    void WriteGlobalSetting(TSqlTransaction &T, int SettingNo, const QString &FieldName, const QString &Value,
+                            int AppType_LinkNo, bool InsertOnly);
 
     TClock &m_clock;
     TClientDataSet m_readOnlyCDS;

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
@@ -81,6 +82,8 @@ private slots:
     void halfSetKeyRefused();
     void wrongKeyRefused();
     void unstorableKeyStopsLogin();
+    void keyOutlivesCallersRollback();
+    void keyMadeMeanwhileIsTaken();
     void noNewKeyOverStoredCards();
     void postgresKeyFromKEK();
     void postgresCannotCreateKey();
@@ -553,6 +556,58 @@ void tst_SessionModule::unstorableKeyStopsLogin()
     auto next = Session(TSqlEngine::Firebird);
     next->SetAgencyNo(666);
     QVERIFY(LoginError(*next).startsWith(QStringLiteral("The new encryption key could not be stored")));
+}
+
+void tst_SessionModule::keyOutlivesCallersRollback()
+{
+    auto s = Session(TSqlEngine::Firebird);
+    s->SetAgencyNo(170);
+    s->GrabDatabaseConnection(QStringLiteral("Login"));
+    s->StartDBTransaction(false, QStringLiteral("Login"));
+    s->LoadAgencySettings();
+    s->RollbackDBTransaction();
+    s->ReleaseDatabaseConnection();
+    // The key in use is the stored one, whatever became of the caller's work.
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(170);
+    next->LoadAgencySettings();
+    QCOMPARE(next->CipherKeyString(), s->CipherKeyString());
+}
+
+namespace
+{
+// Another session stores its key just before this one tries to.
+class TRacingSession : public TBaseDatabaseDataModule
+{
+public:
+    std::function<void()> Before;
+
+protected:
+    void CreateCipherKey(RijndaelCipher::TKeyBlock &Key) override
+    {
+        Before();
+        TBaseDatabaseDataModule::CreateCipherKey(Key);
+    }
+};
+} // namespace
+
+void tst_SessionModule::keyMadeMeanwhileIsTaken()
+{
+    auto winner = Session(TSqlEngine::Firebird);
+    winner->SetAgencyNo(180);
+    const TSqlConnectParams &p = Db(TSqlEngine::Firebird).Params();
+    TRacingSession s;
+    s.SetDBInfo(0, QStringLiteral("SESSRACE"), p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
+    s.SetAgencyNo(180);
+    s.SetAppUserName(QStringLiteral("bob"));
+    s.SetAppName(kAppName);
+    s.Before = [&] { winner->LoadAgencySettings(); };
+    s.LoadAgencySettings();
+    QCOMPARE(s.CipherKeyString(), winner->CipherKeyString());
+    auto next = Session(TSqlEngine::Firebird);
+    next->SetAgencyNo(180);
+    next->LoadAgencySettings();
+    QCOMPARE(next->CipherKeyString(), winner->CipherKeyString());
 }
 
 void tst_SessionModule::noNewKeyOverStoredCards()
