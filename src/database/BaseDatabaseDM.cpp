@@ -214,6 +214,11 @@ QString TBaseDatabaseDataModule::AliasName() const
     return i.Path + i.Filename;
 }
 
+QString TBaseDatabaseDataModule::AgencySettingsTag() const
+{
+    return AliasName() + QLatin1Char('/') + QString::number(m_agencyNo);
+}
+
 QString TBaseDatabaseDataModule::DatabasePath() const
 {
     const TDatabaseInfo &i = *m_databaseInfo;
@@ -651,7 +656,7 @@ void TBaseDatabaseDataModule::CheckTableVersion(int DBType, int TableVersion, in
 void TBaseDatabaseDataModule::SetAllowBranch(int Value)
 {
     m_agencySettings.AllowBranch = Value;
-    AgencySettingsPool().UpdateAgencySettings(AliasName(), m_agencySettings);
+    AgencySettingsPool().UpdateAgencySettings(AgencySettingsTag(), m_agencySettings);
 }
 
 QString TBaseDatabaseDataModule::CipherKeyString() const
@@ -666,7 +671,7 @@ void TBaseDatabaseDataModule::LoadAgencySettings()
         m_passwordExpireXDays = 0;
         m_passwordExpired = false;
         TAgencySettingsRec rec;
-        if (AgencySettingsPool().GetAgencySettings(AliasName(), rec)) {
+        if (AgencySettingsPool().GetAgencySettings(AgencySettingsTag(), rec)) {
             m_agencySettings = rec;
             if (m_agencySettings.EUAEnabled)
                 m_passwordExpireXDays = 90;

@@ -96,6 +96,10 @@ public:
     QString DatabasePath() const;
     // The tag of every per-agency cache.
     QString AliasName() const;
+    // The tag of the agency's settings record in the agency-settings pool:
+    // the alias and the agency, since agencies that share a database have
+    // keys and settings of their own.
+    QString AgencySettingsTag() const;
     QString GenericTableName();
     TSqlConnection *DBConnection();
     TSqlTransaction *ReadOnlyTransaction();

@@ -83,6 +83,7 @@ private slots:
     void wrongKeyRefused();
     void unstorableKeyStopsLogin();
     void keyOutlivesCallersRollback();
+    void agenciesSharingADatabaseKeepTheirKeys();
     void keyMadeMeanwhileIsTaken();
     void noNewKeyOverStoredCards();
     void postgresKeyFromKEK();
@@ -556,6 +557,27 @@ void tst_SessionModule::unstorableKeyStopsLogin()
     auto next = Session(TSqlEngine::Firebird);
     next->SetAgencyNo(666);
     QVERIFY(LoginError(*next).startsWith(QStringLiteral("The new encryption key could not be stored")));
+}
+
+void tst_SessionModule::agenciesSharingADatabaseKeepTheirKeys()
+{
+    auto first = Session(TSqlEngine::Firebird);
+    first->SetAgencyNo(190);
+    first->LoadAgencySettings();
+    // The same alias in the same process: the settings cache is no shortcut
+    // to another agency's key.
+    auto second = Session(TSqlEngine::Firebird);
+    second->DatabaseInfo() = first->DatabaseInfo();
+    second->SetAgencyNo(191);
+    second->LoadAgencySettings();
+    QVERIFY(second->CipherKeyString() != first->CipherKeyString());
+    QCOMPARE(Setting(Db(TSqlEngine::Firebird), 191, 48).size(), 64);
+    // A session of the first agency finds its record cached.
+    auto again = Session(TSqlEngine::Firebird);
+    again->DatabaseInfo() = first->DatabaseInfo();
+    again->SetAgencyNo(190);
+    again->LoadAgencySettings();
+    QCOMPARE(again->CipherKeyString(), first->CipherKeyString());
 }
 
 void tst_SessionModule::keyOutlivesCallersRollback()
