@@ -495,15 +495,14 @@ qint64 TBaseDatabaseDataModule::GetGeneratorValue(const QString &GeneratorName, 
             QStringLiteral("TBaseDatabaseDataModule.GetGeneratorValue Error: Count must be at least 1"));
     const qint64 result = WithConnection(QStringLiteral("GetGeneratorValue"), [&] {
         TDMBaseDatabaseConnection &m = HeldConnection();
-        // Read straight from the connection: the result dataset belongs to
-        // the caller, who may be walking it while taking keys.
-        const QString sql = QStringLiteral("select %1 from %2")
-                                .arg(m.GetGeneratorSQL(GeneratorName, Count), m.GenericTableName());
-        TSqlResult &r = m.RunQuery(sql, false, false);
-        if (!r.Next())
+        // A statement of its own: neither the result dataset nor a query the
+        // caller has prepared is disturbed by taking keys.
+        const QVariant v = SettingsTransaction().SelectValue(
+            QStringLiteral("select %1 from %2").arg(m.GetGeneratorSQL(GeneratorName, Count), m.GenericTableName()));
+        if (v.isNull())
             throw EVeskoDatabaseException(
                 QStringLiteral("TBaseDatabaseDataModule.GetGeneratorValue Error: no value for ") + GeneratorName);
-        return r.Value(0).toLongLong() - Count + 1;
+        return v.toLongLong() - Count + 1;
     });
     LogMessage(QStringLiteral("Getting Generator Value: %1, %2").arg(GeneratorName).arg(result), 0);
     return result;

@@ -367,6 +367,16 @@ void tst_SessionModule::resultDataset()
     QVERIFY(!s->RunQueryEOF(QStringLiteral("select FieldNo from Vesko_Settings where FieldNo>9100"), false, false));
     QVERIFY(!ds.Active());
     QVERIFY(s->RunQueryEOF(QStringLiteral("select FieldNo from Vesko_Settings where FieldNo=-5"), false, false));
+
+    // Taking keys while walking a result leaves the result and a prepared
+    // query alone.
+    s->RunQuery(QStringLiteral("select FieldNo from Vesko_Settings where FieldNo>9100 order by FieldNo"), false, false);
+    s->GetGeneratorValue(QStringLiteral("TEST_SESSION_GEN"), 2);
+    QCOMPARE(ds.RecordCount(), 2);
+    QCOMPARE(ds.Fields(0)->AsString(), QStringLiteral("9101"));
+    s->PrepareQuery(QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=9101 and Agency_LinkNo=:AgencyNo"));
+    s->GetGeneratorValue(QStringLiteral("TEST_SESSION_GEN"), 1);
+    QCOMPARE(s->RunPreparedQuery(true, false).Fields(0)->AsString(), QStringLiteral("alpha"));
     s->ReleaseDatabaseConnection();
 }
 
