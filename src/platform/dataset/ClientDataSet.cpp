@@ -49,7 +49,11 @@ TRowStorePtr CopyStore(const TRowStore &source, const TRowStorePtr &parent)
 
 TClientDataSet::TClientDataSet() : m_fieldDefs(std::make_shared<TFieldDefs>()) {}
 
-TClientDataSet::~TClientDataSet() = default;
+TClientDataSet::~TClientDataSet()
+{
+    if (m_masterField)
+        m_masterField->Unlink(this);
+}
 
 // ---------------------------------------------------------------- structure
 
@@ -634,9 +638,12 @@ TClientDataSet *TClientDataSet::CreateNestedDataSet(TDataSetField *field)
 void TClientDataSet::SetDataSetField(TDataSetField *field)
 {
     Close();
+    if (m_masterField && m_masterField != field)
+        m_masterField->Unlink(this);
     m_masterField = field;
     if (!field)
         return;
+    field->Link(this);
     auto *master = static_cast<TClientDataSet *>(field->DataSet());
     std::shared_ptr<TFieldDefs> defs = master->FieldDefs().Items(field->Index()).SharedChildDefs();
     if (!defs)
@@ -774,8 +781,7 @@ void TClientDataSet::CloneCursor(TClientDataSet *source, bool reset, bool keepSe
     if (!source || !source->Active())
         throw EDatabaseError(QStringLiteral("Cannot clone a closed dataset"));
     source->Sync();
-    Close();
-    m_masterField = nullptr;
+    SetDataSetField(nullptr);
     if (reset) {
         m_filterText.clear();
         m_filtered = false;
@@ -1159,8 +1165,7 @@ void TClientDataSet::CopyDataFrom(const TClientDataSet &source)
     if (!source.Active())
         throw EDatabaseError(QStringLiteral("Cannot copy a closed dataset"));
     source.Sync();
-    Close();
-    m_masterField = nullptr;
+    SetDataSetField(nullptr);
     AttachStore(CopyStore(*source.m_store, TRowStorePtr()));
 }
 

@@ -4,6 +4,8 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FieldValue.h"
 
+#include <algorithm>
+
 TField::TField(TDataSet *dataSet, int index, const TFieldDef &def)
     : Required(def.Required), m_dataSet(dataSet), m_index(index), m_name(def.Name), m_type(def.DataType), m_size(def.Size)
 {
@@ -93,7 +95,24 @@ void TField::SetAsCurrency(qint64 cents)
 QVariant TField::OldValue() const { return m_dataSet->GetOldFieldData(m_index); }
 QVariant TField::NewValue() const { return m_dataSet->GetNewFieldData(m_index); }
 
-TDataSetField::~TDataSetField() = default;
+TDataSetField::~TDataSetField()
+{
+    m_nested.reset();
+    const std::vector<TClientDataSet *> linked = m_linked;
+    for (TClientDataSet *detail : linked)
+        detail->SetDataSetField(nullptr);
+}
+
+void TDataSetField::Link(TClientDataSet *detail)
+{
+    if (std::find(m_linked.begin(), m_linked.end(), detail) == m_linked.end())
+        m_linked.push_back(detail);
+}
+
+void TDataSetField::Unlink(TClientDataSet *detail)
+{
+    m_linked.erase(std::remove(m_linked.begin(), m_linked.end(), detail), m_linked.end());
+}
 
 TClientDataSet *TDataSetField::NestedDataSet()
 {

@@ -84,6 +84,12 @@ public:
     ~TDataSetField() override;
     TClientDataSet *NestedDataSet();
 
+    // Datasets linked by SetDataSetField; they are closed when this field goes
+    // (its master reopened or destroyed) instead of keeping a dangling link.
+    void Link(TClientDataSet *detail);
+    void Unlink(TClientDataSet *detail);
+
 private:
+    std::vector<TClientDataSet *> m_linked;
     std::unique_ptr<TClientDataSet> m_nested;
 };

@@ -345,6 +345,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, detail.Append());
     }
 
+    void detailOutlivingItsMasterFieldIsClosed()
+    {
+        auto m = std::make_unique<TClientDataSet>();
+        m->FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+        m->FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs().Add(QStringLiteral("X"), ftInteger);
+        m->CreateDataSet();
+        m->AppendRecord({1});
+        TClientDataSet detail;
+        detail.SetDataSetField(static_cast<TDataSetField *>(m->FieldByName(QStringLiteral("Lines"))));
+        detail.AppendRecord({5});
+        QCOMPARE(detail.RecordCount(), 1);
+        m->CreateDataSet();  // new fields: the old link is gone
+        QVERIFY(!detail.Active());
+        QCOMPARE(detail.DataSetField(), nullptr);
+        detail.SetDataSetField(static_cast<TDataSetField *>(m->FieldByName(QStringLiteral("Lines"))));
+        m.reset();
+        QVERIFY(!detail.Active());
+    }
+
     void fieldErrors_data()
     {
         QTest::addColumn<QString>("field");
