@@ -5,6 +5,10 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace
 {
 const QString kUserColumns = QStringLiteral(
@@ -51,6 +55,89 @@ bool TUserProfileRow::KDVEnabled() const
         if (i.FieldNo1 == 5000)
             return i.FieldIntValue > 0;
     return false;
+}
+
+namespace
+{
+QJsonArray ItemsToJson(const QList<TUserSecurityItem> &Items)
+{
+    QJsonArray a;
+    for (const TUserSecurityItem &i : Items)
+        a.append(QJsonArray{i.FieldNo1, i.FieldNo2, i.FieldIntValue});
+    return a;
+}
+
+QList<TUserSecurityItem> ItemsFromJson(const QJsonArray &A)
+{
+    QList<TUserSecurityItem> items;
+    for (const QJsonValue &v : A) {
+        const QJsonArray i = v.toArray();
+        items << TUserSecurityItem{i.at(0).toInt(), i.at(1).toInt(), i.at(2).toInt()};
+    }
+    return items;
+}
+
+QString DateText(const QDateTime &D)
+{
+    return D.isValid() ? D.toString(Qt::ISODateWithMs) : QString();
+}
+
+QDateTime DateFromText(const QString &Text, Qt::TimeSpec Spec)
+{
+    if (Text.isEmpty())
+        return {};
+    const QDateTime d = QDateTime::fromString(Text, Qt::ISODateWithMs);
+    return QDateTime(d.date(), d.time(), Spec);
+}
+}
+
+QByteArray TUserProfileRow::ToPacket() const
+{
+    QJsonArray agents;
+    for (qint64 a : Agents)
+        agents.append(QString::number(a));
+    const QJsonObject o{{"UserProfileNo", QString::number(UserProfileNo)},
+                        {"LoginName", LoginName},
+                        {"UserName", UserName},
+                        {"Authorization", Authorization},
+                        {"LockedDate", DateText(LockedDate)},
+                        {"PswdLastMod", DateText(PswdLastMod)},
+                        {"QMPEnabled", QMPEnabled},
+                        {"QMOEnabled", QMOEnabled},
+                        {"QMPDefAgentProfile_LinkNo", QString::number(QMPDefAgentProfile_LinkNo)},
+                        {"QMPGroupSecurity_LinkNo", QString::number(QMPGroupSecurity_LinkNo)},
+                        {"CurrentPasswordHash", CurrentPasswordHash},
+                        {"UserProfEmail", UserProfEmail},
+                        {"Items", ItemsToJson(Items)},
+                        {"GroupItems", ItemsToJson(GroupItems)},
+                        {"Agents", agents}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool TUserProfileRow::FromPacket(const QByteArray &Packet, TUserProfileRow &Row)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(Packet);
+    if (!doc.isObject() || !doc.object().contains(QStringLiteral("UserProfileNo")))
+        return false;
+    const QJsonObject o = doc.object();
+    Row = TUserProfileRow();
+    Row.UserProfileNo = o.value("UserProfileNo").toString().toLongLong();
+    Row.LoginName = o.value("LoginName").toString();
+    Row.UserName = o.value("UserName").toString();
+    Row.Authorization = o.value("Authorization").toInt(-1);
+    Row.LockedDate = DateFromText(o.value("LockedDate").toString(), Qt::UTC);
+    Row.PswdLastMod = DateFromText(o.value("PswdLastMod").toString(), Qt::LocalTime);
+    Row.QMPEnabled = o.value("QMPEnabled").toString();
+    Row.QMOEnabled = o.value("QMOEnabled").toString();
+    Row.QMPDefAgentProfile_LinkNo = o.value("QMPDefAgentProfile_LinkNo").toString().toLongLong();
+    Row.QMPGroupSecurity_LinkNo = o.value("QMPGroupSecurity_LinkNo").toString().toLongLong();
+    Row.CurrentPasswordHash = o.value("CurrentPasswordHash").toString();
+    Row.UserProfEmail = o.value("UserProfEmail").toString();
+    Row.Items = ItemsFromJson(o.value("Items").toArray());
+    Row.GroupItems = ItemsFromJson(o.value("GroupItems").toArray());
+    for (const QJsonValue &v : o.value("Agents").toArray())
+        Row.Agents << v.toString().toLongLong();
+    return true;
 }
 
 TUserProfileStore::TUserProfileStore(TSqlTransaction &Transaction, qint64 AgencyNo)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -40,6 +41,11 @@ struct TUserProfileRow
 
     // Back-office program enabled: item 5000 above 0.
     bool KDVEnabled() const;
+
+    // The form kept in the user-settings cache.
+    QByteArray ToPacket() const;
+    // False for a packet that is not one of ToPacket().
+    static bool FromPacket(const QByteArray &Packet, TUserProfileRow &Row);
 };
 
 // Reads and writes users of one agency in the caller's transaction. Every

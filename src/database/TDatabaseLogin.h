@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+class TBaseDatabaseDataModule;
+class TFailedLoginTable;
+struct TUserProfileRow;
+
+// What a client gives to log a session in.
+struct TLoginRequest
+{
+    int DBType = 0; // 0 Firebird, 1 PostgreSQL
+    QString LoginAliasName;
+    QString DatabasePath;
+    QString DBUsername;
+    QString DBPassword;
+    QString AdminUserName;
+    QString AdminPassword;
+    QString AppUsername;
+    QString AppPassword;
+    int AppType = 1;
+    QString AppName;
+    int LoginCount = 0;
+    int AgencyNo = 0;
+    QString DomainName;
+    QString NewPassword;
+    QString PseudoAppUsername;
+    QString ExistingSessionID;
+};
+
+// Logs a session module in and out, and recovers forgotten passwords.
+//
+// A login decides who the session is, checks the user's row and password,
+// counts failures per alias and user (the third in a row locks the user for
+// 30 minutes, the lock kept in the user's row), enforces password expiry and
+// lets the user set a new password. Every refusal is written to the change
+// log and raised as one of the login exception classes.
+class TDatabaseLogin
+{
+public:
+    explicit TDatabaseLogin(TBaseDatabaseDataModule &DM);
+    // Tests count failures in a table of their own.
+    TDatabaseLogin(TBaseDatabaseDataModule &DM, TFailedLoginTable &Failures);
+
+    void Login(const TLoginRequest &Request);
+    void Logout();
+    // 0 when a new password was set and mailed; 2 when refused for the
+    // database user itself. Raises otherwise (an unknown user or a wrong
+    // address: "Invalid Username/Password").
+    int RecoverPassword(int DBType, int AgencyNo, const QString &AliasName, const QString &DatabasePath,
+                        const QString &DBUsername, const QString &DBPassword, const QString &AdminUserName,
+                        const QString &AdminPassword, const QString &AppUsername, const QString &EmailAddress);
+
+    // Days after which a password expires, 0 for never: setting 51 when the
+    // database has its own users or the login names an application user,
+    // else (or when 51 is not set) 90 with database users and never without.
+    // Read for every login, so a session whose agency settings came from the
+    // cache follows the same rule.
+    int PasswordExpireDays(bool AppUserGiven);
+
+    // A "LoginException" system event; WriteLog adds the log line.
+    void LogLoginException(qint64 RecNo, const QString &Description, const QString &UserID, bool WriteLog,
+                           const QString &Detail = QString());
+
+    static constexpr int ServiceAppType = 2050;
+
+private:
+    void LoginCore(const TLoginRequest &R);
+    void UserCheck(const TLoginRequest &R, const QString &UserName, bool ServiceSession);
+    bool ReadUser(const TLoginRequest &R, const QString &UserName, const QString &Tag, TUserProfileRow &Row);
+    void CheckExpiry(const TUserProfileRow &Row, const TLoginRequest &R);
+    void SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC);
+    QDateTime NowUTC() const;
+
+    TBaseDatabaseDataModule &m_dm;
+    TFailedLoginTable &m_failures;
+};

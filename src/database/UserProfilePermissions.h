@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+struct TUserProfileRow;
+class TKDVUserPermissions;
+class TQMUserPermissions;
+
+// A user's security items turned into the session's permission sets. The
+// administrator login SYSDBA gets everything without its items being read.
+namespace UserProfilePermissions
+{
+void GetKDVPermissions(const TUserProfileRow &Row, TKDVUserPermissions &Permissions);
+// Items come from the user's group when the user has one.
+void GetQMPermissions(const TUserProfileRow &Row, TQMUserPermissions &Permissions);
+// "*" for -1; otherwise appended after "," (or replacing "*" or nothing).
+void AddToNumberList(QString &List, int Value);
+}

@@ -1,0 +1,361 @@
+#include "LoginFixture.h"
+
+#include "database/KDVUserPermissions.h"
+#include "database/TFailedLogin.h"
+#include "database/TUserPasswords.h"
+#include "database/VeskoLoginExceptions.h"
+#include "foundation/FormatSettings.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TSqlEngine)
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+const QString kStrong = QStringLiteral("Mint$9Qy");
+}
+
+class tst_Login : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void resultForEachUserState_data();
+    void resultForEachUserState();
+    void thirdFailureLocksUntilThirtyMinutesPass_data() { engines(); }
+    void thirdFailureLocksUntilThirtyMinutesPass();
+    void goodLoginResetsTheCount_data() { engines(); }
+    void goodLoginResetsTheCount();
+    void expiredUserSetsNewPassword_data() { engines(); }
+    void expiredUserSetsNewPassword();
+    void newPasswordRules_data();
+    void newPasswordRules();
+    void expiryFollowsSettingFromCacheToo_data() { engines(); }
+    void expiryFollowsSettingFromCacheToo();
+    void loginAndLogoutEvents_data() { engines(); }
+    void loginAndLogoutEvents();
+    void administratorForAnotherUser_data() { engines(); }
+    void administratorForAnotherUser();
+    void serviceSessionChecksItsUser_data() { engines(); }
+    void serviceSessionChecksItsUser();
+    void secondLoginRefused_data() { engines(); }
+    void secondLoginRefused();
+
+private:
+    void engines();
+    TLoginFixture &F(TSqlEngine e) { return *m_fixtures[int(e)]; }
+    // "ok", or the class and message of the refusal.
+    QString TryLogin(TSqlEngine e, const TLoginRequest &R, std::unique_ptr<TTestSession> *Keep = nullptr);
+
+    std::unique_ptr<TLoginFixture> m_fixtures[2];
+    TFailedLoginTable m_failures;
+};
+
+void tst_Login::engines()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    for (TSqlEngine e : TestDatabases::Engines())
+        QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+}
+
+void tst_Login::initTestCase()
+{
+    TFormatSettings format = TFormatSettings::Current();
+    format.ShortDateFormat = QStringLiteral("M/d/yyyy");
+    TFormatSettings::SetCurrent(format);
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        m_fixtures[int(e)] = std::make_unique<TLoginFixture>(e, QStringLiteral("LOGIN"));
+        TLoginFixture &f = F(e);
+        f.AddUser("GOOD", kRight);
+        f.AddUser("DISABLED", kRight, 0, 0);
+        f.AddUser("EXPIRED", kRight, 100);
+        f.AddUser("NOHASH", QString());
+        const qint64 locked = f.AddUser("LOCKED", kRight);
+        f.Exec("update UserProfile set LockedDate = :D where UserProfileNo = :NO",
+               {{"D", f.Clock().Now().addSecs(-5 * 60)}, {"NO", locked}});
+    }
+}
+
+void tst_Login::cleanupTestCase()
+{
+    for (auto &f : m_fixtures)
+        f.reset();
+}
+
+void tst_Login::init()
+{
+    m_failures.Clear();
+    TLoginFixture::DropUserCache();
+}
+
+QString tst_Login::TryLogin(TSqlEngine e, const TLoginRequest &R, std::unique_ptr<TTestSession> *Keep)
+{
+    auto s = F(e).Session();
+    QString result = QStringLiteral("ok");
+    try {
+        TDatabaseLogin(*s, m_failures).Login(R);
+        if (!s->LoggedIn() || s->SessionID().isEmpty())
+            result = QStringLiteral("not logged in");
+    } catch (const Exception &x) {
+        result = x.ClassName() + QStringLiteral(": ") + x.Message();
+        if (!s->SessionID().isEmpty())
+            result += QStringLiteral(" (session id kept)");
+    }
+    if (Keep)
+        *Keep = std::move(s);
+    return result;
+}
+
+void tst_Login::resultForEachUserState_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(n + "right password")) << e << "good" << kRight << "ok";
+        QTest::newRow(qPrintable(n + "password case matters")) << e << "GOOD" << kRight.toUpper()
+                                                                << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "unknown user")) << e << "NOBODY" << kRight
+                                                      << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "empty password")) << e << "GOOD" << ""
+                                                        << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "no stored hash never matches"))
+            << e << "NOHASH" << "" << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "disabled for the program"))
+            << e << "DISABLED" << kRight << "EVeskoDatabaseLoginUserDisabledException: KDV Disabled for this user";
+        QTest::newRow(qPrintable(n + "password older than 90 days"))
+            << e << "EXPIRED" << kRight << "EVeskoDatabaseLoginPasswordExpiredException: Password is expired";
+        QTest::newRow(qPrintable(n + "locked five minutes ago"))
+            << e << "LOCKED" << kRight
+            << "EVeskoDatabaseLoginUserAccountLockedException: User %1/LOCKED is locked until 6/10/2026 2:25:00 PM (00:25:00)";
+    }
+}
+
+void tst_Login::resultForEachUserState()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const TLoginRequest r = F(engine).Request(user, password);
+    if (expected.contains(QLatin1String("%1")))
+        expected = expected.arg(r.LoginAliasName);
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, r, &s), expected);
+    if (expected == QLatin1String("ok")) {
+        QCOMPARE(s->Username(), user.toUpper());
+        QCOMPARE(s->UserAuthorization(), 1);
+        QVERIFY(s->KDVUserPermissions().KDVEnabled);
+        QCOMPARE(s->DatabaseConnectionCount(), 0);
+    }
+}
+
+void tst_Login::thirdFailureLocksUntilThirtyMinutesPass()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    const qint64 no = f.AddUser("LOCKME", kRight);
+    const QString invalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
+    QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong1")), invalid);
+    QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong2")), invalid);
+    const QString alias = f.Request({}, {}).LoginAliasName;
+    QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong3")),
+             QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/lockme has been locked").arg(alias));
+    QVERIFY(!f.Value("select LockedDate from UserProfile where UserProfileNo = :NO", {{"NO", no}}).isNull());
+
+    f.Clock().AdvanceSecs(60);
+    QCOMPARE(TryLogin(engine, f.Request("lockme", kRight)),
+             QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/LOCKME is locked until 6/10/2026 "
+                            "2:30:00 PM (00:29:00)")
+                 .arg(alias));
+    f.Clock().AdvanceSecs(29 * 60);
+    QCOMPARE(TryLogin(engine, f.Request("lockme", kRight)), QStringLiteral("ok"));
+    QVERIFY(f.Value("select LockedDate from UserProfile where UserProfileNo = :NO", {{"NO", no}}).isNull());
+    f.Clock().Set(QDateTime(QDate(2026, 6, 10), QTime(14, 0, 0)));
+}
+
+void tst_Login::goodLoginResetsTheCount()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    f.AddUser("RESETME", kRight);
+    const QString invalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", "x")), invalid);
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", "y")), invalid);
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", kRight)), QStringLiteral("ok"));
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", "x")), invalid);
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", "y")), invalid);
+    QCOMPARE(TryLogin(engine, f.Request("RESETME", kRight)), QStringLiteral("ok"));
+}
+
+void tst_Login::expiredUserSetsNewPassword()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    const qint64 no = f.AddUser("RENEW", kRight, 200);
+    QCOMPARE(TryLogin(engine, f.Request("RENEW", kRight)),
+             QStringLiteral("EVeskoDatabaseLoginPasswordExpiredException: Password is expired"));
+    TLoginRequest r = f.Request("RENEW", kRight);
+    r.NewPassword = QStringLiteral("Fresh#Word9");
+    QCOMPARE(TryLogin(engine, r), QStringLiteral("ok"));
+    QCOMPARE(TryLogin(engine, f.Request("RENEW", kRight)),
+             QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password"));
+    QCOMPARE(TryLogin(engine, f.Request("RENEW", "Fresh#Word9")), QStringLiteral("ok"));
+    // Stored only as an enciphered hash; the old one moved into the history.
+    const QString stored =
+        f.Value("select CurrentPasswordHash from UserProfile where UserProfileNo = :NO", {{"NO", no}}).toString();
+    QVERIFY(!stored.contains(QLatin1String("Fresh")));
+    QCOMPARE(stored.size(), 256);
+    QVERIFY(!f.Value("select OldPasswordHash1 from UserProfile where UserProfileNo = :NO", {{"NO", no}}).isNull());
+}
+
+void tst_Login::newPasswordRules_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("expected");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        const QString refused = QStringLiteral("EVeskoDatabasePasswordChangeException: ");
+        QTest::newRow(qPrintable(n + "current password again")) << e << kStrong << refused + "Password Has Been Used Before";
+        QTest::newRow(qPrintable(n + "too short")) << e << "Ab#1" << refused + "Password Not Long Enough";
+        QTest::newRow(qPrintable(n + "login name")) << e << "rulesuser9" << refused + "Password Is Blacklisted";
+        QTest::newRow(qPrintable(n + "no special character"))
+            << e << "Abcdef12" << refused + "Password Needs At Least One Special Character";
+        QTest::newRow(qPrintable(n + "repeated letter"))
+            << e << "Abcdea#1" << refused + "Password Cannot Have Any Repeating Characters";
+        QTest::newRow(qPrintable(n + "a good one")) << e << "Zebra#42K" << "ok";
+    }
+}
+
+void tst_Login::newPasswordRules()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, expected);
+    TLoginFixture &f = F(engine);
+    f.SetSetting(52, "2");
+    f.Exec("delete from UserSecurityItem where UserProfile_LinkNo in (select UserProfileNo from UserProfile where "
+           "LoginName = 'RULESUSER9')");
+    f.Exec("delete from UserProfile where LoginName = 'RULESUSER9'");
+    f.AddUser("RULESUSER9", kStrong);
+    TLoginRequest r = f.Request("RULESUSER9", kStrong);
+    r.NewPassword = newPassword;
+    // The strength setting is read with the agency settings: a session of
+    // its own alias reads it fresh.
+    r.LoginAliasName += QStringLiteral("RULES");
+    QCOMPARE(TryLogin(engine, r), expected);
+    f.SetSetting(52, "0");
+}
+
+void tst_Login::expiryFollowsSettingFromCacheToo()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    f.AddUser("AGE40", kRight, 40);
+    f.AddUser("AGE20", kRight, 20);
+    f.SetSetting(51, "30");
+    TLoginRequest r40 = f.Request("AGE40", kRight);
+    TLoginRequest r20 = f.Request("AGE20", kRight);
+    r40.LoginAliasName = r20.LoginAliasName = r40.LoginAliasName + QStringLiteral("EXP");
+    // The first login reads the agency settings from the database, the
+    // second takes them from the pool: both expire after 30 days.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(TryLogin(engine, r40), QStringLiteral("EVeskoDatabaseLoginPasswordExpiredException: Password is expired"));
+        QCOMPARE(TryLogin(engine, r20), QStringLiteral("ok"));
+    }
+    f.SetSetting(51, "0");
+}
+
+void tst_Login::loginAndLogoutEvents()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    const qint64 no = f.AddUser("EVENTS", kRight);
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, f.Request("EVENTS", kRight), &s), QStringLiteral("ok"));
+    const QString sid = s->SessionID();
+    QCOMPARE(f.Value("select count(*) from ChangeLog where TableName = 'System' and LogAction = 'Login' and RecNo = :NO "
+                     "and Description = :D",
+                     {{"NO", no}, {"D", QStringLiteral("Application = LoginTest, SessionID = ") + sid}})
+                 .toInt(),
+             1);
+    TDatabaseLogin(*s, m_failures).Logout();
+    QVERIFY(!s->LoggedIn());
+    QVERIFY(s->SessionID().isEmpty());
+    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'Logout' and RecNo = :NO", {{"NO", no}}).toInt(), 1);
+    TryLogin(engine, f.Request("EVENTS", "bad"));
+    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'LoginException' and RecNo = :NO "
+                     "and Description = 'Invalid Username/Password'",
+                     {{"NO", no}})
+                 .toInt(),
+             1);
+}
+
+void tst_Login::administratorForAnotherUser()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    TLoginRequest r = f.Request({}, {});
+    // The test servers take any password; the login compares it itself.
+    r.DBPassword = QStringLiteral("Adm1n!pw");
+    r.AppUsername = r.DBUsername.toLower();
+    r.AppPassword = r.DBPassword;
+    r.PseudoAppUsername = QStringLiteral("GOOD");
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, r, &s), QStringLiteral("ok"));
+    QCOMPARE(s->UserAuthorization(), 2);
+    QCOMPARE(s->AppUserName(), QStringLiteral("GOOD"));
+    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'Login' and Description = :D",
+                     {{"D", QStringLiteral("Administrative Login Succeeded as %1 on behalf of GOOD").arg(r.DBUsername.toUpper())}})
+                 .toInt(),
+             1);
+    const QString invalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
+    r.AppPassword = QStringLiteral("ADM1N!PW");
+    QCOMPARE(TryLogin(engine, r), invalid);
+    r.AppPassword.clear();
+    r.DBPassword.clear();
+    QCOMPARE(TryLogin(engine, r), invalid);
+}
+
+void tst_Login::serviceSessionChecksItsUser()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    TLoginRequest r = f.Request({}, {});
+    r.AppType = TDatabaseLogin::ServiceAppType;
+    r.PseudoAppUsername = QStringLiteral("NOBODY");
+    QCOMPARE(TryLogin(engine, r), QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password"));
+    r.PseudoAppUsername = QStringLiteral("LOCKED");
+    QVERIFY(TryLogin(engine, r).startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")));
+    r.PseudoAppUsername = QStringLiteral("good");
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, r, &s), QStringLiteral("ok"));
+    // The user's own level, not an administrator's.
+    QCOMPARE(s->UserAuthorization(), 1);
+    QCOMPARE(s->AppUserName(), QStringLiteral("GOOD"));
+}
+
+void tst_Login::secondLoginRefused()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, f.Request("GOOD", kRight), &s), QStringLiteral("ok"));
+    try {
+        TDatabaseLogin(*s, m_failures).Login(f.Request("GOOD", kRight));
+        QFAIL("second login accepted");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("TBaseDatabaseDataModule.Login: Database Already Connected"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Login)
+#include "tst_Login.moc"
