@@ -1,5 +1,7 @@
 #include "VeskoVersion.h"
 #include "database/EmbeddedDatabase.h"
+#include "foundation/GlobalConsts.h"
+#include "foundation/TranslationManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -85,20 +87,25 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("VESKO"));
     QApplication::setApplicationVersion(QStringLiteral(VESKO_VERSION_STR));
 
+    // The named interface strings are filled before any window exists, so
+    // captions with placeholders come out translated.
+    Translate::TranslationManager();
+    GlobalConsts::InitTranslatedConstants();
+
     try {
         EmbeddedDatabase::Ensure(EmbeddedDatabase::DefaultPath(), AskAdminPassword);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (!isatty(STDIN_FILENO))
-            QMessageBox::critical(nullptr, QStringLiteral("Vesko Back Office"), QString::fromUtf8(e.what()));
+            QMessageBox::critical(nullptr, GlobalConsts::StrVeskoForWindows, QString::fromUtf8(e.what()));
         return 1;
     }
 
     QMainWindow window;
     window.setObjectName(QStringLiteral("MainForm"));
-    window.setWindowTitle(QStringLiteral("Vesko Back Office"));
+    window.setWindowTitle(GlobalConsts::StrVeskoForWindows);
     window.setMinimumSize(700, 440);
-    auto *label = new QLabel(QStringLiteral("Vesko Back Office %1").arg(QStringLiteral(VESKO_VERSION_STR)), &window);
+    auto *label = new QLabel(GlobalConsts::StrVeskoForWindows + QLatin1Char(' ') + QStringLiteral(VESKO_VERSION_STR), &window);
     label->setObjectName(QStringLiteral("LabelKDVVersion"));
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
