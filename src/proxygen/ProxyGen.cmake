@@ -1,0 +1,57 @@
+# The server-method generator: built first, then run on the catalogue to
+# write the client classes and the server-side dispatch.
+
+add_library(vesko_proxygen_lib STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ProxyCatalogue.cpp ${CMAKE_CURRENT_LIST_DIR}/ProxyCatalogue.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProxyWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/ProxyWriter.h)
+target_link_libraries(vesko_proxygen_lib PUBLIC Qt6::Core)
+target_include_directories(vesko_proxygen_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+add_executable(vesko_proxygen ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(vesko_proxygen PRIVATE vesko_proxygen_lib)
+
+# vesko_proxy_generate(NAME <n> CLIENT_DIR <dir> DISPATCH_DIR <dir>
+#   [CLIENT_UNIT <unit>] [DISPATCH_UNIT <unit>]
+#   [CLIENT_TARGET <target>] [DISPATCH_TARGET <target>] CATALOGUES <file>...)
+# The files written follow from the class lines of the catalogues.
+function(vesko_proxy_generate)
+  cmake_parse_arguments(A "" "NAME;CLIENT_DIR;DISPATCH_DIR;CLIENT_UNIT;DISPATCH_UNIT;CLIENT_TARGET;DISPATCH_TARGET"
+                        "CATALOGUES" ${ARGN})
+  if(NOT A_CLIENT_UNIT)
+    set(A_CLIENT_UNIT VeskoAppServerProxy)
+  endif()
+  if(NOT A_DISPATCH_UNIT)
+    set(A_DISPATCH_UNIT VeskoAppServerDispatch)
+  endif()
+  set(classes)
+  foreach(c IN LISTS A_CATALOGUES)
+    file(STRINGS ${c} lines REGEX "^[ \t]*class[ \t]+[A-Za-z_0-9]+")
+    foreach(l IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*class[ \t]+([A-Za-z_0-9]+).*" "\\1" n "${l}")
+      list(APPEND classes ${n})
+    endforeach()
+  endforeach()
+  set(client_out ${A_CLIENT_DIR}/${A_CLIENT_UNIT}.h)
+  set(dispatch_out ${A_DISPATCH_DIR}/${A_DISPATCH_UNIT}.h ${A_DISPATCH_DIR}/${A_DISPATCH_UNIT}.cpp)
+  foreach(n IN LISTS classes)
+    list(APPEND client_out ${A_CLIENT_DIR}/${n}Client.h ${A_CLIENT_DIR}/${n}Client.cpp)
+    list(APPEND dispatch_out ${A_DISPATCH_DIR}/${n}Dispatch.cpp)
+  endforeach()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    BYPRODUCTS ${client_out} ${dispatch_out}
+    COMMAND vesko_proxygen --client-dir ${A_CLIENT_DIR} --dispatch-dir ${A_DISPATCH_DIR}
+            --client-unit ${A_CLIENT_UNIT} --dispatch-unit ${A_DISPATCH_UNIT} ${A_CATALOGUES}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS vesko_proxygen ${A_CATALOGUES}
+    COMMENT "Server-method classes from the catalogue (${A_NAME})"
+    VERBATIM)
+  add_custom_target(${A_NAME} DEPENDS ${stamp})
+  if(A_CLIENT_TARGET)
+    target_sources(${A_CLIENT_TARGET} PRIVATE ${client_out})
+    add_dependencies(${A_CLIENT_TARGET} ${A_NAME})
+  endif()
+  if(A_DISPATCH_TARGET)
+    target_sources(${A_DISPATCH_TARGET} PRIVATE ${dispatch_out})
+    add_dependencies(${A_DISPATCH_TARGET} ${A_NAME})
+  endif()
+endfunction()

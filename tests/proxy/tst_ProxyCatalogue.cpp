@@ -1,0 +1,165 @@
+#include "ProxyCatalogue.h"
+#include "ProxyWriter.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace
+{
+TProxyCatalogue RealCatalogue()
+{
+    TProxyCatalogue cat;
+    const QDir dir(QStringLiteral(VESKO_CATALOGUE_DIR));
+    for (const auto &f : dir.entryList({QStringLiteral("*.cat")}, QDir::Files, QDir::Name))
+        cat.ParseFile(dir.filePath(f));
+    return cat;
+}
+
+const char *kFamilies = R"(
+objecttype TObject QObject <QObject>
+family Root own 2 commands 2
+  GetNewRecNo(): int64
+  Ping()
+end
+family Child base Root own 1 commands 3
+  DeleteRecord(RecNo: int64): text
+end
+)";
+
+QStringList Names(const QList<TCatalogueMethod> &methods)
+{
+    QStringList names;
+    for (const auto &m : methods)
+        names << m.name;
+    return names;
+}
+} // namespace
+
+class tst_ProxyCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void realCatalogueIsSound()
+    {
+        const auto cat = RealCatalogue();
+        QCOMPARE(cat.Check(), QStringList());
+        const QHash<QString, int> commands{{"TdmBaseDataSnap", 7},          {"TdmServerBaseDataset", 13},
+                                           {"TdmServerBaseUpdateDataset", 23}, {"TdmServerBaseQuery", 14},
+                                           {"TdmBaseDSProvider", 12},        {"TdmBaseDSUpdateProvider", 15},
+                                           {"TdmServerBaseDSEditProvider", 18}, {"TdmServerBasePurge", 9},
+                                           {"TdmServerBaseAgentReport", 23}, {"TdmServerBaseActivity", 12}};
+        for (auto it = commands.begin(); it != commands.end(); ++it)
+            QCOMPARE(cat.FamilyMethods(it.key()).size(), it.value());
+    }
+
+    void editProviderFamilyOrder()
+    {
+        const auto cat = RealCatalogue();
+        const QStringList expected{
+            "StartTransaction", "CommitTransaction", "RollbackTransaction", "MainDataSetProviderAfterApplyUpdates",
+            "MainDataSetProviderBeforeApplyUpdates", "DeleteRecord", "MainDataSetProviderGetData",
+            "MainQueryAfterOpen", "MainDataSetProviderBeforeGetParams", "MainDataSetProviderBeforeGetRecords",
+            "MainDataSetProviderAfterGetRecords", "Initialize", "Finalize", "GrabDatabaseConnection",
+            "ReleaseDatabaseConnection", "GetNewRecNo", "GetExceptionMsg", "GetExceptionSQLCode"};
+        QCOMPARE(Names(cat.FamilyMethods("TdmServerBaseDSEditProvider")), expected);
+    }
+
+    void appServerMethodsClient()
+    {
+        const auto cat = RealCatalogue();
+        const TCatalogueClass *cls = nullptr;
+        for (const auto &c : cat.Classes())
+            if (c.name == "TVeskoAppServerMethods")
+                cls = &c;
+        QVERIFY(cls);
+        QCOMPARE(cls->ClientName(), QStringLiteral("TVeskoAppServerMethodsClient"));
+        QCOMPARE(cls->methods.size(), 40);
+        QCOMPARE(cat.CommandCount(*cls), 47);
+        const auto all = cat.AllMethods(*cls);
+        QCOMPARE(all.first().name, QStringLiteral("GetStatus"));
+        QCOMPARE(all.at(40).name, QStringLiteral("Initialize"));
+        const auto login = *std::find_if(all.begin(), all.end(), [](const auto &m) { return m.name == "Login"; });
+        QCOMPARE(login.params.size(), 18);
+        QCOMPARE(login.InOutPositions(), QList<int>({13, 14}));
+        QCOMPARE(login.result.word, TCatalogueType::Int32);
+        const QString sig = ProxyWriter::StubSignature(cat, login);
+        QVERIFY2(sig.startsWith("qint32 Login(const QString &AliasName, "), qPrintable(sig));
+        QVERIFY2(sig.contains("qint32 AgencyNo, QString &SessionId, QString &LoginErrorMsg, const QString &DomainName"),
+                 qPrintable(sig));
+        QVERIFY(login.preLogin);
+    }
+
+    void faultsAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("own count of a class")
+            << "class A family Child own 2 commands 5 server \"a.h\"\n  M(): int32\nend\n" << "states 2 own methods but lists 1";
+        QTest::newRow("command count of a class")
+            << "class A family Child own 1 commands 5 server \"a.h\"\n  M(): int32\nend\n" << "states 5 commands but carries 4";
+        QTest::newRow("command count of a family")
+            << "family G base Child own 1 commands 9\n  X()\nend\n" << "states 9 commands but carries 4";
+        QTest::newRow("own method named like a family method, case aside")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  deleterecord(): text\nend\n" << "carries deleterecord and DeleteRecord";
+        QTest::newRow("unknown family")
+            << "class A family Nope own 0 commands 0 server \"a.h\"\nend\n" << "unknown family Nope";
+        QTest::newRow("variant result")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M(): variant\nend\n" << "a result is never variant";
+        QTest::newRow("double parameter")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M(D: double)\nend\n" << "double travels only as a result";
+        QTest::newRow("in-out int16")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M(var S: int16)\nend\n" << "int16 cannot be in-out";
+        QTest::newRow("object of no declared type")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M(O: object TNope)\nend\n" << "no objecttype for TNope";
+        QTest::newRow("two parameters of one name")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M(A: text; a: int32)\nend\n" << "two parameters named a";
+        QTest::newRow("base family loop")
+            << "family L1 base L2 own 0 commands 0\nend\nfamily L2 base L1 own 0 commands 0\nend\n" << "is its own base";
+    }
+    void faultsAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        TProxyCatalogue cat;
+        cat.ParseText(QString::fromLatin1(kFamilies), "families");
+        cat.ParseText(text, "test");
+        const QStringList faults = cat.Check();
+        QVERIFY2(faults.join('\n').contains(fault), qPrintable(faults.join('\n')));
+    }
+
+    void malformedLinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unclosed block") << "family F own 0 commands 0\n";
+        QTest::newRow("unknown type word") << "family F own 1 commands 1\n  M(A: currency)\nend\n";
+        QTest::newRow("parameter without type") << "family F own 1 commands 1\n  M(A)\nend\n";
+        QTest::newRow("unknown flag") << "family F own 1 commands 1\n  M() sometimes\nend\n";
+        QTest::newRow("class without header") << "class A family F own 0 commands 0\nend\n";
+        QTest::newRow("unknown entry") << "module A\n";
+    }
+    void malformedLinesAreRefused()
+    {
+        QFETCH(QString, text);
+        TProxyCatalogue cat;
+        QVERIFY_THROWS_EXCEPTION(ECatalogueError, cat.ParseText(text, "bad"));
+    }
+
+    void writersCoverEveryClass()
+    {
+        const auto cat = RealCatalogue();
+        const auto client = ProxyWriter::ClientFiles(cat);
+        QVERIFY(client.contains("TVeskoAppServerMethodsClient.h"));
+        QVERIFY(client.value("VeskoAppServerProxy.h").contains("#include \"TVeskoAppServerMethodsClient.h\""));
+        const QString source = client.value("TVeskoAppServerMethodsClient.cpp");
+        QVERIFY(source.contains("\"TVeskoAppServerMethods.Login\""));
+        QVERIFY(source.contains("SessionId = TransportValues::ToText(args.at(13));"));
+        const auto dispatch = ProxyWriter::DispatchFiles(cat);
+        QVERIFY(dispatch.value("TVeskoAppServerMethodsDispatch.cpp").contains("\"TVeskoAppServerMethods.Login\""));
+        QVERIFY(dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetVersionStr\""));
+        QVERIFY(!dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetStatus\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ProxyCatalogue)
+#include "tst_ProxyCatalogue.moc"
