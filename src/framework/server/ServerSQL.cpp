@@ -1,0 +1,89 @@
+#include "framework/server/ServerSQL.h"
+#include "platform/Exception.h"
+#include <QRegularExpression>
+#include <limits>
+
+ServerSQL::TRowWindow ServerSQL::MakeWindow(qint64 FirstRow, qint64 LastRow, qint64 TopRows)
+{
+    TRowWindow w;
+    w.First = FirstRow > 1 ? FirstRow : 1;
+    if (LastRow > 0)
+        w.Count = LastRow >= w.First ? LastRow - w.First + 1 : 0;
+    if (TopRows > 0 && (w.Count < 0 || w.Count > TopRows))
+        w.Count = TopRows;
+    return w;
+}
+
+QString ServerSQL::WindowClause(int DBType, const TRowWindow &Window)
+{
+    if (Window.IsEmpty())
+        return QString();
+    const qint64 skip = Window.First - 1;
+    if (DBType == 1) {
+        QString s;
+        if (Window.Count >= 0)
+            s += QStringLiteral(" LIMIT %1").arg(Window.Count);
+        if (skip > 0)
+            s += QStringLiteral(" OFFSET %1").arg(skip);
+        return s;
+    }
+    if (Window.Count == 0)
+        return QStringLiteral(" ROWS 1 TO 0");
+    if (Window.Count > 0)
+        return QStringLiteral(" ROWS %1 TO %2").arg(Window.First).arg(Window.First + Window.Count - 1);
+    return QStringLiteral(" OFFSET %1 ROWS").arg(skip);
+}
+
+QStringList ServerSQL::SplitList(const QString &CommaList)
+{
+    QStringList out;
+    for (const QString &part : CommaList.split(QLatin1Char(','))) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+QString ServerSQL::OrderByClause(const QString &SortBy, const TColumnResolver &Resolve, const QStringList &KeyColumns)
+{
+    static const QRegularExpression entryRe(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(ASC|DESC))?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList terms;
+    QStringList sorted;
+    for (const QString &entry : SplitList(SortBy)) {
+        const auto m = entryRe.match(entry);
+        const QString column = m.hasMatch() && Resolve ? Resolve(m.captured(1)) : QString();
+        if (column.isEmpty())
+            throw Exception(QStringLiteral("Invalid Sort Column: ") + entry);
+        terms << (m.captured(2).isEmpty() ? column : column + QLatin1Char(' ') + m.captured(2).toUpper());
+        sorted << column.toUpper();
+    }
+    for (const QString &key : KeyColumns) {
+        if (!key.isEmpty() && !sorted.contains(key.toUpper())) {
+            terms << key;
+            sorted << key.toUpper();
+        }
+    }
+    if (terms.isEmpty())
+        return QString();
+    return QStringLiteral("\r\nOrder By ") + terms.join(QStringLiteral(", "));
+}
+
+QString ServerSQL::BoundValueList(const QString &Column, const QString &ParamName, const QVariantList &Values,
+                                  QVariantMap &Params)
+{
+    if (Values.isEmpty())
+        return QString();
+    if (Values.size() == 1) {
+        Params.insert(ParamName, Values.first());
+        return Column + QStringLiteral("=:") + ParamName;
+    }
+    QStringList names;
+    for (int i = 0; i < Values.size(); ++i) {
+        const QString n = QStringLiteral("%1_%2").arg(ParamName).arg(i + 1);
+        Params.insert(n, Values[i]);
+        names << QLatin1Char(':') + n;
+    }
+    return Column + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}

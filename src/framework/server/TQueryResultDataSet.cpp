@@ -1,0 +1,124 @@
+#include "framework/server/TQueryResultDataSet.h"
+#include "platform/dataset/FieldValue.h"
+#include "platform/sql/TSqlDecimal.h"
+#include "platform/sql/TSqlResult.h"
+#include <QDateTime>
+
+TQueryResultDataSet::TQueryResultDataSet(TSqlResult &Result, const TTypeHint &Hint) : m_result(Result)
+{
+    m_eof = !m_result.Next();
+    Init(Hint);
+}
+
+TQueryResultDataSet::TQueryResultDataSet(TSqlResult &Result, bool HasRow, const TTypeHint &Hint) : m_result(Result)
+{
+    m_eof = !HasRow;
+    Init(Hint);
+}
+
+void TQueryResultDataSet::Init(const TTypeHint &Hint)
+{
+    m_rowsRead = m_eof ? 0 : 1;
+    TFieldDefs defs;
+    for (int i = 0; i < m_result.ColumnCount(); ++i) {
+        const QString name = m_result.ColumnName(i);
+        TFieldType t = Hint ? Hint(name) : ftUnknown;
+        if (t == ftUnknown || t == ftDataSet)
+            t = m_eof ? ftString : TypeOfValue(m_result.Value(i));
+        defs.Add(name, t);
+        m_types.push_back(t);
+    }
+    BuildFields(defs);
+}
+
+TFieldType TQueryResultDataSet::TypeOfValue(const QVariant &Value)
+{
+    if (Value.canConvert<TSqlDecimal>() && Value.userType() == qMetaTypeId<TSqlDecimal>())
+        return Value.value<TSqlDecimal>().Scale() == 0 ? ftLargeint : ftFloat;
+    switch (Value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+        return ftInteger;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ftFloat;
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftString;
+    }
+}
+
+void TQueryResultDataSet::First()
+{
+    if (m_rowsRead > 1)
+        throw EDatabaseError(QStringLiteral("TQueryResultDataSet.First: the query reads forward only"));
+}
+
+void TQueryResultDataSet::Next()
+{
+    if (m_eof)
+        return;
+    m_eof = !m_result.Next();
+    if (!m_eof)
+        ++m_rowsRead;
+}
+
+void TQueryResultDataSet::Prior()
+{
+    throw EDatabaseError(QStringLiteral("TQueryResultDataSet.Prior: the query reads forward only"));
+}
+
+void TQueryResultDataSet::Last()
+{
+    while (!m_eof)
+        Next();
+}
+
+QVariant TQueryResultDataSet::GetFieldData(int field) const
+{
+    if (m_eof)
+        return QVariant();
+    const QVariant v = m_result.Value(field);
+    if (v.isNull())
+        return QVariant();
+    const TFieldType t = m_types[size_t(field)];
+    if (v.userType() == qMetaTypeId<TSqlDecimal>()) {
+        const TSqlDecimal d = v.value<TSqlDecimal>();
+        switch (t) {
+        case ftCurrency:
+            return d.Rescaled(2).Unscaled();
+        case ftLargeint:
+            return d.Rescaled(0).Unscaled();
+        case ftInteger:
+        case ftSmallint:
+            return int(d.Rescaled(0).Unscaled());
+        case ftFloat:
+        case ftFMTBcd:
+            return d.ToString().toDouble();
+        default:
+            return d.ToString();
+        }
+    }
+    if (t == ftDateTime || t == ftTimeStamp) {
+        // The engines hand back a time without zone: keep its wall-clock value.
+        if (v.typeId() == QMetaType::QDateTime) {
+            QDateTime dt = v.toDateTime();
+            dt.setTimeSpec(Qt::UTC);
+            return dt;
+        }
+    }
+    return FieldValue::Coerce(t, v, Fields(field)->FieldName());
+}
