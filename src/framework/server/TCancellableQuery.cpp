@@ -98,26 +98,35 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
             done = finished;
         }
         if (!done) {
-            notify(CancelMsg, -1);
+            try {
+                notify(CancelMsg, -1);
+            } catch (...) {
+            }
             m_statement.Transaction().Connection().Cancel();
-            for (;;) {
+            for (int waits = 1;; ++waits) {
                 std::unique_lock<std::mutex> g(lock);
                 if (finishedSignal.wait_for(g, std::chrono::milliseconds(100), [&] { return finished; }))
                     break;
                 g.unlock();
                 log(m_className + QStringLiteral(".RunQueryCancel: Waiting for query to cancel"), 0);
-                // Keep asking: a cancel that reached the server between two
-                // statements of the driver is lost otherwise.
-                m_statement.Transaction().Connection().Cancel();
+                // Ask again now and then: a request that reached the server
+                // between two statements of the driver is lost. Not every
+                // time, since a late request could stop the next statement.
+                if (waits % 20 == 0)
+                    m_statement.Transaction().Connection().Cancel();
             }
         }
         worker.join();
         // A cancelled statement leaves PostgreSQL's transaction aborted; a
-        // read-only one is simply started again so the next read works.
+        // transaction of reads is simply started again so the next read works.
         TSqlTransaction &t = m_statement.Transaction();
-        if (t.Options().ReadOnly && t.IsActive()) {
+        if (m_restartAfterCancel || t.Options().ReadOnly) {
             try {
-                t.Rollback();
+                if (t.IsActive())
+                    t.Rollback();
+            } catch (const std::exception &) {
+            }
+            try {
                 t.Start();
             } catch (const std::exception &) {
             }

@@ -29,6 +29,9 @@ public:
     // all its work there), and this says whether there was one. Hand the
     // result on with TQueryResultDataSet's AtFirstRow.
     bool HasFirstRow() const { return m_hasFirstRow; }
+    // The transaction only reads: after a cancel it is rolled back and
+    // started again (a read-only transaction always is).
+    void SetRestartAfterCancel(bool Value) { m_restartAfterCancel = Value; }
     // The open result after an Open.
     TSqlResult *Result() const { return m_result; }
 
@@ -43,4 +46,5 @@ private:
     QString m_className;
     bool m_hasFirstRow = false;
     TSqlResult *m_result = nullptr;
+    bool m_restartAfterCancel = false;
 };

@@ -1,0 +1,56 @@
+#include "framework/server/TModuleQuery.h"
+#include "platform/Exception.h"
+#include "platform/sql/SqlParamParser.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+
+TModuleQuery::TModuleQuery(QString Name, bool Writes) : Name(std::move(Name)), Writes(Writes) {}
+
+TModuleQuery::~TModuleQuery()
+{
+    m_rows.reset();
+    m_statement.reset();
+}
+
+void TModuleQuery::SetSQL(const QString &Sql)
+{
+    Close();
+    if (Sql == m_sql)
+        return;
+    m_statement.reset();
+    m_preparedOn = nullptr;
+    m_sql = Sql;
+    // The engine only changes the placeholders, never the names.
+    m_paramNames = SqlParamParser::Parse(Sql, TSqlEngine::Firebird).Names;
+    for (auto it = m_values.begin(); it != m_values.end();)
+        it = m_paramNames.contains(it.key()) ? std::next(it) : m_values.erase(it);
+}
+
+void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
+{
+    const QString key = ParamName.toUpper();
+    if (!m_paramNames.contains(key))
+        throw Exception(QStringLiteral("%1: Parameter '%2' not found").arg(Name, ParamName));
+    m_values.insert(key, Value);
+}
+
+TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
+{
+    Close();
+    if (!m_statement || m_preparedOn != &Transaction) {
+        m_statement.reset();
+        m_statement = Transaction.Prepare(m_sql);
+        m_preparedOn = &Transaction;
+    }
+    m_statement->ClearParams();
+    for (const QString &n : m_paramNames)
+        m_statement->SetParam(n, m_values.value(n));
+    return *m_statement;
+}
+
+void TModuleQuery::Unprepare()
+{
+    Close();
+    m_statement.reset();
+    m_preparedOn = nullptr;
+}

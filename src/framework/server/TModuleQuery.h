@@ -1,0 +1,60 @@
+#pragma once
+#include "framework/server/TQueryResultDataSet.h"
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class TSqlStatement;
+class TSqlTransaction;
+
+// One statement of a server module: its text, its parameter values by name
+// and, once run, its prepared statement and open rows. A writing query runs
+// in the session's read-write transaction, a reading one in the read-only
+// transaction. The prepared statement is kept while text and transaction
+// stay the same, so a row-by-row apply prepares each statement once.
+class TModuleQuery
+{
+public:
+    explicit TModuleQuery(QString Name = QString(), bool Writes = false);
+    ~TModuleQuery();
+    TModuleQuery(const TModuleQuery &) = delete;
+    TModuleQuery &operator=(const TModuleQuery &) = delete;
+
+    QString Name;
+    bool Writes;
+
+    const QString &SQL() const { return m_sql; }
+    // Closes the query and forgets the values of parameters no longer in the text.
+    void SetSQL(const QString &Sql);
+    bool HasSQL() const { return !m_sql.trimmed().isEmpty(); }
+    // Upper-cased names in order of first use.
+    const QStringList &ParamNames() const { return m_paramNames; }
+    bool HasParam(const QString &Name) const { return m_paramNames.contains(Name.toUpper()); }
+    // Raises "<query>: Parameter '<name>' not found" for a name not in the text.
+    void SetParam(const QString &Name, const QVariant &Value);
+    // Null when unset.
+    QVariant Param(const QString &Name) const { return m_values.value(Name.toUpper()); }
+    bool IsParamSet(const QString &Name) const { return m_values.contains(Name.toUpper()); }
+    void ClearParams() { m_values.clear(); }
+    const QVariantMap &Values() const { return m_values; }
+
+    // The statement prepared on Transaction with the current values bound.
+    TSqlStatement &Bind(TSqlTransaction &Transaction);
+    // Rows of the last open; null when closed.
+    TQueryResultDataSet *Rows() const { return m_rows.get(); }
+    void SetRows(std::unique_ptr<TQueryResultDataSet> Rows) { m_rows = std::move(Rows); }
+    bool Active() const { return m_rows != nullptr; }
+    bool Eof() const { return !m_rows || m_rows->Eof(); }
+    void Close() { m_rows.reset(); }
+    // Drops the prepared statement (the connection goes back to the pool).
+    void Unprepare();
+
+private:
+    QString m_sql;
+    QStringList m_paramNames;
+    QVariantMap m_values;
+    std::unique_ptr<TSqlStatement> m_statement;
+    TSqlTransaction *m_preparedOn = nullptr;
+    std::unique_ptr<TQueryResultDataSet> m_rows;
+};

@@ -1,0 +1,357 @@
+#include "framework/server/TdmBaseDataSnap.h"
+#include "database/BaseDatabaseDM.h"
+#include "foundation/DebugLog.h"
+#include "foundation/LogStopwatch.h"
+#include "framework/server/TCancellableQuery.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+#include <QCryptographicHash>
+#include <chrono>
+#include <cxxabi.h>
+#include <typeinfo>
+
+TdmBaseDataSnap::TdmBaseDataSnap() : m_veskoFieldDefs(std::make_unique<TVeskoFieldDefs>())
+{
+    m_lastCancelCheck.start();
+}
+
+TdmBaseDataSnap::~TdmBaseDataSnap()
+{
+    try {
+        m_veskoFieldDefs.reset();
+    } catch (const std::exception &e) {
+        LogMessage(ClassName() + QStringLiteral(".Destroy, Error Freeing fVeskoFieldDefs: ") + QString::fromUtf8(e.what()), 2);
+    }
+    if (m_databaseConnectionCount == 1) {
+        try {
+            ReleaseDatabaseConnection(Name() + QStringLiteral(":Destroy"));
+        } catch (const std::exception &e) {
+            LogMessage(ClassName() + QStringLiteral(".Destroy Error: ") + QString::fromUtf8(e.what()), 2);
+        }
+    } else if (m_databaseConnectionCount > 1) {
+        LogMessage(QStringLiteral("TdmBaseDataSnap.Destroy: fDatabaseConnectionCount>1"), 2);
+    }
+}
+
+QString TdmBaseDataSnap::ClassName() const
+{
+    int status = 0;
+    const char *mangled = typeid(*this).name();
+    char *plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+    std::free(plain);
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    return colon >= 0 ? name.mid(colon + 1) : name;
+}
+
+QString TdmBaseDataSnap::Name() const
+{
+    if (!m_name.isEmpty())
+        return m_name;
+    const QString c = ClassName();
+    return c.startsWith(QLatin1Char('T')) ? c.mid(1) : c;
+}
+
+TBaseDatabaseDataModule &TdmBaseDataSnap::DatabaseDM() const
+{
+    if (!m_dataModule)
+        throw Exception(QStringLiteral("Database DataModule Not Assigned"));
+    return *m_dataModule;
+}
+
+void TdmBaseDataSnap::SetDatabaseDM(TBaseDatabaseDataModule *Value)
+{
+    const QString action = Name() + QStringLiteral(":SetDataModule");
+    if (Value) {
+        m_dataModule = Value;
+        if (AutoConnectDatabase)
+            GrabDatabaseConnection(action);
+    } else if (AutoConnectDatabase && m_databaseConnectionCount > 0) {
+        ReleaseDatabaseConnection(action);
+    }
+}
+
+bool TdmBaseDataSnap::DatabaseConnected() const
+{
+    return m_dataModule && m_dataModule->Connected();
+}
+
+QString TdmBaseDataSnap::DatabasePath() const
+{
+    return DatabaseDM().DatabasePath();
+}
+
+void TdmBaseDataSnap::GrabDatabaseConnection(const QString &Action)
+{
+    LogMessage(ClassName() + QStringLiteral(".GrabDatabaseConnection Transaction Action: ") + Action, 0);
+    if (m_databaseConnectionCount < 1) {
+        DatabaseDM().GrabDatabaseConnection(Action);
+        BindQueries();
+        m_databaseConnectionCount = 1;
+    } else {
+        ++m_databaseConnectionCount;
+    }
+}
+
+void TdmBaseDataSnap::ReleaseDatabaseConnection(const QString &Action)
+{
+    Q_UNUSED(Action);
+    if (m_databaseConnectionCount >= 2) {
+        --m_databaseConnectionCount;
+    } else if (m_databaseConnectionCount == 1) {
+        m_databaseConnectionCount = 0;
+        UnbindQueries();
+        DatabaseDM().ReleaseDatabaseConnection(false);
+    } else {
+        throw Exception(ClassName() + QStringLiteral(".ReleaseDatabaseConnection: DatabaseConnectionCount=0"));
+    }
+}
+
+void TdmBaseDataSnap::UnbindQueries()
+{
+    MainQuery.Unprepare();
+    UpdateBlobQuery.Unprepare();
+}
+
+bool TdmBaseDataSnap::NotifyQueryStatus(const QString &Msg, int Progress)
+{
+    if (m_statusChannel) {
+        LogMessage(QStringLiteral("QueryStatus Callback: %1 %2").arg(Msg).arg(Progress), 0);
+        std::future<bool> answer = m_statusChannel->Send(QueryStatusText::Compose(Msg, Progress));
+        if (answer.wait_for(std::chrono::milliseconds(QueryStatusTimeoutMs)) != std::future_status::ready) {
+            LogMessage(ClassName() + QStringLiteral(".NotifyQueryStatus: no answer from the client, query cancelled"), 1);
+            return true;
+        }
+        return answer.get();
+    }
+    if (m_localCallback) {
+        bool cancel = false;
+        m_localCallback(Msg, Progress, cancel);
+        return cancel;
+    }
+    if (Progress != 0)
+        LogMessage(QStringLiteral("QueryStatus No Callback: %1 %2").arg(Msg).arg(Progress), 0);
+    return false;
+}
+
+void TdmBaseDataSnap::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
+{
+    // The list is named after its table (TVeskoFieldDefs::Name falls back to it).
+    Q_UNUSED(FieldDefs);
+}
+
+void TdmBaseDataSnap::ResetVeskoFieldDefs()
+{
+    // A fresh list keeps no stale children or statements.
+    m_veskoFieldDefs = std::make_unique<TVeskoFieldDefs>();
+}
+
+qint64 TdmBaseDataSnap::DoGetNewRecNo()
+{
+    return DatabaseDM().GetGeneratorValue(GetGeneratorName(), 1);
+}
+
+QString TdmBaseDataSnap::GetGeneratorName() { return VeskoFieldDefs().GeneratorName; }
+QString TdmBaseDataSnap::GetTableName() { return VeskoFieldDefs().TableName; }
+QString TdmBaseDataSnap::GetTableAlias() { return VeskoFieldDefs().TableAlias; }
+QString TdmBaseDataSnap::GetPrimaryKeyFields() { return VeskoFieldDefs().GetPrimaryKeyFields(); }
+QString TdmBaseDataSnap::GetExcludeCols() { return GetParamAsString(QStringLiteral("excludeCols")); }
+
+void TdmBaseDataSnap::LogMessage(const QString &Msg, int Priority) const
+{
+    if (Msg.isEmpty())
+        return;
+    if (m_dataModule)
+        m_dataModule->LogMessage(Msg, Priority);
+    else
+        DebugLog().AddPriority(Msg, Priority);
+}
+
+void TdmBaseDataSnap::StartDBTransaction(const QString &Action)
+{
+    GrabDatabaseConnection(Action);
+    try {
+        DatabaseDM().StartDBTransaction(true, Action);
+    } catch (...) {
+        ReleaseDatabaseConnection(Action);
+        throw;
+    }
+}
+
+void TdmBaseDataSnap::CommitDBTransaction(const QString &Action)
+{
+    try {
+        DatabaseDM().CommitDBTransaction();
+    } catch (...) {
+        ReleaseDatabaseConnection(Action);
+        throw;
+    }
+    ReleaseDatabaseConnection(Action);
+}
+
+void TdmBaseDataSnap::RollbackDBTransaction(const QString &Action)
+{
+    try {
+        DatabaseDM().RollbackDBTransaction();
+    } catch (...) {
+        ReleaseDatabaseConnection(Action);
+        throw;
+    }
+    ReleaseDatabaseConnection(Action);
+}
+
+bool TdmBaseDataSnap::IsColumnExcluded(const QString &Name) const
+{
+    auto listed = [&](const QStringList &list) {
+        for (const QString &n : list)
+            if (n.compare(Name.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!IncludeCols.isEmpty() && !listed(IncludeCols))
+        return true;
+    return listed(ExcludeCols);
+}
+
+TSqlTransaction &TdmBaseDataSnap::QueryTransaction(const TModuleQuery &Query)
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    TSqlTransaction *t = nullptr;
+    if (Query.Writes || dm.InTransaction())
+        t = dm.ReadWriteTransaction();
+    if (!t)
+        t = dm.ReadOnlyTransaction();
+    if (!t)
+        throw Exception(ClassName() + QStringLiteral(": ") + Query.Name + QStringLiteral(" has no transaction"));
+    return *t;
+}
+
+void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency)
+{
+    for (const QString &n : Query.ParamNames()) {
+        if (Params) {
+            if (const TParam *p = Params->FindParam(n)) {
+                Query.SetParam(n, p->IsNull() ? QVariant() : p->Value());
+                continue;
+            }
+        }
+        const auto g = GeneratedParams.constFind(n);
+        if (g != GeneratedParams.constEnd())
+            Query.SetParam(n, *g);
+    }
+    bool hasAgency = false;
+    for (const char *n : {"AGENCYNO", "AGENCY_LINKNO"}) {
+        if (Query.HasParam(QLatin1String(n))) {
+            Query.SetParam(QLatin1String(n), DatabaseDM().AgencyNo());
+            hasAgency = true;
+        }
+    }
+    if (CheckAgency && !hasAgency) {
+        const QString msg = QStringLiteral("AgencyNo parameter not included in SQL");
+        if (DatabaseDM().DBType() == 1)
+            throw Exception(msg);
+        LogMessage(msg, 1);
+    }
+}
+
+void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Title)
+{
+    if (!Query.SQL().isEmpty()) {
+        const QString line = Title.isEmpty()
+                                 ? QStringLiteral("Running %1 %2\r\n[SQL] %3").arg(Name(), Query.Name, Query.SQL())
+                                 : QStringLiteral("Running %1\r\n[SQL, %1] %2").arg(Title, Query.SQL());
+        LogMessage(line, 0);
+        m_logQueryMsg = line;
+    }
+    m_queryTimer.start();
+}
+
+void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
+{
+    const QString masks = MaskNames.toUpper() + QLatin1Char(',');
+    QStringList entries;
+    for (const QString &n : Query.ParamNames()) {
+        const QVariant v = Query.Param(n);
+        if (masks.contains(n + QLatin1Char(',')) && !MaskNames.isEmpty())
+            entries << n + QStringLiteral("=<XXXX>");
+        else if (v.isNull())
+            entries << n + QStringLiteral("=<NULL>");
+        else if (v.typeId() == QMetaType::QByteArray)
+            entries << n + QStringLiteral(" BlobSize=") + QString::number(v.toByteArray().size());
+        else
+            entries << n + QLatin1Char('=') + v.toString();
+    }
+    if (entries.isEmpty())
+        return;
+    const QString line = Query.Name + QStringLiteral(" [Params] ") + entries.join(QStringLiteral(", "));
+    LogMessage(line, 0);
+    m_logQueryMsg += QStringLiteral("\r\n") + line;
+}
+
+void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
+{
+    const qint64 ms = m_queryTimer.isValid() ? m_queryTimer.elapsed() : 0;
+    const QString secs = QString::number(double(ms) / 1000.0, 'f', 2);
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(Query.SQL().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+    const QString eof = Query.Eof() ? QStringLiteral("True") : QStringLiteral("False");
+    if (ms > TLogStopwatch::SlowQueryMs)
+        LogMessage(QStringLiteral("%1\r\n[Execution Time] [Slow] %2, [EOF] %3, SQL Hash = %4\r\n")
+                       .arg(m_logQueryMsg, secs, eof, hash), 1);
+    else
+        LogMessage(QStringLiteral("[Execution Time] %1, [EOF] %2, SQL Hash = %3").arg(secs, eof, hash), 0);
+    m_logQueryMsg.clear();
+}
+
+void TdmBaseDataSnap::OpenQuery(TModuleQuery &Query, bool AllowCancel)
+{
+    if (AllowCancel) {
+        LogMessage(QStringLiteral("CanCancel=True"), 0);
+        RunQueryCancel(Query, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));
+        return;
+    }
+    TSqlStatement &st = Query.Bind(QueryTransaction(Query));
+    Query.SetRows(std::make_unique<TQueryResultDataSet>(st.Open(), [this](const QString &c) { return FieldTypeHint(c); }));
+}
+
+qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
+{
+    return Query.Bind(QueryTransaction(Query)).Execute();
+}
+
+void TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg,
+                                     const QString &CancelMsg)
+{
+    TSqlStatement &st = Query.Bind(QueryTransaction(Query));
+    TCancellableQuery worker(
+        st, [this](const QString &m, int p) { return NotifyQueryStatus(m, p); },
+        [this](const QString &m, int p) { LogMessage(m, p); }, ClassName());
+    worker.SetRestartAfterCancel(!Query.Writes && !DatabaseDM().InTransaction());
+    try {
+        worker.Run(IsExecute, StatusMsg, CancelMsg);
+    } catch (const ECancelThreadException &) {
+        LogMessage(QStringLiteral("Query Cancelled: ") + Query.Name, 0);
+        throw;
+    }
+    if (!IsExecute)
+        Query.SetRows(std::make_unique<TQueryResultDataSet>(*worker.Result(), worker.HasFirstRow(),
+                                                            [this](const QString &c) { return FieldTypeHint(c); }));
+}
+
+void TdmBaseDataSnap::CheckCancelQuery(int Progress, bool Force, const QString &Msg)
+{
+    if (!Force && m_lastCancelCheck.elapsed() < 6000)
+        return;
+    const int progress = Progress == 0 ? -int(m_queryTimer.isValid() ? m_queryTimer.elapsed() / 1000 : 0) : Progress;
+    if (NotifyQueryStatus(Msg.isEmpty() ? QStringLiteral("Processing Query") : Msg, progress))
+        throw ECancelQueryException(QStringLiteral("Query Processing Cancelled"));
+    m_lastCancelCheck.restart();
+}
+
+TFieldType TdmBaseDataSnap::FieldTypeHint(const QString &Column) const
+{
+    if (const TVeskoFieldDef *d = m_veskoFieldDefs->FindField(Column))
+        return d->DataType;
+    return ftUnknown;
+}

@@ -1,0 +1,221 @@
+#pragma once
+#include "foundation/ParseStr.h"
+#include "foundation/VeskoFieldDefs.h"
+#include "framework/server/ServerQueryExceptions.h"
+#include "framework/server/TModuleQuery.h"
+#include "framework/server/TQueryStatusCallback.h"
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class TBaseDatabaseDataModule;
+class TClientDataSet;
+class TParams;
+class TSqlTransaction;
+
+// Keys of records travel as 64-bit numbers everywhere.
+using RecNoArray = std::vector<qint64>;
+
+// The base of every server data module: the module that owns the SQL of one
+// business area. It borrows the session's connection for each operation
+// (counted, so nested operations share one borrow), runs its statements with
+// logging, timing and an optional cancel from the client, and offers the data
+// routines its descendants build their reads and writes from.
+//
+// A descendant declares its table in CreateVeskoFieldDefs and answers the
+// parameter getters; the dataset, update, query and provider bases below do
+// the rest. One module instance serves one session and one call at a time.
+class TdmBaseDataSnap
+{
+public:
+    TdmBaseDataSnap();
+    virtual ~TdmBaseDataSnap();
+    TdmBaseDataSnap(const TdmBaseDataSnap &) = delete;
+    TdmBaseDataSnap &operator=(const TdmBaseDataSnap &) = delete;
+
+    // The run-time class name ("TdmServerGLBranch"), used in log lines.
+    virtual QString ClassName() const;
+    // The component name: the class name without its "T" unless set.
+    QString Name() const;
+    void SetName(const QString &Value) { m_name = Value; }
+
+    // The session. Reading it unassigned raises "Database DataModule Not Assigned".
+    TBaseDatabaseDataModule &DatabaseDM() const;
+    bool HasDatabaseDM() const { return m_dataModule != nullptr; }
+    virtual void SetDatabaseDM(TBaseDatabaseDataModule *Value);
+    bool DatabaseConnected() const;
+    QString DatabasePath() const;
+    bool AutoConnectDatabase = false;
+    bool DisableDebugMessages = false;
+    // The hosting server, when the module runs in the application server.
+    void *DSServer = nullptr;
+
+    // Server methods every module has.
+    void Initialize() { ++m_refCount; }
+    void Finalize() { --m_refCount; }
+    int RefCount() const { return m_refCount; }
+    void GrabDatabaseConnection(const QString &Action);
+    void ReleaseDatabaseConnection(const QString &Action);
+    int DatabaseConnectionCount() const { return m_databaseConnectionCount; }
+    qint64 GetNewRecNo() { return DoGetNewRecNo(); }
+    QString GetExceptionMsg() const { return m_exceptionMsg; }
+    qint64 GetExceptionSQLCode() const { return m_exceptionSQLCode; }
+    void SetExceptionMsg(const QString &Value) { m_exceptionMsg = Value; }
+
+    // Progress to the client. The in-process method is called directly; a
+    // remote channel is waited on for at most QueryStatusTimeoutMs, and no
+    // answer in that time counts as a cancel.
+    void SetLocalQueryStatusCallback(TLocalQueryStatusCallbackMethod Method) { m_localCallback = std::move(Method); }
+    void SetQueryStatusCallback(std::shared_ptr<TQueryStatusCallback> Channel) { m_statusChannel = std::move(Channel); }
+    int QueryStatusTimeoutMs = 30000;
+    // Returns whether the client asks to cancel.
+    bool NotifyQueryStatus(const QString &Msg, int Progress);
+
+    TVeskoFieldDefs &VeskoFieldDefs() { return *m_veskoFieldDefs; }
+    const TVeskoFieldDefs &VeskoFieldDefs() const { return *m_veskoFieldDefs; }
+
+    // The module's statements: MainQuery reads; UpdateBlobQuery writes.
+    TModuleQuery MainQuery{QStringLiteral("MainQuery")};
+    TModuleQuery UpdateBlobQuery{QStringLiteral("UpdateBlobQuery"), true};
+
+    // Virtual operations descendants override.
+    virtual void PrepareUpdateQueries() {}
+    // Descendants declare their table here: TableName, TableAlias, the
+    // fields (key with its generator, agency key), nested child lists. It is
+    // called on an empty list (ResetVeskoFieldDefs empties it).
+    virtual void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs);
+    void ResetVeskoFieldDefs();
+    virtual void CreateMainDataset() {}
+    virtual QString GetParamAsString(const QString &Name) = 0;
+    virtual int GetParamAsInteger(const QString &Name) = 0;
+    virtual qint64 GetParamAsLargeInt(const QString &Name) = 0;
+    virtual QDateTime GetParamAsDateTime(const QString &Name) = 0;
+    virtual bool GetParamAsBoolean(const QString &Name) = 0;
+    virtual double GetParamAsFloat(const QString &Name) = 0;
+    virtual bool IsParamNull(const QString &Name) = 0;
+    virtual qint64 DoGetNewRecNo();
+    virtual QString GetGeneratorName();
+    virtual QString GetTableName();
+    virtual QString GetTableAlias();
+    virtual QString GetPrimaryKeyFields();
+    virtual QString GetExcludeCols();
+    virtual QString ExpandMacros(const QString &SQL) = 0;
+    // Runs Query and folds its rows into a nested dataset (master key, then
+    // one "NestedField,KeyField" entry per child level).
+    virtual void ProcessMasterDetailQuery(TModuleQuery &Query, TClientDataSet &Target, const QString &SQL,
+                                          const QString &MasterKeyFields, const QStringList &Levels,
+                                          const QString &ExcludeCols, bool Nested, bool AllowCancel,
+                                          qint64 FirstRow, qint64 LastRow, qint64 TopRows, const TParams *Params,
+                                          bool CheckAgency);
+
+    // Logging through the session (or the process log without one).
+    void LogMessage(const QString &Msg, int Priority) const;
+
+    // Transactions: each write operation runs in the session's read-write
+    // transaction named after it.
+    void StartDBTransaction(const QString &Action);
+    void CommitDBTransaction(const QString &Action);
+    void RollbackDBTransaction(const QString &Action);
+
+    // Queries.
+    bool IsColumnExcluded(const QString &Name) const;
+    // Copies the request values of same-named parameters, then the agency
+    // number into AGENCYNO / AGENCY_LINKNO. With CheckAgency a query that has
+    // neither raises "AgencyNo parameter not included in SQL" on PostgreSQL
+    // and logs it on Firebird.
+    void AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency);
+    void LogQueryStart(const TModuleQuery &Query, const QString &Title = QString());
+    void LogQueryParams(const TModuleQuery &Query, const QString &MaskNames = QString());
+    void LogQueryExecutionTime(const TModuleQuery &Query);
+    // Opens the query (directly, or on the cancellable worker) and leaves it
+    // on its first row; Rows() reads it.
+    void OpenQuery(TModuleQuery &Query, bool AllowCancel);
+    // Executes a writing query; returns the affected rows.
+    qint64 ExecuteQuery(TModuleQuery &Query);
+    void RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg, const QString &CancelMsg);
+    // Between result rows: at most one report per 6 seconds unless Force;
+    // raises ECancelQueryException "Query Processing Cancelled" on a cancel.
+    void CheckCancelQuery(int Progress, bool Force = false, const QString &Msg = QString());
+    // The transaction a query runs in.
+    TSqlTransaction &QueryTransaction(const TModuleQuery &Query);
+
+    // WHERE builders over the request parameters; each adds at most one
+    // condition to WhereSQL and says whether it did. Values are bound.
+    QStringList WhereSQL;
+    // Values of parameters the builders generated (upper-cased names), bound
+    // with the request's.
+    QVariantMap GeneratedParams;
+    bool AddWhere(const QString &Condition);
+    bool AddParamWhere(const QString &Column, const QString &ParamName, qint64 MinValue);
+    bool AddYNParamWhere(const QString &Column, const QString &ParamName);
+    bool AddOperatorParamWhere(const QString &Column, const QString &ParamName, const QString &Operator, bool UseUpper);
+    bool AddValueListParamWhere(const QString &Column, const QString &ParamName);
+    QString BuildStringCompareSQL(const QString &Column, const QString &ParamName, bool IsBlob, bool CaseInsensitive,
+                                  bool ColumnIsUpper, int CompareType);
+    bool AddStringCompareWhere(const QString &Column, const QString &ParamName, bool IsBlob, bool CaseInsensitive,
+                               bool ColumnIsUpper, int CompareType);
+    bool AddListParamWhere(const QString &Column, const QString &ParamName, const QString &CompareTypeParamName,
+                           bool IsBlob, bool CaseInsensitive, bool ColumnIsUpper);
+
+    // Parameter setters from dataset fields; each ends by setting
+    // Agency_LinkNo from the session when the query has it.
+    enum TFieldValueKind { fvtCurrent = 0, fvtOld = 1, fvtNew = 2, fvtNewOrOld = 3 };
+    static QVariant FieldValueOfKind(TField &Field, int Kind);
+    void SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &FieldNames,
+                             const QStringList &ParamNames);
+    void SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset);
+    void SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &FieldNames,
+                                  const QStringList &ParamNames);
+    void SetParamsFromDeltaExcept(TModuleQuery &Query, TDataSet &Delta, const QString &ExceptNames);
+    void SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delta);
+    void SetAgencyParam(TModuleQuery &Query);
+    // The delta value of a field: new when assigned, else old.
+    static QVariant GetFieldValue(TField &Field);
+    // "A=:A and B=:B", with AGENCY_LINKNO added when AddAgency.
+    static QString BuildKeyWhereSQL(const QString &KeyFields, bool AddAgency);
+    void UpdateBlobField(TDataSet &Delta, TField &Field, bool AddAgency, const QString &KeyFields,
+                         const QString &TableName);
+    // The key of the current delta row; a new row with a key of 0 or less
+    // gets the generator's next value, copied into its new child rows.
+    bool GetOrAssignRecNo(TClientDataSet &Delta, const QString &KeyFieldName, const QString &ParentLinkFieldName,
+                          qint64 &RecNo, const QString &GeneratorName);
+    void DecryptFields(TField &SourceField, TDataSet &Target, const QString &TargetFieldName);
+    void DecryptDatasetFields(TClientDataSet &Dataset, const QString &SourceFieldName, const QString &TargetFieldName);
+    // Finds the target row of the source row's key, or appends a copy.
+    // Prefix names a nested level whose columns carry it ("<prefix>_<field>").
+    bool CheckAddRecord(TDataSet &Source, TClientDataSet &Target, bool IsParentLevel, const QString &ExcludeCols,
+                        const QString &KeyFields, std::vector<qint32> &FieldMap, const QString &Prefix = QString());
+    // The source column of a target field, trying the prefixed names first.
+    static TField *FindSourceField(TDataSet &Source, const QString &Prefix, const QString &Name);
+    // A column list in the form the copy routines take.
+    static Misc::ParseStr ColumnList(const QStringList &Names);
+
+    // Include and exclude column lists of the request, trimmed.
+    QStringList IncludeCols;
+    QStringList ExcludeCols;
+
+protected:
+    // Binds module statements to the session connection on the first grab
+    // and drops them at the last release.
+    virtual void BindQueries() {}
+    virtual void UnbindQueries();
+    TFieldType FieldTypeHint(const QString &Column) const;
+
+    QString m_exceptionMsg;
+    qint64 m_exceptionSQLCode = 0;
+    QString m_logQueryMsg;
+    QElapsedTimer m_queryTimer;
+    QElapsedTimer m_lastCancelCheck;
+
+private:
+    TBaseDatabaseDataModule *m_dataModule = nullptr;
+    QString m_name;
+    int m_refCount = 0;
+    int m_databaseConnectionCount = 0;
+    TLocalQueryStatusCallbackMethod m_localCallback;
+    std::shared_ptr<TQueryStatusCallback> m_statusChannel;
+    std::unique_ptr<TVeskoFieldDefs> m_veskoFieldDefs;
+};

@@ -1,0 +1,415 @@
+// The data routines of the server module base: WHERE builders, parameter
+// setters, key conditions, blob writes, new keys and master/detail folding.
+#include "database/BaseDatabaseDM.h"
+#include "foundation/DatasetProcs.h"
+#include "foundation/SQLProcs.h"
+#include "framework/server/ServerSQL.h"
+#include "framework/server/TdmBaseDataSnap.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldValue.h"
+#include <QBuffer>
+
+namespace {
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QStringList NameList(const QString &CommaList) { return ServerSQL::SplitList(CommaList); }
+
+bool Listed(const QStringList &List, const QString &Name)
+{
+    for (const QString &n : List)
+        if (SameName(n, Name))
+            return true;
+    return false;
+}
+}
+
+bool TdmBaseDataSnap::AddWhere(const QString &Condition)
+{
+    if (Condition.trimmed().isEmpty())
+        return false;
+    WhereSQL << Condition;
+    return true;
+}
+
+bool TdmBaseDataSnap::AddParamWhere(const QString &Column, const QString &ParamName, qint64 MinValue)
+{
+    if (IsParamNull(ParamName) || GetParamAsLargeInt(ParamName) < MinValue)
+        return false;
+    return AddWhere(Column + QStringLiteral("=:") + ParamName);
+}
+
+bool TdmBaseDataSnap::AddYNParamWhere(const QString &Column, const QString &ParamName)
+{
+    if (IsParamNull(ParamName))
+        return false;
+    return AddWhere(Column + (GetParamAsBoolean(ParamName) ? QStringLiteral("='Y'") : QStringLiteral("='N'")));
+}
+
+bool TdmBaseDataSnap::AddOperatorParamWhere(const QString &Column, const QString &ParamName, const QString &Operator,
+                                            bool UseUpper)
+{
+    if (GetParamAsString(ParamName).isEmpty())
+        return false;
+    return AddWhere(UseUpper ? QStringLiteral("%1 %2 Upper(:%3)").arg(Column, Operator, ParamName)
+                             : QStringLiteral("%1 %2 :%3").arg(Column, Operator, ParamName));
+}
+
+bool TdmBaseDataSnap::AddValueListParamWhere(const QString &Column, const QString &ParamName)
+{
+    QVariantList values;
+    for (const QString &v : NameList(GetParamAsString(ParamName)))
+        values << v;
+    if (values.isEmpty())
+        return false;
+    // Each value is bound; the list never becomes SQL text.
+    return AddWhere(ServerSQL::BoundValueList(Column, ParamName.toUpper() + QStringLiteral("_VL"), values, GeneratedParams));
+}
+
+QString TdmBaseDataSnap::BuildStringCompareSQL(const QString &Column, const QString &ParamName, bool IsBlob,
+                                               bool CaseInsensitive, bool ColumnIsUpper, int CompareType)
+{
+    if (IsParamNull(ParamName) && CompareType != SQLProcs::scBlank && CompareType != SQLProcs::scNotBlank)
+        return QString();
+    return SQLProcs::StringCompareWhere(Column, GetParamAsString(ParamName), CompareType, ColumnIsUpper,
+                                        CaseInsensitive, IsBlob, ParamName, DatabaseDM().DBType());
+}
+
+bool TdmBaseDataSnap::AddStringCompareWhere(const QString &Column, const QString &ParamName, bool IsBlob,
+                                            bool CaseInsensitive, bool ColumnIsUpper, int CompareType)
+{
+    if (CompareType <= 0)
+        return false;
+    return AddWhere(BuildStringCompareSQL(Column, ParamName, IsBlob, CaseInsensitive, ColumnIsUpper, CompareType));
+}
+
+bool TdmBaseDataSnap::AddListParamWhere(const QString &Column, const QString &ParamName,
+                                        const QString &CompareTypeParamName, bool IsBlob, bool CaseInsensitive,
+                                        bool ColumnIsUpper)
+{
+    const int compareType = CompareTypeParamName.isEmpty() || IsParamNull(CompareTypeParamName)
+                                ? int(SQLProcs::scEqual)
+                                : GetParamAsInteger(CompareTypeParamName);
+    const QStringList values = NameList(GetParamAsString(ParamName));
+    if (values.isEmpty() || compareType <= 0)
+        return false;
+    if (values.size() == 1)
+        return AddStringCompareWhere(Column, ParamName, IsBlob, CaseInsensitive, ColumnIsUpper, compareType);
+    return AddWhere(SQLProcs::ListCompareWhere(Column, values.join(QLatin1Char(',')), CaseInsensitive, ColumnIsUpper,
+                                               compareType, DatabaseDM().DBType()));
+}
+
+QVariant TdmBaseDataSnap::FieldValueOfKind(TField &Field, int Kind)
+{
+    switch (Kind) {
+    case fvtCurrent:
+        return Field.Value();
+    case fvtOld: {
+        const QVariant v = Field.OldValue();
+        return VarIsUnassigned(v) ? QVariant() : v;
+    }
+    case fvtNew: {
+        const QVariant v = Field.NewValue();
+        return VarIsUnassigned(v) ? QVariant() : v;
+    }
+    case fvtNewOrOld:
+        return GetFieldValue(Field);
+    default:
+        throw Exception(QStringLiteral("fvt type (\"%1\") is not supported.").arg(Kind));
+    }
+}
+
+QVariant TdmBaseDataSnap::GetFieldValue(TField &Field)
+{
+    const QVariant n = Field.NewValue();
+    if (!VarIsUnassigned(n))
+        return n;
+    const QVariant o = Field.OldValue();
+    return VarIsUnassigned(o) ? QVariant() : o;
+}
+
+namespace {
+// Values leave the dataset in the form the SQL layer binds: currency as an
+// exact amount, not as cents.
+QVariant BindValue(TField &Field, const QVariant &Stored)
+{
+    if (Stored.isNull() || VarIsUnassigned(Stored))
+        return QVariant();
+    if (Field.DataType() == ftCurrency)
+        return FieldValue::CentsToString(Stored.toLongLong());
+    if (Field.DataType() == ftDateTime || Field.DataType() == ftTimeStamp) {
+        QDateTime dt = Stored.toDateTime();
+        dt.setTimeSpec(Qt::LocalTime);
+        return QDateTime(dt.date(), dt.time());
+    }
+    return Stored;
+}
+}
+
+void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &FieldNames,
+                                          const QStringList &ParamNames)
+{
+    for (int i = 0; i < FieldNames.size(); ++i) {
+        TField *f = Dataset.FieldByName(FieldNames[i]);
+        Query.SetParam(ParamNames.value(i), BindValue(*f, f->Value()));
+    }
+    SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset)
+{
+    for (const QString &n : Query.ParamNames())
+        if (TField *f = Dataset.FindField(n))
+            Query.SetParam(n, BindValue(*f, f->Value()));
+    SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &FieldNames,
+                                               const QStringList &ParamNames)
+{
+    for (int i = 0; i < FieldNames.size(); ++i) {
+        TField *f = Delta.FieldByName(FieldNames[i]);
+        Query.SetParam(ParamNames.value(i), BindValue(*f, GetFieldValue(*f)));
+    }
+    SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetParamsFromDeltaExcept(TModuleQuery &Query, TDataSet &Delta, const QString &ExceptNames)
+{
+    const QStringList except = NameList(ExceptNames);
+    for (const QString &n : Query.ParamNames()) {
+        if (Listed(except, n) || n == QLatin1String("AGENCY_LINKNO"))
+            continue;
+        TField *f = Delta.FieldByName(n);
+        Query.SetParam(n, BindValue(*f, GetFieldValue(*f)));
+    }
+    SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delta)
+{
+    for (const QString &n : Query.ParamNames())
+        if (TField *f = Delta.FindField(n))
+            Query.SetParam(n, BindValue(*f, FieldValueOfKind(*f, fvtOld)));
+    SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetAgencyParam(TModuleQuery &Query)
+{
+    if (Query.HasParam(QStringLiteral("AGENCY_LINKNO")))
+        Query.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+}
+
+QString TdmBaseDataSnap::BuildKeyWhereSQL(const QString &KeyFields, bool AddAgency)
+{
+    QStringList keys = NameList(KeyFields);
+    if (AddAgency && !Listed(keys, QStringLiteral("AGENCY_LINKNO")))
+        keys << QStringLiteral("AGENCY_LINKNO");
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << k + QStringLiteral("=:") + k;
+    return parts.join(QStringLiteral(" and "));
+}
+
+void TdmBaseDataSnap::UpdateBlobField(TDataSet &Delta, TField &Field, bool AddAgency, const QString &KeyFields,
+                                      const QString &TableName)
+{
+    if (!DatasetProcs::DeltaFieldModified(Field))
+        return;
+    const QVariant value = GetFieldValue(Field);
+    const QString where = BuildKeyWhereSQL(KeyFields, AddAgency);
+    const QString column = Field.FieldName();
+    UpdateBlobQuery.SetSQL(value.isNull() ? QStringLiteral("update %1 set %2=NULL where %3").arg(TableName, column, where)
+                                          : QStringLiteral("update %1 set %2=:%2 where %3").arg(TableName, column, where));
+    if (AddAgency)
+        UpdateBlobQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+    for (const QString &k : NameList(KeyFields)) {
+        if (SameName(k, QStringLiteral("AGENCY_LINKNO")))
+            continue;
+        TField *kf = Delta.FieldByName(k);
+        UpdateBlobQuery.SetParam(k, BindValue(*kf, GetFieldValue(*kf)));
+    }
+    if (!value.isNull())
+        UpdateBlobQuery.SetParam(column, value);
+    LogQueryStart(UpdateBlobQuery);
+    LogQueryParams(UpdateBlobQuery);
+    ExecuteQuery(UpdateBlobQuery);
+}
+
+bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &KeyFieldName,
+                                       const QString &ParentLinkFieldName, qint64 &RecNo, const QString &GeneratorName)
+{
+    const TUpdateStatus status = Delta.UpdateStatus();
+    TField *key = Delta.FieldByName(KeyFieldName);
+    bool result = false;
+    if (status == usInserted && key->AsLargeInt() <= 0) {
+        RecNo = DatabaseDM().GetGeneratorValue(GeneratorName, 1);
+        Delta.Edit();
+        key->SetAsLargeInt(RecNo);
+        Delta.Post();
+        result = true;
+    } else if (status != usDeleted) {
+        RecNo = key->AsLargeInt();
+        result = RecNo > 0;
+    }
+    if (result && !ParentLinkFieldName.isEmpty()) {
+        for (int i = 0; i < Delta.FieldCount(); ++i)
+            if (Delta.Fields(i)->DataType() == ftDataSet)
+                if (TClientDataSet *nested = static_cast<TDataSetField *>(Delta.Fields(i))->NestedDataSet())
+                    DatasetProcs::AssignInsertedRowKeys(*nested, ParentLinkFieldName, true, RecNo);
+    }
+    return result;
+}
+
+void TdmBaseDataSnap::DecryptFields(TField &SourceField, TDataSet &Target, const QString &TargetFieldName)
+{
+    if (SourceField.IsNull())
+        return;
+    TField *target = Target.FieldByName(TargetFieldName);
+    Target.Edit();
+    if (IsTextFieldType(target->DataType())) {
+        target->SetAsString(DatabaseDM().DecryptField(SourceField));
+    } else if (target->DataType() == ftBlob) {
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        DatabaseDM().DecryptFieldToStream(SourceField, buffer);
+        target->SetAsBytes(plain);
+    } else {
+        Target.Cancel();
+        throw Exception(QStringLiteral("DecryptFields: Unsupported Field Type"));
+    }
+    Target.Post();
+}
+
+void TdmBaseDataSnap::DecryptDatasetFields(TClientDataSet &Dataset, const QString &SourceFieldName,
+                                           const QString &TargetFieldName)
+{
+    for (Dataset.First(); !Dataset.Eof(); Dataset.Next())
+        DecryptFields(*Dataset.FieldByName(SourceFieldName), Dataset, TargetFieldName);
+}
+
+bool TdmBaseDataSnap::CheckAddRecord(TDataSet &Source, TClientDataSet &Target, bool IsParentLevel,
+                                     const QString &ExcludeCols, const QString &KeyFields,
+                                     std::vector<qint32> &FieldMap, const QString &Prefix)
+{
+    const QStringList keys = NameList(KeyFields);
+    if (Target.IndexFieldNames().isEmpty())
+        Target.SetIndexFieldNames(keys.join(QLatin1Char(';')));
+    QVariantList keyValues;
+    bool anyKey = false;
+    for (const QString &k : keys) {
+        TField *f = FindSourceField(Source, Prefix, k);
+        if (!f)
+            throw Exception(ClassName() + QStringLiteral(".CheckAddRecord: Key Field Not Found: ") + k);
+        QVariant v = f->Value();
+        if (v.isNull() && IsParentLevel && IsTextFieldType(f->DataType()))
+            v = QString();
+        anyKey = anyKey || !v.isNull();
+        keyValues << v;
+    }
+    if (!anyKey && !IsParentLevel)
+        return false;
+    try {
+        if (Target.FindKey(keyValues))
+            return true;
+    } catch (const Exception &e) {
+        LogMessage(ClassName() + QStringLiteral(".CheckAddRecord: Error setting Target Lookup Key, IndexFieldNames=%1, "
+                                                "KeyName=%2, KeyValue=%3")
+                                     .arg(Target.IndexFieldNames(), KeyFields, keyValues.value(0).toString()),
+                   2);
+        throw;
+    }
+    const QStringList exclude = NameList(ExcludeCols);
+    return DatasetProcs::CopyDatasetRecord(Source, Target, ColumnList(exclude), QString(), Prefix, true, false, FieldMap);
+}
+
+Misc::ParseStr TdmBaseDataSnap::ColumnList(const QStringList &Names)
+{
+    Misc::ParseStr list;
+    list.Parse(Names.join(QLatin1Char(',')), QStringLiteral(","));
+    return list;
+}
+
+TField *TdmBaseDataSnap::FindSourceField(TDataSet &Source, const QString &Prefix, const QString &Name)
+{
+    for (qsizetype len = Prefix.size(); len > 0; --len)
+        if (TField *f = Source.FindField(Prefix.left(len) + QLatin1Char('_') + Name))
+            return f;
+    return Source.FindField(Name);
+}
+
+void TdmBaseDataSnap::ProcessMasterDetailQuery(TModuleQuery &Query, TClientDataSet &Target, const QString &SQL,
+                                               const QString &MasterKeyFields, const QStringList &Levels,
+                                               const QString &ExcludeCols, bool Nested, bool AllowCancel,
+                                               qint64 FirstRow, qint64 LastRow, qint64 TopRows, const TParams *Params,
+                                               bool CheckAgency)
+{
+    struct TLevel
+    {
+        QString NestedField;
+        QString KeyFields;
+        std::vector<qint32> FieldMap;
+    };
+    std::vector<TLevel> levels;
+    levels.push_back({QString(), MasterKeyFields, {}});
+    for (const QString &l : Levels) {
+        const qsizetype comma = l.indexOf(QLatin1Char(','));
+        levels.push_back({(comma < 0 ? l : l.left(comma)).trimmed(), comma < 0 ? QString() : l.mid(comma + 1).trimmed(), {}});
+    }
+    if (!SQL.isEmpty())
+        Query.SetSQL(SQL);
+    AssignQueryParams(Query, Params, CheckAgency);
+    LogQueryStart(Query);
+    LogQueryParams(Query);
+    qint64 taken = 0;
+    try {
+        OpenQuery(Query, AllowCancel);
+        LogQueryExecutionTime(Query);
+        if (Query.Eof()) {
+            Query.Close();
+            return;
+        }
+        LogMessage(ClassName() + QStringLiteral(".ProcessMasterDetailQuery processing results."), 0);
+        TQueryResultDataSet &rows = *Query.Rows();
+        qint64 rowNo = 0;
+        for (; !rows.Eof(); rows.Next()) {
+            ++rowNo;
+            if (FirstRow > 0 && rowNo < FirstRow)
+                continue;
+            if ((LastRow > 0 && rowNo > LastRow) || (TopRows > 0 && taken >= TopRows))
+                break;
+            ++taken;
+            TClientDataSet *target = &Target;
+            for (size_t i = 0; i < levels.size(); ++i) {
+                TLevel &lv = levels[i];
+                if (i > 0) {
+                    if (lv.NestedField.isEmpty())
+                        continue;
+                    TField *nf = target->FieldByName(lv.NestedField);
+                    target = static_cast<TDataSetField *>(nf)->NestedDataSet();
+                }
+                const bool parent = Nested && i + 1 < levels.size() && !levels[i + 1].NestedField.isEmpty();
+                bool found;
+                if (lv.KeyFields.isEmpty()) {
+                    // A left join without a child row gives only nulls: no row then.
+                    const int before = target->RecordCount();
+                    DatasetProcs::CopyDatasetRecord(rows, *target, ColumnList(NameList(ExcludeCols)), QString(), lv.NestedField,
+                                                    false, false, lv.FieldMap);
+                    found = target->RecordCount() > before;
+                } else {
+                    found = CheckAddRecord(rows, *target, parent || i == 0, ExcludeCols, lv.KeyFields, lv.FieldMap,
+                                           lv.NestedField);
+                }
+                if (!found)
+                    break;
+            }
+            if (AllowCancel)
+                CheckCancelQuery(int(rowNo));
+        }
+    } catch (...) {
+        Query.Close();
+        throw;
+    }
+    Query.Close();
+    LogMessage(ClassName() + QStringLiteral(".ProcessMasterDetailQuery processing completed, %1 records processed.").arg(taken), 0);
+}

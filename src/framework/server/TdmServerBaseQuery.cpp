@@ -1,0 +1,348 @@
+#include "framework/server/TdmServerBaseQuery.h"
+#include "database/BaseDatabaseDM.h"
+#include "foundation/DatasetJSONConverter.h"
+#include "foundation/SQLProcs.h"
+#include "framework/server/ServerSQL.h"
+
+namespace {
+QString JoinLists(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return a + QLatin1Char(',') + b;
+}
+}
+
+qint64 TdmServerBaseQuery::IntParam(const QString &Name)
+{
+    return IsParamNull(Name) ? 0 : GetParamAsLargeInt(Name);
+}
+
+qint64 TdmServerBaseQuery::EndRow()
+{
+    const qint64 rowCount = IntParam(QStringLiteral("RowCount"));
+    const qint64 startingRow = IntParam(QStringLiteral("StartingRow"));
+    if (rowCount <= 0)
+        return 0;
+    if (startingRow == 0)
+        return rowCount;
+    return startingRow + rowCount - 1;
+}
+
+QString TdmServerBaseQuery::QueryID()
+{
+    const TParam *p = ParamDefs().Params.FindParam(QStringLiteral("QueryID"));
+    return p ? p->AsString() : QString();
+}
+
+void TdmServerBaseQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
+{
+    TdmServerBaseDataset::AddParamDefs(Params, NoChildDefs);
+    Params.AddInteger(QStringLiteral("StartingRow"));
+    Params.AddInteger(QStringLiteral("RowCount"));
+    Params.AddInteger(QStringLiteral("TopRows"));
+    Params.AddString(QStringLiteral("SortBy"), true);
+    Params.AddBoolean(QStringLiteral("distinct"));
+}
+
+QString TdmServerBaseQuery::SortExpression(const QString &Name)
+{
+    for (int i = 0; i < VeskoFieldDefs().Count(); ++i) {
+        const TVeskoFieldDef &f = *VeskoFieldDefs().Items(i);
+        if (f.Name.compare(Name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (f.DataType == ftDataSet || f.Flags.Intersects({tffCalculated, tffNoSelect}))
+            return QString();
+        if (!f.SQL().isEmpty())
+            return ExpandMacros(f.SQL());
+        const QString column = f.DBFieldName().isEmpty() ? f.Name : f.DBFieldName();
+        const QString alias = f.TableAlias.isEmpty() ? VeskoFieldDefs().TableAlias : f.TableAlias;
+        return alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+    }
+    return QString();
+}
+
+void TdmServerBaseQuery::OrderByClause(QString &SQL)
+{
+    QStringList keys;
+    // Under DISTINCT a column may only be sorted on when it is selected.
+    for (const QString &k : ServerSQL::SplitList(GetPrimaryKeyFields()))
+        if (!m_distinctRequested || !IsColumnExcluded(k))
+            keys << SortExpression(k);
+    SQL = ServerSQL::OrderByClause(GetParamAsString(QStringLiteral("SortBy")),
+                                   [this](const QString &n) { return SortExpression(n); }, keys);
+}
+
+QString TdmServerBaseQuery::WindowClause()
+{
+    return ServerSQL::WindowClause(DatabaseDM().DBType(),
+                                   ServerSQL::MakeWindow(IntParam(QStringLiteral("StartingRow")), EndRow(),
+                                                         IntParam(QStringLiteral("TopRows"))));
+}
+
+QString TdmServerBaseQuery::PagedQuerySQL()
+{
+    const QString select = PrepareQuery();
+    QString orderBy;
+    OrderByClause(orderBy);
+    return select + orderBy + WindowClause();
+}
+
+void TdmServerBaseQuery::RunQuery()
+{
+    const QString sql = PagedQuerySQL();
+    ProcessQueryDataset(sql, JoinLists(GetExcludeCols(), VeskoFieldDefs().GetNonSelectFields()),
+                        !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel")),
+                        false, 0, 0, 0);
+}
+
+void TdmServerBaseQuery::ValidateColumnLists()
+{
+    auto invalid = [this](const QStringList &names) {
+        QStringList bad;
+        for (const QString &n : names)
+            if (!VeskoFieldDefs().FindField(n))
+                bad << n;
+        return bad.join(QLatin1Char(','));
+    };
+    if (!IncludeCols.isEmpty()) {
+        const QString bad = invalid(IncludeCols);
+        if (!bad.isEmpty())
+            throw Exception(QStringLiteral("One or more specified Include Columns are invalid: ") + bad);
+    } else if (!ExcludeCols.isEmpty()) {
+        const QString bad = invalid(ExcludeCols);
+        if (!bad.isEmpty())
+            throw Exception(QStringLiteral("One or more specified Exclude Columns are invalid: ") + bad);
+    }
+}
+
+bool TdmServerBaseQuery::BeforeRunQuery()
+{
+    m_distinctRequested = !IsParamNull(QStringLiteral("distinct")) && GetParamAsBoolean(QStringLiteral("distinct"));
+    SetSelectDistinct(m_distinctRequested);
+    return true;
+}
+
+bool TdmServerBaseQuery::BeforeRunQueryJSON()
+{
+    m_distinctRequested = !IsParamNull(QStringLiteral("distinct")) && GetParamAsBoolean(QStringLiteral("distinct"));
+    SetSelectDistinct(m_distinctRequested);
+    return true;
+}
+
+void TdmServerBaseQuery::AfterRunQuery()
+{
+    TdmServerBaseDataset::AfterRunQuery();
+    // The rows came sorted (and windowed) from the database.
+}
+
+void TdmServerBaseQuery::RunQueryJSON(bool Inherited, QString &JSON)
+{
+    if (Inherited) {
+        TdmServerBaseDataset::RunQueryJSON(Inherited, JSON);
+        return;
+    }
+    const bool fullFieldNames = IsParamNull(QStringLiteral("fullFieldNames")) || GetParamAsBoolean(QStringLiteral("fullFieldNames"));
+    const bool suppressNulls = !IsParamNull(QStringLiteral("suppressNulls")) && GetParamAsBoolean(QStringLiteral("suppressNulls"));
+    const bool allowCancel = !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel"));
+    const QString action = Name() + QStringLiteral(":RunQueryJSON");
+    try {
+        CreateMainDataset();
+        GrabDatabaseConnection(action);
+        try {
+            MainQuery.SetSQL(PagedQuerySQL());
+            AssignQueryParams(MainQuery, &ParamDefs().Params, true);
+            LogQueryStart(MainQuery);
+            LogQueryParams(MainQuery);
+            if (allowCancel)
+                CheckCancelQuery(0, false);
+            OpenQuery(MainQuery, allowCancel);
+            LogQueryExecutionTime(MainQuery);
+            const TJSONObject obj = TDatasetJSONConverter::DatasetToJSON(
+                *MainQuery.Rows(), DisplayName(), fullFieldNames, !suppressNulls,
+                GetParamAsString(QStringLiteral("includeCols")), GetParamAsString(QStringLiteral("excludeCols")),
+                &VeskoFieldDefs(), nullptr, 0,
+                [this, allowCancel](int Progress, bool Force, const QString &Msg) {
+                    if (allowCancel)
+                        CheckCancelQuery(Progress, Force, Msg);
+                });
+            const qint64 rows = MainQuery.Rows()->RecordCount();
+            MainQuery.Close();
+            LogMessage(Name() + QStringLiteral(".RunQueryJSON processing completed, %1 records processed.").arg(rows), 0);
+            JSON = QString::fromUtf8(TJSONValue(obj).ToJSON());
+        } catch (const std::exception &e) {
+            MainQuery.Close();
+            LogMessage(ClassName() + QStringLiteral(".ProcessQueryJSON Error: ") + QString::fromUtf8(e.what()), 2);
+            ReleaseDatabaseConnection(action);
+            throw;
+        }
+        ReleaseDatabaseConnection(action);
+        if (!IsParamNull(QStringLiteral("delay")))
+            WaitRequestDelay(GetParamAsInteger(QStringLiteral("delay")));
+    } catch (const std::exception &e) {
+        LogMessage(ClassName() + QStringLiteral(".RunQueryJSON Error: ") + QString::fromUtf8(e.what()), 2);
+        throw;
+    }
+}
+
+RecNoArray TdmServerBaseQuery::GetRecNoList(const TVeskoParamDefs *QueryParams, const QString &JSONParams,
+                                            const QString &ColName)
+{
+    if (ColName.isEmpty())
+        throw Exception(ClassName() + QStringLiteral(".GetRecNoList Error: Column Name Not Specified"));
+    TVeskoParamDefs &defs = ParamDefs();
+    if (!QueryParams) {
+        if (!JSONParams.trimmed().isEmpty())
+            TDatasetJSONConverter::JSONToParamDefs(JSONParams, defs);
+        else
+            defs.ResetValues(false);
+    } else if (QueryParams != &defs) {
+        for (int i = 0; i < QueryParams->Params.Count(); ++i) {
+            const TParam &src = QueryParams->Params.Items(i);
+            if (TParam *p = defs.Params.FindParam(src.Name))
+                p->SetValue(src.IsNull() ? QVariant() : src.Value());
+        }
+    }
+    defs.Params.ParamByName(QStringLiteral("includeCols")).SetAsString(ColName);
+    CreateMainDataset();
+    const QString action = Name() + QStringLiteral(":GetRecNoList");
+    GrabDatabaseConnection(action);
+    RecNoArray result;
+    try {
+        bool known = false;
+        for (int i = 0; i < VeskoFieldDefs().Count() && !known; ++i)
+            known = VeskoFieldDefs().Items(i)->Name.compare(ColName, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(ClassName() + QStringLiteral(".GetRecNoList Error: Invalid Column Name Specified, ") + ColName);
+        SetSelectDistinct(true);
+        MainQuery.SetSQL(PrepareQuery() + QStringLiteral(" order by 1"));
+        AssignQueryParams(MainQuery, &defs.Params, true);
+        LogQueryStart(MainQuery);
+        LogQueryParams(MainQuery);
+        LogMessage(QStringLiteral("CanCancel=True"), 0);
+        RunQueryCancel(MainQuery, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));
+        LogQueryExecutionTime(MainQuery);
+        result.reserve(65535);
+        TQueryResultDataSet &rows = *MainQuery.Rows();
+        for (; !rows.Eof(); rows.Next()) {
+            TField *f = rows.Fields(0);
+            if (!f->IsNull())
+                result.push_back(f->AsLargeInt());
+        }
+        MainQuery.Close();
+        result.shrink_to_fit();
+        LogMessage(Name() + QStringLiteral(".GetRecNoList processing completed, %1 records processed.").arg(result.size()), 0);
+    } catch (const std::exception &e) {
+        MainQuery.Close();
+        LogMessage(ClassName() + QStringLiteral(".GetRecNoList Error: ") + QString::fromUtf8(e.what()), 2);
+        ReleaseDatabaseConnection(action);
+        throw;
+    }
+    ReleaseDatabaseConnection(action);
+    return result;
+}
+
+QString TdmServerBaseQuery::GetRecNoListJSON(const QString &JSONParams, const QString &ColName)
+{
+    const RecNoArray values = GetRecNoList(nullptr, JSONParams, ColName);
+    TJSONArray array;
+    array.Reserve(int(values.size()));
+    // Exact 64-bit integers: a double would lose keys above 2^53.
+    for (qint64 v : values)
+        array.Add(TJSONValue(v));
+    TJSONObject obj;
+    obj.AddPair(QStringLiteral("values"), TJSONValue(array));
+    return QString::fromUtf8(TJSONValue(obj).ToJSON());
+}
+
+bool TdmServerBaseQuery::IsColumnSelected(const QString &ColName)
+{
+    auto begins = [&](const QString &entry) { return entry.trimmed().startsWith(ColName, Qt::CaseInsensitive); };
+    if (!IncludeCols.isEmpty()) {
+        for (const QString &n : IncludeCols)
+            if (begins(n))
+                return true;
+        return false;
+    }
+    if (!ExcludeCols.isEmpty()) {
+        bool anyExcluded = false;
+        for (const QString &n : ExcludeCols)
+            anyExcluded = anyExcluded || begins(n);
+        if (!anyExcluded)
+            return true;
+        for (int i = 0; i < VeskoFieldDefs().Count(); ++i) {
+            const QString name = VeskoFieldDefs().Items(i)->Name;
+            if (name.startsWith(ColName, Qt::CaseInsensitive) && !IsColumnExcluded(name))
+                return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TdmServerBaseQuery::AddStringEqualsWhere(const QString &Column, const QString &ParamName, bool ColumnIsUpper)
+{
+    const QString value = GetParamAsString(ParamName);
+    if (value.isEmpty())
+        return false;
+    return AddWhere(SQLProcs::StringCompareWhere(Column, value, SQLProcs::scEqual, ColumnIsUpper, true, false, ParamName,
+                                                 DatabaseDM().DBType()));
+}
+
+bool TdmServerBaseQuery::AddRecNoNotInWhere(const RecNoArray &RecNos, const QString &Column)
+{
+    if (RecNos.empty() || RecNos.size() > 1000)
+        return false;
+    QStringList numbers;
+    for (qint64 r : RecNos)
+        numbers << QString::number(r);
+    return AddWhere(QStringLiteral("%1 not in (%2)").arg(Column, numbers.join(QLatin1Char(','))));
+}
+
+bool TdmServerBaseQuery::AddRecNoInWhere(const RecNoArray &RecNos, const QString &Column, size_t &Position)
+{
+    if (Position >= RecNos.size())
+        return false;
+    const size_t end = qMin(RecNos.size(), Position + 1000);
+    QStringList numbers;
+    for (size_t i = Position; i < end; ++i)
+        numbers << QString::number(RecNos[i]);
+    Position = end;
+    return AddWhere(QStringLiteral("%1 in (%2)").arg(Column, numbers.join(QLatin1Char(','))));
+}
+
+bool TdmServerBaseQuery::FilterRecNosByChildQuery(TdmServerBaseQuery &ChildModule, const QString &ParamName,
+                                                  RecNoArray &RecNos, const QString &ColName)
+{
+    if (!ParamHasChildValues(ParamName))
+        return true;
+    ChildModule.SetDatabaseDM(&DatabaseDM());
+    TVeskoParamDef *def = TVeskoParamDefs::FindParam(&ParamDefs(), ParamName);
+    const RecNoArray found = ChildModule.GetRecNoList(def->ChildDefs(), QString(), ColName);
+    if (RecNos.empty()) {
+        RecNos = found;
+    } else if (found.empty()) {
+        return false;
+    } else {
+        RecNoArray both;
+        std::set_intersection(RecNos.begin(), RecNos.end(), found.begin(), found.end(), std::back_inserter(both));
+        RecNos.swap(both);
+    }
+    return !RecNos.empty();
+}
+
+void TdmServerBaseQuery::AddIncludeColumns(const QString &Names)
+{
+    TParam &p = ParamDefs().Params.ParamByName(QStringLiteral("includeCols"));
+    if (p.IsNull() || p.AsString().isEmpty()) {
+        QStringList all;
+        for (int i = 0; i < VeskoFieldDefs().Count(); ++i)
+            if (!VeskoFieldDefs().Items(i)->Flags.Contains(tffHidden))
+                all << VeskoFieldDefs().Items(i)->Name;
+        p.SetAsString(JoinLists(all.join(QLatin1Char(',')), Names));
+    } else if (!Names.isEmpty()) {
+        p.SetAsString(p.AsString() + QLatin1Char(',') + Names);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "framework/server/TdmServerBaseDataset.h"
+
+// The base of the search modules behind the query screens. Adds a row
+// window (StartingRow, RowCount, TopRows), a sort order (SortBy: column names
+// of the module, each optionally ASC or DESC), DISTINCT on request, checked
+// include and exclude column lists, a JSON answer written straight from the
+// query, and the key lists one search hands to another (GetRecNoList).
+//
+// The window is taken by the engine after sorting (ROWS / OFFSET on
+// Firebird, LIMIT / OFFSET on PostgreSQL), and the primary key ends every
+// ORDER BY, so pages neither overlap nor skip rows.
+class TdmServerBaseQuery : public TdmServerBaseDataset
+{
+public:
+    // 0 when RowCount is 0 or less; RowCount when StartingRow is 0; else
+    // StartingRow + RowCount - 1.
+    qint64 EndRow();
+    QString QueryID();
+
+    // Server methods.
+    // The distinct non-null values of one column over the search, ascending.
+    RecNoArray GetRecNoList(const TVeskoParamDefs *QueryParams, const QString &JSONParams, const QString &ColName);
+    // {"values":[...]}
+    QString GetRecNoListJSON(const QString &JSONParams, const QString &ColName);
+
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;
+    void RunQuery() override;
+    void ValidateColumnLists() override;
+    void RunQueryJSON(bool Inherited, QString &JSON) override;
+    bool BeforeRunQuery() override;
+    void AfterRunQuery() override;
+    bool BeforeRunQueryJSON() override;
+
+    // Operations for descendants.
+    // Appends the checked ORDER BY of SortBy (and the key) to SQL.
+    void OrderByClause(QString &SQL);
+    // The engine's window clause for the request's rows.
+    QString WindowClause();
+    bool IsColumnSelected(const QString &ColName);
+    bool AddStringEqualsWhere(const QString &Column, const QString &ParamName, bool ColumnIsUpper);
+    bool AddRecNoNotInWhere(const RecNoArray &RecNos, const QString &Column);
+    bool AddRecNoInWhere(const RecNoArray &RecNos, const QString &Column, size_t &Position);
+    bool FilterRecNosByChildQuery(TdmServerBaseQuery &ChildModule, const QString &ParamName, RecNoArray &RecNos,
+                                  const QString &ColName);
+    void AddIncludeColumns(const QString &Names);
+
+protected:
+    // The SQL that sorts by a column of the module; empty for an unknown name.
+    QString SortExpression(const QString &Name);
+    qint64 IntParam(const QString &Name);
+    // The SELECT of the request: PrepareQuery, the checked ORDER BY and the window.
+    QString PagedQuerySQL();
+
+private:
+    bool m_distinctRequested = false;
+};

@@ -1,0 +1,617 @@
+#include "framework/server/TdmServerBaseUpdateDataset.h"
+#include "database/BaseDatabaseDM.h"
+#include "database/KDVUserPermissions.h"
+#include "database/TAgencySettingsPool.h"
+#include "foundation/DatasetJSONConverter.h"
+#include "foundation/DatasetProcs.h"
+#include "framework/server/ServerSQL.h"
+#include "platform/sql/ESqlError.h"
+#include <QRegularExpression>
+
+namespace {
+bool Listed(const QStringList &List, const QString &Name)
+{
+    for (const QString &n : List)
+        if (n.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ColumnOf(const TVeskoFieldDef &F) { return F.DBFieldName().isEmpty() ? F.Name : F.DBFieldName(); }
+
+TdmServerBaseUpdateDataset *ModuleOf(const TVeskoFieldDefs &Defs)
+{
+    return Defs.ServerDM ? dynamic_cast<TdmServerBaseUpdateDataset *>(static_cast<TdmServerBaseDataset *>(Defs.ServerDM))
+                         : nullptr;
+}
+
+void ForEachChildList(TVeskoFieldDefs &Defs, const std::function<void(TVeskoFieldDefs &)> &Work)
+{
+    for (int i = 0; i < Defs.Count(); ++i)
+        if (TVeskoFieldDefs *child = Defs.Items(i)->ChildDefs()) {
+            Work(*child);
+            ForEachChildList(*child, Work);
+        }
+}
+}
+
+TdmServerBaseUpdateDataset::TdmServerBaseUpdateDataset()
+{
+    VeskoFieldDefs().Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate, tdfDelete};
+}
+
+TdmServerBaseUpdateDataset::~TdmServerBaseUpdateDataset()
+{
+    InsertQuery.Unprepare();
+    UpdateQuery.Unprepare();
+    DeleteQuery.Unprepare();
+    m_childQueries.clear();
+}
+
+void TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
+{
+    TdmServerBaseDataset::CreateVeskoFieldDefs(FieldDefs);
+    if (FieldDefs.Flags.Empty())
+        FieldDefs.Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate, tdfDelete};
+}
+
+void TdmServerBaseUpdateDataset::UnbindQueries()
+{
+    TdmServerBaseDataset::UnbindQueries();
+    InsertQuery.Unprepare();
+    UpdateQuery.Unprepare();
+    DeleteQuery.Unprepare();
+    for (auto &[defs, q] : m_childQueries)
+        for (TModuleQuery *m : {q.Insert.get(), q.Update.get(), q.Delete.get()})
+            if (m)
+                m->Unprepare();
+}
+
+void TdmServerBaseUpdateDataset::AddUniqueKeyMessage(const QString &ConstraintName, const QString &Text)
+{
+    m_uniqueKeyMessages.insert(ConstraintName.toUpper(), Text);
+}
+
+QString TdmServerBaseUpdateDataset::UserMessageOf(const ESqlError &E) const
+{
+    if (E.Kind() == TSqlErrorKind::UniqueViolation) {
+        // Both engines name the broken constraint in double quotes.
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        auto it = quoted.globalMatch(E.Message());
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1).toUpper();
+            const auto m = m_uniqueKeyMessages.constFind(name);
+            if (m != m_uniqueKeyMessages.constEnd())
+                return *m;
+        }
+    }
+    return E.Message();
+}
+
+void TdmServerBaseUpdateDataset::HandleUpdateError(const QString &Msg, const QString &Action, qint64 SQLCode)
+{
+    if (m_exceptionMsg.isEmpty()) {
+        m_exceptionMsg = Msg;
+        m_exceptionSQLCode = SQLCode;
+    }
+    LogMessage(ClassName() + QLatin1Char('.') + Action + QStringLiteral(": ") + Msg, 2);
+    m_rollbackInProgress = true;
+}
+
+TdmServerBaseUpdateDataset::TListQueries TdmServerBaseUpdateDataset::QueriesOf(TVeskoFieldDefs &FieldDefs)
+{
+    if (&FieldDefs == &VeskoFieldDefs())
+        return {&InsertQuery, &UpdateQuery, &DeleteQuery};
+    if (TdmServerBaseUpdateDataset *other = ModuleOf(FieldDefs); other && other != this)
+        return {&other->InsertQuery, &other->UpdateQuery, &other->DeleteQuery};
+    TOwnedQueries &q = m_childQueries[&FieldDefs];
+    if (!q.Insert) {
+        const QString n = FieldDefs.Name();
+        q.Insert = std::make_unique<TModuleQuery>(n + QStringLiteral("InsertQuery"), true);
+        q.Update = std::make_unique<TModuleQuery>(n + QStringLiteral("UpdateQuery"), true);
+        q.Delete = std::make_unique<TModuleQuery>(n + QStringLiteral("DeleteQuery"), true);
+    }
+    return {q.Insert.get(), q.Update.get(), q.Delete.get()};
+}
+
+TVeskoFieldDefs &TdmServerBaseUpdateDataset::DefsOfDataset(const QString &DatasetName)
+{
+    if (DatasetName.isEmpty() || DatasetName.compare(VeskoFieldDefs().Name(), Qt::CaseInsensitive) == 0)
+        return VeskoFieldDefs();
+    TVeskoFieldDef *f = VeskoFieldDefs().FindField(DatasetName);
+    if (!f || !f->ChildDefs())
+        throw Exception(ClassName() + QStringLiteral(": Child Dataset Not Found, ") + DatasetName);
+    return *f->ChildDefs();
+}
+
+void TdmServerBaseUpdateDataset::BuildInsertSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs,
+                                                             QString &SQL)
+{
+    const TVeskoFieldDefs &defs = FieldDefs ? *FieldDefs : DefsOfDataset(DatasetName);
+    const QStringList nonInsert = ServerSQL::SplitList(defs.GetNonInsertFields());
+    QStringList columns, values;
+    for (int i = 0; i < defs.Count(); ++i) {
+        const TVeskoFieldDef &f = *defs.Items(i);
+        if (f.DataType == ftDataSet || Listed(nonInsert, f.Name) || f.Flags.Contains(tffNoSelect))
+            continue;
+        columns << ColumnOf(f);
+        values << QLatin1Char(':') + f.Name;
+    }
+    SQL = QStringLiteral("Insert Into %1 (%2) values (%3)")
+              .arg(defs.TableName, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+void TdmServerBaseUpdateDataset::BuildUpdateSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs,
+                                                             QString &SQL, TDataSet *Delta)
+{
+    const TVeskoFieldDefs &defs = FieldDefs ? *FieldDefs : DefsOfDataset(DatasetName);
+    const QStringList nonUpdate = ServerSQL::SplitList(defs.GetNonUpdateFields());
+    QStringList sets;
+    for (int i = 0; i < defs.Count(); ++i) {
+        const TVeskoFieldDef &f = *defs.Items(i);
+        if (f.DataType == ftDataSet || Listed(nonUpdate, f.Name) || f.Flags.Contains(tffNoSelect))
+            continue;
+        if (Delta) {
+            TField *df = Delta->FindField(f.Name);
+            if (!df || !DatasetProcs::DeltaFieldModified(*df))
+                continue;
+        }
+        sets << QStringLiteral("%1=:%2").arg(ColumnOf(f), f.Name);
+    }
+    QString where = defs.UpdateWhereSQL;
+    if (where.isEmpty()) {
+        const QString keys = defs.GetPrimaryKeyFields();
+        if (keys.isEmpty())
+            throw Exception(ClassName() + QStringLiteral(".BuildUpdateSQLFromFieldDefs error: No PK fields defined for ") +
+                            defs.Name());
+        where = BuildKeyWhereSQL(keys, true) + defs.UpdateAppendWhereSQL;
+    }
+    SQL = QStringLiteral("Update %1 set %2 where %3").arg(defs.TableName, sets.join(QStringLiteral(", ")), where);
+}
+
+void TdmServerBaseUpdateDataset::BuildDeleteSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs,
+                                                             QString &SQL)
+{
+    const TVeskoFieldDefs &defs = FieldDefs ? *FieldDefs : DefsOfDataset(DatasetName);
+    const QString keys = defs.GetPrimaryKeyFields();
+    if (keys.isEmpty())
+        throw Exception(ClassName() + QStringLiteral(".BuildDeleteSQLFromFieldDefs error: No PK fields defined"));
+    SQL = QStringLiteral("Delete from %1 where %2").arg(defs.TableName, BuildKeyWhereSQL(keys, true));
+}
+
+void TdmServerBaseUpdateDataset::PrepareListQueries(TVeskoFieldDefs &FieldDefs)
+{
+    if (FieldDefs.OnPrepareQueries) {
+        FieldDefs.OnPrepareQueries();
+        return;
+    }
+    const TListQueries q = QueriesOf(FieldDefs);
+    QString sql;
+    if (FieldDefs.Flags.Contains(tdfInsert)) {
+        BuildInsertSQLFromFieldDefs(QString(), &FieldDefs, sql);
+        q.Insert->SetSQL(sql);
+    }
+    if (FieldDefs.Flags.Contains(tdfUpdate)) {
+        BuildUpdateSQLFromFieldDefs(QString(), &FieldDefs, sql, nullptr);
+        q.Update->SetSQL(sql);
+    }
+    if (FieldDefs.Flags.Contains(tdfDelete)) {
+        BuildDeleteSQLFromFieldDefs(QString(), &FieldDefs, sql);
+        q.Delete->SetSQL(sql);
+    }
+}
+
+void TdmServerBaseUpdateDataset::PrepareUpdateQueries()
+{
+    if (VeskoFieldDefs().Count() == 0)
+        CreateVeskoFieldDefs(VeskoFieldDefs());
+    PrepareListQueries(VeskoFieldDefs());
+    ForEachChildList(VeskoFieldDefs(), [this](TVeskoFieldDefs &child) { PrepareListQueries(child); });
+}
+
+void TdmServerBaseUpdateDataset::ForEachChildModule(const std::function<void(TdmServerBaseUpdateDataset &)> &Work)
+{
+    ForEachChildList(VeskoFieldDefs(), [&](TVeskoFieldDefs &child) {
+        if (TdmServerBaseUpdateDataset *m = ModuleOf(child); m && m != this)
+            Work(*m);
+    });
+}
+
+void TdmServerBaseUpdateDataset::BeginApplyUpdates()
+{
+    m_exceptionMsg.clear();
+    m_exceptionSQLCode = 0;
+    StartDBTransaction(QStringLiteral("ApplyUpdates"));
+    m_rollbackInProgress = false;
+    try {
+        PrepareUpdateQueries();
+        ForEachChildModule([this](TdmServerBaseUpdateDataset &m) {
+            if (!m.HasDatabaseDM())
+                m.SetDatabaseDM(&DatabaseDM());
+            m.DoBeforeApplyUpdates();
+        });
+    } catch (...) {
+        RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+        throw;
+    }
+    m_providerRecNo = 0;
+}
+
+void TdmServerBaseUpdateDataset::EndApplyUpdates()
+{
+    ForEachChildModule([this](TdmServerBaseUpdateDataset &m) {
+        m.SetRollbackInProgress(m_rollbackInProgress);
+        m.DoAfterApplyUpdates();
+    });
+    if (m_rollbackInProgress) {
+        RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+    } else {
+        CommitDBTransaction(QStringLiteral("ApplyUpdates"));
+        if (!CachedDatasetName.isEmpty())
+            CachePool().ForceAgencyCachedDataRefresh(DatabaseDM().AliasName(), CachedDatasetName);
+    }
+}
+
+qint64 TdmServerBaseUpdateDataset::ApplyUpdates(TClientDataSet &Delta)
+{
+    if (!Delta.Active() || Delta.ChangeCount() == 0)
+        return 0;
+    if (VeskoFieldDefs().Count() == 0)
+        CreateVeskoFieldDefs(VeskoFieldDefs());
+    BeginApplyUpdates();
+    try {
+        OnUpdateData(Delta);
+    } catch (...) {
+        EndApplyUpdates();
+        throw;
+    }
+    try {
+        std::unique_ptr<TClientDataSet> changes = Delta.Delta();
+        WalkDelta(*changes, VeskoFieldDefs());
+    } catch (const ESqlError &e) {
+        HandleUpdateError(UserMessageOf(e), QStringLiteral("ApplyUpdates"), e.ErrorCode());
+        EndApplyUpdates();
+        throw Exception(m_exceptionMsg);
+    } catch (const std::exception &e) {
+        HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("ApplyUpdates"));
+        EndApplyUpdates();
+        throw;
+    }
+    EndApplyUpdates();
+    return m_providerRecNo;
+}
+
+void TdmServerBaseUpdateDataset::WalkDelta(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs)
+{
+    const QString name = FieldDefs.Name().toUpper();
+    // Deletes first, so a key freed by a delete can be used by an insert.
+    for (Delta.First(); !Delta.Eof(); Delta.Next()) {
+        if (Delta.UpdateStatus() == usDeleted) {
+            bool applied = false;
+            ProcessRecordUpdate(Delta, ukDelete, applied, name);
+        }
+    }
+    for (Delta.First(); !Delta.Eof(); Delta.Next()) {
+        const TUpdateStatus status = Delta.UpdateStatus();
+        if (status == usDeleted)
+            continue;
+        bool applied = false;
+        if (status == usModified)
+            ProcessRecordUpdate(Delta, ukModify, applied, name);
+        else if (status == usInserted)
+            ProcessRecordUpdate(Delta, ukInsert, applied, name);
+        for (int i = 0; i < Delta.FieldCount(); ++i) {
+            TField *f = Delta.Fields(i);
+            if (f->DataType() != ftDataSet)
+                continue;
+            const TVeskoFieldDef *def = FieldDefs.FindField(f->FieldName());
+            TClientDataSet *nested = static_cast<TDataSetField *>(f)->NestedDataSet();
+            if (def && def->ChildDefs() && nested && nested->Active() && nested->RecordCount() > 0)
+                WalkDelta(*nested, *def->ChildDefs());
+        }
+    }
+}
+
+void TdmServerBaseUpdateDataset::ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
+                                                     const QString &DatasetName)
+{
+    TVeskoFieldDefs *defs = &VeskoFieldDefs();
+    if (!DatasetName.isEmpty() && DatasetName.compare(VeskoFieldDefs().Name(), Qt::CaseInsensitive) != 0) {
+        defs = nullptr;
+        ForEachChildList(VeskoFieldDefs(), [&](TVeskoFieldDefs &child) {
+            if (!defs && child.Name().compare(DatasetName, Qt::CaseInsensitive) == 0)
+                defs = &child;
+        });
+        if (!defs)
+            defs = &DefsOfDataset(DatasetName);
+    }
+    Applied = false;
+    if (defs->OnBeforeProcessUpdates)
+        defs->OnBeforeProcessUpdates(Delta, UpdateKind, *defs, Applied);
+    if (defs->OnProcessUpdates)
+        defs->OnProcessUpdates(Delta, UpdateKind, *defs, Applied);
+    else
+        ProcessDeltasFromFieldDefs(Delta, UpdateKind, *defs);
+    if (defs->OnAfterProcessUpdates)
+        defs->OnAfterProcessUpdates(Delta, UpdateKind, *defs, Applied);
+}
+
+void TdmServerBaseUpdateDataset::ProcessDeltasFromFieldDefs(TClientDataSet &Delta, TUpdateKind UpdateKind,
+                                                            TVeskoFieldDefs &FieldDefs)
+{
+    try {
+        if (UpdateKind == ukInsert && FieldDefs.Flags.Contains(tdfInsert))
+            InsertRecordFromFieldDefs(Delta, FieldDefs);
+        else if (UpdateKind == ukModify && FieldDefs.Flags.Contains(tdfUpdate))
+            UpdateRecordFromFieldDefs(Delta, FieldDefs, QString());
+        else if (UpdateKind == ukDelete && FieldDefs.Flags.Contains(tdfDelete))
+            DeleteRecordFromFieldDefs(Delta, FieldDefs);
+    } catch (const std::exception &e) {
+        LogMessage(ClassName() + QStringLiteral(".ProcessDeltasFromFieldDefs Error: ") + QString::fromUtf8(e.what()), 2);
+        throw;
+    }
+}
+
+void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs)
+{
+    TModuleQuery &q = *QueriesOf(FieldDefs).Insert;
+    if (!q.HasSQL())
+        throw Exception(QStringLiteral("Insert Query Not Defined for ") + FieldDefs.Name());
+    SetAllParamsFromFields(q, Delta);
+    for (int i = 0; i < FieldDefs.Count(); ++i) {
+        const TVeskoFieldDef &f = *FieldDefs.Items(i);
+        if (f.Flags.Contains(tffCustom) || !q.HasParam(f.Name) || f.DefaultValue.isEmpty())
+            continue;
+        if (f.Flags.Contains(tffDefault) || q.Param(f.Name).isNull())
+            q.SetParam(f.Name, f.DefaultValue);
+    }
+    LogQueryStart(q);
+    LogQueryParams(q);
+    if (ExecuteQuery(q) != 1)
+        throw Exception(QStringLiteral("Error Inserting ") + FieldDefs.TableName);
+}
+
+void TdmServerBaseUpdateDataset::UpdateRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs,
+                                                           const QString &ExceptNames)
+{
+    TModuleQuery &q = *QueriesOf(FieldDefs).Update;
+    if (!q.HasSQL())
+        throw Exception(QStringLiteral("Update Query Not Defined for ") + FieldDefs.Name());
+    SetParamsFromDeltaExcept(q, Delta, ExceptNames);
+    LogQueryStart(q);
+    LogQueryParams(q);
+    // No row or several rows: changed or deleted by someone else, or another agency's.
+    if (ExecuteQuery(q) != 1)
+        throw Exception(QStringLiteral("Error Updating ") + FieldDefs.TableName);
+}
+
+void TdmServerBaseUpdateDataset::DeleteRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs)
+{
+    TModuleQuery &q = *QueriesOf(FieldDefs).Delete;
+    if (!q.HasSQL())
+        throw Exception(QStringLiteral("Delete Query Not Defined for ") + FieldDefs.Name());
+    SetParamsFromOldValues(q, Delta);
+    ExecuteDeleteQuery(q);
+}
+
+qint64 TdmServerBaseUpdateDataset::ExecuteDeleteQuery(TModuleQuery &Query)
+{
+    LogQueryStart(Query);
+    LogQueryParams(Query);
+    const qint64 rows = ExecuteQuery(Query);
+    LogMessage(QStringLiteral("Rows Deleted=%1").arg(rows), 0);
+    return rows;
+}
+
+qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, const QString &FieldName,
+                                                        TVeskoFieldDefs &FieldDefs)
+{
+    TVeskoFieldDef *def = nullptr;
+    for (int i = 0; i < FieldDefs.Count() && !def; ++i)
+        if (FieldDefs.Items(i)->Name.compare(FieldName, Qt::CaseInsensitive) == 0)
+            def = FieldDefs.Items(i);
+    if (!def || !def->Flags.Contains(tffAutoAssign) || def->GeneratorName().isEmpty())
+        throw Exception(QStringLiteral("Error Message"));
+    TField *key = Delta.FieldByName(FieldName);
+    qint64 value = 0;
+    const TUpdateStatus status = Delta.UpdateStatus();
+    if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
+        value = DatabaseDM().GetGeneratorValue(def->GeneratorName(), 1);
+        Delta.Edit();
+        key->SetAsLargeInt(value);
+        Delta.Post();
+    } else if (status != usDeleted) {
+        value = key->IsNull() ? 0 : qMax<qint64>(key->AsLargeInt(), 0);
+    }
+    if (value > 0)
+        CopyKeyToChildren(Delta, *def, FieldDefs, value);
+    return value;
+}
+
+void TdmServerBaseUpdateDataset::CopyKeyToChildren(TClientDataSet &Delta, TVeskoFieldDef &KeyDef,
+                                                   TVeskoFieldDefs &FieldDefs, qint64 Key)
+{
+    auto setLinks = [&](TClientDataSet &ds, TVeskoFieldDefs &defs) {
+        if (ds.UpdateStatus() != usInserted)
+            return;
+        for (int i = 0; i < defs.Count(); ++i) {
+            const TVeskoFieldDef &f = *defs.Items(i);
+            if (f.ParentField != &KeyDef)
+                continue;
+            TField *link = ds.FindField(f.Name);
+            if (link && (link->IsNull() || link->AsLargeInt() <= 0)) {
+                ds.Edit();
+                link->SetAsLargeInt(Key);
+                ds.Post();
+            }
+        }
+    };
+    setLinks(Delta, FieldDefs);
+    std::function<void(TClientDataSet &, TVeskoFieldDefs &)> nestedWalk = [&](TClientDataSet &ds, TVeskoFieldDefs &defs) {
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            TField *f = ds.Fields(i);
+            if (f->DataType() != ftDataSet)
+                continue;
+            TVeskoFieldDef *def = defs.FindField(f->FieldName());
+            TClientDataSet *nested = static_cast<TDataSetField *>(f)->NestedDataSet();
+            if (!def || !def->ChildDefs() || !nested)
+                continue;
+            for (nested->First(); !nested->Eof(); nested->Next()) {
+                setLinks(*nested, *def->ChildDefs());
+                nestedWalk(*nested, *def->ChildDefs());
+            }
+            nested->First();
+        }
+    };
+    nestedWalk(Delta, FieldDefs);
+}
+
+void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, bool TopLevel)
+{
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+        if (DataSet.UpdateStatus() == usDeleted)
+            continue;
+        if (OnUpdateDataRow) {
+            OnUpdateDataRow(DataSet);
+            continue;
+        }
+        if (FieldDefs.OnBeforeUpdateDataRow)
+            FieldDefs.OnBeforeUpdateDataRow(DataSet);
+        for (int i = 0; i < FieldDefs.Count(); ++i) {
+            TVeskoFieldDef &f = *FieldDefs.Items(i);
+            if (f.Flags.Contains(tffPKField) && !f.GeneratorName().isEmpty()) {
+                const qint64 key = AssignGeneratorValue(DataSet, f.Name, FieldDefs);
+                if (TopLevel && m_providerRecNo == 0 && key != 0)
+                    m_providerRecNo = key;
+            }
+            if (DataSet.UpdateStatus() == usInserted && !f.DefaultValue.isEmpty() && f.DataType != ftDataSet) {
+                TField *field = DataSet.FindField(f.Name);
+                if (field && field->IsNull()) {
+                    DataSet.Edit();
+                    field->SetAsString(f.DefaultValue);
+                    DataSet.Post();
+                }
+            }
+        }
+        for (int i = 0; i < DataSet.FieldCount(); ++i) {
+            TField *field = DataSet.Fields(i);
+            if (field->DataType() != ftDataSet)
+                continue;
+            TVeskoFieldDef *def = FieldDefs.FindField(field->FieldName());
+            TClientDataSet *nested = static_cast<TDataSetField *>(field)->NestedDataSet();
+            if (def && def->ChildDefs() && nested)
+                UpdateDataLevel(*nested, *def->ChildDefs(), false);
+        }
+        if (FieldDefs.OnAfterUpdateDataRow)
+            FieldDefs.OnAfterUpdateDataRow(DataSet);
+    }
+    DataSet.First();
+}
+
+void TdmServerBaseUpdateDataset::OnUpdateData(TClientDataSet &DataSet)
+{
+    UpdateDataLevel(DataSet, VeskoFieldDefs(), true);
+}
+
+qint64 TdmServerBaseUpdateDataset::ApplyUpdatesJSON(const QString &DeltaDatasetJSONStr)
+{
+    const TJSONValue parsed = TJSONValue::Parse(DeltaDatasetJSONStr);
+    if (!parsed.IsObject())
+        throw Exception(ClassName() + QStringLiteral(".ApplyUpdatesJSON: Error Parsing JSON: ") + DeltaDatasetJSONStr);
+    if (VeskoFieldDefs().Count() == 0)
+        CreateVeskoFieldDefs(VeskoFieldDefs());
+    TClientDataSet delta;
+    TVeskoFieldDefs::PopulateFieldDefs(VeskoFieldDefs(), delta.FieldDefs(), false);
+    delta.CreateDataSet();
+    if (!TDatasetJSONConverter::JSONObjectToDeltaDataset(parsed.AsObject(), delta, &VeskoFieldDefs()))
+        return 0;
+    return ApplyUpdates(delta);
+}
+
+void TdmServerBaseUpdateDataset::InternalDeleteRecord(qint64 RecNo, QString &Result)
+{
+    const QString key = GetPrimaryKeyFields();
+    DeleteQuery.SetParam(key, RecNo);
+    if (DeleteQuery.HasParam(QStringLiteral("AGENCY_LINKNO")))
+        DeleteQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+    ExecuteDeleteQuery(DeleteQuery);
+    Result.clear();
+}
+
+QString TdmServerBaseUpdateDataset::DeleteRecord(qint64 RecNo)
+{
+    m_exceptionMsg.clear();
+    BeginApplyUpdates();
+    QString result;
+    try {
+        InternalDeleteRecord(RecNo, result);
+    } catch (const ESqlError &e) {
+        HandleUpdateError(UserMessageOf(e), QStringLiteral("DeleteRecord"), e.ErrorCode());
+        EndApplyUpdates();
+        throw Exception(m_exceptionMsg);
+    } catch (const std::exception &e) {
+        HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("DeleteRecord"));
+        EndApplyUpdates();
+        throw;
+    }
+    EndApplyUpdates();
+    return result;
+}
+
+void TdmServerBaseUpdateDataset::InternalDecryptCCNo(const QString &TableName, TField *EncryptedField, qint64 RecNo,
+                                                     qint64 ParentRecNo, const QString &OldValueText,
+                                                     const QString &FieldName, QString &Result)
+{
+    Q_UNUSED(ParentRecNo);
+    Result.clear();
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    bool allowed = false;
+    if (dm.AppType() == 1)
+        allowed = dm.KDVUserPermissions().EnableViewFullCCNo;
+    else if (dm.AppType() == 2050)
+        allowed = dm.DBUsername().compare(dm.Username(), Qt::CaseInsensitive) == 0;
+    if (!allowed)
+        throw Exception(QStringLiteral("No Permission To View Full CC Number"));
+    const QString field = FieldName.isEmpty() ? QStringLiteral("CC No") : FieldName;
+    if (EncryptedField)
+        Result = dm.DecryptField(*EncryptedField);
+    dm.LogMsg((TableName.isEmpty() ? GetTableName() : TableName).toUpper(), QStringLiteral("View Encrypted Field"), RecNo,
+              QString(), field, OldValueText, QString(), QString());
+}
+
+QString TdmServerBaseUpdateDataset::DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo)
+{
+    QString result;
+    InternalDecryptCCNo(QString(), nullptr, CCRecNo, ParentRecNo, QString(), QString(), result);
+    return result;
+}
+
+void TdmServerBaseUpdateDataset::LoadRecordData(qint64 RecNo)
+{
+    ParamDefs().Params.ParamByName(QStringLiteral("recNo")).SetAsLargeInt(RecNo);
+    GetData(&ParamDefs().Params);
+}
+
+void TdmServerBaseUpdateDataset::StartTransaction(const QString &ParamName)
+{
+    Q_UNUSED(ParamName);
+    CreateMainDataset();
+    m_mainCDSQuery.SetLogChanges(true);
+}
+
+void TdmServerBaseUpdateDataset::CommitTransaction()
+{
+    m_mainCDSQuery.CheckBrowseMode();
+    try {
+        ApplyUpdates(m_mainCDSQuery);
+    } catch (...) {
+        m_mainCDSQuery.Close();
+        throw;
+    }
+    m_mainCDSQuery.Close();
+}
+
+void TdmServerBaseUpdateDataset::RollbackTransaction()
+{
+    m_mainCDSQuery.Close();
+}

@@ -1,0 +1,110 @@
+#pragma once
+#include "framework/server/TdmServerBaseDataset.h"
+#include <QHash>
+#include <map>
+
+class ESqlError;
+
+// The base of server modules that also write their table. The client sends
+// the changes of its dataset (inserted, modified and deleted rows, nested
+// child rows included); ApplyUpdates writes them in one read-write
+// transaction with INSERT, UPDATE and DELETE statements generated from the
+// field definitions, gives new rows their keys from the generators, copies a
+// new master key into its new child rows, and on the first failure rolls
+// everything back and keeps the message for the client.
+//
+// A business module adds nothing for a plain table. Hooks: the list's
+// OnPrepareQueries / OnProcessUpdates / OnBefore- and OnAfterProcessUpdates /
+// OnBefore- and OnAfterUpdateDataRow events, ProcessRecordUpdate, and
+// AddUniqueKeyMessage for the user text of a unique key.
+class TdmServerBaseUpdateDataset : public TdmServerBaseDataset
+{
+public:
+    TdmServerBaseUpdateDataset();
+    ~TdmServerBaseUpdateDataset() override;
+
+    TModuleQuery InsertQuery{QStringLiteral("InsertQuery"), true};
+    TModuleQuery UpdateQuery{QStringLiteral("UpdateQuery"), true};
+    TModuleQuery DeleteQuery{QStringLiteral("DeleteQuery"), true};
+    // A spare dataset for descendants.
+    TClientDataSet CopyCDSQuery;
+    // Replaces the standard key-and-default handling of each delta row.
+    TUpdateDataRowEvent OnUpdateDataRow;
+
+    // Server methods.
+    // Applies every change of Delta (a dataset with its change log) in one
+    // transaction; returns the first non-zero key of the top-level rows.
+    qint64 ApplyUpdates(TClientDataSet &Delta);
+    qint64 ApplyUpdatesJSON(const QString &DeltaDatasetJSONStr);
+    QString DeleteRecord(qint64 RecNo);
+    QString DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo);
+    void OnUpdateData(TClientDataSet &DataSet);
+    void DoBeforeApplyUpdates() { BeginApplyUpdates(); }
+    void DoAfterApplyUpdates() { EndApplyUpdates(); }
+    void StartTransaction(const QString &ParamName);
+    void CommitTransaction();
+    void RollbackTransaction();
+
+    // Virtual operations.
+    virtual void BeginApplyUpdates();
+    virtual void EndApplyUpdates();
+    virtual void ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
+                                     const QString &DatasetName);
+    virtual void InternalDeleteRecord(qint64 RecNo, QString &Result);
+    virtual void InternalDecryptCCNo(const QString &TableName, TField *EncryptedField, qint64 RecNo, qint64 ParentRecNo,
+                                     const QString &OldValueText, const QString &FieldName, QString &Result);
+    void PrepareUpdateQueries() override;
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
+
+    // A unique key (or index) of the table and the text the user sees when a
+    // write would break it, e.g. ("UQ_INVOICE_NO", "Invoice Number Already Exists.").
+    void AddUniqueKeyMessage(const QString &ConstraintName, const QString &Text);
+
+    // Operations for descendants.
+    void HandleUpdateError(const QString &Msg, const QString &Action, qint64 SQLCode = 0);
+    void BuildInsertSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs, QString &SQL);
+    void BuildUpdateSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs, QString &SQL,
+                                     TDataSet *Delta = nullptr);
+    void BuildDeleteSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs, QString &SQL);
+    void ProcessDeltasFromFieldDefs(TClientDataSet &Delta, TUpdateKind UpdateKind, TVeskoFieldDefs &FieldDefs);
+    void InsertRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs);
+    void UpdateRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs, const QString &ExceptNames);
+    void DeleteRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs);
+    qint64 ExecuteDeleteQuery(TModuleQuery &Query);
+    qint64 AssignGeneratorValue(TClientDataSet &Delta, const QString &FieldName, TVeskoFieldDefs &FieldDefs);
+    void LoadRecordData(qint64 RecNo);
+    bool RollbackInProgress() const { return m_rollbackInProgress; }
+    void SetRollbackInProgress(bool Value) { m_rollbackInProgress = Value; }
+    qint64 ProviderRecNo() const { return m_providerRecNo; }
+
+protected:
+    // The statements of one definition list.
+    struct TListQueries
+    {
+        TModuleQuery *Insert = nullptr;
+        TModuleQuery *Update = nullptr;
+        TModuleQuery *Delete = nullptr;
+    };
+    TListQueries QueriesOf(TVeskoFieldDefs &FieldDefs);
+    TVeskoFieldDefs &DefsOfDataset(const QString &DatasetName);
+    void UnbindQueries() override;
+    // The user text of a broken unique key, or the database's own message.
+    QString UserMessageOf(const ESqlError &E) const;
+
+    bool m_rollbackInProgress = false;
+    qint64 m_providerRecNo = 0;
+
+private:
+    void WalkDelta(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs);
+    void UpdateDataLevel(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, bool TopLevel);
+    void CopyKeyToChildren(TClientDataSet &Delta, TVeskoFieldDef &KeyDef, TVeskoFieldDefs &FieldDefs, qint64 Key);
+    void ForEachChildModule(const std::function<void(TdmServerBaseUpdateDataset &)> &Work);
+    void PrepareListQueries(TVeskoFieldDefs &FieldDefs);
+
+    struct TOwnedQueries
+    {
+        std::unique_ptr<TModuleQuery> Insert, Update, Delete;
+    };
+    std::map<const TVeskoFieldDefs *, TOwnedQueries> m_childQueries;
+    QHash<QString, QString> m_uniqueKeyMessages;
+};

@@ -1,0 +1,145 @@
+#pragma once
+#include "database/BaseDatabaseDM.h"
+#include "framework/server/TdmServerBaseQuery.h"
+#include "framework/server/TdmServerBaseUpdateDataset.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "support/TestDatabases.h"
+#include <QUuid>
+
+// Small tables of the tests, never the program's own.
+namespace ServerTestTables
+{
+inline void Exec(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    t->ExecuteDirect(Sql);
+    t->Commit();
+}
+
+inline void Create(TTestDatabase &Db)
+{
+    const bool fb = Db.Engine() == TSqlEngine::Firebird;
+    Exec(Db, QStringLiteral("create sequence SFW_GEN"));
+    Exec(Db, QStringLiteral("create table SFW_ITEM (ITEMNO bigint not null primary key, AGENCY_LINKNO integer not null, "
+                            "CODE varchar(20) not null, NAME varchar(40), GRP integer, AMOUNT numeric(18,2), NOTES %1, "
+                            "constraint UQ_SFW_ITEM_CODE unique (AGENCY_LINKNO, CODE))")
+                 .arg(fb ? QStringLiteral("blob sub_type text") : QStringLiteral("text")));
+    Exec(Db, QStringLiteral("create table SFW_ITEMLINE (LINENO bigint not null primary key, ITEMNO bigint not null, "
+                            "AGENCY_LINKNO integer not null, DESCR varchar(40))"));
+}
+
+// A session on the test database, agency 1.
+inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db, int AgencyNo = 1)
+{
+    static int aliasNo = 0;
+    const TSqlConnectParams &p = Db.Params();
+    auto s = std::make_unique<TBaseDatabaseDataModule>();
+    const QString alias = QStringLiteral("SFW%1").arg(++aliasNo);
+    if (Db.Engine() == TSqlEngine::Firebird)
+        s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
+    else
+        s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
+                     QString(), QString());
+    s->SetAgencyNo(AgencyNo);
+    s->SetAppUserName(QStringLiteral("tester"));
+    s->SetAppType(1);
+    s->SetSessionID(QUuid::createUuid().toString());
+    return s;
+}
+}
+
+// Items with their lines: a master table with a nested child table.
+class TdmServerSfwItem : public TdmServerBaseUpdateDataset
+{
+public:
+    TdmServerSfwItem() { AddUniqueKeyMessage(QStringLiteral("UQ_SFW_ITEM_CODE"), QStringLiteral("Item Code Already Exists.")); }
+
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(Defs);
+        Defs.TableName = QStringLiteral("SFW_ITEM");
+        Defs.TableAlias = QStringLiteral("I");
+        TVeskoFieldDef *key = Defs.AddGeneratorField(QStringLiteral("ITEMNO"), QStringLiteral("SFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.AddString(QStringLiteral("CODE"), 20);
+        Defs.AddString(QStringLiteral("NAME"), 40);
+        Defs.Add(QStringLiteral("GRP"), ftInteger);
+        Defs.Add(QStringLiteral("AMOUNT"), ftCurrency);
+        Defs.Add(QStringLiteral("NOTES"), ftMemo);
+        TVeskoFieldDefs *lines = Defs.AddChild(QStringLiteral("LINES"));
+        lines->TableName = QStringLiteral("SFW_ITEMLINE");
+        lines->TableAlias = QStringLiteral("L");
+        lines->AddGeneratorField(QStringLiteral("LINENO"), QStringLiteral("SFW_GEN"));
+        lines->AddRelation(QStringLiteral("ITEMNO"), key);
+        lines->AddAgencyLinkNo();
+        lines->AddString(QStringLiteral("DESCR"), 40);
+    }
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override
+    {
+        TdmServerBaseUpdateDataset::AddParamDefs(Params, NoChildDefs);
+        Params.AddInteger(QStringLiteral("grp"));
+        Params.AddString(QStringLiteral("codes"), true);
+        Params.AddBoolean(QStringLiteral("withLines"));
+    }
+    QString PrepareQuery() override
+    {
+        InitQuery();
+        if (!IsParamNull(QStringLiteral("withLines")) && GetParamAsBoolean(QStringLiteral("withLines"))) {
+            AddWhere(QStringLiteral("I.AGENCY_LINKNO=:AGENCY_LINKNO"));
+            GetMasterDetailSelectSQL(QStringLiteral("LINES"), QStringLiteral("ITEMNO"), true, QString(), QString(),
+                                     QStringLiteral("ITEMNO"));
+            return QString();
+        }
+        AddWhere(QStringLiteral("I.AGENCY_LINKNO=:AGENCY_LINKNO"));
+        AddParamWhere(QStringLiteral("I.GRP"), QStringLiteral("grp"), 0);
+        AddValueListParamWhere(QStringLiteral("I.CODE"), QStringLiteral("codes"));
+        QString sql;
+        GenerateSelectSQL(QString(), nullptr, sql);
+        return sql;
+    }
+    void RunQuery() override
+    {
+        if (!IsParamNull(QStringLiteral("withLines")) && GetParamAsBoolean(QStringLiteral("withLines"))) {
+            PrepareQuery();
+            return;
+        }
+        TdmServerBaseUpdateDataset::RunQuery();
+    }
+};
+
+// A search over a large table.
+class TdmServerSfwBigQuery : public TdmServerBaseQuery
+{
+public:
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        TdmServerBaseQuery::CreateVeskoFieldDefs(Defs);
+        Defs.TableName = QStringLiteral("SFW_BIG");
+        Defs.TableAlias = QStringLiteral("B");
+        Defs.AddGeneratorField(QStringLiteral("ID"), QStringLiteral("SFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.Add(QStringLiteral("GRP"), ftInteger);
+        Defs.AddString(QStringLiteral("NAME"), 30);
+    }
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override
+    {
+        TdmServerBaseQuery::AddParamDefs(Params, NoChildDefs);
+        Params.AddInteger(QStringLiteral("grp"));
+        Params.AddBoolean(QStringLiteral("slow"));
+    }
+    QString PrepareQuery() override
+    {
+        InitQuery();
+        AddWhere(QStringLiteral("B.AGENCY_LINKNO=:AGENCY_LINKNO"));
+        AddParamWhere(QStringLiteral("B.GRP"), QStringLiteral("grp"), 0);
+        if (!IsParamNull(QStringLiteral("slow")) && GetParamAsBoolean(QStringLiteral("slow")))
+            AddWhere(DatabaseDM().DBType() == 0
+                         ? QStringLiteral("(select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d) > 0")
+                         : QStringLiteral("(select count(*) from pg_sleep(120)) > 0"));
+        QString sql;
+        GenerateSelectSQL(QString(), nullptr, sql);
+        return sql;
+    }
+};

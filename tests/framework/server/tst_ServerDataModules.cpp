@@ -1,0 +1,396 @@
+#include "ServerTestModules.h"
+#include "database/TAgencySettingsPool.h"
+#include "database/TDatabaseConnectionPool.h"
+#include "foundation/DatasetJSONConverter.h"
+#include "platform/TClock.h"
+#include "platform/sql/TSqlResult.h"
+#include <QElapsedTimer>
+#include <QtTest>
+#include <map>
+
+Q_DECLARE_METATYPE(TSqlEngine)
+
+// Server modules over small test tables, on every engine: reads with the
+// per-agency cache, row windows, sorted and distinct searches, key lists,
+// writes of change deltas, and a cancelled search.
+class tst_ServerDataModules : public QObject
+{
+    Q_OBJECT
+    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
+
+    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
+    static constexpr int BigRows = 70000;
+
+    qint64 Count(TSqlEngine e, const QString &Sql)
+    {
+        auto c = Db(e).Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        return t->SelectValue(Sql).toLongLong();
+    }
+    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
+
+    // A client-side dataset of the item module, with its change log.
+    static std::unique_ptr<TClientDataSet> ClientItems(TdmServerSfwItem &M)
+    {
+        auto ds = std::make_unique<TClientDataSet>();
+        if (M.VeskoFieldDefs().Count() == 0)
+            M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
+        TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds->FieldDefs(), false);
+        ds->CreateDataSet();
+        return ds;
+    }
+    static QString DeltaJSON(TClientDataSet &Ds)
+    {
+        const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Ds, QStringLiteral("SfwItem"));
+        TJSONObject obj;
+        if (pair)
+            obj.AddPair(pair->Name, pair->Value);
+        return QString::fromUtf8(TJSONValue(obj).ToJSON());
+    }
+    static void AddItem(TClientDataSet &Ds, qint64 Key, const QString &Code, const QString &Name)
+    {
+        Ds.Append();
+        Ds.FieldByName("ITEMNO")->SetAsLargeInt(Key);
+        Ds.FieldByName("CODE")->SetAsString(Code);
+        Ds.FieldByName("NAME")->SetAsString(Name);
+        Ds.FieldByName("GRP")->SetAsInteger(1);
+        Ds.Post();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvfw"));
+            ServerTestTables::Create(*m_dbs[int(e)]);
+            Exec(e, QStringLiteral("create table SFW_BIG (ID bigint not null primary key, AGENCY_LINKNO integer not null, "
+                                   "GRP integer, NAME varchar(30))"));
+            auto c = Db(e).Connect();
+            auto t = c->StartTransaction();
+            auto ins = t->Prepare(QStringLiteral("insert into SFW_BIG (ID, AGENCY_LINKNO, GRP, NAME) values (:ID, :A, :G, :N)"));
+            // Keys above 2^32 so that 64-bit keys are exercised.
+            for (int i = 1; i <= BigRows + 10; ++i) {
+                ins->SetParam("ID", (qint64(5) << 32) + i);
+                ins->SetParam("A", i <= BigRows ? 1 : 2);
+                ins->SetParam("G", i % 7);
+                ins->SetParam("N", QStringLiteral("NAME%1").arg(i, 6, 10, QLatin1Char('0')));
+                ins->Execute();
+            }
+            t->Commit();
+        }
+    }
+    void cleanupTestCase()
+    {
+        // Pooled connections go before their databases.
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
+        m_dbs.clear();
+    }
+
+    void engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void cacheHitMissAndExpiry_data() { engines(); }
+    void cacheHitMissAndExpiry()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) values (900000001, 1, 'A', 'Alpha', 1)");
+        TTestClock clock;
+        TAgencySettingsPool pool(&clock);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.CachedDatasetName = QStringLiteral("SfwItemCDS");
+        m.SetAgencySettingsPool(&pool);
+        m.SetDatabaseDM(session.get());
+        auto rows = [&](const QString &params = QString()) {
+            const TJSONValue v = TJSONValue::Parse(m.GetDataJSON(params));
+            return TDatasetJSONConverter::DatasetRowCount(&v.AsObject());
+        };
+        QCOMPARE(rows(), 1); // miss: read and stored
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) values (900000002, 1, 'B', 'Beta', 1)");
+        QCOMPARE(rows(), 1); // hit: the stored copy
+        QCOMPARE(rows(R"({"forceRefresh":true})"), 2); // bypass
+        QCOMPARE(rows(), 1); // forceRefresh did not change the cache
+        QCOMPARE(rows(R"({"grp":1})"), 2); // a criterion always reads
+        clock.AdvanceSecs(16 * 60);
+        QCOMPARE(rows(), 2); // expired: read again
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    void masterWithTwoNewChildrenSharesKey_data() { engines(); }
+    void masterWithTwoNewChildrenSharesKey()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientItems(m);
+        AddItem(*ds, -2, "NEW", "New item");
+        TClientDataSet *lines = static_cast<TDataSetField *>(ds->FieldByName("LINES"))->NestedDataSet();
+        for (int i = 0; i < 2; ++i) {
+            lines->Append();
+            lines->FieldByName("LINENO")->SetAsLargeInt(-3 - i);
+            lines->FieldByName("ITEMNO")->SetAsLargeInt(-2);
+            lines->FieldByName("DESCR")->SetAsString(QStringLiteral("line %1").arg(i + 1));
+            lines->Post();
+        }
+        const qint64 key = m.ApplyUpdatesJSON(DeltaJSON(*ds));
+        QVERIFY(key > 0);
+        QCOMPARE(Count(engine, QStringLiteral("select ITEMNO from SFW_ITEM where CODE='NEW'")), key);
+        QCOMPARE(Count(engine, QStringLiteral("select count(*) from SFW_ITEMLINE where ITEMNO=%1").arg(key)), qint64(2));
+        QCOMPARE(Count(engine, "select count(distinct LINENO) from SFW_ITEMLINE where LINENO > 0"), qint64(2));
+        QCOMPARE(Count(engine, "select AGENCY_LINKNO from SFW_ITEMLINE where DESCR='line 1'"), qint64(1));
+
+        // Provider-style read of the master with its nested lines.
+        TParams p;
+        p.CreateParam(ftLargeint, "recNo").SetAsLargeInt(key);
+        p.CreateParam(ftBoolean, "withLines").SetAsBoolean(true);
+        TClientDataSet &result = m.GetData(&p);
+        QCOMPARE(result.RecordCount(), 1);
+        TClientDataSet *nested = static_cast<TDataSetField *>(result.FieldByName("LINES"))->NestedDataSet();
+        QCOMPARE(nested->RecordCount(), 2);
+        QCOMPARE(nested->FieldByName("ITEMNO")->AsLargeInt(), key);
+    }
+
+    void updateOfMissingRowRollsBackAll_data() { engines(); }
+    void updateOfMissingRowRollsBackAll()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientItems(m);
+        // A row the client read earlier and someone has deleted since.
+        AddItem(*ds, 999999, "GONE", "Gone");
+        ds->MergeChangeLog();
+        AddItem(*ds, -2, "FRESH", "Inserted before the failure");
+        ds->First();
+        ds->Edit();
+        ds->FieldByName("NAME")->SetAsString("Renamed");
+        ds->Post();
+        try {
+            m.ApplyUpdatesJSON(DeltaJSON(*ds));
+            QFAIL("the update of a missing row was accepted");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Error Updating SFW_ITEM"));
+        }
+        QCOMPARE(m.GetExceptionMsg(), QStringLiteral("Error Updating SFW_ITEM"));
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(0));
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    void uniqueKeyGivesUserText_data() { engines(); }
+    void uniqueKeyGivesUserText()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000007, 1, 'DUP', 'First')");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientItems(m);
+        AddItem(*ds, -2, "OK1", "Fine");
+        AddItem(*ds, -3, "DUP", "Second");
+        try {
+            m.ApplyUpdatesJSON(DeltaJSON(*ds));
+            QFAIL("a duplicate code was accepted");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Item Code Already Exists."));
+        }
+        QVERIFY(m.GetExceptionSQLCode() != 0);
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(1));
+        // The same module applies again once the data is right.
+        ds->Last();
+        ds->Edit();
+        ds->FieldByName("CODE")->SetAsString("OK2");
+        ds->Post();
+        QVERIFY(m.ApplyUpdatesJSON(DeltaJSON(*ds)) > 0);
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(3));
+    }
+
+    void valueListIsBound_data() { engines(); }
+    void valueListIsBound()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000011, 1, 'A', 'x')");
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000012, 1, 'B', 'y')");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        TParams p;
+        p.CreateParam(ftString, "codes").SetAsString("A, B') or ('1'='1");
+        QCOMPARE(m.GetData(&p).RecordCount(), 1);
+        p.ParamByName("codes").SetAsString("A,B");
+        QCOMPARE(m.GetData(&p).RecordCount(), 2);
+    }
+
+    void rowWindows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " rows 51-100 by key") << e << R"({"StartingRow":51,"RowCount":50})" << 50 << "NAME000051" << "NAME000100";
+            QTest::newRow(n + " rows 51-100 sorted desc") << e << R"({"StartingRow":51,"RowCount":50,"SortBy":"NAME desc"})" << 50 << "NAME069950" << "NAME069901";
+            QTest::newRow(n + " top rows") << e << R"({"TopRows":5,"SortBy":"NAME"})" << 5 << "NAME000001" << "NAME000005";
+            QTest::newRow(n + " last partial page") << e << R"({"StartingRow":69991,"RowCount":50})" << 10 << "NAME069991" << "NAME070000";
+        }
+    }
+    void rowWindows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, params);
+        QFETCH(int, count);
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        const QJsonObject o = QJsonDocument::fromJson(params.toUtf8()).object();
+        TParams p;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.value().isString())
+                p.CreateParam(ftString, it.key()).SetAsString(it.value().toString());
+            else
+                p.CreateParam(ftInteger, it.key()).SetAsInteger(it.value().toInt());
+        }
+        TClientDataSet &r = m.GetData(&p);
+        QCOMPARE(r.RecordCount(), count);
+        r.First();
+        QCOMPARE(r.FieldByName("NAME")->AsString(), firstName);
+        r.Last();
+        QCOMPARE(r.FieldByName("NAME")->AsString(), lastName);
+    }
+
+    void sortByRefusesUnknownColumns_data() { engines(); }
+    void sortByRefusesUnknownColumns()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        TParams p;
+        p.CreateParam(ftString, "SortBy").SetAsString("NAME; delete from SFW_BIG");
+        QVERIFY_THROWS_EXCEPTION(Exception, m.GetData(&p));
+        QCOMPARE(Count(engine, "select count(*) from SFW_BIG"), qint64(BigRows + 10));
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    void distinctJSON_data() { engines(); }
+    void distinctJSON()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        const QString json = m.GetDataJSON(R"({"includeCols":"GRP","distinct":true,"SortBy":"GRP desc"})");
+        const TJSONValue v = TJSONValue::Parse(json);
+        QCOMPARE(TDatasetJSONConverter::DatasetRowCount(&v.AsObject()), 7);
+        TClientDataSet ds;
+        TDatasetJSONConverter::JSONToDataset(json, ds);
+        ds.First();
+        QCOMPARE(ds.FieldByName("GRP")->AsInteger(), 6);
+        QVERIFY_THROWS_EXCEPTION(Exception, m.GetDataJSON(R"({"includeCols":"GRP,SALARY"})"));
+    }
+
+    void recNoListOf70000Keys_data() { engines(); }
+    void recNoListOf70000Keys()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        const RecNoArray keys = m.GetRecNoList(nullptr, QString(), QStringLiteral("ID"));
+        QCOMPARE(int(keys.size()), BigRows);
+        QCOMPARE(keys.front(), (qint64(5) << 32) + 1);
+        QCOMPARE(keys.back(), (qint64(5) << 32) + BigRows);
+        QVERIFY(std::is_sorted(keys.begin(), keys.end()));
+        const QString json = m.GetRecNoListJSON(R"({"grp":3})", QStringLiteral("ID"));
+        const TJSONValue v = TJSONValue::Parse(json);
+        QCOMPARE(v.AsObject().Find("values")->AsArray().Count(), BigRows / 7);
+        QVERIFY_THROWS_EXCEPTION(Exception, m.GetRecNoList(nullptr, QString(), QString()));
+    }
+
+    void cancelThroughStatusCallback_data() { engines(); }
+    void cancelThroughStatusCallback()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        QStringList seen;
+        QElapsedTimer timer;
+        timer.start();
+        m.SetLocalQueryStatusCallback([&](const QString &msg, int progress, bool &cancel) {
+            seen << QStringLiteral("%1\t%2").arg(msg).arg(progress);
+            cancel = timer.elapsed() > 2000;
+        });
+        TParams p;
+        p.CreateParam(ftBoolean, "slow").SetAsBoolean(true);
+        p.CreateParam(ftBoolean, "allowCancel").SetAsBoolean(true);
+        try {
+            m.GetData(&p);
+            QFAIL("the query ran to its end");
+        } catch (const ECancelThreadException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Cancel Query"));
+        }
+        QVERIFY(timer.elapsed() < 30000);
+        QCOMPARE(seen.first(), QStringLiteral("Running Query\t-2"));
+        QCOMPARE(seen.last(), QStringLiteral("Cancel Query\t-1"));
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
+        // The module and its session work on afterwards.
+        m.SetLocalQueryStatusCallback({});
+        p.ParamByName("slow").SetAsBoolean(false);
+        p.CreateParam(ftInteger, "TopRows").SetAsInteger(3);
+        QCOMPARE(m.GetData(&p).RecordCount(), 3);
+    }
+
+    void silentClientCancels_data() { engines(); }
+    void silentClientCancels()
+    {
+        QFETCH(TSqlEngine, engine);
+        // A channel whose client never answers.
+        struct TSilent : TQueryStatusCallback
+        {
+            std::vector<std::promise<bool>> pending;
+            std::future<bool> Send(const QString &) override
+            {
+                pending.emplace_back();
+                return pending.back().get_future();
+            }
+        };
+        auto channel = std::make_shared<TSilent>();
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwBigQuery m;
+        m.SetDatabaseDM(session.get());
+        m.SetQueryStatusCallback(channel);
+        m.QueryStatusTimeoutMs = 300;
+        TParams p;
+        p.CreateParam(ftBoolean, "slow").SetAsBoolean(true);
+        p.CreateParam(ftBoolean, "allowCancel").SetAsBoolean(true);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(ECancelThreadException, m.GetData(&p));
+        QVERIFY(timer.elapsed() < 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ServerDataModules)
+#include "tst_ServerDataModules.moc"
