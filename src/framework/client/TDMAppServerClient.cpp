@@ -38,6 +38,8 @@ TDMAppServerClient::~TDMAppServerClient()
         LogDebug(QStringLiteral("TDMAppServerClient.Destroy: ") + e.Message(), 2);
     }
     // Modules that outlive their connection must not reach back into it.
+    for (TDMBaseLocalDatasnap *dm : std::as_const(m_registeredDMList))
+        dm->LeaveConnection();
     if (g_processConnection == this)
         g_processConnection = nullptr;
 }

@@ -65,6 +65,12 @@ void TDMBaseLocalDatasnap::JoinConnection()
     m_dmAppServerClient->RegisterDM(this, true);
 }
 
+void TDMBaseLocalDatasnap::LeaveConnection()
+{
+    m_joined = false;
+    m_channel.reset();
+}
+
 // Registry
 
 void TDMBaseLocalDatasnap::RegisterDM(const QString &ModuleName, TFactory Factory)

@@ -173,7 +173,10 @@ protected:
     bool m_queryPrepared = false;
 
 private:
+    friend class TDMAppServerClient;
     void JoinConnection();
+    // The connection is going away before this module.
+    void LeaveConnection();
 
     TDMAppServerClient *m_dmAppServerClient = nullptr;
     std::unique_ptr<TServerModuleChannel> m_channel;

@@ -1,4 +1,5 @@
 #include "FakeModuleServer.h"
+#include "LoggedLines.h"
 
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalBaseQuery.h"
@@ -147,6 +148,17 @@ private slots:
         QVERIFY(!connection.Connected());
     }
 
+    void moduleOutlivingItsConnection()
+    {
+        TFakeModuleServer server;
+        auto connection = std::make_unique<TDMAppServerClient>();
+        connection->Connect(server.Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalModuleTest>(connection.get());
+        connection.reset();
+        QVERIFY(!dm->IsConnected());
+        dm.reset(); // does not reach back into the freed connection
+    }
+
     void httpServerNamesRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -207,6 +219,30 @@ private slots:
         QVERIFY(TDMAppServerClient::IsProviderConnectionException(ETransportConnectionLost(QStringLiteral("x"))));
         QVERIFY(TDMAppServerClient::IsProviderConnectionException(ETransportConnectError(QStringLiteral("x"))));
         QVERIFY(!TDMAppServerClient::IsProviderConnectionException(ETransportTimeout(QStringLiteral("x"))));
+    }
+
+    void queryStatusAnsweredWithTheCancelFlag()
+    {
+        TDMAppServerClient connection;
+        connection.SetSessionID(QStringLiteral("{12345678-aaaa-bbbb-cccc-1234567890ab}"));
+        TLoggedLines log;
+        bool cancel = true;
+        connection.LocalQueryStatusCallBackMethod(QStringLiteral("Fetching"), 40, cancel);
+        QVERIFY(!cancel);
+        QCOMPARE(connection.QueryProgress.load(), 40);
+        QCOMPARE(connection.QueryMsg, QStringLiteral("Fetching"));
+        // The whole session id never reaches the log.
+        QCOMPARE(log.Containing(QStringLiteral("DEBUG: {12345-XXXX}\tFetching 40")).size(), 1);
+        QVERIFY(log.Containing(QStringLiteral("1234567890ab")).isEmpty());
+        connection.CancelQuery = true;
+        connection.LocalQueryStatusCallBackMethod(QStringLiteral("Fetching"), 41, cancel);
+        QVERIFY(cancel);
+        QVERIFY(connection.RemoteQueryStatus(QStringLiteral("Running Query\t12")));
+        QCOMPARE(connection.QueryProgress.load(), 12);
+        connection.CancelQuery = false;
+        QVERIFY(!connection.RemoteQueryStatus(QStringLiteral("Cancel Query\t-1")));
+        QCOMPARE(connection.QueryProgress.load(), -1);
+        QCOMPARE(log.Containing(QStringLiteral("\tCancel Query")).size(), 1);
     }
 
     void provisionalKeysPerInstance()
