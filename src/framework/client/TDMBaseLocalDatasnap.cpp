@@ -1,6 +1,7 @@
 #include "framework/client/TDMBaseLocalDatasnap.h"
 
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TLocalServerModuleChannel.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
 #include "foundation/DebugLog.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -124,9 +125,20 @@ void TDMBaseLocalDatasnap::UnregisterDM(const QString &ModuleName)
 
 // Connection
 
-void TDMBaseLocalDatasnap::ConnectLocal(TBaseDatabaseDataModule *)
+void TDMBaseLocalDatasnap::ConnectLocal(TBaseDatabaseDataModule *DatabaseDM)
 {
-    throw Exception(ClassName() + QStringLiteral(".ConnectLocal: In-Process Server Modules Not Available"));
+    // A module keeps its in-process server module across a re-login.
+    auto *local = dynamic_cast<TLocalServerModuleChannel *>(m_channel.get());
+    if (!local) {
+        auto channel = std::make_unique<TLocalServerModuleChannel>(GetServerClassName());
+        local = channel.get();
+        m_channel = std::move(channel);
+    }
+    local->SetDatabaseDM(DatabaseDM);
+    TDMAppServerClient *connection = m_dmAppServerClient;
+    local->SetQueryStatusCallback([connection](const QString &Msg, int Progress, bool &Cancel) {
+        connection->LocalQueryStatusCallBackMethod(Msg, Progress, Cancel);
+    });
 }
 
 void TDMBaseLocalDatasnap::ConnectRemote(TTransportClient &Client)

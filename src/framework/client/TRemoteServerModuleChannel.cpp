@@ -62,7 +62,7 @@ void TRemoteServerModuleChannel::GetData(const TParams &Params, TClientDataSet &
 {
     const auto json = TDatasetJSONConverter::ParamsToJSON(Params, true, true);
     const QString text = json ? QString::fromUtf8(TJSONValue(*json).ToJSON()) : QString();
-    const QString answer = JsonText(Call(QStringLiteral("GetDataJSON"), {TTransportValue::ParamList(text)}));
+    const QString answer = JsonText(Call(QStringLiteral("GetDataJSON"), {TTransportValue::Text(text)}));
     if (Dataset.Active())
         Dataset.Close();
     TDatasetJSONConverter::JSONToDataset(answer, Dataset);
@@ -107,7 +107,7 @@ void TRemoteServerModuleChannel::ProviderOpen(TClientDataSet &Dataset)
     const auto params = TDatasetJSONConverter::ParamsToJSON(Dataset.Params(), true, true);
     const QString text = params ? QString::fromUtf8(TJSONValue(*params).ToJSON()) : QString();
     const QString answer = JsonText(
-        Call(QStringLiteral("AS_GetRecords"), {TTransportValue::Text(ProviderName()), TTransportValue::ParamList(text)}));
+        Call(QStringLiteral("AS_GetRecords"), {TTransportValue::Text(ProviderName()), TTransportValue::Text(text)}));
     if (Dataset.Active())
         Dataset.Close();
     TDatasetJSONConverter::JSONToDataset(answer, Dataset);

@@ -53,7 +53,7 @@ public:
         m_getData = [this](TTransportCallContext &c, TTransportValues &args) {
             Read(c);
             ++ReadRuns;
-            auto params = TDatasetJSONConverter::JSONToParams(args.at(0).AsJson());
+            auto params = TDatasetJSONConverter::JSONToParams(args.at(0).AsText());
             const TParam *key = params ? params->FindParam(QStringLiteral("RecNo")) : nullptr;
             TClientDataSet rows;
             rows.FieldDefs().Add(QStringLiteral("RecNo"), ftLargeint);

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "database/BaseDatabaseDM.h"
+#include "framework/client/TDMLocalBaseQuery.h"
+#include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "framework/server/ServerModuleFactory.h"
+#include "framework/server/TdmServerBaseQuery.h"
+#include "framework/server/TdmServerBaseUpdateDataset.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "support/TestDatabases.h"
+
+#include <QUuid>
+
+// The test table of the client framework, never one of the program's.
+namespace ClientTestTables
+{
+inline void Exec(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    t->ExecuteDirect(Sql);
+    t->Commit();
+}
+
+inline void Create(TTestDatabase &Db)
+{
+    Exec(Db, QStringLiteral("create sequence CFW_GEN"));
+    Exec(Db, QStringLiteral("create table CFW_ITEM (ITEMNO bigint not null primary key, AGENCY_LINKNO integer not null, "
+                            "CODE varchar(20) not null, NAME varchar(40), "
+                            "constraint UQ_CFW_ITEM_CODE unique (AGENCY_LINKNO, CODE))"));
+}
+
+// A logged-in session on the test database, agency 1.
+inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db)
+{
+    static int aliasNo = 0;
+    const TSqlConnectParams &p = Db.Params();
+    auto s = std::make_unique<TBaseDatabaseDataModule>();
+    const QString alias = QStringLiteral("CFW%1").arg(++aliasNo);
+    if (Db.Engine() == TSqlEngine::Firebird)
+        s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
+    else
+        s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
+                     QString(), QString());
+    s->SetAgencyNo(1);
+    s->SetAppUserName(QStringLiteral("tester"));
+    s->SetAppType(1);
+    s->SetSessionID(QUuid::createUuid().toString());
+    return s;
+}
+} // namespace ClientTestTables
+
+// Server side: one item by key (an edit module), and the search over all items.
+class TdmServerCfwItem : public TdmServerBaseUpdateDataset
+{
+public:
+    TdmServerCfwItem() { AddUniqueKeyMessage(QStringLiteral("UQ_CFW_ITEM_CODE"), QStringLiteral("Item Code Already Exists.")); }
+
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(Defs);
+        Defs.TableName = QStringLiteral("CFW_ITEM");
+        Defs.TableAlias = QStringLiteral("I");
+        Defs.AddGeneratorField(QStringLiteral("ITEMNO"), QStringLiteral("CFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.AddString(QStringLiteral("CODE"), 20);
+        Defs.AddString(QStringLiteral("NAME"), 40);
+    }
+    QString PrepareQuery() override
+    {
+        InitQuery();
+        AddWhere(QStringLiteral("I.AGENCY_LINKNO=:AGENCY_LINKNO"));
+        // Without a key: the structure only, for a new record.
+        AddWhere(IsParamNull(QStringLiteral("recNo")) ? QStringLiteral("1=0") : QStringLiteral("I.ITEMNO=:recNo"));
+        QString sql;
+        GenerateSelectSQL(QString(), nullptr, sql);
+        return sql;
+    }
+};
+
+class TdmServerCfwItemQuery : public TdmServerBaseQuery
+{
+public:
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        TdmServerBaseQuery::CreateVeskoFieldDefs(Defs);
+        Defs.TableName = QStringLiteral("CFW_ITEM");
+        Defs.TableAlias = QStringLiteral("I");
+        Defs.AddGeneratorField(QStringLiteral("ITEMNO"), QStringLiteral("CFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.AddString(QStringLiteral("CODE"), 20);
+        Defs.AddString(QStringLiteral("NAME"), 40);
+    }
+    QString PrepareQuery() override
+    {
+        InitQuery();
+        AddWhere(QStringLiteral("I.AGENCY_LINKNO=:AGENCY_LINKNO"));
+        QString sql;
+        GenerateSelectSQL(QString(), nullptr, sql);
+        return sql;
+    }
+};
+
+// Client side.
+class TDMLocalCfwItem : public TDMLocalBaseUpdateDataset
+{
+    VESKO_CLIENT_DM("TDMLocalCfwItem", "TdmServerCfwItem")
+public:
+    using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
+    void AfterConnect() override
+    {
+        TDMLocalBaseUpdateDataset::AfterConnect();
+        ++AfterConnectCount;
+    }
+    int AfterConnectCount = 0;
+};
+
+class TDMLocalCfwItemQuery : public TDMLocalBaseQuery
+{
+    VESKO_CLIENT_DM("TDMLocalCfwItemQuery", "TdmServerCfwItemQuery")
+public:
+    using TDMLocalBaseQuery::TDMLocalBaseQuery;
+};
+
+inline void RegisterClientTestModules()
+{
+    ServerModuleFactory::Register<TdmServerCfwItem>(QStringLiteral("TdmServerCfwItem"));
+    ServerModuleFactory::Register<TdmServerCfwItemQuery>(QStringLiteral("TdmServerCfwItemQuery"));
+}
