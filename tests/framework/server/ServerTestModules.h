@@ -1,5 +1,6 @@
 #pragma once
 #include "database/BaseDatabaseDM.h"
+#include "framework/server/TdmServerBaseDSEditProvider.h"
 #include "framework/server/TdmServerBaseQuery.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 #include "platform/sql/TSqlConnection.h"
@@ -141,5 +142,84 @@ public:
         QString sql;
         GenerateSelectSQL(QString(), nullptr, sql);
         return sql;
+    }
+};
+
+// The same items served through a provider with a server-side edit buffer.
+class TdmServerSfwItemProvider : public TdmServerBaseDSEditProvider
+{
+public:
+    TModuleQuery LineInsertQuery{QStringLiteral("LineInsertQuery"), true};
+    TModuleQuery LineUpdateQuery{QStringLiteral("LineUpdateQuery"), true};
+    TModuleQuery LineDeleteQuery{QStringLiteral("LineDeleteQuery"), true};
+
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        Defs.TableName = QStringLiteral("SFW_ITEM");
+        Defs.TableAlias = QStringLiteral("I");
+        TVeskoFieldDef *key = Defs.AddGeneratorField(QStringLiteral("ITEMNO"), QStringLiteral("SFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.AddString(QStringLiteral("CODE"), 20);
+        Defs.AddString(QStringLiteral("NAME"), 40);
+        TVeskoFieldDefs *lines = Defs.AddChild(QStringLiteral("LINES"));
+        lines->TableName = QStringLiteral("SFW_ITEMLINE");
+        lines->AddGeneratorField(QStringLiteral("LINENO"), QStringLiteral("SFW_GEN"));
+        lines->AddRelation(QStringLiteral("ITEMNO"), key);
+        lines->AddAgencyLinkNo();
+        lines->AddString(QStringLiteral("DESCR"), 40);
+    }
+    void GetData(TClientDataSet &Packet, TDataSet *Source) override
+    {
+        TdmServerBaseDSEditProvider::GetData(Packet, Source);
+        QString sql;
+        const bool byKey = HasParam(QStringLiteral("RecNo")) && !IsParamNull(QStringLiteral("RecNo"));
+        BuildSelectSQL(QStringLiteral("SFW_ITEM"), QStringLiteral("I"), byKey ? QStringLiteral("ITEMNO") : QString(),
+                       byKey ? QStringLiteral("RecNo") : QString(), true, Packet, QString(), QString(), QString(),
+                       QString(), QStringLiteral("I.ITEMNO"), sql);
+        ProcessMasterQuery(MainQuery, Packet, true, 0, 0, 0, false, QString(), sql);
+        if (Packet.IsEmpty())
+            return;
+        RunChildQuery(Packet, QStringLiteral("LINES"), QStringLiteral("SFW_ITEMLINE"), QStringLiteral("L"),
+                      QStringLiteral("ITEMNO"), QString(),
+                      byKey ? QStringLiteral("L.ITEMNO=:RecNo") : QString(), QString());
+    }
+    void BeforeApplyUpdates() override
+    {
+        TdmServerBaseDSEditProvider::BeforeApplyUpdates();
+        SetUpdateQueriesSQL(MainCDSQuery, &InsertQuery, &UpdateQuery, &DeleteQuery, QStringLiteral("SFW_ITEM"),
+                            QStringLiteral("ITEMNO"), true, QString(), QString());
+        TClientDataSet lineShape;
+        TVeskoFieldDefs::PopulateFieldDefs(*VeskoFieldDefs().FindField(QStringLiteral("LINES"))->ChildDefs(),
+                                           lineShape.FieldDefs(), false);
+        lineShape.CreateDataSet();
+        SetUpdateQueriesSQL(lineShape, &LineInsertQuery, &LineUpdateQuery, &LineDeleteQuery,
+                            QStringLiteral("SFW_ITEMLINE"), QStringLiteral("LINENO"), true, QString(), QString());
+    }
+    void InternalProcessUpdates(TDataSet *, TClientDataSet &Delta, const QString &ProviderName, bool &Applied,
+                                TUpdateKind Kind) override
+    {
+        qint64 recNo = 0;
+        if (ProviderName.isEmpty()) {
+            if (Kind == ukInsert && GetOrAssignRecNo(Delta, QStringLiteral("ITEMNO"), QStringLiteral("ITEMNO"), recNo,
+                                                     QStringLiteral("SFW_GEN")) && m_providerRecNo == 0)
+                m_providerRecNo = recNo;
+            ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("ITEMNO"), QStringLiteral("SFW_ITEM"),
+                          &DeleteQuery, &UpdateQuery, &InsertQuery);
+        } else {
+            if (Kind == ukInsert)
+                GetOrAssignRecNo(Delta, QStringLiteral("LINENO"), QString(), recNo, QStringLiteral("SFW_GEN"));
+            ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("LINENO"), QStringLiteral("SFW_ITEMLINE"),
+                          &LineDeleteQuery, &LineUpdateQuery, &LineInsertQuery);
+        }
+        Applied = true;
+    }
+
+protected:
+    void UnbindQueries() override
+    {
+        TdmServerBaseDSEditProvider::UnbindQueries();
+        LineInsertQuery.Unprepare();
+        LineUpdateQuery.Unprepare();
+        LineDeleteQuery.Unprepare();
     }
 };

@@ -1,0 +1,269 @@
+#include "framework/server/TdmBaseDSUpdateProvider.h"
+#include "database/BaseDatabaseDM.h"
+#include "foundation/DatasetProcs.h"
+#include "framework/server/ServerSQL.h"
+#include "platform/sql/ESqlError.h"
+
+namespace {
+bool Listed(const QStringList &List, const QString &Name)
+{
+    for (const QString &n : List)
+        if (n.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+}
+
+void TdmBaseDSUpdateProvider::UnbindQueries()
+{
+    TdmBaseDSProvider::UnbindQueries();
+    InsertQuery.Unprepare();
+    UpdateQuery.Unprepare();
+    DeleteQuery.Unprepare();
+}
+
+void TdmBaseDSUpdateProvider::CreateParams(TParams &Params)
+{
+    TdmBaseDSProvider::CreateParams(Params);
+    Params.CreateParam(ftLargeint, QStringLiteral("RecNo"));
+}
+
+void TdmBaseDSUpdateProvider::CreateQueryParams(TParams &Params)
+{
+    TdmBaseDSProvider::CreateQueryParams(Params);
+    Params.CreateParam(ftLargeint, QStringLiteral("RecNo"));
+}
+
+void TdmBaseDSUpdateProvider::BuildInsertSQL(TClientDataSet &Dataset, const QString &TableName, QString &SQL,
+                                             bool AddAgency, const QString &ExcludeFields)
+{
+    QString exclude = GetSyncColumns() + QLatin1Char(',') + ExcludeFields;
+    if (!AddAgency)
+        exclude += QStringLiteral(",AGENCY_LINKNO");
+    QString columns;
+    GenerateFieldList(Dataset, exclude, columns);
+    QStringList values;
+    for (const QString &c : ServerSQL::SplitList(columns))
+        values << QLatin1Char(':') + c;
+    SQL = QStringLiteral("Insert Into %1 (%2) values (%3)").arg(TableName, columns, values.join(QLatin1Char(',')));
+}
+
+void TdmBaseDSUpdateProvider::BuildUpdateSQL(TClientDataSet &Dataset, const QString &TableName, QString &SQL,
+                                             bool AddAgency, const QString &ExcludeFields, const QString &KeyFields)
+{
+    const QStringList exclude = ServerSQL::SplitList(GetSyncColumns() + QLatin1Char(',') + ExcludeFields + QLatin1Char(',') +
+                                                     KeyFields + QStringLiteral(",Agency_LinkNo"));
+    QStringList sets;
+    for (int i = 0; i < Dataset.FieldCount(); ++i) {
+        TField *f = Dataset.Fields(i);
+        if (f->DataType() != ftDataSet && !Listed(exclude, f->FieldName()))
+            sets << QStringLiteral("%1=:%1").arg(f->FieldName());
+    }
+    SQL = QStringLiteral("Update %1 set %2 where %3").arg(TableName, sets.join(QStringLiteral(", ")), BuildKeyWhereSQL(KeyFields, AddAgency));
+}
+
+void TdmBaseDSUpdateProvider::BuildDeleteSQL(const QString &TableName, const QString &KeyFields, QString &SQL,
+                                             bool AddAgency)
+{
+    SQL = QStringLiteral("Delete from %1 where %2").arg(TableName, BuildKeyWhereSQL(KeyFields, AddAgency));
+}
+
+void TdmBaseDSUpdateProvider::SetUpdateQueriesSQL(TClientDataSet &Dataset, TModuleQuery *Insert, TModuleQuery *Update,
+                                                  TModuleQuery *Delete, const QString &TableName,
+                                                  const QString &KeyFields, bool AddAgency,
+                                                  const QString &ExcludeFields, const QString &UpdateExcludeFields)
+{
+    QString sql;
+    if (Insert) {
+        BuildInsertSQL(Dataset, TableName, sql, AddAgency, ExcludeFields);
+        Insert->SetSQL(sql);
+    }
+    if (Update) {
+        BuildUpdateSQL(Dataset, TableName, sql, AddAgency, ExcludeFields + QLatin1Char(',') + UpdateExcludeFields, KeyFields);
+        Update->SetSQL(sql);
+    }
+    if (Delete) {
+        BuildDeleteSQL(TableName, KeyFields, sql, AddAgency);
+        Delete->SetSQL(sql);
+    }
+}
+
+void TdmBaseDSUpdateProvider::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS,
+                                                     const QString &ProviderName, bool &Applied, TUpdateKind UpdateKind)
+{
+    Q_UNUSED(SourceDS);
+    Q_UNUSED(DeltaDS);
+    Q_UNUSED(ProviderName);
+    Q_UNUSED(UpdateKind);
+    Applied = true;
+}
+
+void TdmBaseDSUpdateProvider::BeforeApplyUpdates()
+{
+    StartDBTransaction(QStringLiteral("ApplyUpdates"));
+    m_rollbackInProgress = false;
+}
+
+void TdmBaseDSUpdateProvider::AfterApplyUpdates()
+{
+    if (!m_rollbackInProgress)
+        CommitDBTransaction(QStringLiteral("ApplyUpdates"));
+}
+
+void TdmBaseDSUpdateProvider::DoProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, TUpdateKind UpdateKind,
+                                               bool &Applied, const QString &ProviderName)
+{
+    m_exceptionMsg.clear();
+    m_exceptionSQLCode = 0;
+    try {
+        InternalProcessUpdates(SourceDS, DeltaDS, ProviderName, Applied, UpdateKind);
+    } catch (const std::exception &e) {
+        if (m_exceptionMsg.isEmpty()) {
+            m_exceptionMsg = QString::fromUtf8(e.what());
+            if (const auto *sql = dynamic_cast<const ESqlError *>(&e))
+                m_exceptionSQLCode = DatabaseDM().DBType() == 0 ? sql->ErrorCode() : 0;
+        }
+        LogMessage(QStringLiteral("TdmBaseDSUpdateProvider.DoProcessUpdates Error: ") + m_exceptionMsg, 0);
+        m_rollbackInProgress = true;
+        RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+        throw;
+    }
+}
+
+void TdmBaseDSUpdateProvider::WalkDelta(TClientDataSet &Delta, const QString &ProviderName)
+{
+    auto nested = [&](bool) {
+        for (int i = 0; i < Delta.FieldCount(); ++i) {
+            TField *f = Delta.Fields(i);
+            if (f->DataType() != ftDataSet)
+                continue;
+            TClientDataSet *child = static_cast<TDataSetField *>(f)->NestedDataSet();
+            if (child && child->Active() && child->RecordCount() > 0)
+                WalkDelta(*child, f->FieldName());
+        }
+    };
+    for (Delta.First(); !Delta.Eof(); Delta.Next()) {
+        bool applied = false;
+        switch (Delta.UpdateStatus()) {
+        case usDeleted:
+            nested(true);
+            DoProcessUpdates(m_sourceIsDataset ? &MainCDSQuery : nullptr, Delta, ukDelete, applied, ProviderName);
+            break;
+        case usInserted:
+            DoProcessUpdates(m_sourceIsDataset ? &MainCDSQuery : nullptr, Delta, ukInsert, applied, ProviderName);
+            nested(false);
+            break;
+        case usModified:
+            DoProcessUpdates(m_sourceIsDataset ? &MainCDSQuery : nullptr, Delta, ukModify, applied, ProviderName);
+            nested(false);
+            break;
+        default:
+            nested(false);
+            break;
+        }
+    }
+}
+
+int TdmBaseDSUpdateProvider::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
+{
+    if (!Delta.Active() || Delta.ChangeCount() == 0)
+        return 0;
+    if (MainCDSQuery.FieldDefs().Count() == 0)
+        CreateMainDataset();
+    m_providerRecNo = 0;
+    BeforeApplyUpdates();
+    std::unique_ptr<TClientDataSet> changes = Delta.Delta();
+    try {
+        WalkDelta(*changes, QString());
+    } catch (const std::exception &) {
+        // The failing row rolled back and recorded its message; the apply ends.
+        if (!m_rollbackInProgress) {
+            m_rollbackInProgress = true;
+            RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+        }
+        return 1;
+    }
+    AfterApplyUpdates();
+    OwnerData = m_providerRecNo;
+    return 0;
+}
+
+void TdmBaseDSUpdateProvider::UpdateBlobFields(TClientDataSet &Delta, const QString &TableName, bool AddAgency,
+                                               const QString &KeyFields)
+{
+    for (int i = 0; i < Delta.FieldCount(); ++i)
+        if (IsBlobFieldType(Delta.Fields(i)->DataType()))
+            UpdateBlobField(Delta, *Delta.Fields(i), AddAgency, KeyFields, TableName);
+}
+
+void TdmBaseDSUpdateProvider::ProcessDeltas(TClientDataSet &Delta, TUpdateKind UpdateKind, const QString &ExceptNames,
+                                            bool AddAgency, const QString &KeyFields, const QString &TableName,
+                                            TModuleQuery *Delete, TModuleQuery *Update, TModuleQuery *Insert)
+{
+    try {
+        if (UpdateKind == ukInsert && Insert && Insert->HasSQL()) {
+            SetAllParamsFromFields(*Insert, Delta);
+            LogQueryStart(*Insert);
+            LogQueryParams(*Insert);
+            ExecuteQuery(*Insert);
+        } else if (UpdateKind == ukModify && Update && Update->HasSQL()) {
+            SetParamsFromDeltaExcept(*Update, Delta, ExceptNames);
+            LogQueryStart(*Update);
+            LogQueryParams(*Update);
+            LogMessage(QStringLiteral("Rows Updated=%1").arg(ExecuteQuery(*Update)), 0);
+            UpdateBlobFields(Delta, TableName, AddAgency, KeyFields);
+        } else if (UpdateKind == ukDelete && Delete && Delete->HasSQL()) {
+            SetParamsFromOldValues(*Delete, Delta);
+            LogQueryStart(*Delete);
+            LogQueryParams(*Delete);
+            LogMessage(QStringLiteral("Rows Deleted=%1").arg(ExecuteQuery(*Delete)), 0);
+        }
+    } catch (const std::exception &e) {
+        LogMessage(QStringLiteral("TdmBaseDSUpdateProvider.ProcessDeltas Error: ") + QString::fromUtf8(e.what()), 0);
+        throw;
+    }
+}
+
+bool TdmBaseDSUpdateProvider::UpdateEncryptedField(TClientDataSet &Delta, const QString &TableName,
+                                                   const QString &FieldName, const QString &EncryptedFieldName, bool IsCC,
+                                                   bool Force, bool AddAgency, const QString &KeyFields,
+                                                   const QString &MaskedText)
+{
+    TField *field = Delta.FieldByName(FieldName);
+    if (!Force && !DatasetProcs::DeltaFieldModified(*field))
+        return false;
+    const QString where = BuildKeyWhereSQL(KeyFields, AddAgency);
+    UpdateBlobQuery.SetSQL(IsCC ? QStringLiteral("update %1 set %2=:%2, %3=:%3, CCDataMasked='N' where %4")
+                                      .arg(TableName, FieldName, EncryptedFieldName, where)
+                                : QStringLiteral("update %1 set %2=:%2 where %3").arg(TableName, EncryptedFieldName, where));
+    if (AddAgency)
+        UpdateBlobQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+    const QVariant v = GetFieldValue(*field);
+    const QString text = v.isNull() ? QString() : v.toString();
+    UpdateBlobQuery.SetParam(EncryptedFieldName, DatabaseDM().EncryptParam(text));
+    if (IsCC)
+        UpdateBlobQuery.SetParam(FieldName, MaskedText.isEmpty() ? DatabaseDM().MaskNo(text, IsCC) : MaskedText);
+    for (const QString &k : ServerSQL::SplitList(KeyFields))
+        if (k.compare(QStringLiteral("AGENCY_LINKNO"), Qt::CaseInsensitive) != 0)
+            UpdateBlobQuery.SetParam(k, GetFieldValue(*Delta.FieldByName(k)));
+    LogQueryStart(UpdateBlobQuery);
+    LogQueryParams(UpdateBlobQuery, EncryptedFieldName);
+    if (ExecuteQuery(UpdateBlobQuery) != 1)
+        throw Exception(QStringLiteral("Error Updating ") + TableName + QStringLiteral(" Encrypted Fields"));
+    return true;
+}
+
+void TdmBaseDSUpdateProvider::InternalDeleteRecord(qint64 RecNo)
+{
+    StartDBTransaction(QStringLiteral("InternalDeleteRecord"));
+    try {
+        DeleteQuery.SetParam(GetPrimaryKeyFields(), RecNo);
+        if (DeleteQuery.HasParam(QStringLiteral("AGENCY_LINKNO")))
+            DeleteQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+        ExecuteQuery(DeleteQuery);
+    } catch (...) {
+        RollbackDBTransaction(QStringLiteral("InternalDeleteRecord"));
+        throw;
+    }
+    CommitDBTransaction(QStringLiteral("InternalDeleteRecord"));
+}

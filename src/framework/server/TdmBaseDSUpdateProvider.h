@@ -1,0 +1,63 @@
+#pragma once
+#include "framework/server/TdmBaseDSProvider.h"
+
+class ESqlError;
+
+// Provider modules that also write: an apply through the provider runs each
+// delta row through the module's statements (InternalProcessUpdates, usually
+// with ProcessDeltas) in one read-write transaction; the first failing row
+// rolls everything back and ends the apply; the new record number goes back
+// to the client in OwnerData (descendants set m_providerRecNo).
+class TdmBaseDSUpdateProvider : public TdmBaseDSProvider
+{
+public:
+    TModuleQuery InsertQuery{QStringLiteral("InsertQuery"), true};
+    TModuleQuery UpdateQuery{QStringLiteral("UpdateQuery"), true};
+    TModuleQuery DeleteQuery{QStringLiteral("DeleteQuery"), true};
+
+    // The provider's apply: Delta is the client's dataset with its change
+    // log. Returns the count of failed rows (0 or 1: the first failure ends
+    // it; its message is GetExceptionMsg). OwnerData receives the record number.
+    int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData);
+    // One delta row. ProviderName is empty for the master rows and the
+    // nested field's name for rows of a nested table.
+    void DoProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, TUpdateKind UpdateKind, bool &Applied,
+                          const QString &ProviderName);
+    void DeleteRecord(qint64 RecNo) { InternalDeleteRecord(RecNo); }
+    qint64 ProviderRecNo() const { return m_providerRecNo; }
+
+    void CreateParams(TParams &Params) override;
+    void CreateQueryParams(TParams &Params) override;
+    virtual void BuildInsertSQL(TClientDataSet &Dataset, const QString &TableName, QString &SQL, bool AddAgency,
+                                const QString &ExcludeFields);
+    virtual void InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
+                                        bool &Applied, TUpdateKind UpdateKind);
+    virtual void BeforeApplyUpdates();
+    virtual void AfterApplyUpdates();
+    virtual QString GetNonInsertFields() { return VeskoFieldDefs().GetNonInsertFields(); }
+    virtual QString GetNonUpdateFields() { return VeskoFieldDefs().GetNonUpdateFields(); }
+    virtual void InternalDeleteRecord(qint64 RecNo);
+
+    // Operations for descendants.
+    void BuildUpdateSQL(TClientDataSet &Dataset, const QString &TableName, QString &SQL, bool AddAgency,
+                        const QString &ExcludeFields, const QString &KeyFields);
+    static void BuildDeleteSQL(const QString &TableName, const QString &KeyFields, QString &SQL, bool AddAgency);
+    void SetUpdateQueriesSQL(TClientDataSet &Dataset, TModuleQuery *Insert, TModuleQuery *Update, TModuleQuery *Delete,
+                             const QString &TableName, const QString &KeyFields, bool AddAgency,
+                             const QString &ExcludeFields, const QString &UpdateExcludeFields);
+    void ProcessDeltas(TClientDataSet &Delta, TUpdateKind UpdateKind, const QString &ExceptNames, bool AddAgency,
+                       const QString &KeyFields, const QString &TableName, TModuleQuery *Delete, TModuleQuery *Update,
+                       TModuleQuery *Insert);
+    void UpdateBlobFields(TClientDataSet &Delta, const QString &TableName, bool AddAgency, const QString &KeyFields);
+    bool UpdateEncryptedField(TClientDataSet &Delta, const QString &TableName, const QString &FieldName,
+                              const QString &EncryptedFieldName, bool IsCC, bool Force, bool AddAgency,
+                              const QString &KeyFields, const QString &MaskedText = QString());
+
+protected:
+    void UnbindQueries() override;
+    bool m_rollbackInProgress = false;
+    qint64 m_providerRecNo = 0;
+
+private:
+    void WalkDelta(TClientDataSet &Delta, const QString &ProviderName);
+};
