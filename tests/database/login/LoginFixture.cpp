@@ -31,15 +31,21 @@ TLoginFixture::TLoginFixture(TSqlEngine Engine, const QString &Tag, bool EUA)
         SetSetting(47, QString::fromLatin1(sealed.toHex().toUpper()));
         SetSetting(48, RijndaelCipher::EncryptStrToHex(TBaseDatabaseDataModule::CipherTestText(), key));
     }
-    // The first session finds (or makes) the key the hashes are stored under.
+    m_key = KeyOf(1);
+}
+
+RijndaelCipher::TKeyBlock TLoginFixture::KeyOf(int Agency)
+{
+    // A session of the agency finds (or makes) the key the hashes are stored under.
     auto s = Session();
     const TLoginRequest r = Request({}, {});
     s->SetDBInfo(r.DBType, m_alias, r.DatabasePath, r.DBUsername, r.DBPassword, r.AdminUserName, r.AdminPassword);
-    s->SetAgencyNo(1);
+    s->SetAgencyNo(Agency);
     s->GrabDatabaseConnection(QStringLiteral("Fixture"));
     s->LoadAgencySettings();
-    m_key = s->CipherKey128();
+    const RijndaelCipher::TKeyBlock key = s->CipherKey128();
     s->ReleaseDatabaseConnection(true);
+    return key;
 }
 
 TLoginFixture::~TLoginFixture()
@@ -82,24 +88,26 @@ TLoginRequest TLoginFixture::Request(const QString &AppUsername, const QString &
 }
 
 qint64 TLoginFixture::AddUser(const QString &Login, const QString &Password, int DaysAgo, int KDVEnabled,
-                              int Authorization, const QString &Email)
+                              int Authorization, const QString &Email, int Agency)
 {
+    const RijndaelCipher::TKeyBlock key = Agency == 1 ? m_key : KeyOf(Agency);
     auto c = m_db->Connect();
     auto t = c->StartTransaction();
     const qint64 no = t->ReserveGeneratorBlock(QStringLiteral("UserProfileNo_gen"));
     t->Execute(QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName, AuthorizationLevel, "
-                              "PswdLastMod, CurrentPasswordHash, UserProfEmail) values (:NO, 1, :LOGIN, :AUTH, :MOD, "
+                              "PswdLastMod, CurrentPasswordHash, UserProfEmail) values (:NO, :AGENCY, :LOGIN, :AUTH, :MOD, "
                               ":HASH, :MAIL)"),
                {{"NO", no},
+                {"AGENCY", Agency},
                 {"LOGIN", Login.toUpper()},
                 {"AUTH", Authorization},
                 {"MOD", m_clock.Now().addDays(-DaysAgo)},
                 {"HASH", Password.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                            : TBaseDatabaseDataModule::HashAndEncryptPassword(Password, m_key)},
+                                            : TBaseDatabaseDataModule::HashAndEncryptPassword(Password, key)},
                 {"MAIL", Email}});
     t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
-                              "Agency_LinkNo) values (:NO, 5000, 0, :V, 1)"),
-               {{"NO", no}, {"V", KDVEnabled}});
+                              "Agency_LinkNo) values (:NO, 5000, 0, :V, :AGENCY)"),
+               {{"NO", no}, {"V", KDVEnabled}, {"AGENCY", Agency}});
     t->Commit();
     return no;
 }

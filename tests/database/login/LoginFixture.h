@@ -39,7 +39,9 @@ public:
     // A user of agency 1 with the password (none when empty) changed
     // DaysAgo days before the clock's now; item 5000 = KDVEnabled.
     qint64 AddUser(const QString &Login, const QString &Password, int DaysAgo = 0, int KDVEnabled = 1,
-                   int Authorization = 1, const QString &Email = QString());
+                   int Authorization = 1, const QString &Email = QString(), int Agency = 1);
+    // The card key of an agency, made at its first session when needed.
+    RijndaelCipher::TKeyBlock KeyOf(int Agency);
     void Exec(const QString &Sql, const QVariantMap &Params = {});
     QVariant Value(const QString &Sql, const QVariantMap &Params = {});
     void SetSetting(int No, const QString &Value);

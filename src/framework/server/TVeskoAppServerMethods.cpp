@@ -1,0 +1,519 @@
+#include "framework/server/TVeskoAppServerMethods.h"
+
+#include "database/AppServerAlias.h"
+#include "database/BaseDatabaseDM.h"
+#include "database/DatabaseAliases.h"
+#include "database/TConnectionBorrow.h"
+#include "database/TDatabaseLogin.h"
+#include "database/BaseUserPermissions.h"
+#include "database/VeskoLoginExceptions.h"
+#include "foundation/DatasetJSONConverter.h"
+#include "foundation/DebugLog.h"
+#include "foundation/MiscSystem.h"
+#include "platform/dataset/Params.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <mutex>
+
+namespace
+{
+const QStringList kOpenMethods = {QStringLiteral("GetVersionStr"), QStringLiteral("GetServerName"),
+                                  QStringLiteral("GetAliasList"),  QStringLiteral("GetAliasListJSON"),
+                                  QStringLiteral("Login"),         QStringLiteral("RecoverPassword")};
+
+// The logged-in sessions of this process, for the status methods.
+QMutex g_sessionsLock;
+QList<TVeskoAppServerMethods *> g_sessions;
+
+void Register(TVeskoAppServerMethods *M, bool Add)
+{
+    QMutexLocker lock(&g_sessionsLock);
+    g_sessions.removeAll(M);
+    if (Add)
+        g_sessions.append(M);
+}
+
+QString What(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+qint64 WorkingSetBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+}
+
+TVeskoAppServerMethods::TVeskoAppServerMethods(TBaseDatabaseDataModule *SessionDM)
+{
+    AutoConnectDatabase = false;
+    if (!SessionDM) {
+        m_ownedDM = std::make_unique<TBaseDatabaseDataModule>();
+        SessionDM = m_ownedDM.get();
+    }
+    SetDatabaseDM(SessionDM);
+}
+
+TVeskoAppServerMethods::~TVeskoAppServerMethods()
+{
+    Register(this, false);
+    if (HasDatabaseDM() && DatabaseDM().LoggedIn())
+        SetDatabaseDM(nullptr);
+}
+
+bool TVeskoAppServerMethods::CallableBeforeLogin(const QString &Method)
+{
+    return kOpenMethods.contains(Method);
+}
+
+bool TVeskoAppServerMethods::LoggedIn() const
+{
+    return HasDatabaseDM() && DatabaseDM().LoggedIn();
+}
+
+void TVeskoAppServerMethods::RequireLogin() const
+{
+    if (!LoggedIn())
+        throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+}
+
+void TVeskoAppServerMethods::RequireAdministrator() const
+{
+    RequireLogin();
+    if (DatabaseDM().UserAuthorization() != 2)
+        throw EViewPermissionException(QStringLiteral("Only an administrator may do this"));
+}
+
+QString TVeskoAppServerMethods::CutSessionID(const QString &SessionID)
+{
+    return SessionID.left(6) + QStringLiteral("-XXXX}");
+}
+
+void TVeskoAppServerMethods::ResolveAlias(const QString &AliasName, QString &DatabasePath, QString &DBUsername,
+                                          QString &DBPassword, QString &AdminUserName, QString &AdminPassword)
+{
+    auto read = [&](QSettings &Key) {
+        const TAppServerAlias a = TAppServerAlias::Read(Key, AliasName);
+        DatabasePath = a.DatabasePath;
+        DBUsername = a.DBUsername;
+        DBPassword = a.DBPassword;
+        AdminUserName.clear();
+        AdminPassword.clear();
+    };
+    DatabasePath.clear();
+    if (auto key = DatabaseAliases::OpenAppServerRegKey(QStringLiteral("aliases\\") + AliasName))
+        read(*key);
+    if (DatabasePath.isEmpty())
+        if (auto key = DatabaseAliases::OpenAppServerRegKey())
+            if (key->value(QStringLiteral("Alias")).toString().compare(AliasName, Qt::CaseInsensitive) == 0)
+                read(*key);
+    if (DatabasePath.isEmpty())
+        throw EVeskoDatabaseAliasNotFoundException(QStringLiteral("Alias %1 Not Found").arg(AliasName));
+}
+
+int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QString DBUsername, QString DBPassword,
+                                  QString AdminUserName, QString AdminPassword, const QString &AppUsername,
+                                  const QString &AppPassword, int AppType, const QString &AppName, int LoginCount,
+                                  int DBType, int AgencyNo, QString &SessionId, QString &LoginErrorMsg,
+                                  const QString &DomainName, const QString &NewPassword,
+                                  const QString &PseudoAppUserName)
+{
+    LoginErrorMsg.clear();
+    try {
+        auto requireUser = [&] {
+            if (AppUsername.isEmpty() || AppPassword.isEmpty())
+                throw EVeskoDatabaseLoginException(QStringLiteral("UserName and Password Must Be Specified"));
+        };
+        if (!AliasName.isEmpty() && (DBType == 0 || AgencyNo == 0)) {
+            requireUser();
+            ResolveAlias(AliasName, DatabasePath, DBUsername, DBPassword, AdminUserName, AdminPassword);
+            DBType = 0;
+            AgencyNo = 0;
+        } else if (DatabasePath.isEmpty()) {
+            // No default database is set up for a login without alias or path.
+            requireUser();
+        }
+        TLoginRequest r;
+        r.DBType = DBType;
+        r.LoginAliasName = AliasName;
+        r.DatabasePath = DatabasePath;
+        r.DBUsername = DBUsername;
+        r.DBPassword = DBPassword;
+        r.AdminUserName = AdminUserName;
+        r.AdminPassword = AdminPassword;
+        r.AppUsername = AppUsername;
+        r.AppPassword = AppPassword;
+        r.AppType = AppType;
+        r.AppName = AppName;
+        r.LoginCount = LoginCount;
+        r.AgencyNo = AgencyNo;
+        r.DomainName = DomainName;
+        r.NewPassword = NewPassword;
+        r.PseudoAppUsername = PseudoAppUserName;
+        r.ExistingSessionID = SessionId;
+        TDatabaseLogin(DatabaseDM()).Login(r);
+        SessionId = DatabaseDM().SessionID();
+        Register(this, true);
+        DatabaseDM().LogMessage(QStringLiteral("TVeskoAppServerMethods.Login: AliasName=%1, Username=%2, "
+                                               "DatabasePath=%3, AgencyNo=%4")
+                                    .arg(AliasName, AppUsername, DatabasePath)
+                                    .arg(AgencyNo),
+                                0);
+        return lrLoggedIn;
+    } catch (const std::exception &e) {
+        LoginErrorMsg = What(e);
+        if (dynamic_cast<const EVeskoDatabaseLoginInvalidLoginException *>(&e))
+            return lrInvalidLogin;
+        if (dynamic_cast<const EVeskoDatabaseLoginUserDisabledException *>(&e))
+            return lrUserDisabled;
+        if (dynamic_cast<const EVeskoDatabaseLoginPasswordExpiredException *>(&e))
+            return lrPasswordExpired;
+        if (dynamic_cast<const EVeskoDatabaseLoginUserAccountLockedException *>(&e))
+            return lrAccountLocked;
+        if (dynamic_cast<const EVeskoDatabasePasswordChangeException *>(&e))
+            return lrPasswordChangeRefused;
+        if (dynamic_cast<const EVeskoDatabaseAliasNotFoundException *>(&e))
+            return lrAliasNotFound;
+        LogMessage(QStringLiteral("TVeskoAppServerMethods.Login Error: ") + LoginErrorMsg, 2);
+        return lrOtherError;
+    }
+}
+
+int TVeskoAppServerMethods::RecoverPassword(const QString &AliasName, const QString &Username,
+                                            const QString &EmailAddress, const QString &AppName)
+{
+    Q_UNUSED(AppName);
+    try {
+        if (AliasName.isEmpty())
+            throw Exception(QStringLiteral("PCC Not Specified"));
+        QString path, user, password, adminUser, adminPassword;
+        ResolveAlias(AliasName, path, user, password, adminUser, adminPassword);
+        return TDatabaseLogin(DatabaseDM()).RecoverPassword(0, 0, AliasName, path, user, password, adminUser,
+                                                           adminPassword, Username, EmailAddress);
+    } catch (const std::exception &e) {
+        LogMessage(QStringLiteral("TVeskoAppServerMethods.RecoverPassword Error: ") + What(e), 2);
+        return 1;
+    }
+}
+
+void TVeskoAppServerMethods::Logout(const QString &SessionID)
+{
+    RequireLogin();
+    LogMessage(QStringLiteral("TVeskoAppServerMethods.Logout: SessionID=") + CutSessionID(SessionID), 0);
+    Register(this, false);
+    TDatabaseLogin(DatabaseDM()).Logout();
+    if (DatabaseDM().DatabaseConnectionCount() > 0)
+        DatabaseDM().ReleaseDatabaseConnection(true);
+}
+
+void TVeskoAppServerMethods::LogMsg(const QString &TableName, const QString &LogAction, int RecNo,
+                                    const QString &Description, const QString &FieldName, const QString &OldValue)
+{
+    RequireLogin();
+    DatabaseDM().LogMsg(TableName, LogAction, qint64(RecNo), Description, FieldName, OldValue, QString(), QString());
+}
+
+QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QString &JSONParams)
+{
+    RequireAdministrator();
+    if (DatabaseDM().DBType() == 1)
+        throw Exception(QStringLiteral("Ad-Hoc Query Not Supported On Oracle"));
+    static const QRegularExpression readOnly(QStringLiteral("^\\s*(select|with)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString sql = SQLText.trimmed();
+    if (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    // One statement, and a query: the read-only transaction refuses writes
+    // as well, this refuses them before anything runs.
+    if (!readOnly.match(sql).hasMatch() || sql.contains(QLatin1Char(';')))
+        throw Exception(QStringLiteral("Ad-Hoc Query: only a single SELECT statement may be run"));
+    LogMessage(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON: User=%1, SQL=%2")
+                   .arg(DatabaseDM().Username(), SQLText),
+               1);
+    DatabaseDM().LogSystemEvent(QStringLiteral("AdHocQuery"), SQLText.left(255), -1, DatabaseDM().Username());
+
+    GrabDatabaseConnection(QStringLiteral("AdHocQueryJSON"));
+    struct TRelease
+    {
+        TVeskoAppServerMethods &M;
+        ~TRelease()
+        {
+            M.MainQuery.Close();
+            M.ReleaseDatabaseConnection(QStringLiteral("AdHocQueryJSON"));
+        }
+    } release{*this};
+    if (DatabaseDM().InTransaction())
+        throw Exception(QStringLiteral("Ad-Hoc Query: not inside a write transaction"));
+    MainQuery.SetSQL(sql);
+    std::unique_ptr<TParams> params;
+    if (!JSONParams.isEmpty()) {
+        params = TDatasetJSONConverter::JSONToParams(JSONParams);
+        AssignQueryParams(MainQuery, params.get(), false);
+    }
+    LogQueryStart(MainQuery, QStringLiteral("Ad-Hoc Query"));
+    if (params)
+        LogQueryParams(MainQuery);
+    RunQueryCancel(MainQuery, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));
+    const TJSONObject json = TDatasetJSONConverter::DatasetToJSON(
+        *MainQuery.Rows(), QString(), false, false, QString(), QString(), nullptr, nullptr, 0,
+        [this](int Progress, bool Force, const QString &Msg) { CheckCancelQuery(Progress, Force, Msg); });
+    return QString::fromUtf8(TJSONValue(json).ToJSON());
+}
+
+QString TVeskoAppServerMethods::GetStatus()
+{
+    RequireAdministrator();
+    QMutexLocker lock(&g_sessionsLock);
+    QString text;
+    for (TVeskoAppServerMethods *m : g_sessions)
+        text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
+                QLatin1Char(' ') + m->DatabaseDM().DatabasePath() + QStringLiteral("\r\n");
+    return text;
+}
+
+QString TVeskoAppServerMethods::GetServerStatusJSON()
+{
+    RequireAdministrator();
+    QJsonObject o;
+    o.insert(QStringLiteral("Version"), GetVersionStr());
+    o.insert(QStringLiteral("Server"), Misc::ComputerName());
+    o.insert(QStringLiteral("StartTime"), QString());
+    o.insert(QStringLiteral("MemoryUsage"), WorkingSetBytes());
+    o.insert(QStringLiteral("StandardLog"), DebugLog().StandardLogListJSON());
+    o.insert(QStringLiteral("CriticalLog"), DebugLog().CriticalLogListJSON());
+    o.insert(QStringLiteral("Pools"), DatabaseDM().PoolStatusJSON());
+    QJsonArray sessions;
+    {
+        QMutexLocker lock(&g_sessionsLock);
+        for (TVeskoAppServerMethods *m : g_sessions)
+            sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
+                                        {QStringLiteral("Username"), m->DatabaseDM().Username()},
+                                        {QStringLiteral("DBPath"), m->DatabaseDM().DatabasePath()}});
+    }
+    o.insert(QStringLiteral("Sessions"), sessions);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString TVeskoAppServerMethods::GetVersionStr()
+{
+    static const QString version = Misc::FileVersionStr(Misc::ExeFileName());
+    return version;
+}
+
+QString TVeskoAppServerMethods::GetServerName()
+{
+    return QFileInfo(Misc::ExeFileName()).fileName() + QLatin1Char(' ') + Misc::ComputerName();
+}
+
+QString TVeskoAppServerMethods::GetDBXSessionID()
+{
+    RequireLogin();
+    return QString(); // in-process: no server session
+}
+
+QString TVeskoAppServerMethods::GetSessionClientIP()
+{
+    RequireLogin();
+    return QString();
+}
+
+QString TVeskoAppServerMethods::GetWhoIsLoggedIn()
+{
+    RequireLogin();
+    TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("GetWhoIsLoggedIn"));
+    return DatabaseDM().DBUsersLoggedIn();
+}
+
+QString TVeskoAppServerMethods::GetAliasList()
+{
+    auto key = DatabaseAliases::OpenAppServerRegKey(QStringLiteral("aliases"));
+    if (!key || key->value(QStringLiteral("HideAliasList"), 0).toInt() != 0)
+        return QString();
+    QString text;
+    for (const QString &name : key->childGroups())
+        text += name + QStringLiteral("\r\n");
+    return text;
+}
+
+QString TVeskoAppServerMethods::GetAliasListJSON()
+{
+    return QStringLiteral("{\"aliases\":[]}");
+}
+
+bool TVeskoAppServerMethods::SyncCopyEnabled()
+{
+    RequireLogin();
+    return DatabaseDM().SyncCopyEnabled();
+}
+
+QString TVeskoAppServerMethods::SyncGUID()
+{
+    RequireLogin();
+    return DatabaseDM().SyncGUID();
+}
+
+int TVeskoAppServerMethods::SyncGUIDNo()
+{
+    RequireLogin();
+    return DatabaseDM().SyncGUIDNo();
+}
+
+bool TVeskoAppServerMethods::SyncAllowCC()
+{
+    RequireLogin();
+    return DatabaseDM().SyncAllowCC();
+}
+
+QString TVeskoAppServerMethods::MinVersion()
+{
+    RequireLogin();
+    return DatabaseDM().MinVersion();
+}
+
+QDateTime TVeskoAppServerMethods::EOPDate()
+{
+    RequireLogin();
+    TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("EOPDate"));
+    return DatabaseDM().EOPDate();
+}
+
+int TVeskoAppServerMethods::TableVersion()
+{
+    RequireLogin();
+    return DatabaseDM().TableVersion();
+}
+
+int TVeskoAppServerMethods::TableMinorVersion()
+{
+    RequireLogin();
+    return DatabaseDM().TableMinorVersion();
+}
+
+QString TVeskoAppServerMethods::CipherKeyString()
+{
+    RequireLogin();
+    throw EViewPermissionException(QStringLiteral("The card-data key is not handed to clients"));
+}
+
+bool TVeskoAppServerMethods::EUAEnabled()
+{
+    RequireLogin();
+    return DatabaseDM().EUAEnabled();
+}
+
+void *TVeskoAppServerMethods::InterbaseDBHandle()
+{
+    RequireLogin();
+    return nullptr;
+}
+
+int TVeskoAppServerMethods::GetDBServerVersion()
+{
+    RequireLogin();
+    return DatabaseDM().GetDBServerVersion();
+}
+
+QString TVeskoAppServerMethods::GetDBServerVersionStr()
+{
+    RequireLogin();
+    return DatabaseDM().GetDBServerVersionStr();
+}
+
+QString TVeskoAppServerMethods::GetDBClientVersionStr()
+{
+    RequireLogin();
+    return DatabaseDM().GetDBClientVersionStr();
+}
+
+int TVeskoAppServerMethods::GetDBODSVersion()
+{
+    RequireLogin();
+    return DatabaseDM().GetDBODSVersion();
+}
+
+int TVeskoAppServerMethods::GetDBSweepInterval()
+{
+    RequireLogin();
+    return DatabaseDM().DBSweepInterval();
+}
+
+int TVeskoAppServerMethods::GetDBWriteMode()
+{
+    RequireLogin();
+    return DatabaseDM().DBWriteMode();
+}
+
+QString TVeskoAppServerMethods::GetDBPath()
+{
+    RequireLogin();
+    return DatabaseDM().DatabasePath();
+}
+
+int TVeskoAppServerMethods::GetDBType()
+{
+    RequireLogin();
+    return DatabaseDM().DBType();
+}
+
+int TVeskoAppServerMethods::GetCountryVersionNo()
+{
+    RequireLogin();
+    return DatabaseDM().CountryVersionNo();
+}
+
+qint64 TVeskoAppServerMethods::GetUserProfileNo()
+{
+    RequireLogin();
+    return DatabaseDM().UserProfileNo();
+}
+
+int TVeskoAppServerMethods::GetUserAuthorization()
+{
+    RequireLogin();
+    return DatabaseDM().UserAuthorization();
+}
+
+qint64 TVeskoAppServerMethods::GetQMAgentProfileNo()
+{
+    RequireLogin();
+    return DatabaseDM().QMAgentProfileNo();
+}
+
+QString TVeskoAppServerMethods::QMWUpdateURL()
+{
+    RequireLogin();
+    return DatabaseDM().QMWUpdateURL();
+}
+
+QString TVeskoAppServerMethods::GetPoolStatusJSON()
+{
+    RequireLogin();
+    return QString::fromUtf8(QJsonDocument(DatabaseDM().PoolStatusJSON()).toJson(QJsonDocument::Compact));
+}
+
+int TVeskoAppServerMethods::GetAppType()
+{
+    RequireLogin();
+    return DatabaseDM().AppType();
+}
+
+void TVeskoAppServerMethods::UpdateSession(const QString &, const QString &)
+{
+    RequireLogin();
+}

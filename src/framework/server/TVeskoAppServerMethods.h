@@ -1,0 +1,124 @@
+#pragma once
+
+#include "framework/server/TdmBaseDataSnap.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class TBaseDatabaseDataModule;
+
+// The application-level server methods every session starts with: login and
+// logout, password recovery, change-log entries, the ad-hoc query, the alias
+// list, and facts about the session, the database and the server.
+//
+// Before login only GetVersionStr, GetServerName, GetAliasList,
+// GetAliasListJSON, Login and RecoverPassword answer; every other method
+// raises EVeskoNotLoggedInException "Not logged in". Login and
+// RecoverPassword never raise: they answer a result code and a message.
+class TVeskoAppServerMethods : public TdmBaseDataSnap
+{
+public:
+    // Result codes of Login.
+    enum TLoginResult {
+        lrLoggedIn = 0,
+        lrInvalidLogin = 1,
+        lrUserDisabled = 2,
+        lrPasswordExpired = 3,
+        lrAccountLocked = 4,
+        lrPasswordChangeRefused = 8,
+        lrAliasNotFound = 9,
+        lrOtherError = 99
+    };
+
+    // DatabaseDM: the session module to log in; null makes one of its own.
+    explicit TVeskoAppServerMethods(TBaseDatabaseDataModule *SessionDM = nullptr);
+    ~TVeskoAppServerMethods() override;
+
+    QString ClassName() const override { return QStringLiteral("TVeskoAppServerMethods"); }
+    // Whether a method answers a session that has not logged in.
+    static bool CallableBeforeLogin(const QString &Method);
+    bool LoggedIn() const;
+
+    int Login(QString AliasName, QString DatabasePath, QString DBUsername, QString DBPassword, QString AdminUserName,
+              QString AdminPassword, const QString &AppUsername, const QString &AppPassword, int AppType,
+              const QString &AppName, int LoginCount, int DBType, int AgencyNo, QString &SessionId,
+              QString &LoginErrorMsg, const QString &DomainName, const QString &NewPassword,
+              const QString &PseudoAppUserName);
+    // 0 a new password was mailed, 2 refused for the database user, 1 any
+    // failure (an unknown user or address included).
+    int RecoverPassword(const QString &AliasName, const QString &Username, const QString &EmailAddress,
+                        const QString &AppName);
+    void Logout(const QString &SessionID);
+    void LogMsg(const QString &TableName, const QString &LogAction, int RecNo, const QString &Description,
+                const QString &FieldName, const QString &OldValue);
+    // Administrator sessions only; a single SELECT (or WITH) statement run in
+    // a read-only transaction, and recorded in the change log.
+    QString AdHocQueryJSON(const QString &SQLText, const QString &JSONParams);
+
+    // Administrator sessions only: they show other users' sessions and the log.
+    QString GetStatus();
+    QString GetServerStatusJSON();
+
+    QString GetVersionStr();
+    QString GetServerName();
+    QString GetDBXSessionID();
+    QString GetSessionClientIP();
+    QString GetWhoIsLoggedIn();
+    QString GetAliasList();
+    QString GetAliasListJSON();
+    bool SyncCopyEnabled();
+    QString SyncGUID();
+    int SyncGUIDNo();
+    bool SyncAllowCC();
+    QString MinVersion();
+    QDateTime EOPDate();
+    int TableVersion();
+    int TableMinorVersion();
+    // The agency's card-data key stays on the server: card numbers are
+    // deciphered there for users allowed to see them. Always refused.
+    QString CipherKeyString();
+    bool EUAEnabled();
+    // No engine handle leaves the server; null.
+    void *InterbaseDBHandle();
+    int GetDBServerVersion();
+    QString GetDBServerVersionStr();
+    QString GetDBClientVersionStr();
+    int GetDBODSVersion();
+    int GetDBSweepInterval();
+    int GetDBWriteMode();
+    QString GetDBPath();
+    int GetDBType();
+    int GetCountryVersionNo();
+    qint64 GetUserProfileNo();
+    int GetUserAuthorization();
+    qint64 GetQMAgentProfileNo();
+    QString QMWUpdateURL();
+    QString GetPoolStatusJSON();
+    int GetAppType();
+    void UpdateSession(const QString &SessionID, const QString &SessionMsg);
+
+    // The module has no request parameters.
+    QString GetParamAsString(const QString &) override { return {}; }
+    int GetParamAsInteger(const QString &) override { return 0; }
+    qint64 GetParamAsLargeInt(const QString &) override { return 0; }
+    QDateTime GetParamAsDateTime(const QString &) override { return {}; }
+    bool GetParamAsBoolean(const QString &) override { return false; }
+    double GetParamAsFloat(const QString &) override { return 0; }
+    bool IsParamNull(const QString &) override { return true; }
+    QString ExpandMacros(const QString &SQL) override { return SQL; }
+
+    // Fills the database path and credentials of an alias from the
+    // application server's key; raises EVeskoDatabaseAliasNotFoundException
+    // "Alias <name> Not Found".
+    static void ResolveAlias(const QString &AliasName, QString &DatabasePath, QString &DBUsername,
+                             QString &DBPassword, QString &AdminUserName, QString &AdminPassword);
+
+private:
+    void RequireLogin() const;
+    void RequireAdministrator() const;
+    static QString CutSessionID(const QString &SessionID);
+
+    std::unique_ptr<TBaseDatabaseDataModule> m_ownedDM;
+};
