@@ -40,7 +40,8 @@ qint64 TDMBaseLocalDSEditProvider::LoadRecord(qint64 RecNo, const QString &Param
 TClientDataSet &TDMBaseLocalDSEditProvider::CopyDataset()
 {
     if (LocalAppServer())
-        return *Channel().ProviderCopyDataset();
+        if (TClientDataSet *server = Channel().ProviderCopyDataset())
+            return *server;
     return *m_copyCDS;
 }
 

@@ -14,8 +14,11 @@ TDMBaseLocalDSProvider::~TDMBaseLocalDSProvider() = default;
 
 TClientDataSet *TDMBaseLocalDSProvider::GetMainQueryDataset()
 {
+    // The channel may hand out the server module's own dataset; it raises
+    // when the server module is no provider.
     if (LocalAppServer())
-        return Channel().ProviderMainDataset();
+        if (TClientDataSet *server = Channel().ProviderMainDataset())
+            return server;
     return m_mainCDS.get();
 }
 

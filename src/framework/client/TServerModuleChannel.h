@@ -49,10 +49,10 @@ public:
     virtual qint64 ApplyUpdates(TClientDataSet &Dataset, const QString &OnceKey) = 0;
 
     // Provider modules: the client dataset on the provider
-    // "MainDataSetProvider". In-process the client works on the server
-    // module's own main and copy datasets (null over the transport, where the
-    // client keeps its own). Without a provider module these raise
-    // "<server class> is not TdmBaseDSProvider".
+    // "MainDataSetProvider". The main and copy datasets are null when the
+    // client keeps its own (over the transport, and in-process unless the
+    // server module hands out its own). Without a provider module these
+    // raise "<server class> is not TdmBaseDSProvider".
     virtual TClientDataSet *ProviderMainDataset();
     virtual TClientDataSet *ProviderCopyDataset();
     // Replaces Dataset's parameters by the provider's request parameters.
