@@ -10,6 +10,7 @@
 #include "foundation/DatasetJSONConverter.h"
 #include "foundation/DebugLog.h"
 #include "foundation/MiscSystem.h"
+#include "framework/server/ServerModuleFactory.h"
 #include "platform/dataset/Params.h"
 
 #include <QFile>
@@ -63,11 +64,22 @@ qint64 WorkingSetBytes()
 TVeskoAppServerMethods::TVeskoAppServerMethods(TBaseDatabaseDataModule *SessionDM)
 {
     AutoConnectDatabase = false;
-    if (!SessionDM) {
-        m_ownedDM = std::make_unique<TBaseDatabaseDataModule>();
-        SessionDM = m_ownedDM.get();
-    }
-    SetDatabaseDM(SessionDM);
+    if (SessionDM)
+        SetDatabaseDM(SessionDM);
+}
+
+void TVeskoAppServerMethods::RegisterServerModule()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ServerModuleFactory::Register<TVeskoAppServerMethods>(QStringLiteral("TVeskoAppServerMethods")); });
+}
+
+void TVeskoAppServerMethods::EnsureDatabaseDM()
+{
+    if (HasDatabaseDM())
+        return;
+    m_ownedDM = std::make_unique<TBaseDatabaseDataModule>();
+    SetDatabaseDM(m_ownedDM.get());
 }
 
 TVeskoAppServerMethods::~TVeskoAppServerMethods()
@@ -167,6 +179,7 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
         r.NewPassword = NewPassword;
         r.PseudoAppUsername = PseudoAppUserName;
         r.ExistingSessionID = SessionId;
+        EnsureDatabaseDM();
         TDatabaseLogin(DatabaseDM()).Login(r);
         SessionId = DatabaseDM().SessionID();
         Register(this, true);
@@ -204,6 +217,7 @@ int TVeskoAppServerMethods::RecoverPassword(const QString &AliasName, const QStr
             throw Exception(QStringLiteral("PCC Not Specified"));
         QString path, user, password, adminUser, adminPassword;
         ResolveAlias(AliasName, path, user, password, adminUser, adminPassword);
+        EnsureDatabaseDM();
         return TDatabaseLogin(DatabaseDM()).RecoverPassword(0, 0, AliasName, path, user, password, adminUser,
                                                            adminPassword, Username, EmailAddress);
     } catch (const std::exception &e) {

@@ -32,8 +32,12 @@ public:
         lrOtherError = 99
     };
 
-    // DatabaseDM: the session module to log in; null makes one of its own.
+    // SessionDM: the session module to log in. Without one (a module made by
+    // class name, which is handed its session module afterwards) a login
+    // makes one of its own.
     explicit TVeskoAppServerMethods(TBaseDatabaseDataModule *SessionDM = nullptr);
+    // Enters the class in the server module factory (once).
+    static void RegisterServerModule();
     ~TVeskoAppServerMethods() override;
 
     QString ClassName() const override { return QStringLiteral("TVeskoAppServerMethods"); }
@@ -116,6 +120,7 @@ public:
                              QString &DBPassword, QString &AdminUserName, QString &AdminPassword);
 
 private:
+    void EnsureDatabaseDM();
     void RequireLogin() const;
     void RequireAdministrator() const;
     static QString CutSessionID(const QString &SessionID);

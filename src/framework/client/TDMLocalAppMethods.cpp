@@ -1,0 +1,291 @@
+#include "framework/client/TDMLocalAppMethods.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/MiscSystem.h"
+#include "foundation/TransportValues.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/server/TVeskoAppServerMethods.h"
+
+#include <QFileInfo>
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalAppMethods, "TDMServerTVeskoAppServerMethods")
+
+using namespace TransportValues;
+
+namespace
+{
+QString ErrorText(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// The four getters that run under the retry rule share one log name.
+const QString kRetriedName = QStringLiteral("TDMLocalAppMethods.GetUserAuthorization");
+}
+
+TDMLocalAppMethods::TDMLocalAppMethods(TDMAppServerClient *ParamDMAppServerClient)
+    : TDMBaseLocalDatasnap(ParamDMAppServerClient)
+{
+    TVeskoAppServerMethods::RegisterServerModule();
+}
+
+TDMLocalAppMethods::~TDMLocalAppMethods() = default;
+
+TVeskoAppServerMethods *TDMLocalAppMethods::Server() const
+{
+    return dynamic_cast<TVeskoAppServerMethods *>(LocalAppServer());
+}
+
+template <class T, class L, class R> T TDMLocalAppMethods::Ask(const QString &Method, L Local, R Remote)
+{
+    if (TVeskoAppServerMethods *s = Server())
+        return Local(*s);
+    TTransportValues args;
+    return Remote(Channel().Call(Method, args));
+}
+
+template <class T, class L, class R> T TDMLocalAppMethods::AskRetried(const QString &Method, L Local, R Remote)
+{
+    return CallServer(kRetriedName, [&] { return Ask<T>(Method, Local, Remote); });
+}
+
+void TDMLocalAppMethods::Disconnect()
+{
+    TDMBaseLocalDatasnap::Disconnect();
+    m_loggedIn = false;
+}
+
+int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabasePath, const QString &aDBUsername,
+                              const QString &aDBPassword, const QString &aAppUsername, const QString &aAppPassword,
+                              int aAppType, const QString &aAppName, int aLoginCount, int aDBType, int AgencyNo,
+                              const QString &aAdminUserName, const QString &aAdminPassword, QString &aSessionID,
+                              QString &LoginErrorMsg, const QString &DomainName, bool RegisterCallbacks,
+                              const QString &NewPassword, const QString &PseudoAppUserName)
+{
+    const QString exe = Misc::ExeFileName();
+    const QString appName =
+        aAppName.isEmpty() ? QFileInfo(exe).fileName() + QLatin1Char(' ') + Misc::FileVersionStr(exe) : aAppName;
+    if (m_loggedIn)
+        return 0;
+    int result = 0;
+    if (TVeskoAppServerMethods *s = Server()) {
+        result = s->Login(aAliasName, aDatabasePath, aDBUsername, aDBPassword, aAdminUserName, aAdminPassword,
+                          aAppUsername, aAppPassword, aAppType, appName, aLoginCount, aDBType, AgencyNo, aSessionID,
+                          LoginErrorMsg, DomainName, NewPassword, PseudoAppUserName);
+        if (result != 0 || !LoginErrorMsg.isEmpty())
+            return result;
+        DMAppServerClient().SetLocalDatabaseConnection(GetLocalDBConnection());
+    } else {
+        // The database path and credentials stay on the server.
+        TTransportValues args{FromText(aAliasName), FromText({}), FromText({}), FromText({}), FromText({}),
+                              FromText({}), FromText(aAppUsername), FromText(aAppPassword), FromInt32(aAppType),
+                              FromText(appName), FromInt32(aLoginCount), FromInt32(aDBType), FromInt32(AgencyNo),
+                              FromText(aSessionID), FromText({}), FromText(DomainName), FromText(NewPassword),
+                              FromText(PseudoAppUserName)};
+        result = ToInt32(Channel().Call(QStringLiteral("Login"), args));
+        aSessionID = ToText(args.at(13));
+        LoginErrorMsg = ToText(args.at(14));
+        if (result != 0 || !LoginErrorMsg.isEmpty())
+            return result;
+        Q_UNUSED(RegisterCallbacks); // query progress arrives with each call's own status channel
+    }
+    m_dbUsername = aDBUsername;
+    m_aliasName = aAliasName;
+    m_databasePath = aDatabasePath;
+    m_appUsername = aAppUsername.isEmpty() ? aDBUsername : !PseudoAppUserName.isEmpty() ? PseudoAppUserName : aAppUsername;
+    m_sessionID = aSessionID;
+    m_appType = aAppType;
+    m_loggedIn = true;
+    DMAppServerClient().SetSessionID(m_sessionID);
+    return result;
+}
+
+void TDMLocalAppMethods::Logout()
+{
+    if (!m_loggedIn)
+        return;
+    struct TClear
+    {
+        TDMLocalAppMethods &M;
+        ~TClear()
+        {
+            M.m_sessionID.clear();
+            M.m_loggedIn = false;
+        }
+    } clear{*this};
+    try {
+        if (TVeskoAppServerMethods *s = Server())
+            s->Logout(m_sessionID);
+        else
+            Channel().Call(QStringLiteral("Logout"), {FromText(m_sessionID)});
+    } catch (const std::exception &e) {
+        DebugLog().AddPriority(QStringLiteral("TDMLocalAppMethods.Logout Error: ") + ErrorText(e), 0);
+        throw;
+    }
+}
+
+void TDMLocalAppMethods::LogMessage(const QString &TableName, const QString &LogAction, int RecNo,
+                                    const QString &Description, const QString &FieldName, const QString &OldValue)
+{
+    if (TVeskoAppServerMethods *s = Server()) {
+        s->LogMsg(TableName, LogAction, RecNo, Description, FieldName, OldValue);
+        return;
+    }
+    Channel().Call(QStringLiteral("LogMsg"), {FromText(TableName), FromText(LogAction), FromInt32(RecNo),
+                                              FromText(Description), FromText(FieldName), FromText(OldValue)});
+}
+
+#define VESKO_ASK_TEXT(Fn, Method)                                                                                    \
+    QString TDMLocalAppMethods::Fn()                                                                                 \
+    {                                                                                                                \
+        return Ask<QString>(QStringLiteral(#Method), [](TVeskoAppServerMethods &s) { return s.Method(); },          \
+                            [](const TTransportValue &v) { return ToText(v); });                                     \
+    }
+#define VESKO_ASK_INT(Fn, Method)                                                                                     \
+    int TDMLocalAppMethods::Fn()                                                                                     \
+    {                                                                                                                \
+        return Ask<int>(QStringLiteral(#Method), [](TVeskoAppServerMethods &s) { return s.Method(); },              \
+                        [](const TTransportValue &v) { return int(ToInt32(v)); });                                   \
+    }
+
+VESKO_ASK_TEXT(GetAliasList, GetAliasList)
+VESKO_ASK_TEXT(VersionStr, GetVersionStr)
+VESKO_ASK_TEXT(MinVersion, MinVersion)
+VESKO_ASK_INT(TableVersion, TableVersion)
+VESKO_ASK_INT(TableMinorVersion, TableMinorVersion)
+VESKO_ASK_TEXT(CipherKeyString, CipherKeyString)
+VESKO_ASK_TEXT(DBPath, GetDBPath)
+VESKO_ASK_INT(DBType, GetDBType)
+VESKO_ASK_INT(CountryVersionNo, GetCountryVersionNo)
+VESKO_ASK_INT(DBServerVersion, GetDBServerVersion)
+VESKO_ASK_TEXT(DBServerVersionStr, GetDBServerVersionStr)
+VESKO_ASK_TEXT(DBClientVersionStr, GetDBClientVersionStr)
+VESKO_ASK_INT(DBODSVersion, GetDBODSVersion)
+VESKO_ASK_INT(DBSweepInterval, GetDBSweepInterval)
+VESKO_ASK_INT(DBWriteMode, GetDBWriteMode)
+VESKO_ASK_TEXT(PoolStatusJSON, GetPoolStatusJSON)
+VESKO_ASK_TEXT(ServerStatusJSON, GetServerStatusJSON)
+
+#undef VESKO_ASK_TEXT
+#undef VESKO_ASK_INT
+
+QDateTime TDMLocalAppMethods::EOPDate()
+{
+    return AskRetried<QDateTime>(QStringLiteral("EOPDate"), [](TVeskoAppServerMethods &s) { return s.EOPDate(); },
+                                 [](const TTransportValue &v) { return ToDateTime(v); });
+}
+
+bool TDMLocalAppMethods::EUAEnabled()
+{
+    return AskRetried<bool>(QStringLiteral("EUAEnabled"), [](TVeskoAppServerMethods &s) { return s.EUAEnabled(); },
+                            [](const TTransportValue &v) { return ToBoolean(v); });
+}
+
+bool TDMLocalAppMethods::SyncCopyEnabled()
+{
+    return Ask<bool>(QStringLiteral("SyncCopyEnabled"), [](TVeskoAppServerMethods &s) { return s.SyncCopyEnabled(); },
+                     [](const TTransportValue &v) { return ToBoolean(v); });
+}
+
+qint64 TDMLocalAppMethods::UserProfileNo()
+{
+    return AskRetried<qint64>(QStringLiteral("GetUserProfileNo"),
+                              [](TVeskoAppServerMethods &s) { return s.GetUserProfileNo(); },
+                              [](const TTransportValue &v) { return ToInt64(v); });
+}
+
+qint64 TDMLocalAppMethods::UserAuthorization()
+{
+    return AskRetried<qint64>(QStringLiteral("GetUserAuthorization"),
+                              [](TVeskoAppServerMethods &s) { return qint64(s.GetUserAuthorization()); },
+                              [](const TTransportValue &v) { return qint64(ToInt32(v)); });
+}
+
+qint64 TDMLocalAppMethods::QMAgentProfileNo()
+{
+    return Ask<qint64>(QStringLiteral("GetQMAgentProfileNo"),
+                       [](TVeskoAppServerMethods &s) { return s.GetQMAgentProfileNo(); },
+                       [](const TTransportValue &v) { return ToInt64(v); });
+}
+
+void TDMLocalAppMethods::SplitServerName(const QString &ServerName, QString &ModuleName, QString &MachineName)
+{
+    const int blank = ServerName.indexOf(QLatin1Char(' '));
+    ModuleName = blank < 0 ? QString() : ServerName.left(blank);
+    MachineName = blank < 0 ? ServerName : ServerName.mid(blank + 1);
+}
+
+QString TDMLocalAppMethods::ServerName()
+{
+    return Ask<QString>(QStringLiteral("GetServerName"), [](TVeskoAppServerMethods &s) { return s.GetServerName(); },
+                        [](const TTransportValue &v) { return ToText(v); });
+}
+
+QString TDMLocalAppMethods::ModuleName()
+{
+    QString module, machine;
+    SplitServerName(ServerName(), module, machine);
+    return module;
+}
+
+QString TDMLocalAppMethods::MachineName()
+{
+    QString module, machine;
+    SplitServerName(ServerName(), module, machine);
+    return machine;
+}
+
+QString TDMLocalAppMethods::DBXSessionID()
+{
+    return Ask<QString>(QStringLiteral("GetDBXSessionID"), [](TVeskoAppServerMethods &s) { return s.GetDBXSessionID(); },
+                        [](const TTransportValue &v) { return ToText(v); });
+}
+
+void *TDMLocalAppMethods::InterbaseDBHandle()
+{
+    if (TVeskoAppServerMethods *s = Server())
+        return s->InterbaseDBHandle();
+    return nullptr;
+}
+
+QString TDMLocalAppMethods::SyncGUID()
+{
+    return Server() ? Server()->SyncGUID() : QString();
+}
+
+int TDMLocalAppMethods::SyncGUIDNo()
+{
+    return Server() ? Server()->SyncGUIDNo() : 0;
+}
+
+bool TDMLocalAppMethods::SyncAllowCC()
+{
+    return Server() ? Server()->SyncAllowCC() : true;
+}
+
+QString TDMLocalAppMethods::QMWUpdateURL()
+{
+    return Server() ? Server()->QMWUpdateURL() : QString();
+}
+
+QString TDMLocalAppMethods::GetWhoIsLoggedIn()
+{
+    return Server() ? Server()->GetWhoIsLoggedIn() : QString();
+}
+
+qint64 TDMLocalAppMethods::ApplyUpdates(const QString &)
+{
+    throw Exception(QStringLiteral("TDMLocalAppMethods has no data to apply"));
+}
+
+qint64 TDMLocalAppMethods::GetNewRecNo()
+{
+    throw Exception(QStringLiteral("TDMLocalAppMethods has no records"));
+}
+
+QString TDMLocalAppMethods::DeleteRecord(qint64)
+{
+    throw Exception(QStringLiteral("TDMLocalAppMethods has no records"));
+}

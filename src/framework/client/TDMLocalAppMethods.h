@@ -1,0 +1,111 @@
+#pragma once
+
+#include "framework/client/TDMBaseLocalDatasnap.h"
+#include "platform/dataset/Params.h"
+
+#include <QDateTime>
+
+class TVeskoAppServerMethods;
+
+// The client of the application server methods: the program logs in and
+// out through it, reads the session's and the database's facts, writes
+// change-log entries and gets the alias list for the login dialog. In
+// two-tier a successful login hands the session's database module to every
+// client module of the connection.
+class TDMLocalAppMethods : public TDMBaseLocalDatasnap
+{
+    VESKO_CLIENT_DM("TDMLocalAppMethods", "TVeskoAppServerMethods")
+
+public:
+    explicit TDMLocalAppMethods(TDMAppServerClient *ParamDMAppServerClient);
+    ~TDMLocalAppMethods() override;
+
+    // The name the class is registered under.
+    static QString RegisteredName() { return QStringLiteral("TDMServerTVeskoAppServerMethods"); }
+
+    void Disconnect() override;
+
+    // The result code of the server's Login (0 logged in); a second login
+    // while logged in answers 0 and does nothing. Over the transport no
+    // database path or credentials are sent: the server's alias gives them.
+    int Login(const QString &aAliasName, const QString &aDatabasePath, const QString &aDBUsername,
+              const QString &aDBPassword, const QString &aAppUsername, const QString &aAppPassword, int aAppType,
+              const QString &aAppName, int aLoginCount, int aDBType, int AgencyNo, const QString &aAdminUserName,
+              const QString &aAdminPassword, QString &aSessionID, QString &LoginErrorMsg, const QString &DomainName,
+              bool RegisterCallbacks, const QString &NewPassword, const QString &PseudoAppUserName);
+    // Errors are logged and raised; the module is logged out either way.
+    void Logout();
+    void LogMessage(const QString &TableName, const QString &LogAction, int RecNo, const QString &Description,
+                    const QString &FieldName, const QString &OldValue);
+    QString GetAliasList();
+
+    bool LoggedIn() const { return m_loggedIn; }
+    QString DBUsername() const { return m_dbUsername; }
+    QString AliasName() const { return m_aliasName; }
+    QString DatabasePath() const { return m_databasePath; }
+    QString AppUsername() const { return m_appUsername; }
+    QString SessionID() const { return m_sessionID; }
+    void SetSessionID(const QString &Value) { m_sessionID = Value; }
+    int AppType() const { return m_appType; }
+
+    // Read from the server.
+    QString VersionStr();
+    QString MinVersion();
+    QDateTime EOPDate();
+    int TableVersion();
+    int TableMinorVersion();
+    QString CipherKeyString();
+    bool EUAEnabled();
+    QString DBPath();
+    int DBType();
+    int CountryVersionNo();
+    int DBServerVersion();
+    QString DBServerVersionStr();
+    QString DBClientVersionStr();
+    int DBODSVersion();
+    int DBSweepInterval();
+    int DBWriteMode();
+    bool SyncCopyEnabled();
+    QString PoolStatusJSON();
+    QString ServerStatusJSON();
+    qint64 UserProfileNo();
+    qint64 UserAuthorization();
+    qint64 QMAgentProfileNo();
+    // The server name split at its first blank: the program file, then the computer.
+    QString ModuleName();
+    QString MachineName();
+    QString DBXSessionID();
+    // Not asked of a remote server: nil, empty, 0, true, empty, empty.
+    void *InterbaseDBHandle();
+    QString SyncGUID();
+    int SyncGUIDNo();
+    bool SyncAllowCC();
+    QString QMWUpdateURL();
+    QString GetWhoIsLoggedIn();
+
+    // The module has no dataset of its own.
+    qint64 ApplyUpdates(const QString &FormName) override;
+    qint64 GetNewRecNo() override;
+    QString DeleteRecord(qint64 RecNo) override;
+    TClientDataSet *GetMainQueryDataset() override { return nullptr; }
+    TParams &GetParams() override { return m_params; }
+
+    // Splits a server name "<file> <computer>".
+    static void SplitServerName(const QString &ServerName, QString &ModuleName, QString &MachineName);
+
+private:
+    // The in-process server module; null over the transport.
+    TVeskoAppServerMethods *Server() const;
+    QString ServerName();
+    template <class T, class L, class R> T Ask(const QString &Method, L Local, R Remote);
+    template <class T, class L, class R> T AskRetried(const QString &Method, L Local, R Remote);
+
+    bool m_loggedIn = false;
+    QString m_dbUsername;
+    QString m_aliasName;
+    QString m_databasePath;
+    QString m_appUsername;
+    QString m_sessionID;
+    int m_appType = 0;
+    TParams m_params;
+};
