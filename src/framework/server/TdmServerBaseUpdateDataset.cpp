@@ -416,7 +416,7 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
     qint64 value = 0;
     const TUpdateStatus status = Delta.UpdateStatus();
     if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
-        value = DatabaseDM().GetGeneratorValue(def->GeneratorName(), 1);
+        value = NextKey(def->GeneratorName());
         Delta.Edit();
         key->SetAsLargeInt(value);
         Delta.Post();
@@ -508,9 +508,58 @@ void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVesko
     DataSet.First();
 }
 
+void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs,
+                                             QHash<QString, qint64> &Counts)
+{
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+        const bool inserted = DataSet.UpdateStatus() == usInserted;
+        for (int i = 0; i < FieldDefs.Count(); ++i) {
+            const TVeskoFieldDef &f = *FieldDefs.Items(i);
+            if (inserted && f.Flags.Contains(tffPKField) && f.Flags.Contains(tffAutoAssign) && !f.GeneratorName().isEmpty()) {
+                TField *key = DataSet.FindField(f.Name);
+                if (key && (key->IsNull() || key->AsLargeInt() <= 0))
+                    ++Counts[f.GeneratorName().toUpper()];
+            }
+        }
+        for (int i = 0; i < DataSet.FieldCount(); ++i) {
+            TField *field = DataSet.Fields(i);
+            if (field->DataType() != ftDataSet)
+                continue;
+            TVeskoFieldDef *def = FieldDefs.FindField(field->FieldName());
+            TClientDataSet *nested = static_cast<TDataSetField *>(field)->NestedDataSet();
+            if (def && def->ChildDefs() && nested)
+                ReserveKeys(*nested, *def->ChildDefs(), Counts);
+        }
+    }
+    DataSet.First();
+}
+
+qint64 TdmServerBaseUpdateDataset::NextKey(const QString &GeneratorName)
+{
+    auto it = m_reservedKeys.find(GeneratorName.toUpper());
+    if (it == m_reservedKeys.end() || it->second <= 0)
+        return DatabaseDM().GetGeneratorValue(GeneratorName, 1);
+    --it->second;
+    return it->first++;
+}
+
 void TdmServerBaseUpdateDataset::OnUpdateData(TClientDataSet &DataSet)
 {
-    UpdateDataLevel(DataSet, VeskoFieldDefs(), true);
+    // One generator call per generator and apply instead of one per new row;
+    // the block belongs to this session alone.
+    QHash<QString, qint64> counts;
+    ReserveKeys(DataSet, VeskoFieldDefs(), counts);
+    m_reservedKeys.clear();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > 1)
+            m_reservedKeys.insert(it.key(), {DatabaseDM().GetGeneratorValue(it.key(), int(it.value())), it.value()});
+    try {
+        UpdateDataLevel(DataSet, VeskoFieldDefs(), true);
+    } catch (...) {
+        m_reservedKeys.clear();
+        throw;
+    }
+    m_reservedKeys.clear();
 }
 
 qint64 TdmServerBaseUpdateDataset::ApplyUpdatesJSON(const QString &DeltaDatasetJSONStr)

@@ -106,5 +106,10 @@ private:
         std::unique_ptr<TModuleQuery> Insert, Update, Delete;
     };
     std::map<const TVeskoFieldDefs *, TOwnedQueries> m_childQueries;
+    // Keys reserved for the new rows of the apply in progress, per generator:
+    // next value and how many are left.
+    void ReserveKeys(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, QHash<QString, qint64> &Counts);
+    qint64 NextKey(const QString &GeneratorName);
+    QHash<QString, QPair<qint64, qint64>> m_reservedKeys;
     QHash<QString, QString> m_uniqueKeyMessages;
 };

@@ -1,0 +1,217 @@
+// The server framework against hand-written SQL over 1,000,000 rows, on
+// embedded Firebird and (with VESKO_TEST_PG) PostgreSQL:
+//  - the first page and a deep page (rows 900,001-900,050) of a sorted
+//    search through TdmServerBaseQuery, and the same page read by one
+//    hand-written statement;
+//  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly.
+// Compare module/hand per engine.
+#include "ServerTestModules.h"
+#include "database/TDatabaseConnectionPool.h"
+#include "foundation/DatasetJSONConverter.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <map>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kPage = 50;
+constexpr int kDeepStart = 900001;
+constexpr int kApplyRows = 10000;
+
+struct TBenchDb
+{
+    std::unique_ptr<TTestDatabase> Db;
+    std::unique_ptr<TBaseDatabaseDataModule> Session;
+};
+
+bool Skip(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
+        State.SkipWithError("VESKO_TEST_PG not set");
+        return true;
+    }
+    return false;
+}
+
+std::map<int, TBenchDb> &Benches()
+{
+    static std::map<int, TBenchDb> dbs;
+    return dbs;
+}
+
+// One database per engine for the whole run, filled once.
+TBenchDb &Bench(TSqlEngine Engine)
+{
+    TBenchDb &b = Benches()[int(Engine)];
+    if (b.Db)
+        return b;
+    b.Db = TestDatabases::CreateWithSchema(Engine, QStringLiteral("benchsfw"));
+    ServerTestTables::Create(*b.Db);
+    ServerTestTables::Exec(*b.Db, QStringLiteral("create table SFW_BIG (ID bigint not null primary key, "
+                                                 "AGENCY_LINKNO integer not null, GRP integer, NAME varchar(30))"));
+    {
+        // One transaction, one prepared insert.
+        auto c = b.Db->Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare(QStringLiteral("insert into SFW_BIG (ID, AGENCY_LINKNO, GRP, NAME) values (:ID, 1, :G, :N)"));
+        for (int i = 1; i <= kRows; ++i) {
+            ins->SetParam(QStringLiteral("ID"), qint64(i));
+            ins->SetParam(QStringLiteral("G"), i % 7);
+            // Names in another order than the keys, so sorting does real work.
+            ins->SetParam(QStringLiteral("N"), QStringLiteral("N%1").arg((qint64(i) * 7919) % kRows, 7, 10, QLatin1Char('0')));
+            ins->Execute();
+        }
+        t->Commit();
+    }
+    ServerTestTables::Exec(*b.Db, QStringLiteral("create index SFW_BIG_NAME on SFW_BIG (NAME, ID)"));
+    b.Session = ServerTestTables::Session(*b.Db);
+    return b;
+}
+
+void ModulePage(benchmark::State &State, TSqlEngine Engine, int StartingRow)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    TdmServerSfwBigQuery m;
+    m.SetDatabaseDM(b.Session.get());
+    TParams p;
+    p.CreateParam(ftInteger, QStringLiteral("StartingRow")).SetAsInteger(StartingRow);
+    p.CreateParam(ftInteger, QStringLiteral("RowCount")).SetAsInteger(kPage);
+    p.CreateParam(ftString, QStringLiteral("SortBy")).SetAsString(QStringLiteral("NAME"));
+    for (auto _ : State) {
+        TClientDataSet &r = m.GetData(&p);
+        if (r.RecordCount() != kPage)
+            State.SkipWithError("wrong page size");
+        benchmark::DoNotOptimize(r.FieldByName(QStringLiteral("NAME"))->AsString());
+    }
+}
+
+void HandPage(benchmark::State &State, TSqlEngine Engine, int StartingRow)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto c = b.Db->Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QString window = Engine == TSqlEngine::Firebird
+                               ? QStringLiteral(" ROWS %1 TO %2").arg(StartingRow).arg(StartingRow + kPage - 1)
+                               : QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPage).arg(StartingRow - 1);
+    auto st = t->Prepare(QStringLiteral("select B.ID, B.AGENCY_LINKNO, B.GRP, B.NAME from SFW_BIG B "
+                                        "where B.AGENCY_LINKNO=:A order by B.NAME, B.ID") + window);
+    st->SetParam(QStringLiteral("A"), 1);
+    for (auto _ : State) {
+        TSqlResult &r = st->Open();
+        std::vector<QVariantList> rows;
+        while (r.Next())
+            rows.push_back(r.Row());
+        if (rows.size() != size_t(kPage))
+            State.SkipWithError("wrong page size");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+QString NewRowsJSON(TdmServerSfwItem &M)
+{
+    if (M.VeskoFieldDefs().Count() == 0)
+        M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
+    TClientDataSet ds;
+    TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds.FieldDefs(), false);
+    ds.CreateDataSet();
+    for (int i = 0; i < kApplyRows; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2 - i);
+        ds.FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("C%1").arg(i));
+        ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Item %1").arg(i));
+        ds.FieldByName(QStringLiteral("GRP"))->SetAsInteger(i % 5);
+        ds.Post();
+    }
+    const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(ds, QStringLiteral("SfwItem"));
+    TJSONObject obj;
+    obj.AddPair(pair->Name, pair->Value);
+    return QString::fromUtf8(TJSONValue(obj).ToJSON());
+}
+
+void ClearItems(TBenchDb &B) { ServerTestTables::Exec(*B.Db, QStringLiteral("delete from SFW_ITEM")); }
+
+void ModuleApply(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    TdmServerSfwItem m;
+    m.SetDatabaseDM(b.Session.get());
+    const QString json = NewRowsJSON(m);
+    for (auto _ : State) {
+        State.PauseTiming();
+        ClearItems(b);
+        State.ResumeTiming();
+        benchmark::DoNotOptimize(m.ApplyUpdatesJSON(json));
+    }
+    State.SetItemsProcessed(State.iterations() * kApplyRows);
+}
+
+void HandApply(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto c = b.Db->Connect();
+    for (auto _ : State) {
+        State.PauseTiming();
+        ClearItems(b);
+        State.ResumeTiming();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare(QStringLiteral("insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) "
+                                             "values (:ITEMNO, 1, :CODE, :NAME, :GRP)"));
+        auto gen = t->Prepare(QStringLiteral("select %1 from RDB$DATABASE").arg(c->GeneratorSQL(QStringLiteral("SFW_GEN"), 1))
+                                  .replace(QStringLiteral("RDB$DATABASE"), c->GenericTableName()));
+        for (int i = 0; i < kApplyRows; ++i) {
+            // A key per row from the generator, as the module takes it.
+            TSqlResult &k = gen->Open();
+            k.Next();
+            ins->SetParam(QStringLiteral("ITEMNO"), k.Value(0));
+            ins->SetParam(QStringLiteral("CODE"), QStringLiteral("C%1").arg(i));
+            ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Item %1").arg(i));
+            ins->SetParam(QStringLiteral("GRP"), i % 5);
+            ins->Execute();
+        }
+        t->Commit();
+    }
+    State.SetItemsProcessed(State.iterations() * kApplyRows);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(ModulePage, firebird_first, TSqlEngine::Firebird, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HandPage, firebird_first, TSqlEngine::Firebird, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModulePage, firebird_deep, TSqlEngine::Firebird, kDeepStart)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HandPage, firebird_deep, TSqlEngine::Firebird, kDeepStart)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModuleApply, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(HandApply, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ModulePage, postgres_first, TSqlEngine::PostgreSQL, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HandPage, postgres_first, TSqlEngine::PostgreSQL, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModulePage, postgres_deep, TSqlEngine::PostgreSQL, kDeepStart)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HandPage, postgres_deep, TSqlEngine::PostgreSQL, kDeepStart)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModuleApply, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(HandApply, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto &[engine, b] : Benches())
+        b.Session.reset();
+    for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+        for (int n = pool->Count(); n > 0; --n)
+            pool->ReleaseTag(QStringLiteral("*"));
+    Benches().clear();
+    return 0;
+}
