@@ -169,13 +169,10 @@ void HandApply(benchmark::State &State, TSqlEngine Engine)
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) "
                                              "values (:ITEMNO, 1, :CODE, :NAME, :GRP)"));
-        auto gen = t->Prepare(QStringLiteral("select %1 from RDB$DATABASE").arg(c->GeneratorSQL(QStringLiteral("SFW_GEN"), 1))
-                                  .replace(QStringLiteral("RDB$DATABASE"), c->GenericTableName()));
+        // The keys as one block from the generator, as the module takes them.
+        const qint64 first = t->ReserveGeneratorBlock(QStringLiteral("SFW_GEN"), kApplyRows);
         for (int i = 0; i < kApplyRows; ++i) {
-            // A key per row from the generator, as the module takes it.
-            TSqlResult &k = gen->Open();
-            k.Next();
-            ins->SetParam(QStringLiteral("ITEMNO"), k.Value(0));
+            ins->SetParam(QStringLiteral("ITEMNO"), first + i);
             ins->SetParam(QStringLiteral("CODE"), QStringLiteral("C%1").arg(i));
             ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Item %1").arg(i));
             ins->SetParam(QStringLiteral("GRP"), i % 5);
