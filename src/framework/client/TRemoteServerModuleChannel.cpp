@@ -48,7 +48,8 @@ std::unique_ptr<TParams> TRemoteServerModuleChannel::GetParams()
         auto it = cache.JSON.constFind(key);
         if (it == cache.JSON.constEnd()) {
             json = JsonText(Call(QStringLiteral("GetParamsJSON")));
-            TJSONValue::Parse(json); // a broken answer is not kept
+            if (!json.trimmed().isEmpty())
+                TJSONValue::Parse(json); // a broken answer is not kept
             cache.JSON.insert(key, json);
         } else {
             json = *it;

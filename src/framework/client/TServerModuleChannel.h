@@ -32,7 +32,9 @@ public:
     // The in-process server module's database module; null over the transport.
     virtual TBaseDatabaseDataModule *DatabaseDM() const { return nullptr; }
 
-    // Any other server method of the module, by name.
+    // Any other server method of the module, by name. Over the transport
+    // only: in-process a business module calls its server module directly
+    // through LocalAppServer(), and this raises.
     virtual TTransportValue Call(const QString &Method, TTransportValues &Args, const QString &OnceKey = {}) = 0;
     TTransportValue Call(const QString &Method, const TTransportValues &Args = {}, const QString &OnceKey = {});
 
