@@ -2,6 +2,7 @@
 
 #include "foundation/DatasetProcs.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "framework/server/TdmBaseDSUpdateProvider.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -69,6 +70,10 @@ qint64 TLocalServerModuleChannel::GetNewRecNo(const QString &)
 
 QString TLocalServerModuleChannel::DeleteRecord(qint64 RecNo, const QString &)
 {
+    if (auto *provider = dynamic_cast<TdmBaseDSUpdateProvider *>(m_server.get())) {
+        provider->DeleteRecord(RecNo);
+        return QString();
+    }
     return ServerAs<TdmServerBaseUpdateDataset>("TdmServerBaseUpdateDataset").DeleteRecord(RecNo);
 }
 
@@ -80,6 +85,42 @@ QString TLocalServerModuleChannel::DecryptCCNo(qint64 CCRecNo, qint64 ParentRecN
 qint64 TLocalServerModuleChannel::ApplyUpdates(TClientDataSet &Dataset, const QString &)
 {
     return ServerAs<TdmServerBaseUpdateDataset>("TdmServerBaseUpdateDataset").ApplyUpdates(Dataset);
+}
+
+TClientDataSet *TLocalServerModuleChannel::ProviderMainDataset()
+{
+    ServerAs<TdmBaseDSProvider>("TdmBaseDSProvider");
+    return nullptr;
+}
+
+TClientDataSet *TLocalServerModuleChannel::ProviderCopyDataset()
+{
+    ServerAs<TdmBaseDSProvider>("TdmBaseDSProvider");
+    return nullptr;
+}
+
+void TLocalServerModuleChannel::ProviderFetchParams(TClientDataSet &Dataset)
+{
+    Dataset.Params().Assign(ServerAs<TdmBaseDSProvider>("TdmBaseDSProvider").GetProviderParams());
+}
+
+void TLocalServerModuleChannel::ProviderOpen(TClientDataSet &Dataset)
+{
+    QVariant ownerData;
+    const auto packet = ServerAs<TdmBaseDSProvider>("TdmBaseDSProvider").GetRecords(Dataset.Params(), ownerData);
+    if (Dataset.Active())
+        Dataset.Close();
+    Dataset.CopyDataFrom(*packet);
+}
+
+qint64 TLocalServerModuleChannel::ProviderApplyUpdates(TClientDataSet &Dataset, const QString &)
+{
+    auto &provider = ServerAs<TdmBaseDSUpdateProvider>("TdmBaseDSUpdateProvider");
+    QVariant ownerData;
+    if (provider.ApplyUpdates(Dataset, ownerData) > 0)
+        throw Exception(provider.GetExceptionMsg());
+    Dataset.MergeChangeLog();
+    return ownerData.toLongLong();
 }
 
 QString TLocalServerModuleChannel::ExceptionMsg() const

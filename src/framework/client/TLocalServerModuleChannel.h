@@ -32,6 +32,14 @@ public:
     QString DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo, const QString &OnceKey) override;
     qint64 ApplyUpdates(TClientDataSet &Dataset, const QString &OnceKey) override;
 
+    // The provider's calls go straight to the module; the client keeps
+    // its own dataset, as over the transport.
+    TClientDataSet *ProviderMainDataset() override;
+    TClientDataSet *ProviderCopyDataset() override;
+    void ProviderFetchParams(TClientDataSet &Dataset) override;
+    void ProviderOpen(TClientDataSet &Dataset) override;
+    qint64 ProviderApplyUpdates(TClientDataSet &Dataset, const QString &OnceKey) override;
+
     QString ExceptionMsg() const override;
     int ExceptionSQLCode() const override;
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "database/BaseDatabaseDM.h"
+#include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "framework/client/TDMLocalBaseQuery.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "framework/server/TdmBaseDSUpdateProvider.h"
 #include "framework/server/TdmServerBaseQuery.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 #include "platform/sql/TSqlConnection.h"
@@ -123,8 +125,70 @@ public:
     using TDMLocalBaseQuery::TDMLocalBaseQuery;
 };
 
+// The same items through a provider with an edit buffer on the client.
+class TdmServerCfwItemProvider : public TdmBaseDSUpdateProvider
+{
+public:
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        Defs.TableName = QStringLiteral("CFW_ITEM");
+        Defs.TableAlias = QStringLiteral("I");
+        Defs.AddGeneratorField(QStringLiteral("ITEMNO"), QStringLiteral("CFW_GEN"));
+        Defs.AddAgencyLinkNo();
+        Defs.AddString(QStringLiteral("CODE"), 20);
+        Defs.AddString(QStringLiteral("NAME"), 40);
+    }
+    void GetData(TClientDataSet &Packet, TDataSet *Source) override
+    {
+        TdmBaseDSUpdateProvider::GetData(Packet, Source);
+        // Without a key: the structure only, for a new record.
+        const bool byKey = !IsParamNull(QStringLiteral("RecNo"));
+        QString sql;
+        BuildSelectSQL(QStringLiteral("CFW_ITEM"), QStringLiteral("I"), QStringLiteral("ITEMNO"), QStringLiteral("RecNo"),
+                       true, Packet, QString(), QString(), QString(), byKey ? QString() : QStringLiteral("1=0"),
+                       QStringLiteral("I.ITEMNO"), sql);
+        ProcessMasterQuery(MainQuery, Packet, true, 0, 0, 0, false, QString(), sql);
+    }
+    void BeforeApplyUpdates() override
+    {
+        TdmBaseDSUpdateProvider::BeforeApplyUpdates();
+        PrepareStatements();
+    }
+    void InternalDeleteRecord(qint64 RecNo) override
+    {
+        PrepareStatements();
+        TdmBaseDSUpdateProvider::InternalDeleteRecord(RecNo);
+    }
+    void PrepareStatements()
+    {
+        if (!MainCDSQuery.Active())
+            CreateMainDataset();
+        SetUpdateQueriesSQL(MainCDSQuery, &InsertQuery, &UpdateQuery, &DeleteQuery, QStringLiteral("CFW_ITEM"),
+                            QStringLiteral("ITEMNO"), true, QString(), QString());
+    }
+    void InternalProcessUpdates(TDataSet *, TClientDataSet &Delta, const QString &, bool &Applied,
+                                TUpdateKind Kind) override
+    {
+        qint64 recNo = 0;
+        if (Kind == ukInsert && GetOrAssignRecNo(Delta, QStringLiteral("ITEMNO"), QString(), recNo,
+                                                 QStringLiteral("CFW_GEN")))
+            m_providerRecNo = recNo;
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("ITEMNO"), QStringLiteral("CFW_ITEM"), &DeleteQuery,
+                      &UpdateQuery, &InsertQuery);
+        Applied = true;
+    }
+};
+
+class TDMLocalCfwItemProvider : public TDMBaseLocalDSEditProvider
+{
+    VESKO_CLIENT_DM("TDMLocalCfwItemProvider", "TdmServerCfwItemProvider")
+public:
+    using TDMBaseLocalDSEditProvider::TDMBaseLocalDSEditProvider;
+};
+
 inline void RegisterClientTestModules()
 {
     ServerModuleFactory::Register<TdmServerCfwItem>(QStringLiteral("TdmServerCfwItem"));
     ServerModuleFactory::Register<TdmServerCfwItemQuery>(QStringLiteral("TdmServerCfwItemQuery"));
+    ServerModuleFactory::Register<TdmServerCfwItemProvider>(QStringLiteral("TdmServerCfwItemProvider"));
 }

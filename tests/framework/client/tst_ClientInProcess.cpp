@@ -207,6 +207,66 @@ private slots:
         QVERIFY(m_connection->RegisteredDMs().isEmpty());
     }
 
+    void providerSavesAndReadsBack_data() { Engines(); }
+    void providerSavesAndReadsBack()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, QStringLiteral("delete from CFW_ITEM"));
+        Connect(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCfwItemProvider>(m_connection.get());
+        QCOMPARE(dm->LoadRecord(-1, QStringLiteral("RecNo"), false), -2);
+        TClientDataSet &main = *dm->MainQueryDataset();
+        QCOMPARE(main.State(), dsInsert);
+        main.FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+        SetItem(main, QStringLiteral("P1"), QStringLiteral("Provided"));
+        QCOMPARE(dm->ApplyUpdates(QStringLiteral("Item")), 0); // the key is kept apart
+        const qint64 key = dm->RecNo();
+        QVERIFY(key > 0);
+        QCOMPARE(main.ChangeCount(), 0);
+
+        auto other = TDMBaseLocalDatasnap::Create<TDMLocalCfwItemProvider>(m_connection.get());
+        QCOMPARE(other->LoadRecord(key, QStringLiteral("RecNo"), false), key);
+        QCOMPARE(other->MainQueryDataset()->RecordCount(), 1);
+        QCOMPARE(other->MainQueryDataset()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Provided"));
+        other->CopyRecord(key, QStringLiteral("RecNo"));
+        QCOMPARE(other->CopyDataset().FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("P1"));
+
+        // A second item with the same code is refused with the server's text.
+        main.Cancel();
+        QCOMPARE(dm->LoadRecord(-1, QStringLiteral("RecNo"), false), -3);
+        main.FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-3);
+        SetItem(main, QStringLiteral("P1"), QStringLiteral("Twice"));
+        try {
+            dm->ApplyUpdates(QStringLiteral("Item"));
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error Saving Item: ")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().size() > QStringLiteral("Error Saving Item: ").size(), qPrintable(e.Message()));
+        }
+
+        QCOMPARE(other->DeleteRecord(key), QString());
+        QCOMPARE(other->LoadRecord(key, QStringLiteral("RecNo"), false), key);
+        QCOMPARE(other->MainQueryDataset()->RecordCount(), 0);
+    }
+
+    void providerModuleOfTheWrongKind()
+    {
+        Connect(TSqlEngine::Firebird);
+        class TDMLocalNotAProvider : public TDMBaseLocalDSProvider
+        {
+            VESKO_CLIENT_DM("TDMLocalNotAProvider", "TdmServerCfwItemQuery")
+        public:
+            using TDMBaseLocalDSProvider::TDMBaseLocalDSProvider;
+        };
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalNotAProvider>(m_connection.get());
+        try {
+            dm->MainQueryDataset();
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("TdmServerCfwItemQuery is not TdmBaseDSProvider"));
+        }
+    }
+
     void wrongServerModuleKind()
     {
         Connect(TSqlEngine::Firebird);
