@@ -157,6 +157,8 @@ public:
                                   bool ColumnIsUpper, int CompareType);
     bool AddStringCompareWhere(const QString &Column, const QString &ParamName, bool IsBlob, bool CaseInsensitive,
                                bool ColumnIsUpper, int CompareType);
+    // Rows of the user's branches only (back-office and customer-relationship sessions).
+    bool AddBranchRestrictionWhere(const QString &Column);
     bool AddListParamWhere(const QString &Column, const QString &ParamName, const QString &CompareTypeParamName,
                            bool IsBlob, bool CaseInsensitive, bool ColumnIsUpper);
 
@@ -167,6 +169,8 @@ public:
     void SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &FieldNames,
                              const QStringList &ParamNames);
     void SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset);
+    void SetParamsFromSameFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &Names);
+    void SetParamsFromSameDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &Names);
     void SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &FieldNames,
                                   const QStringList &ParamNames);
     void SetParamsFromDeltaExcept(TModuleQuery &Query, TDataSet &Delta, const QString &ExceptNames);

@@ -1,6 +1,8 @@
 // The data routines of the server module base: WHERE builders, parameter
 // setters, key conditions, blob writes, new keys and master/detail folding.
 #include "database/BaseDatabaseDM.h"
+#include "database/KDVUserPermissions.h"
+#include "database/QMUserPermissions.h"
 #include "foundation/DatasetProcs.h"
 #include "foundation/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
@@ -161,6 +163,38 @@ void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Data
         if (TField *f = Dataset.FindField(n))
             Query.SetParam(n, BindValue(*f, f->Value()));
     SetAgencyParam(Query);
+}
+
+void TdmBaseDataSnap::SetParamsFromSameFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &Names)
+{
+    SetParamsFromFields(Query, Dataset, Names, Names);
+}
+
+void TdmBaseDataSnap::SetParamsFromSameDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &Names)
+{
+    SetParamsFromDeltaFields(Query, Delta, Names, Names);
+}
+
+bool TdmBaseDataSnap::AddBranchRestrictionWhere(const QString &Column)
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    QString list;
+    if (dm.AppType() == 1) {
+        const QString allowed = dm.KDVUserPermissions().AllowBranchList.trimmed();
+        if (allowed.isEmpty() || allowed == QLatin1String("*"))
+            return false;
+        list = allowed;
+    } else if (dm.AppType() == 2000) {
+        if (!dm.QMUserPermissions().UseBranchRestrictions())
+            return false;
+        list = dm.QMUserPermissions().AllowedBranchesCommaText();
+    } else {
+        return false;
+    }
+    // Branch numbers only: anything else raises before it reaches the SQL.
+    int count = 0;
+    const QString set = SQLProcs::ListToSQLSet(list, count);
+    return count > 0 && AddWhere(Column + QStringLiteral(" In ") + set);
 }
 
 void TdmBaseDataSnap::SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &FieldNames,

@@ -1,4 +1,5 @@
 #include "ServerTestModules.h"
+#include "database/KDVUserPermissions.h"
 #include "database/TAgencySettingsPool.h"
 #include "database/TDatabaseConnectionPool.h"
 #include "foundation/DatasetJSONConverter.h"
@@ -93,6 +94,32 @@ private slots:
         QTest::addColumn<TSqlEngine>("engine");
         for (TSqlEngine e : TestDatabases::Engines())
             QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void branchRestriction_data()
+    {
+        QTest::addColumn<QString>("allowed");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("every branch adds nothing") << "*" << "";
+        QTest::newRow("listed branches") << "1, 3" << "I.BRANCHNO In (1,3)";
+        QTest::newRow("text in the list is refused") << "1) or (1=1" << "!";
+    }
+    void branchRestriction()
+    {
+        QFETCH(QString, allowed);
+        QFETCH(QString, where);
+        auto session = ServerTestTables::Session(Db(TSqlEngine::Firebird));
+        session->KDVUserPermissions().AllowBranchList = allowed;
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        QString got;
+        try {
+            m.AddBranchRestrictionWhere(QStringLiteral("I.BRANCHNO"));
+            got = m.WhereSQL.join(QStringLiteral(" and "));
+        } catch (const Exception &) {
+            got = QStringLiteral("!");
+        }
+        QCOMPARE(got, where);
     }
 
     void cacheHitMissAndExpiry_data() { engines(); }
