@@ -90,7 +90,7 @@ TLoginRequest TLoginFixture::Request(const QString &AppUsername, const QString &
 qint64 TLoginFixture::AddUser(const QString &Login, const QString &Password, int DaysAgo, int KDVEnabled,
                               int Authorization, const QString &Email, int Agency)
 {
-    const RijndaelCipher::TKeyBlock key = Agency == 1 ? m_key : KeyOf(Agency);
+    const RijndaelCipher::TKeyBlock key = Agency == 1 || Password.isEmpty() ? m_key : KeyOf(Agency);
     auto c = m_db->Connect();
     auto t = c->StartTransaction();
     const qint64 no = t->ReserveGeneratorBlock(QStringLiteral("UserProfileNo_gen"));

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/server/TdmServerBaseUpdateDataset.h"
+
+class TKDVUserPermissions;
+class TQMUserPermissions;
+struct TUserProfileRow;
+
+// The program's users: the table UserProfile with its security items, for
+// the user maintenance screens, and the password operations.
+//
+// Reading: a manager or administrator session (authorization 0 or 2) reads
+// every user of its agency, any other session only itself. Writing: only
+// such sessions insert or delete users or change another user's row. A new
+// or changed password is checked against the agency's rules and stored only
+// as an enciphered salted hash; the clear-text columns are never read back
+// or written. Other secrets of a user (the mail account's password and the
+// private label web password) are write-only: stored enciphered under the
+// agency key and never sent to a client.
+class TdmServerUserProfile : public TdmServerBaseUpdateDataset
+{
+public:
+    TdmServerUserProfile();
+    ~TdmServerUserProfile() override;
+    QString ClassName() const override { return QStringLiteral("TdmServerUserProfile"); }
+    // Enters the class in the server module factory (once).
+    static void RegisterServerModule();
+
+    // Published operations.
+    static QString GeneratePassword();
+    static void GetKDVPermissions(const TUserProfileRow &Row, TKDVUserPermissions &Permissions);
+    static void GetQMPermissions(const TUserProfileRow &Row, TQMUserPermissions &Permissions);
+    void CheckPasswordStrength(const QString &LoginName, const QString &Password, int Strength);
+    void ValidatePassword(qint64 UserProfileNo, const QString &NewPassword);
+    void Grant(const QString &LName, bool GrantAll);
+    void Revoke(const QString &LName, bool RevokeAll);
+    void ResetPassword(const QString &NewPassword, const QString &UserName, bool ForceExpire, bool IBUpdate);
+    QString GetUserList(bool IncludeDisabled);
+
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;
+    void RunQuery() override;
+    void AfterRunQuery() override;
+
+private:
+    bool FullAccess() const;
+    void BeforeProcessRow(TClientDataSet &Delta, TUpdateKind Kind);
+    void AfterProcessRow(TClientDataSet &Delta, TUpdateKind Kind);
+    void StoreSecrets(TClientDataSet &Delta, qint64 UserProfileNo);
+    void GrantOrRevoke(bool IsGrant, const QString &LName, bool All);
+};
