@@ -10,20 +10,36 @@ void TServerModuleStore::SetFactory(const QString &ServerClass, TFactory Factory
 void TServerModuleStore::SetAfterCall(const QString &Method, TAfterCall Hook)
 {
     QWriteLocker lock(&m_lock);
-    m_afterCalls.insert(Method, std::move(Hook));
+    if (Hook)
+        m_afterCalls.insert(Method, std::move(Hook));
+    else
+        m_afterCalls.remove(Method);
 }
 
-const TServerModuleStore::TAfterCall *TServerModuleStore::AfterCall(const QString &Method) const
+void TServerModuleStore::SetBeforeCall(const QString &Method, TBeforeCall Hook)
+{
+    QWriteLocker lock(&m_lock);
+    if (Hook)
+        m_beforeCalls.insert(Method, std::move(Hook));
+    else
+        m_beforeCalls.remove(Method);
+}
+
+TServerModuleStore::TBeforeCall TServerModuleStore::BeforeCall(const QString &Method) const
 {
     QReadLocker lock(&m_lock);
-    auto it = m_afterCalls.constFind(Method);
-    // Hooks are set before the server starts and never removed.
-    return it == m_afterCalls.constEnd() ? nullptr : &*it;
+    return m_beforeCalls.value(Method);
 }
 
-TBaseDatabaseDataModule *TServerModuleStore::DatabaseOf(TTransportSession &Session) const
+TServerModuleStore::TAfterCall TServerModuleStore::AfterCall(const QString &Method) const
 {
-    return m_databaseOf ? m_databaseOf(Session) : nullptr;
+    QReadLocker lock(&m_lock);
+    return m_afterCalls.value(Method);
+}
+
+TServerModuleStore::TDatabaseRef TServerModuleStore::DatabaseOf(TTransportSession &Session) const
+{
+    return m_databaseOf ? m_databaseOf(Session) : TDatabaseRef();
 }
 
 std::shared_ptr<TServerModuleStore::TModuleItem>
@@ -35,11 +51,13 @@ TServerModuleStore::ItemOf(TTransportSession &Session, const QString &ServerClas
         QReadLocker lock(&m_lock);
         factory = m_factories.value(ServerClass);
     }
-    auto item = Session.ItemOrCreate(ItemKey(ServerClass), [&]() -> std::shared_ptr<TTransportSessionItem> {
-        auto made = std::make_shared<TModuleItem>();
-        made->module = factory ? factory(Session) : Default(Session);
-        return made;
-    });
+    if (auto found = std::dynamic_pointer_cast<TModuleItem>(Session.Item(ItemKey(ServerClass))))
+        return found;
+    // Made outside the session's lock: making a module reads the session. A
+    // module made meanwhile by another call of the session wins.
+    auto made = std::make_shared<TModuleItem>();
+    made->module = factory ? factory(Session) : Default(Session);
+    auto item = Session.ItemOrCreate(ItemKey(ServerClass), [&]() -> std::shared_ptr<TTransportSessionItem> { return made; });
     auto names = std::static_pointer_cast<TModuleNames>(Session.ItemOrCreate(
         QStringLiteral("modules"), [] { return std::make_shared<TModuleNames>(); }));
     QMutexLocker namesLock(&names->lock);

@@ -50,23 +50,36 @@ public:
     // Makes a module of a class that has no default constructor or needs
     // more than the session's database module.
     using TFactory = std::function<std::shared_ptr<void>(TTransportSession &session)>;
-    // The session's database module once logged in, else null.
-    using TDatabaseOf = std::function<TBaseDatabaseDataModule *(TTransportSession &session)>;
+    // The session's database module once logged in (null before), with what
+    // keeps it alive while a module made on it lives.
+    struct TDatabaseRef
+    {
+        TBaseDatabaseDataModule *database = nullptr;
+        std::shared_ptr<void> keepAlive;
+    };
+    using TDatabaseOf = std::function<TDatabaseRef(TTransportSession &session)>;
+    // Runs before a method, after its arguments were read; raising refuses the call.
+    using TBeforeCall = std::function<void(TTransportCallContext &context, const TTransportValues &args)>;
     // Runs after a method returned, still holding the module.
     using TAfterCall = std::function<void(TTransportCallContext &context, void *module, const TTransportValue &result,
                                           const TTransportValues &args)>;
 
     void SetFactory(const QString &ServerClass, TFactory Factory);
     void SetDatabaseOf(TDatabaseOf DatabaseOf) { m_databaseOf = std::move(DatabaseOf); }
+    // An empty hook removes the one set before.
     void SetAfterCall(const QString &Method, TAfterCall Hook);
+    void SetBeforeCall(const QString &Method, TBeforeCall Hook);
 
     // Runs work on the session's module of ServerClass.
     template <class T, class F>
     TTransportValue Run(TTransportCallContext &Context, const QString &ServerClass, const QString &Method,
                         const TTransportValues &Args, F &&Work)
     {
+        const QString name = ServerClass + QLatin1Char('.') + Method;
+        if (const TBeforeCall hook = BeforeCall(name))
+            hook(Context, Args);
         auto item = ItemOf(Context.Session(), ServerClass, [this](TTransportSession &session) {
-            return std::static_pointer_cast<void>(MakeDefault<T>(session));
+            return MakeDefault<T>(session);
         });
         QMutexLocker callLock(&item->callLock);
         T &module = *static_cast<T *>(item->module.get());
@@ -77,8 +90,8 @@ public:
             ~TDetach() { TServerModuleStore::Detach(m); }
         } detach{module};
         TTransportValue result = Work(module);
-        if (const TAfterCall *hook = AfterCall(ServerClass + QLatin1Char('.') + Method))
-            (*hook)(Context, &module, result, Args);
+        if (const TAfterCall hook = AfterCall(name))
+            hook(Context, &module, result, Args);
         return result;
     }
 
@@ -106,18 +119,30 @@ private:
 
     std::shared_ptr<TModuleItem> ItemOf(TTransportSession &Session, const QString &ServerClass,
                                         const std::function<std::shared_ptr<void>(TTransportSession &)> &Default);
-    const TAfterCall *AfterCall(const QString &Method) const;
-    TBaseDatabaseDataModule *DatabaseOf(TTransportSession &Session) const;
+    // Copies, so a hook may be replaced while calls run; empty when none.
+    TAfterCall AfterCall(const QString &Method) const;
+    TBeforeCall BeforeCall(const QString &Method) const;
+    TDatabaseRef DatabaseOf(TTransportSession &Session) const;
 
-    template <class T> std::shared_ptr<T> MakeDefault(TTransportSession &Session)
+    // The module lives in a holder that also keeps its database module alive,
+    // and goes before it.
+    template <class T> std::shared_ptr<void> MakeDefault(TTransportSession &Session)
     {
         if constexpr (std::default_initializable<T>) {
-            auto module = std::make_shared<T>();
+            struct THolder
+            {
+                std::shared_ptr<void> keepAlive;
+                T module;
+            };
+            auto holder = std::make_shared<THolder>();
             if constexpr (requires(T &m, TBaseDatabaseDataModule *db) { m.SetDatabaseDM(db); }) {
-                if (TBaseDatabaseDataModule *db = DatabaseOf(Session))
-                    module->SetDatabaseDM(db);
+                TDatabaseRef ref = DatabaseOf(Session);
+                if (ref.database) {
+                    holder->keepAlive = std::move(ref.keepAlive);
+                    holder->module.SetDatabaseDM(ref.database);
+                }
             }
-            return module;
+            return std::shared_ptr<void>(holder, &holder->module);
         } else {
             throw EServerMethodRefused(QStringLiteral("No Factory For Server Module"));
         }
@@ -141,5 +166,6 @@ private:
     mutable QReadWriteLock m_lock;
     QHash<QString, TFactory> m_factories;
     QHash<QString, TAfterCall> m_afterCalls;
+    QHash<QString, TBeforeCall> m_beforeCalls;
     TDatabaseOf m_databaseOf;
 };

@@ -1,0 +1,28 @@
+#include "appserver/core/TAppServerSettings.h"
+
+#include "database/DatabaseAliases.h"
+
+namespace
+{
+int IntValue(QSettings &key, const char *name, int fallback, int low, int high)
+{
+    bool ok = false;
+    const int v = key.value(QLatin1String(name)).toInt(&ok);
+    return ok && v >= low && v <= high ? v : fallback;
+}
+} // namespace
+
+TAppServerSettings TAppServerSettings::Read()
+{
+    TAppServerSettings s;
+    auto key = DatabaseAliases::OpenAppServerRegKey();
+    if (!key)
+        return s;
+    s.Port = quint16(IntValue(*key, "Port", s.Port, 1, 65535));
+    s.ListenAddress = key->value(QStringLiteral("ListenAddress")).toString().trimmed();
+    s.CertificateFile = key->value(QStringLiteral("CertificateFile")).toString().trimmed();
+    s.PrivateKeyFile = key->value(QStringLiteral("PrivateKeyFile")).toString().trimmed();
+    s.MaxWorkers = IntValue(*key, "MaxWorkers", s.MaxWorkers, 1, 1024);
+    s.PoolMaintenanceMinutes = IntValue(*key, "PoolMaintenanceMinutes", s.PoolMaintenanceMinutes, 0, 24 * 60);
+    return s;
+}

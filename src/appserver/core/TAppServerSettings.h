@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The application server's own settings under its registry key
+// "\Software\vesko\appserver"; the pools read theirs there too.
+struct TAppServerSettings
+{
+    quint16 Port = 211;
+    QString ListenAddress;      // empty: every address
+    // TLS on every connection when both files are set (PEM).
+    QString CertificateFile;
+    QString PrivateKeyFile;
+    int MaxWorkers = 64;
+    // Minutes between idle clean-ups of the connection pools; 0 none.
+    int PoolMaintenanceMinutes = 5;
+
+    // Defaults for what the key does not hold.
+    static TAppServerSettings Read();
+};

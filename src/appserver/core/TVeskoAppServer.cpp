@@ -1,0 +1,131 @@
+#include "appserver/core/TVeskoAppServer.h"
+
+#include "appserver/core/AppServerProgramMethods.h"
+#include "database/BaseDatabaseDM.h"
+#include "platform/transport/TTransportServer.h"
+#include "platform/transport/TTransportSession.h"
+
+TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMethods)
+    : m_options(std::move(Options))
+{
+    // Modules made after login work on the session's database module.
+    m_store.SetDatabaseOf([](TTransportSession &session) {
+        auto login = TAppServerLogin::Of(session);
+        return login ? login->Database : TServerModuleStore::TDatabaseRef();
+    });
+    if (ProgramMethods)
+        AppServerProgramMethods::Register(*this);
+    m_server = std::make_unique<TTransportServer>(m_dispatcher, m_options);
+    m_server->SetCallGuard([this](TTransportSession &session, const QString &method) { Guard(session, method); });
+    m_server->SetSessionOpened([this](const std::shared_ptr<TTransportSession> &session) {
+        QMutexLocker lock(&m_sessionsLock);
+        m_sessions.removeIf([](const std::weak_ptr<TTransportSession> &s) { return s.expired(); });
+        m_sessions.append(session);
+    });
+    m_server->SetSessionClosed([this](const std::shared_ptr<TTransportSession> &session) {
+        // The session's modules go with its last running call.
+        LoggedOut(*session);
+        QMutexLocker lock(&m_sessionsLock);
+        m_sessions.removeIf([&](const std::weak_ptr<TTransportSession> &s) {
+            auto p = s.lock();
+            return !p || p == session;
+        });
+    });
+}
+
+TVeskoAppServer::~TVeskoAppServer()
+{
+    Stop();
+}
+
+void TVeskoAppServer::AddPreLoginMethods(const QStringList &Methods)
+{
+    for (const auto &m : Methods)
+        m_preLogin.insert(m);
+}
+
+quint16 TVeskoAppServer::Start()
+{
+    return m_server->Start();
+}
+
+void TVeskoAppServer::Stop()
+{
+    if (m_server)
+        m_server->Stop();
+}
+
+quint16 TVeskoAppServer::Port() const
+{
+    return m_server->Port();
+}
+
+bool TVeskoAppServer::UsesTls() const
+{
+    return m_options.UsesTls();
+}
+
+void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) const
+{
+    if (!m_preLogin.contains(Method) && !IsLoggedIn(Session))
+        throw EAppServerNotLoggedIn(QStringLiteral("Not Logged In: %1 Needs A Login").arg(Method));
+}
+
+void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,
+                               TBaseDatabaseDataModule *Database, const QString &ServerClass)
+{
+    TTransportSession &session = Context.Session();
+    // A second login on one connection starts over: no module keeps the
+    // database module of the first.
+    if (IsLoggedIn(session)) {
+        session.RemoveItem(TAppServerLogin::Key());
+        auto loginModule = session.Item(TServerModuleStore::ItemKey(ServerClass));
+        TServerModuleStore::DropModules(session);
+        if (loginModule)
+            session.SetItem(TServerModuleStore::ItemKey(ServerClass), loginModule);
+    }
+    auto login = std::make_shared<TAppServerLogin>();
+    login->SessionName = SessionName.isEmpty() ? session.SessionId() : SessionName;
+    login->UserName = UserName;
+    login->Database.database = Database;
+    // The login module owns the database module.
+    login->Database.keepAlive = session.Item(TServerModuleStore::ItemKey(ServerClass));
+    session.SetItem(TAppServerLogin::Key(), login);
+}
+
+void TVeskoAppServer::LoggedOut(TTransportSession &Session)
+{
+    Session.RemoveItem(TAppServerLogin::Key());
+    TServerModuleStore::DropModules(Session);
+}
+
+void TVeskoAppServer::CheckOwnSession(TTransportCallContext &Context, const TTransportValues &Args)
+{
+    const QString named = Args.isEmpty() || Args.at(0).IsNull() ? QString() : Args.at(0).AsText();
+    auto login = TAppServerLogin::Of(Context.Session());
+    const bool own = named == Context.Session().SessionId() || (login && named == login->SessionName);
+    if (!own)
+        throw EAppServerSessionMismatch(QStringLiteral("Session %1 Is Not The Caller's").arg(named));
+}
+
+QList<TVeskoAppServer::TSessionInfo> TVeskoAppServer::Sessions() const
+{
+    QList<TSessionInfo> list;
+    QMutexLocker lock(&m_sessionsLock);
+    for (const auto &weak : m_sessions) {
+        auto session = weak.lock();
+        if (!session || !session->IsOpen())
+            continue;
+        TSessionInfo info;
+        info.SessionId = session->SessionId();
+        info.PeerAddress = session->PeerAddress();
+        if (auto login = TAppServerLogin::Of(*session)) {
+            info.SessionName = login->SessionName;
+            info.UserName = login->UserName;
+            if (login->Database.database)
+                info.DBPath = login->Database.database->DatabasePath();
+        }
+        list << info;
+    }
+    return list;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "appserver/core/TAppServerLogin.h"
+#include "appserver/core/TServerModuleStore.h"
+#include "platform/Exception.h"
+#include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportServerOptions.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSet>
+
+#include <memory>
+
+class TTransportServer;
+class TTransportSession;
+
+VESKO_EXCEPTION(EAppServerNotLoggedIn, Exception);
+VESKO_EXCEPTION(EAppServerSessionMismatch, Exception);
+
+// The application server: one session per client connection, the server
+// modules of each session kept per class until logout, every call on a
+// worker, and no call but the pre-login ones before the session logged in.
+class TVeskoAppServer
+{
+public:
+    struct TSessionInfo
+    {
+        QString SessionId;   // the connection's
+        QString SessionName; // the login's, empty before login
+        QString PeerAddress;
+        QString UserName;
+        QString DBPath;
+    };
+
+    // With ProgramMethods the server methods of every server class built
+    // into the program are registered, with the application methods' login.
+    explicit TVeskoAppServer(TTransportServerOptions Options, bool ProgramMethods = true);
+    ~TVeskoAppServer();
+    TVeskoAppServer(const TVeskoAppServer &) = delete;
+    TVeskoAppServer &operator=(const TVeskoAppServer &) = delete;
+
+    TTransportDispatcher &Dispatcher() { return m_dispatcher; }
+    TServerModuleStore &Store() { return m_store; }
+
+    // "<ServerClass>.<Method>" callable without a login.
+    void AddPreLoginMethods(const QStringList &Methods);
+    // Makes ServerClass's Login (code 0 = logged in, the session id in-out
+    // at 13, the user at 6) open the session and its Logout close it; a
+    // Logout or UpdateSession naming another session is refused.
+    template <class T> void UseLoginClass(const QString &ServerClass);
+
+    quint16 Start();
+    void Stop();
+    quint16 Port() const;
+    bool UsesTls() const;
+
+    // Every open session, for the status methods.
+    QList<TSessionInfo> Sessions() const;
+    static bool IsLoggedIn(const TTransportSession &Session) { return TAppServerLogin::Of(Session) != nullptr; }
+
+private:
+    void Guard(TTransportSession &Session, const QString &Method) const;
+    void LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,
+                  TBaseDatabaseDataModule *Database, const QString &ServerClass);
+    static void LoggedOut(TTransportSession &Session);
+    static void CheckOwnSession(TTransportCallContext &Context, const TTransportValues &Args);
+
+    TTransportServerOptions m_options;
+    TTransportDispatcher m_dispatcher;
+    TServerModuleStore m_store;
+    std::unique_ptr<TTransportServer> m_server;
+    QSet<QString> m_preLogin;
+    mutable QMutex m_sessionsLock;
+    QList<std::weak_ptr<TTransportSession>> m_sessions;
+};
+
+template <class T> void TVeskoAppServer::UseLoginClass(const QString &ServerClass)
+{
+    const QString prefix = ServerClass + QLatin1Char('.');
+    m_store.SetAfterCall(prefix + QStringLiteral("Login"),
+                         [this, ServerClass](TTransportCallContext &context, void *module, const TTransportValue &result,
+                                             const TTransportValues &args) {
+                             if (result.IsNull() || result.AsInt32() != 0 || args.size() < 14)
+                                 return;
+                             LoggedIn(context, args.at(13).IsNull() ? QString() : args.at(13).AsText(),
+                                      args.at(6).IsNull() ? QString() : args.at(6).AsText(),
+                                      LoginDatabaseOf(*static_cast<T *>(module)), ServerClass);
+                         });
+    m_store.SetBeforeCall(prefix + QStringLiteral("Logout"), &TVeskoAppServer::CheckOwnSession);
+    m_store.SetBeforeCall(prefix + QStringLiteral("UpdateSession"), &TVeskoAppServer::CheckOwnSession);
+    m_store.SetAfterCall(prefix + QStringLiteral("Logout"),
+                         [](TTransportCallContext &context, void *, const TTransportValue &, const TTransportValues &) {
+                             LoggedOut(context.Session());
+                         });
+}

@@ -1,0 +1,312 @@
+#include "AppServerFixture.h"
+
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "framework/client/TRemoteServerModuleChannel.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "platform/transport/TTransportSession.h"
+#include "platform/transport/TransportExceptions.h"
+#include "support/TestDatabases.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+namespace
+{
+class TDMLocalAppTestItem : public TDMLocalBaseUpdateDataset
+{
+    VESKO_CLIENT_DM("TDMLocalAppTestItem", "TdmServerAppTestItem")
+public:
+    using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
+};
+
+void Exec(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    t->ExecuteDirect(Sql);
+    t->Commit();
+}
+
+qint64 CountRows(TTestDatabase &Db, const QString &Name)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    auto s = t->Prepare(QStringLiteral("select count(*) from APT_ITEM where NAME = :NAME"));
+    s->SetParam(QStringLiteral("NAME"), Name);
+    auto &r = s->Open();
+    const qint64 n = r.Next() ? r.Value(0).toLongLong() : -1;
+    t->Commit();
+    return n;
+}
+
+void CloseAndWait(TTransportSession &Session)
+{
+    Session.Close();
+    for (int i = 0; i < 1000 && Session.IsOpen(); ++i)
+        QThread::msleep(5);
+}
+
+// The class name a server failure arrives with.
+template <class F> QString FailureClass(F &&Call)
+{
+    try {
+        Call();
+    } catch (const Exception &e) {
+        return e.ClassName();
+    }
+    return QStringLiteral("(none)");
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+} // namespace
+
+// The application server with its sessions, logins and pools, and the
+// client modules connected three-tier to it over loopback.
+class tst_AppServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TAppServerFixture> m_fixture;
+    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
+
+    static void engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void UseEngine(TSqlEngine Engine) { TAppServerTestDatabase::Params() = m_dbs.at(int(Engine))->Params(); }
+
+    // The session connection of the desktop program: it logs in after every
+    // connect, so a lost connection is followed by a silent re-login.
+    struct TClientSession
+    {
+        TDMAppServerClient Connection;
+        int Reconnects = 0;
+
+        explicit TClientSession(const QString &Address)
+        {
+            Connection.OnReconnect = [this] {
+                ++Reconnects;
+                const QString server = Connection.ServerName();
+                Connection.Disconnect();
+                Connection.Connect(server);
+                LogIn();
+            };
+            Connection.Connect(Address);
+            LogIn();
+        }
+        void LogIn() { Connection.SetSessionID(TAppServerFixture::Login(*Connection.TransportClient(), "alice", "secret")); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        RemoteExceptions::Register<EAppServerNotLoggedIn>(QStringLiteral("EAppServerNotLoggedIn"));
+        RemoteExceptions::Register<EAppServerSessionMismatch>(QStringLiteral("EAppServerSessionMismatch"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto db = TestDatabases::CreateWithSchema(e, QStringLiteral("appsrv"));
+            Exec(*db, QStringLiteral("create sequence APT_GEN"));
+            Exec(*db, QStringLiteral("create table APT_ITEM (ITEMNO bigint not null primary key, "
+                                     "AGENCY_LINKNO integer not null, NAME varchar(40))"));
+            m_dbs[int(e)] = std::move(db);
+        }
+        UseEngine(TSqlEngine::Firebird);
+        m_fixture = std::make_unique<TAppServerFixture>();
+    }
+    void cleanupTestCase() { m_fixture.reset(); }
+    void init() { TRemoteServerModuleChannel::ClearParamsCache(); }
+
+    void onlyPreLoginMethodsBeforeLogin()
+    {
+        auto conn = m_fixture->Connect();
+        TdmServerAppTestItemClient items(conn.get(), false);
+        TdmTestAppMethodsClient methods(conn.get(), false);
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(FailureClass([&] { methods.WhoAmI(); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(methods.GetVersionStr(), QStringLiteral("4.10.00.002"));
+
+        qint32 code = -1;
+        TAppServerFixture::Login(*conn, "alice", "wrong", &code);
+        QCOMPARE(code, 1);
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
+
+        const QString sessionId = TAppServerFixture::Login(*conn, "alice", "secret");
+        QVERIFY(!sessionId.isEmpty());
+        QCOMPARE(items.Add(40, 2), 42);
+        QCOMPARE(methods.WhoAmI(), QStringLiteral("ALICE"));
+
+        // After logout the session is back to the pre-login methods.
+        methods.Logout(sessionId);
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
+    }
+
+    void sessionsAreKeptApart()
+    {
+        auto a = m_fixture->Connect();
+        auto b = m_fixture->Connect();
+        const QString idA = TAppServerFixture::Login(*a, "alice", "secret");
+        const QString idB = TAppServerFixture::Login(*b, "bob", "secret2");
+        TdmTestAppMethodsClient methodsA(a.get(), false), methodsB(b.get(), false);
+        QCOMPARE(methodsA.WhoAmI(), QStringLiteral("ALICE"));
+        QCOMPARE(methodsB.WhoAmI(), QStringLiteral("BOB"));
+        // Knowing another session's id does not let a client act on it.
+        QCOMPARE(FailureClass([&] { methodsB.Logout(idA); }), QStringLiteral("EAppServerSessionMismatch"));
+        QCOMPARE(FailureClass([&] { methodsB.UpdateSession(idA, "x"); }), QStringLiteral("EAppServerSessionMismatch"));
+        QCOMPARE(methodsA.WhoAmI(), QStringLiteral("ALICE"));
+        methodsB.Logout(idB);
+        QCOMPARE(methodsA.WhoAmI(), QStringLiteral("ALICE"));
+        QCOMPARE(FailureClass([&] { methodsB.WhoAmI(); }), QStringLiteral("EAppServerNotLoggedIn"));
+
+        bool listed = false;
+        for (const auto &s : m_fixture->Server->Sessions())
+            if (s.SessionName == idA && s.UserName == QLatin1String("alice"))
+                listed = true;
+        QVERIFY(listed);
+    }
+
+    void clientModulesThreeTier_data() { engines(); }
+    void clientModulesThreeTier()
+    {
+        QFETCH(TSqlEngine, engine);
+        UseEngine(engine);
+        TClientSession session(m_fixture->Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAppTestItem>(&session.Connection);
+        QCOMPARE(dm->LoadRecord(-1, QStringLiteral("recNo"), false), -2);
+        auto *cds = dm->MainQueryDataset();
+        cds->FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+        cds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Three Tier"));
+        cds->Post();
+        const qint64 key = dm->ApplyUpdates(QStringLiteral("Test"));
+        QVERIFY(key > 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Three Tier")), 1);
+
+        QCOMPARE(dm->LoadRecord(key, QStringLiteral("recNo"), false), key);
+        QCOMPARE(dm->MainQueryDataset()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Three Tier"));
+        const qint64 next = dm->GetNewRecNo();
+        QVERIFY(next > key);
+        dm->DeleteRecord(key);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Three Tier")), 0);
+        QCOMPARE(session.Reconnects, 0);
+    }
+
+    void droppedReadIsRepeated()
+    {
+        UseEngine(TSqlEngine::Firebird);
+        TClientSession session(m_fixture->Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAppTestItem>(&session.Connection);
+        dm->PrepareQuery();
+        std::atomic<int> drops{1}, runs{0};
+        auto &store = m_fixture->Server->Store();
+        store.SetBeforeCall("TdmServerAppTestItem.GetDataJSON", [&](TTransportCallContext &c, const TTransportValues &) {
+            if (drops.fetch_sub(1) > 0) {
+                CloseAndWait(c.Session());
+                throw Exception(QStringLiteral("dropped"));
+            }
+        });
+        store.SetAfterCall("TdmServerAppTestItem.GetDataJSON",
+                           [&](TTransportCallContext &, void *, const TTransportValue &, const TTransportValues &) { ++runs; });
+        dm->RunQuery();
+        store.SetBeforeCall("TdmServerAppTestItem.GetDataJSON", {});
+        store.SetAfterCall("TdmServerAppTestItem.GetDataJSON", {});
+        QCOMPARE(session.Reconnects, 1);
+        QCOMPARE(runs.load(), 1);
+        QVERIFY(dm->MainQueryDataset()->Active());
+    }
+
+    void saveIsNeverRunTwice()
+    {
+        UseEngine(TSqlEngine::Firebird);
+        TClientSession session(m_fixture->Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAppTestItem>(&session.Connection);
+        dm->LoadRecord(-1, QStringLiteral("recNo"), false);
+        auto *cds = dm->MainQueryDataset();
+        cds->FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+        cds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Saved Once"));
+        cds->Post();
+        std::atomic<int> drops{1}, runs{0};
+        auto &store = m_fixture->Server->Store();
+        // The save runs; its answer is lost with the connection.
+        store.SetAfterCall("TdmServerAppTestItem.ApplyUpdatesJSON",
+                           [&](TTransportCallContext &c, void *, const TTransportValue &, const TTransportValues &) {
+                               ++runs;
+                               if (drops.fetch_sub(1) > 0)
+                                   CloseAndWait(c.Session());
+                           });
+        const qint64 key = dm->ApplyUpdates(QStringLiteral("Test"));
+        store.SetAfterCall("TdmServerAppTestItem.ApplyUpdatesJSON", {});
+        QCOMPARE(session.Reconnects, 1);
+        QCOMPARE(runs.load(), 1);
+        QVERIFY(key > 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(TSqlEngine::Firebird)), QStringLiteral("Saved Once")), 1);
+    }
+
+    void manyClientsAtOnce()
+    {
+        constexpr int kClients = 16;
+        constexpr int kCalls = 1000;
+        std::atomic<int> failures{0}, done{0};
+        QList<QThread *> threads;
+        for (int c = 0; c < kClients; ++c) {
+            threads << QThread::create([&, c] {
+                try {
+                    auto conn = m_fixture->Connect();
+                    TAppServerFixture::Login(*conn, c % 2 ? "bob" : "alice", c % 2 ? "secret2" : "secret");
+                    TdmServerAppTestItemClient items(conn.get(), false);
+                    for (int i = 0; i < kCalls; ++i) {
+                        if (items.Add(c, i) != c + i)
+                            ++failures;
+                        else
+                            ++done;
+                    }
+                } catch (...) {
+                    ++failures;
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(done.load(), kClients * kCalls);
+    }
+
+    void serverProgramListensAndGuards()
+    {
+        const quint16 port = FreePort();
+        QProcess server;
+        server.start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(port),
+                                                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        QVERIFY(server.waitForReadyRead(10000));
+        QVERIFY(server.readAllStandardOutput().contains("listening on port " + QByteArray::number(port)));
+        TTransportClient client;
+        client.Connect(QStringLiteral("127.0.0.1"), port);
+        QCOMPARE(FailureClass([&] { client.Call(QStringLiteral("TdmServerGLBranch.GetDataJSON"), {TTransportValue::Text({})}); }),
+                 QStringLiteral("EAppServerNotLoggedIn"));
+        client.Disconnect();
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AppServer)
+#include "tst_AppServer.moc"
