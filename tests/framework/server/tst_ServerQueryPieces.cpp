@@ -215,7 +215,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         q.Run(false, "Running Query", "Cancel Query");
-        QVERIFY(timer.elapsed() < 2000);
+        // The watcher used to sleep out a whole 5-second step; anything well
+        // short of that shows it woke when the query ended, even on a busy machine.
+        QVERIFY(timer.elapsed() < 4500);
         QVERIFY(q.HasFirstRow());
         TQueryResultDataSet ds(*q.Result(), true, {});
         QCOMPARE(ds.Fields(0)->AsLargeInt(), qint64(200));
