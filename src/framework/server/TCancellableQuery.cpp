@@ -39,6 +39,9 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
     };
     auto notify = [this](const QString &msg, int progress) { return m_notify ? m_notify(msg, progress) : false; };
 
+    // Reset before the worker starts: a quick query sets these at once.
+    m_hasFirstRow = false;
+    m_result = nullptr;
     QElapsedTimer started;
     started.start();
     std::thread worker([&] {
@@ -63,8 +66,6 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
         finishedSignal.notify_all();
     });
 
-    m_hasFirstRow = false;
-    m_result = nullptr;
     bool cancelled = false;
     try {
         cancelled = notify(StatusMsg, -2);
