@@ -15,21 +15,34 @@ target_link_libraries(vesko_proxygen PRIVATE vesko_proxygen_lib)
 # The files written follow from the class lines of the catalogues.
 function(vesko_proxy_generate)
   cmake_parse_arguments(A "" "NAME;CLIENT_DIR;DISPATCH_DIR;CLIENT_UNIT;DISPATCH_UNIT;CLIENT_TARGET;DISPATCH_TARGET"
-                        "CATALOGUES" ${ARGN})
+                        "CATALOGUES;SEARCH_DIRS" ${ARGN})
   if(NOT A_CLIENT_UNIT)
     set(A_CLIENT_UNIT VeskoAppServerProxy)
   endif()
   if(NOT A_DISPATCH_UNIT)
     set(A_DISPATCH_UNIT VeskoAppServerDispatch)
   endif()
+  # A class gets its dispatch once its server header exists; a header that
+  # appears later re-runs the configure through the library globs.
   set(classes)
+  set(available)
   foreach(c IN LISTS A_CATALOGUES)
     file(STRINGS ${c} lines REGEX "^[ \t]*class[ \t]+[A-Za-z_0-9]+")
     foreach(l IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*class[ \t]+([A-Za-z_0-9]+).*" "\\1" n "${l}")
       list(APPEND classes ${n})
+      if(l MATCHES "server[ \t]+\"([^\"]+)\"")
+        set(header "${CMAKE_MATCH_1}")
+        foreach(d IN LISTS A_SEARCH_DIRS)
+          if(EXISTS "${d}/${header}")
+            list(APPEND available ${n})
+            break()
+          endif()
+        endforeach()
+      endif()
     endforeach()
   endforeach()
+  string(REPLACE ";" "," available_arg "${available}")
   set(client_out ${A_CLIENT_DIR}/${A_CLIENT_UNIT}.h)
   set(dispatch_out ${A_DISPATCH_DIR}/${A_DISPATCH_UNIT}.h ${A_DISPATCH_DIR}/${A_DISPATCH_UNIT}.cpp)
   foreach(n IN LISTS classes)
@@ -40,7 +53,8 @@ function(vesko_proxy_generate)
   add_custom_command(OUTPUT ${stamp}
     BYPRODUCTS ${client_out} ${dispatch_out}
     COMMAND vesko_proxygen --client-dir ${A_CLIENT_DIR} --dispatch-dir ${A_DISPATCH_DIR}
-            --client-unit ${A_CLIENT_UNIT} --dispatch-unit ${A_DISPATCH_UNIT} ${A_CATALOGUES}
+            --client-unit ${A_CLIENT_UNIT} --dispatch-unit ${A_DISPATCH_UNIT} --available "${available_arg}"
+            ${A_CATALOGUES}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS vesko_proxygen ${A_CATALOGUES}
     COMMENT "Server-method classes from the catalogue (${A_NAME})"

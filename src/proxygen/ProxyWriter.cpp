@@ -328,7 +328,6 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     const auto methods = cat.AllMethods(c);
     QString s = QString::fromLatin1(kBanner);
     s += QStringLiteral("#include \"%1.h\"\n\n").arg(unit);
-    s += QStringLiteral("#if __has_include(\"%1\")\n").arg(c.serverHeader);
     s += QStringLiteral("#include \"%1\"\n").arg(c.serverHeader);
     s += QStringLiteral("#include \"appserver/core/TServerModuleStore.h\"\n#include \"foundation/TransportValues.h\"\n");
     s += QStringLiteral("#include \"platform/dataset/ClientDataSet.h\"\n#include \"platform/dataset/Params.h\"\n");
@@ -337,7 +336,7 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     s += QStringLiteral("\nvoid %1(TTransportDispatcher &dispatcher, TServerModuleStore &store)\n{\n").arg(DispatchFunctionName(c));
     for (const auto &m : methods)
         s += DispatchHandler(cat, c, m);
-    s += QStringLiteral("}\n#endif\n");
+    s += QStringLiteral("}\n");
     return s;
 }
 } // namespace
@@ -366,7 +365,8 @@ QMap<QString, QString> ProxyWriter::ClientFiles(const TProxyCatalogue &catalogue
     return files;
 }
 
-QMap<QString, QString> ProxyWriter::DispatchFiles(const TProxyCatalogue &catalogue, const QString &unit)
+QMap<QString, QString> ProxyWriter::DispatchFiles(const TProxyCatalogue &catalogue, const QString &unit,
+                                                  const std::optional<QStringList> &available)
 {
     QMap<QString, QString> files;
     QString h = QString::fromLatin1(kBanner);
@@ -385,13 +385,17 @@ QMap<QString, QString> ProxyWriter::DispatchFiles(const TProxyCatalogue &catalog
     QString registerAll, classes;
     QStringList preLogin;
     for (const auto &c : catalogue.Classes()) {
-        files.insert(c.name + QStringLiteral("Dispatch.cpp"), DispatchSource(catalogue, c, unit));
-        h += QStringLiteral("void %1(TTransportDispatcher &dispatcher, TServerModuleStore &store);\n")
-                 .arg(DispatchFunctionName(c));
-        registerAll += QStringLiteral("#if __has_include(\"%1\")\n    %2(dispatcher, store);\n#endif\n")
-                           .arg(c.serverHeader, DispatchFunctionName(c));
-        classes += QStringLiteral("#if __has_include(\"%1\")\n    classes << %2;\n#endif\n")
-                       .arg(c.serverHeader, Quoted(c.name));
+        // A class whose server module is not built yet has its client side only.
+        if (available && !available->contains(c.name)) {
+            files.insert(c.name + QStringLiteral("Dispatch.cpp"),
+                         QString::fromLatin1(kBanner) + QStringLiteral("// %1 is not in this build.\n").arg(c.name));
+        } else {
+            files.insert(c.name + QStringLiteral("Dispatch.cpp"), DispatchSource(catalogue, c, unit));
+            h += QStringLiteral("void %1(TTransportDispatcher &dispatcher, TServerModuleStore &store);\n")
+                     .arg(DispatchFunctionName(c));
+            registerAll += QStringLiteral("    %1(dispatcher, store);\n").arg(DispatchFunctionName(c));
+            classes += QStringLiteral("    classes << %1;\n").arg(Quoted(c.name));
+        }
         for (const auto &m : catalogue.AllMethods(c))
             if (m.preLogin)
                 preLogin << c.name + QLatin1Char('.') + m.name;

@@ -3,7 +3,8 @@
 // stated command count that does not add up stops the build.
 //
 //   vesko_proxygen --client-dir DIR --dispatch-dir DIR
-//                  [--client-unit NAME] [--dispatch-unit NAME] CATALOGUE...
+//                  [--client-unit NAME] [--dispatch-unit NAME]
+//                  [--available CLASS,CLASS...] CATALOGUE...
 
 #include "ProxyCatalogue.h"
 #include "ProxyWriter.h"
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
     QString clientDir, dispatchDir;
     QString clientUnit = QStringLiteral("VeskoAppServerProxy");
     QString dispatchUnit = QStringLiteral("VeskoAppServerDispatch");
+    std::optional<QStringList> available;
     QStringList catalogues;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--client-dir") && i + 1 < args.size())
@@ -55,6 +57,8 @@ int main(int argc, char *argv[])
             clientUnit = args.at(++i);
         else if (args.at(i) == QLatin1String("--dispatch-unit") && i + 1 < args.size())
             dispatchUnit = args.at(++i);
+        else if (args.at(i) == QLatin1String("--available") && i + 1 < args.size())
+            available = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else
             catalogues << args.at(i);
     }
@@ -77,7 +81,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!WriteFiles(clientDir, ProxyWriter::ClientFiles(catalogue, clientUnit))
-        || !WriteFiles(dispatchDir, ProxyWriter::DispatchFiles(catalogue, dispatchUnit)))
+        || !WriteFiles(dispatchDir, ProxyWriter::DispatchFiles(catalogue, dispatchUnit, available)))
         return 1;
     return 0;
 }

@@ -117,7 +117,6 @@ class tst_AppServer : public QObject
 private slots:
     void initTestCase()
     {
-        RemoteExceptions::Register<EAppServerNotLoggedIn>(QStringLiteral("EAppServerNotLoggedIn"));
         RemoteExceptions::Register<EAppServerSessionMismatch>(QStringLiteral("EAppServerSessionMismatch"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto db = TestDatabases::CreateWithSchema(e, QStringLiteral("appsrv"));
@@ -137,14 +136,14 @@ private slots:
         auto conn = m_fixture->Connect();
         TdmServerAppTestItemClient items(conn.get(), false);
         TdmTestAppMethodsClient methods(conn.get(), false);
-        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
-        QCOMPARE(FailureClass([&] { methods.WhoAmI(); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EVeskoNotLoggedInException"));
+        QCOMPARE(FailureClass([&] { methods.WhoAmI(); }), QStringLiteral("EVeskoNotLoggedInException"));
         QCOMPARE(methods.GetVersionStr(), QStringLiteral("4.10.00.002"));
 
         qint32 code = -1;
         TAppServerFixture::Login(*conn, "alice", "wrong", &code);
         QCOMPARE(code, 1);
-        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EVeskoNotLoggedInException"));
 
         const QString sessionId = TAppServerFixture::Login(*conn, "alice", "secret");
         QVERIFY(!sessionId.isEmpty());
@@ -153,7 +152,7 @@ private slots:
 
         // After logout the session is back to the pre-login methods.
         methods.Logout(sessionId);
-        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EVeskoNotLoggedInException"));
     }
 
     void sessionsAreKeptApart()
@@ -171,7 +170,7 @@ private slots:
         QCOMPARE(methodsA.WhoAmI(), QStringLiteral("ALICE"));
         methodsB.Logout(idB);
         QCOMPARE(methodsA.WhoAmI(), QStringLiteral("ALICE"));
-        QCOMPARE(FailureClass([&] { methodsB.WhoAmI(); }), QStringLiteral("EAppServerNotLoggedIn"));
+        QCOMPARE(FailureClass([&] { methodsB.WhoAmI(); }), QStringLiteral("EVeskoNotLoggedInException"));
 
         bool listed = false;
         for (const auto &s : m_fixture->Server->Sessions())
@@ -299,7 +298,7 @@ private slots:
         TTransportClient client;
         client.Connect(QStringLiteral("127.0.0.1"), port);
         QCOMPARE(FailureClass([&] { client.Call(QStringLiteral("TdmServerGLBranch.GetDataJSON"), {TTransportValue::Text({})}); }),
-                 QStringLiteral("EAppServerNotLoggedIn"));
+                 QStringLiteral("EVeskoNotLoggedInException"));
         client.Disconnect();
         server.terminate();
         QVERIFY(server.waitForFinished(10000));

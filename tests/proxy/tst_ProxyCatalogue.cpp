@@ -158,6 +158,10 @@ private slots:
         QVERIFY(dispatch.value("TVeskoAppServerMethodsDispatch.cpp").contains("\"TVeskoAppServerMethods.Login\""));
         QVERIFY(dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetVersionStr\""));
         QVERIFY(!dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetStatus\""));
+        // A server module not in the build yet: its client side only.
+        const auto ahead = ProxyWriter::DispatchFiles(cat, "VeskoAppServerDispatch", QStringList());
+        QVERIFY(!ahead.value("TVeskoAppServerMethodsDispatch.cpp").contains("Register"));
+        QVERIFY(!ahead.value("VeskoAppServerDispatch.cpp").contains("RegisterTVeskoAppServerMethodsDispatch"));
     }
 };
 

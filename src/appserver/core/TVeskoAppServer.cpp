@@ -2,6 +2,7 @@
 
 #include "appserver/core/AppServerProgramMethods.h"
 #include "database/BaseDatabaseDM.h"
+#include "database/VeskoLoginExceptions.h"
 #include "platform/transport/TTransportServer.h"
 #include "platform/transport/TTransportSession.h"
 
@@ -68,7 +69,7 @@ bool TVeskoAppServer::UsesTls() const
 void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) const
 {
     if (!m_preLogin.contains(Method) && !IsLoggedIn(Session))
-        throw EAppServerNotLoggedIn(QStringLiteral("Not Logged In: %1 Needs A Login").arg(Method));
+        throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
 }
 
 void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,

@@ -15,7 +15,6 @@
 class TTransportServer;
 class TTransportSession;
 
-VESKO_EXCEPTION(EAppServerNotLoggedIn, Exception);
 VESKO_EXCEPTION(EAppServerSessionMismatch, Exception);
 
 // The application server: one session per client connection, the server
