@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
     UserSettingsPool();
 
     TVeskoAppServer server(options);
+    server.SetAllowPlainRemote(settings.AllowPlainRemote);
     quint16 port = 0;
     try {
         port = server.Start();
@@ -124,6 +125,8 @@ int main(int argc, char *argv[])
     QuitOnSignals(app);
     std::printf("veskoappserver %s listening on port %u%s\n", VESKO_VERSION_STR, unsigned(port),
                 server.UsesTls() ? " (TLS)" : "");
+    if (!options.UsesTls() && !settings.AllowPlainRemote)
+        std::printf("No certificate configured: only clients on this computer are served\n");
     std::fflush(stdout);
     const int rc = app.exec();
     server.Stop();

@@ -3,6 +3,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
+#include "proxy/TVeskoAppServerMethodsClient.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlResult.h"
@@ -13,6 +14,8 @@
 #include "support/TestDatabases.h"
 
 #include <QProcess>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
@@ -64,6 +67,14 @@ template <class F> QString FailureClass(F &&Call)
         return e.ClassName();
     }
     return QStringLiteral("(none)");
+}
+
+bool WaitForLine(QProcess &Process, const QByteArray &Text)
+{
+    QByteArray seen;
+    while (!seen.contains(Text) && Process.waitForReadyRead(10000))
+        seen += Process.readAllStandardOutput();
+    return seen.contains(Text);
 }
 
 quint16 FreePort()
@@ -287,14 +298,70 @@ private slots:
         QCOMPARE(done.load(), kClients * kCalls);
     }
 
+    void plainConnectionsFromThisComputerOnly_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("allowPlain");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("loopback in clear") << "127.0.0.1" << false << false << true;
+        QTest::newRow("IPv6 loopback in clear") << "::1" << false << false << true;
+        QTest::newRow("mapped loopback in clear") << "::ffff:127.0.0.1" << false << false << true;
+        QTest::newRow("other computer in clear") << "192.168.1.20" << false << false << false;
+        QTest::newRow("other computer over TLS") << "192.168.1.20" << true << false << true;
+        QTest::newRow("other computer in clear, allowed by setting") << "192.168.1.20" << false << true << true;
+    }
+    void plainConnectionsFromThisComputerOnly()
+    {
+        QFETCH(QString, peer);
+        QFETCH(bool, tls);
+        QFETCH(bool, allowPlain);
+        QFETCH(bool, served);
+        QCOMPARE(TVeskoAppServer::PlainSessionAllowed(peer, tls, allowPlain), served);
+    }
+
+    void serverProgramOverTls()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTemporaryDir dir;
+        const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                       "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(60000));
+        QVERIFY2(openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+
+        const quint16 port = FreePort();
+        QProcess server;
+        server.start(QStringLiteral(VESKO_APPSERVER_EXE),
+                     {QStringLiteral("--port"), QString::number(port), QStringLiteral("--listen"),
+                      QStringLiteral("127.0.0.1"), QStringLiteral("--certificate"), cert, QStringLiteral("--key"), key});
+        QVERIFY(WaitForLine(server, "listening on port " + QByteArray::number(port) + " (TLS)"));
+        TTransportClientOptions options;
+        options.tls = true;
+        options.caCertificates = QSslCertificate::fromPath(cert);
+        TDMAppServerClient connection;
+        connection.SetTransportOptions(options);
+        connection.Connect(QStringLiteral("127.0.0.1:%1").arg(port));
+        TVeskoAppServerMethodsClient methods(connection.TransportClient(), false);
+        QCOMPARE(methods.GetVersionStr(), QStringLiteral("4.10.00.002"));
+        connection.Disconnect();
+        // A client that does not speak TLS gets nowhere.
+        TDMAppServerClient plain;
+        QVERIFY_THROWS_EXCEPTION(ETransportConnectError, plain.Connect(QStringLiteral("127.0.0.1:%1").arg(port)));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+
     void serverProgramListensAndGuards()
     {
         const quint16 port = FreePort();
         QProcess server;
         server.start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(port),
                                                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
-        QVERIFY(server.waitForReadyRead(10000));
-        QVERIFY(server.readAllStandardOutput().contains("listening on port " + QByteArray::number(port)));
+        QVERIFY(WaitForLine(server, "listening on port " + QByteArray::number(port)));
         TTransportClient client;
         client.Connect(QStringLiteral("127.0.0.1"), port);
         QCOMPARE(FailureClass([&] { client.Call(QStringLiteral("TdmServerGLBranch.GetDataJSON"), {TTransportValue::Text({})}); }),

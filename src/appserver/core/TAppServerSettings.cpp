@@ -23,6 +23,7 @@ TAppServerSettings TAppServerSettings::Read()
     s.CertificateFile = key->value(QStringLiteral("CertificateFile")).toString().trimmed();
     s.PrivateKeyFile = key->value(QStringLiteral("PrivateKeyFile")).toString().trimmed();
     s.MaxWorkers = IntValue(*key, "MaxWorkers", s.MaxWorkers, 1, 1024);
+    s.AllowPlainRemote = IntValue(*key, "AllowPlainRemote", 0, 0, 1) == 1;
     s.PoolMaintenanceMinutes = IntValue(*key, "PoolMaintenanceMinutes", s.PoolMaintenanceMinutes, 0, 24 * 60);
     return s;
 }

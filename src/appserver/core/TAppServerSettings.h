@@ -12,6 +12,9 @@ struct TAppServerSettings
     QString CertificateFile;
     QString PrivateKeyFile;
     int MaxWorkers = 64;
+    // Serve clients of other computers without TLS (their passwords cross
+    // the network in clear).
+    bool AllowPlainRemote = false;
     // Minutes between idle clean-ups of the connection pools; 0 none.
     int PoolMaintenanceMinutes = 5;
 

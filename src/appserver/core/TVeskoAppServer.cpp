@@ -6,6 +6,8 @@
 #include "platform/transport/TTransportServer.h"
 #include "platform/transport/TTransportSession.h"
 
+#include <QHostAddress>
+
 TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMethods)
     : m_options(std::move(Options))
 {
@@ -66,8 +68,23 @@ bool TVeskoAppServer::UsesTls() const
     return m_options.UsesTls();
 }
 
+bool TVeskoAppServer::PlainSessionAllowed(const QString &PeerAddress, bool Encrypted, bool AllowPlainRemote)
+{
+    if (Encrypted || AllowPlainRemote)
+        return true;
+    QHostAddress peer(PeerAddress);
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    if (mapped)
+        peer = QHostAddress(v4);
+    return peer.isLoopback();
+}
+
 void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) const
 {
+    if (!PlainSessionAllowed(Session.PeerAddress(), Session.IsEncrypted(), m_allowPlainRemote))
+        throw EAppServerPlainConnection(
+            QStringLiteral("The Application Server Accepts Unencrypted Connections From Its Own Computer Only"));
     if (!m_preLogin.contains(Method) && !IsLoggedIn(Session))
         throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
 }

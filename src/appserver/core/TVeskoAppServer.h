@@ -16,6 +16,7 @@ class TTransportServer;
 class TTransportSession;
 
 VESKO_EXCEPTION(EAppServerSessionMismatch, Exception);
+VESKO_EXCEPTION(EAppServerPlainConnection, Exception);
 
 // The application server: one session per client connection, the server
 // modules of each session kept per class until logout, every call on a
@@ -49,6 +50,11 @@ public:
     // Logout or UpdateSession naming another session is refused.
     template <class T> void UseLoginClass(const QString &ServerClass);
 
+    // Without TLS only clients on this computer are served, so passwords and
+    // card data never cross the network in clear, unless this allows it.
+    void SetAllowPlainRemote(bool Value) { m_allowPlainRemote = Value; }
+    static bool PlainSessionAllowed(const QString &PeerAddress, bool Encrypted, bool AllowPlainRemote);
+
     quint16 Start();
     void Stop();
     quint16 Port() const;
@@ -70,6 +76,7 @@ private:
     TServerModuleStore m_store;
     std::unique_ptr<TTransportServer> m_server;
     QSet<QString> m_preLogin;
+    bool m_allowPlainRemote = false;
     mutable QMutex m_sessionsLock;
     QList<std::weak_ptr<TTransportSession>> m_sessions;
 };
