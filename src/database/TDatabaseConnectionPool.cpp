@@ -1,6 +1,7 @@
 #include "database/TDatabaseConnectionPool.h"
 
 #include "database/DatabaseAliases.h"
+#include "platform/sql/TSqlConnection.h"
 
 TDatabaseConnectionPool::TDatabaseConnectionPool(const QString &PoolName, int MaxItems, TClock *Clock)
     : TObjectPool<TDMBaseDatabaseConnection>(PoolName, MaxItems, Clock)
@@ -21,6 +22,18 @@ TDatabaseConnectionPool::TDatabaseConnectionPool(const QString &PoolName, int Ma
 TDatabaseConnectionPool::~TDatabaseConnectionPool()
 {
     Shutdown();
+}
+
+int TDatabaseConnectionPool::FreeDatabase(const TSqlConnectParams &Database)
+{
+    return FreeMatching([&](const TPoolMemberBase &M) {
+        const TDMBaseDatabaseConnection *c = static_cast<const Member &>(M).Item;
+        const TSqlConnection *sql = c ? c->DBConnection() : nullptr;
+        if (!sql)
+            return false;
+        const TSqlConnectParams &p = sql->Params();
+        return p.Engine == Database.Engine && p.Database == Database.Database && p.Host == Database.Host;
+    });
 }
 
 void TDatabaseConnectionPool::TestPoolItem(TPoolMemberBase &M)

@@ -14,6 +14,11 @@ public:
     TDatabaseConnectionPool(const QString &PoolName, int MaxItems, TClock *Clock = nullptr);
     ~TDatabaseConnectionPool() override;
 
+    // Closes the idle pooled connections to one database, so that it can be
+    // dropped or restored (Firebird refuses while attachments remain).
+    // Returns how many connections to it sessions still hold.
+    int FreeDatabase(const TSqlConnectParams &Database);
+
 protected:
     // Proves the member's connection (reconnecting up to MaxRetries times).
     void TestPoolItem(TPoolMemberBase &M) override;

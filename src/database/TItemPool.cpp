@@ -5,6 +5,7 @@
 #include "platform/TClock.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QMutexLocker>
 
@@ -364,6 +365,44 @@ void TItemPoolBase::ReleaseTag(const QString &Tag)
         DoRelease(m, true);
     else
         Log(1, QStringLiteral("Attempt to Release Item not in pool"));
+}
+
+int TItemPoolBase::FreeTagged(const QString &Tag)
+{
+    return FreeMatching([&](const TPoolMemberBase &m) { return TagMatches(Tag, m.Tag()); });
+}
+
+int TItemPoolBase::FreeMatching(const std::function<bool(const TPoolMemberBase &)> &Match)
+{
+    std::vector<TPoolMemberBase *> chosen;
+    int taken = 0;
+    {
+        Guard g(*this, QStringLiteral("FreeMatching"));
+        for (TPoolMemberBase *m : m_items) {
+            if (!Match(*m))
+                continue;
+            if (m->Locked) {
+                ++taken;
+                Log(1, QStringLiteral("Free: Item in use ") + FormatTag(*m) + QLatin1Char(' ') + m->CurrentLastUser()
+                           + QLatin1Char(' ') + m->CurrentAction());
+                continue;
+            }
+            chosen.push_back(m);
+        }
+        std::erase_if(m_items, [&](TPoolMemberBase *m) { return std::find(chosen.begin(), chosen.end(), m) != chosen.end(); });
+    }
+    // Nobody can reach the chosen members any more: destroy them unlocked.
+    for (TPoolMemberBase *m : chosen) {
+        Log(0, QStringLiteral("Freeing Pool Item ") + FormatTag(*m));
+        try {
+            DestroyPoolItem(m);
+        } catch (const std::exception &e) {
+            Log(2, QStringLiteral("FreeMatching Error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!chosen.empty())
+        TakePoolSample();
+    return taken;
 }
 
 bool TItemPoolBase::PerformGarbageCollection()

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     virtual void PerformMaintenance();
     // Finds a free member with Tag and destroys it.
     void ReleaseTag(const QString &Tag);
+    // Destroys every free member with Tag (an alias that goes away takes its
+    // idle members with it). Taken members are left to their holders and
+    // logged; the result is how many of them there are.
+    int FreeTagged(const QString &Tag);
 
     TClock &Clock() const { return m_clock; }
 
@@ -98,6 +103,9 @@ protected:
     TPoolMemberBase *AddNew(const QString &User, const QString &Tag);
     TPoolMemberBase *FindItem(const QString &User, const QString &Tag, bool &LockedMatch);
     TPoolMemberBase *MemberAtBase(int Index) const;
+    // Destroys every free member Match accepts (called under the pool lock);
+    // returns how many taken members it accepts.
+    int FreeMatching(const std::function<bool(const TPoolMemberBase &)> &Match);
 
     // Stops maintenance and destroys every member. The most derived pool
     // calls it from its destructor, while its overrides still exist.

@@ -1,6 +1,7 @@
 #include "support/TestDatabases.h"
 
 #include "database/SchemaUpdater.h"
+#include "database/TDatabaseConnectionPool.h"
 #include "platform/sql/TSqlConnection.h"
 
 #include <QAtomicInt>
@@ -15,6 +16,13 @@ QAtomicInt g_counter;
 
 TTestDatabase::~TTestDatabase()
 {
+    // Sessions give their connections back to the pools, which keep them
+    // open; those go first. A connection a session still holds is a leak of
+    // the test, and Firebird then refuses the drop.
+    const int held = IBDatabaseModPool().FreeDatabase(m_params) + OraDatabaseModPool().FreeDatabase(m_params);
+    if (held > 0)
+        qWarning("test database %s: %d pooled connection(s) still held by a session", qPrintable(m_params.Database),
+                 held);
     try {
         TSqlConnection::DropDatabase(m_params);
     } catch (const std::exception &e) {

@@ -82,10 +82,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        // Pooled connections go before their databases.
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
         m_dbs.clear();
     }
 

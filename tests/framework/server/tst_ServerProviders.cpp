@@ -47,9 +47,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
         m_dbs.clear();
     }
 
