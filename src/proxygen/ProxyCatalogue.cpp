@@ -227,6 +227,8 @@ void TProxyCatalogue::ParseText(const QString &text, const QString &fileName)
                     f.statedOwn = ParseCount(w.at(k + 1), where);
                 else if (w.at(k) == QLatin1String("commands"))
                     f.statedCommands = ParseCount(w.at(k + 1), where);
+                else if (w.at(k) == QLatin1String("calls") && w.at(k + 1) == QLatin1String("provider"))
+                    f.calls = w.at(k + 1);
                 else
                     Fail(where, QStringLiteral("unknown family attribute \"%1\"").arg(w.at(k)));
             }
@@ -301,6 +303,17 @@ QList<TCatalogueMethod> TProxyCatalogue::FamilyMethods(const QString &family) co
         f = f->base.isEmpty() ? nullptr : Resolve(f->base);
     }
     return all;
+}
+
+bool TProxyCatalogue::AnswersProviderCalls(const TCatalogueClass &cls) const
+{
+    const TCatalogueFamily *f = Resolve(cls.family);
+    for (int hops = 0; f && hops <= m_families.size(); ++hops) {
+        if (f->calls == QLatin1String("provider"))
+            return true;
+        f = f->base.isEmpty() ? nullptr : Resolve(f->base);
+    }
+    return false;
 }
 
 QList<TCatalogueMethod> TProxyCatalogue::AllMethods(const TCatalogueClass &cls) const

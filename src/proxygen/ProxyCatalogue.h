@@ -63,6 +63,8 @@ struct TCatalogueFamily
     QString sameAs;    // a base that adds no methods names the family it equals
     int statedOwn = -1;
     int statedCommands = -1;
+    // "provider": modules of the family also answer the provider calls.
+    QString calls;
     QList<TCatalogueMethod> methods;
     QString where;
 };
@@ -96,6 +98,8 @@ public:
     QList<TCatalogueMethod> AllMethods(const TCatalogueClass &cls) const;
     QList<TCatalogueMethod> FamilyMethods(const QString &family) const;
     int CommandCount(const TCatalogueClass &cls) const { return int(AllMethods(cls).size()); }
+    // Whether a family of the class's chain answers the provider calls.
+    bool AnswersProviderCalls(const TCatalogueClass &cls) const;
 
     const QList<TCatalogueClass> &Classes() const { return m_classes; }
     const QList<TCatalogueFamily> &Families() const { return m_families; }

@@ -329,6 +329,8 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     QString s = QString::fromLatin1(kBanner);
     s += QStringLiteral("#include \"%1.h\"\n\n").arg(unit);
     s += QStringLiteral("#include \"%1\"\n").arg(c.serverHeader);
+    if (cat.AnswersProviderCalls(c))
+        s += QStringLiteral("#include \"appserver/core/ProviderDispatch.h\"\n");
     s += QStringLiteral("#include \"appserver/core/TServerModuleStore.h\"\n#include \"foundation/TransportValues.h\"\n");
     s += QStringLiteral("#include \"platform/dataset/ClientDataSet.h\"\n#include \"platform/dataset/Params.h\"\n");
     s += QStringLiteral("#include \"platform/transport/TTransportCallContext.h\"\n#include \"platform/transport/TTransportDispatcher.h\"\n");
@@ -336,6 +338,8 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     s += QStringLiteral("\nvoid %1(TTransportDispatcher &dispatcher, TServerModuleStore &store)\n{\n").arg(DispatchFunctionName(c));
     for (const auto &m : methods)
         s += DispatchHandler(cat, c, m);
+    if (cat.AnswersProviderCalls(c))
+        s += QStringLiteral("    ProviderDispatch::Register<%1>(dispatcher, store, %2);\n").arg(c.name, Quoted(c.name));
     s += QStringLiteral("}\n");
     return s;
 }

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "database/BaseDatabaseDM.h"
-#include "framework/server/TdmServerBaseUpdateDataset.h"
-#include "platform/sql/SqlTypes.h"
+#include "framework/client/ClientTestModules.h"
 
 #include <QMutex>
 #include <QUuid>
 
 #include <memory>
 
-// Where the test modules find their database: set once by the test.
+// Where the test modules find their database: set by the test.
 struct TAppServerTestDatabase
 {
-    static TSqlConnectParams &Params()
+    static TTestDatabase *&Current()
     {
-        static TSqlConnectParams params;
-        return params;
+        static TTestDatabase *db = nullptr;
+        return db;
     }
 };
 
@@ -37,19 +35,11 @@ public:
             LoginErrorMsg = QStringLiteral("Invalid Username Or Password");
             return 1;
         }
-        const TSqlConnectParams &p = TAppServerTestDatabase::Params();
-        auto db = std::make_unique<TBaseDatabaseDataModule>();
-        if (p.Engine == TSqlEngine::Firebird)
-            db->SetDBInfo(0, AliasName, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
-        else
-            db->SetDBInfo(1, AliasName, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User,
-                          p.Password, QString(), QString());
-        db->SetAgencyNo(1);
+        auto db = ClientTestTables::Session(*TAppServerTestDatabase::Current());
         db->SetAppUserName(AppUsername);
         db->SetAppType(AppType);
         db->SetAppName(AppName);
-        SessionId = QUuid::createUuid().toString();
-        db->SetSessionID(SessionId);
+        SessionId = db->SessionID();
         m_db = std::move(db);
         return 0;
     }
@@ -96,3 +86,4 @@ public:
     }
     qint32 Add(qint32 A, qint32 B) { return A + B; }
 };
+

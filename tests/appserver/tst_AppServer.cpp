@@ -1,6 +1,7 @@
 #include "AppServerFixture.h"
 
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
@@ -31,19 +32,13 @@ public:
     using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
 };
 
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
-}
 
-qint64 CountRows(TTestDatabase &Db, const QString &Name)
+
+qint64 CountRows(TTestDatabase &Db, const QString &Name, const QString &Table = QStringLiteral("APT_ITEM"))
 {
     auto c = Db.Connect();
     auto t = c->StartTransaction();
-    auto s = t->Prepare(QStringLiteral("select count(*) from APT_ITEM where NAME = :NAME"));
+    auto s = t->Prepare(QStringLiteral("select count(*) from %1 where NAME = :NAME").arg(Table));
     s->SetParam(QStringLiteral("NAME"), Name);
     auto &r = s->Open();
     const qint64 n = r.Next() ? r.Value(0).toLongLong() : -1;
@@ -101,7 +96,7 @@ class tst_AppServer : public QObject
             QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
     }
 
-    void UseEngine(TSqlEngine Engine) { TAppServerTestDatabase::Params() = m_dbs.at(int(Engine))->Params(); }
+    void UseEngine(TSqlEngine Engine) { TAppServerTestDatabase::Current() = m_dbs.at(int(Engine)).get(); }
 
     // The session connection of the desktop program: it logs in after every
     // connect, so a lost connection is followed by a silent re-login.
@@ -131,8 +126,9 @@ private slots:
         RemoteExceptions::Register<EAppServerSessionMismatch>(QStringLiteral("EAppServerSessionMismatch"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto db = TestDatabases::CreateWithSchema(e, QStringLiteral("appsrv"));
-            Exec(*db, QStringLiteral("create sequence APT_GEN"));
-            Exec(*db, QStringLiteral("create table APT_ITEM (ITEMNO bigint not null primary key, "
+            ClientTestTables::Create(*db);
+            ClientTestTables::Exec(*db, QStringLiteral("create sequence APT_GEN"));
+            ClientTestTables::Exec(*db, QStringLiteral("create table APT_ITEM (ITEMNO bigint not null primary key, "
                                      "AGENCY_LINKNO integer not null, NAME varchar(40))"));
             m_dbs[int(e)] = std::move(db);
         }
@@ -213,6 +209,35 @@ private slots:
         dm->DeleteRecord(key);
         QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Three Tier")), 0);
         QCOMPARE(session.Reconnects, 0);
+    }
+
+    void providerModuleThreeTier_data() { engines(); }
+    void providerModuleThreeTier()
+    {
+        QFETCH(TSqlEngine, engine);
+        UseEngine(engine);
+        TClientSession session(m_fixture->Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCfwItemProvider>(&session.Connection);
+        QCOMPARE(dm->LoadRecord(-1, QStringLiteral("RecNo"), false), -2);
+        TClientDataSet &main = *dm->MainQueryDataset();
+        QCOMPARE(main.State(), dsInsert);
+        main.FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+        main.FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("R1"));
+        main.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Provided Remotely"));
+        main.Post();
+        QCOMPARE(dm->ApplyUpdates(QStringLiteral("Item")), 0); // the key is kept apart
+        const qint64 key = dm->RecNo();
+        QVERIFY(key > 0);
+        QCOMPARE(main.ChangeCount(), 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Provided Remotely"), QStringLiteral("CFW_ITEM")), 1);
+
+        auto other = TDMBaseLocalDatasnap::Create<TDMLocalCfwItemProvider>(&session.Connection);
+        QCOMPARE(other->LoadRecord(key, QStringLiteral("RecNo"), false), key);
+        QCOMPARE(other->MainQueryDataset()->RecordCount(), 1);
+        QCOMPARE(other->MainQueryDataset()->FieldByName(QStringLiteral("NAME"))->AsString(),
+                 QStringLiteral("Provided Remotely"));
+        QCOMPARE(other->DeleteRecord(key), QString());
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Provided Remotely"), QStringLiteral("CFW_ITEM")), 0);
     }
 
     void droppedReadIsRepeated()

@@ -76,7 +76,9 @@ qint64 TRemoteServerModuleChannel::GetNewRecNo(const QString &OnceKey)
 
 QString TRemoteServerModuleChannel::DeleteRecord(qint64 RecNo, const QString &OnceKey)
 {
-    return Call(QStringLiteral("DeleteRecord"), {TTransportValue::Int64(RecNo)}, OnceKey).AsText();
+    // A provider module's DeleteRecord answers nothing.
+    const TTransportValue answer = Call(QStringLiteral("DeleteRecord"), {TTransportValue::Int64(RecNo)}, OnceKey);
+    return answer.IsNull() ? QString() : answer.AsText();
 }
 
 QString TRemoteServerModuleChannel::DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo, const QString &OnceKey)
@@ -120,8 +122,14 @@ qint64 TRemoteServerModuleChannel::ProviderApplyUpdates(TClientDataSet &Dataset,
     const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Dataset, ProviderName());
     if (!pair)
         return 0;
+    // The dataset's structure goes along: the server reads the delta into it.
+    TClientDataSet structure;
+    structure.CopyStructure(Dataset);
+    structure.CreateDataSet();
+    const QString structureJSON = QString::fromUtf8(TJSONValue(TDatasetJSONConverter::DatasetToJSON(structure)).ToJSON());
     const qint64 recNo = Call(QStringLiteral("AS_ApplyUpdates"),
-                              {TTransportValue::Text(ProviderName()), TTransportValue::Text(QString::fromUtf8(pair->Value.ToJSON()))},
+                              {TTransportValue::Text(ProviderName()), TTransportValue::Text(QString::fromUtf8(pair->Value.ToJSON())),
+                               TTransportValue::Dataset(structureJSON)},
                               OnceKey)
                              .AsInt64();
     Dataset.MergeChangeLog();

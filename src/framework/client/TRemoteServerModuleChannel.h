@@ -25,7 +25,8 @@ public:
     qint64 ApplyUpdates(TClientDataSet &Dataset, const QString &OnceKey) override;
 
     // The provider's calls, "AS_GetParams", "AS_GetRecords" and
-    // "AS_ApplyUpdates", each with the provider's name first.
+    // "AS_ApplyUpdates", each with the provider's name first; a save also
+    // sends the dataset's structure, which the delta is read into.
     TClientDataSet *ProviderMainDataset() override { return nullptr; }
     TClientDataSet *ProviderCopyDataset() override { return nullptr; }
     void ProviderFetchParams(TClientDataSet &Dataset) override;
