@@ -7,6 +7,7 @@
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include "platform/RegistryStore.h"
+#include "platform/transport/TTransportClient.h"
 #include "platform/transport/TTransportSession.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 
@@ -130,6 +131,9 @@ private slots:
         QCOMPARE(c->Methods->DBType(), 0);
         QCOMPARE(c->Methods->UserProfileNo(),
                  m_fixture->Value("select UserProfileNo from UserProfile where LoginName = 'TIER3'").toLongLong());
+        TVeskoAppServerMethodsClient stub(c->Connection.TransportClient(), false);
+        QCOMPARE(stub.GetDBXSessionID(), c->Connection.TransportClient()->SessionId());
+        QCOMPARE(stub.GetSessionClientIP(), QStringLiteral("127.0.0.1"));
         c->Methods->LogMessage("Booking", "Viewed", 33, "three tier", "", "");
         QCOMPARE(m_fixture->Value("select count(*) from ChangeLog where TableName = 'Booking' and RecNo = 33 "
                                   "and LoginName = 'TIER3'")
