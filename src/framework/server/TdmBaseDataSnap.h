@@ -161,6 +161,23 @@ public:
     bool AddBranchRestrictionWhere(const QString &Column);
     bool AddListParamWhere(const QString &Column, const QString &ParamName, const QString &CompareTypeParamName,
                            bool IsBlob, bool CaseInsensitive, bool ColumnIsUpper);
+    // The parameter's comma list as an SQL set: "('A','B')" with every item
+    // quoted, or with Numeric "(1,2)" where an item that is not a number
+    // raises. An empty parameter gives "()" and Count 0.
+    void GetListParamAsSQLSet(const QString &ParamName, int &Count, QString &SQLSet, bool Numeric = false);
+    // Replaces the placeholders "%<name>%" of a profile's primary phone (1),
+    // fax (2) and e-mail (3) by sub-selects of the value, " As <alias>"
+    // unless SuppressAlias; an excluded column reads NULL. A kind without a
+    // placeholder name is left out. Aliases and column names must be plain
+    // identifiers.
+    struct TCommPlaceholder
+    {
+        QString Name;
+        QString Alias;
+    };
+    QString ReplaceCommSubselects(const QString &SQL, const QString &TableAlias, const QString &ProfileNoColName,
+                                  const TCommPlaceholder &Phone, const TCommPlaceholder &Fax,
+                                  const TCommPlaceholder &EMail, bool SuppressAlias = false);
 
     // Parameter setters from dataset fields; each ends by setting
     // Agency_LinkNo from the session when the query has it.

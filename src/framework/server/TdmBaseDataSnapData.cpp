@@ -9,6 +9,7 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/FieldValue.h"
+#include "platform/sql/TSqlConnection.h"
 #include <QBuffer>
 
 namespace {
@@ -98,6 +99,57 @@ bool TdmBaseDataSnap::AddListParamWhere(const QString &Column, const QString &Pa
         return AddStringCompareWhere(Column, ParamName, IsBlob, CaseInsensitive, ColumnIsUpper, compareType);
     return AddWhere(SQLProcs::ListCompareWhere(Column, values.join(QLatin1Char(',')), CaseInsensitive, ColumnIsUpper,
                                                compareType, DatabaseDM().DBType()));
+}
+
+void TdmBaseDataSnap::GetListParamAsSQLSet(const QString &ParamName, int &Count, QString &SQLSet, bool Numeric)
+{
+    const QString list = GetParamAsString(ParamName);
+    if (list.trimmed().isEmpty()) {
+        Count = 0;
+        SQLSet = QStringLiteral("()");
+        return;
+    }
+    SQLSet = Numeric ? SQLProcs::ListToSQLSet(list, Count) : SQLProcs::ListToQuotedSQLSet(list, Count);
+}
+
+QString TdmBaseDataSnap::ReplaceCommSubselects(const QString &SQL, const QString &TableAlias,
+                                               const QString &ProfileNoColName, const TCommPlaceholder &Phone,
+                                               const TCommPlaceholder &Fax, const TCommPlaceholder &EMail,
+                                               bool SuppressAlias)
+{
+    // The names go into the statement text: plain identifiers only.
+    SqlNames::CheckIdentifier(TableAlias, "table alias");
+    if (!ProfileNoColName.isEmpty())
+        SqlNames::CheckIdentifier(ProfileNoColName, "column");
+    QString sql = SQL;
+    const TCommPlaceholder *kinds[] = {&Phone, &Fax, &EMail};
+    for (int kind = 1; kind <= 3; ++kind) {
+        const TCommPlaceholder &p = *kinds[kind - 1];
+        if (p.Name.isEmpty())
+            continue;
+        if (!p.Alias.isEmpty())
+            SqlNames::CheckIdentifier(p.Alias, "column alias");
+        // An excluded column keeps its name so the result has the same shape.
+        QString value = QStringLiteral("NULL");
+        if (!IsColumnExcluded(p.Name)) {
+            // The dialect is the connection's.
+            const QString action = Name() + QStringLiteral(":ReplaceCommSubselects");
+            GrabDatabaseConnection(action);
+            QString source;
+            try {
+                source = DatabaseDM().GetPPSQL(TableAlias, ProfileNoColName, kind);
+            } catch (...) {
+                ReleaseDatabaseConnection(action);
+                throw;
+            }
+            ReleaseDatabaseConnection(action);
+            value = QStringLiteral("(select CommValue from %1 where Agency_LinkNo=%2.Agency_LinkNo)").arg(source, TableAlias);
+        }
+        if (!p.Alias.isEmpty() && !SuppressAlias)
+            value += QStringLiteral(" As ") + p.Alias;
+        sql.replace(QLatin1Char('%') + p.Name + QLatin1Char('%'), value, Qt::CaseInsensitive);
+    }
+    return sql;
 }
 
 QVariant TdmBaseDataSnap::FieldValueOfKind(TField &Field, int Kind)

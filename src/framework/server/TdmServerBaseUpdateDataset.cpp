@@ -664,3 +664,36 @@ void TdmServerBaseUpdateDataset::RollbackTransaction()
 {
     m_mainCDSQuery.Close();
 }
+
+void TdmServerBaseUpdateDataset::EncryptCCField(TClientDataSet &Delta, const QString &FieldName, bool Force, bool IsCC,
+                                                bool MaskVisible, const QString &EncryptedFieldName)
+{
+    TField *field = Delta.FieldByName(FieldName);
+    const bool wasEditing = Delta.State() == dsEdit || Delta.State() == dsInsert;
+    const QString text = GetFieldValue(*field).toString();
+    const bool changed = Force || Delta.UpdateStatus() == usInserted || DatasetProcs::DeltaFieldModified(*field)
+                         || (MaskVisible && DatasetProcs::DeltaFieldModified(Delta, QStringLiteral("CCDataMasked")));
+    if (!changed)
+        return;
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    // A masked text is what the user was shown: enciphering it would
+    // overwrite the stored full number.
+    const bool masked = TBaseDatabaseDataModule::IsMaskedNumber(text);
+    if (!wasEditing)
+        Delta.Edit();
+    try {
+        if (MaskVisible) {
+            if (!masked)
+                field->SetAsString(dm.MaskNo(text, IsCC));
+            Delta.FieldByName(QStringLiteral("CCDataMasked"))->SetAsString(masked ? QStringLiteral("Y") : QStringLiteral("N"));
+        }
+        if (!masked)
+            dm.EncryptField(text, *Delta.FieldByName(EncryptedFieldName));
+        if (!wasEditing)
+            Delta.Post();
+    } catch (...) {
+        if (!wasEditing)
+            Delta.Cancel();
+        throw;
+    }
+}

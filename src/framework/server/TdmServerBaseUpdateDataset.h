@@ -73,6 +73,13 @@ public:
     qint64 ExecuteDeleteQuery(TModuleQuery &Query);
     qint64 AssignGeneratorValue(TClientDataSet &Delta, const QString &FieldName, TVeskoFieldDefs &FieldDefs);
     void LoadRecordData(qint64 RecNo);
+    // Stores a card (IsCC) or account number typed into FieldName of the
+    // current delta row: enciphered into EncryptedFieldName and, with
+    // MaskVisible, masked in FieldName with CCDataMasked telling which. A
+    // number that is already masked is only what the user was shown: the
+    // enciphered number stays as it is.
+    void EncryptCCField(TClientDataSet &Delta, const QString &FieldName, bool Force, bool IsCC, bool MaskVisible,
+                        const QString &EncryptedFieldName);
     bool RollbackInProgress() const { return m_rollbackInProgress; }
     void SetRollbackInProgress(bool Value) { m_rollbackInProgress = Value; }
     qint64 ProviderRecNo() const { return m_providerRecNo; }
