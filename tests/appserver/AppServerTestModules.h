@@ -85,5 +85,13 @@ public:
         return sql + QStringLiteral(" order by I.ITEMNO");
     }
     qint32 Add(qint32 A, qint32 B) { return A + B; }
+    // Reports each step to the client; true when the client cancelled.
+    bool ReportProgress(qint32 Steps)
+    {
+        for (int i = 1; i <= Steps; ++i)
+            if (NotifyQueryStatus(QStringLiteral("Fetching"), i))
+                return true;
+        return false;
+    }
 };
 

@@ -4,6 +4,8 @@
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
+#include "appserver/core/TAppServerSettings.h"
+#include "platform/RegistryStore.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TSqlConnection.h"
@@ -240,6 +242,18 @@ private slots:
         QCOMPARE(CountRows(*m_dbs.at(int(engine)), QStringLiteral("Provided Remotely"), QStringLiteral("CFW_ITEM")), 0);
     }
 
+    void runningQueryReportsAndIsCancelled()
+    {
+        TClientSession session(m_fixture->Address());
+        TdmServerAppTestItemClient items(session.Connection.TransportClient(), false);
+        session.Connection.CancelQuery = false;
+        QCOMPARE(items.ReportProgress(3), false);
+        QCOMPARE(session.Connection.QueryProgress.load(), 3);
+        session.Connection.CancelQuery = true;
+        QCOMPARE(items.ReportProgress(3), true);
+        QCOMPARE(session.Connection.QueryProgress.load(), 1);
+    }
+
     void droppedReadIsRepeated()
     {
         UseEngine(TSqlEngine::Firebird);
@@ -321,6 +335,30 @@ private slots:
         }
         QCOMPARE(failures.load(), 0);
         QCOMPARE(done.load(), kClients * kCalls);
+    }
+
+    void settingsFromTheServerKey()
+    {
+        QTemporaryDir dir;
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath("machine.ini"));
+        TAppServerSettings defaults = TAppServerSettings::Read();
+        QCOMPARE(defaults.Port, quint16(211));
+        QCOMPARE(defaults.AllowPlainRemote, false);
+        {
+            auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+            const QString key = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver"));
+            reg->setValue(key + "/Port", 2111);
+            reg->setValue(key + "/CertificateFile", "/etc/vesko/server.pem");
+            reg->setValue(key + "/MaxWorkers", 0); // out of range: the default
+            reg->setValue(key + "/AllowPlainRemote", 1);
+            reg->sync();
+        }
+        const TAppServerSettings s = TAppServerSettings::Read();
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, QString());
+        QCOMPARE(s.Port, quint16(2111));
+        QCOMPARE(s.CertificateFile, QStringLiteral("/etc/vesko/server.pem"));
+        QCOMPARE(s.MaxWorkers, 64);
+        QCOMPARE(s.AllowPlainRemote, true);
     }
 
     void plainConnectionsFromThisComputerOnly_data()
