@@ -1,6 +1,7 @@
 // 100,000 rows inserted in one transaction and read back, through the SQL
 // layer and through the raw client library, on embedded Firebird and (with
-// VESKO_TEST_PG) PostgreSQL. Compare layer/raw per engine.
+// VESKO_TEST_PG) PostgreSQL. Compare layer/raw per engine. Read and PointSelect
+// time the layer alone: a 100,000-row read, and one-row selects by key in a loop.
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
 
@@ -62,25 +63,44 @@ void Clear(TSqlConnection &c)
     t->Commit();
 }
 
-void Layer(benchmark::State &state, TSqlEngine engine)
+void Insert(TSqlTransaction &t)
+{
+    const QDate base(2024, 1, 1);
+    auto ins = t.Prepare(QString::fromLatin1(kInsert));
+    for (int i = 0; i < kRows; ++i) {
+        ins->SetParam(QStringLiteral("ID"), qint64(i));
+        ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Traveller %1").arg(i));
+        ins->SetParam(QStringLiteral("AMOUNT"), QVariant::fromValue(TSqlDecimal(i * 7 + 1, 2)));
+        ins->SetParam(QStringLiteral("D"), base.addDays(i % 3000));
+        ins->Execute();
+    }
+}
+
+void Fill(TSqlConnection &c)
+{
+    auto t = c.StartTransaction();
+    Insert(*t);
+    t->Commit();
+}
+
+bool SkipPg(benchmark::State &state, TSqlEngine engine)
 {
     if (engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
         state.SkipWithError("VESKO_TEST_PG not set");
-        return;
+        return true;
     }
+    return false;
+}
+
+void Layer(benchmark::State &state, TSqlEngine engine)
+{
+    if (SkipPg(state, engine))
+        return;
     auto db = MakeDb(engine);
     auto c = TSqlConnection::Open(db->params);
-    const QDate base(2024, 1, 1);
     for (auto _ : state) {
         auto t = c->StartTransaction();
-        auto ins = t->Prepare(QString::fromLatin1(kInsert));
-        for (int i = 0; i < kRows; ++i) {
-            ins->SetParam(QStringLiteral("ID"), qint64(i));
-            ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Traveller %1").arg(i));
-            ins->SetParam(QStringLiteral("AMOUNT"), QVariant::fromValue(TSqlDecimal(i * 7 + 1, 2)));
-            ins->SetParam(QStringLiteral("D"), base.addDays(i % 3000));
-            ins->Execute();
-        }
+        Insert(*t);
         auto sel = t->Prepare(QString::fromLatin1(kSelect));
         TSqlResult &r = sel->Open();
         qint64 sum = 0, chars = 0;
@@ -96,6 +116,47 @@ void Layer(benchmark::State &state, TSqlEngine engine)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void Read(benchmark::State &state, TSqlEngine engine)
+{
+    if (SkipPg(state, engine))
+        return;
+    auto db = MakeDb(engine);
+    auto c = TSqlConnection::Open(db->params);
+    Fill(*c);
+    for (auto _ : state) {
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto sel = t->Prepare(QString::fromLatin1(kSelect));
+        TSqlResult &r = sel->Open();
+        qint64 sum = 0;
+        while (r.Next())
+            sum += r.Value(0).toLongLong() + r.Value(1).toString().size();
+        benchmark::DoNotOptimize(sum);
+        t->Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void PointSelect(benchmark::State &state, TSqlEngine engine)
+{
+    if (SkipPg(state, engine))
+        return;
+    auto db = MakeDb(engine);
+    auto c = TSqlConnection::Open(db->params);
+    Fill(*c);
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    auto sel = t->Prepare(QStringLiteral("select NAME, AMOUNT from BENCH where ID = :ID"));
+    qint64 i = 0, chars = 0;
+    for (auto _ : state) {
+        sel->SetParam(QStringLiteral("ID"), (i++ * 7919) % kRows);
+        TSqlResult &r = sel->Open();
+        while (r.Next())
+            chars += r.Value(0).toString().size();
+    }
+    benchmark::DoNotOptimize(chars);
+    t->Commit();
+    state.SetItemsProcessed(state.iterations());
 }
 
 // ---- raw libfbclient -------------------------------------------------------
@@ -243,5 +304,10 @@ BENCHMARK_CAPTURE(Layer, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMilli
 BENCHMARK(RawFirebird)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Layer, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_CAPTURE(Read, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Read, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(PointSelect, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -194,6 +194,34 @@ std::vector<ColumnInfo> Describe(IMessageMetadata *meta)
     return cols;
 }
 
+TSqlColumn DeclaredColumn(const ColumnInfo &c)
+{
+    // Message lengths are bytes: a UTF8 character takes up to 4, UNICODE_FSS 3.
+    const int bytesPerChar = c.charset == 4 ? 4 : c.charset == 3 ? 3 : 1;
+    TSqlColumn out;
+    switch (c.type) {
+    case SQL_BOOLEAN: out.Type = TSqlColumnType::Boolean; break;
+    case SQL_SHORT: out.Type = TSqlColumnType::SmallInt; break;
+    case SQL_LONG: out.Type = TSqlColumnType::Integer; break;
+    case SQL_INT64: out.Type = TSqlColumnType::BigInt; break;
+    case SQL_FLOAT: out.Type = TSqlColumnType::Float; break;
+    case SQL_DOUBLE: case SQL_D_FLOAT: out.Type = TSqlColumnType::Double; break;
+    case SQL_TEXT: out.Type = TSqlColumnType::Char; out.Size = int(c.length) / bytesPerChar; break;
+    case SQL_VARYING: out.Type = TSqlColumnType::VarChar; out.Size = int(c.length) / bytesPerChar; break;
+    case SQL_BLOB: out.Type = c.subType == 1 ? TSqlColumnType::Text : TSqlColumnType::Blob; break;
+    case SQL_TYPE_DATE: out.Type = TSqlColumnType::Date; break;
+    case SQL_TYPE_TIME: out.Type = TSqlColumnType::Time; break;
+    case SQL_TIMESTAMP: out.Type = TSqlColumnType::DateTime; break;
+    default: break;
+    }
+    // NUMERIC and DECIMAL travel as scaled integers.
+    if (c.scale < 0 && (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64)) {
+        out.Type = TSqlColumnType::Numeric;
+        out.Scale = -c.scale;
+    }
+    return out;
+}
+
 class TFbConnection : public TSqlConnection
 {
 public:
@@ -311,8 +339,8 @@ class TFbStatement;
 class TFbResult : public TSqlResult
 {
 public:
-    TFbResult(TFbStatement &s, const QStringList &columns, IResultSet *rs);
-    TFbResult(TFbStatement &s, const QStringList &columns, QVariantList singleRow);
+    TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, IResultSet *rs);
+    TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, QVariantList singleRow);
     ~TFbResult() override
     {
         if (m_rs) {
@@ -349,8 +377,12 @@ public:
         m_inCols = Describe(m_in);
         m_outCols = Describe(m_out);
         m_outBuf.resize(m_out->getMessageLength(st.W()));
-        for (unsigned i = 0; i < m_outCols.size(); ++i)
-            m_names << QString::fromUtf8(m_out->getAlias(st.W(), i));
+        for (unsigned i = 0; i < m_outCols.size(); ++i) {
+            TSqlColumn c = DeclaredColumn(m_outCols[i]);
+            c.Name = QString::fromUtf8(m_out->getAlias(st.W(), i));
+            c.Nullable = m_out->isNullable(st.W(), i);
+            m_names << c;
+        }
         st.Check();
         if (m_inCols.size() != size_t(Parsed().Placeholders.size()))
             throw ESqlError(QStringLiteral("Statement has %1 parameter markers, %2 named").arg(m_inCols.size()).arg(Parsed().Placeholders.size()));
@@ -423,7 +455,7 @@ private:
     IMessageMetadata *m_in = nullptr;
     IMessageMetadata *m_out = nullptr;
     std::vector<ColumnInfo> m_inCols, m_outCols;
-    QStringList m_names;
+    QList<TSqlColumn> m_names;
     std::vector<unsigned char> m_outBuf;
     // Input as bound: the metadata is rebuilt only when the value types change.
     IMessageMetadata *m_inMeta = nullptr;
@@ -755,12 +787,12 @@ QVariantList TFbStatement::Decode()
     return row;
 }
 
-TFbResult::TFbResult(TFbStatement &s, const QStringList &columns, IResultSet *rs)
+TFbResult::TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, IResultSet *rs)
     : TSqlResult(s.m_tx.Conn(), columns), m_stmt(s), m_rs(rs)
 {
 }
 
-TFbResult::TFbResult(TFbStatement &s, const QStringList &columns, QVariantList singleRow)
+TFbResult::TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, QVariantList singleRow)
     : TSqlResult(s.m_tx.Conn(), columns), m_stmt(s), m_single(true), m_singleRow(std::move(singleRow))
 {
 }

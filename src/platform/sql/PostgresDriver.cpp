@@ -12,15 +12,17 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <exception>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
 
 // Type oids of the built-in types the layer reads.
 enum : Oid {
-    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-    kBpchar = 1042, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kVoid = 2278,
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+    kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kVoid = 2278,
 };
 
 std::atomic<quint64> g_statementCounter{0};
@@ -62,6 +64,8 @@ std::atomic<quint64> g_statementCounter{0};
     SqlErrors::Raise(message, kind, code, state);
 }
 
+class TPgResult;
+
 struct PgBackend
 {
     PGconn *conn = nullptr;
@@ -70,6 +74,16 @@ struct PgBackend
     std::atomic<bool> busy{false};
     // Prepared statements to drop once the backend can run commands again.
     QList<QByteArray> stale;
+    // The result whose rows are still arriving; the backend takes no other
+    // command until it is settled.
+    TPgResult *streaming = nullptr;
+    // Tables whose NOT NULL columns are known, and those columns.
+    std::set<Oid> describedTables;
+    std::set<std::pair<Oid, int>> notNull;
+
+    // Makes the backend free for another command: the streaming result keeps
+    // its remaining rows in memory, or with keep false they are read and dropped.
+    void Settle(bool keep = true);
 
     ~PgBackend()
     {
@@ -81,6 +95,7 @@ struct PgBackend
 
     PGresult *Exec(const QByteArray &sql)
     {
+        Settle();
         busy = true;
         PGresult *r = PQexec(conn, sql.constData());
         busy = false;
@@ -99,6 +114,7 @@ struct PgBackend
 
     void FlushStale()
     {
+        Settle();
         while (!stale.isEmpty() && PQtransactionStatus(conn) == PQTRANS_IDLE) {
             const QByteArray name = stale.takeLast();
             PQclear(PQexec(conn, "DEALLOCATE " + name));
@@ -248,6 +264,7 @@ protected:
     }
     void DoCommit() override
     {
+        m_b->Settle(false);
         PGresult *r = m_b->Exec("COMMIT");
         // COMMIT of a transaction that had a failed statement answers ROLLBACK.
         const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
@@ -261,6 +278,7 @@ protected:
     {
         if (PQstatus(m_b->conn) != CONNECTION_OK)
             return;
+        m_b->Settle(false);
         m_b->Run("ROLLBACK");
         m_b->FlushStale();
     }
@@ -342,40 +360,203 @@ QVariant DecodeValue(Oid type, const char *text, int len)
     }
 }
 
+// Rows arrive one by one (libpq single-row mode), so a large result never
+// sits in memory whole. Another command on the same backend first settles
+// the result (see PgBackend::Settle).
 class TPgResult : public TSqlResult
 {
 public:
-    TPgResult(TSqlConnection &c, const QStringList &names, PGresult *r) : TSqlResult(c, names), m_r(r)
+    // The query has been sent; the first answer is read here so that a
+    // failing query raises from Open.
+    TPgResult(TSqlConnection &c, const QList<TSqlColumn> &columns, const QList<Oid> &types, PgBackend *b)
+        : TSqlResult(c, columns), m_b(b), m_types(types)
     {
-        m_rows = PQntuples(r);
-        for (int i = 0; i < names.size(); ++i)
-            m_types << PQftype(r, i);
+        m_b->streaming = this;
+        Advance();
     }
-    ~TPgResult() override { PQclear(m_r); }
+    ~TPgResult() override
+    {
+        if (m_streaming)
+            Drain();
+        PQclear(m_cur);
+    }
+
+    void Buffer()
+    {
+        try {
+            for (;;) {
+                while (m_cur && m_at < PQntuples(m_cur))
+                    m_buffered << DecodeRow();
+                if (!m_streaming)
+                    break;
+                Advance();
+            }
+        } catch (const ESqlError &) {
+            m_error = std::current_exception();
+        }
+    }
+
+    void Discard()
+    {
+        if (!m_streaming)
+            return;
+        Drain();
+        m_closed = true;
+    }
 
 protected:
     bool DoNext(QVariantList &row) override
     {
-        if (m_next >= m_rows)
-            return false;
-        row.clear();
-        row.reserve(m_types.size());
-        for (int i = 0; i < m_types.size(); ++i) {
-            if (PQgetisnull(m_r, m_next, i))
-                row << QVariant();
-            else
-                row << DecodeValue(m_types[i], PQgetvalue(m_r, m_next, i), PQgetlength(m_r, m_next, i));
+        if (!m_buffered.isEmpty()) {
+            row = m_buffered.takeFirst();
+            return true;
         }
-        ++m_next;
-        return true;
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        for (;;) {
+            if (m_cur && m_at < PQntuples(m_cur)) {
+                row = DecodeRow();
+                return true;
+            }
+            if (!m_streaming) {
+                if (m_closed)
+                    throw ESqlError(QStringLiteral("The query was closed with its transaction before all rows were read"));
+                return false;
+            }
+            Advance();
+        }
     }
 
 private:
-    PGresult *m_r;
-    int m_rows = 0;
-    int m_next = 0;
+    QVariantList DecodeRow()
+    {
+        QVariantList row;
+        row.reserve(m_types.size());
+        for (int i = 0; i < m_types.size(); ++i) {
+            if (PQgetisnull(m_cur, m_at, i))
+                row << QVariant();
+            else
+                row << DecodeValue(m_types[i], PQgetvalue(m_cur, m_at, i), PQgetlength(m_cur, m_at, i));
+        }
+        ++m_at;
+        return row;
+    }
+
+    void Advance()
+    {
+        PQclear(m_cur);
+        m_cur = nullptr;
+        m_at = 0;
+        PGresult *r = PQgetResult(m_b->conn);
+        if (!r) {
+            Finish();
+            return;
+        }
+        switch (PQresultStatus(r)) {
+        case PGRES_SINGLE_TUPLE:
+            m_cur = r;
+            return;
+        case PGRES_TUPLES_OK: case PGRES_COMMAND_OK: case PGRES_EMPTY_QUERY:
+            // Holds every row when the server refused single-row mode.
+            m_cur = r;
+            Finish();
+            return;
+        default:
+            Finish();
+            RaiseResult(m_b->conn, r);
+        }
+    }
+
+    void Drain()
+    {
+        while (PGresult *r = PQgetResult(m_b->conn))
+            PQclear(r);
+        Finish();
+    }
+
+    // The query's answer is complete: reads the end marker and frees the backend.
+    void Finish()
+    {
+        while (PGresult *r = PQgetResult(m_b->conn))
+            PQclear(r);
+        m_streaming = false;
+        m_b->busy = false;
+        if (m_b->streaming == this)
+            m_b->streaming = nullptr;
+    }
+
+    PgBackend *m_b;
     QList<Oid> m_types;
+    PGresult *m_cur = nullptr;
+    int m_at = 0;
+    bool m_streaming = true;
+    bool m_closed = false;
+    QList<QVariantList> m_buffered;
+    std::exception_ptr m_error;
 };
+
+void PgBackend::Settle(bool keep)
+{
+    if (!streaming)
+        return;
+    TPgResult *r = streaming;
+    if (keep)
+        r->Buffer();
+    else
+        r->Discard();
+}
+
+TSqlColumn DeclaredColumn(Oid type, int mod)
+{
+    TSqlColumn c;
+    switch (type) {
+    case kBool: c.Type = TSqlColumnType::Boolean; break;
+    case kInt2: c.Type = TSqlColumnType::SmallInt; break;
+    case kInt4: c.Type = TSqlColumnType::Integer; break;
+    case kInt8: case kOid: c.Type = TSqlColumnType::BigInt; break;
+    case kFloat4: c.Type = TSqlColumnType::Float; break;
+    case kFloat8: c.Type = TSqlColumnType::Double; break;
+    case kNumeric:
+        c.Type = TSqlColumnType::Numeric;
+        // typmod is ((precision << 16) | scale) + 4; -1 when unconstrained.
+        if (mod >= 4)
+            c.Scale = (mod - 4) & 0xffff;
+        break;
+    case kBpchar: c.Type = TSqlColumnType::Char; c.Size = mod >= 4 ? mod - 4 : 0; break;
+    case kVarchar: c.Type = TSqlColumnType::VarChar; c.Size = mod >= 4 ? mod - 4 : 0; break;
+    case kText: c.Type = TSqlColumnType::Text; break;
+    case kBytea: c.Type = TSqlColumnType::Blob; break;
+    case kDate: c.Type = TSqlColumnType::Date; break;
+    case kTime: c.Type = TSqlColumnType::Time; break;
+    case kTimestamp: case kTimestampTz: c.Type = TSqlColumnType::DateTime; break;
+    default: break;
+    }
+    return c;
+}
+
+// PostgreSQL tells a result column's table and column number, not whether it
+// is NOT NULL: the catalog does, once per table and backend.
+void MarkNotNull(PgBackend *b, PGresult *described)
+{
+    QByteArray wanted;
+    for (int i = 0; i < PQnfields(described); ++i) {
+        const Oid table = PQftable(described, i);
+        if (table != InvalidOid && !b->describedTables.count(table)) {
+            b->describedTables.insert(table);
+            wanted += (wanted.isEmpty() ? "{" : ",") + QByteArray::number(table);
+        }
+    }
+    if (!wanted.isEmpty()) {
+        wanted += '}';
+        const char *values[1] = {wanted.constData()};
+        PGresult *r = b->Checked(PQexecParams(b->conn,
+            "select attrelid, attnum from pg_catalog.pg_attribute where attrelid = any($1::oid[]) and attnum > 0 and attnotnull",
+            1, nullptr, values, nullptr, nullptr, 0));
+        for (int row = 0; row < PQntuples(r); ++row)
+            b->notNull.insert({Oid(QByteArray(PQgetvalue(r, row, 0)).toUInt()), QByteArray(PQgetvalue(r, row, 1)).toInt()});
+        PQclear(r);
+    }
+}
 
 class TPgStatement : public TSqlStatement
 {
@@ -384,19 +565,33 @@ public:
     {
         m_name = "vesko_s" + QByteArray::number(++g_statementCounter);
         PgBackend *b = t.Backend();
+        b->Settle();
         PQclear(b->Checked(PQprepare(b->conn, m_name.constData(), Parsed().Text.constData(), 0, nullptr)));
         m_prepared = true;
         PGresult *d = b->Checked(PQdescribePrepared(b->conn, m_name.constData()));
         for (int i = 0; i < PQnparams(d); ++i)
             m_paramTypes << PQparamtype(d, i);
+        for (int i = 0; i < PQnfields(d); ++i) {
+            TSqlColumn c = DeclaredColumn(PQftype(d, i), PQfmod(d, i));
+            c.Name = QString::fromUtf8(PQfname(d, i));
+            m_columns << c;
+            m_types << PQftype(d, i);
+        }
+        try {
+            MarkNotNull(b, d);
+        } catch (...) {
+            PQclear(d);
+            throw;
+        }
         for (int i = 0; i < PQnfields(d); ++i)
-            m_columns << QString::fromUtf8(PQfname(d, i));
+            m_columns[i].Nullable = !b->notNull.count({PQftable(d, i), PQftablecol(d, i)});
         PQclear(d);
     }
     ~TPgStatement() override { Detach(); }
 
 protected:
-    PGresult *Run()
+    // Runs the statement to its end, or with stream only sends it.
+    PGresult *Run(bool stream = false)
     {
         const int n = Parsed().Names.size();
         std::vector<QByteArray> texts(n);
@@ -409,10 +604,19 @@ protected:
             ptrs[i] = texts[i].constData();
         }
         PgBackend *b = m_tx.Backend();
+        b->Settle();
         b->busy = true;
-        PGresult *r = PQexecPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0);
-        b->busy = false;
-        return b->Checked(r);
+        if (!stream) {
+            PGresult *r = PQexecPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0);
+            b->busy = false;
+            return b->Checked(r);
+        }
+        if (!PQsendQueryPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0)) {
+            b->busy = false;
+            RaiseResult(b->conn, nullptr);
+        }
+        PQsetSingleRowMode(b->conn);
+        return nullptr;
     }
     qint64 DoExecute() override
     {
@@ -423,7 +627,8 @@ protected:
     }
     std::unique_ptr<TSqlResult> DoOpen() override
     {
-        return std::make_unique<TPgResult>(m_tx.Conn(), m_columns, Run());
+        Run(true);
+        return std::make_unique<TPgResult>(m_tx.Conn(), m_columns, m_types, m_tx.Backend());
     }
     void DoFree() override
     {
@@ -433,6 +638,7 @@ protected:
         PgBackend *b = m_tx.Backend();
         if (PQstatus(b->conn) != CONNECTION_OK)
             return;
+        b->Settle();
         if (PQtransactionStatus(b->conn) == PQTRANS_INERROR)
             b->stale << m_name;
         else
@@ -473,7 +679,8 @@ private:
     QByteArray m_name;
     bool m_prepared = false;
     QList<Oid> m_paramTypes;
-    QStringList m_columns;
+    QList<TSqlColumn> m_columns;
+    QList<Oid> m_types;
 };
 
 std::unique_ptr<TSqlTransaction> TPgConnection::DoStartTransaction(const TSqlTransactionOptions &options)

@@ -3,9 +3,19 @@
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 
-TSqlResult::TSqlResult(TSqlConnection &connection, const QStringList &columns)
-    : m_connection(connection), m_columns(columns)
+TSqlResult::TSqlResult(TSqlConnection &connection, const QList<TSqlColumn> &columns)
+    : m_connection(connection), m_columnInfo(columns)
 {
+    m_columns.reserve(columns.size());
+    for (const TSqlColumn &c : columns)
+        m_columns << c.Name;
+}
+
+const TSqlColumn &TSqlResult::Column(int column) const
+{
+    if (column < 0 || column >= m_columnInfo.size())
+        throw ESqlError(QStringLiteral("Column %1 out of range").arg(column));
+    return m_columnInfo[column];
 }
 
 TSqlResult::~TSqlResult() = default;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/sql/TSqlColumn.h"
+
+#include <QList>
 #include <QStringList>
 #include <QVariant>
 
@@ -17,6 +20,10 @@ public:
     int ColumnCount() const { return m_columns.size(); }
     const QStringList &ColumnNames() const { return m_columns; }
     QString ColumnName(int column) const { return m_columns.value(column); }
+    // Declared type, size, scale and nullability of each column, known
+    // before the first row is read.
+    const QList<TSqlColumn> &Columns() const { return m_columnInfo; }
+    const TSqlColumn &Column(int column) const;
     // -1 when there is no such column.
     int ColumnIndex(const QString &name) const;
 
@@ -27,13 +34,14 @@ public:
     const QVariantList &Row() const { return m_row; }
 
 protected:
-    TSqlResult(TSqlConnection &connection, const QStringList &columns);
+    TSqlResult(TSqlConnection &connection, const QList<TSqlColumn> &columns);
     // Fills Row with the next row's values; false at the end.
     virtual bool DoNext(QVariantList &row) = 0;
 
 private:
     TSqlConnection &m_connection;
     QStringList m_columns;
+    QList<TSqlColumn> m_columnInfo;
     QVariantList m_row;
     bool m_onRow = false;
     bool m_atEnd = false;
