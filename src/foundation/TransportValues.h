@@ -17,7 +17,7 @@ class TParams;
 // transport value, the same way on the client and the server side.
 // Parameter lists and datasets travel as dataset JSON; a null list or
 // dataset travels as null. Readers raise ETransportTypeError when a value of
-// another kind arrives at a position.
+// another kind arrives at a position; null reads as the type's empty value.
 namespace TransportValues
 {
 // Raises ETransportProtocolError when fewer arguments arrive than Method declares.

@@ -79,11 +79,6 @@ void TServerModuleStore::DropModules(TTransportSession &Session)
     names->classes.clear();
 }
 
-bool TServerModuleStore::HasModule(TTransportSession &Session, const QString &ServerClass)
-{
-    return Session.Item(ItemKey(ServerClass)) != nullptr;
-}
-
 void TServerModuleStore::RefuseLocalOnly(const QString &Method)
 {
     throw EServerMethodRefused(QStringLiteral("Server Method %1 Cannot Be Called Remotely").arg(Method));

@@ -97,8 +97,6 @@ public:
 
     // Drops every module of the session (logout).
     static void DropModules(TTransportSession &Session);
-    // Whether the session holds a module of the class (tests).
-    static bool HasModule(TTransportSession &Session, const QString &ServerClass);
 
     [[noreturn]] static void RefuseLocalOnly(const QString &Method);
 
