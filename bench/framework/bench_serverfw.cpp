@@ -6,7 +6,6 @@
 //  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly.
 // Compare module/hand per engine.
 #include "ServerTestModules.h"
-#include "database/TDatabaseConnectionPool.h"
 #include "foundation/DatasetJSONConverter.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
@@ -206,9 +205,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     for (auto &[engine, b] : Benches())
         b.Session.reset();
-    for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-        for (int n = pool->Count(); n > 0; --n)
-            pool->ReleaseTag(QStringLiteral("*"));
     Benches().clear();
     return 0;
 }

@@ -15,12 +15,19 @@ class TParamsSQLSource : public TSQLParamSource
 {
 public:
     explicit TParamsSQLSource(const TParams &Params) : m_params(Params) {}
-    bool HasParam(const QString &name) const override { return m_params.FindParam(name) != nullptr; }
+    bool HasParam(const QString &name) const override
+    {
+        Read = true;
+        return m_params.FindParam(name) != nullptr;
+    }
     QVariant ParamValue(const QString &name) const override
     {
+        Read = true;
         const TParam *p = m_params.FindParam(name);
         return p && !p->IsNull() ? p->Value() : QVariant();
     }
+    // Whether the expansion looked at a value (then its text is not reusable).
+    mutable bool Read = false;
 
 private:
     const TParams &m_params;
@@ -140,8 +147,23 @@ qint64 TdmServerBaseDataset::DoGetNewRecNo()
 
 QString TdmServerBaseDataset::ExpandMacros(const QString &SQL)
 {
+    // A module builds the same texts request after request; an expansion
+    // that read no parameter value depends on the text and engine alone.
+    const int dbType = DatabaseDM().DBType();
+    if (dbType != m_expandedDBType) {
+        m_expanded.clear();
+        m_expandedDBType = dbType;
+    }
+    if (const auto it = m_expanded.constFind(SQL); it != m_expanded.cend())
+        return *it;
     TParamsSQLSource source(ParamDefs().Params);
-    return SQLProcs::ExpandSQLMacros(SQL, DatabaseDM().DBType(), &source);
+    const QString result = SQLProcs::ExpandSQLMacros(SQL, dbType, &source);
+    if (!source.Read) {
+        if (m_expanded.size() >= 64)
+            m_expanded.clear();
+        m_expanded.insert(SQL, result);
+    }
+    return result;
 }
 
 void TdmServerBaseDataset::InitQuery()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include "foundation/VeskoParamDefs.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -103,6 +104,9 @@ protected:
     void LogOverallTime(const QString &What, qint64 Ms);
 
     TClientDataSet m_mainCDSQuery;
+    // Expanded SQL texts of this module by their source text.
+    QHash<QString, QString> m_expanded;
+    int m_expandedDBType = -1;
     bool m_selectDistinct = false;
 
 private:

@@ -31,6 +31,17 @@ public:
     }
 };
 
+// Items changed since a moment of the request.
+class TdmServerSfwItemSince : public TdmServerSfwItem
+{
+public:
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override
+    {
+        TdmServerSfwItem::AddParamDefs(Params, NoChildDefs);
+        Params.AddDate(QStringLiteral("since"));
+    }
+};
+
 // Data routines of the server modules that build SQL text: list parameters
 // as SQL sets, communication sub-selects, and stored card numbers.
 class tst_ServerDataRoutines : public QObject
@@ -197,6 +208,34 @@ private slots:
         QVERIFY(!text.contains(QLatin1Char('%')));
         QCOMPARE(Text(Value(engine, text)), expected);
         QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    void expandedTextFollowsValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("readsValue");
+        QTest::newRow("text without values is the same each time")
+            << "select 1 from GENERICTABLENAME where %IsNotBlank(NAME)%" << false;
+        QTest::newRow("text that reads a value follows it") << "select 1 from SFW_ITEM where X > %NestedTimestampParam(since)%"
+                                                            << true;
+    }
+    void expandedTextFollowsValues()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, readsValue);
+        auto session = ServerTestTables::Session(Db(TSqlEngine::Firebird));
+        TdmServerSfwItemSince m;
+        m.SetDatabaseDM(session.get());
+        m.GenerateParams(false);
+        TParam &since = m.GetParams().ParamByName(QStringLiteral("since"));
+        since.SetAsDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        const QString first = m.ExpandMacros(sql);
+        QVERIFY(!first.contains(QLatin1Char('%')));
+        since.SetAsDateTime(QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10)));
+        const QString second = m.ExpandMacros(sql);
+        QCOMPARE(second == first, !readsValue);
+        if (readsValue)
+            QVERIFY2(second.contains(QLatin1String("2025-06-07 08:09:10")), qPrintable(second));
     }
 
     void cardNumberStored_data()
