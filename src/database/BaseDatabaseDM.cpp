@@ -362,6 +362,13 @@ TSqlStatement &TBaseDatabaseDataModule::PrepareQuery(const QString &SQL)
 
 namespace
 {
+// The dataset keeps exact decimals as whole numbers (FMTBcd) or cents
+// (Currency); other scales read as floating point.
+TFieldType TypeOfScale(int Scale)
+{
+    return Scale == 0 ? ftFMTBcd : Scale <= 2 ? ftCurrency : ftFloat;
+}
+
 TFieldType TypeOfValue(const QVariant &v)
 {
     switch (v.metaType().id()) {
@@ -389,16 +396,41 @@ TFieldType TypeOfValue(const QVariant &v)
         break;
     }
     if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
-        return ftFMTBcd;
+        return TypeOfScale(v.value<TSqlDecimal>().Scale());
     return ftWideString;
+}
+
+// The field type of a declared column; ftUnknown leaves it to the values.
+TFieldType TypeOfColumn(const TSqlColumn &c)
+{
+    switch (c.Type) {
+    case TSqlColumnType::Boolean: return ftBoolean;
+    case TSqlColumnType::SmallInt: case TSqlColumnType::Integer: case TSqlColumnType::BigInt: return ftLargeint;
+    case TSqlColumnType::Numeric: return c.Scale < 0 ? ftUnknown : TypeOfScale(c.Scale);
+    case TSqlColumnType::Float: case TSqlColumnType::Double: return ftFloat;
+    case TSqlColumnType::Char: case TSqlColumnType::VarChar: case TSqlColumnType::Text: return ftWideString;
+    case TSqlColumnType::Blob: return ftBlob;
+    case TSqlColumnType::Date: return ftDate;
+    case TSqlColumnType::Time: return ftTime;
+    case TSqlColumnType::DateTime: return ftTimeStamp;
+    case TSqlColumnType::Other: break;
+    }
+    return ftUnknown;
 }
 
 QVariant StoredValue(TFieldType Type, const QVariant &v)
 {
     if (v.isNull())
         return QVariant();
-    if (Type == ftFMTBcd && v.metaType() == QMetaType::fromType<TSqlDecimal>())
-        return v.value<TSqlDecimal>().ToString();
+    if (v.metaType() == QMetaType::fromType<TSqlDecimal>()) {
+        const TSqlDecimal d = v.value<TSqlDecimal>();
+        switch (Type) {
+        case ftFMTBcd: return d.Rescaled(0).Unscaled();
+        case ftCurrency: return d.ToString();
+        case ftFloat: return d.ToString().toDouble();
+        default: return d.ToString();
+        }
+    }
     if (Type == ftWideString)
         return v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().ToString() : v.toString();
     return v;
@@ -407,8 +439,9 @@ QVariant StoredValue(TFieldType Type, const QVariant &v)
 
 void TBaseDatabaseDataModule::CopyResult(TSqlResult &Source, bool FirstRowOnly)
 {
-    // The SQL layer gives values, not declared types: rows are read first
-    // and each column takes the type of its first non-null value.
+    // Columns take their declared type and size, so an empty result is
+    // typed too; a column of another type, or text without a declared
+    // length, is sized from the values.
     QList<QVariantList> rows;
     while (Source.Next()) {
         rows << Source.Row();
@@ -420,9 +453,13 @@ void TBaseDatabaseDataModule::CopyResult(TSqlResult &Source, bool FirstRowOnly)
     m_readOnlyCDS.FieldDefs().Clear();
     QList<TFieldType> types;
     for (int c = 0; c < n; ++c) {
-        TFieldType type = ftWideString;
-        int size = 1;
-        bool typed = false;
+        const TSqlColumn &column = Source.Column(c);
+        TFieldType type = TypeOfColumn(column);
+        int size = std::max(1, column.Size);
+        bool typed = type != ftUnknown;
+        if (!typed)
+            type = ftWideString;
+        const bool sizeFromValues = type == ftWideString && column.Size == 0;
         for (const QVariantList &r : rows) {
             const QVariant &v = r.at(c);
             if (v.isNull())
@@ -431,7 +468,7 @@ void TBaseDatabaseDataModule::CopyResult(TSqlResult &Source, bool FirstRowOnly)
                 type = TypeOfValue(v);
                 typed = true;
             }
-            if (type == ftWideString)
+            if (sizeFromValues)
                 size = std::max<int>(size, int(StoredValue(type, v).toString().size()));
         }
         types << type;

@@ -24,11 +24,31 @@ void TQueryResultDataSet::Init(const TTypeHint &Hint)
         const QString name = m_result.ColumnName(i);
         TFieldType t = Hint ? Hint(name) : ftUnknown;
         if (t == ftUnknown || t == ftDataSet)
+            t = TypeOfColumn(m_result.Column(i));
+        if (t == ftUnknown)
             t = m_eof ? ftString : TypeOfValue(m_result.Value(i));
-        defs.Add(name, t);
+        defs.Add(name, t, t == ftString ? m_result.Column(i).Size : 0);
         m_types.push_back(t);
     }
     BuildFields(defs);
+}
+
+TFieldType TQueryResultDataSet::TypeOfColumn(const TSqlColumn &Column)
+{
+    // The same types the values of such a column are read as.
+    switch (Column.Type) {
+    case TSqlColumnType::Boolean: return ftBoolean;
+    case TSqlColumnType::SmallInt: case TSqlColumnType::Integer: case TSqlColumnType::BigInt: return ftLargeint;
+    case TSqlColumnType::Numeric: return Column.Scale < 0 ? ftUnknown : Column.Scale == 0 ? ftLargeint : ftFloat;
+    case TSqlColumnType::Float: case TSqlColumnType::Double: return ftFloat;
+    case TSqlColumnType::Char: case TSqlColumnType::VarChar: case TSqlColumnType::Text: return ftString;
+    case TSqlColumnType::Blob: return ftBlob;
+    case TSqlColumnType::Date: return ftDate;
+    case TSqlColumnType::Time: return ftTime;
+    case TSqlColumnType::DateTime: return ftDateTime;
+    case TSqlColumnType::Other: break;
+    }
+    return ftUnknown;
 }
 
 TFieldType TQueryResultDataSet::TypeOfValue(const QVariant &Value)

@@ -4,12 +4,14 @@
 #include <vector>
 
 class TSqlResult;
+struct TSqlColumn;
 
 // The rows of an open SQL result seen as a dataset, read forward once: the
 // copy routines and the JSON writer take rows straight from the query
 // without an in-memory copy. Column types come from the caller's hint (the
-// module's field definitions); a column without a hint takes the type of
-// its first non-null value in the first row (text when that is null).
+// module's field definitions); a column without a hint takes its declared
+// type, or for a type the SQL layer does not describe, the type of its
+// first non-null value in the first row (text when that is null).
 class TQueryResultDataSet : public TDataSet
 {
 public:
@@ -34,6 +36,8 @@ public:
     QVariant GetFieldData(int field) const override;
 
     static TFieldType TypeOfValue(const QVariant &Value);
+    // ftUnknown for a type the SQL layer does not describe.
+    static TFieldType TypeOfColumn(const TSqlColumn &Column);
 
 private:
     void Init(const TTypeHint &Hint);

@@ -519,8 +519,7 @@ TSqlColumn DeclaredColumn(Oid type, int mod)
     case kNumeric:
         c.Type = TSqlColumnType::Numeric;
         // typmod is ((precision << 16) | scale) + 4; -1 when unconstrained.
-        if (mod >= 4)
-            c.Scale = (mod - 4) & 0xffff;
+        c.Scale = mod >= 4 ? (mod - 4) & 0xffff : -1;
         break;
     case kBpchar: c.Type = TSqlColumnType::Char; c.Size = mod >= 4 ? mod - 4 : 0; break;
     case kVarchar: c.Type = TSqlColumnType::VarChar; c.Size = mod >= 4 ? mod - 4 : 0; break;

@@ -27,10 +27,12 @@ struct TSqlColumn
     TSqlColumnType Type = TSqlColumnType::Other;
     // Characters for Char and VarChar; 0 otherwise.
     int Size = 0;
-    // Digits after the point for Numeric; 0 otherwise.
+    // Digits after the point for Numeric; -1 when the engine does not say
+    // (a PostgreSQL NUMERIC without limits, e.g. a SUM); 0 otherwise.
     int Scale = 0;
-    // False only when the engine knows the column cannot hold NULL (a NOT
-    // NULL table column); expressions count as nullable.
+    // False when the engine takes the column for NOT NULL. A hint only: on
+    // PostgreSQL a NOT NULL table column read through an outer join still
+    // says false. Expressions count as nullable.
     bool Nullable = true;
 
     bool IsText() const { return Type == TSqlColumnType::Char || Type == TSqlColumnType::VarChar || Type == TSqlColumnType::Text; }
