@@ -35,6 +35,10 @@ public:
     qint64 Execute();
     // Runs a query and returns its rows; the result belongs to the statement
     // and is closed by the next Execute/Open.
+    // Rows are fetched while they are read. On PostgreSQL another statement
+    // of the same transaction run before the end keeps the rest in memory,
+    // a result dropped half read is read to its end, and Commit/Rollback
+    // closes it (reading on raises, as on Firebird).
     TSqlResult &Open();
 
     TSqlTransaction &Transaction() const;

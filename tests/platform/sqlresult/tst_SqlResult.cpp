@@ -150,6 +150,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ESqlError, r.Column(2));
     }
 
+    // Firebird keeps the scale through SUM; PostgreSQL answers NUMERIC
+    // without limits, and the scale must not read as 0 (whole numbers).
+    void sumOfMoneyScale_data() { addEngineColumn(); }
+    void sumOfMoneyScale()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto s = t->Prepare("select sum(MONEY) as TOTAL from TY");
+        TSqlResult &r = s->Open();
+        QCOMPARE(r.Column(0).Type, TSqlColumnType::Numeric);
+        QCOMPARE(r.Column(0).Scale, engine == TSqlEngine::Firebird ? 2 : -1);
+    }
+
     // Other statements of the same transaction run while a result is half
     // read; the result still yields every row once.
     void otherStatementsWhileReading_data() { addEngineColumn(); }
