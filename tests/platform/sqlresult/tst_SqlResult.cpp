@@ -224,6 +224,23 @@ private slots:
         t->Commit();
     }
 
+    // Ending the transaction ends a half-read result: reading on raises
+    // rather than pretending the rows ran out.
+    void commitClosesHalfReadResult_data() { addEngineColumn(); }
+    void commitClosesHalfReadResult()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto s = t->Prepare("select ID from BIG");
+        TSqlResult &r = s->Open();
+        QVERIFY(r.Next());
+        t->Commit();
+        QVERIFY_THROWS_EXCEPTION(ESqlError, while (r.Next()) {});
+        t->Start();
+        QCOMPARE(ReadAll(s->Open()), qint64(kBigRows));
+    }
+
     void severalTransactionsReadAtOnce_data() { addEngineColumn(); }
     void severalTransactionsReadAtOnce()
     {
