@@ -5,17 +5,15 @@
 #include "platform/transport/TTransportServer.h"
 #include "platform/transport/TransportExceptions.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 namespace
 {
-// A port nothing listens on.
+// A port nothing listens on. A freed ephemeral port could be taken by a test
+// running alongside; the privileged tcpmux port is never ours or theirs.
 quint16 DeadPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return 1;
 }
 
 struct TLiveServer
