@@ -45,12 +45,18 @@ private slots:
         TAppServerChooser chooser(&clock);
         TLiveServer live;
         const QString dead = QStringLiteral("127.0.0.1:%1").arg(DeadPort());
-        for (int round = 0; round < 5; ++round) {
+        // The order is random: keep connecting until the silent one has been
+        // tried; every connection must still end on the live server.
+        for (int round = 0; round < 64 && !chooser.IsQuarantined(dead); ++round) {
             TDMAppServerClient connection;
             QCOMPARE(chooser.Connect(connection, {dead, live.Name()}), live.Name());
             QVERIFY(connection.Connected());
         }
         QVERIFY(chooser.IsQuarantined(dead));
+        for (int round = 0; round < 5; ++round) {
+            TDMAppServerClient connection;
+            QCOMPARE(chooser.Connect(connection, {dead, live.Name()}), live.Name());
+        }
         QCOMPARE(chooser.Candidates({dead, live.Name()}), QStringList({live.Name()}));
         clock.AdvanceSecs(9 * 60 + 59);
         QVERIFY(chooser.IsQuarantined(dead));
