@@ -13,7 +13,7 @@
 // One alias INI file: "VESKOALIAS.INI" (InterBase) or "VESKOORACLEALIAS.INI"
 // in the local, global or network folder. Section "ALIASES" maps names to
 // paths; a section per alias holds "Port" and "IBEventsEnabled". Names are
-// found ignoring case, as the INI routines of the Parts do.
+// found ignoring case, as Windows INI routines do.
 class TAliasFile
 {
 public:

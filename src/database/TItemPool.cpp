@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
-// Scoped hold of the pool lock with the label the Parts' messages show.
+// Scoped hold of the pool lock with the label its time-out message shows.
 class TItemPoolBase::Guard
 {
 public:

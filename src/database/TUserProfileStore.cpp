@@ -82,12 +82,12 @@ QString DateText(const QDateTime &D)
     return D.isValid() ? D.toString(Qt::ISODateWithMs) : QString();
 }
 
-QDateTime DateFromText(const QString &Text, Qt::TimeSpec Spec)
+QDateTime DateFromText(const QString &Text, Qt::TimeSpec Zone)
 {
     if (Text.isEmpty())
         return {};
     const QDateTime d = QDateTime::fromString(Text, Qt::ISODateWithMs);
-    return QDateTime(d.date(), d.time(), Spec);
+    return QDateTime(d.date(), d.time(), Zone);
 }
 }
 

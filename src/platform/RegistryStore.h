@@ -5,9 +5,9 @@
 
 #include <memory>
 
-// The registry of the Parts, kept in QSettings INI files: HKEY_CURRENT_USER
+// Registry keys kept in QSettings INI files: HKEY_CURRENT_USER
 // is the user's file, HKEY_LOCAL_MACHINE the machine's. Key paths are written
-// as the Parts write them ("\Software\VESKO\ALIASES"); KeyPath() turns them
+// in registry form ("\Software\VESKO\ALIASES"); KeyPath() turns them
 // into QSettings groups. Tests point the roots at their own files.
 namespace RegistryStore
 {

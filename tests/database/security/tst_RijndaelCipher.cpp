@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(out, plain.left(kept));
     }
 
-    void decryptHex_shortAndOddPieces()
+    void decryptHex_shortAndOddLengths()
     {
         const TKeyBlock key = TestKey();
         const QString full = EncryptStrToHex(QStringLiteral("abc"), key);

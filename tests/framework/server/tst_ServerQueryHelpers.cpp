@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(TSqlEngine)
 // The pieces under the server modules: row windows the engine applies
 // itself, checked sort columns, bound value lists, forward-only query rows
 // as a dataset, and the cancellable worker.
-class tst_ServerQueryPieces : public QObject
+class tst_ServerQueryHelpers : public QObject
 {
     Q_OBJECT
     std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ServerQueryPieces)
-#include "tst_ServerQueryPieces.moc"
+QTEST_GUILESS_MAIN(tst_ServerQueryHelpers)
+#include "tst_ServerQueryHelpers.moc"

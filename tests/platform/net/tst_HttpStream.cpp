@@ -40,7 +40,7 @@ private slots:
         qunsetenv("NO_PROXY");
     }
 
-    void largeBody_readInPieces()
+    void largeBody_readInChunks()
     {
         THttpTestServer server;
         const QByteArray data = Pattern(5 * 1024 * 1024);

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-class TestTransportPieces : public QObject
+class TestTransportCodec : public QObject
 {
     Q_OBJECT
 
@@ -114,5 +114,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransportPieces)
-#include "tst_TransportPieces.moc"
+QTEST_GUILESS_MAIN(TestTransportCodec)
+#include "tst_TransportCodec.moc"
