@@ -265,20 +265,27 @@ qint64 TdmServerBaseUpdateDataset::ApplyUpdates(TClientDataSet &Delta)
         EndApplyUpdates();
         throw;
     }
-    try {
+    RunUpdateStep(QStringLiteral("ApplyUpdates"), [&] {
         std::unique_ptr<TClientDataSet> changes = Delta.Delta();
         WalkDelta(*changes, VeskoFieldDefs());
+    });
+    return m_providerRecNo;
+}
+
+void TdmServerBaseUpdateDataset::RunUpdateStep(const QString &Action, const std::function<void()> &Work)
+{
+    try {
+        Work();
     } catch (const ESqlError &e) {
-        HandleUpdateError(UserMessageOf(e), QStringLiteral("ApplyUpdates"), e.ErrorCode());
+        HandleUpdateError(UserMessageOf(e), Action, e.ErrorCode());
         EndApplyUpdates();
         throw Exception(m_exceptionMsg);
     } catch (const std::exception &e) {
-        HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("ApplyUpdates"));
+        HandleUpdateError(QString::fromUtf8(e.what()), Action);
         EndApplyUpdates();
         throw;
     }
     EndApplyUpdates();
-    return m_providerRecNo;
 }
 
 void TdmServerBaseUpdateDataset::WalkDelta(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs)
@@ -592,18 +599,7 @@ QString TdmServerBaseUpdateDataset::DeleteRecord(qint64 RecNo)
     m_exceptionMsg.clear();
     BeginApplyUpdates();
     QString result;
-    try {
-        InternalDeleteRecord(RecNo, result);
-    } catch (const ESqlError &e) {
-        HandleUpdateError(UserMessageOf(e), QStringLiteral("DeleteRecord"), e.ErrorCode());
-        EndApplyUpdates();
-        throw Exception(m_exceptionMsg);
-    } catch (const std::exception &e) {
-        HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("DeleteRecord"));
-        EndApplyUpdates();
-        throw;
-    }
-    EndApplyUpdates();
+    RunUpdateStep(QStringLiteral("DeleteRecord"), [&] { InternalDeleteRecord(RecNo, result); });
     return result;
 }
 

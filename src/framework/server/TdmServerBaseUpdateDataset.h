@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 #include "framework/server/TdmServerBaseDataset.h"
 #include <QHash>
 #include <map>
@@ -62,6 +64,9 @@ public:
 
     // Operations for descendants.
     void HandleUpdateError(const QString &Msg, const QString &Action, qint64 SQLCode = 0);
+    // Runs one write step begun with BeginApplyUpdates and always ends it; a
+    // database error leaves as the user text its unique key maps to.
+    void RunUpdateStep(const QString &Action, const std::function<void()> &Work);
     void BuildInsertSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs, QString &SQL);
     void BuildUpdateSQLFromFieldDefs(const QString &DatasetName, const TVeskoFieldDefs *FieldDefs, QString &SQL,
                                      TDataSet *Delta = nullptr);
