@@ -3,22 +3,80 @@
 #include "foundation/CreditCardFuncs.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace
 {
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Characters people write between the groups of a card number.
+bool isGroupSeparator(QChar c)
+{
+    return c == u' ' || c == u'-' || c == u'.' || c == u'/';
+}
+
 // Cheap tests first: most lines hold neither a long digit run nor a password key.
 bool mayHoldCard(const QString &text)
 {
     int run = 0;
     for (QChar c : text) {
-        if (c.unicode() >= '0' && c.unicode() <= '9') {
+        if (isDigit(c)) {
             if (++run >= 13)
                 return true;
-        } else if (c != u' ' && c != u'-') {
+        } else if (!isGroupSeparator(c)) {
             run = 0;
         }
     }
     return false;
+}
+
+struct TDigitGroup
+{
+    qsizetype Start = 0;
+    qsizetype End = 0; // one past the last digit
+    qsizetype Size() const { return End - Start; }
+};
+
+// The digit groups from Start on, each joined to the next by up to three
+// separators ("4111 - 1111").
+QVarLengthArray<TDigitGroup, 8> digitGroups(const QString &text, qsizetype Start)
+{
+    QVarLengthArray<TDigitGroup, 8> groups;
+    qsizetype p = Start;
+    for (;;) {
+        const qsizetype s = p;
+        while (p < text.size() && isDigit(text[p]))
+            ++p;
+        groups.append({s, p});
+        qsizetype next = p;
+        while (next < text.size() && next - p < 3 && isGroupSeparator(text[next]))
+            ++next;
+        if (next == p || next >= text.size() || !isDigit(text[next]))
+            return groups;
+        p = next;
+    }
+}
+
+// The digits of groups First..Last when they can be a card number: 13 to 19
+// digits passing the mod-10 check, not starting with 0 (zero-padded numbers
+// are record numbers), and, written in groups, no group shorter than three
+// (so "2026/12/13 ..." and "1.5 ..." stay dates and amounts).
+QString cardDigits(const QString &text, const QVarLengthArray<TDigitGroup, 8> &groups, qsizetype First, qsizetype Last)
+{
+    QString digits;
+    for (qsizetype g = First; g <= Last; ++g) {
+        if (First != Last && groups[g].Size() < 3)
+            return {};
+        digits += QStringView(text).mid(groups[g].Start, groups[g].Size());
+        if (digits.size() > 19)
+            return {};
+    }
+    if (digits.size() < 13 || digits[0] == u'0' || !CreditCardFuncs::IsValidCardNumber(digits, false))
+        return {};
+    return digits;
 }
 
 bool mayHoldPassword(const QString &text)
@@ -50,27 +108,46 @@ QString MaskCardNumbers(const QString &text)
 {
     if (!mayHoldCard(text))
         return text;
-    static const auto *card = new QRegularExpression(QStringLiteral("(?<![0-9])[0-9](?:[ -]?[0-9]){12,18}(?![0-9])"));
     QString out;
-    qsizetype last = 0;
-    auto it = card->globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString digits = CreditCardFuncs::CardDigitsOnly(m.captured());
-        if (!CreditCardFuncs::IsValidCardNumber(digits, false))
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isDigit(text[i]) || (i > 0 && isDigit(text[i - 1]))) {
+            ++i;
             continue;
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        out += CreditCardFuncs::MaskCardNumber(digits);
-        last = m.capturedEnd();
+        }
+        const auto groups = digitGroups(text, i);
+        // Whole groups only, the longest card from each group on.
+        for (qsizetype first = 0; first < groups.size();) {
+            qsizetype last = groups.size() - 1;
+            QString digits;
+            for (; last >= first && digits.isEmpty(); --last)
+                digits = cardDigits(text, groups, first, last);
+            if (digits.isEmpty()) {
+                ++first;
+                continue;
+            }
+            ++last;
+            out += QStringView(text).mid(copied, groups[first].Start - copied);
+            out += CreditCardFuncs::MaskCardNumber(digits);
+            copied = groups[last].End;
+            first = last + 1;
+        }
+        i = groups.back().End;
     }
-    if (last == 0)
+    if (copied == 0)
         return text;
-    out += QStringView(text).mid(last);
+    out += QStringView(text).mid(copied);
     return out;
 }
 
 QString MaskSecrets(const QString &text)
 {
     return MaskCardNumbers(MaskPasswords(text));
+}
+
+QString MaskSecretsForColumn(const QString &text)
+{
+    const QString masked = MaskSecrets(text);
+    return masked.size() > text.size() ? masked.left(text.size()) : masked;
 }
 } // namespace LogMasking
