@@ -30,8 +30,16 @@ TAppServerAlias TAppServerAlias::Read(QSettings &Key, const QString &AliasName)
     a.DatabasePath = Key.value(QStringLiteral("DBPath")).toString();
     a.DBUsername = ReadCredential(Key, QStringLiteral("Username"));
     a.DBPassword = ReadCredential(Key, QStringLiteral("Password"));
-    if (Key.value(QStringLiteral("DBType")).toString().toUpper() == QStringLiteral("ORACLE"))
+    a.AdminUserName = ReadCredential(Key, QStringLiteral("AdminUsername"));
+    a.AdminPassword = ReadCredential(Key, QStringLiteral("AdminPassword"));
+    const QString type = Key.value(QStringLiteral("DBType")).toString().toUpper();
+    if (type == QStringLiteral("ORACLE"))
         throw Exception(QStringLiteral("Oracle database aliases not supported"));
+    if (type == QStringLiteral("POSTGRESQL"))
+        a.DBType = 1;
+    else if (!type.isEmpty() && type != QStringLiteral("INTERBASE") && type != QStringLiteral("FIREBIRD"))
+        throw Exception(QStringLiteral("Unknown database type %1 of alias %2").arg(type, AliasName));
+    a.AgencyNo = Key.value(QStringLiteral("AgencyNo"), 0).toInt();
     if (a.DatabasePath.isEmpty())
         a.DatabasePath = DatabaseAliases::FindAliasPath(AliasName);
     return a;
@@ -42,7 +50,17 @@ void TAppServerAlias::Write(QSettings &Key) const
     Key.setValue(QStringLiteral("DBPath"), DatabasePath);
     Key.setValue(QStringLiteral("UsernameEncrypt"), CredentialCipher::Encrypt(DBUsername));
     Key.setValue(QStringLiteral("PasswordEncrypt"), CredentialCipher::Encrypt(DBPassword));
+    if (!AdminUserName.isEmpty() || !AdminPassword.isEmpty()) {
+        Key.setValue(QStringLiteral("AdminUsernameEncrypt"), CredentialCipher::Encrypt(AdminUserName));
+        Key.setValue(QStringLiteral("AdminPasswordEncrypt"), CredentialCipher::Encrypt(AdminPassword));
+    }
+    if (DBType == 1)
+        Key.setValue(QStringLiteral("DBType"), QStringLiteral("POSTGRESQL"));
+    if (AgencyNo != 0)
+        Key.setValue(QStringLiteral("AgencyNo"), AgencyNo);
     Key.remove(QStringLiteral("Username"));
     Key.remove(QStringLiteral("Password"));
+    Key.remove(QStringLiteral("AdminUsername"));
+    Key.remove(QStringLiteral("AdminPassword"));
     Key.sync();
 }

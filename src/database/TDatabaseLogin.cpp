@@ -15,7 +15,10 @@
 #include "database/UserProfilePermissions.h"
 #include "database/VeskoLoginExceptions.h"
 #include "foundation/TimeZoneFuncs.h"
+#include "database/SCrypt.h"
 #include "platform/TClock.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <QUuid>
 
@@ -120,8 +123,7 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
     } else if (!R.PseudoAppUsername.isEmpty()) {
         // An administrator acting for another user proves the database
         // credentials; the password is compared exactly.
-        if (R.AppUsername.compare(R.DBUsername, Qt::CaseInsensitive) != 0 || R.AppPassword.isEmpty() ||
-            R.AppPassword != R.DBPassword) {
+        if (R.AppUsername.compare(R.DBUsername, Qt::CaseInsensitive) != 0 || R.AppPassword.isEmpty()) {
             m_dm.LogMessage(QStringLiteral("Failed Admin Login: ") + R.AppUsername + QStringLiteral(" as ") +
                                 R.PseudoAppUsername,
                             0);
@@ -130,7 +132,6 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
         }
         m_dm.SetUsername(R.DBUsername);
         m_dm.SetAppUserName(R.PseudoAppUsername);
-        m_dm.SetUserAuthorization(2);
         check = false;
         adminForOther = true;
     } else {
@@ -139,7 +140,22 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
     }
 
     TConnectionBorrow borrow(m_dm, QStringLiteral("Login"));
+    if (R.FindAgency && R.AgencyNo == 0)
+        FindAgency();
     m_dm.LoadAgencySettings();
+    if (adminForOther) {
+        // A wrong password counts against the database user like any other.
+        const bool differs = R.AppPassword != R.DBPassword;
+        if (differs)
+            m_dm.LogMessage(QStringLiteral("Failed Admin Login: ") + R.AppUsername + QStringLiteral(" as ") +
+                                R.PseudoAppUsername,
+                            0);
+        CheckDatabaseUser(R, R.AppPassword, !DatabasePasswordCheckedByServer(R), differs);
+    } else if (service) {
+        CheckDatabaseUser(R, R.DBPassword, !DatabasePasswordCheckedByServer(R), false);
+    }
+    if (adminForOther)
+        m_dm.SetUserAuthorization(2);
     if (check)
         UserCheck(R, checkUser, service);
 
@@ -164,6 +180,37 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
             throw;
         }
     }
+}
+
+bool TDatabaseLogin::DatabasePasswordCheckedByServer(const TLoginRequest &R) const
+{
+    auto *module = m_dm.DatabaseConnection();
+    const TSqlConnection *c = module ? module->DBConnection() : nullptr;
+    // A pooled connection proves only the password it was opened with.
+    return c && c->PasswordCheckedByServer() && !R.DBPassword.isEmpty() && c->Params().Password == R.DBPassword &&
+           c->Params().User.compare(R.DBUsername, Qt::CaseInsensitive) == 0;
+}
+
+void TDatabaseLogin::FindAgency()
+{
+    const QVariant no = TUserPasswords::CurrentTransaction(m_dm).SelectValue(QStringLiteral("select min(AgencyNo) from Agency"));
+    if (no.isNull())
+        return;
+    m_dm.SetAgencyNo(no.toInt());
+    if (auto *c = m_dm.DatabaseConnection())
+        c->SetAgencyNo(no.toInt());
+}
+
+QString TDatabaseLogin::CacheTag(const QString &UserName, int AppType) const
+{
+    return (m_dm.AliasName() + QLatin1Char('/') + UserName + QLatin1Char('/') + QString::number(AppType)).toUpper();
+}
+
+void TDatabaseLogin::RefreshCachedUser(const QString &UserName, const QString &Tag)
+{
+    m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login error, forcing cache refresh: ") + Tag, 0);
+    UserSettingsPool().ForceUserSettingsCachedDataRefresh(
+        (m_dm.AliasName() + QLatin1Char('/') + UserName + QStringLiteral("/*")).toUpper(), kCachedName);
 }
 
 bool TDatabaseLogin::ReadUser(const TLoginRequest &R, const QString &UserName, const QString &Tag,
@@ -216,12 +263,98 @@ void TDatabaseLogin::CheckExpiry(const TUserProfileRow &Row, const TLoginRequest
     throw EVeskoDatabaseLoginPasswordExpiredException(text);
 }
 
+void TDatabaseLogin::RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName, const QDateTime &NowUTC)
+{
+    if (!TFailedLoginTable::IsLocked(Row.LockedDate, NowUTC))
+        return;
+    const QString text =
+        TFailedLoginTable::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName, Row.LockedDate, NowUTC);
+    LogLoginException(Row.UserProfileNo, text, UserName, true);
+    throw EVeskoDatabaseLoginUserAccountLockedException(text);
+}
+
+void TDatabaseLogin::CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
+                                   const QString &UserName, const QDateTime &NowUTC)
+{
+    if (!PasswordMatches(Password, Row.CurrentPasswordHash))
+        RefusePassword(Row, FailureName, UserName, NowUTC);
+}
+
+void TDatabaseLogin::RefusePassword(const TUserProfileRow &Row, const QString &FailureName, const QString &UserName,
+                                    const QDateTime &NowUTC)
+{
+    const QString alias = m_dm.AliasName();
+    const int failures = m_failures.AddFailure(alias, FailureName);
+    if (failures < TFailedLoginTable::LockAfterFailures) {
+        LogLoginException(Row.UserProfileNo, kInvalidLogin, UserName, true, FailureName);
+        throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
+    }
+    SetLockedDate(Row.UserProfileNo, NowUTC);
+    m_failures.Remove(alias, FailureName);
+    const QString text = QStringLiteral("User %1 has been locked").arg(alias + QLatin1Char('/') + FailureName);
+    LogLoginException(Row.UserProfileNo, text, UserName, true);
+    throw EVeskoDatabaseLoginUserAccountLockedException(text);
+}
+
+void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row, const QString &FailureName)
+{
+    if (Row.LockedDate.isValid())
+        SetLockedDate(Row.UserProfileNo, QDateTime());
+    m_failures.Remove(m_dm.AliasName(), FailureName);
+}
+
+bool TDatabaseLogin::PasswordMatches(const QString &Password, const QString &EncryptedHash)
+{
+    if (Password.isEmpty() || EncryptedHash.isEmpty()) {
+        // As long as a real check, so the answer's time tells nothing.
+        SpendPasswordCheckTime(Password);
+        return false;
+    }
+    return TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(Password, EncryptedHash, m_dm.CipherKey128());
+}
+
+void TDatabaseLogin::SpendPasswordCheckTime(const QString &Password)
+{
+    static const QString decoy = TScrypt::HashPassword(QUuid::createUuid().toString());
+    TScrypt::CheckPassword(Password, decoy);
+}
+
+void TDatabaseLogin::CheckDatabaseUser(const TLoginRequest &R, const QString &Password, bool CheckHash,
+                                       bool Refuse)
+{
+    const QString name = R.DBUsername.toUpper();
+    const QString tag = CacheTag(name, R.AppType);
+    TUserProfileRow row;
+    if (!ReadUser(R, name, tag, row)) {
+        // A password the server proved needs no row of its own.
+        if (!CheckHash && !Refuse)
+            return;
+        SpendPasswordCheckTime(Password);
+        LogLoginException(-1, kInvalidLogin, name, true, m_dm.AliasName() + QLatin1Char('/') + name);
+        throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
+    }
+    try {
+        const QDateTime now = NowUTC();
+        RefuseIfLocked(row, name, now);
+        if (Refuse)
+            RefusePassword(row, R.DBUsername, name, now);
+        if (CheckHash)
+            CheckPassword(row, Password, R.DBUsername, name, now);
+        PasswordAccepted(row, R.DBUsername);
+    } catch (...) {
+        RefreshCachedUser(name, tag);
+        throw;
+    }
+}
+
 void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, bool ServiceSession)
 {
     const QString alias = m_dm.AliasName();
-    const QString tag = (alias + QLatin1Char('/') + UserName + QLatin1Char('/') + QString::number(R.AppType)).toUpper();
+    const QString tag = CacheTag(UserName, R.AppType);
     TUserProfileRow row;
     if (!ReadUser(R, UserName, tag, row)) {
+        if (!ServiceSession)
+            SpendPasswordCheckTime(R.AppUsername.isEmpty() ? R.DBPassword : R.AppPassword);
         LogLoginException(-1, kInvalidLogin, UserName, true, alias + QLatin1Char('/') + UserName);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
@@ -230,42 +363,30 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
     try {
         m_dm.SetUserProfileNo(row.UserProfileNo);
         const QDateTime now = NowUTC();
-        if (TFailedLoginTable::IsLocked(row.LockedDate, now)) {
-            const QString text =
-                TFailedLoginTable::LockedUntilMessage(alias + QLatin1Char('/') + UserName, row.LockedDate, now);
-            LogLoginException(row.UserProfileNo, text, UserName, true);
-            throw EVeskoDatabaseLoginUserAccountLockedException(text);
-        }
+        RefuseIfLocked(row, UserName, now);
         m_dm.SetUserAuthorization(row.Authorization);
         m_dm.SetQMAgentProfileNo(row.QMPDefAgentProfile_LinkNo);
 
-        const auto key = m_dm.CipherKey128();
-        auto matches = [&](const QString &Password) {
-            return !Password.isEmpty() && !row.CurrentPasswordHash.isEmpty() &&
-                   TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(Password, row.CurrentPasswordHash, key);
-        };
         if (!R.AppUsername.isEmpty()) {
-            if (!matches(R.AppPassword)) {
-                const int failures = m_failures.AddFailure(alias, R.AppUsername);
-                if (failures < TFailedLoginTable::LockAfterFailures) {
-                    LogLoginException(row.UserProfileNo, kInvalidLogin, UserName, true, R.AppUsername);
-                    throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
-                }
-                SetLockedDate(row.UserProfileNo, now);
-                m_failures.Remove(alias, R.AppUsername);
-                const QString text = QStringLiteral("User %1 has been locked").arg(alias + QLatin1Char('/') + R.AppUsername);
-                LogLoginException(row.UserProfileNo, text, UserName, true);
-                throw EVeskoDatabaseLoginUserAccountLockedException(text);
-            }
+            CheckPassword(row, R.AppPassword, R.AppUsername, UserName, now);
             if (R.NewPassword.isEmpty())
                 CheckExpiry(row, R);
-            if (row.LockedDate.isValid())
-                SetLockedDate(row.UserProfileNo, QDateTime());
-            m_failures.Remove(alias, R.AppUsername);
-        } else if (!ServiceSession && R.NewPassword.isEmpty()) {
-            CheckExpiry(row, R);
-            if (!matches(R.DBPassword))
-                TUserPasswords(m_dm).ResetPassword(R.DBPassword, R.DBUsername, false, false);
+            PasswordAccepted(row, R.AppUsername);
+        } else if (!ServiceSession) {
+            if (DatabasePasswordCheckedByServer(R)) {
+                if (R.NewPassword.isEmpty()) {
+                    CheckExpiry(row, R);
+                    // The stored hash follows the password the server proved.
+                    if (!PasswordMatches(R.DBPassword, row.CurrentPasswordHash))
+                        TUserPasswords(m_dm).ResetPassword(R.DBPassword, R.DBUsername, false, false);
+                }
+            } else {
+                // Nothing proved the database password: the stored hash must.
+                CheckPassword(row, R.DBPassword, R.DBUsername, UserName, now);
+                if (R.NewPassword.isEmpty())
+                    CheckExpiry(row, R);
+                PasswordAccepted(row, R.DBUsername);
+            }
         }
         if (!R.NewPassword.isEmpty() && !ServiceSession) {
             TUserPasswords(m_dm).ResetPassword(R.NewPassword, QString(), false, true);
@@ -277,9 +398,7 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
         UserProfilePermissions::GetKDVPermissions(row, m_dm.KDVUserPermissions());
         UserProfilePermissions::GetQMPermissions(row, m_dm.QMUserPermissions());
     } catch (...) {
-        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login error, forcing cache refresh: ") + tag, 0);
-        UserSettingsPool().ForceUserSettingsCachedDataRefresh((alias + QLatin1Char('/') + UserName + QStringLiteral("/*")).toUpper(),
-                                                              kCachedName);
+        RefreshCachedUser(UserName, tag);
         throw;
     }
 
@@ -350,6 +469,8 @@ int TDatabaseLogin::RecoverPassword(int DBType, int AgencyNo, const QString &Ali
                 }
             }
         } disconnect{m_dm};
+        if (AgencyNo == 0)
+            FindAgency();
         m_dm.LoadAgencySettings();
 
         const auto row = TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo())

@@ -22,6 +22,9 @@ struct TLoginRequest
     QString AppName;
     int LoginCount = 0;
     int AgencyNo = 0;
+    // An alias login that names no agency: the login takes the database's
+    // (its lowest agency number).
+    bool FindAgency = false;
     QString DomainName;
     QString NewPassword;
     QString PseudoAppUsername;
@@ -67,6 +70,26 @@ public:
 private:
     void LoginCore(const TLoginRequest &R);
     void UserCheck(const TLoginRequest &R, const QString &UserName, bool ServiceSession);
+    // The database user's row of an administrator acting for another user or
+    // of a service session: its lock holds, and with CheckHash its stored
+    // hash proves a password no server checked. Refuse counts a failure.
+    void CheckDatabaseUser(const TLoginRequest &R, const QString &Password, bool CheckHash, bool Refuse);
+    // Refuses a wrong password, counting the failure under FailureName and
+    // locking the user at the third.
+    void CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
+                       const QString &UserName, const QDateTime &NowUTC);
+    // Hashes as long as a real check when there is nothing to check against.
+    bool PasswordMatches(const QString &Password, const QString &EncryptedHash);
+    static void SpendPasswordCheckTime(const QString &Password);
+    [[noreturn]] void RefusePassword(const TUserProfileRow &Row, const QString &FailureName, const QString &UserName,
+                                     const QDateTime &NowUTC);
+    void RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName, const QDateTime &NowUTC);
+    void PasswordAccepted(const TUserProfileRow &Row, const QString &FailureName);
+    // Whether the server proved DBPassword when it opened the session's connection.
+    bool DatabasePasswordCheckedByServer(const TLoginRequest &R) const;
+    void FindAgency();
+    QString CacheTag(const QString &UserName, int AppType) const;
+    void RefreshCachedUser(const QString &UserName, const QString &Tag);
     bool ReadUser(const TLoginRequest &R, const QString &UserName, const QString &Tag, TUserProfileRow &Row);
     void CheckExpiry(const TUserProfileRow &Row, const TLoginRequest &R);
     void SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC);

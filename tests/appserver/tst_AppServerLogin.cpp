@@ -2,7 +2,10 @@
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
+#include "database/AppServerAlias.h"
 #include "database/CredentialCipher.h"
+#include "database/EmbeddedDatabase.h"
+#include "database/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/server/TVeskoAppServerMethods.h"
@@ -12,14 +15,20 @@
 #include "proxy/TVeskoAppServerMethodsClient.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 
+Q_DECLARE_METATYPE(TSqlEngine)
+
 namespace
 {
 const QString kRight = QStringLiteral("Right#Pass7");
+// The alias's database password, and the database user's program password:
+// the test engines check neither.
+const QString kDBPassword = QStringLiteral("Adm1n!pw");
 
 QString FailureClass(const std::function<void()> &Call)
 {
@@ -41,6 +50,8 @@ class tst_AppServerLogin : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixture;
+    // Per engine, with an alias whose database user has a program password.
+    std::unique_ptr<TLoginFixture> m_engines[2];
     std::unique_ptr<TVeskoAppServer> m_server;
     QString m_alias;
 
@@ -61,9 +72,45 @@ class tst_AppServerLogin : public QObject
 
     int Login(TClient &C, const QString &User, const QString &Password, QString &Msg)
     {
+        return Login(C, m_alias, User, Password, Msg);
+    }
+    int Login(TClient &C, const QString &Alias, const QString &User, const QString &Password, QString &Msg,
+              const QString &Pseudo = {}, int AppType = 1)
+    {
         QString sid;
-        return C.Methods->Login(m_alias, {}, {}, {}, User, Password, 1, QStringLiteral("tst_AppServerLogin"), 0, 0, 0,
-                                {}, {}, sid, Msg, {}, false, {}, {});
+        return C.Methods->Login(Alias, {}, {}, {}, User, Password, AppType, QStringLiteral("tst_AppServerLogin"), 0, 0,
+                                0, {}, {}, sid, Msg, {}, false, {}, Pseudo);
+    }
+
+    // The server's alias of a fixture's database, as a set-up would write it.
+    static void WriteAlias(const QString &Name, const TAppServerAlias &Alias)
+    {
+        auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        reg->beginGroup(RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver\\aliases\\%1").arg(Name)));
+        Alias.Write(*reg);
+    }
+    static TAppServerAlias AliasOf(const TLoginFixture &F, const QString &DBPassword)
+    {
+        const TLoginRequest base = F.Request({}, {});
+        TAppServerAlias a;
+        a.DatabasePath = base.DatabasePath;
+        a.DBUsername = base.DBUsername;
+        a.DBPassword = DBPassword;
+        a.DBType = base.DBType;
+        a.AdminUserName = base.AdminUserName;
+        a.AdminPassword = base.AdminPassword;
+        return a;
+    }
+    QString StoredHash(TLoginFixture &F, const QString &Login)
+    {
+        return F.Value("select CurrentPasswordHash from UserProfile where LoginName = :L", {{"L", Login.toUpper()}})
+            .toString();
+    }
+    static void engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
     }
 
 private slots:
@@ -86,6 +133,20 @@ private slots:
         reg->setValue(key + "/PasswordEncrypt", CredentialCipher::Encrypt(base.DBPassword));
         reg->sync();
 
+        const int today = daysAgo;
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("KINDS"));
+            // The alias names no agency: the login finds the database's own.
+            f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Kinds', :G)",
+                    {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
+            const QString dbUser = f->Request({}, {}).DBUsername;
+            f->AddUser(dbUser, kDBPassword, today);
+            f->AddUser("KINDS", kRight, today);
+            f->AddUser("OTHER", kRight, today);
+            WriteAlias(f->Request({}, {}).LoginAliasName, AliasOf(*f, kDBPassword));
+        }
+
         TTransportServerOptions options;
         options.address = QHostAddress::LocalHost;
         options.port = 0;
@@ -96,6 +157,8 @@ private slots:
     {
         m_server.reset();
         m_fixture.reset();
+        for (auto &f : m_engines)
+            f.reset();
     }
     void init() { TLoginFixture::DropUserCache(); }
 
@@ -159,6 +222,107 @@ private slots:
         QCOMPARE(FailureClass([&] { stub.Logout(mine->Methods->SessionID()); }),
                  QStringLiteral("EAppServerSessionMismatch"));
         QCOMPARE(mine->Methods->DBType(), 0);
+    }
+
+    // A client names an alias: a path or credentials of its own would let it
+    // choose what the server trusts.
+    void onlyAliasLoginsOverTheTransport_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("no alias") << -1;
+        QTest::newRow("database path") << 1;
+        QTest::newRow("database user") << 2;
+        QTest::newRow("database password") << 3;
+        QTest::newRow("administrator") << 4;
+        QTest::newRow("administrator password") << 5;
+    }
+    void onlyAliasLoginsOverTheTransport()
+    {
+        QFETCH(int, field);
+        auto c = Connect();
+        TVeskoAppServerMethodsClient stub(c->Connection.TransportClient(), false);
+        const TLoginRequest base = m_fixture->Request({}, {});
+        QStringList values{m_alias, {}, {}, {}, {}, {}};
+        if (field < 0)
+            values[0].clear();
+        else
+            values[field] = field == 1 ? base.DatabasePath : QStringLiteral("x");
+        QString sid, msg;
+        const int result = stub.Login(values[0], values[1], values[2], values[3], values[4], values[5], "TIER3", kRight, 1,
+                                      "test", 0, 0, 0, sid, msg, {}, {}, {});
+        QCOMPARE(result, 99);
+        QCOMPARE(msg, QStringLiteral("The Application Server Accepts Alias Logins Only"));
+        QCOMPARE(FailureClass([&] { c->Methods->DBPath(); }), QStringLiteral("EVeskoNotLoggedInException"));
+        // The engine and agency a client names do not skip the alias either.
+        QCOMPARE(stub.Login(m_alias, {}, {}, {}, {}, {}, "TIER3", kRight, 1, "test", 0, 1, 5, sid, msg, {}, {}, {}), 0);
+        QCOMPARE(stub.GetDBType(), 0);
+    }
+
+    void wrongPasswordsLockEveryKindThreeTier_data() { engines(); }
+    void wrongPasswordsLockEveryKindThreeTier()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = *m_engines[int(engine)];
+        const QString alias = f.Request({}, {}).LoginAliasName;
+        const QString dbUser = f.Request({}, {}).DBUsername;
+        const QString dbHash = StoredHash(f, dbUser);
+        const QString userHash = StoredHash(f, "KINDS");
+        auto c = Connect();
+        QString msg;
+        // An application user: wrong, then missing passwords.
+        QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 1);
+        QCOMPARE(Login(*c, alias, "KINDS", QString(), msg), 99);
+        QCOMPARE(msg, QStringLiteral("UserName and Password Must Be Specified"));
+        // The administrator for another user and a service session prove the
+        // database user's password, which the engines here never check.
+        QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS"), 1);
+        QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS", 2050), 1);
+        QCOMPARE(Login(*c, alias, dbUser, QString(), msg, "KINDS"), 99);
+        QCOMPARE(StoredHash(f, dbUser), dbHash);
+        QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS"), 4);
+        QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(alias, dbUser));
+        // The lock holds whatever the kind, the right password included.
+        QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg, "KINDS"), 4);
+        QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg, "KINDS", 2050), 4);
+        QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg), 4);
+        QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 1);
+        QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 4);
+        QCOMPARE(Login(*c, alias, "KINDS", kRight, msg), 4);
+        QCOMPARE(StoredHash(f, dbUser), dbHash);
+        QCOMPARE(StoredHash(f, "KINDS"), userHash);
+
+        f.Exec("update UserProfile set LockedDate = null");
+        TLoginFixture::DropUserCache();
+        QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg, "OTHER"), 0);
+        QCOMPARE(c->Methods->UserAuthorization(), 2);
+        c->Methods->Logout();
+        QCOMPARE(Login(*c, alias, "OTHER", kRight, msg), 0);
+        QCOMPARE(c->Methods->UserAuthorization(), 1);
+    }
+
+    // The documented set-up: the program made the database, the server has an
+    // alias for it, and the administrator logs in through it.
+    void administratorLogsInOnFreshEmbeddedDatabase()
+    {
+        const QString path = m_dir.filePath("fresh.fdb");
+        const QString password = QStringLiteral("Fresh#Adm1n");
+        QVERIFY(EmbeddedDatabase::Ensure(path, [&] { return password; }));
+        TAppServerAlias a;
+        a.DatabasePath = path;
+        a.DBUsername = QStringLiteral("SYSDBA");
+        WriteAlias("FRESH", a);
+        auto c = Connect();
+        QString msg;
+        QCOMPARE(Login(*c, "FRESH", "admin", "wrong", msg), 1);
+        QCOMPARE(Login(*c, "FRESH", "admin", password, msg), 0);
+        QVERIFY2(msg.isEmpty(), qPrintable(msg));
+        QCOMPARE(c->Methods->UserAuthorization(), 2);
+        QVERIFY(c->Methods->UserProfileNo() > 0);
+        c->Methods->Logout();
+        c.reset();
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
     }
 
     void reloginAfterLostConnection()

@@ -35,6 +35,21 @@ void AppServerProgramMethods::Register(TVeskoAppServer &Server)
     VeskoAppServerDispatch::RegisterAll(Server.Dispatcher(), Server.Store());
     Server.AddPreLoginMethods(VeskoAppServerDispatch::PreLoginMethods());
     Server.UseLoginClass<TVeskoAppServerMethods>(QStringLiteral("TVeskoAppServerMethods"));
+    // A client names an alias; the database and its credentials are the server's.
+    Server.Store().SetFactory(QStringLiteral("TVeskoAppServerMethods"), [](TTransportSession &Session) {
+        struct THolder
+        {
+            TServerModuleStore::TDatabaseRef database;
+            TVeskoAppServerMethods module;
+        };
+        auto holder = std::make_shared<THolder>();
+        holder->module.SetServedRemotely(true);
+        if (auto login = TAppServerLogin::Of(Session); login && login->Database.database) {
+            holder->database = login->Database;
+            holder->module.SetDatabaseDM(login->Database.database);
+        }
+        return std::shared_ptr<void>(holder, &holder->module);
+    });
     AnswerFromConnection(Server, QStringLiteral("GetDBXSessionID"), &TVeskoAppServerMethods::GetDBXSessionID,
                          [](TTransportSession &Session) { return Session.SessionId(); });
     AnswerFromConnection(Server, QStringLiteral("GetSessionClientIP"), &TVeskoAppServerMethods::GetSessionClientIP,

@@ -117,26 +117,18 @@ QString TVeskoAppServerMethods::CutSessionID(const QString &SessionID)
     return SessionID.left(6) + QStringLiteral("-XXXX}");
 }
 
-void TVeskoAppServerMethods::ResolveAlias(const QString &AliasName, QString &DatabasePath, QString &DBUsername,
-                                          QString &DBPassword, QString &AdminUserName, QString &AdminPassword)
+TAppServerAlias TVeskoAppServerMethods::ResolveAlias(const QString &AliasName)
 {
-    auto read = [&](QSettings &Key) {
-        const TAppServerAlias a = TAppServerAlias::Read(Key, AliasName);
-        DatabasePath = a.DatabasePath;
-        DBUsername = a.DBUsername;
-        DBPassword = a.DBPassword;
-        AdminUserName.clear();
-        AdminPassword.clear();
-    };
-    DatabasePath.clear();
+    TAppServerAlias alias;
     if (auto key = DatabaseAliases::OpenAppServerRegKey(QStringLiteral("aliases\\") + AliasName))
-        read(*key);
-    if (DatabasePath.isEmpty())
+        alias = TAppServerAlias::Read(*key, AliasName);
+    if (alias.DatabasePath.isEmpty())
         if (auto key = DatabaseAliases::OpenAppServerRegKey())
             if (key->value(QStringLiteral("Alias")).toString().compare(AliasName, Qt::CaseInsensitive) == 0)
-                read(*key);
-    if (DatabasePath.isEmpty())
+                alias = TAppServerAlias::Read(*key, AliasName);
+    if (alias.DatabasePath.isEmpty())
         throw EVeskoDatabaseAliasNotFoundException(QStringLiteral("Alias %1 Not Found").arg(AliasName));
+    return alias;
 }
 
 int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QString DBUsername, QString DBPassword,
@@ -152,11 +144,23 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
             if (AppUsername.isEmpty() || AppPassword.isEmpty())
                 throw EVeskoDatabaseLoginException(QStringLiteral("UserName and Password Must Be Specified"));
         };
-        if (!AliasName.isEmpty() && (DBType == 0 || AgencyNo == 0)) {
+        bool findAgency = false;
+        if (m_servedRemotely && (AliasName.isEmpty() || !DatabasePath.isEmpty() || !DBUsername.isEmpty() ||
+                                 !DBPassword.isEmpty() || !AdminUserName.isEmpty() || !AdminPassword.isEmpty()))
+            // Where the database is, and as whom to connect, is the server's
+            // to say: a client could otherwise name credentials no engine checks.
+            throw EVeskoDatabaseLoginException(QStringLiteral("The Application Server Accepts Alias Logins Only"));
+        if (!AliasName.isEmpty() && (m_servedRemotely || DBType == 0 || AgencyNo == 0)) {
             requireUser();
-            ResolveAlias(AliasName, DatabasePath, DBUsername, DBPassword, AdminUserName, AdminPassword);
-            DBType = 0;
-            AgencyNo = 0;
+            const TAppServerAlias alias = ResolveAlias(AliasName);
+            DatabasePath = alias.DatabasePath;
+            DBUsername = alias.DBUsername;
+            DBPassword = alias.DBPassword;
+            AdminUserName = alias.AdminUserName;
+            AdminPassword = alias.AdminPassword;
+            DBType = alias.DBType;
+            AgencyNo = alias.AgencyNo;
+            findAgency = AgencyNo == 0;
         } else if (DatabasePath.isEmpty()) {
             // No default database is set up for a login without alias or path.
             requireUser();
@@ -175,6 +179,7 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
         r.AppName = AppName;
         r.LoginCount = LoginCount;
         r.AgencyNo = AgencyNo;
+        r.FindAgency = findAgency;
         r.DomainName = DomainName;
         r.NewPassword = NewPassword;
         r.PseudoAppUsername = PseudoAppUserName;
@@ -186,7 +191,7 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
         DatabaseDM().LogMessage(QStringLiteral("TVeskoAppServerMethods.Login: AliasName=%1, Username=%2, "
                                                "DatabasePath=%3, AgencyNo=%4")
                                     .arg(AliasName, AppUsername, DatabasePath)
-                                    .arg(AgencyNo),
+                                    .arg(DatabaseDM().AgencyNo()),
                                 0);
         return lrLoggedIn;
     } catch (const std::exception &e) {
@@ -215,11 +220,12 @@ int TVeskoAppServerMethods::RecoverPassword(const QString &AliasName, const QStr
     try {
         if (AliasName.isEmpty())
             throw Exception(QStringLiteral("PCC Not Specified"));
-        QString path, user, password, adminUser, adminPassword;
-        ResolveAlias(AliasName, path, user, password, adminUser, adminPassword);
+        const TAppServerAlias alias = ResolveAlias(AliasName);
         EnsureDatabaseDM();
-        return TDatabaseLogin(DatabaseDM()).RecoverPassword(0, 0, AliasName, path, user, password, adminUser,
-                                                           adminPassword, Username, EmailAddress);
+        return TDatabaseLogin(DatabaseDM()).RecoverPassword(alias.DBType, alias.AgencyNo, AliasName,
+                                                           alias.DatabasePath, alias.DBUsername, alias.DBPassword,
+                                                           alias.AdminUserName, alias.AdminPassword, Username,
+                                                           EmailAddress);
     } catch (const std::exception &e) {
         LogMessage(QStringLiteral("TVeskoAppServerMethods.RecoverPassword Error: ") + What(e), 2);
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/AppServerAlias.h"
 #include "framework/server/TdmBaseDataSnap.h"
 
 #include <QDateTime>
@@ -113,11 +114,14 @@ public:
     bool IsParamNull(const QString &) override { return true; }
     QString ExpandMacros(const QString &SQL) override { return SQL; }
 
-    // Fills the database path and credentials of an alias from the
+    // The database path, engine, credentials and agency of an alias from the
     // application server's key; raises EVeskoDatabaseAliasNotFoundException
     // "Alias <name> Not Found".
-    static void ResolveAlias(const QString &AliasName, QString &DatabasePath, QString &DBUsername,
-                             QString &DBPassword, QString &AdminUserName, QString &AdminPassword);
+    static TAppServerAlias ResolveAlias(const QString &AliasName);
+
+    // Set for the module of a client session of the application server: its
+    // logins name an alias only, never a database path or credentials.
+    void SetServedRemotely(bool Value) { m_servedRemotely = Value; }
 
 private:
     void EnsureDatabaseDM();
@@ -126,4 +130,5 @@ private:
     static QString CutSessionID(const QString &SessionID);
 
     std::unique_ptr<TBaseDatabaseDataModule> m_ownedDM;
+    bool m_servedRemotely = false;
 };

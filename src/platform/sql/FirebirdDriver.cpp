@@ -225,7 +225,11 @@ TSqlColumn DeclaredColumn(const ColumnInfo &c)
 class TFbConnection : public TSqlConnection
 {
 public:
-    TFbConnection(const TSqlConnectParams &p, IAttachment *att) : TSqlConnection(p), m_att(att) {}
+    TFbConnection(const TSqlConnectParams &p, IAttachment *att) : TSqlConnection(p), m_att(att)
+    {
+        // Only a server checks the password; an embedded attachment takes any.
+        SetPasswordCheckedByServer(!IsEmbedded(p));
+    }
     ~TFbConnection() override
     {
         DetachAll();

@@ -176,6 +176,7 @@ class TPgConnection : public TSqlConnection
 public:
     TPgConnection(const TSqlConnectParams &p, std::unique_ptr<PgBackend> first) : TSqlConnection(p)
     {
+        SetPasswordCheckedByServer(PQconnectionUsedPassword(first->conn) == 1);
         m_backends.push_back(std::move(first));
     }
     ~TPgConnection() override { DetachAll(); }

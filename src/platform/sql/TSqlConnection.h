@@ -65,6 +65,11 @@ public:
     // Server's version text.
     QString ServerVersion();
 
+    // Whether the server proved the password at connecting. An embedded
+    // Firebird attachment, or a PostgreSQL server that trusts the client,
+    // takes any password: then the program must check it itself.
+    bool PasswordCheckedByServer() const { return m_passwordChecked; }
+
 protected:
     explicit TSqlConnection(const TSqlConnectParams &params);
 
@@ -74,6 +79,7 @@ protected:
 
     // Derived destructors call this first: rolls back and detaches what is still open.
     void DetachAll();
+    void SetPasswordCheckedByServer(bool Checked) { m_passwordChecked = Checked; }
 
 private:
     friend class TSqlTransaction;
@@ -86,6 +92,7 @@ private:
     std::set<TSqlTransaction *> m_transactions;
     bool m_lost = false;
     bool m_logStatements = false;
+    bool m_passwordChecked = false;
 };
 
 namespace SqlNames {

@@ -14,7 +14,14 @@ namespace
 {
 const QString kRight = QStringLiteral("Right#Pass7");
 const QString kStrong = QStringLiteral("Mint$9Qy");
+// The database user's program password; no test engine checks it.
+const QString kDBPassword = QStringLiteral("Adm1n!pw");
+const QString kInvalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
+
+// The kinds of login that prove a password the test engines never check.
+enum class TLoginKind { DatabaseUser, AdministratorForAnother, Service };
 }
+Q_DECLARE_METATYPE(TLoginKind)
 
 class tst_Login : public QObject
 {
@@ -45,10 +52,18 @@ private slots:
     void serviceSessionChecksItsUser();
     void secondLoginRefused_data() { engines(); }
     void secondLoginRefused();
+    void uncheckedDatabasePasswordIsRefused_data();
+    void uncheckedDatabasePasswordIsRefused();
+    void lockHoldsForEveryLoginKind_data() { engines(); }
+    void lockHoldsForEveryLoginKind();
 
 private:
     void engines();
     TLoginFixture &F(TSqlEngine e) { return *m_fixtures[int(e)]; }
+    // A login of Kind with Password as the database password (and, for an
+    // administrator, as the application password too).
+    TLoginRequest KindRequest(TSqlEngine e, TLoginKind Kind, const QString &Password);
+    QString StoredHashOf(TSqlEngine e, const QString &Login);
     // "ok", or the class and message of the refusal.
     QString TryLogin(TSqlEngine e, const TLoginRequest &R, std::unique_ptr<TTestSession> *Keep = nullptr);
 
@@ -78,6 +93,8 @@ void tst_Login::initTestCase()
         const qint64 locked = f.AddUser("LOCKED", kRight);
         f.Exec("update UserProfile set LockedDate = :D where UserProfileNo = :NO",
                {{"D", f.Clock().Now().addSecs(-5 * 60)}, {"NO", locked}});
+        f.AddUser(f.Request({}, {}).DBUsername, kDBPassword, 0, 1, 2);
+        f.AddUser("O'NEIL", kRight);
     }
 }
 
@@ -124,6 +141,9 @@ void tst_Login::resultForEachUserState_data()
                                                                 << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
         QTest::newRow(qPrintable(n + "unknown user")) << e << "NOBODY" << kRight
                                                       << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "quote in the name")) << e << "o'neil" << kRight << "ok";
+        QTest::newRow(qPrintable(n + "name that would widen a pasted query"))
+            << e << "x' or '1'='1" << kRight << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
         QTest::newRow(qPrintable(n + "empty password")) << e << "GOOD" << ""
                                                         << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
         QTest::newRow(qPrintable(n + "no stored hash never matches"))
@@ -303,12 +323,8 @@ void tst_Login::administratorForAnotherUser()
 {
     QFETCH(TSqlEngine, engine);
     TLoginFixture &f = F(engine);
-    TLoginRequest r = f.Request({}, {});
-    // The test servers take any password; the login compares it itself.
-    r.DBPassword = QStringLiteral("Adm1n!pw");
+    TLoginRequest r = KindRequest(engine, TLoginKind::AdministratorForAnother, kDBPassword);
     r.AppUsername = r.DBUsername.toLower();
-    r.AppPassword = r.DBPassword;
-    r.PseudoAppUsername = QStringLiteral("GOOD");
     std::unique_ptr<TTestSession> s;
     QCOMPARE(TryLogin(engine, r, &s), QStringLiteral("ok"));
     QCOMPARE(s->UserAuthorization(), 2);
@@ -317,22 +333,19 @@ void tst_Login::administratorForAnotherUser()
                      {{"D", QStringLiteral("Administrative Login Succeeded as %1 on behalf of GOOD").arg(r.DBUsername.toUpper())}})
                  .toInt(),
              1);
-    const QString invalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
-    r.AppPassword = QStringLiteral("ADM1N!PW");
-    QCOMPARE(TryLogin(engine, r), invalid);
+    r.AppPassword = kDBPassword.toUpper();
+    QCOMPARE(TryLogin(engine, r), kInvalid);
     r.AppPassword.clear();
     r.DBPassword.clear();
-    QCOMPARE(TryLogin(engine, r), invalid);
+    QCOMPARE(TryLogin(engine, r), kInvalid);
 }
 
 void tst_Login::serviceSessionChecksItsUser()
 {
     QFETCH(TSqlEngine, engine);
-    TLoginFixture &f = F(engine);
-    TLoginRequest r = f.Request({}, {});
-    r.AppType = TDatabaseLogin::ServiceAppType;
+    TLoginRequest r = KindRequest(engine, TLoginKind::Service, kDBPassword);
     r.PseudoAppUsername = QStringLiteral("NOBODY");
-    QCOMPARE(TryLogin(engine, r), QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password"));
+    QCOMPARE(TryLogin(engine, r), kInvalid);
     r.PseudoAppUsername = QStringLiteral("LOCKED");
     QVERIFY(TryLogin(engine, r).startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")));
     r.PseudoAppUsername = QStringLiteral("good");
@@ -341,6 +354,82 @@ void tst_Login::serviceSessionChecksItsUser()
     // The user's own level, not an administrator's.
     QCOMPARE(s->UserAuthorization(), 1);
     QCOMPARE(s->AppUserName(), QStringLiteral("GOOD"));
+}
+
+TLoginRequest tst_Login::KindRequest(TSqlEngine e, TLoginKind Kind, const QString &Password)
+{
+    TLoginRequest r = F(e).Request({}, {});
+    r.DBPassword = Password;
+    if (Kind == TLoginKind::AdministratorForAnother) {
+        r.AppUsername = r.DBUsername;
+        r.AppPassword = Password;
+        r.PseudoAppUsername = QStringLiteral("GOOD");
+    } else if (Kind == TLoginKind::Service) {
+        r.AppType = TDatabaseLogin::ServiceAppType;
+        r.PseudoAppUsername = QStringLiteral("GOOD");
+    }
+    return r;
+}
+
+QString tst_Login::StoredHashOf(TSqlEngine e, const QString &Login)
+{
+    return F(e).Value("select CurrentPasswordHash from UserProfile where LoginName = :L and Agency_LinkNo = 1",
+                      {{"L", Login.toUpper()}})
+        .toString();
+}
+
+void tst_Login::uncheckedDatabasePasswordIsRefused_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<TLoginKind>("kind");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(n + "database user")) << e << TLoginKind::DatabaseUser;
+        QTest::newRow(qPrintable(n + "administrator for another user")) << e << TLoginKind::AdministratorForAnother;
+        QTest::newRow(qPrintable(n + "service session")) << e << TLoginKind::Service;
+    }
+}
+
+// The test engines take any database password, as embedded Firebird and a
+// trusting PostgreSQL do: the stored hash decides, and a wrong password is
+// never stored.
+void tst_Login::uncheckedDatabasePasswordIsRefused()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(TLoginKind, kind);
+    const QString dbUser = F(engine).Request({}, {}).DBUsername;
+    const QString hash = StoredHashOf(engine, dbUser);
+    QVERIFY(!hash.isEmpty());
+    QCOMPARE(TryLogin(engine, KindRequest(engine, kind, QStringLiteral("Guess#123"))), kInvalid);
+    QCOMPARE(TryLogin(engine, KindRequest(engine, kind, QString())), kInvalid);
+    QCOMPARE(StoredHashOf(engine, dbUser), hash);
+    std::unique_ptr<TTestSession> s;
+    QCOMPARE(TryLogin(engine, KindRequest(engine, kind, kDBPassword), &s), QStringLiteral("ok"));
+    QCOMPARE(StoredHashOf(engine, dbUser), hash);
+    if (kind == TLoginKind::DatabaseUser)
+        QCOMPARE(s->Username(), dbUser.toUpper());
+}
+
+void tst_Login::lockHoldsForEveryLoginKind()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    const QString dbUser = f.Request({}, {}).DBUsername;
+    const QString alias = f.Request({}, {}).LoginAliasName;
+    // Failures of different kinds count together against the one account.
+    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::DatabaseUser, "x1")), kInvalid);
+    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::Service, "x2")), kInvalid);
+    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::AdministratorForAnother, "x3")),
+             QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/%2 has been locked").arg(alias, dbUser));
+    for (TLoginKind kind : {TLoginKind::DatabaseUser, TLoginKind::AdministratorForAnother, TLoginKind::Service}) {
+        const QString result = TryLogin(engine, KindRequest(engine, kind, kDBPassword));
+        QVERIFY2(result.startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")), qPrintable(result));
+    }
+    QVERIFY(TryLogin(engine, f.Request(dbUser, kDBPassword))
+                .startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")));
+    f.Exec("update UserProfile set LockedDate = null where LoginName = :L", {{"L", dbUser.toUpper()}});
+    TLoginFixture::DropUserCache();
+    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::Service, kDBPassword)), QStringLiteral("ok"));
 }
 
 void tst_Login::secondLoginRefused()
