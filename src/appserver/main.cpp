@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
 
     TTransportServerOptions options;
     options.port = settings.Port;
-    options.maxWorkers = settings.MaxWorkers;
+    settings.ApplyLimits(options);
     if (!settings.ListenAddress.isEmpty()) {
         options.address = QHostAddress(settings.ListenAddress);
         if (options.address.isNull()) {

@@ -171,8 +171,8 @@ TCatalogueMethod TProxyCatalogue::ParseMethod(const QString &line, const QString
     for (const QString &flag : rest) {
         if (flag == QLatin1String("prelogin"))
             m.preLogin = true;
-        else if (flag == QLatin1String("localonly"))
-            m.localOnly = true;
+        else if (flag == QLatin1String("internal"))
+            m.internal = true;
         else
             Fail(where, QStringLiteral("unknown method flag \"%1\"").arg(flag));
     }
@@ -340,6 +340,8 @@ void CheckMethodTypes(const TCatalogueMethod &m, const TProxyCatalogue &cat, QSt
             faults << QStringLiteral("%1: %2.%3: no objecttype for %4")
                           .arg(m.where, m.name, p.name, p.type.objectClass);
     }
+    if (m.preLogin && m.internal)
+        faults << QStringLiteral("%1: %2 is internal and cannot be called before login either").arg(m.where, m.name);
     if (m.hasResult) {
         const auto w = m.result.word;
         if (w == TCatalogueType::Int16 || w == TCatalogueType::Variant || w == TCatalogueType::Object)

@@ -43,7 +43,9 @@ struct TCatalogueMethod
     bool hasResult = false;
     TCatalogueType result;
     bool preLogin = false;
-    bool localOnly = false;
+    // A life-cycle or internal method: the client class keeps its stub (the
+    // family stays complete), the server refuses the remote call.
+    bool internal = false;
     QString where; // "file:line", for messages
 
     QList<int> InOutPositions() const;

@@ -267,8 +267,8 @@ QString DispatchHandler(const TProxyCatalogue &cat, const TCatalogueClass &c, co
     const QString full = c.name + QLatin1Char('.') + m.name;
     QString b = QStringLiteral("    dispatcher.Register(%1, [&store](TTransportCallContext &context, TTransportValues &args) -> TTransportValue {\n")
                     .arg(Quoted(full));
-    if (m.localOnly) {
-        b += QStringLiteral("        TServerModuleStore::RefuseLocalOnly(%1);\n    });\n").arg(Quoted(full));
+    if (m.internal) {
+        b += QStringLiteral("        TServerModuleStore::RefuseInternal(%1);\n    });\n").arg(Quoted(full));
         return b;
     }
     b += QStringLiteral("        TransportValues::CheckArgCount(args, %1, %2);\n").arg(m.params.size()).arg(Quoted(full));

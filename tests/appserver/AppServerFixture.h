@@ -15,9 +15,8 @@ struct TAppServerFixture
     std::unique_ptr<TVeskoAppServer> Server;
     quint16 Port = 0;
 
-    TAppServerFixture()
+    explicit TAppServerFixture(TTransportServerOptions options = TTransportServerOptions())
     {
-        TTransportServerOptions options;
         options.address = QHostAddress::LocalHost;
         options.port = 0;
         Server = std::make_unique<TVeskoAppServer>(options, false);

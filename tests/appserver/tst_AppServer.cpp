@@ -16,7 +16,9 @@
 #include "platform/transport/TransportExceptions.h"
 #include "support/TestDatabases.h"
 
+#include <QNetworkInterface>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -24,6 +26,8 @@
 #include <QtTest>
 
 #include <atomic>
+
+Q_DECLARE_METATYPE(TTransportValues)
 
 namespace
 {
@@ -344,6 +348,12 @@ private slots:
         TAppServerSettings defaults = TAppServerSettings::Read();
         QCOMPARE(defaults.Port, quint16(211));
         QCOMPARE(defaults.AllowPlainRemote, false);
+        TTransportServerOptions limits;
+        defaults.ApplyLimits(limits);
+        QCOMPARE(limits.maxConnections, 1000);
+        QCOMPARE(limits.maxCallsPerSession, 16);
+        QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(1024 * 1024));
+        QCOMPARE(limits.loginTimeoutMs, 30000);
         {
             auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
             const QString key = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver"));
@@ -351,6 +361,10 @@ private slots:
             reg->setValue(key + "/CertificateFile", "/etc/vesko/server.pem");
             reg->setValue(key + "/MaxWorkers", 0); // out of range: the default
             reg->setValue(key + "/AllowPlainRemote", 1);
+            reg->setValue(key + "/MaxConnections", 50);
+            reg->setValue(key + "/MaxCallsPerSession", 4);
+            reg->setValue(key + "/PreLoginFrameKB", 64);
+            reg->setValue(key + "/LoginTimeoutSeconds", 0); // no deadline
             reg->sync();
         }
         const TAppServerSettings s = TAppServerSettings::Read();
@@ -359,6 +373,165 @@ private slots:
         QCOMPARE(s.CertificateFile, QStringLiteral("/etc/vesko/server.pem"));
         QCOMPARE(s.MaxWorkers, 64);
         QCOMPARE(s.AllowPlainRemote, true);
+        s.ApplyLimits(limits);
+        QCOMPARE(limits.maxWorkers, 64);
+        QCOMPARE(limits.maxConnections, 50);
+        QCOMPARE(limits.maxCallsPerSession, 4);
+        QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(64 * 1024));
+        QCOMPARE(limits.loginTimeoutMs, 0);
+    }
+
+    void internalMethodsAreRefused_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<TTransportValues>("args");
+        const TTransportValues action{TTransportValue::Text(QStringLiteral("Test"))};
+        QTest::newRow("GrabDatabaseConnection") << "TdmServerAppTestItem.GrabDatabaseConnection" << action;
+        QTest::newRow("ReleaseDatabaseConnection") << "TdmServerAppTestItem.ReleaseDatabaseConnection" << action;
+        QTest::newRow("DoBeforeApplyUpdates") << "TdmServerAppTestItem.DoBeforeApplyUpdates" << TTransportValues();
+        QTest::newRow("StartTransaction") << "TdmServerAppTestItem.StartTransaction" << action;
+        QTest::newRow("CreateMainDataset") << "TdmServerAppTestItem.CreateMainDataset" << TTransportValues();
+        QTest::newRow("application methods' Initialize") << "TdmTestAppMethods.Initialize" << TTransportValues();
+    }
+    void internalMethodsAreRefused()
+    {
+        QFETCH(QString, method);
+        QFETCH(TTransportValues, args);
+        auto conn = m_fixture->Connect();
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        try {
+            conn->Call(method, args);
+            QFAIL("the server ran it");
+        } catch (const Exception &e) {
+            QCOMPARE(e.ClassName(), QStringLiteral("EServerMethodNotRemote"));
+            QCOMPARE(e.Message(), method + QStringLiteral(" cannot be called remotely"));
+        }
+        // The session's client methods are served as before.
+        TdmServerAppTestItemClient items(conn.get(), false);
+        QCOMPARE(items.Add(40, 2), 42);
+    }
+
+    void onceKeyDoesNotPassTheLoginGuard()
+    {
+        UseEngine(TSqlEngine::Firebird);
+        const QString name = QStringLiteral("Once Before Login");
+        const QString method = QStringLiteral("TdmServerAppTestItem.ApplyUpdatesJSON");
+        auto &store = m_fixture->Server->Store();
+        // A real save's delta, taken from a logged-in client and not run.
+        QString delta;
+        store.SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &args) {
+            delta = args.at(0).AsText();
+            throw Exception(QStringLiteral("taken"));
+        });
+        {
+            TClientSession session(m_fixture->Address());
+            auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAppTestItem>(&session.Connection);
+            dm->LoadRecord(-1, QStringLiteral("recNo"), false);
+            auto *cds = dm->MainQueryDataset();
+            cds->FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+            cds->FieldByName(QStringLiteral("NAME"))->SetAsString(name);
+            cds->Post();
+            QVERIFY_THROWS_EXCEPTION(Exception, dm->ApplyUpdates(QStringLiteral("Test")));
+        }
+        std::atomic<int> runs{0};
+        store.SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+        auto cleanup = qScopeGuard([&] { store.SetBeforeCall(method, {}); });
+        QVERIFY(!delta.isEmpty());
+
+        auto conn = m_fixture->Connect();
+        TdmServerAppTestItemClient items(conn.get(), false);
+        const QString key = TTransportClient::NewOnceKey();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            items.SetNextOnceKey(key);
+            QCOMPARE(FailureClass([&] { items.ApplyUpdatesJSON(delta); }), QStringLiteral("EVeskoNotLoggedInException"));
+        }
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(TSqlEngine::Firebird)), name), 0);
+        // The refusal was not kept under the key: logged in, the same save runs, once.
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        items.SetNextOnceKey(key);
+        const qint64 recNo = items.ApplyUpdatesJSON(delta);
+        QVERIFY(recNo > 0);
+        items.SetNextOnceKey(key);
+        QCOMPARE(items.ApplyUpdatesJSON(delta), recNo);
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(CountRows(*m_dbs.at(int(TSqlEngine::Firebird)), name), 1);
+    }
+
+    void emptySessionNameIsNobodys()
+    {
+        auto conn = m_fixture->Connect();
+        const QString id = TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmTestAppMethodsClient methods(conn.get(), false);
+        QCOMPARE(FailureClass([&] { methods.UpdateSession(QString(), QStringLiteral("x")); }),
+                 QStringLiteral("EAppServerSessionMismatch"));
+        QCOMPARE(FailureClass([&] { methods.Logout(QString()); }), QStringLiteral("EAppServerSessionMismatch"));
+        QCOMPARE(FailureClass([&] { conn->Call(QStringLiteral("TdmTestAppMethods.Logout"), {TTransportValue()}); }),
+                 QStringLiteral("EAppServerSessionMismatch"));
+        QCOMPARE(methods.WhoAmI(), QStringLiteral("ALICE"));
+        methods.UpdateSession(id, QStringLiteral("x"));
+        methods.Logout(id);
+        QCOMPARE(FailureClass([&] { methods.WhoAmI(); }), QStringLiteral("EVeskoNotLoggedInException"));
+    }
+
+    void anonymousFrameLimitUntilLogin()
+    {
+        TTransportServerOptions options;
+        options.maxFrameSizeBeforeLogin = 16 * 1024;
+        TAppServerFixture small(options);
+        const QString big(32 * 1024, QLatin1Char('x'));
+        // Refused as a frame, not by the login guard: the connection goes
+        // (the refusal may be overtaken by the reset of the unread rest).
+        const QStringList asFrame{"ETransportFrameTooLarge", "ETransportConnectionLost"};
+        auto anonymous = small.Connect();
+        TdmTestAppMethodsClient stranger(anonymous.get(), false);
+        const QString refused = FailureClass([&] { stranger.UpdateSession(anonymous->SessionId(), big); });
+        QVERIFY2(asFrame.contains(refused), qPrintable(refused));
+        QTRY_VERIFY(!anonymous->IsConnected());
+
+        auto conn = small.Connect();
+        const QString id = TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmTestAppMethodsClient methods(conn.get(), false);
+        methods.UpdateSession(id, big);
+        methods.Logout(id);
+        const QString afterLogout = FailureClass([&] { methods.UpdateSession(id, big); });
+        QVERIFY2(asFrame.contains(afterLogout), qPrintable(afterLogout));
+        QTRY_VERIFY(!conn->IsConnected());
+    }
+
+    void plainConnectionFromAnotherComputerIsRefusedAtOnce()
+    {
+        QHostAddress outside;
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+                outside = a;
+        if (outside.isNull())
+            QSKIP("this computer has no address but loopback");
+        for (const bool allowed : {false, true}) {
+            TTransportServerOptions options;
+            options.address = outside;
+            options.port = 0;
+            TVeskoAppServer server(options, false);
+            server.SetAllowPlainRemote(allowed);
+            const quint16 port = server.Start();
+            TTransportClient client;
+            if (allowed) {
+                client.Connect(outside.toString(), port);
+                QVERIFY(!client.SessionId().isEmpty());
+                QTRY_COMPARE(server.Sessions().size(), 1);
+                QCOMPARE(server.Sessions().first().PeerAddress, outside.toString());
+                continue;
+            }
+            try {
+                client.Connect(outside.toString(), port, 3000);
+                QFAIL("greeted");
+            } catch (const ETransportConnectError &e) {
+                // Told before any greeting, so before a password could be sent.
+                QVERIFY2(e.Message().contains(QLatin1String("Unencrypted Connections From Its Own Computer Only")),
+                         qPrintable(e.Message()));
+            }
+            QVERIFY(server.Sessions().isEmpty());
+        }
     }
 
     void plainConnectionsFromThisComputerOnly_data()

@@ -37,7 +37,8 @@ public:
     qint64 BagRows(TClientDataSet *Bag) { ++calls; return Bag ? Bag->RecordCount() : -1; }
     int CallCount() const { return calls; }
 
-    // The family every module carries.
+    // The family every module carries; the server never lets a client reach
+    // the life-cycle ones.
     void Initialize() { ++refCount; }
     void Finalize() { --refCount; }
     void GrabDatabaseConnection(const QString &) {}
@@ -51,7 +52,7 @@ public:
     qint64 recNo = 1000;
 };
 
-// A provider-kind module: only the methods the server runs remotely.
+// A provider-kind module; its transaction methods are the server's own.
 class TdmTestEditor : public TdmTestEcho
 {
 public:

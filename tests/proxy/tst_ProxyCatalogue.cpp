@@ -65,6 +65,39 @@ private slots:
         QCOMPARE(Names(cat.FamilyMethods("TdmServerBaseDSEditProvider")), expected);
     }
 
+    void internalMethodsAreNotTheRemoteSurface()
+    {
+        const auto cat = RealCatalogue();
+        // Life-cycle, transaction and event-handler methods no client calls.
+        const QHash<QString, QStringList> internal{
+            {"TdmBaseDataSnap", {"Initialize", "Finalize", "GrabDatabaseConnection", "ReleaseDatabaseConnection"}},
+            {"TdmServerBaseDataset", {"GenerateParams", "CreateMainDataset"}},
+            {"TdmServerBaseUpdateDataset",
+             {"OnUpdateData", "DoBeforeApplyUpdates", "DoAfterApplyUpdates", "StartTransaction", "CommitTransaction",
+              "RollbackTransaction"}},
+            {"TdmServerBaseQuery", {}},
+            {"TdmBaseDSProvider",
+             {"MainDataSetProviderGetData", "MainQueryAfterOpen", "MainDataSetProviderBeforeGetParams",
+              "MainDataSetProviderBeforeGetRecords", "MainDataSetProviderAfterGetRecords"}},
+            {"TdmBaseDSUpdateProvider", {"MainDataSetProviderAfterApplyUpdates", "MainDataSetProviderBeforeApplyUpdates"}},
+            {"TdmServerBaseDSEditProvider", {"StartTransaction", "CommitTransaction", "RollbackTransaction"}},
+            {"TdmServerBasePurge", {}}};
+        QCOMPARE(internal.size(), 8);
+        for (const auto &f : cat.Families()) {
+            if (!f.sameAs.isEmpty())
+                continue;
+            QStringList marked;
+            for (const auto &m : f.methods)
+                if (m.internal)
+                    marked << m.name;
+            QVERIFY2(internal.contains(f.name), qPrintable(f.name));
+            QCOMPARE(marked, internal.value(f.name));
+        }
+        for (const auto &c : cat.Classes())
+            for (const auto &m : c.methods)
+                QVERIFY2(!m.internal, qPrintable(c.name + "." + m.name));
+    }
+
     void appServerMethodsClient()
     {
         const auto cat = RealCatalogue();
@@ -114,6 +147,9 @@ private slots:
             << "class A family Child own 1 commands 4 server \"a.h\"\n  M(O: object TNope)\nend\n" << "no objecttype for TNope";
         QTest::newRow("two parameters of one name")
             << "class A family Child own 1 commands 4 server \"a.h\"\n  M(A: text; a: int32)\nend\n" << "two parameters named a";
+        QTest::newRow("internal method callable before login")
+            << "class A family Child own 1 commands 4 server \"a.h\"\n  M() prelogin internal\nend\n"
+            << "M is internal and cannot be called before login";
         QTest::newRow("base family loop")
             << "family L1 base L2 own 0 commands 0\nend\nfamily L2 base L1 own 0 commands 0\nend\n" << "is its own base";
     }
@@ -158,6 +194,12 @@ private slots:
         QVERIFY(dispatch.value("TVeskoAppServerMethodsDispatch.cpp").contains("\"TVeskoAppServerMethods.Login\""));
         QVERIFY(dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetVersionStr\""));
         QVERIFY(!dispatch.value("VeskoAppServerDispatch.cpp").contains("\"TVeskoAppServerMethods.GetStatus\""));
+        // An internal method is registered only to be refused.
+        const QString methods = dispatch.value("TVeskoAppServerMethodsDispatch.cpp");
+        QVERIFY(methods.contains("RefuseInternal(QStringLiteral(\"TVeskoAppServerMethods.GrabDatabaseConnection\"))"));
+        QVERIFY(!methods.contains("module.GrabDatabaseConnection("));
+        QVERIFY(methods.contains("module.GetNewRecNo("));
+        QVERIFY(client.value("TVeskoAppServerMethodsClient.h").contains("void GrabDatabaseConnection(const QString &Action);"));
         // A server module not in the build yet: its client side only.
         const auto ahead = ProxyWriter::DispatchFiles(cat, "VeskoAppServerDispatch", QStringList());
         QVERIFY(!ahead.value("TVeskoAppServerMethodsDispatch.cpp").contains("Register"));

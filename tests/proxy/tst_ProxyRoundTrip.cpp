@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(TTransportValues)
+
 // The generated client classes against the generated dispatch, over a real
 // loopback transport connection.
 class tst_ProxyRoundTrip : public QObject
@@ -120,27 +122,63 @@ private slots:
         auto first = Connect();
         auto second = Connect();
         TdmTestEchoClient a(first.get(), false), a2(first.get(), false), b(second.get(), false);
-        a.Initialize();
-        a2.Initialize();
-        b.Initialize();
-        // Two client instances on one connection share the session's module;
-        // another connection has its own.
-        QCOMPARE(a.GetExceptionMsg(), QStringLiteral("2"));
-        QCOMPARE(b.GetExceptionMsg(), QStringLiteral("1"));
+        // Two client instances on one connection share the session's module
+        // (and its record numbers); another connection has its own.
+        QCOMPARE(a.GetNewRecNo(), Q_INT64_C(1001));
+        QCOMPARE(a2.GetNewRecNo(), Q_INT64_C(1002));
+        QCOMPARE(b.GetNewRecNo(), Q_INT64_C(1001));
         QCOMPARE(a.CallCount(), 0);
         a.Echo("1");
         QCOMPARE(a.CallCount(), 1);
         QCOMPARE(b.CallCount(), 0);
     }
 
-    void providerHandlersAreNotRunRemotely()
+    void internalMethodsAreNotRunRemotely_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<TTransportValues>("args");
+        const TTransportValues none;
+        const TTransportValues action{TTransportValue::Text(QStringLiteral("Test"))};
+        QTest::newRow("Initialize") << "TdmTestEcho.Initialize" << none;
+        QTest::newRow("Finalize") << "TdmTestEcho.Finalize" << none;
+        QTest::newRow("GrabDatabaseConnection") << "TdmTestEcho.GrabDatabaseConnection" << action;
+        QTest::newRow("ReleaseDatabaseConnection") << "TdmTestEcho.ReleaseDatabaseConnection" << action;
+        QTest::newRow("edit provider's StartTransaction") << "TdmTestEditor.StartTransaction" << action;
+        QTest::newRow("edit provider's CommitTransaction") << "TdmTestEditor.CommitTransaction" << none;
+        QTest::newRow("edit provider's RollbackTransaction") << "TdmTestEditor.RollbackTransaction" << none;
+        QTest::newRow("provider event handler")
+            << "TdmTestEditor.MainDataSetProviderBeforeGetParams" << TTransportValues{TTransportValue(), TTransportValue::Int32(1)};
+    }
+    void internalMethodsAreNotRunRemotely()
+    {
+        QFETCH(QString, method);
+        QFETCH(TTransportValues, args);
+        auto conn = Connect();
+        TTransportValues sent = args;
+        try {
+            conn->Call(method, sent);
+            QFAIL("the server ran it");
+        } catch (const Exception &e) {
+            QCOMPARE(e.ClassName(), QStringLiteral("EServerMethodNotRemote"));
+            QCOMPARE(e.Message(), method + QStringLiteral(" cannot be called remotely"));
+        }
+        QVERIFY(sent == args); // no in-out value came back
+        // The module never saw it: its use count is where it was.
+        TdmTestEchoClient echo(conn.get(), false);
+        QCOMPARE(echo.GetExceptionMsg(), QStringLiteral("0"));
+    }
+
+    void internalStubsStayInTheClientClass()
     {
         auto conn = Connect();
         TdmTestEditorClient editor(conn.get(), false);
         QVariant owner(1);
         QVERIFY_THROWS_EXCEPTION(Exception, editor.MainDataSetProviderBeforeGetParams(nullptr, owner));
         QCOMPARE(owner, QVariant(1));
-        editor.StartTransaction(QStringLiteral("RecNo"));
+        QVERIFY_THROWS_EXCEPTION(Exception, editor.GrabDatabaseConnection(QStringLiteral("Test")));
+        // A client method next to them still runs.
+        editor.DeleteRecord(42);
+        QCOMPARE(editor.GetNewRecNo(), Q_INT64_C(1001));
     }
 
     void missingConnectionIsRefused()

@@ -1,6 +1,7 @@
 #include "appserver/core/TAppServerSettings.h"
 
 #include "database/DatabaseAliases.h"
+#include "platform/transport/TTransportServerOptions.h"
 
 namespace
 {
@@ -25,5 +26,18 @@ TAppServerSettings TAppServerSettings::Read()
     s.MaxWorkers = IntValue(*key, "MaxWorkers", s.MaxWorkers, 1, 1024);
     s.AllowPlainRemote = IntValue(*key, "AllowPlainRemote", 0, 0, 1) == 1;
     s.PoolMaintenanceMinutes = IntValue(*key, "PoolMaintenanceMinutes", s.PoolMaintenanceMinutes, 0, 24 * 60);
+    s.MaxConnections = IntValue(*key, "MaxConnections", s.MaxConnections, 1, 100000);
+    s.MaxCallsPerSession = IntValue(*key, "MaxCallsPerSession", s.MaxCallsPerSession, 1, 1024);
+    s.PreLoginFrameKB = IntValue(*key, "PreLoginFrameKB", s.PreLoginFrameKB, 1, 256 * 1024);
+    s.LoginTimeoutSeconds = IntValue(*key, "LoginTimeoutSeconds", s.LoginTimeoutSeconds, 0, 24 * 3600);
     return s;
+}
+
+void TAppServerSettings::ApplyLimits(TTransportServerOptions &Options) const
+{
+    Options.maxWorkers = MaxWorkers;
+    Options.maxConnections = MaxConnections;
+    Options.maxCallsPerSession = MaxCallsPerSession;
+    Options.maxFrameSizeBeforeLogin = qint64(PreLoginFrameKB) * 1024;
+    Options.loginTimeoutMs = LoginTimeoutSeconds * 1000;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct TTransportServerOptions;
+
 // The application server's own settings under its registry key
 // "\Software\vesko\appserver"; the pools read theirs there too.
 struct TAppServerSettings
@@ -17,7 +19,16 @@ struct TAppServerSettings
     bool AllowPlainRemote = false;
     // Minutes between idle clean-ups of the connection pools; 0 none.
     int PoolMaintenanceMinutes = 5;
+    // Limits of the connections (TTransportServerOptions): open connections,
+    // calls of one session at once, the frame size before login, and the
+    // seconds a connection may stay without a login (0: no limit).
+    int MaxConnections = 1000;
+    int MaxCallsPerSession = 16;
+    int PreLoginFrameKB = 1024;
+    int LoginTimeoutSeconds = 30;
 
     // Defaults for what the key does not hold.
     static TAppServerSettings Read();
+    // Copies the connection limits and the workers into the server's options.
+    void ApplyLimits(TTransportServerOptions &Options) const;
 };

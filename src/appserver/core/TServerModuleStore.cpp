@@ -1,6 +1,5 @@
 #include "appserver/core/TServerModuleStore.h"
 
-
 void TServerModuleStore::SetFactory(const QString &ServerClass, TFactory Factory)
 {
     QWriteLocker lock(&m_lock);
@@ -79,7 +78,7 @@ void TServerModuleStore::DropModules(TTransportSession &Session)
     names->classes.clear();
 }
 
-void TServerModuleStore::RefuseLocalOnly(const QString &Method)
+void TServerModuleStore::RefuseInternal(const QString &Method)
 {
-    throw EServerMethodRefused(QStringLiteral("Server Method %1 Cannot Be Called Remotely").arg(Method));
+    throw EServerMethodNotRemote(QStringLiteral("%1 cannot be called remotely").arg(Method));
 }

@@ -17,6 +17,8 @@
 class TBaseDatabaseDataModule;
 
 VESKO_EXCEPTION(EServerMethodRefused, Exception);
+// A life-cycle or internal method of a server module called over the network.
+VESKO_EXCEPTION(EServerMethodNotRemote, EServerMethodRefused);
 
 // A server-method argument that arrives as an object (parameter list,
 // dataset, other object): held for the call and handed to the server
@@ -98,7 +100,8 @@ public:
     // Drops every module of the session (logout).
     static void DropModules(TTransportSession &Session);
 
-    [[noreturn]] static void RefuseLocalOnly(const QString &Method);
+    // "<ServerClass>.<Method>": a method the catalogue marks internal.
+    [[noreturn]] static void RefuseInternal(const QString &Method);
 
     static QString ItemKey(const QString &ServerClass) { return QStringLiteral("module:") + ServerClass; }
 

@@ -11,6 +11,8 @@
 TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMethods)
     : m_options(std::move(Options))
 {
+    // Until its login a session gets the transport's anonymous limits.
+    m_options.sessionsNeedLogin = true;
     // Modules made after login work on the session's database module.
     m_store.SetDatabaseOf([](TTransportSession &session) {
         auto login = TAppServerLogin::Of(session);
@@ -20,6 +22,12 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
         AppServerProgramMethods::Register(*this);
     m_server = std::make_unique<TTransportServer>(m_dispatcher, m_options);
     m_server->SetCallGuard([this](TTransportSession &session, const QString &method) { Guard(session, method); });
+    // Refused before the greeting, so no password is sent in clear.
+    m_server->SetConnectionFilter([this](const QString &peer, bool encrypted) {
+        if (!PlainSessionAllowed(peer, encrypted, m_allowPlainRemote))
+            throw EAppServerPlainConnection(
+                QStringLiteral("The Application Server Accepts Unencrypted Connections From Its Own Computer Only"));
+    });
     m_server->SetSessionOpened([this](const std::shared_ptr<TTransportSession> &session) {
         QMutexLocker lock(&m_sessionsLock);
         m_sessions.removeIf([](const std::weak_ptr<TTransportSession> &s) { return s.expired(); });
@@ -82,9 +90,6 @@ bool TVeskoAppServer::PlainSessionAllowed(const QString &PeerAddress, bool Encry
 
 void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) const
 {
-    if (!PlainSessionAllowed(Session.PeerAddress(), Session.IsEncrypted(), m_allowPlainRemote))
-        throw EAppServerPlainConnection(
-            QStringLiteral("The Application Server Accepts Unencrypted Connections From Its Own Computer Only"));
     if (!m_preLogin.contains(Method) && !IsLoggedIn(Session))
         throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
 }
@@ -109,10 +114,12 @@ void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &Se
     // The login module owns the database module.
     login->Database.keepAlive = session.Item(TServerModuleStore::ItemKey(ServerClass));
     session.SetItem(TAppServerLogin::Key(), login);
+    session.SetLoggedIn(true);
 }
 
 void TVeskoAppServer::LoggedOut(TTransportSession &Session)
 {
+    Session.SetLoggedIn(false);
     Session.RemoveItem(TAppServerLogin::Key());
     TServerModuleStore::DropModules(Session);
 }
@@ -121,7 +128,9 @@ void TVeskoAppServer::CheckOwnSession(TTransportCallContext &Context, const TTra
 {
     const QString named = Args.isEmpty() || Args.at(0).IsNull() ? QString() : Args.at(0).AsText();
     auto login = TAppServerLogin::Of(Context.Session());
-    const bool own = named == Context.Session().SessionId() || (login && named == login->SessionName);
+    // An empty name is nobody's, even when a login handed out an empty id.
+    const bool own = !named.isEmpty()
+                     && (named == Context.Session().SessionId() || (login && named == login->SessionName));
     if (!own)
         throw EAppServerSessionMismatch(QStringLiteral("Session %1 Is Not The Caller's").arg(named));
 }

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <atomic>
 #include <memory>
 
 class TTransportServer;
@@ -52,6 +53,7 @@ public:
 
     // Without TLS only clients on this computer are served, so passwords and
     // card data never cross the network in clear, unless this allows it.
+    // Another computer's plain connection is closed as it comes in.
     void SetAllowPlainRemote(bool Value) { m_allowPlainRemote = Value; }
     static bool PlainSessionAllowed(const QString &PeerAddress, bool Encrypted, bool AllowPlainRemote);
 
@@ -76,7 +78,7 @@ private:
     TServerModuleStore m_store;
     std::unique_ptr<TTransportServer> m_server;
     QSet<QString> m_preLogin;
-    bool m_allowPlainRemote = false;
+    std::atomic<bool> m_allowPlainRemote{false};
     mutable QMutex m_sessionsLock;
     QList<std::weak_ptr<TTransportSession>> m_sessions;
 };

@@ -23,6 +23,8 @@ struct TRegistry
         add(QStringLiteral("ETransportProtocolError"), [](const QString &m) { throw ETransportProtocolError(m); });
         add(QStringLiteral("ETransportTypeError"), [](const QString &m) { throw ETransportTypeError(m); });
         add(QStringLiteral("ETransportUnknownMethod"), [](const QString &m) { throw ETransportUnknownMethod(m); });
+        add(QStringLiteral("ETransportBusy"), [](const QString &m) { throw ETransportBusy(m); });
+        add(QStringLiteral("ETransportTimeout"), [](const QString &m) { throw ETransportTimeout(m); });
     }
 };
 

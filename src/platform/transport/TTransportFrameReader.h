@@ -14,6 +14,8 @@ public:
 
     // Reads what the device has; returns false when no whole frame is there yet.
     bool Next(QIODevice &device, QByteArray &body);
+    // Holds for the headers read from now on.
+    void SetMaxFrameSize(qint64 maxFrameSize) { m_maxFrameSize = maxFrameSize; }
 
 private:
     qint64 m_maxFrameSize;

@@ -4,10 +4,13 @@
 #include "platform/transport/TTransportOnceMemory.h"
 #include "platform/transport/TTransportServerConnection.h"
 #include "platform/transport/TransportExceptions.h"
+#include "platform/transport/TransportFrame.h"
+#include "platform/transport/TransportProtocol.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <vector>
@@ -27,6 +30,27 @@ protected:
 private:
     std::function<void(qintptr)> m_accept;
 };
+
+// Closes a connection that is not served; a plain one is told why first.
+// The socket goes with its home at the latest.
+void TurnAway(QTcpSocket *socket, bool tls, const QString &errorClass, const QString &message)
+{
+    if (tls) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(5000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(TransportFrame::Pack(TransportProtocol::EncodeError(0, errorClass, message),
+                                       TransportFrame::kDefaultMaxFrameSize));
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}
 
 // One network thread with the parent of the connections it serves.
 struct TNetworkLane
@@ -53,13 +77,36 @@ struct TTransportServer::TPrivate
         QObject *home = lane.home;
         const TTransportServerState *s = &state;
         QMetaObject::invokeMethod(home, [s, home, descriptor] {
+            const bool tls = s->options.UsesTls();
             std::unique_ptr<QTcpSocket> socket;
-            if (s->options.UsesTls())
+            if (tls)
                 socket = std::make_unique<QSslSocket>();
             else
                 socket = std::make_unique<QTcpSocket>();
-            if (socket->setSocketDescriptor(descriptor))
-                new TTransportServerConnection(socket.release(), *s, home);
+            if (!socket->setSocketDescriptor(descriptor))
+                return;
+            socket->setParent(home);
+            QString refusalClass, refusal;
+            if (++s->openConnections > s->options.maxConnections && s->options.maxConnections > 0) {
+                refusalClass = QStringLiteral("ETransportBusy");
+                refusal = QStringLiteral("Server busy: too many connections");
+            } else if (s->connectionFilter) {
+                try {
+                    s->connectionFilter(socket->peerAddress().toString(), tls);
+                } catch (const Exception &e) {
+                    refusalClass = e.ClassName();
+                    refusal = e.Message();
+                } catch (...) {
+                    refusalClass = QStringLiteral("Exception");
+                    refusal = QStringLiteral("Connection refused");
+                }
+            }
+            if (!refusalClass.isEmpty()) {
+                --s->openConnections;
+                TurnAway(socket.release(), tls, refusalClass, refusal);
+                return;
+            }
+            new TTransportServerConnection(socket.release(), *s, home); // takes over the count
         }, Qt::QueuedConnection);
     }
 };
@@ -89,6 +136,7 @@ TTransportServer::~TTransportServer()
 void TTransportServer::SetSessionOpened(TSessionHook hook) { d->state.sessionOpened = std::move(hook); }
 void TTransportServer::SetSessionClosed(TSessionHook hook) { d->state.sessionClosed = std::move(hook); }
 void TTransportServer::SetCallGuard(TCallGuard guard) { d->state.callGuard = std::move(guard); }
+void TTransportServer::SetConnectionFilter(TConnectionFilter filter) { d->state.connectionFilter = std::move(filter); }
 
 quint16 TTransportServer::Start()
 {

@@ -18,6 +18,10 @@ public:
     // Runs on the worker before each call; raising refuses the call (the
     // exception travels back like one of the method).
     using TCallGuard = std::function<void(TTransportSession &, const QString &method)>;
+    // Runs on the network thread as a connection comes in; raising refuses
+    // it before anything is read from it and before the greeting: the peer
+    // gets the exception as an error frame and the connection is closed.
+    using TConnectionFilter = std::function<void(const QString &peerAddress, bool encrypted)>;
 
     explicit TTransportServer(TTransportDispatcher &dispatcher);
     TTransportServer(TTransportDispatcher &dispatcher, TTransportServerOptions options);
@@ -29,6 +33,7 @@ public:
     void SetSessionOpened(TSessionHook hook);
     void SetSessionClosed(TSessionHook hook);
     void SetCallGuard(TCallGuard guard);
+    void SetConnectionFilter(TConnectionFilter filter);
 
     // Listens and returns the port; raises ETransportError when it cannot.
     quint16 Start();

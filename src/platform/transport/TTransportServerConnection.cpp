@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -95,7 +96,9 @@ TTransportServerConnection::TTransportServerConnection(QTcpSocket *socket, const
     m_session = std::make_shared<TTransportSession>(m_socket->peerAddress().toString(), tls, [weakLink] {
         if (auto link = weakLink.lock())
             link->PostClose();
-    });
+    }, !m_state.options.sessionsNeedLogin);
+    if (m_state.options.sessionsNeedLogin && m_state.options.loginTimeoutMs > 0)
+        QTimer::singleShot(m_state.options.loginTimeoutMs, this, &TTransportServerConnection::CloseWithoutLogin);
 
     connect(m_socket, &QAbstractSocket::readyRead, this, &TTransportServerConnection::ReadFrames);
     // Reading stops while a client leaves a backlog of replies unread, and
@@ -129,6 +132,7 @@ TTransportServerConnection::TTransportServerConnection(QTcpSocket *socket, const
 
 TTransportServerConnection::~TTransportServerConnection()
 {
+    --m_state.openConnections;
     m_link->Detach();
     m_session->MarkClosed();
     if (m_state.sessionClosed) {
@@ -179,11 +183,25 @@ void TTransportServerConnection::Refuse(const QString &errorClass, const QString
     Close();
 }
 
+// A session that never logged in is not kept: it would hold a connection
+// and memory for nobody.
+void TTransportServerConnection::CloseWithoutLogin()
+{
+    if (!m_session->HasEverLoggedIn())
+        Refuse(QStringLiteral("ETransportTimeout"),
+               QStringLiteral("No login within %1 seconds: connection closed")
+                   .arg(m_state.options.loginTimeoutMs / 1000.0));
+}
+
 void TTransportServerConnection::ReadFrames()
 {
     QByteArray body;
     while (!m_closing && m_socket->bytesToWrite() < kMaxUnreadReplies) {
         try {
+            // An anonymous peer gets no more than a login needs.
+            m_reader.SetMaxFrameSize(m_session->IsLoggedIn() ? m_state.options.maxFrameSize
+                                                             : qMin(m_state.options.maxFrameSizeBeforeLogin,
+                                                                    m_state.options.maxFrameSize));
             if (!m_reader.Next(*m_socket, body))
                 return;
             TransportProtocol::TMessage message = TransportProtocol::Decode(body);
@@ -207,10 +225,31 @@ void TTransportServerConnection::ReadFrames()
 
 void TTransportServerConnection::StartCall(TransportProtocol::TMessage message)
 {
+    // The workers are shared: a session over its share is answered at once
+    // instead of queueing ahead of the other sessions' calls.
+    if (m_callsInFlight->fetch_add(1) >= m_state.options.CallsPerSessionCap()) {
+        --*m_callsInFlight;
+        WriteBody(TransportProtocol::EncodeError(message.id, QStringLiteral("ETransportBusy"),
+                                                 QStringLiteral("Server busy: too many calls in flight for this session")));
+        return;
+    }
     auto session = m_session;
     auto link = m_link;
+    auto inFlight = m_callsInFlight;
     const TTransportServerState *state = &m_state;
-    m_state.workers->start([state, session, link, message = std::move(message)]() mutable {
-        link->Post(RunOnWorker(*state, session, link, message));
+    m_state.workers->start([state, session, link, inFlight, message = std::move(message)]() mutable {
+        struct TCountDown
+        {
+            std::atomic<int> &count;
+            ~TCountDown() { --count; }
+        };
+        QByteArray reply;
+        {
+            TCountDown done{*inFlight};
+            reply = RunOnWorker(*state, session, link, message);
+        }
+        // Counted down before the reply leaves, so a client that calls again
+        // as soon as it has the answer is not taken for one more in flight.
+        link->Post(reply);
     });
 }

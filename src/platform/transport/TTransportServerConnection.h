@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,11 +26,15 @@ struct TTransportServerState
     std::function<void(const std::shared_ptr<TTransportSession> &)> sessionOpened;
     std::function<void(const std::shared_ptr<TTransportSession> &)> sessionClosed;
     std::function<void(TTransportSession &, const QString &method)> callGuard;
+    std::function<void(const QString &peerAddress, bool encrypted)> connectionFilter;
     TTransportOnceMemory *onceMemory = nullptr;
+    // Counted up as a connection is taken, down as it goes.
+    mutable std::atomic<int> openConnections{0};
 };
 
 // One accepted client connection, on the server's network thread. Reads
-// frames, hands calls to workers and writes what they send back.
+// frames, hands calls to workers and writes what they send back. It takes
+// over the count of open connections made for it at accept.
 class TTransportServerConnection : public QObject
 {
 public:
@@ -43,6 +48,7 @@ public:
 private:
     void Greet();
     void ReadFrames();
+    void CloseWithoutLogin();
     void Refuse(const QString &errorClass, const QString &message);
     void StartCall(TransportProtocol::TMessage message);
 
@@ -51,5 +57,7 @@ private:
     TTransportFrameReader m_reader;
     std::shared_ptr<TTransportServerLink> m_link;
     std::shared_ptr<TTransportSession> m_session;
+    // Calls handed to workers and not yet answered; workers count them down.
+    std::shared_ptr<std::atomic<int>> m_callsInFlight = std::make_shared<std::atomic<int>>(0);
     bool m_closing = false;
 };

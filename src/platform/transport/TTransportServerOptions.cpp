@@ -32,3 +32,8 @@ void TTransportServerOptions::LoadTlsFiles(const QString &certificatePath, const
     certificateChain = chain.mid(1);
     privateKey = key;
 }
+
+int TTransportServerOptions::CallsPerSessionCap() const
+{
+    return qMax(1, qMin(maxCallsPerSession, maxWorkers - 1));
+}

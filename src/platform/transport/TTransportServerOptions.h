@@ -29,7 +29,23 @@ struct TTransportServerOptions
     // 0 takes up to 4 by the machine's cores.
     int networkThreads = 0;
 
+    // With sessionsNeedLogin a session counts as anonymous until the
+    // application marks it logged in (TTransportSession::SetLoggedIn): till
+    // then its frames are held to maxFrameSizeBeforeLogin, and it is closed
+    // when it has not logged in within loginTimeoutMs (0: never). Without it
+    // every session has the full limits from the start.
+    bool sessionsNeedLogin = false;
+    qint64 maxFrameSizeBeforeLogin = 1024 * 1024;
+    int loginTimeoutMs = 30000;
+    // Open connections; a connection beyond them is closed as it comes. 0: no cap.
+    int maxConnections = 1000;
+    // Calls of one session running or waiting for a worker; one more is
+    // answered ETransportBusy at once. Never more than maxWorkers - 1, so one
+    // session cannot take every worker.
+    int maxCallsPerSession = 16;
+
     bool UsesTls() const { return !certificate.isNull() && !privateKey.isNull(); }
+    int CallsPerSessionCap() const;
 
     // Reads a PEM certificate (chain) and PEM key; raises ETransportError when unusable.
     void LoadTlsFiles(const QString &certificatePath, const QString &keyPath,

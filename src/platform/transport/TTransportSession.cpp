@@ -4,12 +4,21 @@
 
 TTransportSessionItem::~TTransportSessionItem() = default;
 
-TTransportSession::TTransportSession(QString peerAddress, bool encrypted, std::function<void()> closer)
+TTransportSession::TTransportSession(QString peerAddress, bool encrypted, std::function<void()> closer, bool loggedIn)
     : m_sessionId(QUuid::createUuid().toString(QUuid::WithBraces)),
       m_peerAddress(std::move(peerAddress)),
       m_encrypted(encrypted),
-      m_closer(std::move(closer))
+      m_closer(std::move(closer)),
+      m_loggedIn(loggedIn),
+      m_everLoggedIn(loggedIn)
 {
+}
+
+void TTransportSession::SetLoggedIn(bool loggedIn)
+{
+    if (loggedIn)
+        m_everLoggedIn.store(true);
+    m_loggedIn.store(loggedIn);
 }
 
 TTransportSession::~TTransportSession() = default;

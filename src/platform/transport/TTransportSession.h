@@ -22,7 +22,8 @@ public:
 class TTransportSession
 {
 public:
-    TTransportSession(QString peerAddress, bool encrypted, std::function<void()> closer);
+    // loggedIn: the server has no login step, the session is past it already.
+    TTransportSession(QString peerAddress, bool encrypted, std::function<void()> closer, bool loggedIn = true);
     ~TTransportSession();
 
     // A fresh braced UUID, made when the connection is accepted.
@@ -30,6 +31,12 @@ public:
     const QString &PeerAddress() const { return m_peerAddress; }
     bool IsEncrypted() const { return m_encrypted; }
     bool IsOpen() const { return m_open.load(); }
+
+    // Set by the application at login and cleared at logout; the transport
+    // keeps an anonymous session to its smaller limits (TTransportServerOptions).
+    void SetLoggedIn(bool loggedIn);
+    bool IsLoggedIn() const { return m_loggedIn.load(); }
+    bool HasEverLoggedIn() const { return m_everLoggedIn.load(); }
 
     std::shared_ptr<TTransportSessionItem> Item(const QString &key) const;
     template <class T> std::shared_ptr<T> ItemAs(const QString &key) const
@@ -54,6 +61,8 @@ private:
     const bool m_encrypted;
     std::function<void()> m_closer;
     std::atomic<bool> m_open{true};
+    std::atomic<bool> m_loggedIn;
+    std::atomic<bool> m_everLoggedIn;
     mutable QMutex m_mutex;
     QHash<QString, std::shared_ptr<TTransportSessionItem>> m_items;
 };

@@ -13,6 +13,8 @@ VESKO_EXCEPTION(ETransportFrameTooLarge, ETransportError);
 VESKO_EXCEPTION(ETransportProtocolError, ETransportError);
 VESKO_EXCEPTION(ETransportTypeError, ETransportError);
 VESKO_EXCEPTION(ETransportUnknownMethod, ETransportError);
+// The server is at its limit of connections or of a session's calls.
+VESKO_EXCEPTION(ETransportBusy, ETransportError);
 
 // An exception raised by a server method, raised again in the caller. It
 // keeps the server's class name, so logs and ClassName() read as on the server.

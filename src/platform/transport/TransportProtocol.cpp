@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <limits>
+
 namespace TransportProtocol {
 
 namespace {
@@ -18,12 +21,19 @@ QByteArray Compact(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// Ids travel as decimal text: a JSON number is read back through a double,
+// which holds neither every 64-bit value nor the difference between 5 and
+// 5.0000000000000001.
+QJsonValue IdText(quint64 id)
+{
+    return QString::number(id);
+}
+
 QJsonObject Header(const char *kind, quint64 id)
 {
     QJsonObject o;
     o.insert(kKind, QLatin1String(kind));
-    // Ids are counters far below 2^53, so a JSON number holds them exactly.
-    o.insert(kId, double(id));
+    o.insert(kId, IdText(id));
     return o;
 }
 
@@ -32,12 +42,22 @@ QJsonObject Header(const char *kind, quint64 id)
     throw ETransportProtocolError(QStringLiteral("TransportProtocol.Decode: ") + what);
 }
 
-quint64 IdOf(const QJsonObject &o, QLatin1StringView key)
+quint64 IdOf(const QJsonObject &o, QLatin1StringView key, const char *what = "id")
 {
     const QJsonValue v = o.value(key);
-    if (!v.isDouble() || v.toDouble() < 0)
-        Bad(QStringLiteral("missing %1").arg(key));
-    return quint64(v.toDouble());
+    if (v.isUndefined())
+        Bad(QStringLiteral("missing %1").arg(QLatin1String(what)));
+    const QString text = v.toString();
+    const bool digits = v.isString() && !text.isEmpty() && text.size() <= 20
+                        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = false;
+    const quint64 id = digits ? text.toULongLong(&ok) : 0;
+    if (!ok) {
+        QString shown = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+        shown = shown.mid(1, shown.size() - 2).left(40);
+        Bad(QStringLiteral("%1 %2 is not an unsigned 64-bit integer in decimal text").arg(QLatin1String(what), shown));
+    }
+    return id;
 }
 
 } // namespace
@@ -77,7 +97,7 @@ QByteArray EncodeError(quint64 id, const QString &errorClass, const QString &mes
 QByteArray EncodeStatus(quint64 callId, quint64 statusId, const QString &text)
 {
     QJsonObject o = Header("st", callId);
-    o.insert(QLatin1String("s"), double(statusId));
+    o.insert(QLatin1String("s"), IdText(statusId));
     o.insert(QLatin1String("x"), text);
     return Compact(o);
 }
@@ -122,9 +142,10 @@ TMessage Decode(const QByteArray &body)
         m.result = TTransportValue::FromJson(o.value(QLatin1String("r")));
         for (const QJsonValue &pair : o.value(QLatin1String("o")).toArray()) {
             const QJsonArray p = pair.toArray();
-            if (p.size() != 2 || !p.at(0).isDouble())
+            const qint64 pos = p.size() == 2 ? p.at(0).toInteger(-1) : -1;
+            if (pos < 0 || pos > std::numeric_limits<qint16>::max())
                 Bad(QStringLiteral("bad in-out value"));
-            m.outs.append({p.at(0).toInt(), TTransportValue::FromJson(p.at(1))});
+            m.outs.append({int(pos), TTransportValue::FromJson(p.at(1))});
         }
     } else if (kind == QLatin1String("err")) {
         m.kind = EMessageKind::Error;
@@ -132,7 +153,7 @@ TMessage Decode(const QByteArray &body)
         m.errorMessage = o.value(QLatin1String("e")).toString();
     } else if (kind == QLatin1String("st")) {
         m.kind = EMessageKind::Status;
-        m.statusId = IdOf(o, QLatin1StringView("s"));
+        m.statusId = IdOf(o, QLatin1StringView("s"), "status id");
         m.statusText = o.value(QLatin1String("x")).toString();
     } else if (kind == QLatin1String("ans")) {
         m.kind = EMessageKind::Answer;

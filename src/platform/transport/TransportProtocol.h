@@ -14,6 +14,8 @@
 //   status   server -> client  id of the running call, status id, text "Msg<TAB>Progress"
 //   answer   client -> server  status id, cancel flag
 //   hello    server -> client  first frame of a connection: session id, the server's frame limit
+// Ids (call and status ids) are unsigned 64-bit integers written as decimal
+// text; any other id makes the message invalid.
 namespace TransportProtocol {
 
 enum class EMessageKind { Call, Return, Error, Status, Answer, Hello };

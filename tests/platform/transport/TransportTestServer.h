@@ -75,6 +75,15 @@ struct TTransportTestServer
             CloseAndWait(c.Session()); // the connection is gone before this reply is sent
             return TTransportValue::Boolean(true);
         });
+        // The application's login and logout, as far as the transport sees them.
+        dispatcher.Register(QStringLiteral("TTest.LogIn"), [](TTransportCallContext &c, TTransportValues &) {
+            c.Session().SetLoggedIn(true);
+            return TTransportValue::Boolean(true);
+        });
+        dispatcher.Register(QStringLiteral("TTest.LogOut"), [](TTransportCallContext &c, TTransportValues &) {
+            c.Session().SetLoggedIn(false);
+            return TTransportValue::Boolean(true);
+        });
         // Query(rows): reports "Fetching<TAB>n" for each row; stops when told.
         dispatcher.Register(QStringLiteral("TTest.Query"), [](TTransportCallContext &c, TTransportValues &args) {
             const int rows = args.at(0).AsInt32();

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -38,6 +40,28 @@ void WriteRaw(QTcpSocket &s, const QByteArray &body)
 {
     s.write(TransportFrame::Pack(body, TransportFrame::kDefaultMaxFrameSize));
     s.waitForBytesWritten(2000);
+}
+
+// A call whose body is exactly size bytes; the method ignores its argument.
+QByteArray CallOfSize(quint64 id, qint64 size)
+{
+    const auto call = [id](qint64 pad) {
+        return TransportProtocol::EncodeCall(id, QStringLiteral("TTest.Nothing"), {TTransportValue::Text(QString(pad, u'a'))});
+    };
+    return call(size - call(0).size());
+}
+
+void WriteHeader(QTcpSocket &s, qint64 size)
+{
+    char header[4];
+    qToBigEndian<quint32>(quint32(size), header);
+    s.write(header, 4);
+    s.waitForBytesWritten(2000);
+}
+
+bool Hangs(QTcpSocket &s)
+{
+    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(5000);
 }
 
 QByteArray ReadRaw(QTcpSocket &s, int timeoutMs = 5000)
@@ -557,12 +581,15 @@ private slots:
     {
         // 100 replies of 1 MiB each pile up unread; the server stops taking
         // calls meanwhile and goes on when the client reads.
-        TTransportTestServer srv;
+        constexpr int kCalls = 100;
+        TTransportServerOptions o;
+        o.maxWorkers = kCalls + 1; // every call may be in flight at once here
+        o.maxCallsPerSession = kCalls;
+        TTransportTestServer srv(o);
         QTcpSocket raw;
         raw.connectToHost(QHostAddress::LocalHost, srv.Start());
         QVERIFY(raw.waitForConnected(2000));
         ReadRaw(raw); // hello
-        constexpr int kCalls = 100;
         const auto send = [&raw](int from, int to) {
             for (int i = from; i <= to; ++i)
                 raw.write(TransportFrame::Pack(TransportProtocol::EncodeCall(i, QStringLiteral("TTest.Blob"), {TTransportValue::Int32(1 << 20)}),
@@ -609,6 +636,195 @@ private slots:
         QCOMPARE(TransportProtocol::Decode(ReadRaw(raw)).errorClass, QStringLiteral("ETransportProtocolError"));
         QVERIFY(raw.state() == QAbstractSocket::UnconnectedState || raw.waitForDisconnected(3000));
         QCOMPARE(good.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(2)}).AsInt64(), 3);
+    }
+
+    void anonymousSessionsHaveTheSmallFrameLimit_data()
+    {
+        QTest::addColumn<QStringList>("before"); // calls made first
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        const qint64 anon = 4096, full = 64 * 1024;
+        const QStringList in{"TTest.LogIn"};
+        QTest::newRow("exactly the anonymous limit") << QStringList() << anon << true;
+        QTest::newRow("one byte over the anonymous limit") << QStringList() << anon + 1 << false;
+        QTest::newRow("over the anonymous limit once logged in") << in << anon * 4 << true;
+        QTest::newRow("exactly the full limit once logged in") << in << full << true;
+        QTest::newRow("one byte over the full limit once logged in") << in << full + 1 << false;
+        QTest::newRow("one byte over the anonymous limit after logout") << QStringList{"TTest.LogIn", "TTest.LogOut"}
+                                                                        << anon + 1 << false;
+    }
+    void anonymousSessionsHaveTheSmallFrameLimit()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        TTransportServerOptions o;
+        o.sessionsNeedLogin = true;
+        o.maxFrameSizeBeforeLogin = 4096;
+        o.maxFrameSize = 64 * 1024;
+        TTransportTestServer srv(o);
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, srv.Start());
+        QVERIFY(raw.waitForConnected(2000));
+        const auto hello = TransportProtocol::Decode(ReadRaw(raw));
+        QCOMPARE(hello.kind, TransportProtocol::EMessageKind::Hello);
+        QCOMPARE(hello.maxFrameSize, o.maxFrameSize); // what a logged-in client may send
+        quint64 id = 0;
+        for (const QString &method : before) {
+            WriteRaw(raw, TransportProtocol::EncodeCall(++id, method, {}));
+            QCOMPARE(TransportProtocol::Decode(ReadRaw(raw)).kind, TransportProtocol::EMessageKind::Return);
+        }
+        if (accepted) {
+            const QByteArray body = CallOfSize(++id, size);
+            QCOMPARE(body.size(), size);
+            WriteRaw(raw, body);
+            const auto reply = TransportProtocol::Decode(ReadRaw(raw));
+            QCOMPARE(reply.kind, TransportProtocol::EMessageKind::Return);
+            QCOMPARE(reply.id, id);
+        } else {
+            // The header decides; the body is never read.
+            WriteHeader(raw, size);
+            const auto refusal = TransportProtocol::Decode(ReadRaw(raw));
+            QCOMPARE(refusal.kind, TransportProtocol::EMessageKind::Error);
+            QCOMPARE(refusal.id, 0u);
+            QCOMPARE(refusal.errorClass, QStringLiteral("ETransportFrameTooLarge"));
+            QVERIFY2(refusal.errorMessage.contains(QString::number(size)), qPrintable(refusal.errorMessage));
+            QVERIFY(Hangs(raw));
+        }
+    }
+
+    void connectionWithoutLoginIsClosed()
+    {
+        TTransportServerOptions o;
+        o.sessionsNeedLogin = true;
+        o.loginTimeoutMs = 200;
+        TTransportTestServer srv(o);
+        TTransportClient member;
+        member.Connect(kLocal, srv.Start());
+        member.Call(QStringLiteral("TTest.LogIn"));
+        // A peer that keeps quiet after the greeting is told and dropped.
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, srv.port);
+        QVERIFY(raw.waitForConnected(2000));
+        QCOMPARE(TransportProtocol::Decode(ReadRaw(raw)).kind, TransportProtocol::EMessageKind::Hello);
+        const auto closing = TransportProtocol::Decode(ReadRaw(raw, 10000));
+        QCOMPARE(closing.kind, TransportProtocol::EMessageKind::Error);
+        QCOMPARE(closing.id, 0u);
+        QCOMPARE(closing.errorClass, QStringLiteral("ETransportTimeout"));
+        QVERIFY(Hangs(raw));
+        // The session that logged in stays, well past its own deadline.
+        QThread::msleep(2 * o.loginTimeoutMs);
+        QCOMPARE(member.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(2)}).AsInt64(), 4);
+    }
+
+    void sessionOverItsShareOfWorkersIsBusy()
+    {
+        TTransportServerOptions o;
+        o.maxWorkers = 3; // one session gets two of them at most, whatever its cap says
+        o.maxCallsPerSession = 16;
+        TTransportTestServer srv(o);
+        QSemaphore gate;
+        std::atomic<int> holding{0};
+        srv.dispatcher.Register(QStringLiteral("TTest.Hold"), [&](TTransportCallContext &, TTransportValues &) {
+            ++holding;
+            gate.acquire();
+            return TTransportValue::Boolean(true);
+        });
+        TTransportClient greedy, other;
+        greedy.Connect(kLocal, srv.Start());
+        other.Connect(kLocal, srv.port);
+        std::vector<std::future<bool>> held;
+        auto release = qScopeGuard([&] { gate.release(2); });
+        for (int i = 0; i < 2; ++i)
+            held.push_back(std::async(std::launch::async, [&] { return greedy.Call(QStringLiteral("TTest.Hold")).AsBoolean(); }));
+        QTRY_COMPARE(holding.load(), 2);
+        try {
+            greedy.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(2)});
+            QFAIL("no exception");
+        } catch (const ETransportBusy &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Server busy: too many calls in flight for this session"));
+        }
+        // The last worker is still there for everybody else.
+        QCOMPARE(other.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(3)}).AsInt64(), 5);
+        release.dismiss();
+        gate.release(2);
+        for (auto &f : held)
+            QVERIFY(f.get());
+        QCOMPARE(greedy.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(2)}).AsInt64(), 3);
+    }
+
+    void connectionsBeyondTheCapAreTurnedAway()
+    {
+        TTransportServerOptions o;
+        o.maxConnections = 2;
+        TTransportTestServer srv(o);
+        TTransportClient a, b, c;
+        a.Connect(kLocal, srv.Start());
+        b.Connect(kLocal, srv.port);
+        try {
+            c.Connect(kLocal, srv.port, 3000);
+            QFAIL("no exception");
+        } catch (const ETransportConnectError &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("Server busy: too many connections")), qPrintable(e.Message()));
+        }
+        // Room again once the server has seen one go.
+        a.Disconnect();
+        bool in = false;
+        for (int i = 0; i < 200 && !in; ++i) {
+            try {
+                c.Connect(kLocal, srv.port, 3000);
+                in = true;
+            } catch (const ETransportConnectError &) {
+                QThread::msleep(10);
+            }
+        }
+        QVERIFY(in);
+        QCOMPARE(c.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(1)}).AsInt64(), 2);
+        QCOMPARE(b.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(2)}).AsInt64(), 4);
+    }
+
+    void refusedConnectionIsNeitherGreetedNorRead()
+    {
+        TTransportTestServer srv;
+        std::atomic<int> runs{0}, opened{0};
+        QMutex seenLock;
+        QStringList seen;
+        srv.dispatcher.Register(QStringLiteral("TTest.Count"), [&](TTransportCallContext &, TTransportValues &) {
+            ++runs;
+            return TTransportValue();
+        });
+        srv.server->SetSessionOpened([&](const std::shared_ptr<TTransportSession> &) { ++opened; });
+        srv.server->SetConnectionFilter([&](const QString &peer, bool encrypted) {
+            QMutexLocker lock(&seenLock);
+            seen << peer + (encrypted ? "|tls" : "|plain");
+            throw ETestRefused(QStringLiteral("Not From Here"));
+        });
+        srv.Start();
+        QTcpSocket polite;
+        polite.connectToHost(QHostAddress::LocalHost, srv.port);
+        QVERIFY(polite.waitForConnected(2000));
+        const auto refusal = TransportProtocol::Decode(ReadRaw(polite));
+        QCOMPARE(refusal.kind, TransportProtocol::EMessageKind::Error);
+        QCOMPARE(refusal.id, 0u);
+        QCOMPARE(refusal.errorClass, QStringLiteral("ETestRefused"));
+        QCOMPARE(refusal.errorMessage, QStringLiteral("Not From Here"));
+        QVERIFY(Hangs(polite));
+        // A peer that calls at once is closed all the same, its call never run.
+        QTcpSocket eager;
+        eager.connectToHost(QHostAddress::LocalHost, srv.port);
+        QVERIFY(eager.waitForConnected(2000));
+        WriteRaw(eager, TransportProtocol::EncodeCall(1, QStringLiteral("TTest.Count"), {}));
+        const QByteArray first = ReadRaw(eager);
+        if (!first.isEmpty())
+            QCOMPARE(TransportProtocol::Decode(first).kind, TransportProtocol::EMessageKind::Error);
+        QVERIFY(Hangs(eager));
+        TTransportClient client;
+        QVERIFY_THROWS_EXCEPTION(ETransportConnectError, client.Connect(kLocal, srv.port, 3000));
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(opened.load(), 0);
+        QMutexLocker lock(&seenLock);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.first(), QStringLiteral("127.0.0.1|plain"));
     }
 
     void sessionsAreBoundToConnections()

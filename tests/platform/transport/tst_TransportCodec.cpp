@@ -89,6 +89,65 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ETransportProtocolError, TransportProtocol::Decode(body));
     }
 
+    void idsTravelExactly_data()
+    {
+        QTest::addColumn<quint64>("id");
+        QTest::newRow("0") << quint64(0);
+        QTest::newRow("2^53+1, no double holds it") << (quint64(1) << 53) + 1;
+        QTest::newRow("2^63") << (quint64(1) << 63);
+        QTest::newRow("2^64-1") << std::numeric_limits<quint64>::max();
+    }
+    void idsTravelExactly()
+    {
+        QFETCH(quint64, id);
+        using namespace TransportProtocol;
+        QCOMPARE(Decode(EncodeCall(id, QStringLiteral("T.M"), {})).id, id);
+        QCOMPARE(Decode(EncodeReturn(id, TTransportValue(), {})).id, id);
+        QCOMPARE(Decode(EncodeError(id, QStringLiteral("E"), QStringLiteral("m"))).id, id);
+        QCOMPARE(Decode(EncodeAnswer(id, true)).id, id);
+        const TMessage status = Decode(EncodeStatus(7, id, QStringLiteral("x\t1")));
+        QCOMPARE(status.id, 7u);
+        QCOMPARE(status.statusId, id);
+    }
+
+    void badIdsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const auto call = [](const char *id) {
+            return QByteArray(R"({"k":"call","m":"A.B","a":[],"id":)") + id + '}';
+        };
+        QTest::newRow("negative number") << call("-1");
+        QTest::newRow("fraction") << call("1.5");
+        QTest::newRow("whole number written with a fraction") << call("5.000000000000000001");
+        QTest::newRow("number beyond 64 bits") << call("18446744073709551616");
+        QTest::newRow("number, not text") << call("5");
+        QTest::newRow("negative text") << call(R"("-1")");
+        QTest::newRow("text with a fraction") << call(R"("1.5")");
+        QTest::newRow("text beyond 64 bits") << call(R"("18446744073709551616")");
+        QTest::newRow("text of 21 digits") << call(R"("000000000000000000001")");
+        QTest::newRow("text with a sign") << call(R"("+1")");
+        QTest::newRow("text with blanks") << call(R"(" 1")");
+        QTest::newRow("hexadecimal text") << call(R"("0x10")");
+        QTest::newRow("empty text") << call(R"("")");
+        QTest::newRow("not a number") << call(R"("abc")");
+        QTest::newRow("boolean") << call("true");
+        QTest::newRow("null") << call("null");
+        QTest::newRow("object") << call("{}");
+        QTest::newRow("negative answer id") << QByteArray(R"({"k":"ans","id":"-1","cancel":true})");
+        QTest::newRow("status id with an exponent") << QByteArray(R"({"k":"st","id":"1","s":"1e3","x":""})");
+        QTest::newRow("status without status id") << QByteArray(R"({"k":"st","id":"1","x":""})");
+    }
+    void badIdsAreRefused()
+    {
+        QFETCH(QByteArray, body);
+        try {
+            TransportProtocol::Decode(body);
+            QFAIL("accepted");
+        } catch (const ETransportProtocolError &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("id")), qPrintable(e.Message()));
+        }
+    }
+
     void onceMemoryForgetsTheOldestBeyondItsCap()
     {
         TTransportOnceMemory memory(30, 3);
