@@ -1,5 +1,6 @@
 #include "database/BaseDatabaseDM.h"
 
+#include "database/DatabaseAdministrator.h"
 #include "database/DatabaseLog.h"
 #include "database/KDVUserPermissions.h"
 #include "database/QMUserPermissions.h"
@@ -1056,20 +1057,20 @@ void TBaseDatabaseDataModule::AddModifyDBUser(const QString &Username, const QSt
 {
     if (DBType() != 0)
         return;
-    const bool sysdba = Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+    const bool sysdba = DatabaseAdministrator::Is(Username);
     if (sysdba && !m_appUserName.isEmpty())
         return;
     WithConnection(QStringLiteral("AddDBUser"), [&] {
         TDMBaseDatabaseConnection &m = HeldConnection();
         m.AddModifyDBUser(Username, Password);
-        if (m_databaseInfo->Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 && !sysdba)
+        if (DatabaseAdministrator::Is(m_databaseInfo->Username) && !sysdba)
             m.GrantOrRevoke(true, Username, true);
     });
 }
 
 void TBaseDatabaseDataModule::DeleteDBUser(const QString &Username)
 {
-    if (DBType() != 0 || Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
+    if (DBType() != 0 || DatabaseAdministrator::Is(Username))
         return;
     WithConnection(QStringLiteral("DeleteDBUser"), [&] { HeldConnection().DeleteDBUser(Username); });
 }

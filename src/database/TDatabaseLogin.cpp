@@ -1,6 +1,7 @@
 #include "database/TDatabaseLogin.h"
 
 #include "database/BaseDatabaseDM.h"
+#include "database/DatabaseAdministrator.h"
 #include "database/TConnectionBorrow.h"
 #include "database/DatabaseAliases.h"
 #include "database/KDVUserPermissions.h"
@@ -171,7 +172,7 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
                                 m_dm.UserProfileNo(), R.PseudoAppUsername);
     }
 
-    if (R.DBType == 0 && (R.AppType == 1 || R.AppType == 2000) && m_dm.Username() == QLatin1String("SYSDBA")) {
+    if (R.DBType == 0 && (R.AppType == 1 || R.AppType == 2000) && DatabaseAdministrator::Is(m_dm.Username())) {
         try {
             if (auto *ib = dynamic_cast<TIBDatabaseDataModule *>(m_dm.DatabaseConnection()))
                 ib->PerformMinorUpdates();
@@ -393,7 +394,7 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
             if (R.AppUsername.isEmpty())
                 m_dm.DatabaseInfo().Password = R.NewPassword;
         }
-        qmRight = R.DBType == 0 ? (m_dm.Username() == QLatin1String("SYSDBA") || row.QMPEnabled == QLatin1String("X"))
+        qmRight = R.DBType == 0 ? (DatabaseAdministrator::Is(m_dm.Username()) || row.QMPEnabled == QLatin1String("X"))
                                 : row.QMOEnabled == QLatin1String("Y");
         UserProfilePermissions::GetKDVPermissions(row, m_dm.KDVUserPermissions());
         UserProfilePermissions::GetQMPermissions(row, m_dm.QMUserPermissions());

@@ -1,5 +1,6 @@
 #include "database/TIBDatabaseDataModule.h"
 
+#include "database/DatabaseAdministrator.h"
 #include "database/DatabaseLog.h"
 #include "database/DatabasePaths.h"
 #include "database/RijndaelCipher.h"
@@ -303,7 +304,7 @@ void TIBDatabaseDataModule::ManageDBUser(int Action, const QString &Username, co
     }
     // Otherwise as the administrator, on a connection of its own.
     TSqlConnectParams p = MakeConnectParams();
-    p.User = QStringLiteral("SYSDBA");
+    p.User = DatabaseAdministrator::LoginName();
     p.Password = m_databaseInfo.Password;
     p.Role.clear();
     auto admin = TSqlConnection::Open(p);
@@ -344,7 +345,7 @@ void TIBDatabaseDataModule::DeleteDBUser(const QString &Username)
 
 void TIBDatabaseDataModule::GrantOrRevoke(bool IsGrant, const QString &LName, bool)
 {
-    if (LName == QStringLiteral("SYSDBA"))
+    if (DatabaseAdministrator::Is(LName))
         throw EVeskoDatabaseException(QStringLiteral("Cannot Grant/Revoke access To System Administrator."));
     if (LName.isEmpty())
         return;

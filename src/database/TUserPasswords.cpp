@@ -1,5 +1,6 @@
 #include "database/TUserPasswords.h"
 
+#include "database/DatabaseAdministrator.h"
 #include "database/BaseDatabaseDM.h"
 #include "database/TConnectionBorrow.h"
 #include "database/PasswordRules.h"
@@ -41,7 +42,7 @@ void TUserPasswords::AddModifyDBUser(TBaseDatabaseDataModule &DM, const QString 
 {
     if (DM.DBType() != 0)
         return;
-    if (Username.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 && !DM.AppUserName().isEmpty())
+    if (DatabaseAdministrator::Is(Username) && !DM.AppUserName().isEmpty())
         return;
     // Sessions connect through pooled connections as the alias's database
     // user; other logins are users of the program only, not of the server.
@@ -90,7 +91,7 @@ void TUserPasswords::InternalResetPassword(const QString &LoginName, const QStri
 void TUserPasswords::ResetPassword(const QString &NewPassword, const QString &UserName, bool ForceExpire,
                                    bool IBUpdate)
 {
-    if (m_dm.DBType() == 0 && !m_dm.EUAEnabled() && m_dm.Username().toUpper() != QLatin1String("SYSDBA") &&
+    if (m_dm.DBType() == 0 && !m_dm.EUAEnabled() && !DatabaseAdministrator::Is(m_dm.Username()) &&
         m_dm.AppUserName().isEmpty() && IBUpdate)
         throw EVeskoDatabasePasswordChangeException(
             QStringLiteral("Only SYSDBA can change user passwords on a non-EUA Interbase database"));

@@ -1,5 +1,6 @@
 #include "database/UserProfilePermissions.h"
 
+#include "database/DatabaseAdministrator.h"
 #include "database/KDVUserPermissions.h"
 #include "database/QMUserPermissions.h"
 #include "database/TUserProfileStore.h"
@@ -10,7 +11,7 @@ namespace
 {
 bool IsAdministrator(const TUserProfileRow &Row)
 {
-    return Row.LoginName.toUpper() == QLatin1String("SYSDBA");
+    return DatabaseAdministrator::Is(Row.LoginName);
 }
 }
 

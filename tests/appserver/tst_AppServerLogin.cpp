@@ -198,6 +198,9 @@ private slots:
         QCOMPARE(stub.GetDBXSessionID(), c->Connection.TransportClient()->SessionId());
         QCOMPARE(stub.GetSessionClientIP(), QStringLiteral("127.0.0.1"));
         c->Methods->LogMessage("Booking", "Viewed", 33, "three tier", "", "");
+        // Record numbers are 64-bit all the way to the change log.
+        c->Methods->LogMessage("Booking", "Viewed", 5000000033LL, "wide", "", "");
+        QCOMPARE(m_fixture->Value("select count(*) from ChangeLog where RecNo = 5000000033").toInt(), 1);
         QCOMPARE(m_fixture->Value("select count(*) from ChangeLog where TableName = 'Booking' and RecNo = 33 "
                                   "and LoginName = 'TIER3'")
                      .toInt(),

@@ -126,14 +126,14 @@ void TDMLocalAppMethods::Logout()
     }
 }
 
-void TDMLocalAppMethods::LogMessage(const QString &TableName, const QString &LogAction, int RecNo,
+void TDMLocalAppMethods::LogMessage(const QString &TableName, const QString &LogAction, qint64 RecNo,
                                     const QString &Description, const QString &FieldName, const QString &OldValue)
 {
     if (TVeskoAppServerMethods *s = Server()) {
         s->LogMsg(TableName, LogAction, RecNo, Description, FieldName, OldValue);
         return;
     }
-    Channel().Call(QStringLiteral("LogMsg"), {FromText(TableName), FromText(LogAction), FromInt32(RecNo),
+    Channel().Call(QStringLiteral("LogMsg"), {FromText(TableName), FromText(LogAction), FromInt64(RecNo),
                                               FromText(Description), FromText(FieldName), FromText(OldValue)});
 }
 

@@ -35,7 +35,7 @@ public:
               bool RegisterCallbacks, const QString &NewPassword, const QString &PseudoAppUserName);
     // Errors are logged and raised; the module is logged out either way.
     void Logout();
-    void LogMessage(const QString &TableName, const QString &LogAction, int RecNo, const QString &Description,
+    void LogMessage(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                     const QString &FieldName, const QString &OldValue);
     QString GetAliasList();
 

@@ -242,11 +242,11 @@ void TVeskoAppServerMethods::Logout(const QString &SessionID)
         DatabaseDM().ReleaseDatabaseConnection(true);
 }
 
-void TVeskoAppServerMethods::LogMsg(const QString &TableName, const QString &LogAction, int RecNo,
+void TVeskoAppServerMethods::LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo,
                                     const QString &Description, const QString &FieldName, const QString &OldValue)
 {
     RequireLogin();
-    DatabaseDM().LogMsg(TableName, LogAction, qint64(RecNo), Description, FieldName, OldValue, QString(), QString());
+    DatabaseDM().LogMsg(TableName, LogAction, RecNo, Description, FieldName, OldValue, QString(), QString());
 }
 
 QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QString &JSONParams)

@@ -56,7 +56,7 @@ public:
     int RecoverPassword(const QString &AliasName, const QString &Username, const QString &EmailAddress,
                         const QString &AppName);
     void Logout(const QString &SessionID);
-    void LogMsg(const QString &TableName, const QString &LogAction, int RecNo, const QString &Description,
+    void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue);
     // Administrator sessions only; a single SELECT (or WITH) statement run in
     // a read-only transaction, and recorded in the change log.
