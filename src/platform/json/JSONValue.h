@@ -25,9 +25,9 @@ class TJSONArray
 {
 public:
     TJSONArray();
-    int Count() const { return int(d->size()); }
-    const TJSONValue &Items(int index) const { return (*d)[size_t(index)]; }
-    TJSONValue &Items(int index) { return (*d)[size_t(index)]; }
+    int Count() const;
+    const TJSONValue &Items(int index) const;
+    TJSONValue &Items(int index);
     void Add(TJSONValue value);
     void Reserve(int count);
     bool SameAs(const TJSONArray &other) const { return d == other.d; }
@@ -109,3 +109,8 @@ struct TJSONPair {
     QString Name;
     TJSONValue Value;
 };
+
+// Defined here, where the element type is complete.
+inline int TJSONArray::Count() const { return int(d->size()); }
+inline const TJSONValue &TJSONArray::Items(int index) const { return (*d)[size_t(index)]; }
+inline TJSONValue &TJSONArray::Items(int index) { return (*d)[size_t(index)]; }
