@@ -1,21 +1,27 @@
 #include "foundation/JSONUtils.h"
 
+#include "foundation/DebugLog.h"
 #include "platform/dataset/FieldValue.h"
 
 namespace JSONUtils {
 
-static QString Excerpt(const QString &text)
+namespace {
+
+// The text is what the user sees; where and why it failed goes to the log.
+[[noreturn]] void ParseFailed(const QString &text, const QString &detail)
 {
-    return text.size() > 1000 ? text.left(1000) + QStringLiteral("...") : text;
+    DebugLog().AddPriority(QStringLiteral("Error parsing JSON string: ") + detail, 2);
+    throw EJSONParseError(QStringLiteral("Error parsing JSON string: ") + text);
 }
+
+} // namespace
 
 TJSONValue ParseJSONValue(const QString &text)
 {
     try {
         return TJSONValue::Parse(text);
     } catch (const EJSONParseError &e) {
-        throw EJSONParseError(QStringLiteral("Error parsing JSON string: ") + Excerpt(text) + QStringLiteral(" (")
-                              + e.Message() + QLatin1Char(')'));
+        ParseFailed(text, e.Message());
     }
 }
 
@@ -23,8 +29,7 @@ TJSONObject ParseJSONObject(const QString &text)
 {
     TJSONValue v = ParseJSONValue(text);
     if (!v.IsObject())
-        throw EJSONParseError(QStringLiteral("Error parsing JSON string: ") + Excerpt(text)
-                              + QStringLiteral(" (a JSON object was expected)"));
+        ParseFailed(text, QStringLiteral("a JSON object was expected"));
     return v.AsObject();
 }
 

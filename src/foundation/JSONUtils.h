@@ -9,8 +9,8 @@
 // ASCII letter case ignored.
 namespace JSONUtils {
 
-// Raises "Error parsing JSON string: <text> (<what was wrong and where>)";
-// a long text is cut to its first 1000 characters in the message.
+// Raises EJSONParseError "Error parsing JSON string: <text>"; what was wrong
+// and where is logged (priority 2).
 TJSONObject ParseJSONObject(const QString &text);
 TJSONValue ParseJSONValue(const QString &text);
 QString JSONValueToString(const TJSONValue *value);   // empty for nullptr

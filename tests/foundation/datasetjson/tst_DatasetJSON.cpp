@@ -1,4 +1,5 @@
 #include "foundation/DatasetJSONConverter.h"
+#include "foundation/DebugLog.h"
 #include "foundation/JSONUtils.h"
 
 #include <QtTest>
@@ -192,14 +193,6 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("message");
-        QTest::newRow("object not closed") << "{\"dataset\":{" << "EJSONParseError"
-            << "Error parsing JSON string: {\"dataset\":{ (object not closed at line 1, column 13 (offset 12))";
-        QTest::newRow("missing colon, second line") << "{\"dataset\"\n 5}" << "EJSONParseError"
-            << "Error parsing JSON string: {\"dataset\"\n 5} (':' expected after a pair name at line 2, column 2 (offset 12))";
-        QTest::newRow("trailing garbage") << "{} x" << "EJSONParseError"
-            << "Error parsing JSON string: {} x (unexpected text after the JSON value at line 1, column 4 (offset 3))";
-        QTest::newRow("bad number") << "{\"a\":-}" << "EJSONParseError"
-            << "Error parsing JSON string: {\"a\":-} (digit expected at line 1, column 7 (offset 6))";
         QTest::newRow("no dataset object") << "{\"data\":{}}" << "TJSONObjectToDatasetExceptionNoDatasetOjbect"
             << "Dataset Object Not Found";
         QTest::newRow("metadata of the wrong kind") << "{\"dataset\":{\"metaData\":5}}" << "Exception"
@@ -232,6 +225,41 @@ private slots:
             QCOMPARE(e.ClassName(), className);
             QCOMPARE(e.Message(), message);
         }
+    }
+
+    // The message is the fixed text and the JSON text; where and why goes to the log.
+    void parseErrors_data()
+    {
+        QTest::addColumn<bool>("params");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("object not closed") << false << "{\"dataset\":{" << "object not closed at line 1, column 13 (offset 12)";
+        QTest::newRow("missing colon, second line")
+            << false << "{\"dataset\"\n 5}" << "':' expected after a pair name at line 2, column 2 (offset 12)";
+        QTest::newRow("trailing garbage") << false << "{} x" << "unexpected text after the JSON value at line 1, column 4 (offset 3)";
+        QTest::newRow("bad number") << false << "{\"a\":-}" << "digit expected at line 1, column 7 (offset 6)";
+        QTest::newRow("long text is given whole")
+            << false << "{\"dataset\":\"" + QString(1500, u'x') << "string not closed at line 1, column 1513 (offset 1512)";
+        QTest::newRow("parameter text") << true << "{\"a\":1,}" << "pair name expected at line 1, column 8 (offset 7)";
+    }
+    void parseErrors()
+    {
+        QFETCH(bool, params);
+        QFETCH(QString, json);
+        QFETCH(QString, logged);
+        try {
+            TClientDataSet ds;
+            if (params)
+                TDatasetJSONConverter::JSONToParams(json);
+            else
+                TDatasetJSONConverter::JSONToDataset(json, ds);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.ClassName(), QStringLiteral("EJSONParseError"));
+            QCOMPARE(e.Message(), QStringLiteral("Error parsing JSON string: ") + json);
+        }
+        QVERIFY2(DebugLog().GetLastEntry().endsWith(QStringLiteral("\tError parsing JSON string: ") + logged),
+                 qPrintable(DebugLog().GetLastEntry()));
     }
 
     void resultCapStopsTheWriter()
