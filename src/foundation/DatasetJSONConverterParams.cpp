@@ -2,6 +2,7 @@
 #include "foundation/DatasetJSONConverter.h"
 
 #include "foundation/JSONUtils.h"
+#include "foundation/MiscNumbers.h"
 #include "platform/dataset/FieldValue.h"
 
 namespace {
@@ -138,15 +139,10 @@ void SetParamFromText(TParam &p, const QString &text)
     switch (p.DataType) {
     case ftInteger:
     case ftSmallint:
-    case ftLargeint: {
-        bool ok = false;
-        const qint64 v = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("TDatasetJSONConverter.JSONToParams Error: '%1' is not a valid integer for %2")
-                                .arg(text, p.Name));
-        p.SetValue(v);
+    case ftLargeint:
+        // The lenient scanner: "1,234" is 1234, "5-" is -5; only a value beyond 64 bits raises.
+        p.SetValue(Misc::StrToInt64Checked(text));
         break;
-    }
     case ftCurrency: {
         qint64 cents = 0;
         if (!FieldValue::StringToCents(text, cents))

@@ -462,6 +462,54 @@ private slots:
             "\"segmentQuery\":{\"segNo\":{\"type\":\"integer\"}}}"));
     }
 
+    // Integer parameters are read leniently: non-digits are skipped and a
+    // minus first or last makes the value negative.
+    void integerParams_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("thousands separator skipped") << "integer" << "\"1,234\"" << "1234";
+        QTest::newRow("trailing minus") << "integer" << "\"5-\"" << "-5";
+        QTest::newRow("leading minus") << "largeInt" << "\"-12\"" << "-12";
+        QTest::newRow("blanks and letters skipped") << "integer" << "\" 7 kg\"" << "7";
+        QTest::newRow("decimal point skipped, not rounded") << "largeInt" << "\"12.50\"" << "1250";
+        QTest::newRow("largest as a JSON number") << "largeInt" << "9223372036854775807" << "9223372036854775807";
+        QTest::newRow("beyond 64 bits raises") << "largeInt" << "\"99999999999999999999\""
+                                               << "Numeric Overflow: 99999999999999999999";
+    }
+    void integerParams()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(QString, outcome);
+        const auto read = [](const std::function<const TParam *()> &call) {
+            try {
+                return call()->Value().toString();
+            } catch (const Exception &e) {
+                return e.Message();
+            }
+        };
+        std::unique_ptr<TParams> params;
+        QCOMPARE(read([&] {
+                     params = TDatasetJSONConverter::JSONToParams(
+                         QStringLiteral("{\"n\":{\"type\":\"%1\",\"value\":%2}}").arg(type, value));
+                     return params->FindParam(QStringLiteral("n"));
+                 }),
+                 outcome);
+        TVeskoParamDefs defs;
+        if (type == QLatin1String("integer"))
+            defs.AddInteger(QStringLiteral("n"));
+        else
+            defs.AddLargeInt(QStringLiteral("n"));
+        defs.CreateParams();
+        QCOMPARE(read([&] {
+                     TDatasetJSONConverter::JSONToParamDefs(QStringLiteral("{\"n\":{\"value\":%1}}").arg(value), defs);
+                     return defs.Params.FindParam(QStringLiteral("n"));
+                 }),
+                 outcome);
+    }
+
     void paramNameMissing()
     {
         try {
