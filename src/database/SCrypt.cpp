@@ -92,12 +92,9 @@ QByteArray TScrypt::Base64Decode(const QString &text)
     return out;
 }
 
-QByteArray TScrypt::Derive(const QByteArray &password, const QByteArray &salt, unsigned costFactor,
-                           unsigned blockSizeFactor, unsigned parallelizationFactor, int desiredBytes)
+void TScrypt::CheckMixingParameters(unsigned costFactor, unsigned blockSizeFactor)
 {
     const quint64 r = blockSizeFactor;
-    if (parallelizationFactor == 0)
-        throw EScryptException(QStringLiteral("Invalid ParallelizationFactor %1").arg(parallelizationFactor));
     if (costFactor == 0)
         throw EScryptException(QStringLiteral("CostFactor %1 must be greater than zero").arg(costFactor));
     if (quint64(costFactor) >= 16 * r)
@@ -112,10 +109,19 @@ QByteArray TScrypt::Derive(const QByteArray &password, const QByteArray &salt, u
                 .arg(n)
                 .arg(r)
                 .arg(memory));
+}
+
+QByteArray TScrypt::Derive(const QByteArray &password, const QByteArray &salt, unsigned costFactor,
+                           unsigned blockSizeFactor, unsigned parallelizationFactor, int desiredBytes)
+{
+    // The library has no form without blocks to mix.
+    if (parallelizationFactor == 0)
+        throw EScryptException(QStringLiteral("Invalid ParallelizationFactor %1").arg(parallelizationFactor));
+    CheckMixingParameters(costFactor, blockSizeFactor);
     if (desiredBytes <= 0)
         return {};
-    return CryptoHash::Scrypt(password, salt, costFactor, std::uint32_t(r), std::uint32_t(parallelizationFactor),
-                              desiredBytes);
+    return CryptoHash::Scrypt(password, salt, costFactor, std::uint32_t(blockSizeFactor),
+                              std::uint32_t(parallelizationFactor), desiredBytes);
 }
 
 QString TScrypt::HashPassword(const QString &passphrase)
@@ -126,6 +132,11 @@ QString TScrypt::HashPassword(const QString &passphrase)
 QString TScrypt::HashPassword(const QString &passphrase, unsigned costFactor, unsigned blockSizeFactor,
                               unsigned parallelizationFactor)
 {
+    // Deriving precedes formatting, so the mixing refusals win over the
+    // 1..255 checks of the string; checking them first spares a derivation
+    // that would be thrown away. With no blocks to mix (p = 0) there are none.
+    if (parallelizationFactor > 0)
+        CheckMixingParameters(costFactor, blockSizeFactor);
     if (costFactor < 1 || costFactor > 255)
         throw EScryptException(QStringLiteral("Invalid CostFactor %1").arg(costFactor));
     if (blockSizeFactor < 1 || blockSizeFactor > 255)

@@ -20,7 +20,9 @@ public:
     static constexpr unsigned DefaultParallelizationFactor = 1;
 
     static QString HashPassword(const QString &passphrase);
-    // Each factor must lie in 1..255 ("Invalid CostFactor %d" and so on).
+    // The mixing refusals of Derive come first ("CostFactor 0 must be greater
+    // than zero", "... must be less than 16r (..)", the memory limit); then
+    // each factor must lie in 1..255 ("Invalid CostFactor %d" and so on).
     static QString HashPassword(const QString &passphrase, unsigned costFactor, unsigned blockSizeFactor,
                                 unsigned parallelizationFactor);
     // Exact comparison of the derived key. Raises EScryptException on a string
@@ -37,7 +39,12 @@ public:
     static QString Base64Encode(const QByteArray &bytes);
     static QByteArray Base64Decode(const QString &text);
 
-    // Derives with the parameter checks of the hash strings.
+    // Derives after the mixing checks: a CostFactor of 0, one not below 16r,
+    // or more than 2,147,483,646 bytes of memory raise EScryptException; so
+    // does p = 0, which the library cannot derive.
     static QByteArray Derive(const QByteArray &password, const QByteArray &salt, unsigned costFactor,
                              unsigned blockSizeFactor, unsigned parallelizationFactor, int desiredBytes);
+
+private:
+    static void CheckMixingParameters(unsigned costFactor, unsigned blockSizeFactor);
 };

@@ -124,9 +124,14 @@ private slots:
         QTest::addColumn<uint>("r");
         QTest::addColumn<uint>("p");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cost 0") << 0u << 8u << 1u << "Invalid CostFactor 0";
-        QTest::newRow("cost 256") << 256u << 8u << 1u << "Invalid CostFactor 256";
-        QTest::newRow("r 0") << 10u << 0u << 1u << "Invalid BlockSizeFactor 0";
+        // Deriving refuses before the hash string's 1..255 checks are reached.
+        QTest::newRow("cost 0 refused by the mixing") << 0u << 8u << 1u << "CostFactor 0 must be greater than zero";
+        QTest::newRow("cost 256 refused by the mixing") << 256u << 8u << 1u << "CostFactor 256 must be less than 16r (128)";
+        QTest::newRow("r 0 refused by the mixing") << 10u << 0u << 1u << "CostFactor 10 must be less than 16r (0)";
+        QTest::newRow("cost 0 and p 0: no mixing, the string names the cost") << 0u << 8u << 0u << "Invalid CostFactor 0";
+        QTest::newRow("cost 256 and p 0") << 256u << 8u << 0u << "Invalid CostFactor 256";
+        QTest::newRow("r 256 passes the mixing, not the string") << 10u << 256u << 1u << "Invalid BlockSizeFactor 256";
+        QTest::newRow("p 0") << 10u << 8u << 0u << "Invalid ParallelizationFactor 0";
         QTest::newRow("p 256") << 10u << 8u << 256u << "Invalid ParallelizationFactor 256";
         QTest::newRow("cost 16 with r 1") << 16u << 1u << 1u << "CostFactor 16 must be less than 16r (16)";
         QTest::newRow("2 GiB of memory")
