@@ -9,8 +9,9 @@ void TQMUserPermissions::Reset()
     m_userSecurityAgents.clear();
     m_useBranchRestrictions = false;
     m_defAgentProfileLinkNo = 0;
-    RebuildBranchText();
-    RebuildAgentText();
+    // Both texts are emptied, not rebuilt: an unfilled set names no agent, not agent 0.
+    m_allowedBranchesCommaText.clear();
+    m_agentsAllowedCommaText.clear();
     ViewOwnResCardsOnly = false;
     ViewOwnProfilesOnly = false;
     ViewOwnActivitiesOnly = 0;

@@ -263,8 +263,11 @@ private slots:
         QVERIFY(p.UserSecurityAgents().isEmpty());
         QVERIFY(!p.UseBranchRestrictions());
         QCOMPARE(p.AllowedBranchesCommaText(), QString());
-        QCOMPARE(p.AgentsAllowedCommaText(), QStringLiteral("0"));
+        QCOMPARE(p.AgentsAllowedCommaText(), QString());
         QCOMPARE(p.DefAgentProfile_LinkNo(), 0);
+        // The text is rebuilt again by the next change.
+        p.AddUserSecurityAgent(9);
+        QCOMPARE(p.AgentsAllowedCommaText(), QStringLiteral("9"));
         QVERIFY(p.CheckProfilePermission(QStringLiteral("I"), TSecAccessType::atDelete));
     }
 
