@@ -140,7 +140,10 @@ QString MixedCase(const QString &s)
 
 void AppendCSVField(const QString &value, QString &line, const QString &separator, bool firstField)
 {
-    const QString v = separator == QLatin1String(",") ? u'"' + value + u'"' : value;
+    // Quotes inside are doubled so the field reads back whole in any CSV reader.
+    const QString v = separator == QLatin1String(",")
+                          ? u'"' + QString(value).replace(u'"', QLatin1String("\"\"")) + u'"'
+                          : value;
     if (line.isEmpty() && firstField)
         line = v;
     else

@@ -27,7 +27,8 @@ QString ZeroPad(const QString &s, int width);
 void OverlayStr(const QString &source, QString &dest, int index);
 void OverlayAnsiStr(const QString &source, QByteArray &dest, int index);
 QString MixedCase(const QString &s);
-// With "," the value is put between double quotes (embedded quotes are not doubled).
+// With "," the value is put between double quotes, quotes inside doubled;
+// with any other separator it is written as it is.
 void AppendCSVField(const QString &value, QString &line, const QString &separator, bool firstField);
 bool IsAlphaStr(const QString &s);
 bool IsDigitStr(const QString &s);

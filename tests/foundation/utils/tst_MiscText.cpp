@@ -156,15 +156,31 @@ private slots:
         QCOMPARE(QString::fromLatin1(b), expected);
     }
 
+    void appendCSVField_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("firstField");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("comma quotes each value") << "a" << true << "b" << "," << "\"a\",\"b\"";
+        QTest::newRow("not first field starts with the separator") << "a" << false << "b" << "," << ",\"a\",\"b\"";
+        QTest::newRow("embedded quotes doubled") << "say \"hi\"" << true << "\"" << "," << "\"say \"\"hi\"\"\",\"\"\"\"";
+        QTest::newRow("comma inside stays in the quotes") << "x,y" << true << "" << "," << "\"x,y\",\"\"";
+        QTest::newRow("tab writes values unchanged") << "a" << false << "say \"hi\"" << "\t" << "\ta\tsay \"hi\"";
+        QTest::newRow("semicolon writes values unchanged") << "a" << true << "b\"" << ";" << "a;b\"";
+    }
     void appendCSVField()
     {
-        QString line;
-        AppendCSVField(QStringLiteral("a"), line, QStringLiteral(","), true);
-        AppendCSVField(QStringLiteral("b"), line, QStringLiteral(","), false);
-        QCOMPARE(line, QStringLiteral("\"a\",\"b\""));
-        QString tabbed;
-        AppendCSVField(QStringLiteral("a"), tabbed, QStringLiteral("\t"), false);
-        QCOMPARE(tabbed, QStringLiteral("\ta"));
+        QFETCH(QString, first);
+        QFETCH(bool, firstField);
+        QFETCH(QString, second);
+        QFETCH(QString, separator);
+        QFETCH(QString, line);
+        QString out;
+        AppendCSVField(first, out, separator, firstField);
+        AppendCSVField(second, out, separator, false);
+        QCOMPARE(out, line);
     }
 };
 
