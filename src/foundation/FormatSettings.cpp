@@ -19,6 +19,7 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     const QLocale loc = QLocale::system();
     TFormatSettings f;
     f.DecimalSeparator = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
+    f.ThousandSeparator = loc.groupSeparator().isEmpty() ? QChar() : loc.groupSeparator().at(0);
     f.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
     f.DateSeparator = u'/';
     for (QChar c : f.ShortDateFormat)

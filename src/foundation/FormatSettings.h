@@ -9,6 +9,7 @@
 struct TFormatSettings
 {
     QChar DecimalSeparator = u'.';
+    QChar ThousandSeparator = u','; // null: the locale groups no digits
     QChar DateSeparator = u'/';
     QString ShortDateFormat = QStringLiteral("M/d/yyyy");
     QStringList ShortMonthNames; // twelve names
