@@ -68,6 +68,9 @@ void tst_LocalAppMethods::initTestCase()
     for (TSqlEngine e : TestDatabases::Engines()) {
         m_fixtures[int(e)] = std::make_unique<TLoginFixture>(e, QStringLiteral("LAPP"));
         F(e).AddUser("CLERK", kRight);
+        // No test engine checks the database password: the database user's
+        // own row proves it.
+        F(e).AddUser(F(e).Request({}, {}).DBUsername, QStringLiteral("Adm1n!pw"), 0, 1, 2);
     }
 }
 
@@ -174,6 +177,7 @@ void tst_LocalAppMethods::administratorActsAsPseudoUser()
     Connect(TSqlEngine::Firebird);
     const TLoginRequest r = F(TSqlEngine::Firebird).Request({}, {});
     QString msg;
+    QCOMPARE(Login(TSqlEngine::Firebird, r.DBUsername, "Guess#123", msg, "CLERK", "Guess#123"), 1);
     QCOMPARE(Login(TSqlEngine::Firebird, r.DBUsername, "Adm1n!pw", msg, "CLERK", "Adm1n!pw"), 0);
     QCOMPARE(m_dm->AppUsername(), QStringLiteral("CLERK"));
     QCOMPARE(m_dm->UserAuthorization(), qint64(2));
