@@ -12,6 +12,7 @@
 #include "database/TOraDatabaseDataModule.h"
 #include "database/TUserSettingsPool.h"
 #include "foundation/CreditCardFuncs.h"
+#include "foundation/LogMasking.h"
 #include "platform/TClock.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TSqlConnection.h"
@@ -1101,8 +1102,13 @@ void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &Lo
                                      const QString &Description, const QString &FieldName, const QString &OldValue,
                                      const QString &NewValue, const QString &UserID)
 {
+    // Every change-log row passes here: texts from clients, ad-hoc query
+    // texts and old and new values are stored with card numbers masked, cut
+    // to their columns only after masking.
     WithConnection(QStringLiteral("LogMsg"), [&] {
-        HeldConnection().LogMsg(TableName, LogAction, RecNo, Description, FieldName, OldValue, NewValue, UserID);
+        HeldConnection().LogMsg(TableName, LogAction, RecNo, LogMasking::MaskSecretsForColumn(Description, 255),
+                                FieldName, LogMasking::MaskSecretsForColumn(OldValue, 2048),
+                                LogMasking::MaskSecretsForColumn(NewValue, 2048), UserID);
     });
 }
 

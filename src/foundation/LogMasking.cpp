@@ -145,9 +145,9 @@ QString MaskSecrets(const QString &text)
     return MaskCardNumbers(MaskPasswords(text));
 }
 
-QString MaskSecretsForColumn(const QString &text)
+QString MaskSecretsForColumn(const QString &text, qsizetype width)
 {
     const QString masked = MaskSecrets(text);
-    return masked.size() > text.size() ? masked.left(text.size()) : masked;
+    return masked.size() > width ? masked.left(width) : masked;
 }
 } // namespace LogMasking

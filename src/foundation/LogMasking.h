@@ -12,8 +12,8 @@ namespace LogMasking
 QString MaskPasswords(const QString &text);
 QString MaskCardNumbers(const QString &text);
 QString MaskSecrets(const QString &text);
-// MaskSecrets cut to the length of the text, so a masked value still fits
-// the column the original was sized for ("VI 42-XXXX-2222" is longer than
-// a 13-digit number).
-QString MaskSecretsForColumn(const QString &text);
+// MaskSecrets cut to a column's width. Masking comes first, so a number cut
+// in half at the width is never stored unmasked, and a masked value longer
+// than the original ("VI 42-XXXX-2222" for 13 digits) still fits.
+QString MaskSecretsForColumn(const QString &text, qsizetype width);
 } // namespace LogMasking

@@ -266,7 +266,8 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     LogMessage(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON: User=%1, SQL=%2")
                    .arg(DatabaseDM().Username(), SQLText),
                1);
-    DatabaseDM().LogSystemEvent(QStringLiteral("AdHocQuery"), SQLText.left(255), -1, DatabaseDM().Username());
+    // Whole: the session module masks card numbers before it cuts the text to its column.
+    DatabaseDM().LogSystemEvent(QStringLiteral("AdHocQuery"), SQLText, -1, DatabaseDM().Username());
 
     GrabDatabaseConnection(QStringLiteral("AdHocQueryJSON"));
     struct TRelease

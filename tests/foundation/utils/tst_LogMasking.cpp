@@ -65,14 +65,17 @@ private slots:
                  QStringLiteral("password=<XXXX> card 41-XXXX-1111"));
     }
 
-    void columnValueNeverGrows()
+    void columnValueMaskedBeforeCut()
     {
         CreditCardFuncs::SetCardTypes({{QStringLiteral("VI"), 42}});
         QCOMPARE(MaskSecrets(QStringLiteral("4222222222222")), QStringLiteral("VI 42-XXXX-2222"));
-        QCOMPARE(MaskSecretsForColumn(QStringLiteral("4222222222222")), QStringLiteral("VI 42-XXXX-22"));
+        QCOMPARE(MaskSecretsForColumn(QStringLiteral("4222222222222"), 13), QStringLiteral("VI 42-XXXX-22"));
         CreditCardFuncs::ClearCardTypes();
-        QCOMPARE(MaskSecretsForColumn(QStringLiteral("4111 1111 1111 1111")), QStringLiteral("41-XXXX-1111"));
-        QCOMPARE(MaskSecretsForColumn(QString()), QString());
+        // A cut through the number would leave twelve digits the check no longer sees.
+        const QString text = QStringLiteral("select 1 where CC = '4111 1111 1111 1111'");
+        QCOMPARE(MaskSecretsForColumn(text, 34), QStringLiteral("select 1 where CC = '41-XXXX-1111'"));
+        QCOMPARE(MaskSecretsForColumn(text, 30), QStringLiteral("select 1 where CC = '41-XXXX-1"));
+        QCOMPARE(MaskSecretsForColumn(QString(), 10), QString());
     }
 };
 
