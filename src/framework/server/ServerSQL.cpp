@@ -87,3 +87,13 @@ QString ServerSQL::BoundValueList(const QString &Column, const QString &ParamNam
     }
     return Column + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
 }
+
+void ServerSQL::CheckSelectList(const QString &Columns, const QStringList &IncludeCols, const QStringList &ExcludeCols)
+{
+    if (!Columns.trimmed().isEmpty())
+        return;
+    if (!IncludeCols.isEmpty())
+        throw Exception(QStringLiteral("Include Columns name no column that can be selected: ") +
+                        IncludeCols.join(QLatin1Char(',')));
+    throw Exception(QStringLiteral("Exclude Columns leave no column to select: ") + ExcludeCols.join(QLatin1Char(',')));
+}

@@ -42,6 +42,12 @@ QString OrderByClause(const QString &SortBy, const TColumnResolver &Resolve, con
 QString BoundValueList(const QString &Column, const QString &ParamName, const QVariantList &Values,
                        QVariantMap &Params);
 
+// Refuses a select list that the request's column lists left empty, before
+// it becomes "select  from ...": Exception "Include Columns name no column
+// that can be selected: <list>", or "Exclude Columns leave no column to
+// select: <list>".
+void CheckSelectList(const QString &Columns, const QStringList &IncludeCols, const QStringList &ExcludeCols);
+
 // Splits a comma list, trimming each entry and dropping empty ones.
 QStringList SplitList(const QString &CommaList);
 }

@@ -15,6 +15,10 @@ TModuleQuery::~TModuleQuery()
 void TModuleQuery::SetSQL(const QString &Sql)
 {
     Close();
+    // A new statement starts without values, also when its text is the one
+    // before: a value the caller does not set again is null, never the last
+    // request's.
+    m_values.clear();
     if (Sql == m_sql)
         return;
     m_statement.reset();
@@ -22,8 +26,6 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_sql = Sql;
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::Parse(Sql, TSqlEngine::Firebird).Names;
-    for (auto it = m_values.begin(); it != m_values.end();)
-        it = m_paramNames.contains(it.key()) ? std::next(it) : m_values.erase(it);
 }
 
 void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
@@ -53,4 +55,5 @@ void TModuleQuery::Unprepare()
     Close();
     m_statement.reset();
     m_preparedOn = nullptr;
+    m_values.clear();
 }

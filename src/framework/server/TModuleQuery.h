@@ -25,7 +25,8 @@ public:
     bool Writes;
 
     const QString &SQL() const { return m_sql; }
-    // Closes the query and forgets the values of parameters no longer in the text.
+    // Closes the query and forgets every parameter value (a new statement,
+    // or the same text for a new request).
     void SetSQL(const QString &Sql);
     bool HasSQL() const { return !m_sql.trimmed().isEmpty(); }
     // Upper-cased names in order of first use.
@@ -47,7 +48,8 @@ public:
     bool Active() const { return m_rows != nullptr; }
     bool Eof() const { return !m_rows || m_rows->Eof(); }
     void Close() { m_rows.reset(); }
-    // Drops the prepared statement (the connection goes back to the pool).
+    // Drops the prepared statement and the values (the connection goes back
+    // to the pool at the end of a call).
     void Unprepare();
 
 private:

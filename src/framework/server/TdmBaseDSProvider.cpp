@@ -254,6 +254,7 @@ void TdmBaseDSProvider::BuildSelectSQL(const QString &TableName, const QString &
     const QString prefix = TableAlias.isEmpty() ? QString() : TableAlias + QLatin1Char('.');
     QString columns;
     GenerateFieldList(Target, ExcludeFields, columns, ChildName, prefix.isEmpty() ? QString() : prefix);
+    ServerSQL::CheckSelectList(columns + ExtraFields, {}, ServerSQL::SplitList(ExcludeFields));
     if (!ExtraFields.isEmpty())
         columns += QStringLiteral(", ") + ExtraFields;
     SQL = QStringLiteral("select %1 from %2 ").arg(columns, TableName + (TableAlias.isEmpty() ? QString() : QLatin1Char(' ') + TableAlias));

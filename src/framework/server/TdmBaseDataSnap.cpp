@@ -3,10 +3,12 @@
 #include "foundation/DebugLog.h"
 #include "foundation/LogStopwatch.h"
 #include "framework/server/TCancellableQuery.h"
+#include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <chrono>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -240,13 +242,8 @@ void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Para
         if (g != GeneratedParams.constEnd())
             Query.SetParam(n, *g);
     }
-    bool hasAgency = false;
-    for (const char *n : {"AGENCYNO", "AGENCY_LINKNO"}) {
-        if (Query.HasParam(QLatin1String(n))) {
-            Query.SetParam(QLatin1String(n), DatabaseDM().AgencyNo());
-            hasAgency = true;
-        }
-    }
+    // Last, so a client-sent AgencyNo never stands for the session's agency.
+    const bool hasAgency = SetAgencyParam(Query);
     if (CheckAgency && !hasAgency) {
         const QString msg = QStringLiteral("AgencyNo parameter not included in SQL");
         if (DatabaseDM().DBType() == 1)
@@ -315,9 +312,44 @@ void TdmBaseDataSnap::OpenQuery(TModuleQuery &Query, bool AllowCancel)
     Query.SetRows(std::make_unique<TQueryResultDataSet>(st.Open(), [this](const QString &c) { return FieldTypeHint(c); }));
 }
 
+namespace {
+// The engine refused a text for its length (Firebird "string right
+// truncation ... expected length 40", PostgreSQL 22001 "value too long for
+// type character varying(40)"). Neither names the column: the first value
+// of the statement that is too long is the one.
+void RaiseValueTooLong(const TModuleQuery &Query, const ESqlError &E)
+{
+    const bool truncation = E.SqlState() == QLatin1String("22001") || E.AllCodes().contains(335544914) ||
+                            E.Message().contains(QLatin1String("string right truncation"), Qt::CaseInsensitive);
+    if (!truncation)
+        return;
+    static const QRegularExpression limit(QStringLiteral("expected length (\\d+)|varying\\((\\d+)\\)|character\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = limit.match(E.Message());
+    int max = 0;
+    for (int i = 1; i <= 3 && m.hasMatch() && max == 0; ++i)
+        max = m.captured(i).toInt();
+    QString text = QStringLiteral("A value is too long for its field");
+    if (max > 0) {
+        for (const QString &n : Query.ParamNames()) {
+            const QVariant v = Query.Param(n);
+            if (v.typeId() == QMetaType::QString && v.toString().size() > max) {
+                text = TdmBaseDataSnap::ValueTooLongMessage(n, max);
+                break;
+            }
+        }
+    }
+    throw ESqlError(text, E.Kind(), E.ErrorCode(), E.SqlState(), E.AllCodes());
+}
+}
+
 qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
 {
-    return Query.Bind(QueryTransaction(Query)).Execute();
+    try {
+        return Query.Bind(QueryTransaction(Query)).Execute();
+    } catch (const ESqlError &e) {
+        RaiseValueTooLong(Query, e);
+        throw;
+    }
 }
 
 void TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg,

@@ -179,8 +179,7 @@ public:
                                   const TCommPlaceholder &Phone, const TCommPlaceholder &Fax,
                                   const TCommPlaceholder &EMail, bool SuppressAlias = false);
 
-    // Parameter setters from dataset fields; each ends by setting
-    // Agency_LinkNo from the session when the query has it.
+    // Parameter setters from dataset fields; each ends with SetAgencyParam.
     enum TFieldValueKind { fvtCurrent = 0, fvtOld = 1, fvtNew = 2, fvtNewOrOld = 3 };
     static QVariant FieldValueOfKind(TField &Field, int Kind);
     void SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &FieldNames,
@@ -192,7 +191,13 @@ public:
                                   const QStringList &ParamNames);
     void SetParamsFromDeltaExcept(TModuleQuery &Query, TDataSet &Delta, const QString &ExceptNames);
     void SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delta);
-    void SetAgencyParam(TModuleQuery &Query);
+    // AGENCYNO and AGENCY_LINKNO get the session's agency, whatever a field
+    // or the client said; false when the query has neither.
+    bool SetAgencyParam(TModuleQuery &Query);
+    // "Value too long for field <name> (at most <n> characters)": the setters
+    // below refuse such a value before it is written, and a write the engine
+    // refuses for its length gets the same text.
+    static QString ValueTooLongMessage(const QString &FieldName, int MaxLength);
     // The delta value of a field: new when assigned, else old.
     static QVariant GetFieldValue(TField &Field);
     // "A=:A and B=:B", with AGENCY_LINKNO added when AddAgency.

@@ -197,6 +197,26 @@ QVariant BindValue(TField &Field, const QVariant &Stored)
     }
     return Stored;
 }
+
+// A value to be written: text longer than its field is refused by name
+// before the engine raises its own text. Only a value the client typed is
+// checked; an unchanged one is what the table already holds.
+QVariant WrittenValue(TField &Field, const QVariant &Stored, bool Typed = true)
+{
+    const int max = Field.Size();
+    if (Typed && max > 0 && (Field.DataType() == ftString || Field.DataType() == ftWideString) &&
+        !VarIsNullOrUnassigned(Stored)) {
+        const QString text = Stored.toString();
+        if (text.size() > max && text.toUcs4().size() > max)
+            throw Exception(TdmBaseDataSnap::ValueTooLongMessage(Field.FieldName(), max));
+    }
+    return BindValue(Field, Stored);
+}
+}
+
+QString TdmBaseDataSnap::ValueTooLongMessage(const QString &FieldName, int MaxLength)
+{
+    return QStringLiteral("Value too long for field %1 (at most %2 characters)").arg(FieldName).arg(MaxLength);
 }
 
 void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset, const QStringList &FieldNames,
@@ -204,7 +224,7 @@ void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset
 {
     for (int i = 0; i < FieldNames.size(); ++i) {
         TField *f = Dataset.FieldByName(FieldNames[i]);
-        Query.SetParam(ParamNames.value(i), BindValue(*f, f->Value()));
+        Query.SetParam(ParamNames.value(i), WrittenValue(*f, f->Value()));
     }
     SetAgencyParam(Query);
 }
@@ -213,7 +233,7 @@ void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Data
 {
     for (const QString &n : Query.ParamNames())
         if (TField *f = Dataset.FindField(n))
-            Query.SetParam(n, BindValue(*f, f->Value()));
+            Query.SetParam(n, WrittenValue(*f, f->Value()));
     SetAgencyParam(Query);
 }
 
@@ -254,7 +274,7 @@ void TdmBaseDataSnap::SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &De
 {
     for (int i = 0; i < FieldNames.size(); ++i) {
         TField *f = Delta.FieldByName(FieldNames[i]);
-        Query.SetParam(ParamNames.value(i), BindValue(*f, GetFieldValue(*f)));
+        Query.SetParam(ParamNames.value(i), WrittenValue(*f, GetFieldValue(*f), !VarIsUnassigned(f->NewValue())));
     }
     SetAgencyParam(Query);
 }
@@ -266,7 +286,7 @@ void TdmBaseDataSnap::SetParamsFromDeltaExcept(TModuleQuery &Query, TDataSet &De
         if (Listed(except, n) || n == QLatin1String("AGENCY_LINKNO"))
             continue;
         TField *f = Delta.FieldByName(n);
-        Query.SetParam(n, BindValue(*f, GetFieldValue(*f)));
+        Query.SetParam(n, WrittenValue(*f, GetFieldValue(*f), !VarIsUnassigned(f->NewValue())));
     }
     SetAgencyParam(Query);
 }
@@ -279,10 +299,16 @@ void TdmBaseDataSnap::SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delt
     SetAgencyParam(Query);
 }
 
-void TdmBaseDataSnap::SetAgencyParam(TModuleQuery &Query)
+bool TdmBaseDataSnap::SetAgencyParam(TModuleQuery &Query)
 {
-    if (Query.HasParam(QStringLiteral("AGENCY_LINKNO")))
-        Query.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
+    bool found = false;
+    for (const QString &n : {QStringLiteral("AGENCYNO"), QStringLiteral("AGENCY_LINKNO")}) {
+        if (Query.HasParam(n)) {
+            Query.SetParam(n, DatabaseDM().AgencyNo());
+            found = true;
+        }
+    }
+    return found;
 }
 
 QString TdmBaseDataSnap::BuildKeyWhereSQL(const QString &KeyFields, bool AddAgency)

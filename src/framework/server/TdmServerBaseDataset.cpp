@@ -8,6 +8,7 @@
 #include "foundation/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 #include <QThread>
+#include <optional>
 
 namespace {
 // The request values as the macro expander reads them.
@@ -200,6 +201,7 @@ void TdmServerBaseDataset::GenerateFieldList(const QString &ChildDatasetName, co
     List = ExpandMacros(TVeskoFieldDefs::GenerateFieldList(FieldDefs ? *FieldDefs : VeskoFieldDefs(), ChildDatasetName,
                                                            IncludeTableAlias, QString(), IncludeCols.join(QLatin1Char(',')),
                                                            JoinLists(ExcludeCols.join(QLatin1Char(',')), ExtraExclude)));
+    ServerSQL::CheckSelectList(List, IncludeCols, ExcludeCols);
 }
 
 void TdmServerBaseDataset::BuildFieldList(const QString &ChildDatasetName, const TVeskoFieldDefs *FieldDefs,
@@ -426,6 +428,10 @@ void TdmServerBaseDataset::LogOverallTime(const QString &What, qint64 Ms)
 TClientDataSet &TdmServerBaseDataset::GetData(const TParams *Params)
 {
     TLogStopwatch watch;
+    // Values copied in from the caller's list are this call's only.
+    std::optional<TRequestValues> values;
+    if (Params != &ParamDefs().Params)
+        values.emplace(ParamDefs(), false);
     TClientDataSet &result = InternalGetData(Params, RequestCarriesValues(Params));
     LogMessage(ClassName() + QStringLiteral(".GetData processing completed, %1 records processed.").arg(result.RecordCount()), 0);
     const qint64 ms = watch.ElapsedMs();
@@ -532,7 +538,8 @@ void TdmServerBaseDataset::RunQueryJSON(bool Inherited, QString &JSON)
 QString TdmServerBaseDataset::GetDataJSON(const QString &JSONParams)
 {
     TLogStopwatch watch;
-    ParamDefs().ResetValues(true);
+    // The values are this request's only: none is left for the next call.
+    TRequestValues values(ParamDefs());
     if (!JSONParams.trimmed().isEmpty())
         TDatasetJSONConverter::JSONToParamDefs(JSONParams, ParamDefs());
     QString json;

@@ -97,6 +97,25 @@ public:
     QVariant ParamValue(const QString &Name);
 
 protected:
+    // The request values of one call: cleared when the call starts (unless
+    // the caller filled them for it) and again when it ends, so no value
+    // reaches a later call that did not send it.
+    class TRequestValues
+    {
+    public:
+        explicit TRequestValues(TVeskoParamDefs &Defs, bool ClearFirst = true) : m_defs(Defs)
+        {
+            if (ClearFirst)
+                m_defs.ResetValues(true);
+        }
+        ~TRequestValues() { m_defs.ResetValues(true); }
+        TRequestValues(const TRequestValues &) = delete;
+        TRequestValues &operator=(const TRequestValues &) = delete;
+
+    private:
+        TVeskoParamDefs &m_defs;
+    };
+
     // Copies the rows of an open query into the result dataset.
     void CopyQueryRows(TModuleQuery &Query, const QString &ExcludeCols, bool AllowCancel, qint64 FirstRow,
                        qint64 LastRow, qint64 TopRows);

@@ -193,11 +193,11 @@ RecNoArray TdmServerBaseQuery::GetRecNoList(const TVeskoParamDefs *QueryParams, 
     if (ColName.isEmpty())
         throw Exception(ClassName() + QStringLiteral(".GetRecNoList Error: Column Name Not Specified"));
     TVeskoParamDefs &defs = ParamDefs();
+    // Values the caller put into the module's own list are this call's;
+    // otherwise the call starts from none. None is left for the next call.
+    TRequestValues values(defs, QueryParams != &defs);
     if (!QueryParams) {
-        if (!JSONParams.trimmed().isEmpty())
-            TDatasetJSONConverter::JSONToParamDefs(JSONParams, defs);
-        else
-            defs.ResetValues(false);
+        TDatasetJSONConverter::JSONToParamDefs(JSONParams, defs);
     } else if (QueryParams != &defs) {
         for (int i = 0; i < QueryParams->Params.Count(); ++i) {
             const TParam &src = QueryParams->Params.Items(i);

@@ -633,6 +633,8 @@ QString TdmServerBaseUpdateDataset::DecryptCCNo(qint64 CCRecNo, qint64 ParentRec
 
 void TdmServerBaseUpdateDataset::LoadRecordData(qint64 RecNo)
 {
+    // The record by its key alone: no criterion or column list of an earlier request.
+    ParamDefs().ResetValues(true);
     ParamDefs().Params.ParamByName(QStringLiteral("recNo")).SetAsLargeInt(RecNo);
     GetData(&ParamDefs().Params);
 }
