@@ -1,7 +1,11 @@
 // A small server method through the whole application-server path (client
 // stub, transport, login guard, dispatch, the session's module) over
-// loopback, against the same method in-process, with 1 and 16 clients.
+// loopback, against the same method in-process and against a raw TCP echo
+// of 100 bytes, with 1 and 16 clients. The end of the run prints the
+// medians side by side with their ratios.
 #include "BenchDispatch.h"
+#include "TBenchSummaryReporter.h"
+#include "TRawEchoServer.h"
 #include "TdmBenchCalc.h"
 #include "TdmBenchCalcClient.h"
 
@@ -104,6 +108,34 @@ void BM_LoopbackAppServer(benchmark::State &state)
     ReportLatency(state, micros);
 }
 BENCHMARK(BM_LoopbackAppServer)->Threads(1)->Threads(16)->UseRealTime();
+
+constexpr int kEchoSize = 100;
+
+TRawEchoServer &EchoServer()
+{
+    static TRawEchoServer *server = new TRawEchoServer(kEchoSize); // lives for the whole run
+    return *server;
+}
+
+void BM_RawTcpEcho(benchmark::State &state)
+{
+    const int fd = TRawEchoServer::Connect(EchoServer().Port());
+    char buffer[kEchoSize] = {};
+    std::vector<double> micros;
+    micros.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!TRawEchoServer::RoundTrip(fd, buffer, kEchoSize)) {
+            state.SkipWithError("echo connection lost");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ::close(fd);
+    ReportLatency(state, micros);
+}
+BENCHMARK(BM_RawTcpEcho)->Threads(1)->Threads(16)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,7 +145,9 @@ int main(int argc, char **argv)
     // a pre-login one, at the same cost as a logged-in session's.
     Server().AddPreLoginMethods({QStringLiteral("TdmBenchCalc.Add")});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary(kEchoSize);
     benchmark::Shutdown();
     return 0;
 }

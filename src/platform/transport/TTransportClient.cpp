@@ -2,6 +2,7 @@
 
 #include "platform/transport/RemoteExceptions.h"
 #include "platform/transport/TNetworkThread.h"
+#include "platform/transport/TTransportClientSocket.h"
 #include "platform/transport/TTransportFrameReader.h"
 #include "platform/transport/TransportExceptions.h"
 #include "platform/transport/TransportProtocol.h"
@@ -14,8 +15,10 @@
 #include <QThreadPool>
 #include <QUuid>
 #include <QWaitCondition>
+#include <QtEndian>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -34,6 +37,15 @@ struct TPendingCall
     TransportProtocol::TMessage reply;
 };
 
+// Who reads a plain connection: one of the waiting callers, or between
+// calls the watcher, which only waits until there is something to read
+// and gives way to a caller at any time until it starts reading.
+enum class EReader { None, WatcherWaiting, WatcherReading, Caller };
+
+constexpr qint64 kReadChunk = 256 * 1024;
+// How long the watcher keeps out of the way after a caller took over.
+constexpr int kWatcherPauseMs = 250;
+
 class TClientIo;
 
 } // namespace
@@ -41,13 +53,25 @@ class TClientIo;
 struct TTransportClient::TPrivate
 {
     TTransportClientOptions options;
-    TNetworkThread thread{QStringLiteral("TTransportClient")};
     QThreadPool statusWorkers;
     std::atomic<quint64> lastCallId{0};
 
+    // Over TLS the socket lives on this thread, which reads every reply.
+    TNetworkThread thread{QStringLiteral("TTransportClient")};
+    // A plain connection is read by the callers themselves (see EReader).
+    std::thread watcher;
+    TTransportFrameReader frames{TransportFrame::kDefaultMaxFrameSize}; // the reader's
+    QByteArray readBuffer;                                              // the reader's
+
     // Guarded by mutex: everything below.
     mutable QMutex mutex;
-    TClientIo *io = nullptr; // lives on the network thread
+    TClientIo *io = nullptr; // TLS; lives on the network thread
+    std::shared_ptr<TTransportClientSocket> socket; // plain
+    EReader reader = EReader::None;
+    quint64 callerTurns = 0; // times a caller took the reading role
+    bool stopping = false;
+    QWaitCondition readerLeft;   // Disconnect waits on it for a reading caller
+    QWaitCondition watcherPause; // the watcher sleeps on it
     bool connected = false;
     QString lostReason;
     QString sessionId;
@@ -69,12 +93,48 @@ struct TTransportClient::TPrivate
         pending.clear();
     }
 
+    // Under mutex.
+    void FailAll(const QString &errorClass, const QString &errorMessage)
+    {
+        for (TPendingCall *p : std::as_const(pending)) {
+            p->reply.kind = TransportProtocol::EMessageKind::Error;
+            p->reply.errorClass = errorClass;
+            p->reply.errorMessage = errorMessage;
+            p->done = true;
+            p->wake.wakeAll();
+        }
+        pending.clear();
+    }
+
+    // Under mutex: the connection is over; a blocked reader returns.
+    void Lose(const QString &reason)
+    {
+        FailAllLost(stopping ? QStringLiteral("Disconnected") : reason);
+        if (socket)
+            socket->Shutdown();
+    }
+
+    // Under mutex: the reading role is free again; a waiting caller takes it.
+    void ReaderFree()
+    {
+        reader = EReader::None;
+        readerLeft.wakeAll();
+        if (!pending.isEmpty())
+            (*pending.constBegin())->wake.wakeAll();
+    }
+
     void PostWrite(const QByteArray &frame); // under mutex
+    void Send(const QByteArray &frame);      // not under mutex
+    void Deliver(TransportProtocol::TMessage message);
+    void AnswerStatus(quint64 statusId, const QString &text);
+    qint64 ReadOnce(TTransportClientSocket &from, QDeadlineTimer deadline, bool wait);
+    void Watch(std::shared_ptr<TTransportClientSocket> watched);
+    QString OpenPlain(const QString &host, quint16 port, int timeoutMs);
 };
 
 namespace {
 
-// The socket and its reading, on the client's network thread.
+// The socket and its reading over TLS, on the client's network thread.
 class TClientIo : public QObject
 {
 public:
@@ -85,26 +145,19 @@ public:
     {
         const TTransportClientOptions &o = m_d.options;
         QDeadlineTimer deadline(timeoutMs);
-        if (o.tls) {
-            auto *ssl = new QSslSocket(this);
-            m_socket = ssl;
-            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-            conf.addCaCertificates(o.caCertificates);
-            conf.setProtocol(QSsl::TlsV1_2OrLater);
-            ssl->setSslConfiguration(conf);
-            ssl->setPeerVerifyName(o.peerVerifyName.isEmpty() ? host : o.peerVerifyName);
-            ssl->connectToHostEncrypted(host, port);
-            if (!ssl->waitForEncrypted(int(deadline.remainingTime()))) {
-                QStringList why;
-                for (const QSslError &e : ssl->sslHandshakeErrors())
-                    why << e.errorString();
-                return why.isEmpty() ? ssl->errorString() : why.join(QStringLiteral("; "));
-            }
-        } else {
-            m_socket = new QTcpSocket(this);
-            m_socket->connectToHost(host, port);
-            if (!m_socket->waitForConnected(int(deadline.remainingTime())))
-                return m_socket->errorString();
+        auto *ssl = new QSslSocket(this);
+        m_socket = ssl;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(o.caCertificates);
+        conf.setProtocol(QSsl::TlsV1_2OrLater);
+        ssl->setSslConfiguration(conf);
+        ssl->setPeerVerifyName(o.peerVerifyName.isEmpty() ? host : o.peerVerifyName);
+        ssl->connectToHostEncrypted(host, port);
+        if (!ssl->waitForEncrypted(int(deadline.remainingTime()))) {
+            QStringList why;
+            for (const QSslError &e : ssl->sslHandshakeErrors())
+                why << e.errorString();
+            return why.isEmpty() ? ssl->errorString() : why.join(QStringLiteral("; "));
         }
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -166,77 +219,14 @@ private:
         QByteArray body;
         try {
             while (m_socket && m_reader.Next(*m_socket, body))
-                Deliver(TransportProtocol::Decode(body));
+                m_d.Deliver(TransportProtocol::Decode(body));
         } catch (const Exception &e) {
-            FailAll(e.ClassName(), e.Message());
+            {
+                QMutexLocker lock(&m_d.mutex);
+                m_d.FailAll(e.ClassName(), e.Message());
+            }
             Shut(e.Message());
         }
-    }
-
-    void Deliver(TransportProtocol::TMessage message)
-    {
-        using TransportProtocol::EMessageKind;
-        switch (message.kind) {
-        case EMessageKind::Return:
-        case EMessageKind::Error: {
-            if (message.kind == EMessageKind::Error && message.id == 0) {
-                // The server refuses the connection as a whole; it hangs up next.
-                FailAll(message.errorClass, message.errorMessage);
-                return;
-            }
-            QMutexLocker lock(&m_d.mutex);
-            TPendingCall *p = m_d.pending.take(message.id);
-            if (!p)
-                return; // the caller gave up waiting
-            p->reply = std::move(message);
-            p->done = true;
-            p->wake.wakeAll();
-            return;
-        }
-        case EMessageKind::Status:
-            AnswerStatus(message.statusId, message.statusText);
-            return;
-        default:
-            throw ETransportProtocolError(QStringLiteral("Unexpected message from the server"));
-        }
-    }
-
-    void FailAll(const QString &errorClass, const QString &errorMessage)
-    {
-        QMutexLocker lock(&m_d.mutex);
-        for (TPendingCall *p : std::as_const(m_d.pending)) {
-            p->reply.kind = TransportProtocol::EMessageKind::Error;
-            p->reply.errorClass = errorClass;
-            p->reply.errorMessage = errorMessage;
-            p->done = true;
-            p->wake.wakeAll();
-        }
-        m_d.pending.clear();
-    }
-
-    void AnswerStatus(quint64 statusId, const QString &text)
-    {
-        TTransportClient::TStatusHandler handler;
-        {
-            QMutexLocker lock(&m_d.mutex);
-            handler = m_d.statusHandler;
-        }
-        if (!handler) {
-            Write(TransportFrame::Pack(TransportProtocol::EncodeAnswer(statusId, false), m_d.options.maxFrameSize));
-            return;
-        }
-        // Off the network thread, so a slow handler never holds up replies.
-        TTransportClient::TPrivate *d = &m_d;
-        m_d.statusWorkers.start([d, handler, statusId, text] {
-            bool cancel = false;
-            try {
-                cancel = handler(text);
-            } catch (...) {
-                cancel = false;
-            }
-            QMutexLocker lock(&d->mutex);
-            d->PostWrite(TransportFrame::Pack(TransportProtocol::EncodeAnswer(statusId, cancel), d->options.maxFrameSize));
-        });
     }
 
     TTransportClient::TPrivate &m_d;
@@ -252,6 +242,194 @@ void TTransportClient::TPrivate::PostWrite(const QByteArray &frame)
         return;
     TClientIo *target = io;
     QMetaObject::invokeMethod(target, [target, frame] { target->Write(frame); }, Qt::QueuedConnection);
+}
+
+void TTransportClient::TPrivate::Send(const QByteArray &frame)
+{
+    std::shared_ptr<TTransportClientSocket> plain;
+    {
+        QMutexLocker lock(&mutex);
+        if (io) {
+            PostWrite(frame);
+            return;
+        }
+        if (!connected)
+            return;
+        plain = socket;
+    }
+    const QString error = plain ? plain->Send(frame) : QString();
+    if (!error.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        if (socket == plain)
+            Lose(error);
+    }
+}
+
+// A frame from the server, on whichever thread read it.
+void TTransportClient::TPrivate::Deliver(TransportProtocol::TMessage message)
+{
+    using TransportProtocol::EMessageKind;
+    switch (message.kind) {
+    case EMessageKind::Return:
+    case EMessageKind::Error: {
+        QMutexLocker lock(&mutex);
+        if (message.kind == EMessageKind::Error && message.id == 0) {
+            // The server refuses the connection as a whole; it hangs up next.
+            FailAll(message.errorClass, message.errorMessage);
+            return;
+        }
+        TPendingCall *p = pending.take(message.id);
+        if (!p)
+            return; // the caller gave up waiting
+        p->reply = std::move(message);
+        p->done = true;
+        p->wake.wakeAll();
+        return;
+    }
+    case EMessageKind::Status:
+        AnswerStatus(message.statusId, message.statusText);
+        return;
+    default:
+        throw ETransportProtocolError(QStringLiteral("Unexpected message from the server"));
+    }
+}
+
+void TTransportClient::TPrivate::AnswerStatus(quint64 statusId, const QString &text)
+{
+    TStatusHandler handler;
+    {
+        QMutexLocker lock(&mutex);
+        handler = statusHandler;
+    }
+    if (!handler) {
+        Send(TransportProtocol::AnswerFrame(statusId, false, options.maxFrameSize));
+        return;
+    }
+    // Off the reading thread, so a slow handler never holds up replies.
+    statusWorkers.start([this, handler, statusId, text] {
+        bool cancel = false;
+        try {
+            cancel = handler(text);
+        } catch (...) {
+            cancel = false;
+        }
+        Send(TransportProtocol::AnswerFrame(statusId, cancel, options.maxFrameSize));
+    });
+}
+
+// One read of a plain connection by the holder of the reading role, its
+// whole frames delivered. Returns what TTransportClientSocket::Receive does;
+// a connection that ended or broke has been given up.
+qint64 TTransportClient::TPrivate::ReadOnce(TTransportClientSocket &from, QDeadlineTimer deadline, bool wait)
+{
+    if (readBuffer.size() < kReadChunk)
+        readBuffer.resize(kReadChunk);
+    QString error;
+    const qint64 n = wait ? from.Receive(readBuffer.data(), kReadChunk, deadline, &error)
+                          : from.ReceiveWaiting(readBuffer.data(), kReadChunk, &error);
+    if (n == TTransportClientSocket::kTimedOut)
+        return n;
+    if (n <= 0) {
+        QMutexLocker lock(&mutex);
+        Lose(n == TTransportClientSocket::kEnded ? QStringLiteral("The server closed the connection") : error);
+        return n;
+    }
+    QByteArrayView input(readBuffer.constData(), n);
+    QByteArray body;
+    try {
+        while (frames.Next(input, body))
+            Deliver(TransportProtocol::Decode(body));
+    } catch (const Exception &e) {
+        QMutexLocker lock(&mutex);
+        FailAll(e.ClassName(), e.Message());
+        Lose(e.Message());
+        return TTransportClientSocket::kFailed;
+    }
+    return n;
+}
+
+// Between calls nobody else reads: a server that hangs up, or refuses the
+// connection as a whole, is noticed here. While callers come and go the
+// watcher mostly sleeps, so their replies do not wake it as well.
+void TTransportClient::TPrivate::Watch(std::shared_ptr<TTransportClientSocket> watched)
+{
+    QMutexLocker lock(&mutex);
+    while (!stopping) {
+        if (reader != EReader::None || !connected) {
+            watcherPause.wait(&mutex, kWatcherPauseMs);
+            continue;
+        }
+        reader = EReader::WatcherWaiting;
+        const quint64 turns = callerTurns;
+        lock.unlock();
+        watched->WaitReadable();
+        lock.relock();
+        if (stopping)
+            break;
+        if (callerTurns != turns) {
+            if (reader == EReader::WatcherWaiting)
+                ReaderFree();
+            watcherPause.wait(&mutex, kWatcherPauseMs);
+            continue;
+        }
+        reader = EReader::WatcherReading;
+        lock.unlock();
+        ReadOnce(*watched, QDeadlineTimer(0), false);
+        lock.relock();
+        ReaderFree();
+    }
+    if (reader == EReader::WatcherWaiting)
+        ReaderFree();
+}
+
+QString TTransportClient::TPrivate::OpenPlain(const QString &host, quint16 port, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    auto opened = std::make_shared<TTransportClientSocket>();
+    QString error = opened->Open(host, port, deadline);
+    if (!error.isEmpty())
+        return error;
+    // Exactly the greeting is read, so nothing after it is taken from the callers.
+    const auto readExactly = [&](char *to, qint64 size) {
+        for (qint64 got = 0; got < size;) {
+            const qint64 n = opened->Receive(to + got, size - got, deadline, &error);
+            if (n == TTransportClientSocket::kTimedOut)
+                error = QStringLiteral("Socket operation timed out");
+            else if (n == TTransportClientSocket::kEnded)
+                error = QStringLiteral("The remote host closed the connection");
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    };
+    char header[TransportFrame::kHeaderSize];
+    if (!readExactly(header, sizeof header))
+        return QStringLiteral("The server did not greet in time: %1").arg(error);
+    const qint64 size = qFromBigEndian<quint32>(header);
+    if (size > options.maxFrameSize)
+        return TransportFrame::TooLargeMessage(size, options.maxFrameSize);
+    QByteArray body(size, Qt::Uninitialized);
+    if (!readExactly(body.data(), size))
+        return QStringLiteral("The server did not greet in time: %1").arg(error);
+    frames = TTransportFrameReader(options.maxFrameSize);
+    try {
+        const TransportProtocol::TMessage hello = TransportProtocol::Decode(body);
+        if (hello.kind != TransportProtocol::EMessageKind::Hello)
+            return QStringLiteral("The server did not greet: %1").arg(hello.errorMessage);
+        QMutexLocker lock(&mutex);
+        sessionId = hello.sessionId;
+        serverMaxFrameSize = hello.maxFrameSize > 0 ? hello.maxFrameSize : options.maxFrameSize;
+        socket = opened;
+        connected = true;
+        lostReason.clear();
+        stopping = false;
+        reader = EReader::None;
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    watcher = std::thread([this, opened] { Watch(opened); });
+    return {};
 }
 
 TTransportClient::TTransportClient() : TTransportClient(TTransportClientOptions())
@@ -285,23 +463,27 @@ void TTransportClient::Connect(const QString &host, quint16 port, int timeoutMs)
     if (IsConnected())
         return;
     Disconnect(); // the remains of a lost connection
-    if (d->options.tls && !QSslSocket::supportsSsl())
-        throw ETransportConnectError(QStringLiteral("TLS is not available on this computer"));
-    d->thread.Start();
     QString error;
-    d->thread.RunBlocking([this, &error, host, port, timeoutMs] {
-        auto io = std::make_unique<TClientIo>(*d);
-        error = io->Open(host, port, timeoutMs);
-        if (!error.isEmpty())
-            return;
-        {
-            QMutexLocker lock(&d->mutex);
-            d->io = io.get();
-            d->connected = true;
-            d->lostReason.clear();
-        }
-        io.release()->Start();
-    });
+    if (!d->options.tls) {
+        error = d->OpenPlain(host, port, timeoutMs);
+    } else {
+        if (!QSslSocket::supportsSsl())
+            throw ETransportConnectError(QStringLiteral("TLS is not available on this computer"));
+        d->thread.Start();
+        d->thread.RunBlocking([this, &error, host, port, timeoutMs] {
+            auto io = std::make_unique<TClientIo>(*d);
+            error = io->Open(host, port, timeoutMs);
+            if (!error.isEmpty())
+                return;
+            {
+                QMutexLocker lock(&d->mutex);
+                d->io = io.get();
+                d->connected = true;
+                d->lostReason.clear();
+            }
+            io.release()->Start();
+        });
+    }
     if (!error.isEmpty()) {
         Disconnect();
         throw ETransportConnectError(error);
@@ -324,7 +506,20 @@ void TTransportClient::Disconnect()
         });
         d->thread.Stop();
     }
+    {
+        QMutexLocker lock(&d->mutex);
+        d->stopping = true;
+        if (d->socket)
+            d->socket->Shutdown();
+        d->watcherPause.wakeAll();
+    }
+    if (d->watcher.joinable())
+        d->watcher.join();
     QMutexLocker lock(&d->mutex);
+    // A caller reading sees the end and leaves; the socket goes with the last user.
+    while (d->reader == EReader::Caller)
+        d->readerLeft.wait(&d->mutex);
+    d->socket.reset();
     d->FailAllLost(d->lostReason.isEmpty() ? QStringLiteral("Disconnected") : d->lostReason);
     d->sessionId.clear();
 }
@@ -369,23 +564,49 @@ TTransportValue TTransportClient::Call(const QString &method, TTransportValues &
         limit = qMin(d->options.maxFrameSize, d->serverMaxFrameSize);
     }
     const quint64 id = ++d->lastCallId;
-    const QByteArray frame = TransportFrame::Pack(TransportProtocol::EncodeCall(id, method, args, onceKey), limit);
+    const QByteArray frame = TransportProtocol::CallFrame(id, method, args, onceKey, limit);
 
     TPendingCall call;
+    const int timeoutMs = d->options.callTimeoutMs;
+    const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const auto timedOut = [&] {
+        d->pending.remove(id);
+        return ETransportTimeout(QStringLiteral("Server method %1 did not answer within %2 ms").arg(method).arg(timeoutMs));
+    };
     {
         QMutexLocker lock(&d->mutex);
         if (!d->connected)
             throw ETransportConnectionLost(LostMessage(d->lostReason));
         d->pending.insert(id, &call);
-        d->PostWrite(frame);
-        const int timeoutMs = d->options.callTimeoutMs;
-        QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+        const std::shared_ptr<TTransportClientSocket> plain = d->socket;
+        if (plain) {
+            lock.unlock();
+            d->Send(frame);
+            lock.relock();
+        } else {
+            d->PostWrite(frame);
+        }
         while (!call.done) {
-            if (!call.wake.wait(&d->mutex, deadline) && !call.done) {
-                d->pending.remove(id);
-                throw ETransportTimeout(
-                    QStringLiteral("Server method %1 did not answer within %2 ms").arg(method).arg(timeoutMs));
+            // A plain connection's reply is read by a waiting caller, this one when nobody reads.
+            if (plain && (d->reader == EReader::None || d->reader == EReader::WatcherWaiting)) {
+                d->reader = EReader::Caller;
+                ++d->callerTurns;
+                qint64 n = 0;
+                while (!call.done && n >= 0 && d->socket == plain) {
+                    lock.unlock();
+                    n = d->ReadOnce(*plain, deadline, true);
+                    lock.relock();
+                }
+                if (!call.done && n == TTransportClientSocket::kTimedOut) {
+                    const ETransportTimeout e = timedOut();
+                    d->ReaderFree();
+                    throw e;
+                }
+                d->ReaderFree();
+                continue;
             }
+            if (!call.wake.wait(&d->mutex, deadline) && !call.done)
+                throw timedOut();
         }
     }
     if (call.lost)

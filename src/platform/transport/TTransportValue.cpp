@@ -1,10 +1,12 @@
 #include "platform/transport/TTransportValue.h"
 
+#include "platform/transport/TTransportJsonWriter.h"
 #include "platform/transport/TransportExceptions.h"
 
 #include <QJsonObject>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -208,6 +210,53 @@ QJsonValue TTransportValue::ToJson() const
         break;
     }
     return o;
+}
+
+void TTransportValue::WriteJson(TTransportJsonWriter &writer) const
+{
+    writer.BeginObject();
+    writer.Key(QLatin1StringView("t"));
+    writer.PlainString(TagOf(m_kind).tag);
+    if (m_kind != EKind::Null)
+        writer.Key(QLatin1StringView("v"));
+    switch (m_kind) {
+    case EKind::Null:
+        break;
+    case EKind::Text:
+    case EKind::ParamList:
+    case EKind::Dataset:
+    case EKind::Object:
+        writer.String(std::get<QString>(m_data));
+        break;
+    case EKind::Boolean:
+        writer.Boolean(std::get<bool>(m_data));
+        break;
+    case EKind::Int16:
+    case EKind::Int32:
+        writer.Integer(std::get<qint64>(m_data));
+        break;
+    case EKind::Int64: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::get<qint64>(m_data)).ptr;
+        writer.PlainString(QLatin1StringView(digits, end - digits));
+        break;
+    }
+    case EKind::Double:
+        writer.String(DoubleToText(std::get<double>(m_data)));
+        break;
+    case EKind::DateTime: {
+        const QDateTime &dt = std::get<QDateTime>(m_data);
+        if (dt.isValid())
+            writer.String(dt.toString(Qt::ISODateWithMs));
+        else
+            writer.Null();
+        break;
+    }
+    case EKind::Blob:
+        writer.PlainString(QLatin1StringView(std::get<QByteArray>(m_data).toBase64()));
+        break;
+    }
+    writer.EndObject();
 }
 
 TTransportValue TTransportValue::FromJson(const QJsonValue &json)

@@ -8,6 +8,8 @@
 
 #include <variant>
 
+class TTransportJsonWriter;
+
 // One typed argument, in-out value or result of a server-method call. The
 // kind travels with the value, so both sides agree on what sits at each
 // position. Parameter lists, datasets and objects travel as their dataset
@@ -53,6 +55,8 @@ public:
     // are written as text so no JSON reader rounds them.
     QJsonValue ToJson() const;
     static TTransportValue FromJson(const QJsonValue &json);
+    // The same wire form written straight into a message.
+    void WriteJson(TTransportJsonWriter &writer) const;
 
     static QString KindName(EKind kind);
 

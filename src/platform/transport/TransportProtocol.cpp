@@ -1,5 +1,6 @@
 #include "platform/transport/TransportProtocol.h"
 
+#include "platform/transport/TTransportJsonWriter.h"
 #include "platform/transport/TransportExceptions.h"
 
 #include <QJsonArray>
@@ -16,26 +17,9 @@ namespace {
 const QLatin1StringView kKind("k");
 const QLatin1StringView kId("id");
 
-QByteArray Compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 // Ids travel as decimal text: a JSON number is read back through a double,
 // which holds neither every 64-bit value nor the difference between 5 and
 // 5.0000000000000001.
-QJsonValue IdText(quint64 id)
-{
-    return QString::number(id);
-}
-
-QJsonObject Header(const char *kind, quint64 id)
-{
-    QJsonObject o;
-    o.insert(kKind, QLatin1String(kind));
-    o.insert(kId, IdText(id));
-    return o;
-}
 
 [[noreturn]] void Bad(const QString &what)
 {
@@ -60,61 +44,162 @@ quint64 IdOf(const QJsonObject &o, QLatin1StringView key, const char *what = "id
     return id;
 }
 
+// The writers put each object's keys in sorted order, as QJsonObject does,
+// so the text is the one a document of the same content gives.
+void WriteCall(TTransportJsonWriter &w, quint64 id, const QString &method, const TTransportValues &args,
+               const QString &onceKey)
+{
+    w.BeginObject();
+    w.Key(QLatin1StringView("a"));
+    w.BeginArray();
+    for (const TTransportValue &v : args)
+        v.WriteJson(w);
+    w.EndArray();
+    w.Key(kId);
+    w.UnsignedText(id);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView("call"));
+    w.Key(QLatin1StringView("m"));
+    w.String(method);
+    if (!onceKey.isEmpty()) {
+        w.Key(QLatin1StringView("once"));
+        w.String(onceKey);
+    }
+    w.EndObject();
+}
+
+void WriteReturn(TTransportJsonWriter &w, quint64 id, const TTransportValue &result,
+                 const QList<QPair<int, TTransportValue>> &outs)
+{
+    w.BeginObject();
+    w.Key(kId);
+    w.UnsignedText(id);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView("ret"));
+    w.Key(QLatin1StringView("o"));
+    w.BeginArray();
+    for (const auto &[pos, value] : outs) {
+        w.BeginArray();
+        w.Integer(pos);
+        value.WriteJson(w);
+        w.EndArray();
+    }
+    w.EndArray();
+    w.Key(QLatin1StringView("r"));
+    result.WriteJson(w);
+    w.EndObject();
+}
+
+void WriteError(TTransportJsonWriter &w, quint64 id, const QString &errorClass, const QString &message)
+{
+    w.BeginObject();
+    w.Key(QLatin1StringView("c"));
+    w.String(errorClass);
+    w.Key(QLatin1StringView("e"));
+    w.String(message);
+    w.Key(kId);
+    w.UnsignedText(id);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView("err"));
+    w.EndObject();
+}
+
+void WriteStatus(TTransportJsonWriter &w, quint64 callId, quint64 statusId, const QString &text)
+{
+    w.BeginObject();
+    w.Key(kId);
+    w.UnsignedText(callId);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView("st"));
+    w.Key(QLatin1StringView("s"));
+    w.UnsignedText(statusId);
+    w.Key(QLatin1StringView("x"));
+    w.String(text);
+    w.EndObject();
+}
+
+void WriteAnswer(TTransportJsonWriter &w, quint64 statusId, bool cancel)
+{
+    w.BeginObject();
+    w.Key(QLatin1StringView("cancel"));
+    w.Boolean(cancel);
+    w.Key(kId);
+    w.UnsignedText(statusId);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView("ans"));
+    w.EndObject();
+}
+
+// A body of the message (framed false) or its whole frame.
+template <class F> QByteArray Written(bool framed, qint64 maxFrameSize, F write)
+{
+    TTransportJsonWriter w(framed);
+    write(w);
+    return framed ? w.TakeFrame(maxFrameSize) : w.TakeBody();
+}
+
 } // namespace
 
 QByteArray EncodeCall(quint64 id, const QString &method, const TTransportValues &args, const QString &onceKey)
 {
-    QJsonObject o = Header("call", id);
-    o.insert(QLatin1String("m"), method);
-    if (!onceKey.isEmpty())
-        o.insert(QLatin1String("once"), onceKey);
-    QJsonArray a;
-    for (const TTransportValue &v : args)
-        a.append(v.ToJson());
-    o.insert(QLatin1String("a"), a);
-    return Compact(o);
+    return Written(false, 0, [&](TTransportJsonWriter &w) { WriteCall(w, id, method, args, onceKey); });
 }
 
 QByteArray EncodeReturn(quint64 id, const TTransportValue &result, const QList<QPair<int, TTransportValue>> &outs)
 {
-    QJsonObject o = Header("ret", id);
-    o.insert(QLatin1String("r"), result.ToJson());
-    QJsonArray a;
-    for (const auto &[pos, value] : outs)
-        a.append(QJsonArray{pos, value.ToJson()});
-    o.insert(QLatin1String("o"), a);
-    return Compact(o);
+    return Written(false, 0, [&](TTransportJsonWriter &w) { WriteReturn(w, id, result, outs); });
 }
 
 QByteArray EncodeError(quint64 id, const QString &errorClass, const QString &message)
 {
-    QJsonObject o = Header("err", id);
-    o.insert(QLatin1String("c"), errorClass);
-    o.insert(QLatin1String("e"), message);
-    return Compact(o);
+    return Written(false, 0, [&](TTransportJsonWriter &w) { WriteError(w, id, errorClass, message); });
 }
 
 QByteArray EncodeStatus(quint64 callId, quint64 statusId, const QString &text)
 {
-    QJsonObject o = Header("st", callId);
-    o.insert(QLatin1String("s"), IdText(statusId));
-    o.insert(QLatin1String("x"), text);
-    return Compact(o);
+    return Written(false, 0, [&](TTransportJsonWriter &w) { WriteStatus(w, callId, statusId, text); });
 }
 
 QByteArray EncodeAnswer(quint64 statusId, bool cancel)
 {
-    QJsonObject o = Header("ans", statusId);
-    o.insert(QLatin1String("cancel"), cancel);
-    return Compact(o);
+    return Written(false, 0, [&](TTransportJsonWriter &w) { WriteAnswer(w, statusId, cancel); });
+}
+
+QByteArray CallFrame(quint64 id, const QString &method, const TTransportValues &args, const QString &onceKey,
+                     qint64 maxFrameSize)
+{
+    return Written(true, maxFrameSize, [&](TTransportJsonWriter &w) { WriteCall(w, id, method, args, onceKey); });
+}
+
+QByteArray ReturnFrame(quint64 id, const TTransportValue &result, const QList<QPair<int, TTransportValue>> &outs,
+                       qint64 maxFrameSize)
+{
+    return Written(true, maxFrameSize, [&](TTransportJsonWriter &w) { WriteReturn(w, id, result, outs); });
+}
+
+QByteArray ErrorFrame(quint64 id, const QString &errorClass, const QString &message, qint64 maxFrameSize)
+{
+    return Written(true, maxFrameSize, [&](TTransportJsonWriter &w) { WriteError(w, id, errorClass, message); });
+}
+
+QByteArray StatusFrame(quint64 callId, quint64 statusId, const QString &text, qint64 maxFrameSize)
+{
+    return Written(true, maxFrameSize, [&](TTransportJsonWriter &w) { WriteStatus(w, callId, statusId, text); });
+}
+
+QByteArray AnswerFrame(quint64 statusId, bool cancel, qint64 maxFrameSize)
+{
+    return Written(true, maxFrameSize, [&](TTransportJsonWriter &w) { WriteAnswer(w, statusId, cancel); });
 }
 
 QByteArray EncodeHello(const QString &sessionId, qint64 maxFrameSize)
 {
-    QJsonObject o = Header("hello", 0);
+    QJsonObject o;
+    o.insert(kKind, QLatin1String("hello"));
+    o.insert(kId, QStringLiteral("0"));
     o.insert(QLatin1String("session"), sessionId);
     o.insert(QLatin1String("max"), double(maxFrameSize));
-    return Compact(o);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 TMessage Decode(const QByteArray &body)

@@ -45,6 +45,16 @@ QByteArray EncodeStatus(quint64 callId, quint64 statusId, const QString &text);
 QByteArray EncodeAnswer(quint64 statusId, bool cancel);
 QByteArray EncodeHello(const QString &sessionId, qint64 maxFrameSize);
 
+// The same messages as whole frames, written once with their header; raise
+// ETransportFrameTooLarge above maxFrameSize.
+QByteArray CallFrame(quint64 id, const QString &method, const TTransportValues &args, const QString &onceKey,
+                     qint64 maxFrameSize);
+QByteArray ReturnFrame(quint64 id, const TTransportValue &result, const QList<QPair<int, TTransportValue>> &outs,
+                       qint64 maxFrameSize);
+QByteArray ErrorFrame(quint64 id, const QString &errorClass, const QString &message, qint64 maxFrameSize);
+QByteArray StatusFrame(quint64 callId, quint64 statusId, const QString &text, qint64 maxFrameSize);
+QByteArray AnswerFrame(quint64 statusId, bool cancel, qint64 maxFrameSize);
+
 // Raises ETransportProtocolError for a body that is not a valid message.
 TMessage Decode(const QByteArray &body);
 

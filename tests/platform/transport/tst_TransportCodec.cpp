@@ -3,9 +3,14 @@
 #include "platform/transport/TransportExceptions.h"
 #include "platform/transport/TransportProtocol.h"
 
+#include "platform/transport/TransportFrame.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(TTransportValue)
 
 class TestTransportCodec : public QObject
 {
@@ -21,7 +26,106 @@ class TestTransportCodec : public QObject
         };
     }
 
+    // What a JSON document of the message gives, built as a reference.
+    static QByteArray Document(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+    static QJsonObject Header(const char *kind, quint64 id)
+    {
+        return QJsonObject{{QStringLiteral("k"), QLatin1String(kind)}, {QStringLiteral("id"), QString::number(id)}};
+    }
+
 private slots:
+    void encodersWriteWhatADocumentWould_data()
+    {
+        QTest::addColumn<TTransportValue>("value");
+        QTest::addColumn<QString>("text");
+        QString controls;
+        for (char16_t c = 0; c < 0x80; ++c)
+            controls += QChar(c);
+        const QString lone = QString(QChar(0xD83D)) + QLatin1Char('a') + QChar(0xDE00) + QChar(0xDE00) + QChar(0xD83D);
+        QTest::newRow("null") << TTransportValue() << QString();
+        QTest::newRow("every ASCII character") << TTransportValue::Text(controls) << controls;
+        QTest::newRow("two, three and four UTF-8 bytes")
+            << TTransportValue::Dataset(QStringLiteral("{\"n\":\"K\u00f6ln \u6771\u4eac \U0001F600 \u2028\uFFFF\"}"))
+            << QStringLiteral("\u00e9\u07ff\u0800\uFEFF\U0010FFFF");
+        QTest::newRow("surrogates without partners") << TTransportValue::Text(lone) << lone;
+        QTest::newRow("long text") << TTransportValue::ParamList(QString(10000, QChar(0x00e9)) + QLatin1Char('"'))
+                                   << QString(9000, QLatin1Char('\\'));
+        QTest::newRow("boolean") << TTransportValue::Boolean(false) << QStringLiteral("x");
+        QTest::newRow("int16") << TTransportValue::Int16(-32768) << QStringLiteral("Fetching\t12");
+        QTest::newRow("int32") << TTransportValue::Int32(INT32_MIN) << QString();
+        QTest::newRow("int64") << TTransportValue::Int64(std::numeric_limits<qint64>::min()) << QString();
+        QTest::newRow("double") << TTransportValue::Double(-1.0 / 3.0) << QString();
+        QTest::newRow("date-time") << TTransportValue::DateTime(QDateTime(QDate(2010, 6, 1), QTime(8, 0, 0, 7), Qt::UTC))
+                                   << QString();
+        QTest::newRow("no date") << TTransportValue::DateTime(QDateTime()) << QString();
+        QTest::newRow("blob") << TTransportValue::Blob(QByteArray("\0\xff\x80 blob", 9)) << QString();
+        QTest::newRow("object") << TTransportValue::Object(QStringLiteral("{}")) << QString();
+    }
+    void encodersWriteWhatADocumentWould()
+    {
+        QFETCH(TTransportValue, value);
+        QFETCH(QString, text);
+        using namespace TransportProtocol;
+        const quint64 id = std::numeric_limits<quint64>::max();
+        const QJsonValue json = value.ToJson();
+
+        QJsonObject call = Header("call", id);
+        call.insert(QStringLiteral("m"), QStringLiteral("TdmX.Run"));
+        call.insert(QStringLiteral("a"), QJsonArray{json, json});
+        QCOMPARE(EncodeCall(id, QStringLiteral("TdmX.Run"), {value, value}), Document(call));
+        call.insert(QStringLiteral("once"), text);
+        if (!text.isEmpty())
+            QCOMPARE(EncodeCall(id, QStringLiteral("TdmX.Run"), {value, value}, text), Document(call));
+
+        QJsonObject ret = Header("ret", 5);
+        ret.insert(QStringLiteral("r"), json);
+        ret.insert(QStringLiteral("o"), QJsonArray{QJsonArray{13, json}, QJsonArray{0, json}});
+        QCOMPARE(EncodeReturn(5, value, {{13, value}, {0, value}}), Document(ret));
+        ret.insert(QStringLiteral("o"), QJsonArray());
+        QCOMPARE(EncodeReturn(5, value, {}), Document(ret));
+
+        QJsonObject err = Header("err", 0);
+        err.insert(QStringLiteral("c"), text);
+        err.insert(QStringLiteral("e"), text + QStringLiteral("!"));
+        QCOMPARE(EncodeError(0, text, text + QStringLiteral("!")), Document(err));
+
+        QJsonObject status = Header("st", 9);
+        status.insert(QStringLiteral("s"), QString::number(id));
+        status.insert(QStringLiteral("x"), text);
+        QCOMPARE(EncodeStatus(9, id, text), Document(status));
+
+        QJsonObject answer = Header("ans", id);
+        answer.insert(QStringLiteral("cancel"), true);
+        QCOMPARE(EncodeAnswer(id, true), Document(answer));
+
+        // A frame is its header and the same body, and both sides read it back.
+        const qint64 limit = TransportFrame::kDefaultMaxFrameSize;
+        QCOMPARE(CallFrame(7, QStringLiteral("TdmX.Run"), {value}, text, limit),
+                 TransportFrame::Pack(EncodeCall(7, QStringLiteral("TdmX.Run"), {value}, text), limit));
+        QCOMPARE(ReturnFrame(7, value, {{1, value}}, limit), TransportFrame::Pack(EncodeReturn(7, value, {{1, value}}), limit));
+        QCOMPARE(ErrorFrame(7, text, text, limit), TransportFrame::Pack(EncodeError(7, text, text), limit));
+        QCOMPARE(StatusFrame(7, 8, text, limit), TransportFrame::Pack(EncodeStatus(7, 8, text), limit));
+        QCOMPARE(AnswerFrame(7, false, limit), TransportFrame::Pack(EncodeAnswer(7, false), limit));
+        const TMessage back = Decode(EncodeCall(7, QStringLiteral("TdmX.Run"), {value}, text));
+        QCOMPARE(back.args.size(), 1);
+        QVERIFY(back.args.at(0) == value);
+        QCOMPARE(back.onceKey, text);
+    }
+
+    void framesAboveTheLimitAreRefused()
+    {
+        using namespace TransportProtocol;
+        const QByteArray body = EncodeCall(1, QStringLiteral("T.M"), {TTransportValue::Text(QString(100, u'x'))});
+        QCOMPARE(CallFrame(1, QStringLiteral("T.M"), {TTransportValue::Text(QString(100, u'x'))}, {}, body.size()).size(),
+                 body.size() + TransportFrame::kHeaderSize);
+        try {
+            CallFrame(1, QStringLiteral("T.M"), {TTransportValue::Text(QString(100, u'x'))}, {}, body.size() - 1);
+            QFAIL("no exception");
+        } catch (const ETransportFrameTooLarge &e) {
+            QCOMPARE(e.Message(), TransportFrame::TooLargeMessage(body.size(), body.size() - 1));
+        }
+    }
+
     void int64TravelsAsText()
     {
         // A JSON number would be read back as a double and lose the low bits.
