@@ -5,8 +5,13 @@
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "foundation/DatasetJSONConverter.h"
 #include "support/TestDatabases.h"
+#include <QTest>
 #include <QUuid>
+#include <map>
+
+Q_DECLARE_METATYPE(TSqlEngine)
 
 // Small tables of the tests, never the program's own.
 namespace ServerTestTables
@@ -31,6 +36,84 @@ inline void Create(TTestDatabase &Db)
                             "AGENCY_LINKNO integer not null, DESCR varchar(40))"));
 }
 
+// The first column of the rows of Sql, joined with commas.
+inline QString Texts(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    QStringList texts;
+    for (const QVariantList &r : t->SelectRows(Sql))
+        texts << r.value(0).toString();
+    return texts.join(QLatin1Char(','));
+}
+
+// One data row per engine, in the column "engine".
+inline void EngineRows()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    for (TSqlEngine e : TestDatabases::Engines())
+        QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+}
+
+// A client's dataset of the module, empty, with its change log.
+inline std::unique_ptr<TClientDataSet> ClientDataset(TdmBaseDataSnap &M)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    if (M.VeskoFieldDefs().Count() == 0)
+        M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
+    TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds->FieldDefs(), false);
+    ds->CreateDataSet();
+    return ds;
+}
+
+// The changes of the dataset as the client sends them.
+inline QString DeltaJSON(TClientDataSet &Ds)
+{
+    const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Ds, QStringLiteral("Delta"));
+    TJSONObject obj;
+    if (pair)
+        obj.AddPair(pair->Name, pair->Value);
+    return QString::fromUtf8(TJSONValue(obj).ToJSON());
+}
+
+// Changes one field of the current row.
+inline void SetText(TClientDataSet &Ds, const char *Field, const QString &Value)
+{
+    Ds.Edit();
+    Ds.FieldByName(Field)->SetAsString(Value);
+    Ds.Post();
+}
+
+// A row of an item dataset.
+inline void AddItem(TClientDataSet &Ds, qint64 Key, const QString &Code, const QString &Name)
+{
+    Ds.Append();
+    Ds.FieldByName("ITEMNO")->SetAsLargeInt(Key);
+    Ds.FieldByName("CODE")->SetAsString(Code);
+    Ds.FieldByName("NAME")->SetAsString(Name);
+    Ds.FieldByName("GRP")->SetAsInteger(1);
+    Ds.Post();
+}
+
+// The databases of one test program, one per engine, each with the test tables.
+class TServerTestDatabases
+{
+public:
+    void Create(const QString &Tag)
+    {
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, Tag);
+            ServerTestTables::Create(*m_dbs[int(e)]);
+        }
+    }
+    void Clear() { m_dbs.clear(); }
+    TTestDatabase &operator()(TSqlEngine e) { return *m_dbs.at(int(e)); }
+    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(*m_dbs.at(int(e)), Sql); }
+
+private:
+    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
+};
+
 // A session on the test database, agency 1.
 inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db, int AgencyNo = 1)
 {
@@ -47,6 +130,14 @@ inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db, int A
     s->SetAppUserName(QStringLiteral("tester"));
     s->SetAppType(1);
     s->SetSessionID(QUuid::createUuid().toString());
+    return s;
+}
+
+// A new session of the agency for the module; the caller keeps it while the module works.
+inline std::unique_ptr<TBaseDatabaseDataModule> Bind(TTestDatabase &Db, TdmBaseDataSnap &Module, int AgencyNo = 1)
+{
+    auto s = Session(Db, AgencyNo);
+    Module.SetDatabaseDM(s.get());
     return s;
 }
 }

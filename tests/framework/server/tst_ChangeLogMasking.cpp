@@ -2,9 +2,9 @@
 #include "foundation/DebugLog.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include <QtTest>
-#include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace ServerTestTables;
 
 // Card numbers never reach the change log or the debug log in full: the
 // session module masks every change-log text it writes (texts from
@@ -13,8 +13,7 @@ Q_DECLARE_METATYPE(TSqlEngine)
 class tst_ChangeLogMasking : public QObject
 {
     Q_OBJECT
-    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
-    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
+    TServerTestDatabases Db;
     // Description, old and new value of the newest row of the action.
     QStringList Row(TSqlEngine e, const QString &Action)
     {
@@ -29,7 +28,7 @@ class tst_ChangeLogMasking : public QObject
     }
     static std::unique_ptr<TBaseDatabaseDataModule> LoggedInSession(TTestDatabase &Db)
     {
-        auto s = ServerTestTables::Session(Db);
+        auto s = Session(Db);
         s->SetLoggedIn(true);
         s->SetUserAuthorization(2);
         return s;
@@ -45,14 +44,8 @@ class tst_ChangeLogMasking : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvchglog"));
-            ServerTestTables::Create(*m_dbs[int(e)]);
-        }
-    }
-    void cleanupTestCase() { m_dbs.clear(); }
+    void initTestCase() { Db.Create(QStringLiteral("srvchglog")); }
+    void cleanupTestCase() { Db.Clear(); }
 
     void rowTexts_data()
     {

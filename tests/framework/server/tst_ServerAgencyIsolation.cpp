@@ -1,11 +1,10 @@
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-#include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace ServerTestTables;
 
 // Rows whose key repeats in every agency: only the agency tells them apart.
 class TdmServerSfwAgencyItem : public TdmServerBaseUpdateDataset
@@ -46,26 +45,20 @@ public:
 class tst_ServerAgencyIsolation : public QObject
 {
     Q_OBJECT
-    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
-    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
-    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
+    TServerTestDatabases Db;
+    void Exec(TSqlEngine e, const QString &Sql) { Db.Exec(e, Sql); }
+    // Agency 2's rows as Fill leaves them.
+    const QString kTheirs = QStringLiteral("only theirs,theirs,theirs too");
     QString Names(TSqlEngine e, const QString &Table, int Agency)
     {
-        auto c = Db(e).Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        QStringList names;
-        for (const QVariantList &r :
-             t->SelectRows(QStringLiteral("select NAME from %1 where AGENCY_LINKNO=%2 order by NAME").arg(Table).arg(Agency)))
-            names << r.value(0).toString();
-        return names.join(QLatin1Char(','));
+        return Texts(Db(e), QStringLiteral("select NAME from %1 where AGENCY_LINKNO=%2 order by NAME").arg(Table).arg(Agency));
     }
-    void engines()
+    // Rows 5 and 8 in both agencies, row 6 in agency 2 only; M works for agency 1.
+    std::unique_ptr<TBaseDatabaseDataModule> Start(TSqlEngine e, TdmBaseDataSnap &M)
     {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+        Fill(e);
+        return Bind(Db(e), M);
     }
-    // Rows 5 and 8 in both agencies, row 6 in agency 2 only.
     void Fill(TSqlEngine e)
     {
         Exec(e, "delete from SFW_AGITEM");
@@ -78,11 +71,7 @@ class tst_ServerAgencyIsolation : public QObject
     // The client's copy of rows it read, with no changes yet.
     static std::unique_ptr<TClientDataSet> ClientRows(TdmServerSfwAgencyItem &M, const QList<QVariantList> &Rows)
     {
-        auto ds = std::make_unique<TClientDataSet>();
-        if (M.VeskoFieldDefs().Count() == 0)
-            M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
-        TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds->FieldDefs(), false);
-        ds->CreateDataSet();
+        auto ds = ClientDataset(M);
         for (const QVariantList &r : Rows) {
             ds->Append();
             ds->FieldByName("ITEMNO")->SetAsLargeInt(r[0].toLongLong());
@@ -92,14 +81,6 @@ class tst_ServerAgencyIsolation : public QObject
         }
         ds->MergeChangeLog();
         return ds;
-    }
-    static QString DeltaJSON(TClientDataSet &Ds)
-    {
-        const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Ds, QStringLiteral("SfwAgencyItem"));
-        TJSONObject obj;
-        if (pair)
-            obj.AddPair(pair->Name, pair->Value);
-        return QString::fromUtf8(TJSONValue(obj).ToJSON());
     }
     static QString ResultNames(TClientDataSet &Ds)
     {
@@ -112,51 +93,39 @@ class tst_ServerAgencyIsolation : public QObject
 private slots:
     void initTestCase()
     {
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvagency"));
-            ServerTestTables::Create(*m_dbs[int(e)]);
+        Db.Create(QStringLiteral("srvagency"));
+        for (TSqlEngine e : TestDatabases::Engines())
             Exec(e, "create table SFW_AGITEM (ITEMNO bigint not null, AGENCY_LINKNO integer not null, "
                     "NAME varchar(40), constraint PK_SFW_AGITEM primary key (ITEMNO, AGENCY_LINKNO))");
-        }
     }
-    void cleanupTestCase() { m_dbs.clear(); }
+    void cleanupTestCase() { Db.Clear(); }
 
-    void updateTouchesOwnAgencyOnly_data() { engines(); }
+    void updateTouchesOwnAgencyOnly_data() { EngineRows(); }
     void updateTouchesOwnAgencyOnly()
     {
         QFETCH(TSqlEngine, engine);
-        Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwAgencyItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Start(engine, m);
         auto ds = ClientRows(m, {{5, 1, "mine"}});
-        ds->Edit();
-        ds->FieldByName("NAME")->SetAsString("mine changed");
-        ds->Post();
+        SetText(*ds, "NAME", "mine changed");
         // Without the agency condition the statement meets both rows 5 and is refused.
         m.ApplyUpdatesJSON(DeltaJSON(*ds));
         QCOMPARE(Names(engine, "SFW_AGITEM", 1), QStringLiteral("mine changed,mine too"));
-        QCOMPARE(Names(engine, "SFW_AGITEM", 2), QStringLiteral("only theirs,theirs,theirs too"));
+        QCOMPARE(Names(engine, "SFW_AGITEM", 2), kTheirs);
     }
 
-    void updateOfAnotherAgencysKeyFails_data() { engines(); }
+    void updateOfAnotherAgencysKeyFails_data() { EngineRows(); }
     void updateOfAnotherAgencysKeyFails()
     {
         QFETCH(TSqlEngine, engine);
-        Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwAgencyItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Start(engine, m);
         // The client claims the row is agency 2's: the key alone must not find it.
         auto ds = ClientRows(m, {{5, 1, "mine"}, {6, 2, "only theirs"}});
         ds->First();
-        ds->Edit();
-        ds->FieldByName("NAME")->SetAsString("mine changed");
-        ds->Post();
+        SetText(*ds, "NAME", "mine changed");
         ds->Next();
-        ds->Edit();
-        ds->FieldByName("NAME")->SetAsString("taken over");
-        ds->Post();
+        SetText(*ds, "NAME", "taken over");
         try {
             m.ApplyUpdatesJSON(DeltaJSON(*ds));
             QFAIL("another agency's row was updated");
@@ -165,18 +134,16 @@ private slots:
         }
         // One failing row undoes the whole save.
         QCOMPARE(Names(engine, "SFW_AGITEM", 1), QStringLiteral("mine,mine too"));
-        QCOMPARE(Names(engine, "SFW_AGITEM", 2), QStringLiteral("only theirs,theirs,theirs too"));
+        QCOMPARE(Names(engine, "SFW_AGITEM", 2), kTheirs);
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void deleteTouchesOwnAgencyOnly_data() { engines(); }
+    void deleteTouchesOwnAgencyOnly_data() { EngineRows(); }
     void deleteTouchesOwnAgencyOnly()
     {
         QFETCH(TSqlEngine, engine);
-        Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwAgencyItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Start(engine, m);
         // Row 5 of the session's agency, and row 6 sent as agency 2's.
         auto ds = ClientRows(m, {{5, 1, "mine"}, {6, 2, "only theirs"}});
         ds->First();
@@ -185,23 +152,21 @@ private slots:
         ds->Delete();
         m.ApplyUpdatesJSON(DeltaJSON(*ds));
         QCOMPARE(Names(engine, "SFW_AGITEM", 1), QStringLiteral("mine too"));
-        QCOMPARE(Names(engine, "SFW_AGITEM", 2), QStringLiteral("only theirs,theirs,theirs too"));
+        QCOMPARE(Names(engine, "SFW_AGITEM", 2), kTheirs);
 
         // One record by key.
         QCOMPARE(m.DeleteRecord(8), QString());
         QCOMPARE(m.DeleteRecord(6), QString());
         QCOMPARE(Names(engine, "SFW_AGITEM", 1), QString());
-        QCOMPARE(Names(engine, "SFW_AGITEM", 2), QStringLiteral("only theirs,theirs,theirs too"));
+        QCOMPARE(Names(engine, "SFW_AGITEM", 2), kTheirs);
     }
 
-    void insertTakesSessionsAgency_data() { engines(); }
+    void insertTakesSessionsAgency_data() { EngineRows(); }
     void insertTakesSessionsAgency()
     {
         QFETCH(TSqlEngine, engine);
-        Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwAgencyItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Start(engine, m);
         auto ds = ClientRows(m, {});
         ds->Append();
         ds->FieldByName("ITEMNO")->SetAsLargeInt(-2);
@@ -210,7 +175,7 @@ private slots:
         ds->Post();
         QVERIFY(m.ApplyUpdatesJSON(DeltaJSON(*ds)) > 0);
         QCOMPARE(Names(engine, "SFW_AGITEM", 1), QStringLiteral("mine,mine too,new"));
-        QCOMPARE(Names(engine, "SFW_AGITEM", 2), QStringLiteral("only theirs,theirs,theirs too"));
+        QCOMPARE(Names(engine, "SFW_AGITEM", 2), kTheirs);
     }
 
     void readIgnoresClientAgency_data()
@@ -228,10 +193,8 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, params);
-        Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwAgencyItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Start(engine, m);
 
         TClientDataSet json;
         TDatasetJSONConverter::JSONToDataset(m.GetDataJSON(params), json);
@@ -249,7 +212,7 @@ private slots:
         QCOMPARE(ResultNames(m.GetData(&p)), QStringLiteral("mine,mine too"));
     }
 
-    void providerIgnoresClientAgency_data() { engines(); }
+    void providerIgnoresClientAgency_data() { EngineRows(); }
     void providerIgnoresClientAgency()
     {
         QFETCH(TSqlEngine, engine);
@@ -257,9 +220,8 @@ private slots:
         Exec(engine, "delete from SFW_ITEM");
         Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000001, 1, 'M', 'mine')");
         Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000002, 2, 'T', 'theirs')");
-        auto session = ServerTestTables::Session(Db(engine), 1);
         TdmServerSfwItemProvider m;
-        m.SetDatabaseDM(session.get());
+        auto session = Bind(Db(engine), m);
         TParams p = m.GetProviderParams();
         p.CreateParam(ftInteger, "AGENCY_LINKNO").SetAsInteger(2);
         p.CreateParam(ftInteger, "AgencyNo").SetAsInteger(2);

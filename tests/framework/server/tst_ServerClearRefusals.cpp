@@ -1,9 +1,8 @@
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
 #include <QtTest>
-#include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace ServerTestTables;
 
 // The items with a name whose size the definitions do not know, so only
 // the database sees that a name is too long.
@@ -23,18 +22,9 @@ public:
 class tst_ServerClearRefusals : public QObject
 {
     Q_OBJECT
-    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
-    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
-    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
-    QString Names(TSqlEngine e)
-    {
-        auto c = Db(e).Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        QStringList names;
-        for (const QVariantList &r : t->SelectRows(QStringLiteral("select NAME from SFW_ITEM order by NAME")))
-            names << r.value(0).toString();
-        return names.join(QLatin1Char(','));
-    }
+    TServerTestDatabases Db;
+    void Exec(TSqlEngine e, const QString &Sql) { Db.Exec(e, Sql); }
+    QString Names(TSqlEngine e) { return Texts(Db(e), QStringLiteral("select NAME from SFW_ITEM order by NAME")); }
     void Fill(TSqlEngine e)
     {
         Exec(e, "delete from SFW_ITEMLINE");
@@ -42,41 +32,10 @@ class tst_ServerClearRefusals : public QObject
         Exec(e, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) values (901, 1, 'A', 'Alpha', 1)");
         Exec(e, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) values (902, 1, 'B', 'Beta', 1)");
     }
-    static std::unique_ptr<TClientDataSet> ClientItems(TdmServerSfwItem &M)
-    {
-        auto ds = std::make_unique<TClientDataSet>();
-        if (M.VeskoFieldDefs().Count() == 0)
-            M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
-        TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds->FieldDefs(), false);
-        ds->CreateDataSet();
-        return ds;
-    }
-    static void AddItem(TClientDataSet &Ds, qint64 Key, const QString &Code, const QString &Name)
-    {
-        Ds.Append();
-        Ds.FieldByName("ITEMNO")->SetAsLargeInt(Key);
-        Ds.FieldByName("CODE")->SetAsString(Code);
-        Ds.FieldByName("NAME")->SetAsString(Name);
-        Ds.Post();
-    }
-    static QString DeltaJSON(TClientDataSet &Ds)
-    {
-        const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Ds, QStringLiteral("SfwItem"));
-        TJSONObject obj;
-        if (pair)
-            obj.AddPair(pair->Name, pair->Value);
-        return QString::fromUtf8(TJSONValue(obj).ToJSON());
-    }
 
 private slots:
-    void initTestCase()
-    {
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvrefuse"));
-            ServerTestTables::Create(*m_dbs[int(e)]);
-        }
-    }
-    void cleanupTestCase() { m_dbs.clear(); }
+    void initTestCase() { Db.Create(QStringLiteral("srvrefuse")); }
+    void cleanupTestCase() { Db.Clear(); }
 
     void columnListsLeavingNothing_data()
     {
@@ -101,9 +60,8 @@ private slots:
         QFETCH(QString, params);
         QFETCH(QString, message);
         Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Bind(Db(engine), m);
         QString got;
         try {
             TClientDataSet ds;
@@ -137,7 +95,7 @@ private slots:
         const QString fits(40, QLatin1Char('f'));
         const QString tooLong(41, QLatin1Char('x'));
         const QString expected = QStringLiteral("Value too long for field NAME (at most 40 characters)");
-        auto session = ServerTestTables::Session(Db(engine));
+        auto session = Session(Db(engine));
         QString message;
         int connections = -1;
         if (kind == QLatin1String("provider")) {
@@ -165,19 +123,15 @@ private slots:
             else
                 m = std::make_unique<TdmServerSfwItem>();
             m->SetDatabaseDM(session.get());
-            auto ds = ClientItems(*m);
+            auto ds = ClientDataset(*m);
             if (kind == QLatin1String("update")) {
                 AddItem(*ds, 901, "A", "Alpha");
                 AddItem(*ds, 902, "B", "Beta");
                 ds->MergeChangeLog();
                 ds->First();
-                ds->Edit();
-                ds->FieldByName("NAME")->SetAsString(fits);
-                ds->Post();
+                SetText(*ds, "NAME", fits);
                 ds->Next();
-                ds->Edit();
-                ds->FieldByName("NAME")->SetAsString(tooLong);
-                ds->Post();
+                SetText(*ds, "NAME", tooLong);
             } else {
                 AddItem(*ds, -2, "F", fits);
                 AddItem(*ds, -3, "X", tooLong);
@@ -198,20 +152,14 @@ private slots:
         QCOMPARE(connections, 0);
     }
 
-    void textThatFitsIsSaved_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    void textThatFitsIsSaved_data() { EngineRows(); }
     void textThatFitsIsSaved()
     {
         QFETCH(TSqlEngine, engine);
         Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
-        m.SetDatabaseDM(session.get());
-        auto ds = ClientItems(m);
+        auto session = Bind(Db(engine), m);
+        auto ds = ClientDataset(m);
         AddItem(*ds, 901, "A", "Alpha");
         ds->MergeChangeLog();
         ds->Edit();

@@ -9,7 +9,8 @@
 #include <QtTest>
 #include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace ServerTestTables;
 
 // Server modules over small test tables, on every engine: reads with the
 // per-agency cache, row windows, sorted and distinct searches, key lists,
@@ -29,34 +30,6 @@ class tst_ServerDataModules : public QObject
         return t->SelectValue(Sql).toLongLong();
     }
     void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
-
-    // A client-side dataset of the item module, with its change log.
-    static std::unique_ptr<TClientDataSet> ClientItems(TdmServerSfwItem &M)
-    {
-        auto ds = std::make_unique<TClientDataSet>();
-        if (M.VeskoFieldDefs().Count() == 0)
-            M.CreateVeskoFieldDefs(M.VeskoFieldDefs());
-        TVeskoFieldDefs::PopulateFieldDefs(M.VeskoFieldDefs(), ds->FieldDefs(), false);
-        ds->CreateDataSet();
-        return ds;
-    }
-    static QString DeltaJSON(TClientDataSet &Ds)
-    {
-        const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(Ds, QStringLiteral("SfwItem"));
-        TJSONObject obj;
-        if (pair)
-            obj.AddPair(pair->Name, pair->Value);
-        return QString::fromUtf8(TJSONValue(obj).ToJSON());
-    }
-    static void AddItem(TClientDataSet &Ds, qint64 Key, const QString &Code, const QString &Name)
-    {
-        Ds.Append();
-        Ds.FieldByName("ITEMNO")->SetAsLargeInt(Key);
-        Ds.FieldByName("CODE")->SetAsString(Code);
-        Ds.FieldByName("NAME")->SetAsString(Name);
-        Ds.FieldByName("GRP")->SetAsInteger(1);
-        Ds.Post();
-    }
 
 private slots:
     void initTestCase()
@@ -85,13 +58,6 @@ private slots:
         m_dbs.clear();
     }
 
-    void engines()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
-
     void branchRestriction_data()
     {
         QTest::addColumn<QString>("allowed");
@@ -118,7 +84,7 @@ private slots:
         QCOMPARE(got, where);
     }
 
-    void cacheHitMissAndExpiry_data() { engines(); }
+    void cacheHitMissAndExpiry_data() { EngineRows(); }
     void cacheHitMissAndExpiry()
     {
         QFETCH(TSqlEngine, engine);
@@ -147,7 +113,7 @@ private slots:
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void masterWithTwoNewChildrenSharesKey_data() { engines(); }
+    void masterWithTwoNewChildrenSharesKey_data() { EngineRows(); }
     void masterWithTwoNewChildrenSharesKey()
     {
         QFETCH(TSqlEngine, engine);
@@ -156,7 +122,7 @@ private slots:
         auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
         m.SetDatabaseDM(session.get());
-        auto ds = ClientItems(m);
+        auto ds = ClientDataset(m);
         AddItem(*ds, -2, "NEW", "New item");
         TClientDataSet *lines = static_cast<TDataSetField *>(ds->FieldByName("LINES"))->NestedDataSet();
         for (int i = 0; i < 2; ++i) {
@@ -184,7 +150,7 @@ private slots:
         QCOMPARE(nested->FieldByName("ITEMNO")->AsLargeInt(), key);
     }
 
-    void updateOfMissingRowRollsBackAll_data() { engines(); }
+    void updateOfMissingRowRollsBackAll_data() { EngineRows(); }
     void updateOfMissingRowRollsBackAll()
     {
         QFETCH(TSqlEngine, engine);
@@ -193,7 +159,7 @@ private slots:
         auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
         m.SetDatabaseDM(session.get());
-        auto ds = ClientItems(m);
+        auto ds = ClientDataset(m);
         // A row the client read earlier and someone has deleted since.
         AddItem(*ds, 999999, "GONE", "Gone");
         ds->MergeChangeLog();
@@ -213,7 +179,7 @@ private slots:
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void uniqueKeyGivesUserText_data() { engines(); }
+    void uniqueKeyGivesUserText_data() { EngineRows(); }
     void uniqueKeyGivesUserText()
     {
         QFETCH(TSqlEngine, engine);
@@ -223,7 +189,7 @@ private slots:
         auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
         m.SetDatabaseDM(session.get());
-        auto ds = ClientItems(m);
+        auto ds = ClientDataset(m);
         AddItem(*ds, -2, "OK1", "Fine");
         AddItem(*ds, -3, "DUP", "Second");
         try {
@@ -243,7 +209,7 @@ private slots:
         QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(3));
     }
 
-    void valueListIsBound_data() { engines(); }
+    void valueListIsBound_data() { EngineRows(); }
     void valueListIsBound()
     {
         QFETCH(TSqlEngine, engine);
@@ -302,7 +268,7 @@ private slots:
         QCOMPARE(r.FieldByName("NAME")->AsString(), lastName);
     }
 
-    void sortByRefusesUnknownColumns_data() { engines(); }
+    void sortByRefusesUnknownColumns_data() { EngineRows(); }
     void sortByRefusesUnknownColumns()
     {
         QFETCH(TSqlEngine, engine);
@@ -316,7 +282,7 @@ private slots:
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void distinctJSON_data() { engines(); }
+    void distinctJSON_data() { EngineRows(); }
     void distinctJSON()
     {
         QFETCH(TSqlEngine, engine);
@@ -333,7 +299,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, m.GetDataJSON(R"({"includeCols":"GRP,SALARY"})"));
     }
 
-    void recNoListOf70000Keys_data() { engines(); }
+    void recNoListOf70000Keys_data() { EngineRows(); }
     void recNoListOf70000Keys()
     {
         QFETCH(TSqlEngine, engine);
@@ -351,7 +317,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, m.GetRecNoList(nullptr, QString(), QString()));
     }
 
-    void cancelThroughStatusCallback_data() { engines(); }
+    void cancelThroughStatusCallback_data() { EngineRows(); }
     void cancelThroughStatusCallback()
     {
         QFETCH(TSqlEngine, engine);
@@ -385,7 +351,7 @@ private slots:
         QCOMPARE(m.GetData(&p).RecordCount(), 3);
     }
 
-    void silentClientCancels_data() { engines(); }
+    void silentClientCancels_data() { EngineRows(); }
     void silentClientCancels()
     {
         QFETCH(TSqlEngine, engine);

@@ -4,7 +4,6 @@
 #include <QtTest>
 #include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Stored card numbers of a small test table.
 class TdmServerSfwCard : public TdmServerBaseUpdateDataset

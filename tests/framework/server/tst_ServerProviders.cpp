@@ -4,7 +4,6 @@
 #include <QtTest>
 #include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Provider modules: a record request reads the master rows and merges the
 // nested child rows; an apply through the provider writes master and
@@ -20,12 +19,6 @@ class tst_ServerProviders : public QObject
         auto c = Db(e).Connect();
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         return t->SelectValue(Sql).toLongLong();
-    }
-    void engines()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
     }
     static void AddLine(TClientDataSet &Items, qint64 Key, qint64 ItemNo, const QString &Descr)
     {
@@ -60,7 +53,7 @@ private slots:
         QCOMPARE(names.join(','), QStringLiteral("includeCols,excludeCols,forceRefresh,logView,suppressNulls,RecNo"));
     }
 
-    void editApplyAndRead_data() { engines(); }
+    void editApplyAndRead_data() { ServerTestTables::EngineRows(); }
     void editApplyAndRead()
     {
         QFETCH(TSqlEngine, engine);
@@ -106,7 +99,7 @@ private slots:
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void failingRowRollsBack_data() { engines(); }
+    void failingRowRollsBack_data() { ServerTestTables::EngineRows(); }
     void failingRowRollsBack()
     {
         QFETCH(TSqlEngine, engine);

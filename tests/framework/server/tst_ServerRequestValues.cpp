@@ -2,9 +2,9 @@
 #include "foundation/DatasetJSONConverter.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include <QtTest>
-#include <map>
 
-Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace ServerTestTables;
 
 // The same statement text for every request; the group filter is a value
 // the module puts in itself, and only when the request has a group.
@@ -60,15 +60,8 @@ public:
 class tst_ServerRequestValues : public QObject
 {
     Q_OBJECT
-    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
-    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
-    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
-    void engines()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    TServerTestDatabases Db;
+    void Exec(TSqlEngine e, const QString &Sql) { Db.Exec(e, Sql); }
     // A in group 1, B and C in group 2; D belongs to agency 2.
     void Fill(TSqlEngine e)
     {
@@ -94,14 +87,8 @@ class tst_ServerRequestValues : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvvalues"));
-            ServerTestTables::Create(*m_dbs[int(e)]);
-        }
-    }
-    void cleanupTestCase() { m_dbs.clear(); }
+    void initTestCase() { Db.Create(QStringLiteral("srvvalues")); }
+    void cleanupTestCase() { Db.Clear(); }
 
     void moduleQueryForgetsValues()
     {
@@ -122,14 +109,13 @@ private slots:
         QVERIFY(q.Param(QStringLiteral("A")).isNull());
     }
 
-    void omittedValueIsNullInTheNextRequest_data() { engines(); }
+    void omittedValueIsNullInTheNextRequest_data() { EngineRows(); }
     void omittedValueIsNullInTheNextRequest()
     {
         QFETCH(TSqlEngine, engine);
         Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwGroupFilter m;
-        m.SetDatabaseDM(session.get());
+        auto session = Bind(Db(engine), m);
         QCOMPARE(CodesOfJSON(m.GetDataJSON(R"({"grp":2})")), QStringLiteral("B,C"));
         QCOMPARE(CodesOfJSON(m.GetDataJSON(QString())), QStringLiteral("A,B,C"));
         QCOMPARE(CodesOfJSON(m.GetDataJSON(R"({"grp":1})")), QStringLiteral("A"));
@@ -148,14 +134,13 @@ private slots:
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
-    void recordLoadIgnoresEarlierColumnList_data() { engines(); }
+    void recordLoadIgnoresEarlierColumnList_data() { EngineRows(); }
     void recordLoadIgnoresEarlierColumnList()
     {
         QFETCH(TSqlEngine, engine);
         Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItem m;
-        m.SetDatabaseDM(session.get());
+        auto session = Bind(Db(engine), m);
         const QString json = m.GetDataJSON(R"({"includeCols":"ITEMNO,CODE","grp":1})");
         QCOMPARE(CodesOfJSON(json), QStringLiteral("A"));
         QVERIFY(!json.contains(QLatin1String("Alpha")));
@@ -165,14 +150,13 @@ private slots:
         QCOMPARE(r.FieldByName("NAME")->AsString(), QStringLiteral("Beta"));
     }
 
-    void keyListValuesDoNotCarryOver_data() { engines(); }
+    void keyListValuesDoNotCarryOver_data() { EngineRows(); }
     void keyListValuesDoNotCarryOver()
     {
         QFETCH(TSqlEngine, engine);
         Fill(engine);
-        auto session = ServerTestTables::Session(Db(engine));
         TdmServerSfwItemQuery m;
-        m.SetDatabaseDM(session.get());
+        auto session = Bind(Db(engine), m);
         auto keys = [](const RecNoArray &a) {
             QStringList s;
             for (qint64 k : a)
@@ -197,7 +181,7 @@ private slots:
     void adHocQueryValueDoesNotCarryOver()
     {
         Fill(TSqlEngine::Firebird);
-        auto session = ServerTestTables::Session(Db(TSqlEngine::Firebird));
+        auto session = Session(Db(TSqlEngine::Firebird));
         session->SetLoggedIn(true);
         session->SetUserAuthorization(2);
         TVeskoAppServerMethods m(session.get());
