@@ -239,6 +239,9 @@ private slots:
         QTest::newRow("old password param") << "OldPassword=a;NewPwd=b" << "OldPassword=<XXXX>;NewPwd=<XXXX>";
         QTest::newRow("card number with blanks") << "charge 4111 1111 1111 1111 ok" << "charge 41-XXXX-1111 ok";
         QTest::newRow("card number plain") << "CC=5500000000000004." << "CC=55-XXXX-0004.";
+        QTest::newRow("card number with dots") << "paid 4111.1111.1111.1111" << "paid 41-XXXX-1111";
+        QTest::newRow("card number with slashes") << "ref 3782/822463/10005 ok" << "ref 37-XXXX-0005 ok";
+        QTest::newRow("dates stay") << "due 2026/12/13, 2026.12.14" << "due 2026/12/13, 2026.12.14";
         QTest::newRow("long number failing mod 10 stays") << "Invoice 4111111111111112" << "Invoice 4111111111111112";
         QTest::newRow("short numbers stay") << "keys 123456 and 2024-03-05" << "keys 123456 and 2024-03-05";
         QTest::newRow("already masked") << "password=<XXXX> 41-XXXX-1111" << "password=<XXXX> 41-XXXX-1111";
