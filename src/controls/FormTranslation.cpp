@@ -1,4 +1,4 @@
-#include "platform/gui/FormTranslation.h"
+#include "controls/FormTranslation.h"
 
 #include "foundation/TranslationManager.h"
 

@@ -1,5 +1,5 @@
 #include "foundation/TranslationManager.h"
-#include "platform/gui/FormTranslation.h"
+#include "controls/FormTranslation.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QAction>
