@@ -8,12 +8,21 @@ cd "$(dirname "$(readlink -f "$0")")"
 ROOT=$PWD
 MODE=${1:-build}
 
+# An unknown mode stops here, before anything is installed or built.
+case "$MODE" in
+  run | test | build) ;;
+  *)
+    echo "usage: $0 run|test|build" >&2
+    exit 2
+    ;;
+esac
+
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   libpq-dev postgresql
-  libcurl4-openssl-dev libssl-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev ca-certificates openssl
   libpoppler-qt6-dev libxlsxwriter-dev
   libbenchmark-dev
   python3 python3-aiosmtpd
@@ -72,9 +81,5 @@ case "$MODE" in
     fi
     ccache -s 2>/dev/null | head -5 || true
     ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 900
-    ;;
-  *)
-    echo "usage: $0 run|test|build" >&2
-    exit 2
     ;;
 esac

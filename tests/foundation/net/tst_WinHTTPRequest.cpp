@@ -251,15 +251,19 @@ private slots:
     }
 
     // A certificate nobody vouches for is refused; trusting its CA file lets
-    // the same request through.
+    // the same request through. The refused request trusts another throw-away
+    // certificate instead of the machine's CA store, whose presence would
+    // change the failure (no store at all is an invalid CA, not a failed check).
     void https_certificateIsChecked()
     {
-        QTemporaryDir dir;
-        TTestCertificate cert;
+        QTemporaryDir dir, otherDir;
+        TTestCertificate cert, other;
         QVERIFY(cert.Make(dir.path()));
+        QVERIFY(other.Make(otherDir.path()));
         THttpTestServer server(cert.certificate, cert.key);
         server.SetRoute("/manifest.txt", {200, "secure"});
         TWinHTTPRequest refused(Url(server));
+        refused.SetCAFile(other.certFile);
         try {
             refused.OpenRequest(QStringLiteral("manifest.txt"));
             QFAIL("an unknown certificate was accepted");
