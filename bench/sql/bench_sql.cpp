@@ -1,9 +1,21 @@
-// 100,000 rows inserted in one transaction and read back, through the SQL
-// layer and through the raw client library, on embedded Firebird and (with
-// VESKO_TEST_PG) PostgreSQL. Compare layer/raw per engine. Read and PointSelect
-// time the layer alone: a 100,000-row read, and one-row selects by key in a loop.
+// 100,000 rows written and read through the SQL layer and through the raw
+// client libraries, side by side, on embedded Firebird and (with
+// VESKO_TEST_PG) PostgreSQL:
+//   Insert/Layer/RowByRow   one Execute per row (one round trip each on PostgreSQL)
+//   Insert/Layer/Batch      ExecuteBatch (pipelined on PostgreSQL)
+//   Insert/Raw              libfbclient / libpq, one execute per row
+//   Insert/RawPipelined     libpq pipeline mode (PostgreSQL only)
+//   Read/Layer, Read/Raw    all rows into Qt values
+//   PointSelect/Layer       one-row selects by key with one prepared statement
+//   SelectValue/Layer       the same through TSqlTransaction::SelectValue, which
+//                           prepares on every call (served by the statement cache)
+// Every side starts from the same rows in memory and turns them into the
+// client's wire format itself, as a program would. Compare layer/raw per engine.
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +27,10 @@
 #include <firebird/Interface.h>
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,10 +39,43 @@ const char *const kCreate = "create table BENCH (ID bigint not null primary key,
 const char *const kInsert = "insert into BENCH (ID, NAME, AMOUNT, D) values (:ID, :NAME, :AMOUNT, :D)";
 const char *const kSelect = "select ID, NAME, AMOUNT, D from BENCH";
 
-struct Db
+struct TRow
+{
+    qint64 id;
+    QString name;
+    qint64 cents;
+    QDate day;
+};
+
+const std::vector<TRow> &Rows()
+{
+    static const std::vector<TRow> rows = [] {
+        std::vector<TRow> r;
+        r.reserve(kRows);
+        const QDate base(2024, 1, 1);
+        for (int i = 0; i < kRows; ++i)
+            r.push_back({i, QStringLiteral("Traveller %1").arg(i), qint64(i) * 7 + 1, base.addDays(i % 3000)});
+        return r;
+    }();
+    return rows;
+}
+
+// A sum over what was read, so that nothing is optimised away.
+struct TReadSum
+{
+    qint64 numbers = 0;
+    qint64 chars = 0;
+    void Add(qint64 id, const QString &name, qint64 cents, const QDate &day)
+    {
+        numbers += id + cents + day.day();
+        chars += name.size();
+    }
+};
+
+struct TDb
 {
     TSqlConnectParams params;
-    ~Db()
+    ~TDb()
     {
         try {
             TSqlConnection::DropDatabase(params);
@@ -37,9 +84,18 @@ struct Db
     }
 };
 
-std::unique_ptr<Db> MakeDb(TSqlEngine engine)
+bool Skip(benchmark::State &state, TSqlEngine engine)
 {
-    auto db = std::make_unique<Db>();
+    if (engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
+        state.SkipWithError("VESKO_TEST_PG not set");
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<TDb> MakeDb(TSqlEngine engine)
+{
+    auto db = std::make_unique<TDb>();
     const QString name = QStringLiteral("vesko_bench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
     if (engine == TSqlEngine::PostgreSQL) {
         db->params = TSqlConnectParams::FromPgConnInfo(qEnvironmentVariable("VESKO_TEST_PG"));
@@ -56,100 +112,118 @@ std::unique_ptr<Db> MakeDb(TSqlEngine engine)
     return db;
 }
 
-void Clear(TSqlConnection &c)
+QByteArray PgConnInfo(const TDb &db)
+{
+    return (qEnvironmentVariable("VESKO_TEST_PG") + QStringLiteral(" dbname=") + db.params.Database).toUtf8();
+}
+
+void Empty(TSqlConnection &c)
 {
     auto t = c.StartTransaction();
-    t->ExecuteDirect(QStringLiteral("delete from BENCH"));
+    t->ExecuteDirect(c.Engine() == TSqlEngine::PostgreSQL ? QStringLiteral("truncate BENCH") : QStringLiteral("delete from BENCH"));
     t->Commit();
 }
 
-void Insert(TSqlTransaction &t)
+void InsertRowByRow(TSqlTransaction &t)
 {
-    const QDate base(2024, 1, 1);
     auto ins = t.Prepare(QString::fromLatin1(kInsert));
-    for (int i = 0; i < kRows; ++i) {
-        ins->SetParam(QStringLiteral("ID"), qint64(i));
-        ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Traveller %1").arg(i));
-        ins->SetParam(QStringLiteral("AMOUNT"), QVariant::fromValue(TSqlDecimal(i * 7 + 1, 2)));
-        ins->SetParam(QStringLiteral("D"), base.addDays(i % 3000));
+    for (const TRow &r : Rows()) {
+        ins->SetParam(QStringLiteral("ID"), r.id);
+        ins->SetParam(QStringLiteral("NAME"), r.name);
+        ins->SetParam(QStringLiteral("AMOUNT"), QVariant::fromValue(TSqlDecimal(r.cents, 2)));
+        ins->SetParam(QStringLiteral("D"), r.day);
         ins->Execute();
     }
+}
+
+void InsertBatch(TSqlTransaction &t)
+{
+    auto ins = t.Prepare(QString::fromLatin1(kInsert));
+    QList<QVariantList> values;
+    values.reserve(kRows);
+    for (const TRow &r : Rows())
+        values << QVariantList{r.id, r.name, QVariant::fromValue(TSqlDecimal(r.cents, 2)), r.day};
+    benchmark::DoNotOptimize(ins->ExecuteBatch(values));
 }
 
 void Fill(TSqlConnection &c)
 {
     auto t = c.StartTransaction();
-    Insert(*t);
+    InsertBatch(*t);
     t->Commit();
 }
 
-bool SkipPg(benchmark::State &state, TSqlEngine engine)
-{
-    if (engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        state.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
+// ---- through the layer -----------------------------------------------------
 
-void Layer(benchmark::State &state, TSqlEngine engine)
+void InsertLayer(benchmark::State &state, TSqlEngine engine, void (*insert)(TSqlTransaction &))
 {
-    if (SkipPg(state, engine))
+    if (Skip(state, engine))
         return;
     auto db = MakeDb(engine);
     auto c = TSqlConnection::Open(db->params);
     for (auto _ : state) {
         auto t = c->StartTransaction();
-        Insert(*t);
-        auto sel = t->Prepare(QString::fromLatin1(kSelect));
-        TSqlResult &r = sel->Open();
-        qint64 sum = 0, chars = 0;
-        while (r.Next()) {
-            sum += r.Value(0).toLongLong() + r.Value(2).value<TSqlDecimal>().Unscaled() + r.Value(3).toDate().day();
-            chars += r.Value(1).toString().size();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
+        insert(*t);
         t->Commit();
         state.PauseTiming();
-        Clear(*c);
+        Empty(*c);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void Read(benchmark::State &state, TSqlEngine engine)
+// A database holding the rows, and a connection to it.
+struct TFilled
 {
-    if (SkipPg(state, engine))
+    std::unique_ptr<TDb> db;
+    std::unique_ptr<TSqlConnection> c;
+};
+
+TFilled Filled(TSqlEngine engine)
+{
+    TFilled f;
+    f.db = MakeDb(engine);
+    f.c = TSqlConnection::Open(f.db->params);
+    Fill(*f.c);
+    return f;
+}
+
+void ReadLayer(benchmark::State &state, TSqlEngine engine)
+{
+    if (Skip(state, engine))
         return;
-    auto db = MakeDb(engine);
-    auto c = TSqlConnection::Open(db->params);
-    Fill(*c);
+    const TFilled f = Filled(engine);
     for (auto _ : state) {
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto t = f.c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         auto sel = t->Prepare(QString::fromLatin1(kSelect));
         TSqlResult &r = sel->Open();
-        qint64 sum = 0;
+        TReadSum sum;
         while (r.Next())
-            sum += r.Value(0).toLongLong() + r.Value(1).toString().size();
+            sum.Add(r.Value(0).toLongLong(), r.Value(1).toString(), r.Value(2).value<TSqlDecimal>().Unscaled(), r.Value(3).toDate());
         benchmark::DoNotOptimize(sum);
         t->Commit();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void PointSelect(benchmark::State &state, TSqlEngine engine)
+// One-row selects by key, with the statement prepared once or (through
+// SelectValue) on every call.
+void PointSelect(benchmark::State &state, TSqlEngine engine, bool preparedOnce)
 {
-    if (SkipPg(state, engine))
+    if (Skip(state, engine))
         return;
-    auto db = MakeDb(engine);
-    auto c = TSqlConnection::Open(db->params);
-    Fill(*c);
-    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-    auto sel = t->Prepare(QStringLiteral("select NAME, AMOUNT from BENCH where ID = :ID"));
+    const TFilled f = Filled(engine);
+    auto t = f.c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QString sql = QStringLiteral("select NAME from BENCH where ID = :ID");
+    auto sel = t->Prepare(sql);
     qint64 i = 0, chars = 0;
     for (auto _ : state) {
-        sel->SetParam(QStringLiteral("ID"), (i++ * 7919) % kRows);
+        const qint64 id = (i++ * 7919) % kRows;
+        if (!preparedOnce) {
+            chars += t->SelectValue(sql, {{QStringLiteral("ID"), id}}).toString().size();
+            continue;
+        }
+        sel->SetParam(QStringLiteral("ID"), id);
         TSqlResult &r = sel->Open();
         while (r.Next())
             chars += r.Value(0).toString().size();
@@ -163,49 +237,82 @@ void PointSelect(benchmark::State &state, TSqlEngine engine)
 
 using namespace Firebird;
 
-
-void RawFirebird(benchmark::State &state)
+struct TRawFirebird
 {
-    auto db = MakeDb(TSqlEngine::Firebird);
     IMaster *master = fb_get_master_interface();
     IUtil *util = master->getUtilInterface();
-    ThrowStatusWrapper st(master->getStatus());
+    ThrowStatusWrapper st{master->getStatus()};
     IProvider *prov = master->getDispatcher();
-    IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-    const QByteArray path = db->params.Database.toUtf8();
-    IAttachment *att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    dpb->dispose();
+    IAttachment *att = nullptr;
+
+    explicit TRawFirebird(const TDb &db)
+    {
+        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        const QByteArray path = db.params.Database.toUtf8();
+        att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+    }
+    ~TRawFirebird()
+    {
+        att->detach(&st);
+        prov->release();
+        st.dispose();
+    }
+};
+
+void InsertRawFirebird(benchmark::State &state)
+{
+    auto db = MakeDb(TSqlEngine::Firebird);
+    auto layer = TSqlConnection::Open(db->params);
+    TRawFirebird fb(*db);
+    ThrowStatusWrapper &st = fb.st;
     for (auto _ : state) {
-        ITransaction *tra = att->startTransaction(&st, 0, nullptr);
-        IStatement *ins = att->prepare(&st, tra, 0, "insert into BENCH (ID, NAME, AMOUNT, D) values (?, ?, ?, ?)", 3, 0);
+        ITransaction *tra = fb.att->startTransaction(&st, 0, nullptr);
+        IStatement *ins = fb.att->prepare(&st, tra, 0, "insert into BENCH (ID, NAME, AMOUNT, D) values (?, ?, ?, ?)", 3, 0);
         IMessageMetadata *in = ins->getInputMetadata(&st);
         std::vector<unsigned char> buf(in->getMessageLength(&st));
-        const unsigned oId = in->getOffset(&st, 0), oName = in->getOffset(&st, 1), oAmt = in->getOffset(&st, 2), oD = in->getOffset(&st, 3);
+        const unsigned oId = in->getOffset(&st, 0), oName = in->getOffset(&st, 1), oAmt = in->getOffset(&st, 2),
+                       oD = in->getOffset(&st, 3);
         for (unsigned k = 0; k < 4; ++k)
             *reinterpret_cast<short *>(&buf[in->getNullOffset(&st, k)]) = 0;
-        const ISC_DATE base = util->encodeDate(2024, 1, 1);
-        char name[64];
-        for (int i = 0; i < kRows; ++i) {
-            const qint64 id = i, amt = qint64(i) * 7 + 1;
-            std::memcpy(&buf[oId], &id, 8);
-            const auto len = static_cast<unsigned short>(std::snprintf(name, sizeof name, "Traveller %d", i));
+        for (const TRow &r : Rows()) {
+            std::memcpy(&buf[oId], &r.id, 8);
+            const QByteArray name = r.name.toUtf8();
+            const auto len = static_cast<unsigned short>(name.size());
             std::memcpy(&buf[oName], &len, 2);
-            std::memcpy(&buf[oName + 2], name, len);
-            std::memcpy(&buf[oAmt], &amt, 8);
-            const ISC_DATE d = base + i % 3000;
+            std::memcpy(&buf[oName + 2], name.constData(), len);
+            std::memcpy(&buf[oAmt], &r.cents, 8);
+            const ISC_DATE d = fb.util->encodeDate(r.day.year(), r.day.month(), r.day.day());
             std::memcpy(&buf[oD], &d, 4);
             ins->execute(&st, tra, in, buf.data(), nullptr, nullptr);
         }
         in->release();
         ins->free(&st);
-        IStatement *sel = att->prepare(&st, tra, 0, "select ID, NAME, AMOUNT, D from BENCH", 3, IStatement::PREPARE_PREFETCH_METADATA);
+        tra->commit(&st);
+        state.PauseTiming();
+        Empty(*layer);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void ReadRawFirebird(benchmark::State &state)
+{
+    auto db = MakeDb(TSqlEngine::Firebird);
+    Fill(*TSqlConnection::Open(db->params));
+    TRawFirebird fb(*db);
+    ThrowStatusWrapper &st = fb.st;
+    for (auto _ : state) {
+        ITransaction *tra = fb.att->startTransaction(&st, 0, nullptr);
+        IStatement *sel = fb.att->prepare(&st, tra, 0, kSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata *out = sel->getOutputMetadata(&st);
         std::vector<unsigned char> row(out->getMessageLength(&st));
-        const unsigned rId = out->getOffset(&st, 0), rName = out->getOffset(&st, 1), rAmt = out->getOffset(&st, 2), rD = out->getOffset(&st, 3);
+        const unsigned rId = out->getOffset(&st, 0), rName = out->getOffset(&st, 1), rAmt = out->getOffset(&st, 2),
+                       rD = out->getOffset(&st, 3);
         IResultSet *rs = sel->openCursor(&st, tra, nullptr, nullptr, out, 0);
-        qint64 sum = 0, chars = 0;
+        TReadSum sum;
         while (rs->fetchNext(&st, row.data()) == IStatus::RESULT_OK) {
             qint64 id, amt;
             ISC_DATE d;
@@ -215,84 +322,130 @@ void RawFirebird(benchmark::State &state)
             std::memcpy(&d, &row[rD], 4);
             std::memcpy(&len, &row[rName], 2);
             unsigned y, m, dd;
-            util->decodeDate(d, &y, &m, &dd);
-            sum += id + amt + dd;
-            chars += QString::fromUtf8(reinterpret_cast<const char *>(&row[rName + 2]), len).size();
+            fb.util->decodeDate(d, &y, &m, &dd);
+            sum.Add(id, QString::fromUtf8(reinterpret_cast<const char *>(&row[rName + 2]), len), amt, QDate(int(y), int(m), int(dd)));
         }
         benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
         rs->close(&st);
         out->release();
         sel->free(&st);
         tra->commit(&st);
-        state.PauseTiming();
-        {
-            ITransaction *t2 = att->startTransaction(&st, 0, nullptr);
-            att->execute(&st, t2, 0, "delete from BENCH", 3, nullptr, nullptr, nullptr, nullptr);
-            t2->commit(&st);
-        }
-        state.ResumeTiming();
     }
-    att->detach(&st);
-    prov->release();
-    st.dispose();
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 // ---- raw libpq -------------------------------------------------------------
 
-void PgOk(PGconn *c, PGresult *r)
+void PgOk(PGconn *c, PGresult *r, ExecStatusType want = PGRES_COMMAND_OK)
 {
-    const auto s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+    if (PQresultStatus(r) != want) {
         std::fprintf(stderr, "%s\n", PQerrorMessage(c));
         std::abort();
     }
 }
 
-void RawPostgres(benchmark::State &state)
+// One row's parameters as libpq text.
+struct TPgParams
 {
-    if (qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        state.SkipWithError("VESKO_TEST_PG not set");
-        return;
+    char id[24], amount[32], day[16];
+    QByteArray name;
+    const char *values[4] = {id, nullptr, amount, day};
+
+    void Set(const TRow &r)
+    {
+        std::snprintf(id, sizeof id, "%lld", static_cast<long long>(r.id));
+        name = r.name.toUtf8();
+        values[1] = name.constData();
+        std::snprintf(amount, sizeof amount, "%lld.%02lld", static_cast<long long>(r.cents / 100), static_cast<long long>(r.cents % 100));
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", r.day.year(), r.day.month(), r.day.day());
     }
+};
+
+void InsertRawPostgres(benchmark::State &state, bool pipelined)
+{
+    if (Skip(state, TSqlEngine::PostgreSQL))
+        return;
     auto db = MakeDb(TSqlEngine::PostgreSQL);
-    const QByteArray conninfo = (qEnvironmentVariable("VESKO_TEST_PG") + QStringLiteral(" dbname=") + db->params.Database).toUtf8();
-    PGconn *c = PQconnectdb(conninfo.constData());
+    auto layer = TSqlConnection::Open(db->params);
+    PGconn *c = PQconnectdb(PgConnInfo(*db).constData());
     for (auto _ : state) {
         PQclear(PQexec(c, "BEGIN"));
         PGresult *p = PQprepare(c, "ins", "insert into BENCH (ID, NAME, AMOUNT, D) values ($1, $2, $3, $4)", 4, nullptr);
         PgOk(c, p);
         PQclear(p);
-        char id[32], name[64], amt[32], d[16];
-        const char *values[4] = {id, name, amt, d};
-        const QDate base(2024, 1, 1);
-        for (int i = 0; i < kRows; ++i) {
-            std::snprintf(id, sizeof id, "%d", i);
-            std::snprintf(name, sizeof name, "Traveller %d", i);
-            const qint64 cents = qint64(i) * 7 + 1;
-            std::snprintf(amt, sizeof amt, "%lld.%02lld", cents / 100, cents % 100);
-            const QDate day = base.addDays(i % 3000);
-            std::snprintf(d, sizeof d, "%04d-%02d-%02d", day.year(), day.month(), day.day());
-            PGresult *r = PQexecPrepared(c, "ins", 4, values, nullptr, nullptr, 0);
-            PgOk(c, r);
-            PQclear(r);
+        TPgParams v;
+        if (!pipelined) {
+            for (const TRow &r : Rows()) {
+                v.Set(r);
+                PGresult *res = PQexecPrepared(c, "ins", 4, v.values, nullptr, nullptr, 0);
+                PgOk(c, res);
+                PQclear(res);
+            }
+        } else {
+            // Sent 500 ahead of the answers read, one sync at the end.
+            PQenterPipelineMode(c);
+            const int chunk = 500;
+            int sent = 0, received = 0;
+            auto receive = [&] {
+                PGresult *res = PQgetResult(c);
+                PgOk(c, res);
+                PQclear(res);
+                PQclear(PQgetResult(c));
+                ++received;
+            };
+            while (sent < kRows) {
+                const int end = std::min(kRows, sent + chunk);
+                for (; sent < end; ++sent) {
+                    v.Set(Rows()[sent]);
+                    PQsendQueryPrepared(c, "ins", 4, v.values, nullptr, nullptr, 0);
+                }
+                PQsendFlushRequest(c);
+                PQflush(c);
+                while (received < end - chunk)
+                    receive();
+            }
+            PQpipelineSync(c);
+            while (received < sent)
+                receive();
+            PGresult *sync = PQgetResult(c);
+            PgOk(c, sync, PGRES_PIPELINE_SYNC);
+            PQclear(sync);
+            PQexitPipelineMode(c);
         }
-        PGresult *r = PQexec(c, "select ID, NAME, AMOUNT, D from BENCH");
-        PgOk(c, r);
-        qint64 sum = 0, chars = 0;
-        for (int i = 0, n = PQntuples(r); i < n; ++i) {
-            sum += std::atoll(PQgetvalue(r, i, 0)) + std::atoll(PQgetvalue(r, i, 2)) + std::atoi(PQgetvalue(r, i, 3) + 8);
-            chars += QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)).size();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-        PQclear(r);
         PQclear(PQexec(c, "DEALLOCATE ins"));
         PQclear(PQexec(c, "COMMIT"));
         state.PauseTiming();
-        PQclear(PQexec(c, "delete from BENCH"));
+        Empty(*layer);
         state.ResumeTiming();
+    }
+    PQfinish(c);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void ReadRawPostgres(benchmark::State &state)
+{
+    if (Skip(state, TSqlEngine::PostgreSQL))
+        return;
+    auto db = MakeDb(TSqlEngine::PostgreSQL);
+    Fill(*TSqlConnection::Open(db->params));
+    PGconn *c = PQconnectdb(PgConnInfo(*db).constData());
+    PQclear(PQexec(c, "SET DateStyle TO ISO, YMD"));
+    for (auto _ : state) {
+        PQclear(PQexec(c, "BEGIN READ ONLY"));
+        PGresult *r = PQexec(c, kSelect);
+        PgOk(c, r, PGRES_TUPLES_OK);
+        TReadSum sum;
+        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+            const char *amount = PQgetvalue(r, i, 2);
+            const char *dot = std::strchr(amount, '.');
+            const qint64 cents = std::atoll(amount) * 100 + (dot ? std::atoi(dot + 1) : 0);
+            const char *d = PQgetvalue(r, i, 3);
+            sum.Add(std::atoll(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)), cents,
+                    QDate(std::atoi(d), std::atoi(d + 5), std::atoi(d + 8)));
+        }
+        benchmark::DoNotOptimize(sum);
+        PQclear(r);
+        PQclear(PQexec(c, "COMMIT"));
     }
     PQfinish(c);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -300,14 +453,22 @@ void RawPostgres(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Layer, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawFirebird)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Layer, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertLayer, RowByRowFirebird, TSqlEngine::Firebird, InsertRowByRow)->Name("Insert/Layer/RowByRow/Firebird")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertLayer, BatchFirebird, TSqlEngine::Firebird, InsertBatch)->Name("Insert/Layer/Batch/Firebird")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(InsertRawFirebird)->Name("Insert/Raw/Firebird")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertLayer, RowByRowPostgreSQL, TSqlEngine::PostgreSQL, InsertRowByRow)->Name("Insert/Layer/RowByRow/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertRawPostgres, RowByRow, false)->Name("Insert/Raw/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertLayer, BatchPostgreSQL, TSqlEngine::PostgreSQL, InsertBatch)->Name("Insert/Layer/Batch/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(InsertRawPostgres, Pipelined, true)->Name("Insert/RawPipelined/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_CAPTURE(Read, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Read, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(PointSelect, Firebird, TSqlEngine::Firebird)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PointSelect, PostgreSQL, TSqlEngine::PostgreSQL)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadLayer, Firebird, TSqlEngine::Firebird)->Name("Read/Layer/Firebird")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ReadRawFirebird)->Name("Read/Raw/Firebird")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ReadLayer, PostgreSQL, TSqlEngine::PostgreSQL)->Name("Read/Layer/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ReadRawPostgres)->Name("Read/Raw/PostgreSQL")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_CAPTURE(PointSelect, Firebird, TSqlEngine::Firebird, true)->Name("PointSelect/Layer/Firebird")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, PostgreSQL, TSqlEngine::PostgreSQL, true)->Name("PointSelect/Layer/PostgreSQL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, SelectValueFirebird, TSqlEngine::Firebird, false)->Name("SelectValue/Layer/Firebird")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, SelectValuePostgreSQL, TSqlEngine::PostgreSQL, false)->Name("SelectValue/Layer/PostgreSQL")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseLog.h"
 #include "foundation/Misc.h"
+#include "foundation/SqlLogSink.h"
 #include "platform/TClock.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/SqlTypes.h"
@@ -31,6 +32,8 @@ TDMBaseDatabaseConnection::TDMBaseDatabaseConnection(TClock *Clock)
     : m_clock(Clock ? *Clock : TClock::System())
 {
     m_params << QStringLiteral("SQLDialect=1");
+    // Whichever program opens connection modules logs the layer's statements to the debug log.
+    SqlLogSink::Install();
 }
 
 TDMBaseDatabaseConnection::~TDMBaseDatabaseConnection()

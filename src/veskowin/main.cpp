@@ -1,6 +1,7 @@
 #include "VeskoVersion.h"
 #include "database/EmbeddedDatabase.h"
 #include "foundation/GlobalConsts.h"
+#include "foundation/SqlLogSink.h"
 #include "foundation/TranslationManager.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     // captions with placeholders come out translated.
     Translate::TranslationManager();
     GlobalConsts::InitTranslatedConstants();
+    SqlLogSink::Install();
 
     try {
         EmbeddedDatabase::Ensure(EmbeddedDatabase::DefaultPath(), AskAdminPassword);

@@ -59,9 +59,9 @@ const StateCode kStateCodes[] = {
 ESqlError::ESqlError(const QString &message) : Exception(message) {}
 
 ESqlError::ESqlError(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
-                     const QList<qint64> &allCodes)
+                     const QList<qint64> &allCodes, int batchRow)
     : Exception(message), m_kind(kind), m_errorCode(errorCode), m_sqlState(sqlState),
-      m_allCodes(allCodes.isEmpty() && errorCode ? QList<qint64>{errorCode} : allCodes)
+      m_allCodes(allCodes.isEmpty() && errorCode ? QList<qint64>{errorCode} : allCodes), m_batchRow(batchRow)
 {
 }
 
@@ -101,16 +101,22 @@ TSqlErrorKind ESqlError::KindOfSqlState(const QString &sqlState)
 }
 
 void SqlErrors::Raise(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
-                      const QList<qint64> &allCodes)
+                      const QList<qint64> &allCodes, int batchRow)
 {
     switch (kind) {
     case TSqlErrorKind::ConnectionLost:
-        throw ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes);
+        throw ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes, batchRow);
     case TSqlErrorKind::Cancelled:
-        throw ESqlCancelled(message, kind, errorCode, sqlState, allCodes);
+        throw ESqlCancelled(message, kind, errorCode, sqlState, allCodes, batchRow);
     case TSqlErrorKind::LoginFailed:
-        throw ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes);
+        throw ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes, batchRow);
     default:
-        throw ESqlError(message, kind, errorCode, sqlState, allCodes);
+        throw ESqlError(message, kind, errorCode, sqlState, allCodes, batchRow);
     }
+}
+
+void SqlErrors::RaiseForBatchRow(const ESqlError &error, int row)
+{
+    Raise(QStringLiteral("Batch row %1: %2").arg(row).arg(error.Message()), error.Kind(), error.ErrorCode(),
+          error.SqlState(), error.AllCodes(), row);
 }

@@ -31,7 +31,7 @@ class ESqlError : public Exception
 public:
     explicit ESqlError(const QString &message);
     ESqlError(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
-              const QList<qint64> &allCodes = {});
+              const QList<qint64> &allCodes = {}, int batchRow = -1);
 
     QString ClassName() const override { return QStringLiteral("ESqlError"); }
 
@@ -40,6 +40,8 @@ public:
     QString SqlState() const { return m_sqlState; }
     // Every Firebird code of the status vector (one for PostgreSQL).
     const QList<qint64> &AllCodes() const { return m_allCodes; }
+    // The row of TSqlStatement::ExecuteBatch that failed, counted from 0; -1 otherwise.
+    int BatchRow() const { return m_batchRow; }
 
     // True when the error is this code or one of the same kind: Matches(335544349)
     // holds for a unique-key violation whichever of its codes the engine gave.
@@ -54,6 +56,7 @@ private:
     qint64 m_errorCode = 0;
     QString m_sqlState;
     QList<qint64> m_allCodes;
+    int m_batchRow = -1;
 };
 
 // The server went away or the link broke; the connection must be reopened.
@@ -83,5 +86,8 @@ public:
 namespace SqlErrors {
 // Raises the exception class that fits the kind.
 [[noreturn]] void Raise(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
-                        const QList<qint64> &allCodes = {});
+                        const QList<qint64> &allCodes = {}, int batchRow = -1);
+// Raises the error again, of the same class, as the failure of one batch row:
+// "Batch row 3: " and the engine's message.
+[[noreturn]] void RaiseForBatchRow(const ESqlError &error, int row);
 }

@@ -5,6 +5,7 @@
 #include "platform/sql/TSqlDecimal.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlStatementCache.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QDateTime>
@@ -225,7 +226,8 @@ TSqlColumn DeclaredColumn(const ColumnInfo &c)
 class TFbConnection : public TSqlConnection
 {
 public:
-    TFbConnection(const TSqlConnectParams &p, IAttachment *att) : TSqlConnection(p), m_att(att)
+    TFbConnection(const TSqlConnectParams &p, IAttachment *att)
+        : TSqlConnection(p), m_att(att), m_cache(std::make_unique<TSqlStatementCache>(p.StatementCacheSize, true))
     {
         // Only a server checks the password; an embedded attachment takes any.
         SetPasswordCheckedByServer(!IsEmbedded(p));
@@ -233,15 +235,20 @@ public:
     ~TFbConnection() override
     {
         DetachAll();
+        // Statements go before the attachment they belong to.
+        m_cache.reset();
         FbStatus st;
         m_att->detach(st.W());
         if (st.Failed())
             m_att->release();
     }
     IAttachment *Att() const { return m_att; }
+    TSqlStatementCache &Cache() const { return *m_cache; }
 
 protected:
     std::unique_ptr<TSqlTransaction> DoStartTransaction(const TSqlTransactionOptions &options) override;
+    TSqlStatementCacheStats DoStatementCacheStats() override { return m_cache->Stats(); }
+    void DoClearStatementCache() override { m_cache->Clear(); }
     void DoCancel() override
     {
         FbStatus st;
@@ -252,6 +259,7 @@ protected:
 
 private:
     IAttachment *m_att;
+    std::unique_ptr<TSqlStatementCache> m_cache;
 };
 
 class TFbTransaction : public TSqlTransaction
@@ -338,6 +346,46 @@ private:
     ITransaction *m_tra = nullptr;
 };
 
+// One prepared statement and what the layer keeps of it: kept in the
+// connection's statement cache between uses.
+struct TFbPrepared : TSqlStatementCache::TEntry
+{
+    IStatement *stmt = nullptr;
+    unsigned type = 0;
+    IMessageMetadata *in = nullptr;
+    IMessageMetadata *out = nullptr;
+    std::vector<ColumnInfo> inCols, outCols;
+    QList<TSqlColumn> columns;
+    std::vector<unsigned char> outBuf;
+    // Input as last bound: the metadata is rebuilt only when the value types change.
+    IMessageMetadata *inMeta = nullptr;
+    std::vector<ColumnInfo> inWant;
+    std::vector<ColumnInfo> inBound;
+    std::vector<unsigned char> inBuf;
+    // Scratch of each binding, kept to spare allocations per row.
+    std::vector<ColumnInfo> want;
+    std::vector<QByteArray> bytes;
+    FbStatus st;
+
+    bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
+
+    ~TFbPrepared() override
+    {
+        if (inMeta && inMeta != in)
+            inMeta->release();
+        if (in)
+            in->release();
+        if (out)
+            out->release();
+        if (stmt) {
+            FbStatus fs;
+            stmt->free(fs.W());
+            if (fs.Failed())
+                stmt->release();
+        }
+    }
+};
+
 class TFbStatement;
 
 class TFbResult : public TSqlResult
@@ -370,102 +418,132 @@ class TFbStatement : public TSqlStatement
 public:
     TFbStatement(TFbTransaction &t, const QString &sql) : TSqlStatement(t, sql, TSqlEngine::Firebird), m_tx(t)
     {
-        FbStatus st;
-        m_stmt = t.Att()->prepare(st.W(), t.Handle(), 0, Parsed().Text.constData(), kDialect,
-                                  IStatement::PREPARE_PREFETCH_METADATA);
-        st.Check();
-        m_type = m_stmt->getType(st.W());
-        m_in = m_stmt->getInputMetadata(st.W());
-        m_out = m_stmt->getOutputMetadata(st.W());
-        st.Check();
-        m_inCols = Describe(m_in);
-        m_outCols = Describe(m_out);
-        m_outBuf.resize(m_out->getMessageLength(st.W()));
-        for (unsigned i = 0; i < m_outCols.size(); ++i) {
-            TSqlColumn c = DeclaredColumn(m_outCols[i]);
-            c.Name = QString::fromUtf8(m_out->getAlias(st.W(), i));
-            c.Nullable = m_out->isNullable(st.W(), i);
-            m_names << c;
-        }
-        st.Check();
-        if (m_inCols.size() != size_t(Parsed().Placeholders.size()))
-            throw ESqlError(QStringLiteral("Statement has %1 parameter markers, %2 named").arg(m_inCols.size()).arg(Parsed().Placeholders.size()));
+        if (!ChangesSchema())
+            m_p.reset(static_cast<TFbPrepared *>(t.Conn().Cache().Take(sql).release()));
+        m_fromCache = m_p != nullptr;
+        if (!m_p)
+            Prepare();
     }
     ~TFbStatement() override { Detach(); }
 
-    QVariantList Decode();
+    // The current output row into the caller's list, which keeps its storage.
+    void Decode(QVariantList &row);
 
 protected:
     qint64 DoExecute() override
     {
-        BuildInput();
-        FbStatus st;
-        if (IsSelect()) {
-            IResultSet *rs = m_stmt->openCursor(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_out, 0);
+        return Reprepared([this] {
+            if (m_p->IsSelect()) {
+                FbStatus &st = m_p->st;
+                OpenCursor()->close(st.W());
+                return qint64(0);
+            }
+            ExecuteOnce();
+            FbStatus &st = m_p->st;
+            const qint64 n = qint64(m_p->stmt->getAffectedRecords(st.W()));
             st.Check();
-            rs->close(st.W());
-            return 0;
-        }
-        m_stmt->execute(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_outCols.empty() ? nullptr : m_out,
-                        m_outCols.empty() ? nullptr : m_outBuf.data());
-        st.Check();
-        const qint64 n = qint64(m_stmt->getAffectedRecords(st.W()));
-        st.Check();
-        return n;
+            return n;
+        });
     }
     std::unique_ptr<TSqlResult> DoOpen() override
     {
-        BuildInput();
-        FbStatus st;
-        if (IsSelect()) {
-            IResultSet *rs = m_stmt->openCursor(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_out, 0);
-            st.Check();
-            return std::make_unique<TFbResult>(*this, m_names, rs);
-        }
-        // EXECUTE PROCEDURE and INSERT ... RETURNING: at most one row.
-        m_stmt->execute(st.W(), m_tx.Handle(), m_inMeta, m_inBuf.data(), m_outCols.empty() ? nullptr : m_out,
-                        m_outCols.empty() ? nullptr : m_outBuf.data());
-        st.Check();
-        return std::make_unique<TFbResult>(*this, m_names, m_outCols.empty() ? QVariantList() : Decode());
+        return Reprepared([this]() -> std::unique_ptr<TSqlResult> {
+            if (m_p->IsSelect())
+                return std::make_unique<TFbResult>(*this, m_p->columns, OpenCursor());
+            // EXECUTE PROCEDURE and INSERT ... RETURNING: at most one row.
+            ExecuteOnce();
+            QVariantList row;
+            if (!m_p->outCols.empty())
+                Decode(row);
+            return std::make_unique<TFbResult>(*this, m_p->columns, row);
+        });
     }
     void DoFree() override
     {
-        if (m_inMeta && m_inMeta != m_in)
-            m_inMeta->release();
-        m_inMeta = nullptr;
-        if (m_in)
-            m_in->release();
-        if (m_out)
-            m_out->release();
-        m_in = m_out = nullptr;
-        if (m_stmt) {
-            FbStatus st;
-            m_stmt->free(st.W());
-            if (st.Failed())
-                m_stmt->release();
-            m_stmt = nullptr;
-        }
+        if (!m_p)
+            return;
+        if (!ChangesSchema() && !m_tx.Conn().IsLost())
+            m_tx.Conn().Cache().Put(Sql(), std::move(m_p));
+        m_p.reset();
     }
 
 private:
-    bool IsSelect() const { return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd; }
+    void Prepare()
+    {
+        m_p.reset();
+        auto p = std::make_unique<TFbPrepared>();
+        FbStatus &st = p->st;
+        p->stmt = m_tx.Att()->prepare(st.W(), m_tx.Handle(), 0, Parsed().Text.constData(), kDialect,
+                                      IStatement::PREPARE_PREFETCH_METADATA);
+        st.Check();
+        m_tx.Conn().Cache().NotePrepared();
+        p->type = p->stmt->getType(st.W());
+        p->in = p->stmt->getInputMetadata(st.W());
+        p->out = p->stmt->getOutputMetadata(st.W());
+        st.Check();
+        p->inCols = Describe(p->in);
+        p->outCols = Describe(p->out);
+        p->outBuf.resize(p->out->getMessageLength(st.W()));
+        for (unsigned i = 0; i < p->outCols.size(); ++i) {
+            TSqlColumn c = DeclaredColumn(p->outCols[i]);
+            c.Name = QString::fromUtf8(p->out->getAlias(st.W(), i));
+            c.Nullable = p->out->isNullable(st.W(), i);
+            p->columns << c;
+        }
+        st.Check();
+        if (p->inCols.size() != size_t(Parsed().Placeholders.size()))
+            throw ESqlError(QStringLiteral("Statement has %1 parameter markers, %2 named").arg(p->inCols.size()).arg(Parsed().Placeholders.size()));
+        m_p = std::move(p);
+    }
+
+    // A statement kept from before a schema change made elsewhere may be
+    // refused; it is prepared again once. A failed statement leaves a
+    // Firebird transaction usable, so running it again is safe.
+    template <typename F>
+    auto Reprepared(F &&run) -> decltype(run())
+    {
+        try {
+            return run();
+        } catch (const ESqlError &e) {
+            const bool stale = e.AllCodes().contains(isc_obsolete_metadata) || e.AllCodes().contains(isc_bad_req_handle)
+                               || e.AllCodes().contains(isc_bad_stmt_handle);
+            if (!m_fromCache || !stale)
+                throw;
+        }
+        m_fromCache = false;
+        Prepare();
+        return run();
+    }
+
+    // Binds the values and opens the query's cursor.
+    IResultSet *OpenCursor()
+    {
+        BuildInput();
+        FbStatus &st = m_p->st;
+        st.Reset();
+        IResultSet *rs = m_p->stmt->openCursor(st.W(), m_tx.Handle(), m_p->inMeta, m_p->inBuf.data(), m_p->out, 0);
+        st.Check();
+        return rs;
+    }
+    // Binds the values and runs a statement that is not a query; its one
+    // output row, if any, is left in the output buffer.
+    void ExecuteOnce()
+    {
+        BuildInput();
+        FbStatus &st = m_p->st;
+        st.Reset();
+        const bool output = !m_p->outCols.empty();
+        m_p->stmt->execute(st.W(), m_tx.Handle(), m_p->inMeta, m_p->inBuf.data(), output ? m_p->out : nullptr,
+                           output ? m_p->outBuf.data() : nullptr);
+        st.Check();
+    }
     void BuildInput();
     QByteArray ReadBlob(ISC_QUAD id);
     ISC_QUAD WriteBlob(const QByteArray &data);
 
     TFbTransaction &m_tx;
-    IStatement *m_stmt = nullptr;
-    unsigned m_type = 0;
-    IMessageMetadata *m_in = nullptr;
-    IMessageMetadata *m_out = nullptr;
-    std::vector<ColumnInfo> m_inCols, m_outCols;
-    QList<TSqlColumn> m_names;
-    std::vector<unsigned char> m_outBuf;
-    // Input as bound: the metadata is rebuilt only when the value types change.
-    IMessageMetadata *m_inMeta = nullptr;
-    std::vector<ColumnInfo> m_inWant;
-    std::vector<ColumnInfo> m_inBound;
-    std::vector<unsigned char> m_inBuf;
+    std::unique_ptr<TFbPrepared> m_p;
+    bool m_fromCache = false;
 
     friend class TFbResult;
 };
@@ -477,13 +555,17 @@ unsigned RoundUp(unsigned n)
 
 void TFbStatement::BuildInput()
 {
-    const int n = int(m_inCols.size());
-    std::vector<ColumnInfo> want(m_inCols);
-    std::vector<QByteArray> bytes(n);
+    TFbPrepared &P = *m_p;
+    const int n = int(P.inCols.size());
+    std::vector<ColumnInfo> &want = P.want;
+    std::vector<QByteArray> &bytes = P.bytes;
+    want.assign(P.inCols.begin(), P.inCols.end());
+    bytes.resize(n);
     for (int i = 0; i < n; ++i) {
         const QVariant &v = Values()[Parsed().Placeholders[i]];
         ColumnInfo &w = want[i];
-        const ColumnInfo &orig = m_inCols[i];
+        const ColumnInfo &orig = P.inCols[i];
+        bytes[i].clear();
         if (v.isNull())
             continue;
         const int t = v.metaType().id();
@@ -533,17 +615,18 @@ void TFbStatement::BuildInput()
         }
     }
     auto sameShape = [&] {
-        if (want.size() != m_inWant.size())
+        if (want.size() != P.inWant.size())
             return false;
         for (size_t i = 0; i < want.size(); ++i)
-            if (want[i].type != m_inWant[i].type || want[i].length != m_inWant[i].length || want[i].scale != m_inWant[i].scale
-                || want[i].charset != m_inWant[i].charset || want[i].subType != m_inWant[i].subType)
+            if (want[i].type != P.inWant[i].type || want[i].length != P.inWant[i].length || want[i].scale != P.inWant[i].scale
+                || want[i].charset != P.inWant[i].charset || want[i].subType != P.inWant[i].subType)
                 return false;
         return true;
     };
-    FbStatus st;
-    if (!m_inMeta || !sameShape()) {
-        IMetadataBuilder *b = m_in->getBuilder(st.W());
+    FbStatus &st = P.st;
+    st.Reset();
+    if (!P.inMeta || !sameShape()) {
+        IMetadataBuilder *b = P.in->getBuilder(st.W());
         st.Check();
         for (int i = 0; i < n; ++i) {
             b->setType(st.W(), i, want[i].type);
@@ -555,18 +638,18 @@ void TFbStatement::BuildInput()
         IMessageMetadata *meta = b->getMetadata(st.W());
         b->release();
         st.Check();
-        if (m_inMeta && m_inMeta != m_in)
-            m_inMeta->release();
-        m_inMeta = meta;
-        m_inWant = want;
-        m_inBound = Describe(meta);
-        m_inBuf.assign(meta->getMessageLength(st.W()), 0);
+        if (P.inMeta && P.inMeta != P.in)
+            P.inMeta->release();
+        P.inMeta = meta;
+        P.inWant = want;
+        P.inBound = Describe(meta);
+        P.inBuf.assign(meta->getMessageLength(st.W()), 0);
         st.Check();
     }
-    unsigned char *buf = m_inBuf.data();
+    unsigned char *buf = P.inBuf.data();
     for (int i = 0; i < n; ++i) {
         const QVariant &v = Values()[Parsed().Placeholders[i]];
-        const ColumnInfo &c = m_inBound[i];
+        const ColumnInfo &c = P.inBound[i];
         short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
         unsigned char *p = buf + c.offset;
         if (v.isNull()) {
@@ -674,12 +757,12 @@ QByteArray TFbStatement::ReadBlob(ISC_QUAD id)
     return data;
 }
 
-QVariantList TFbStatement::Decode()
+void TFbStatement::Decode(QVariantList &row)
 {
-    QVariantList row;
-    row.reserve(int(m_outCols.size()));
-    const unsigned char *buf = m_outBuf.data();
-    for (const ColumnInfo &c : m_outCols) {
+    row.clear();
+    row.reserve(int(m_p->outCols.size()));
+    const unsigned char *buf = m_p->outBuf.data();
+    for (const ColumnInfo &c : m_p->outCols) {
         const unsigned char *p = buf + c.offset;
         if (*reinterpret_cast<const short *>(buf + c.nullOffset)) {
             row << QVariant();
@@ -788,7 +871,6 @@ QVariantList TFbStatement::Decode()
             throw ESqlError(QStringLiteral("Unsupported column type %1").arg(c.type));
         }
     }
-    return row;
 }
 
 TFbResult::TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, IResultSet *rs)
@@ -810,12 +892,13 @@ bool TFbResult::DoNext(QVariantList &row)
         m_singleRow.clear();
         return true;
     }
-    FbStatus st;
-    const int r = m_rs->fetchNext(st.W(), m_stmt.m_outBuf.data());
+    FbStatus &st = m_stmt.m_p->st;
+    st.Reset();
+    const int r = m_rs->fetchNext(st.W(), m_stmt.m_p->outBuf.data());
     st.Check();
     if (r != IStatus::RESULT_OK)
         return false;
-    row = m_stmt.Decode();
+    m_stmt.Decode(row);
     return true;
 }
 

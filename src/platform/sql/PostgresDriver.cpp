@@ -5,6 +5,7 @@
 #include "platform/sql/TSqlDecimal.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlStatementCache.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,6 +76,10 @@ struct PgBackend
     std::atomic<bool> busy{false};
     // Prepared statements to drop once the backend can run commands again.
     QList<QByteArray> stale;
+    // Prepared statements kept for reuse; set while the backend closes, when
+    // nothing needs dropping any more.
+    std::unique_ptr<TSqlStatementCache> cache;
+    bool closing = false;
     // The result whose rows are still arriving; the backend takes no other
     // command until it is settled.
     TPgResult *streaming = nullptr;
@@ -87,6 +93,8 @@ struct PgBackend
 
     ~PgBackend()
     {
+        closing = true;
+        cache.reset();
         if (cancel)
             PQfreeCancel(cancel);
         if (conn)
@@ -112,13 +120,34 @@ struct PgBackend
 
     void Run(const QByteArray &sql) { PQclear(Exec(sql)); }
 
+    // Drops the stale statements in one round trip, between transactions.
     void FlushStale()
     {
         Settle();
-        while (!stale.isEmpty() && PQtransactionStatus(conn) == PQTRANS_IDLE) {
-            const QByteArray name = stale.takeLast();
-            PQclear(PQexec(conn, "DEALLOCATE " + name));
-        }
+        if (stale.isEmpty() || PQtransactionStatus(conn) != PQTRANS_IDLE)
+            return;
+        QByteArray sql;
+        for (const QByteArray &name : std::as_const(stale))
+            sql += "DEALLOCATE " + name + ';';
+        stale.clear();
+        PQclear(PQexec(conn, sql.constData()));
+    }
+};
+
+// A statement prepared on a backend and what the layer knows of it; kept in
+// the backend's statement cache between uses.
+struct TPgPrepared : TSqlStatementCache::TEntry
+{
+    PgBackend *b = nullptr;
+    QByteArray name;
+    QList<Oid> paramTypes;
+    QList<TSqlColumn> columns;
+    QList<Oid> types;
+
+    ~TPgPrepared() override
+    {
+        if (!b->closing)
+            b->stale << name;
     }
 };
 
@@ -168,6 +197,7 @@ std::unique_ptr<PgBackend> Connect(const TSqlConnectParams &p, const QString &da
     b->Run("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; SET bytea_output TO hex; "
            "SET standard_conforming_strings TO on");
     b->cancel = PQgetCancel(b->conn);
+    b->cache = std::make_unique<TSqlStatementCache>(p.StatementCacheSize, false);
     return b;
 }
 
@@ -207,6 +237,9 @@ public:
         if (PQstatus(b->conn) != CONNECTION_OK) {
             for (auto it = m_backends.begin(); it != m_backends.end(); ++it)
                 if (it->get() == b) {
+                    const TSqlStatementCacheStats one = b->cache->Stats();
+                    m_closedStats.Prepared += one.Prepared;
+                    m_closedStats.Reused += one.Reused;
                     m_backends.erase(it);
                     break;
                 }
@@ -228,10 +261,32 @@ protected:
         std::lock_guard lock(m_backendLock);
         return QString::fromUtf8(PQparameterStatus(m_backends.front()->conn, "server_version"));
     }
+    TSqlStatementCacheStats DoStatementCacheStats() override
+    {
+        std::lock_guard lock(m_backendLock);
+        TSqlStatementCacheStats sum;
+        for (auto &b : m_backends) {
+            const TSqlStatementCacheStats one = b->cache->Stats();
+            sum.Cached += one.Cached;
+            sum.Prepared += one.Prepared;
+            sum.Reused += one.Reused;
+        }
+        // Counts of backends closed since stay in the sum.
+        sum.Prepared += m_closedStats.Prepared;
+        sum.Reused += m_closedStats.Reused;
+        return sum;
+    }
+    void DoClearStatementCache() override
+    {
+        std::lock_guard lock(m_backendLock);
+        for (auto &b : m_backends)
+            b->cache->Clear();
+    }
 
 private:
     std::mutex m_backendLock;
     std::vector<std::unique_ptr<PgBackend>> m_backends;
+    TSqlStatementCacheStats m_closedStats;
 };
 
 class TPgTransaction : public TSqlTransaction
@@ -246,9 +301,22 @@ public:
     PgBackend *Backend() const { return m_b; }
     TPgConnection &Conn() const { return m_conn; }
 
+    // Notes that a statement runs; true when it is the first since BEGIN.
+    bool FirstWork() { return !std::exchange(m_worked, true); }
+    // Begins anew after a failure of the transaction's first statement, which
+    // had nothing before it to lose.
+    void Restart()
+    {
+        m_b->Settle(false);
+        m_b->Run("ROLLBACK");
+        DoStart();
+        m_worked = true;
+    }
+
 protected:
     void DoStart() override
     {
+        m_worked = false;
         if (PQstatus(m_b->conn) != CONNECTION_OK)
             SqlErrors::Raise(QStringLiteral("Connection to the database server lost"), TSqlErrorKind::ConnectionLost, 335544741, QStringLiteral("08006"));
         m_b->FlushStale();
@@ -284,11 +352,16 @@ protected:
         m_b->FlushStale();
     }
     std::unique_ptr<TSqlStatement> DoPrepare(const QString &sql) override;
-    void DoExecuteDirect(const QString &sql) override { m_b->Run(sql.toUtf8()); }
+    void DoExecuteDirect(const QString &sql) override
+    {
+        m_worked = true;
+        m_b->Run(sql.toUtf8());
+    }
 
 private:
     TPgConnection &m_conn;
     PgBackend *m_b;
+    bool m_worked = false;
 };
 
 QTime ParseTime(QStringView s)
@@ -306,6 +379,55 @@ QTime ParseTime(QStringView s)
     return QTime(s.mid(0, 2).toInt(), s.mid(3, 2).toInt(), s.mid(6, 2).toInt(), ms);
 }
 
+// Digits at text[0..n) as a number; false when one is not a digit.
+bool Digits(const char *text, int n, int *out)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    *out = v;
+    return true;
+}
+
+// "2024-01-31" read straight from the bytes; other forms (years past 9999,
+// BC, infinity) are left to the slow path.
+bool FastDate(const char *text, int len, QDate *out)
+{
+    int y, m, d;
+    if (len < 10 || text[4] != '-' || text[7] != '-' || !Digits(text, 4, &y) || !Digits(text + 5, 2, &m)
+        || !Digits(text + 8, 2, &d))
+        return false;
+    *out = QDate(y, m, d);
+    return out->isValid();
+}
+
+// Up to 18 characters hold at most 18 digits, which fit in 64 bits.
+bool FastNumeric(const char *text, int len, TSqlDecimal *out)
+{
+    if (len == 0 || len > 18)
+        return false;
+    int i = text[0] == '-' ? 1 : 0;
+    qint64 v = 0;
+    int scale = -1;
+    for (; i < len; ++i) {
+        const char c = text[i];
+        if (c == '.' && scale < 0) {
+            scale = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        if (scale >= 0)
+            ++scale;
+    }
+    *out = TSqlDecimal(text[0] == '-' ? -v : v, qMax(0, scale));
+    return true;
+}
+
 QVariant DecodeValue(Oid type, const char *text, int len)
 {
     const QByteArray raw = QByteArray::fromRawData(text, len);
@@ -316,8 +438,12 @@ QVariant DecodeValue(Oid type, const char *text, int len)
         return QVariant(raw.toLongLong());
     case kFloat4: case kFloat8:
         return QVariant(raw.toDouble());
-    case kNumeric:
+    case kNumeric: {
+        TSqlDecimal d;
+        if (FastNumeric(text, len, &d))
+            return QVariant::fromValue(d);
         return QVariant::fromValue(TSqlDecimal::FromString(QString::fromLatin1(raw)));
+    }
     case kBytea: {
         size_t n = 0;
         unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
@@ -325,13 +451,20 @@ QVariant DecodeValue(Oid type, const char *text, int len)
         PQfreemem(data);
         return out;
     }
-    case kDate:
+    case kDate: {
+        QDate d;
+        if (len == 10 && FastDate(text, len, &d))
+            return d;
         return QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
+    }
     case kTime:
         return ParseTime(QString::fromLatin1(raw));
     case kTimestamp: {
         const QString s = QString::fromLatin1(raw);
-        return QDateTime(QDate::fromString(s.left(10), Qt::ISODate), ParseTime(QStringView(s).mid(11)));
+        QDate d;
+        if (!FastDate(text, len, &d))
+            d = QDate::fromString(s.left(10), Qt::ISODate);
+        return QDateTime(d, ParseTime(QStringView(s).mid(11)));
     }
     case kTimestampTz: {
         QString s = QString::fromLatin1(raw);
@@ -386,8 +519,11 @@ public:
     {
         try {
             for (;;) {
-                while (m_cur && m_at < PQntuples(m_cur))
-                    m_buffered << DecodeRow();
+                while (m_cur && m_at < PQntuples(m_cur)) {
+                    QVariantList row;
+                    DecodeRow(row);
+                    m_buffered << row;
+                }
                 if (!m_streaming)
                     break;
                 Advance();
@@ -416,7 +552,7 @@ protected:
             std::rethrow_exception(std::exchange(m_error, nullptr));
         for (;;) {
             if (m_cur && m_at < PQntuples(m_cur)) {
-                row = DecodeRow();
+                DecodeRow(row);
                 return true;
             }
             if (!m_streaming) {
@@ -429,18 +565,17 @@ protected:
     }
 
 private:
-    QVariantList DecodeRow()
+    // Into the caller's list, which keeps its storage from row to row.
+    void DecodeRow(QVariantList &row)
     {
-        QVariantList row;
-        row.reserve(m_types.size());
+        row.resize(m_types.size());
         for (int i = 0; i < m_types.size(); ++i) {
             if (PQgetisnull(m_cur, m_at, i))
-                row << QVariant();
+                row[i] = QVariant();
             else
-                row << DecodeValue(m_types[i], PQgetvalue(m_cur, m_at, i), PQgetlength(m_cur, m_at, i));
+                row[i] = DecodeValue(m_types[i], PQgetvalue(m_cur, m_at, i), PQgetlength(m_cur, m_at, i));
         }
         ++m_at;
-        return row;
     }
 
     void Advance()
@@ -558,24 +693,84 @@ void MarkNotNull(PgBackend *b, PGresult *described)
     }
 }
 
+// Rows of a batch sent before the answers to earlier ones are read. Two
+// chunks of answers stay well inside the socket buffers, so neither side
+// blocks writing while the other waits.
+constexpr int kPipelineChunk = 500;
+
 class TPgStatement : public TSqlStatement
 {
 public:
     TPgStatement(TPgTransaction &t, const QString &sql) : TSqlStatement(t, sql, TSqlEngine::PostgreSQL), m_tx(t)
     {
-        m_name = "vesko_s" + QByteArray::number(++g_statementCounter);
-        PgBackend *b = t.Backend();
+        if (!ChangesSchema())
+            m_p.reset(static_cast<TPgPrepared *>(t.Backend()->cache->Take(sql).release()));
+        m_fromCache = m_p != nullptr;
+        if (!m_p)
+            Prepare();
+    }
+    ~TPgStatement() override { Detach(); }
+
+protected:
+    qint64 DoExecute() override
+    {
+        return Replanned([this] {
+            PGresult *r = Run();
+            const qint64 n = QByteArray(PQcmdTuples(r)).toLongLong();
+            PQclear(r);
+            return n;
+        });
+    }
+    std::unique_ptr<TSqlResult> DoOpen() override
+    {
+        return Replanned([this] {
+            Run(true);
+            return std::make_unique<TPgResult>(m_tx.Conn(), m_p->columns, m_p->types, m_tx.Backend());
+        });
+    }
+    void DoExecuteBatch(const QList<QVariantList> &rows, QList<qint64> &counts) override
+    {
+        // Rows coming back could fill the socket buffers: queries run one by one.
+        if (rows.size() < 2 || !m_p->columns.isEmpty()) {
+            TSqlStatement::DoExecuteBatch(rows, counts);
+            return;
+        }
+        Replanned([&] {
+            counts.clear();
+            Pipeline(rows, counts);
+            return 0;
+        });
+    }
+    void DoFree() override
+    {
+        if (!m_p)
+            return;
+        PgBackend *b = m_tx.Backend();
+        if (!ChangesSchema() && PQstatus(b->conn) == CONNECTION_OK)
+            b->cache->Put(Sql(), std::move(m_p));
+        m_p.reset();
+    }
+
+private:
+    void Prepare()
+    {
+        m_p.reset();
+        PgBackend *b = m_tx.Backend();
         b->Settle();
-        PQclear(b->Checked(PQprepare(b->conn, m_name.constData(), Parsed().Text.constData(), 0, nullptr)));
-        m_prepared = true;
-        PGresult *d = b->Checked(PQdescribePrepared(b->conn, m_name.constData()));
+        auto p = std::make_unique<TPgPrepared>();
+        p->b = b;
+        const QByteArray name = "vesko_s" + QByteArray::number(++g_statementCounter);
+        PQclear(b->Checked(PQprepare(b->conn, name.constData(), Parsed().Text.constData(), 0, nullptr)));
+        p->name = name;
+        b->cache->NotePrepared();
+        PGresult *d = b->Checked(PQdescribePrepared(b->conn, name.constData()));
         for (int i = 0; i < PQnparams(d); ++i)
-            m_paramTypes << PQparamtype(d, i);
+            p->paramTypes << PQparamtype(d, i);
         for (int i = 0; i < PQnfields(d); ++i) {
             TSqlColumn c = DeclaredColumn(PQftype(d, i), PQfmod(d, i));
             c.Name = QString::fromUtf8(PQfname(d, i));
-            m_columns << c;
-            m_types << PQftype(d, i);
+            p->columns << c;
+            p->types << PQftype(d, i);
         }
         try {
             MarkNotNull(b, d);
@@ -584,68 +779,145 @@ public:
             throw;
         }
         for (int i = 0; i < PQnfields(d); ++i)
-            m_columns[i].Nullable = !b->notNull.count({PQftable(d, i), PQftablecol(d, i)});
+            p->columns[i].Nullable = !b->notNull.count({PQftable(d, i), PQftablecol(d, i)});
         PQclear(d);
+        m_p = std::move(p);
     }
-    ~TPgStatement() override { Detach(); }
 
-protected:
+    // A statement kept from before another program changed a table it reads
+    // fails with "cached plan must not change result type" (0A000), which
+    // aborts the transaction. What the backend keeps is dropped; when nothing
+    // ran in the transaction before, it begins anew and the statement is
+    // prepared and run once more, else the error stands and the next try works.
+    template <typename F>
+    auto Replanned(F &&run) -> decltype(run())
+    {
+        const bool first = m_tx.FirstWork();
+        try {
+            return run();
+        } catch (const ESqlError &e) {
+            if (e.SqlState() != QLatin1String("0A000"))
+                throw;
+            m_tx.Backend()->cache->Clear();
+            if (!m_fromCache || !first)
+                throw;
+        }
+        m_fromCache = false;
+        m_tx.Restart();
+        Prepare();
+        return run();
+    }
+
+    // Values as text, pointers to them for libpq (null for NULL).
+    void Encode(const QVariantList &values)
+    {
+        const int n = Parsed().Names.size();
+        m_texts.resize(n);
+        m_ptrs.assign(n, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const QVariant &v = values[i];
+            if (v.isNull())
+                continue;
+            m_texts[i] = Text(v, m_p->paramTypes.value(i));
+            m_ptrs[i] = m_texts[i].constData();
+        }
+    }
+
     // Runs the statement to its end, or with stream only sends it.
     PGresult *Run(bool stream = false)
     {
-        const int n = Parsed().Names.size();
-        std::vector<QByteArray> texts(n);
-        std::vector<const char *> ptrs(n, nullptr);
-        for (int i = 0; i < n; ++i) {
-            const QVariant &v = Values()[i];
-            if (v.isNull())
-                continue;
-            texts[i] = Text(v, m_paramTypes.value(i));
-            ptrs[i] = texts[i].constData();
-        }
+        Encode(Values());
+        const int n = int(m_ptrs.size());
         PgBackend *b = m_tx.Backend();
         b->Settle();
         b->busy = true;
         if (!stream) {
-            PGresult *r = PQexecPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0);
+            PGresult *r = PQexecPrepared(b->conn, m_p->name.constData(), n, m_ptrs.data(), nullptr, nullptr, 0);
             b->busy = false;
             return b->Checked(r);
         }
-        if (!PQsendQueryPrepared(b->conn, m_name.constData(), n, ptrs.data(), nullptr, nullptr, 0)) {
+        if (!PQsendQueryPrepared(b->conn, m_p->name.constData(), n, m_ptrs.data(), nullptr, nullptr, 0)) {
             b->busy = false;
             RaiseResult(b->conn, nullptr);
         }
         PQsetSingleRowMode(b->conn);
         return nullptr;
     }
-    qint64 DoExecute() override
+
+    // All rows in pipeline mode: sent a chunk ahead of the answers read, one
+    // sync at the end. After a failing row the server skips the rest up to the
+    // sync, so nothing more is sent; the transaction stays aborted.
+    void Pipeline(const QList<QVariantList> &rows, QList<qint64> &counts)
     {
-        PGresult *r = Run();
-        const qint64 n = QByteArray(PQcmdTuples(r)).toLongLong();
-        PQclear(r);
-        return n;
-    }
-    std::unique_ptr<TSqlResult> DoOpen() override
-    {
-        Run(true);
-        return std::make_unique<TPgResult>(m_tx.Conn(), m_columns, m_types, m_tx.Backend());
-    }
-    void DoFree() override
-    {
-        if (!m_prepared)
-            return;
-        m_prepared = false;
         PgBackend *b = m_tx.Backend();
-        if (PQstatus(b->conn) != CONNECTION_OK)
-            return;
+        PGconn *conn = b->conn;
         b->Settle();
-        if (PQtransactionStatus(b->conn) == PQTRANS_INERROR)
-            b->stale << m_name;
-        else
-            PQclear(PQexec(b->conn, "DEALLOCATE " + m_name));
+        if (!PQenterPipelineMode(conn))
+            RaiseResult(conn, nullptr);
+        b->busy = true;
+        const int n = int(rows.size());
+        const int np = Parsed().Names.size();
+        counts.fill(0, n);
+        int sent = 0;
+        int received = 0;
+        int failedRow = -1;
+        PGresult *failure = nullptr;
+        bool broken = false;
+        // The answer to the next row sent, and the end marker after it.
+        auto receive = [&] {
+            PGresult *r = PQgetResult(conn);
+            if (!r) {
+                broken = true;
+                return;
+            }
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                counts[received] = QByteArray(PQcmdTuples(r)).toLongLong();
+                PQclear(r);
+            } else if (status == PGRES_PIPELINE_ABORTED || failedRow >= 0) {
+                PQclear(r);
+            } else {
+                failedRow = received;
+                failure = r;
+                if (PQstatus(conn) == CONNECTION_BAD)
+                    broken = true;
+            }
+            while (PGresult *more = PQgetResult(conn))
+                PQclear(more);
+            ++received;
+        };
+        while (sent < n && failedRow < 0 && !broken) {
+            const int end = qMin(n, sent + kPipelineChunk);
+            for (; sent < end && !broken; ++sent) {
+                Encode(rows[sent]);
+                broken = !PQsendQueryPrepared(conn, m_p->name.constData(), np, m_ptrs.data(), nullptr, nullptr, 0);
+            }
+            broken = broken || !PQsendFlushRequest(conn) || PQflush(conn) != 0;
+            // The answers to the chunk before, while the server runs this one.
+            while (!broken && failedRow < 0 && received < end - kPipelineChunk)
+                receive();
+        }
+        if (!broken)
+            broken = !PQpipelineSync(conn);
+        while (!broken && received < sent)
+            receive();
+        if (!broken) {
+            PGresult *sync = PQgetResult(conn);
+            broken = !sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC;
+            PQclear(sync);
+        }
+        if (!broken)
+            PQexitPipelineMode(conn);
+        b->busy = false;
+        if (failedRow < 0 && !broken)
+            return;
+        try {
+            RaiseResult(conn, failure);
+        } catch (const ESqlError &e) {
+            SqlErrors::RaiseForBatchRow(e, failedRow >= 0 ? failedRow : received);
+        }
     }
 
-private:
     static QByteArray Text(const QVariant &v, Oid type)
     {
         if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
@@ -676,11 +948,10 @@ private:
     }
 
     TPgTransaction &m_tx;
-    QByteArray m_name;
-    bool m_prepared = false;
-    QList<Oid> m_paramTypes;
-    QList<TSqlColumn> m_columns;
-    QList<Oid> m_types;
+    std::unique_ptr<TPgPrepared> m_p;
+    bool m_fromCache = false;
+    std::vector<QByteArray> m_texts;
+    std::vector<const char *> m_ptrs;
 };
 
 std::unique_ptr<TSqlTransaction> TPgConnection::DoStartTransaction(const TSqlTransactionOptions &options)

@@ -1,13 +1,29 @@
 #include "platform/sql/SqlStatementLog.h"
 
-#include "foundation/DebugLog.h"
-#include "foundation/LogMasking.h"
 #include "platform/sql/TSqlDecimal.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <memory>
+#include <mutex>
+
 namespace {
+
+std::mutex g_sinkLock;
+std::shared_ptr<const SqlStatementLog::TSink> g_sink;
+
+// A copy, so that a sink replaced meanwhile stays alive while it is used.
+std::shared_ptr<const SqlStatementLog::TSink> CurrentSink()
+{
+    std::lock_guard lock(g_sinkLock);
+    return g_sink;
+}
+
+QString Masked(const SqlStatementLog::TSink *sink, const QString &text)
+{
+    return sink && sink->Mask ? sink->Mask(text) : text;
+}
 
 QString ValueText(const QVariant &v)
 {
@@ -21,6 +37,19 @@ QString ValueText(const QVariant &v)
 }
 
 } // namespace
+
+void SqlStatementLog::SetSink(TSink sink)
+{
+    auto next = sink.Write || sink.Mask ? std::make_shared<const TSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(g_sinkLock);
+    g_sink = std::move(next);
+}
+
+bool SqlStatementLog::HasSink()
+{
+    const auto sink = CurrentSink();
+    return sink && sink->Write;
+}
 
 bool SqlStatementLog::IsSecretName(const QString &name)
 {
@@ -37,7 +66,7 @@ QString SqlStatementLog::LoggedValue(const QString &name, const QVariant &value)
         return QStringLiteral("NULL");
     if (IsSecretName(name))
         return QStringLiteral("<XXXX>");
-    return LogMasking::MaskCardNumbers(ValueText(value));
+    return Masked(CurrentSink().get(), ValueText(value));
 }
 
 QString SqlStatementLog::DescribeParams(const QStringList &names, const QVariantList &values)
@@ -50,5 +79,7 @@ QString SqlStatementLog::DescribeParams(const QStringList &names, const QVariant
 
 void SqlStatementLog::Write(const QString &line, int priority)
 {
-    DebugLog().AddPriority(line, priority);
+    const auto sink = CurrentSink();
+    if (sink && sink->Write)
+        sink->Write(Masked(sink.get(), line), priority);
 }

@@ -43,6 +43,9 @@ struct TSqlConnectParams
     // Firebird databases created by CreateDatabase: write pages through to disk
     // at once. Off only for throw-away test databases.
     bool ForcedWrites = true;
+    // Prepared statements kept per server session for reuse by later Prepare
+    // calls of the same text, least recently used freed first; 0 keeps none.
+    int StatementCacheSize = 256;
 
     // Fills the PostgreSQL fields from a libpq conninfo string such as
     // "host=127.0.0.1 port=5432 user=postgres dbname=postgres".

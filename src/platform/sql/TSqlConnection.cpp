@@ -75,6 +75,25 @@ QString TSqlConnection::ServerVersion()
     return DoServerVersion();
 }
 
+TSqlStatementCacheStats TSqlConnection::StatementCacheStats()
+{
+    std::lock_guard lock(m_mutex);
+    return DoStatementCacheStats();
+}
+
+void TSqlConnection::ClearStatementCache()
+{
+    std::lock_guard lock(m_mutex);
+    DoClearStatementCache();
+}
+
+void TSqlConnection::MarkLost()
+{
+    m_lost = true;
+    // What was prepared on the lost session cannot be used again.
+    DoClearStatementCache();
+}
+
 QString TSqlConnection::GeneratorSQL(const QString &name, qint64 count) const
 {
     SqlNames::CheckIdentifier(name, "generator");

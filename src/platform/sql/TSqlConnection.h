@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlStatementCache.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QString>
@@ -65,6 +66,13 @@ public:
     // Server's version text.
     QString ServerVersion();
 
+    // Prepared statements kept for reuse (see TSqlConnectParams::StatementCacheSize),
+    // summed over the connection's server sessions.
+    TSqlStatementCacheStats StatementCacheStats();
+    // Frees the statements kept; done by the layer itself before and after a
+    // schema change it runs and when the connection is lost.
+    void ClearStatementCache();
+
     // Whether the server proved the password at connecting. An embedded
     // Firebird attachment, or a PostgreSQL server that trusts the client,
     // takes any password: then the program must check it itself.
@@ -76,6 +84,8 @@ protected:
     virtual std::unique_ptr<TSqlTransaction> DoStartTransaction(const TSqlTransactionOptions &options) = 0;
     virtual void DoCancel() = 0;
     virtual QString DoServerVersion() = 0;
+    virtual TSqlStatementCacheStats DoStatementCacheStats() = 0;
+    virtual void DoClearStatementCache() = 0;
 
     // Derived destructors call this first: rolls back and detaches what is still open.
     void DetachAll();
@@ -85,7 +95,7 @@ private:
     friend class TSqlTransaction;
     friend class TSqlStatement;
     friend class TSqlResult;
-    void MarkLost() { m_lost = true; }
+    void MarkLost();
 
     TSqlConnectParams m_params;
     std::recursive_mutex m_mutex;

@@ -4,12 +4,14 @@
 #include "platform/sql/SqlStatementLog.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatementCache.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QElapsedTimer>
 
 TSqlStatement::TSqlStatement(TSqlTransaction &transaction, const QString &sql, TSqlEngine engine)
-    : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::Parse(sql, engine))
+    : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::Parse(sql, engine)),
+      m_changesSchema(TSqlStatementCache::ChangesSchema(sql))
 {
     m_values.resize(m_parsed.Names.size());
 }
@@ -82,15 +84,21 @@ void TSqlStatement::ClearParams()
         v = QVariant();
 }
 
-void TSqlStatement::Log() const
+void TSqlStatement::Log(const QList<QVariantList> *batch) const
 {
     SqlStatementLog::Write(QStringLiteral("RunQuery [SQL] ") + m_sql, 0);
-    if (!m_parsed.Names.isEmpty())
+    if (m_parsed.Names.isEmpty())
+        return;
+    if (!batch) {
         SqlStatementLog::Write(QStringLiteral("RunQuery ") + SqlStatementLog::DescribeParams(m_parsed.Names, m_values), 0);
+        return;
+    }
+    for (int i = 0; i < batch->size(); ++i)
+        SqlStatementLog::Write(QStringLiteral("RunQuery [Row %1] ").arg(i) + SqlStatementLog::DescribeParams(m_parsed.Names, batch->at(i)), 0);
 }
 
 template <typename F>
-auto TSqlStatement::Run(F &&body)
+auto TSqlStatement::Run(F &&body, const QList<QVariantList> *batch)
 {
     CheckUsable();
     TSqlConnection &c = m_transaction->Connection();
@@ -99,11 +107,15 @@ auto TSqlStatement::Run(F &&body)
     m_result.reset();
     const bool log = c.LogStatements();
     if (log)
-        Log();
+        Log(batch);
+    if (m_changesSchema)
+        m_transaction->SchemaChanging();
     QElapsedTimer timer;
     timer.start();
     try {
         auto r = body();
+        if (m_changesSchema)
+            TSqlStatementCache::SchemaChanged();
         if (log)
             SqlStatementLog::Write(QStringLiteral("[Execution Time] %1").arg(timer.nsecsElapsed() / 1e9), 0);
         return r;
@@ -119,6 +131,60 @@ auto TSqlStatement::Run(F &&body)
 qint64 TSqlStatement::Execute()
 {
     return Run([this] { return DoExecute(); });
+}
+
+QList<qint64> TSqlStatement::ExecuteBatch(const QList<QVariantList> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].size() != m_values.size())
+            throw ESqlError(QStringLiteral("Batch row %1 has %2 values, the statement takes %3")
+                                .arg(i)
+                                .arg(rows[i].size())
+                                .arg(m_values.size()));
+    const QVariantList kept = m_values;
+    try {
+        QList<qint64> counts = Run(
+            [&] {
+                QList<qint64> n;
+                n.reserve(rows.size());
+                DoExecuteBatch(rows, n);
+                return n;
+            },
+            &rows);
+        m_values = kept;
+        return counts;
+    } catch (...) {
+        m_values = kept;
+        throw;
+    }
+}
+
+QList<qint64> TSqlStatement::ExecuteBatch(const QList<QVariantMap> &rows)
+{
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const QVariantMap &row : rows) {
+        QVariantList v = m_values;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const int i = ParamIndex(it.key());
+            if (i >= 0)
+                v[i] = it.value();
+        }
+        values << v;
+    }
+    return ExecuteBatch(values);
+}
+
+void TSqlStatement::DoExecuteBatch(const QList<QVariantList> &rows, QList<qint64> &counts)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        m_values = rows[i];
+        try {
+            counts << DoExecute();
+        } catch (const ESqlError &e) {
+            SqlErrors::RaiseForBatchRow(e, i);
+        }
+    }
 }
 
 TSqlResult &TSqlStatement::Open()

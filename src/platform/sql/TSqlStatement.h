@@ -33,6 +33,19 @@ public:
 
     // Runs the statement; returns the rows inserted, updated or deleted.
     qint64 Execute();
+    // Runs the statement once per row of values, in order, and returns what
+    // each run inserted, updated or deleted. A row holds the values in
+    // ParamNames() order. PostgreSQL gets the rows pipelined, a few hundred
+    // per round trip; Firebird runs them one by one.
+    // The first row that fails stops the batch: the error, of the engine's
+    // kind, tells the row in BatchRow() (counted from 0) and its message.
+    // The rows before it stay done on Firebird and PostgreSQL's transaction
+    // is aborted, as after a failed Execute: roll the transaction back.
+    // The values set on the statement are left as they were.
+    QList<qint64> ExecuteBatch(const QList<QVariantList> &rows);
+    // The same with the values by parameter name; a parameter that a row
+    // does not name takes the value set on the statement (SetParam).
+    QList<qint64> ExecuteBatch(const QList<QVariantMap> &rows);
     // Runs a query and returns its rows; the result belongs to the statement
     // and is closed by the next Execute/Open.
     // Rows are fetched while they are read. On PostgreSQL another statement
@@ -51,24 +64,30 @@ protected:
     const SqlParamParser::TParsedSql &Parsed() const { return m_parsed; }
 
     virtual qint64 DoExecute() = 0;
+    // Fills counts row by row; raises through SqlErrors::RaiseForBatchRow.
+    // This one runs DoExecute per row.
+    virtual void DoExecuteBatch(const QList<QVariantList> &rows, QList<qint64> &counts);
     virtual std::unique_ptr<TSqlResult> DoOpen() = 0;
     // Frees the engine's statement; called from Detach and the derived destructor.
     virtual void DoFree() = 0;
 
     void Detach();
     bool Attached() const { return m_transaction != nullptr; }
+    // The text changes the schema: not to be kept in the statement cache.
+    bool ChangesSchema() const { return m_changesSchema; }
 
 private:
     friend class TSqlTransaction;
     void CheckUsable() const;
     int ParamIndex(const QString &name) const;
-    void Log() const;
+    void Log(const QList<QVariantList> *batch) const;
     template <typename F>
-    auto Run(F &&body);
+    auto Run(F &&body, const QList<QVariantList> *batch = nullptr);
 
     TSqlTransaction *m_transaction;
     QString m_sql;
     SqlParamParser::TParsedSql m_parsed;
     QVariantList m_values;
     std::unique_ptr<TSqlResult> m_result;
+    bool m_changesSchema;
 };

@@ -5,6 +5,9 @@
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlStatementCache.h"
+
+#include <utility>
 
 TSqlTransaction::TSqlTransaction(TSqlConnection &connection, const TSqlTransactionOptions &options)
     : m_connection(&connection), m_options(options)
@@ -87,7 +90,14 @@ void TSqlTransaction::Commit()
         CheckActive();
         // The transaction is over whether the commit succeeds or not.
         m_active = false;
-        DoCommit();)
+        // Firebird applies schema changes, and takes the locks they need, at
+        // commit; statements kept since the change would hold those up.
+        const bool schemaChanged = std::exchange(m_schemaChanged, false);
+        if (schemaChanged)
+            EmptyCaches();
+        DoCommit();
+        if (schemaChanged)
+            TSqlStatementCache::SchemaChanged();)
 }
 
 void TSqlTransaction::Rollback()
@@ -95,7 +105,20 @@ void TSqlTransaction::Rollback()
     VESKO_SQL_GUARD(
         CheckActive();
         m_active = false;
+        m_schemaChanged = false;
         DoRollback();)
+}
+
+void TSqlTransaction::EmptyCaches()
+{
+    m_connection->DoClearStatementCache();
+    TSqlStatementCache::SchemaChanged();
+}
+
+void TSqlTransaction::SchemaChanging()
+{
+    EmptyCaches();
+    m_schemaChanged = true;
 }
 
 void TSqlTransaction::Savepoint(const QString &name)
@@ -131,7 +154,12 @@ void TSqlTransaction::ExecuteDirect(const QString &sql)
         CheckActive();
         if (m_connection->LogStatements())
             SqlStatementLog::Write(QStringLiteral("RunQuery [SQL] ") + sql, 0);
-        DoExecuteDirect(sql);)
+        const bool schemaChange = TSqlStatementCache::ChangesSchema(sql);
+        if (schemaChange)
+            SchemaChanging();
+        DoExecuteDirect(sql);
+        if (schemaChange)
+            TSqlStatementCache::SchemaChanged();)
 }
 
 qint64 TSqlTransaction::Execute(const QString &sql, const QVariantMap &params)

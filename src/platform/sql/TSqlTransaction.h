@@ -38,7 +38,9 @@ public:
     void RollbackToSavepoint(const QString &name);
     void ReleaseSavepoint(const QString &name);
 
-    // A statement with ":NAME" parameters, prepared on this transaction.
+    // A statement with ":NAME" parameters, prepared on this transaction. A
+    // text prepared before on the same server session comes from the
+    // connection's statement cache without a round trip.
     std::unique_ptr<TSqlStatement> Prepare(const QString &sql);
 
     // One-off helpers over Prepare. Params not named in the SQL are ignored.
@@ -47,6 +49,8 @@ public:
     QVariant SelectValue(const QString &sql, const QVariantMap &params = {});
     QList<QVariantList> SelectRows(const QString &sql, const QVariantMap &params = {});
     // The text as it is, without parameter parsing: DDL and procedure bodies.
+    // A schema change (here or through Prepare) frees the statements every
+    // connection of the process keeps, before it runs and again at commit.
     void ExecuteDirect(const QString &sql);
 
     // Advances the generator by Count at once and returns the first of the
@@ -74,9 +78,15 @@ private:
     friend class TSqlConnection;
     friend class TSqlStatement;
     void DetachStatements();
+    // Before a statement that changes the schema: this connection's kept
+    // statements are freed and every other cache of the process is put out of date.
+    void SchemaChanging();
+    void EmptyCaches();
 
     TSqlConnection *m_connection;
     TSqlTransactionOptions m_options;
     bool m_active = false;
+    // A statement changed the schema: the caches are put out of date again at commit.
+    bool m_schemaChanged = false;
     std::set<TSqlStatement *> m_statements;
 };

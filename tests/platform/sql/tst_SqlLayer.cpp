@@ -1,6 +1,7 @@
 // The SQL layer against real databases: embedded Firebird always,
 // PostgreSQL when VESKO_TEST_PG is set. One database per engine per run.
 #include "foundation/DebugLog.h"
+#include "foundation/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -8,15 +9,20 @@
 #include "platform/sql/TSqlSavepoint.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "platform/sql/SqlSessions.h"
+#include "platform/sql/TCancelWatchdog.h"
 #include "support/TestDatabases.h"
 
 #include <QtTest>
+
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <map>
 #include <thread>
 
 Q_DECLARE_METATYPE(TSqlEngine)
+Q_DECLARE_METATYPE(TSqlErrorKind)
 
 namespace {
 
@@ -58,12 +64,23 @@ class TestSqlLayer : public QObject
 private slots:
     void initTestCase()
     {
+        SqlLogSink::Install();
         for (TSqlEngine e : TestDatabases::Engines()) {
             m_db[e] = TestDatabases::CreateEmpty(e, QStringLiteral("sqllayer"));
             auto c = m_db[e]->Connect();
             auto t = c->StartTransaction();
             t->ExecuteDirect(RoundTripTable(e));
             t->ExecuteDirect("create table UQ (ID bigint not null primary key, NAME varchar(40))");
+            t->ExecuteDirect("create table BT (ID bigint not null primary key, NAME varchar(40), N integer)");
+            if (e == TSqlEngine::PostgreSQL) {
+                // Checked at commit, so that a commit can fail.
+                t->ExecuteDirect("create table DC (ID bigint not null, constraint DC_U unique (ID) deferrable initially deferred)");
+            } else {
+                t->ExecuteDirect("create table DC (ID bigint not null)");
+                t->ExecuteDirect("create exception E_COMMIT 'commit refused'");
+                t->ExecuteDirect("create trigger DC_COMMIT on transaction commit as begin "
+                                 "if (rdb$get_context('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') then exception E_COMMIT; end");
+            }
             t->Commit();
         }
     }
@@ -272,11 +289,12 @@ private slots:
                                     : "select pg_sleep(120)";
         std::atomic<bool> done{false};
         QString outcome;
-        QElapsedTimer timer;
-        timer.start();
+        // A cancel that does not work ends here within seconds.
+        TCancelWatchdog watchdog(Db(engine), 15000);
         std::thread worker([&] {
             try {
                 auto t = c->StartTransaction();
+                watchdog.Watch(SqlSessions::Id(*t));
                 t->Execute(longSql);
                 outcome = "finished";
             } catch (const ESqlCancelled &e) {
@@ -286,13 +304,18 @@ private slots:
             }
             done = true;
         });
-        while (!done && timer.elapsed() < 60000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done) {
             QThread::msleep(100);
             c->Cancel();
+            // Neither the cancel nor the watchdog's kill stopped it: the worker cannot be joined.
+            if (timer.elapsed() > 60000)
+                qFatal("the statement outlived its cancel and the end of its session");
         }
         worker.join();
+        QVERIFY2(!watchdog.Fired(), "the cancel did not stop the statement within 15 s");
         QCOMPARE(outcome, QString("cancelled"));
-        QVERIFY(timer.elapsed() < 60000);
         // The connection stays usable afterwards.
         auto t = c->StartTransaction();
         QCOMPARE(t->SelectValue("select count(*) from UQ where ID < 0").toLongLong(), qint64(0));
@@ -382,12 +405,366 @@ private slots:
         auto t = c->StartTransaction();
         t->SelectValue("select count(*) from UQ where NAME = :LOGINPASSWORD or NAME = :REMARKS or ID = :ID",
                        {{"LOGINPASSWORD", "hunter2!"}, {"REMARKS", "card 4111111111111111"}, {"ID", 77}});
+        // A card number written into the statement text itself, and a batch's rows.
+        t->SelectValue("select count(*) from UQ where NAME = '5500 0000 0000 0004'");
+        t->Prepare("update UQ set NAME = :NAME where ID = :ID")
+            ->ExecuteBatch(QList<QVariantList>{{"4012 8888 8888 1881", -1}, {"plain", -2}});
         const QString log = DebugLog().LogList();
         QVERIFY2(log.contains("[Param] LOGINPASSWORD=<XXXX>"), qPrintable(log));
         QVERIFY(log.contains("[Param] ID=77"));
         QVERIFY(log.contains("RunQuery [SQL] select count(*) from UQ"));
+        QVERIFY(log.contains("where NAME = '55-XXXX-0004'"));
+        QVERIFY2(log.contains("RunQuery [Row 0] [Param] NAME=40-XXXX-1881, [Param] ID=-1"), qPrintable(log));
+        QVERIFY(log.contains("RunQuery [Row 1] [Param] NAME=plain, [Param] ID=-2"));
         QVERIFY(!log.contains("hunter2"));
         QVERIFY(!log.contains("4111111111111111"));
+        QVERIFY(!log.contains("5500 0000 0000 0004"));
+        QVERIFY(!log.contains("4012 8888 8888 1881"));
+    }
+
+    // More rows than two pipeline chunks; each row's count comes back, and
+    // the values set on the statement are left alone.
+    void batchRunsEveryRow_data() { addEngineColumn(); }
+    void batchRunsEveryRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare("insert into BT (ID, NAME, N) values (:ID, :NAME, :N)");
+        ins->SetParam("NAME", "kept");
+        ins->SetParam("N", 7); // rows that do not name N take it
+        const int n = 1234;
+        QList<QVariantMap> rows;
+        for (int i = 0; i < n; ++i)
+            rows << QVariantMap{{"ID", i}, {"NAME", QString("row %1").arg(i)}};
+        rows[5]["N"] = QVariant();
+        QCOMPARE(ins->ExecuteBatch(rows), QList<qint64>(n, 1));
+        ins->SetParam("ID", 5000);
+        QCOMPARE(ins->Execute(), qint64(1));
+
+        auto upd = t->Prepare("update BT set NAME = :NAME where ID between :LOW and :HIGH");
+        QCOMPARE(upd->ExecuteBatch(QList<QVariantList>{{"a", 0, 9}, {"b", -5, -1}, {"c", 10, 10}, {"d", 1230, 9999}}),
+                 (QList<qint64>{10, 0, 1, 5}));
+        QCOMPARE(upd->ExecuteBatch(QList<QVariantList>{}), QList<qint64>{});
+        QVERIFY_THROWS_EXCEPTION(ESqlError, upd->ExecuteBatch(QList<QVariantList>{{"too few", 1}}));
+        t->Commit();
+
+        t->Start();
+        QCOMPARE(t->SelectRows("select count(*), cast(sum(ID) as bigint), count(N), cast(sum(N) as bigint) from BT"),
+                 (QList<QVariantList>{{qint64(n + 1), qint64(n * (n - 1) / 2 + 5000), qint64(n), qint64(7 * n)}}));
+        QCOMPARE(t->SelectRows("select ID, NAME from BT where ID in (3, 10, 11, 5000) or N is null order by ID"),
+                 (QList<QVariantList>{{qint64(3), "a"}, {qint64(5), "a"}, {qint64(10), "c"}, {qint64(11), "row 11"},
+                                      {qint64(5000), "d"}}));
+        t->Execute("delete from BT");
+        t->Commit();
+    }
+
+    // A failing row in the middle of a batch: the error names it with the
+    // engine's message, and rolling back leaves nothing of the save.
+    void failingBatchRowIsNamedAndNothingSaved_data() { addEngineColumn(); }
+    void failingBatchRowIsNamedAndNothingSaved()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        t->Execute("insert into BT (ID, NAME) values (1, 'before the batch')");
+        auto ins = t->Prepare("insert into BT (ID, NAME) values (:ID, :NAME)");
+        QList<QVariantList> rows;
+        for (int i = 0; i < 1500; ++i)
+            rows << QVariantList{100 + i, "x"};
+        rows[777][0] = 102; // the key of row 2 again
+        try {
+            ins->ExecuteBatch(rows);
+            QFAIL("the duplicate key was accepted");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.BatchRow(), 777);
+            QCOMPARE(e.Kind(), TSqlErrorKind::UniqueViolation);
+            QVERIFY2(e.Message().startsWith("Batch row 777: "), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(engine == TSqlEngine::PostgreSQL ? "duplicate key" : "PRIMARY or UNIQUE KEY"),
+                     qPrintable(e.Message()));
+        }
+        if (engine == TSqlEngine::PostgreSQL) {
+            // Out of pipeline mode, in a transaction the failure aborted.
+            try {
+                t->SelectValue("select 1");
+                QFAIL("the aborted transaction ran a statement");
+            } catch (const ESqlError &e) {
+                QCOMPARE(e.SqlState(), QString("25P02"));
+            }
+        }
+        t->Rollback();
+        t->Start();
+        QCOMPARE(t->SelectValue("select count(*) from BT").toLongLong(), qint64(0));
+        // The same statement and connection go on.
+        QCOMPARE(ins->ExecuteBatch(QList<QVariantList>{{1, "a"}, {2, "b"}}), (QList<qint64>{1, 1}));
+        t->Rollback();
+    }
+
+    // A failed commit ends the transaction, saves nothing, and the
+    // transaction object and connection stay usable.
+    void failedCommitEndsTransaction_data() { addEngineColumn(); }
+    void failedCommitEndsTransaction()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        t->Execute("insert into DC (ID) values (1)");
+        if (engine == TSqlEngine::PostgreSQL)
+            t->Execute("insert into DC (ID) values (1)"); // the deferred unique key fails at commit
+        else
+            t->SelectValue("select rdb$set_context('USER_TRANSACTION', 'REFUSE_COMMIT', '1') from rdb$database");
+        try {
+            t->Commit();
+            QFAIL("the commit went through");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.Kind(), engine == TSqlEngine::PostgreSQL ? TSqlErrorKind::UniqueViolation : TSqlErrorKind::UserException);
+        }
+        QVERIFY(!t->IsActive());
+        QVERIFY_THROWS_EXCEPTION(ESqlError, t->Commit());
+        QVERIFY_THROWS_EXCEPTION(ESqlError, t->Execute("insert into DC (ID) values (3)"));
+        QVERIFY(!c->IsLost());
+        t->Start();
+        QVERIFY(t->IsActive());
+        QCOMPARE(t->SelectValue("select count(*) from DC").toLongLong(), qint64(0));
+        t->Execute("insert into DC (ID) values (2)");
+        t->Commit();
+        auto check = c->StartTransaction();
+        QCOMPARE(check->SelectRows("select ID from DC"), (QList<QVariantList>{{qint64(2)}}));
+        check->Execute("delete from DC");
+        check->Commit();
+    }
+
+    // The engines' own errors land in the kinds of their SQLSTATE classes
+    // 22 (data) and 42 (syntax and access).
+    void engineErrorsHaveKinds_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<TSqlErrorKind>("kind");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + ": ";
+            const QString one = e == TSqlEngine::Firebird ? " from rdb$database" : "";
+            QTest::newRow(qPrintable(n + "division by zero")) << e << "select 1/0" + one << TSqlErrorKind::DataError;
+            QTest::newRow(qPrintable(n + "not a number")) << e << "select cast('abc' as integer)" + one << TSqlErrorKind::DataError;
+            QTest::newRow(qPrintable(n + "text too long"))
+                << e << "insert into UQ (ID, NAME) values (-77, '" + QString(50, 'x') + "')" << TSqlErrorKind::DataError;
+            QTest::newRow(qPrintable(n + "unknown table")) << e << "select * from NO_SUCH_TABLE" << TSqlErrorKind::SqlSyntax;
+            QTest::newRow(qPrintable(n + "unknown column")) << e << "select NO_SUCH_COLUMN from UQ" << TSqlErrorKind::SqlSyntax;
+            QTest::newRow(qPrintable(n + "syntax")) << e << "selec 1" + one << TSqlErrorKind::SqlSyntax;
+        }
+    }
+    void engineErrorsHaveKinds()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, sql);
+        QFETCH(TSqlErrorKind, kind);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        try {
+            t->SelectRows(sql);
+            QFAIL("no error");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.Kind(), kind);
+            if (engine == TSqlEngine::PostgreSQL)
+                QCOMPARE(ESqlError::KindOfSqlState(e.SqlState()), kind);
+        }
+        t->Rollback();
+    }
+
+    // The reserved block is exactly the count values up to the generator's
+    // new value, and the first of them is returned.
+    void reservedKeyBlockIsExact_data() { addEngineColumn(); }
+    void reservedKeyBlockIsExact()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateWithSchema(engine, "sqlgen");
+        auto c = db->Connect();
+        auto t = c->StartTransaction();
+        const QString gen = "ChangeLogNo_Generator";
+        // The generator's value read by the engine's own means.
+        const QString current = engine == TSqlEngine::Firebird ? "select gen_id(ChangeLogNo_Generator, 0) from rdb$database"
+                                                               : "select last_value from changelogno_generator";
+        t->ReserveGeneratorBlock(gen, 41);
+        for (qint64 count : {1, 2, 7, 1000}) {
+            const qint64 before = t->SelectValue(current).toLongLong();
+            const qint64 first = t->ReserveGeneratorBlock(gen, count);
+            const qint64 after = t->SelectValue(current).toLongLong();
+            QCOMPARE(after, before + count);
+            QCOMPARE(first, before + 1);
+            QCOMPARE(t->CurrentGeneratorValue(gen), after);
+        }
+        t->Commit();
+    }
+
+    // Prepared texts are kept up to the configured number, least recently used freed first.
+    void statementCacheIsBounded_data() { addEngineColumn(); }
+    void statementCacheIsBounded()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSqlConnectParams p = Db(engine).Params();
+        p.StatementCacheSize = 4;
+        auto c = TSqlConnection::Open(p);
+        auto t = c->StartTransaction();
+        auto run = [&](int i) {
+            return t->SelectValue(QString("select count(*) + %1 from UQ where ID = :ID").arg(i), {{"ID", -1}}).toLongLong();
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(run(i), qint64(i));
+        TSqlStatementCacheStats s = c->StatementCacheStats();
+        QCOMPARE(s.Cached, 4);
+        QCOMPARE(s.Prepared, qint64(5));
+        QCOMPARE(s.Reused, qint64(0));
+        // Recent texts come from the cache; the first one was pushed out.
+        QCOMPARE(run(4), qint64(4));
+        QCOMPARE(run(1), qint64(1));
+        QCOMPARE(run(0), qint64(0));
+        s = c->StatementCacheStats();
+        QCOMPARE(s.Reused, qint64(2));
+        QCOMPARE(s.Prepared, qint64(6));
+        QCOMPARE(s.Cached, 4);
+        // Preparing 0 again pushed out the least recently used one, 2.
+        QCOMPARE(run(3), qint64(3));
+        QCOMPARE(run(2), qint64(2));
+        s = c->StatementCacheStats();
+        QCOMPARE(s.Reused, qint64(3));
+        QCOMPARE(s.Prepared, qint64(7));
+        t->Commit();
+        // The server keeps no more than the cache: its four and the one asking.
+        t->Start();
+        const QString onServer = engine == TSqlEngine::PostgreSQL
+                                     ? "select count(*) from pg_prepared_statements"
+                                     : "select count(*) from mon$statements where mon$attachment_id = current_connection";
+        QCOMPARE(t->SelectValue(onServer).toLongLong(), qint64(5));
+        t->Commit();
+    }
+
+    // After the session behind a connection is lost, what it had prepared is
+    // gone; the same text is prepared anew on the next session.
+    void statementCacheSurvivesLostConnection_data() { addEngineColumn(); }
+    void statementCacheSurvivesLostConnection()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QString sql = "select NAME from UQ where ID = :ID";
+        {
+            auto setup = Db(engine).Connect();
+            auto t = setup->StartTransaction();
+            t->Execute("insert into UQ (ID, NAME) values (9100, 'kept')");
+            t->Commit();
+        }
+        auto victim = Db(engine).Connect();
+        auto t = victim->StartTransaction();
+        QCOMPARE(t->SelectValue(sql, {{"ID", 9100}}).toString(), QString("kept"));
+        QCOMPARE(t->SelectValue(sql, {{"ID", 9100}}).toString(), QString("kept"));
+        QCOMPARE(victim->StatementCacheStats().Reused, qint64(1));
+        SqlSessions::Kill(Db(engine), SqlSessions::Id(*t));
+        QThread::msleep(200);
+        QVERIFY_THROWS_EXCEPTION(ESqlConnectionLost, t->SelectValue(sql, {{"ID", 9100}}));
+        QVERIFY(victim->IsLost());
+        QCOMPARE(victim->StatementCacheStats().Cached, 0);
+        if (engine == TSqlEngine::PostgreSQL) {
+            // The connection goes on with a new server session.
+            const qint64 prepared = victim->StatementCacheStats().Prepared;
+            auto next = victim->StartTransaction();
+            QCOMPARE(next->SelectValue(sql, {{"ID", 9100}}).toString(), QString("kept"));
+            QCOMPARE(victim->StatementCacheStats().Prepared, prepared + 1);
+        }
+        auto replacement = Db(engine).Connect();
+        auto r = replacement->StartTransaction();
+        QCOMPARE(r->SelectValue(sql, {{"ID", 9100}}).toString(), QString("kept"));
+        r->Execute("delete from UQ where ID = 9100");
+        r->Commit();
+    }
+
+    // A schema change through the layer reaches what other connections keep:
+    // they see the new columns, and a table they read can be dropped
+    // (Firebird would wait for their prepared statements).
+    void schemaChangeReachesOtherConnections_data() { addEngineColumn(); }
+    void schemaChangeReachesOtherConnections()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto a = Db(engine).Connect();
+        auto b = Db(engine).Connect();
+        auto ta = a->StartTransaction();
+        ta->ExecuteDirect("create table SC (ID integer)");
+        ta->Commit();
+        ta->Start();
+        ta->Execute("insert into SC (ID) values (1)");
+        ta->Commit();
+        auto tb = b->StartTransaction();
+        auto columns = [&] {
+            auto s = tb->Prepare("select * from SC");
+            TSqlResult &r = s->Open();
+            return r.ColumnCount();
+        };
+        QCOMPARE(columns(), 1);
+        QCOMPARE(columns(), 1);
+        QCOMPARE(b->StatementCacheStats().Reused, qint64(1));
+        tb->Commit();
+        ta->Start();
+        ta->ExecuteDirect("alter table SC add NAME varchar(10)");
+        ta->Commit();
+        tb->Start();
+        QCOMPARE(columns(), 2);
+        tb->Commit();
+        TSqlTransactionOptions quick;
+        quick.LockTimeout = 5;
+        auto drop = a->StartTransaction(quick);
+        drop->ExecuteDirect("drop table SC");
+        drop->Commit();
+    }
+
+    // Another program changed a table under a kept statement: PostgreSQL
+    // refuses the old plan, and the statement is prepared again.
+    void planMadeStaleElsewhereIsPreparedAgain()
+    {
+        if (!TestDatabases::PostgresAvailable())
+            QSKIP("VESKO_TEST_PG not set");
+        const TTestDatabase &db = Db(TSqlEngine::PostgreSQL);
+        auto alter = [&](const char *ddl) {
+            const QByteArray conninfo = (qEnvironmentVariable("VESKO_TEST_PG") + " dbname=" + db.Params().Database).toUtf8();
+            PGconn *raw = PQconnectdb(conninfo.constData());
+            PGresult *r = PQexec(raw, ddl);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            PQfinish(raw);
+            QVERIFY(ok);
+        };
+        auto c = db.Connect();
+        auto t = c->StartTransaction();
+        t->ExecuteDirect("create table SP (ID integer)");
+        t->Execute("insert into SP (ID) values (1)");
+        t->Commit();
+        const QString sql = "select * from SP";
+        t->Start();
+        QCOMPARE(t->SelectRows(sql).value(0).size(), 1);
+        t->Commit();
+
+        alter("alter table SP add NAME varchar(10)");
+        // First in its transaction: begun anew, prepared again, unnoticed.
+        t->Start();
+        const TSqlStatementCacheStats before = c->StatementCacheStats();
+        QCOMPARE(t->SelectRows(sql).value(0).size(), 2);
+        // The kept statement was taken, refused, and prepared anew.
+        QCOMPARE(c->StatementCacheStats().Reused, before.Reused + 1);
+        QCOMPARE(c->StatementCacheStats().Prepared, before.Prepared + 1);
+        t->Execute("insert into SP (ID) values (2)");
+        t->Commit();
+
+        alter("alter table SP add N2 integer");
+        // After other work the transaction is lost; the next one works.
+        t->Start();
+        t->SelectValue("select count(*) from SP");
+        try {
+            t->SelectRows(sql);
+            QFAIL("the stale plan ran");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.SqlState(), QString("0A000"));
+        }
+        t->Rollback();
+        t->Start();
+        QCOMPARE(t->SelectRows(sql + " order by ID"), (QList<QVariantList>{{qint64(1), QVariant(), QVariant()}, {qint64(2), QVariant(), QVariant()}}));
+        t->ExecuteDirect("drop table SP");
+        t->Commit();
     }
 
     void statementOutlivingTransactionRaises_data() { addEngineColumn(); }

@@ -1,16 +1,38 @@
 // Statement text handling that needs no database: parameter parsing,
-// log masking, exact decimals.
+// log masking, exact decimals, error kinds, the statement cache's rules.
+#include "foundation/LogMasking.h"
+#include "foundation/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/SqlStatementLog.h"
 #include "platform/sql/TSqlDecimal.h"
+#include "platform/sql/TSqlStatementCache.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(TSqlErrorKind)
+
+namespace {
+
+// Counts how many of its kind are alive, to see the cache free them.
+class TCountedEntry : public TSqlStatementCache::TEntry
+{
+public:
+    explicit TCountedEntry(int &alive) : m_alive(alive) { ++m_alive; }
+    ~TCountedEntry() override { --m_alive; }
+
+private:
+    int &m_alive;
+};
+
+} // namespace
 
 class TestSqlText : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { SqlLogSink::Install(); }
+
     void parse_data()
     {
         QTest::addColumn<QString>("sql");
@@ -82,6 +104,152 @@ private slots:
     {
         const QString line = SqlStatementLog::DescribeParams({"USERNAME", "PASSWORD"}, {"ADMIN", "hunter2"});
         QCOMPARE(line, QString("[Param] USERNAME=ADMIN, [Param] PASSWORD=<XXXX>"));
+    }
+
+    // Lines reach only the installed sink, each through its masking, statement text included.
+    void statementLinesGoThroughTheSink()
+    {
+        QStringList lines;
+        SqlStatementLog::SetSink({[&](const QString &line, int priority) { lines << QStringLiteral("%1 %2").arg(priority).arg(line); },
+                                  [](const QString &text) { return LogMasking::MaskCardNumbers(text); }});
+        SqlStatementLog::Write("RunQuery [SQL] select 1 from T where CARD = '4111 1111 1111 1111'", 2);
+        SqlStatementLog::Write(SqlStatementLog::DescribeParams({"REMARKS"}, {"5500-0000-0000-0004"}), 0);
+        QCOMPARE(lines, (QStringList{"2 RunQuery [SQL] select 1 from T where CARD = '41-XXXX-1111'", "0 [Param] REMARKS=55-XXXX-0004"}));
+        QVERIFY(SqlStatementLog::HasSink());
+
+        SqlStatementLog::SetSink({});
+        QVERIFY(!SqlStatementLog::HasSink());
+        SqlStatementLog::Write("dropped", 0);
+        QCOMPARE(lines.size(), 2);
+        SqlLogSink::Install();
+        QVERIFY(SqlStatementLog::HasSink());
+    }
+
+    void sqlStateKinds_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<TSqlErrorKind>("kind");
+        // Class 08: the link to the server.
+        QTest::newRow("08000 connection exception") << "08000" << TSqlErrorKind::ConnectionLost;
+        QTest::newRow("08003 connection does not exist") << "08003" << TSqlErrorKind::ConnectionLost;
+        QTest::newRow("08006 connection failure") << "08006" << TSqlErrorKind::ConnectionLost;
+        QTest::newRow("08P01 protocol violation") << "08P01" << TSqlErrorKind::ConnectionLost;
+        // Class 22: the data.
+        QTest::newRow("22001 string too long") << "22001" << TSqlErrorKind::DataError;
+        QTest::newRow("22003 numeric out of range") << "22003" << TSqlErrorKind::DataError;
+        QTest::newRow("22007 bad datetime format") << "22007" << TSqlErrorKind::DataError;
+        QTest::newRow("22012 division by zero") << "22012" << TSqlErrorKind::DataError;
+        QTest::newRow("22P02 bad text representation") << "22P02" << TSqlErrorKind::DataError;
+        // Class 42: syntax and access.
+        QTest::newRow("42601 syntax error") << "42601" << TSqlErrorKind::SqlSyntax;
+        QTest::newRow("42P01 unknown table") << "42P01" << TSqlErrorKind::SqlSyntax;
+        QTest::newRow("42703 unknown column") << "42703" << TSqlErrorKind::SqlSyntax;
+        QTest::newRow("42883 unknown function") << "42883" << TSqlErrorKind::SqlSyntax;
+        QTest::newRow("42501 insufficient privilege") << "42501" << TSqlErrorKind::SqlSyntax;
+        // Exact states of other classes go before any class rule.
+        QTest::newRow("23505 unique") << "23505" << TSqlErrorKind::UniqueViolation;
+        QTest::newRow("23503 foreign key") << "23503" << TSqlErrorKind::ForeignKeyViolation;
+        QTest::newRow("40P01 deadlock") << "40P01" << TSqlErrorKind::LockConflict;
+        QTest::newRow("57014 cancelled") << "57014" << TSqlErrorKind::Cancelled;
+        QTest::newRow("57P01 server shut down") << "57P01" << TSqlErrorKind::ConnectionLost;
+        QTest::newRow("28P01 bad password") << "28P01" << TSqlErrorKind::LoginFailed;
+        QTest::newRow("0A000 not supported") << "0A000" << TSqlErrorKind::Other;
+        QTest::newRow("no state") << "" << TSqlErrorKind::Other;
+    }
+    void sqlStateKinds()
+    {
+        QFETCH(QString, state);
+        QFETCH(TSqlErrorKind, kind);
+        QCOMPARE(ESqlError::KindOfSqlState(state), kind);
+        // The Firebird code a PostgreSQL error carries has the same kind.
+        QCOMPARE(ESqlError::KindOfIscCode(ESqlError::IscCodeOfSqlState(state)), kind);
+    }
+
+    // A batch row's error keeps the class callers catch and tells the row.
+    void batchRowErrorKeepsItsClass()
+    {
+        const ESqlCancelled cancelled("canceling statement due to user request", TSqlErrorKind::Cancelled, 335544794, "57014");
+        try {
+            SqlErrors::RaiseForBatchRow(cancelled, 3);
+        } catch (const ESqlCancelled &e) {
+            QCOMPARE(e.BatchRow(), 3);
+            QCOMPARE(e.Message(), QString("Batch row 3: canceling statement due to user request"));
+            QCOMPARE(e.SqlState(), QString("57014"));
+            QCOMPARE(e.ErrorCode(), qint64(335544794));
+            return;
+        }
+        QFAIL("not raised as a cancel");
+    }
+
+    void schemaChangeTexts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("create table") << "create table T (ID int)" << true;
+        QTest::newRow("alter after a comment") << "-- widen\n  ALTER TABLE T add X int" << true;
+        QTest::newRow("drop after a block comment") << "/* old */drop index TI" << true;
+        QTest::newRow("recreate") << "recreate table T (ID int)" << true;
+        QTest::newRow("create or alter procedure") << "create or alter procedure P as begin end" << true;
+        QTest::newRow("grant") << "grant select on T to public" << true;
+        QTest::newRow("comment on") << "comment on table T is 'x'" << true;
+        QTest::newRow("anonymous block") << "do $$ begin end $$" << true;
+        QTest::newRow("select") << "select * from T" << false;
+        QTest::newRow("bracketed select") << "(select 1)" << false;
+        QTest::newRow("with") << "with x as (select 1) select * from x" << false;
+        QTest::newRow("insert") << "insert into T values (1)" << false;
+        QTest::newRow("update or insert") << "update or insert into T values (1)" << false;
+        QTest::newRow("delete") << "delete from T" << false;
+        QTest::newRow("execute procedure") << "execute procedure P" << false;
+        QTest::newRow("savepoint") << "savepoint S1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void schemaChangeTexts()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, changes);
+        QCOMPARE(TSqlStatementCache::ChangesSchema(sql), changes);
+    }
+
+    // Least recently used goes first; a taken entry is out of the cache until it comes back.
+    void statementCacheFreesLeastRecentlyUsed()
+    {
+        int alive = 0;
+        TSqlStatementCache cache(2, false);
+        cache.Put("A", std::make_unique<TCountedEntry>(alive));
+        cache.Put("B", std::make_unique<TCountedEntry>(alive));
+        auto a = cache.Take("A");
+        QVERIFY(a);
+        QVERIFY(!cache.Take("A"));
+        cache.Put("A", std::move(a));
+        cache.Put("C", std::make_unique<TCountedEntry>(alive));
+        QCOMPARE(alive, 2);
+        QVERIFY(!cache.Take("B"));
+        QVERIFY(cache.Take("A"));
+        QCOMPARE(alive, 1); // the taken one was freed with its pointer
+        QCOMPARE(cache.Stats().Cached, 1);
+        QCOMPARE(cache.Stats().Reused, qint64(2));
+
+        // A text kept already: the second entry is freed at once.
+        cache.Put("C", std::make_unique<TCountedEntry>(alive));
+        QCOMPARE(alive, 1);
+
+        TSqlStatementCache none(0, false);
+        none.Put("A", std::make_unique<TCountedEntry>(alive));
+        QCOMPARE(alive, 1);
+        QCOMPARE(none.Stats().Cached, 0);
+    }
+
+    void schemaChangeEmptiesCaches()
+    {
+        int alive = 0;
+        TSqlStatementCache anyThread(4, true);
+        TSqlStatementCache ownThread(4, false);
+        anyThread.Put("A", std::make_unique<TCountedEntry>(alive));
+        ownThread.Put("A", std::make_unique<TCountedEntry>(alive));
+        TSqlStatementCache::SchemaChanged();
+        QCOMPARE(alive, 1); // freed at once where any thread may
+        QVERIFY(!ownThread.Take("A"));
+        QCOMPARE(alive, 0);
     }
 
     void decimal_data()

@@ -6,6 +6,7 @@
 #include "platform/sql/TSqlSavepoint.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "platform/sql/TCancelWatchdog.h"
 #include "support/TestDatabases.h"
 
 #include <QtTest>
@@ -268,6 +269,9 @@ private slots:
             QSKIP("VESKO_TEST_PG not set");
         auto c = Db(TSqlEngine::PostgreSQL).Connect();
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        // Reading two billion rows after a cancel that failed ends here within seconds.
+        TCancelWatchdog watchdog(Db(TSqlEngine::PostgreSQL), 15000);
+        watchdog.Watch(SqlSessions::Id(*t));
         auto s = t->Prepare("select generate_series(1, 2000000000), repeat('x', 100)");
         TSqlResult &r = s->Open();
         QVERIFY(r.Next());
@@ -275,6 +279,7 @@ private slots:
         canceller.join();
         qint64 rows = 0;
         QVERIFY_THROWS_EXCEPTION(ESqlCancelled, while (r.Next()) ++rows);
+        QVERIFY2(!watchdog.Fired(), "the cancel did not stop the result within 15 s");
         QVERIFY(rows < 100000000);
         t->Rollback();
         t->Start();

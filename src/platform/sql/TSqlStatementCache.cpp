@@ -1,0 +1,158 @@
+#include "platform/sql/TSqlStatementCache.h"
+
+#include <atomic>
+#include <set>
+
+namespace {
+
+std::atomic<quint64> g_generation{0};
+
+// Caches whose entries any thread may free, for SchemaChanged.
+std::mutex &RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<TSqlStatementCache *> &Registry()
+{
+    static std::set<TSqlStatementCache *> caches;
+    return caches;
+}
+
+} // namespace
+
+TSqlStatementCache::TSqlStatementCache(int capacity, bool anyThread)
+    : m_capacity(qMax(0, capacity)), m_anyThread(anyThread), m_generation(g_generation.load())
+{
+    if (m_anyThread) {
+        std::lock_guard lock(RegistryLock());
+        Registry().insert(this);
+    }
+}
+
+TSqlStatementCache::~TSqlStatementCache()
+{
+    if (m_anyThread) {
+        std::lock_guard lock(RegistryLock());
+        Registry().erase(this);
+    }
+    Clear();
+}
+
+void TSqlStatementCache::TakeAll(TEntries &out)
+{
+    for (auto &item : m_lru)
+        out.push_back(std::move(item.second));
+    m_lru.clear();
+    m_index.clear();
+}
+
+void TSqlStatementCache::TakeIfOutdated(TEntries &out)
+{
+    const quint64 now = g_generation.load();
+    if (m_generation == now)
+        return;
+    TakeAll(out);
+    m_generation = now;
+}
+
+std::unique_ptr<TSqlStatementCache::TEntry> TSqlStatementCache::Take(const QString &sql)
+{
+    TEntries freed; // freed after the lock: that calls the engine
+    std::unique_ptr<TEntry> found;
+    {
+        std::lock_guard lock(m_lock);
+        TakeIfOutdated(freed);
+        const auto it = m_index.constFind(sql);
+        if (it != m_index.constEnd()) {
+            found = std::move(it.value()->second);
+            m_lru.erase(it.value());
+            m_index.erase(it);
+            ++m_reused;
+        }
+    }
+    return found;
+}
+
+void TSqlStatementCache::Put(const QString &sql, std::unique_ptr<TEntry> entry)
+{
+    TEntries freed;
+    {
+        std::lock_guard lock(m_lock);
+        TakeIfOutdated(freed);
+        if (m_capacity == 0 || m_index.contains(sql)) {
+            freed.push_back(std::move(entry));
+        } else {
+            m_lru.emplace_front(sql, std::move(entry));
+            m_index.insert(sql, m_lru.begin());
+            while (int(m_lru.size()) > m_capacity) {
+                m_index.remove(m_lru.back().first);
+                freed.push_back(std::move(m_lru.back().second));
+                m_lru.pop_back();
+            }
+        }
+    }
+}
+
+void TSqlStatementCache::Clear()
+{
+    TEntries freed;
+    std::lock_guard lock(m_lock);
+    TakeAll(freed);
+}
+
+TSqlStatementCacheStats TSqlStatementCache::Stats() const
+{
+    std::lock_guard lock(m_lock);
+    TSqlStatementCacheStats s;
+    s.Cached = int(m_lru.size());
+    s.Prepared = m_prepared;
+    s.Reused = m_reused;
+    return s;
+}
+
+void TSqlStatementCache::SchemaChanged()
+{
+    ++g_generation;
+    // Freed after the locks: freeing waits for a statement another thread
+    // runs on the same attachment, and must not hold up other connections.
+    TEntries freed;
+    std::lock_guard lock(RegistryLock());
+    for (TSqlStatementCache *c : Registry()) {
+        std::lock_guard cacheLock(c->m_lock);
+        c->TakeIfOutdated(freed);
+    }
+}
+
+bool TSqlStatementCache::ChangesSchema(const QString &sql)
+{
+    static const QSet<QString> kData{
+        QStringLiteral("SELECT"),   QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("MERGE"),    QStringLiteral("WITH"),    QStringLiteral("EXECUTE"),  QStringLiteral("VALUES"),
+        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"), QStringLiteral("COMMIT"),
+        QStringLiteral("SET"),      QStringLiteral("SHOW"),    QStringLiteral("EXPLAIN"),  QStringLiteral("CALL"),
+        QStringLiteral("LOCK"),     QStringLiteral("TRUNCATE"), QStringLiteral("TABLE"),   QStringLiteral("FETCH"),
+        QStringLiteral("BEGIN"),    QStringLiteral("START"),
+    };
+    // The first word, past blanks, comments and opening brackets.
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (sql[i].isSpace() || sql[i] == u'('))
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql[j].isLetter())
+        ++j;
+    return j > i && !kData.contains(sql.mid(i, j - i).toUpper());
+}
