@@ -1,6 +1,8 @@
 // The dataset engine on a large book: 100,000 rows of 20 fields loaded from
-// dataset JSON, sorted on two fields, 10,000 keys located, written back.
-// The Reference* cases do the same work on a plain std::vector of structs.
+// dataset JSON, sorted on two fields, 10,000 keys located (through an index
+// and on a field no index covers), 1,000 rows appended to the sorted book,
+// written back. The Reference* cases do the same work on a plain std::vector
+// of structs; the engine should stay within twice their time.
 #include "foundation/DatasetJSONConverter.h"
 #include "foundation/JSONUtils.h"
 #include "platform/dataset/FieldValue.h"
@@ -9,6 +11,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -125,11 +128,43 @@ void BM_Engine_Locate10000Unindexed(benchmark::State &state)
     auto ds = LoadedBook();
     const auto keys = LocateKeys();
     for (auto _ : state) {
+        // A fresh view each time, so no search structure survives from the last round.
+        state.PauseTiming();
+        ds->SetIndexFieldNames(QString());
+        ds->First();
+        state.ResumeTiming();
         int found = 0;
         for (const auto &[branch, key] : keys)
             found += ds->Locate(QStringLiteral("InvoiceNo"), key);
         if (found != LocateCount)
             state.SkipWithError("a key was not found");
+    }
+}
+
+void BM_Engine_AppendSorted1000(benchmark::State &state)
+{
+    auto ds = LoadedBook();
+    ds->SetIndexFieldNames(QStringLiteral("Branch;ClientName"));
+    TField *invoiceNo = ds->FieldByName(QStringLiteral("InvoiceNo"));
+    TField *branch = ds->FieldByName(QStringLiteral("Branch"));
+    TField *client = ds->FieldByName(QStringLiteral("ClientName"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int savePoint = ds->SavePoint();
+        state.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) {
+            ds->Append();
+            invoiceNo->SetAsLargeInt(i);
+            branch->SetAsInteger(i % 40);
+            client->SetAsString(QStringLiteral("Client %1 Travel Group").arg(i * 7 % 5000));
+            ds->Post();
+        }
+        state.PauseTiming();
+        if (ds->RecordCount() != RowCount + 1000)
+            state.SkipWithError("rows missing");
+        ds->SetSavePoint(savePoint);
+        ds->First();
+        state.ResumeTiming();
     }
 }
 
@@ -255,6 +290,55 @@ void BM_Reference_Locate10000Indexed(benchmark::State &state)
     }
 }
 
+void BM_Reference_Locate10000Unindexed(benchmark::State &state)
+{
+    const std::vector<Row> rows = ReferenceLoad(BookJSON());
+    const auto keys = LocateKeys();
+    for (auto _ : state) {
+        // No index on the field: hash it once (first row of each key), then look up.
+        std::unordered_map<qint64, int> first;
+        first.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            first.try_emplace(rows[i].InvoiceNo, int(i));
+        int found = 0;
+        for (const auto &k : keys)
+            found += first.count(k.second) ? 1 : 0;
+        if (found != LocateCount)
+            state.SkipWithError("a key was not found");
+    }
+}
+
+void BM_Reference_AppendSorted1000(benchmark::State &state)
+{
+    std::vector<Row> rows = ReferenceLoad(BookJSON());
+    const size_t loaded = rows.size();
+    rows.reserve(loaded + 1000);
+    auto less = [&](int a, int b) {
+        if (rows[size_t(a)].Branch != rows[size_t(b)].Branch)
+            return rows[size_t(a)].Branch < rows[size_t(b)].Branch;
+        return rows[size_t(a)].ClientName < rows[size_t(b)].ClientName;
+    };
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), less);
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            Row r;
+            r.InvoiceNo = i;
+            r.Branch = i % 40;
+            r.ClientName = QStringLiteral("Client %1 Travel Group").arg(i * 7 % 5000);
+            rows.push_back(std::move(r));
+            const int added = int(rows.size() - 1);
+            order.insert(std::upper_bound(order.begin(), order.end(), added, less), added);
+        }
+        state.PauseTiming();
+        order.erase(std::remove_if(order.begin(), order.end(), [&](int i) { return size_t(i) >= loaded; }), order.end());
+        rows.resize(loaded);
+        state.ResumeTiming();
+    }
+}
+
 void BM_Reference_WriteJSON(benchmark::State &state)
 {
     const std::vector<Row> rows = ReferenceLoad(BookJSON());
@@ -298,7 +382,10 @@ BENCHMARK(BM_Engine_SortTwoFields)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_Reference_SortTwoFields)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Engine_Locate10000Indexed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Reference_Locate10000Indexed)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Engine_Locate10000Unindexed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Engine_Locate10000Unindexed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reference_Locate10000Unindexed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Engine_AppendSorted1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reference_AppendSorted1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Engine_WriteJSON)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reference_WriteJSON)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -314,7 +314,7 @@ int FieldIndexOf(const TFieldDefs &defs, const QString &key, const QString &suff
 
 void LoadRows(TRowStore &store, const TJSONArray &rows, const QString &suffix)
 {
-    store.Cells.reserve(store.Cells.size() + size_t(rows.Count()) * size_t(store.FieldCount));
+    store.Reserve(size_t(store.RowCount()) + size_t(rows.Count()));
     for (const TJSONValue &element : rows.Values()) {
         if (!element.IsObject())
             TDatasetJSONConverter::CheckIsJsonObject(&element, QStringLiteral("JSONObjectToDataset"),

@@ -119,6 +119,12 @@ QVariant Decode(TFieldType type, const TJSONValue &v, const QString &fieldName)
         }
     } else if (v.IsBoolean() && type == ftBoolean) {
         return v.AsBoolean();
+    } else if (type == ftFloat && v.GetKind() == TJSONValue::NumberText) {
+        // Straight from the number's digits; the text route reads them the same way, only slower.
+        bool ok = false;
+        const double d = v.ToJSON().toDouble(&ok);
+        if (ok)
+            return d;
     }
     return FieldValue::Coerce(type, v.Value(), fieldName);
 }

@@ -29,7 +29,7 @@ TRowStorePtr CopyStore(const TRowStore &source, const TRowStorePtr &parent)
     auto copy = std::make_shared<TRowStore>(source.Defs);
     if (parent)
         copy->SetParent(parent);
-    copy->Cells.reserve(source.Order.size() * size_t(source.FieldCount));
+    copy->Reserve(source.Order.size());
     for (int row : source.Order) {
         std::vector<QVariant> values = source.RowValues(row);
         const int r = copy->AddRow({}, usUnmodified);
@@ -39,7 +39,7 @@ TRowStorePtr CopyStore(const TRowStore &source, const TRowStorePtr &parent)
                 const TRowStorePtr child = v.value<TRowStorePtr>();
                 v = child ? QVariant::fromValue(CopyStore(*child, copy)) : QVariant();
             }
-            copy->CellRef(r, f) = std::move(v);
+            copy->SetCell(r, f, std::move(v));
         }
     }
     return copy;
@@ -105,6 +105,7 @@ void TClientDataSet::Close()
         Cancel();
     m_state = dsInactive;
     m_view.clear();
+    ++m_viewGeneration;
     m_pos = -1;
     m_bof = m_eof = true;
 }
@@ -169,17 +170,7 @@ bool TClientDataSet::RowMatches(int row) const
 {
     if (!m_filterExpr)
         return true;
-    return m_filterExpr->Matches(&m_store->Cells[size_t(row) * size_t(m_store->FieldCount)]);
-}
-
-bool TClientDataSet::RowLess(int a, int b) const
-{
-    for (const IndexKey &k : m_indexKeys) {
-        int c = FieldValue::Compare(k.Type, m_store->Cell(a, k.Field), m_store->Cell(b, k.Field), k.CaseInsensitive);
-        if (c != 0)
-            return k.Descending ? c > 0 : c < 0;
-    }
-    return false;
+    return m_filterExpr->Matches(*m_store, row);
 }
 
 void TClientDataSet::RebuildView() const
@@ -193,9 +184,37 @@ void TClientDataSet::RebuildView() const
     } else {
         m_view = m_store->Order;
     }
-    if (!m_indexKeys.empty())
-        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return RowLess(a, b); });
+    if (!m_sortKeys.Empty()) {
+        m_sortKeys.Load(*m_store);
+        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return m_sortKeys.Less(a, b); });
+    }
     m_viewVersion = m_store->Version;
+    ++m_viewGeneration;
+}
+
+// Replays the single-row changes made through other cursors on a sorted
+// view; false when the rows changed in another way and a rebuild is due.
+bool TClientDataSet::CatchUpView() const
+{
+    const auto &touched = m_store->Touched;
+    const quint64 behind = m_store->Version - m_viewVersion;
+    if (m_sortKeys.Empty() || m_viewVersion == 0 || behind > touched.size()
+        || touched.back().Version != m_store->Version || touched[touched.size() - behind].Version != m_viewVersion + 1)
+        return false;
+    for (size_t i = touched.size() - behind; i < touched.size(); ++i) {
+        const int row = touched[i].Row;
+        const auto it = std::find(m_view.begin(), m_view.end(), row);
+        if (it != m_view.end())
+            m_view.erase(it);
+        if (!m_store->IsLive(row))
+            continue;
+        m_sortKeys.Update(*m_store, row);
+        if (RowMatches(row))
+            m_view.insert(m_view.begin() + SortedPosition(row), row);
+    }
+    m_viewVersion = m_store->Version;
+    ++m_viewGeneration;
+    return true;
 }
 
 void TClientDataSet::EnsureView() const
@@ -204,7 +223,8 @@ void TClientDataSet::EnsureView() const
         return;
     const int current = (m_pos >= 0 && size_t(m_pos) < m_view.size()) ? m_view[size_t(m_pos)] : -1;
     const int oldPos = m_pos;
-    RebuildView();
+    if (!CatchUpView())
+        RebuildView();
     if (m_view.empty()) {
         m_pos = -1;
         m_bof = m_eof = true;
@@ -228,7 +248,16 @@ int TClientDataSet::CurrentRow() const
 
 int TClientDataSet::SortedPosition(int row) const
 {
-    const auto it = std::upper_bound(m_view.begin(), m_view.end(), row, [this](int a, int b) { return RowLess(a, b); });
+    const auto less = [this](int a, int b) { return m_sortKeys.Less(a, b); };
+    const auto [first, last] = std::equal_range(m_view.begin(), m_view.end(), row, less);
+    // Rows with equal keys stay in natural order: an appended row goes last,
+    // any other row (an edited one, an insert) back to its natural place.
+    if (first == last || m_store->Order.back() == row)
+        return int(last - m_view.begin());
+    std::vector<int> rank(size_t(m_store->RowCount()), -1);
+    for (size_t i = 0; i < m_store->Order.size(); ++i)
+        rank[size_t(m_store->Order[i])] = int(i);
+    const auto it = std::upper_bound(first, last, row, [&rank](int a, int b) { return rank[size_t(a)] < rank[size_t(b)]; });
     return int(it - m_view.begin());
 }
 
@@ -478,7 +507,8 @@ void TClientDataSet::Post()
     if (m_state == dsEdit) {
         row = m_editRow;
         m_store->PostModify(row, std::move(m_buffer));
-        const auto it = std::find(m_view.begin(), m_view.end(), row);
+        const bool atCursor = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == row;
+        const auto it = atCursor ? m_view.begin() + m_pos : std::find(m_view.begin(), m_view.end(), row);
         if (it != m_view.end())
             m_view.erase(it);
     } else {
@@ -489,13 +519,15 @@ void TClientDataSet::Post()
         }
         row = m_store->PostInsert(std::move(m_buffer), orderPos);
     }
+    m_sortKeys.Update(*m_store, row);
+    ++m_viewGeneration;
     const bool wasInsert = m_state == dsInsert;
     m_buffer.clear();
     m_state = dsBrowse;
     // Keep this cursor's view in step instead of rebuilding it.
     if (RowMatches(row)) {
         int pos;
-        if (!m_indexKeys.empty())
+        if (!m_sortKeys.Empty())
             pos = SortedPosition(row);
         else if (wasInsert)
             pos = m_appending ? int(m_view.size()) : std::clamp(m_insertPos, 0, int(m_view.size()));
@@ -540,6 +572,7 @@ void TClientDataSet::Delete()
         BeforeDelete(*this);
     m_store->DeleteRow(row);
     m_view.erase(m_view.begin() + m_pos);
+    ++m_viewGeneration;
     m_viewVersion = m_store->Version;
     if (m_pos >= int(m_view.size()))
         m_pos = int(m_view.size()) - 1;
@@ -801,7 +834,7 @@ void TClientDataSet::CloneCursor(TClientDataSet *source, bool reset, bool keepSe
     m_fieldDefs = std::const_pointer_cast<TFieldDefs>(m_store->Defs);
     BuildFields(*m_fieldDefs);
     m_state = dsBrowse;
-    m_indexKeys.clear();
+    m_sortKeys.SetKeys({});
     if (!m_indexName.isEmpty())
         SetIndexName(m_indexName);
     else if (!m_indexFieldNames.isEmpty())
@@ -880,7 +913,7 @@ std::vector<int> TClientDataSet::ResolveFields(const QString &names) const
 void TClientDataSet::ApplyIndexKeys(const QStringList &fields, const QStringList &desc, const QStringList &caseIns,
                                     bool allDesc, bool allCaseIns)
 {
-    std::vector<IndexKey> keys;
+    std::vector<TSortKeys::Key> keys;
     for (const QString &n : fields) {
         const int i = m_fieldDefs->IndexOf(n);
         if (i < 0)
@@ -892,7 +925,7 @@ void TClientDataSet::ApplyIndexKeys(const QStringList &fields, const QStringList
         keys.push_back({i, type, allDesc || listed(desc), allCaseIns || listed(caseIns)});
     }
     const int current = Active() ? CurrentRow() : -1;
-    m_indexKeys = std::move(keys);
+    m_sortKeys.SetKeys(std::move(keys));
     InvalidateView();
     if (Active()) {
         EnsureView();
@@ -958,6 +991,7 @@ void TClientDataSet::SetIndexName(const QString &name)
 std::vector<QVariant> TClientDataSet::CoerceKey(const std::vector<int> &fields, const QVariantList &values) const
 {
     std::vector<QVariant> key;
+    key.reserve(fields.size());
     for (size_t i = 0; i < fields.size() && i < size_t(values.size()); ++i) {
         const TFieldDef &d = m_fieldDefs->Items(fields[i]);
         key.push_back(FieldValue::Coerce(d.DataType, values[qsizetype(i)], d.Name));
@@ -965,25 +999,39 @@ std::vector<QVariant> TClientDataSet::CoerceKey(const std::vector<int> &fields, 
     return key;
 }
 
-int TClientDataSet::CompareRowToKey(int row, const std::vector<QVariant> &key, size_t count) const
+// Position of the first row not before key on the active index (nearest),
+// or of the first row equal to it, -1 when none.
+int TClientDataSet::IndexSearch(const std::vector<QVariant> &key, bool nearest) const
 {
-    for (size_t i = 0; i < count; ++i) {
-        const IndexKey &k = m_indexKeys[i];
-        int c = FieldValue::Compare(k.Type, m_store->Cell(row, k.Field), key[i], k.CaseInsensitive);
-        if (c != 0)
-            return k.Descending ? -c : c;
+    m_sortKeys.SetProbe(key);
+    const int *view = m_view.data();
+    size_t pos = 0;
+    if (!m_view.empty()) {
+        // A binary search over a large view waits on memory, not on
+        // comparisons: fetch both possible next entries while comparing.
+        size_t len = m_view.size();
+        while (len > 1) {
+            const size_t half = len / 2, next = (len - half) / 2;
+            __builtin_prefetch(view + pos + next);
+            __builtin_prefetch(view + pos + half + next);
+            if (m_sortKeys.CompareToProbe(view[pos + half - 1]) < 0)
+                pos += half;
+            len -= half;
+        }
+        pos += m_sortKeys.CompareToProbe(view[pos]) < 0 ? 1 : 0;
     }
-    return 0;
+    if (nearest)
+        return int(pos);
+    return pos < m_view.size() && m_sortKeys.CompareToProbe(view[pos]) == 0 ? int(pos) : -1;
 }
 
 int TClientDataSet::FindKeyPosition(const QVariantList &keyValues, bool nearest) const
 {
-    if (m_indexKeys.empty())
+    if (m_sortKeys.Empty())
         throw EDatabaseError(QStringLiteral("No index currently active"));
     std::vector<int> fields;
-    for (const IndexKey &k : m_indexKeys)
+    for (const TSortKeys::Key &k : m_sortKeys.Keys())
         fields.push_back(k.Field);
-    const size_t count = std::min(fields.size(), size_t(keyValues.size()));
     std::vector<QVariant> key;
     try {
         key = CoerceKey(fields, keyValues);
@@ -993,13 +1041,7 @@ int TClientDataSet::FindKeyPosition(const QVariantList &keyValues, bool nearest)
         throw;
     }
     EnsureView();
-    const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0, [&](int row, int) {
-        return CompareRowToKey(row, key, count) < 0;
-    });
-    const int pos = int(it - m_view.begin());
-    if (nearest)
-        return pos;
-    return it != m_view.end() && CompareRowToKey(*it, key, count) == 0 ? pos : -1;
+    return IndexSearch(key, nearest);
 }
 
 bool TClientDataSet::FindKey(const QVariantList &keyValues)
@@ -1050,7 +1092,7 @@ static QVariantList KeyValuesFromBuffer(const std::vector<QVariant> &buffer, con
 bool TClientDataSet::GotoKey()
 {
     std::vector<int> fields;
-    for (const IndexKey &k : m_indexKeys)
+    for (const TSortKeys::Key &k : m_sortKeys.Keys())
         fields.push_back(k.Field);
     const QVariantList values = KeyValuesFromBuffer(m_keyBuffer, fields);
     m_keyBuffer.clear();
@@ -1061,7 +1103,7 @@ bool TClientDataSet::GotoKey()
 void TClientDataSet::GotoNearest()
 {
     std::vector<int> fields;
-    for (const IndexKey &k : m_indexKeys)
+    for (const TSortKeys::Key &k : m_sortKeys.Keys())
         fields.push_back(k.Field);
     const QVariantList values = KeyValuesFromBuffer(m_keyBuffer, fields);
     m_keyBuffer.clear();
@@ -1069,10 +1111,21 @@ void TClientDataSet::GotoNearest()
     FindNearest(values);
 }
 
+const std::vector<int> &TClientDataSet::LocateFields(const QString &keyFields) const
+{
+    // Callers locate on the same fields over and over: resolve the names once.
+    if (m_locateFieldsDefs != m_fieldDefs || m_locateFieldsText != keyFields) {
+        m_locateFields = ResolveFields(keyFields);
+        m_locateFieldsText = keyFields;
+        m_locateFieldsDefs = m_fieldDefs;
+    }
+    return m_locateFields;
+}
+
 int TClientDataSet::LocatePosition(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const
 {
     CheckActive();
-    const std::vector<int> fields = ResolveFields(keyFields);
+    const std::vector<int> &fields = LocateFields(keyFields);
     if (fields.empty())
         return -1;
     QVariantList values;
@@ -1094,22 +1147,23 @@ int TClientDataSet::LocatePosition(const QString &keyFields, const QVariant &key
     const bool partial = options & loPartialKey;
 
     // Binary search when the active index starts with the key fields.
-    bool indexed = !partial && m_indexKeys.size() >= fields.size();
+    const std::vector<TSortKeys::Key> &indexKeys = m_sortKeys.Keys();
+    bool indexed = !partial && indexKeys.size() >= fields.size();
     for (size_t i = 0; indexed && i < fields.size(); ++i) {
-        const IndexKey &k = m_indexKeys[i];
+        const TSortKeys::Key &k = indexKeys[i];
         indexed = k.Field == fields[i] && (!IsTextFieldType(k.Type) || k.CaseInsensitive == ci);
     }
-    if (indexed) {
-        const size_t count = fields.size();
-        const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0, [&](int row, int) {
-            return CompareRowToKey(row, key, count) < 0;
-        });
-        return it != m_view.end() && CompareRowToKey(*it, key, count) == 0 ? int(it - m_view.begin()) : -1;
-    }
+    if (indexed)
+        return IndexSearch(key, false);
 
     std::vector<TFieldType> types;
     for (int f : fields)
         types.push_back(m_fieldDefs->Items(f).DataType);
+    if (!partial) {
+        const int pos = m_locateHash.Find(*m_store, m_view, m_viewGeneration, fields, types, ci, key);
+        if (pos != TLocateHash::NotServed)
+            return pos;
+    }
     for (size_t pos = 0; pos < m_view.size(); ++pos) {
         const int row = m_view[pos];
         bool match = true;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/LocateHash.h"
 #include "platform/dataset/Params.h"
 #include "platform/dataset/RowStore.h"
+#include "platform/dataset/SortKeys.h"
 
 #include <QStringList>
 #include <functional>
@@ -153,17 +155,11 @@ public:
     TClientDataSet *CreateNestedDataSet(TDataSetField *field) override;
 
 private:
-    struct IndexKey {
-        int Field;
-        TFieldType Type;
-        bool Descending;
-        bool CaseInsensitive;
-    };
-
     std::shared_ptr<TFieldDefs> m_fieldDefs;
     mutable TRowStorePtr m_store;
     mutable std::vector<int> m_view;
     mutable quint64 m_viewVersion = 0;
+    mutable quint64 m_viewGeneration = 0;     // counts changes of m_view
     mutable int m_pos = -1;
     mutable bool m_bof = true;
     mutable bool m_eof = true;
@@ -182,7 +178,13 @@ private:
     QString m_indexFieldNames;
     QString m_indexName;
     std::vector<TIndexDef> m_indexDefs;
-    std::vector<IndexKey> m_indexKeys;
+    mutable TSortKeys m_sortKeys;
+
+    // Locate: the last field list resolved, and the hash of repeated searches.
+    mutable QString m_locateFieldsText;
+    mutable std::shared_ptr<const TFieldDefs> m_locateFieldsDefs;
+    mutable std::vector<int> m_locateFields;
+    mutable TLocateHash m_locateHash;
 
     TDataSetField *m_masterField = nullptr;
     bool m_detachedDetail = false;
@@ -192,11 +194,12 @@ private:
     void Sync() const;
     void EnsureView() const;
     void RebuildView() const;
+    bool CatchUpView() const;
     void InvalidateView();
     bool RowMatches(int row) const;
-    bool RowLess(int a, int b) const;
-    int CompareRowToKey(int row, const std::vector<QVariant> &key, size_t count) const;
     int SortedPosition(int row) const;
+    int IndexSearch(const std::vector<QVariant> &key, bool nearest) const;
+    const std::vector<int> &LocateFields(const QString &keyFields) const;
     int CurrentRow() const;
     void SetPosition(int pos);
     void Scrolled();

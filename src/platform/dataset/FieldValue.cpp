@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace FieldValue {
 
@@ -57,6 +58,27 @@ qint64 ReadInt64(const QVariant &value, TFieldType type, const QString &fieldNam
     return r;
 }
 
+// A value already in the stored form of the type reads as itself.
+bool HoldsStoredForm(TFieldType type, const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        return type == ftSmallint || type == ftInteger;
+    case QMetaType::LongLong:
+        return type == ftLargeint || type == ftCurrency || type == ftFMTBcd;
+    case QMetaType::Double:
+        return type == ftFloat;
+    case QMetaType::Bool:
+        return type == ftBoolean;
+    case QMetaType::QDate:
+        return type == ftDate;
+    case QMetaType::QTime:
+        return type == ftTime;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString CentsToString(qint64 cents)
@@ -67,8 +89,59 @@ QString CentsToString(qint64 cents)
         .arg(a / 100).arg(int(a % 100), 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// The common amount texts (ASCII digits, one point, no exponent) without
+// building intermediate strings; -1 when the text needs the general reader.
+int PlainCents(QStringView text, qint64 &cents)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    qint64 whole = 0;
+    int wholeDigits = 0, fracDigits = 0, frac = 0;
+    bool roundUp = false, point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.') {
+            if (point)
+                return 0;
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            if (!point) {
+                whole = whole * 10 + (c - u'0');
+                if (whole > 92233720368547757LL)
+                    return 0;
+                ++wholeDigits;
+            } else {
+                if (fracDigits < 2)
+                    frac = frac * 10 + (c - u'0');
+                else if (fracDigits == 2)
+                    roundUp = c >= u'5';
+                ++fracDigits;
+            }
+        } else {
+            return -1;
+        }
+    }
+    if (wholeDigits == 0 && fracDigits == 0)
+        return 0;
+    if (fracDigits == 1)
+        frac *= 10;
+    cents = whole * 100 + frac + (roundUp ? 1 : 0);
+    if (negative)
+        cents = -cents;
+    return 1;
+}
+
+} // namespace
+
 bool StringToCents(const QString &input, qint64 &cents)
 {
+    if (const int plain = PlainCents(QStringView(input).trimmed(), cents); plain >= 0)
+        return plain == 1;
     QString text = input.trimmed();
     if (text.isEmpty())
         return false;
@@ -114,8 +187,91 @@ qint64 DoubleToCents(double amount)
     return qint64(std::llround(amount * 100.0));
 }
 
+namespace {
+
+bool Digits(QStringView s, qsizetype at, int count, int &value)
+{
+    if (at + count > s.size())
+        return false;
+    value = 0;
+    for (int k = 0; k < count; ++k) {
+        const char16_t c = s[at + k].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-ddThh:mm[:ss[.z]]" with an optional "Z", "+hh:mm"
+// or "+hhmm", read straight into UTC: the general reader goes through local
+// time (a time-zone lookup per value), which dominates loading large tables.
+// An invalid QDateTime when the text needs the general reader.
+QDateTime PlainISODateTime(QStringView s)
+{
+    int y = 0, mo = 0, d = 0;
+    if (s.size() < 10 || !Digits(s, 0, 4, y) || s[4] != u'-' || !Digits(s, 5, 2, mo) || s[7] != u'-'
+        || !Digits(s, 8, 2, d))
+        return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    if (s.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    const bool isoT = s[10] == u'T';
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if ((!isoT && s[10] != u' ') || !Digits(s, 11, 2, h) || s.size() < 16 || s[13] != u':' || !Digits(s, 14, 2, mi))
+        return {};
+    qsizetype at = 16;
+    if (at < s.size() && s[at] == u':') {
+        if (!Digits(s, at + 1, 2, sec))
+            return {};
+        at += 3;
+        if (at < s.size() && s[at] == u'.') {
+            qsizetype end = at + 1;
+            while (end < s.size() && s[end].isDigit())
+                ++end;
+            const int count = int(end - at - 1);
+            if (count < 1 || count > 3 || !Digits(s, at + 1, count, ms))
+                return {};
+            for (int k = count; k < 3; ++k)
+                ms *= 10;
+            at = end;
+        }
+    }
+    const QTime time(h, mi, sec, ms);
+    if (!time.isValid())
+        return {};
+    const QDateTime utc(date, time, Qt::UTC);
+    if (at == s.size())
+        return utc;
+    if (!isoT)
+        return {};
+    if (s[at] == u'Z' && at + 1 == s.size())
+        return utc;
+    if (s[at] != u'+' && s[at] != u'-')
+        return {};
+    int oh = 0, om = 0;
+    const QStringView zone = s.sliced(at + 1);
+    if (!Digits(zone, 0, 2, oh)
+        || !(zone.size() == 2 || (zone.size() == 5 && zone[2] == u':' && Digits(zone, 3, 2, om))
+             || (zone.size() == 4 && Digits(zone, 2, 2, om)))
+        || oh > 23 || om > 59)
+        return {};
+    const int offset = (oh * 3600 + om * 60) * (s[at] == u'-' ? -1 : 1);
+    return utc.addSecs(-offset);
+}
+
+} // namespace
+
 QDateTime ParseDateTime(const QString &input, bool *ok)
 {
+    const QDateTime plain = PlainISODateTime(QStringView(input).trimmed());
+    if (plain.isValid()) {
+        if (ok)
+            *ok = true;
+        return plain;
+    }
     const QString text = input.trimmed();
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid()) {
@@ -141,6 +297,8 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
 {
     if (VarIsNullOrUnassigned(value))
         return {};
+    if (HoldsStoredForm(type, value))
+        return value;
     const bool isString = IsStringVariant(value);
     if (isString && type != ftString && type != ftWideString && !IsBlobFieldType(type)
         && value.toString().trimmed().isEmpty())
@@ -392,7 +550,7 @@ int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInse
     default:
         break;
     }
-    const bool an = !a.isValid() || VarIsUnassigned(a), bn = !b.isValid() || VarIsUnassigned(b);
+    const bool an = IsNullForCompare(a), bn = IsNullForCompare(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
     switch (type) {
@@ -428,6 +586,54 @@ int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInse
         return Three(Read<QByteArray>(a), Read<QByteArray>(b));
     default:
         return 0;
+    }
+}
+
+bool IsNullForCompare(const QVariant &stored)
+{
+    return !stored.isValid() || VarIsUnassigned(stored);
+}
+
+bool HasOrderingInt(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftCurrency:
+    case ftFMTBcd:
+    case ftBoolean:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 OrderingInt(TFieldType type, const QVariant &v)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+        return Read<int>(v);
+    case ftBoolean:
+        return Read<bool>(v) ? 1 : 0;
+    case ftDate:
+        return Read<QDate>(v).toJulianDay();
+    case ftTime: {
+        const QTime t = Read<QTime>(v);
+        return t.isValid() ? t.msecsSinceStartOfDay() : -1;
+    }
+    case ftDateTime:
+    case ftTimeStamp: {
+        const QDateTime dt = Read<QDateTime>(v);
+        return dt.isValid() ? dt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    }
+    default:
+        return Read<qint64>(v);
     }
 }
 

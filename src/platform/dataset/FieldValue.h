@@ -35,4 +35,13 @@ QDateTime ParseDateTime(const QString &text, bool *ok = nullptr);
 // before every value.
 int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);
 
+// True when Compare treats the value as null (null or unassigned).
+bool IsNullForCompare(const QVariant &stored);
+
+// Integer, boolean, date and time types: Compare orders their non-null
+// values as the integers OrderingInt gives, so sorts and hashes can work
+// on plain numbers.
+bool HasOrderingInt(TFieldType type);
+qint64 OrderingInt(TFieldType type, const QVariant &stored);
+
 } // namespace FieldValue

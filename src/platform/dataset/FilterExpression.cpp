@@ -1,6 +1,7 @@
 #include "platform/dataset/FilterExpression.h"
 
 #include "platform/dataset/FieldValue.h"
+#include "platform/dataset/RowStore.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -15,6 +16,10 @@ struct TFilterExpression::Node {
     TFieldType type = ftUnknown;
     bool negate = false;        // Is Not Null, Not In, Not Like
     std::vector<std::unique_ptr<Node>> kids;
+    // Like: the pattern last compiled, kept while the pattern text stays.
+    mutable bool likeCompiled = false;
+    mutable QString likeText;
+    mutable QRegularExpression likeRe;
 };
 
 namespace {
@@ -384,9 +389,9 @@ VKind KindOf(const QVariant &v)
     }
 }
 
-QVariant FieldOperand(const Node &n, const QVariant *values)
+QVariant FieldOperand(const Node &n, const TRowStore &store, int row)
 {
-    const QVariant &v = values[n.field];
+    const QVariant v = store.Cell(row, n.field);
     if (VarIsNullOrUnassigned(v))
         return {};
     switch (n.type) {
@@ -464,7 +469,7 @@ bool Align(QVariant &a, QVariant &b)
 class Evaluator
 {
 public:
-    Evaluator(const QVariant *values, TFilterOptions options) : m_values(values), m_options(options) {}
+    Evaluator(const TRowStore &store, int row, TFilterOptions options) : m_store(store), m_row(row), m_options(options) {}
 
     QVariant Eval(const Node &n) const
     {
@@ -472,7 +477,7 @@ public:
         case Node::Const:
             return n.value;
         case Node::Field:
-            return FieldOperand(n, m_values);
+            return FieldOperand(n, m_store, m_row);
         case Node::Or:
             return Truth(*n.kids[0]) || Truth(*n.kids[1]);
         case Node::And:
@@ -494,15 +499,22 @@ public:
             const QVariant left = Eval(*n.kids[0]);
             if (VarIsNullOrUnassigned(left))
                 return false;
-            QString pattern;
-            for (QChar c : Eval(*n.kids[1]).toString())
-                pattern += c == QLatin1Char('%')   ? QStringLiteral(".*")
-                         : c == QLatin1Char('_') ? QStringLiteral(".")
-                                                 : QRegularExpression::escape(QString(c));
-            QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                  m_options & foCaseInsensitive ? QRegularExpression::CaseInsensitiveOption
-                                                                : QRegularExpression::NoPatternOption);
-            return re.match(left.toString()).hasMatch() != n.negate;
+            const QString text = Eval(*n.kids[1]).toString();
+            if (!n.likeCompiled || text != n.likeText) {
+                // % is any run of characters and _ exactly one, line breaks included.
+                QString pattern;
+                for (QChar c : text)
+                    pattern += c == QLatin1Char('%')   ? QStringLiteral(".*")
+                             : c == QLatin1Char('_') ? QStringLiteral(".")
+                                                     : QRegularExpression::escape(QString(c));
+                QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+                if (m_options & foCaseInsensitive)
+                    options |= QRegularExpression::CaseInsensitiveOption;
+                n.likeRe = QRegularExpression(QRegularExpression::anchoredPattern(pattern), options);
+                n.likeText = text;
+                n.likeCompiled = true;
+            }
+            return n.likeRe.match(left.toString()).hasMatch() != n.negate;
         }
         case Node::Neg: {
             const QVariant v = Eval(*n.kids[0]);
@@ -526,7 +538,8 @@ public:
     }
 
 private:
-    const QVariant *m_values;
+    const TRowStore &m_store;
+    const int m_row;
     TFilterOptions m_options;
 
     bool Truth(const Node &n) const
@@ -629,9 +642,9 @@ TFilterExpression::TFilterExpression(const QString &text, const TFieldDefs &defs
 
 TFilterExpression::~TFilterExpression() = default;
 
-bool TFilterExpression::Matches(const QVariant *values) const
+bool TFilterExpression::Matches(const TRowStore &store, int row) const
 {
-    const QVariant v = Evaluator(values, m_options).Eval(*m_root);
+    const QVariant v = Evaluator(store, row, m_options).Eval(*m_root);
     if (VarIsNullOrUnassigned(v))
         return false;
     return v.metaType().id() == QMetaType::Bool ? v.toBool() : FieldValue::ToBool(ftBoolean, v);

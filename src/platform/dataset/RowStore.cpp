@@ -7,6 +7,38 @@
 TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
     : Defs(std::move(defs)), FieldCount(Defs->Count())
 {
+    for (int f = 0; f < FieldCount; ++f)
+        m_columns.push_back(TColumn::Make(Defs->Items(f).DataType));
+}
+
+void TRowStore::Touch(int row)
+{
+    ++Version;
+    Touched.push_back({Version, row});
+    if (Touched.size() > MaxTouched)
+        Touched.pop_front();
+}
+
+void TRowStore::Reserve(size_t rows)
+{
+    for (auto &c : m_columns)
+        c->Reserve(rows);
+    Meta.reserve(rows);
+    Order.reserve(rows);
+}
+
+void TRowStore::AppendValues(std::vector<QVariant> &values)
+{
+    values.resize(size_t(FieldCount));
+    for (int f = 0; f < FieldCount; ++f)
+        m_columns[size_t(f)]->Append(std::move(values[size_t(f)]));
+}
+
+void TRowStore::WriteValues(int row, std::vector<QVariant> &values)
+{
+    values.resize(size_t(FieldCount));
+    for (int f = 0; f < FieldCount; ++f)
+        m_columns[size_t(f)]->Set(size_t(row), std::move(values[size_t(f)]));
 }
 
 TRowStore *TRowStore::RootStore()
@@ -44,8 +76,11 @@ TRowStorePtr TRowStore::NewChildStore(int field)
 
 std::vector<QVariant> TRowStore::RowValues(int row) const
 {
-    const auto first = Cells.begin() + ptrdiff_t(size_t(row) * size_t(FieldCount));
-    return std::vector<QVariant>(first, first + FieldCount);
+    std::vector<QVariant> values;
+    values.reserve(size_t(FieldCount));
+    for (int f = 0; f < FieldCount; ++f)
+        values.push_back(Cell(row, f));
+    return values;
 }
 
 std::vector<QVariant> TRowStore::OriginalValues(int row) const
@@ -56,20 +91,18 @@ std::vector<QVariant> TRowStore::OriginalValues(int row) const
 
 TRowStorePtr TRowStore::ChildStore(int row, int field)
 {
-    QVariant &cell = CellRef(row, field);
+    const QVariant cell = Cell(row, field);
     if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
         return cell.value<TRowStorePtr>();
     TRowStorePtr child = NewChildStore(field);
-    cell = QVariant::fromValue(child);
+    SetCell(row, field, QVariant::fromValue(child));
     return child;
 }
 
 int TRowStore::AddRow(std::vector<QVariant> values, TUpdateStatus status)
 {
     const int row = RowCount();
-    values.resize(size_t(FieldCount));
-    for (QVariant &v : values)
-        Cells.push_back(std::move(v));
+    AppendValues(values);
     RowMeta meta;
     meta.Status = status;
     Meta.push_back(meta);
@@ -122,15 +155,13 @@ int TRowStore::PostInsert(std::vector<QVariant> values, int orderPos)
 {
     const bool logging = Logging();
     const int row = RowCount();
-    values.resize(size_t(FieldCount));
-    for (QVariant &v : values)
-        Cells.push_back(std::move(v));
+    AppendValues(values);
     RowMeta meta;
     meta.Status = logging ? usInserted : usUnmodified;
     Meta.push_back(meta);
     orderPos = std::clamp(orderPos, 0, int(Order.size()));
     Order.insert(Order.begin() + orderPos, row);
-    ++Version;
+    Touch(row);
     if (logging) {
         ChangeEntry e;
         e.Row = row;
@@ -143,7 +174,6 @@ int TRowStore::PostInsert(std::vector<QVariant> values, int orderPos)
 
 void TRowStore::PostModify(int row, std::vector<QVariant> values)
 {
-    values.resize(size_t(FieldCount));
     RowMeta &m = Meta[size_t(row)];
     if (Logging()) {
         ChangeEntry e;
@@ -161,8 +191,8 @@ void TRowStore::PostModify(int row, std::vector<QVariant> values)
         }
         Record(std::move(e));
     }
-    std::move(values.begin(), values.end(), Cells.begin() + ptrdiff_t(size_t(row) * size_t(FieldCount)));
-    ++Version;
+    WriteValues(row, values);
+    Touch(row);
 }
 
 void TRowStore::DeleteRow(int row)
@@ -187,7 +217,7 @@ void TRowStore::DeleteRow(int row)
     } else {
         m.Dead = true;
     }
-    ++Version;
+    Touch(row);
 }
 
 void TRowStore::Undo(ChangeEntry &e)
@@ -205,8 +235,7 @@ void TRowStore::Undo(ChangeEntry &e)
         break;
     }
     case ChangeEntry::Modify:
-        std::move(e.PrevValues.begin(), e.PrevValues.end(),
-                  s.Cells.begin() + ptrdiff_t(size_t(e.Row) * size_t(s.FieldCount)));
+        s.WriteValues(e.Row, e.PrevValues);
         m.Status = e.PrevStatus;
         if (e.HadOrig)
             s.SetOriginal(e.Row, std::move(e.PrevOrig));
@@ -239,7 +268,7 @@ void TRowStore::ForEachChild(const std::function<void(TRowStore &)> &fn) const
         for (int row = 0; row < RowCount(); ++row) {
             if (Meta[size_t(row)].Dead)
                 continue;
-            const QVariant &cell = Cell(row, f);
+            const QVariant cell = Cell(row, f);
             if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
                 if (const TRowStorePtr child = cell.value<TRowStorePtr>())
                     fn(*child);
@@ -279,12 +308,13 @@ void TRowStore::MergeChangeLog()
     ForEachChild([](TRowStore &child) { child.MergeChangeLog(); });
     if (!m_isChild)
         Log.clear();
-    ++Version;
+    // No Version change: the visible rows and their values stay as they are.
 }
 
 void TRowStore::Clear()
 {
-    Cells.clear();
+    for (auto &c : m_columns)
+        c->Clear();
     Meta.clear();
     Order.clear();
     m_origs.clear();
@@ -312,7 +342,7 @@ TRowStorePtr TRowStore::BuildDelta() const
         std::vector<std::pair<int, TRowStorePtr>> nested;
         if (m.Status != usDeleted) {
             for (int f : nestedFields) {
-                const QVariant &cell = Cell(row, f);
+                const QVariant cell = Cell(row, f);
                 if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
                     continue;
                 const TRowStorePtr child = cell.value<TRowStorePtr>();

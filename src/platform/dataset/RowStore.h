@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/dataset/Column.h"
 #include "platform/dataset/FieldDefs.h"
 
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,8 +14,9 @@ using TRowStorePtr = std::shared_ptr<TRowStore>;
 Q_DECLARE_METATYPE(TRowStorePtr)
 
 // The rows of one table, shared by every cursor opened on it (clones, the
-// nested views of a master row). Rows live in one contiguous cell vector and
-// keep their number for life; Order lists the visible rows in natural order.
+// nested views of a master row). Values live in one typed column per field;
+// rows keep their number for life; Order lists the visible rows in natural
+// order.
 // Every change is written to the change log of the root store, so save
 // points and CancelUpdates cover nested tables too.
 class TRowStore : public std::enable_shared_from_this<TRowStore>
@@ -41,10 +44,18 @@ public:
 
     const std::shared_ptr<const TFieldDefs> Defs;
     const int FieldCount;
-    std::vector<QVariant> Cells;
     std::vector<RowMeta> Meta;
     std::vector<int> Order;
+    // Goes up with every change of the rows; a single-row post or delete also
+    // notes the row in Touched, so cursors can bring a sorted view up to date
+    // instead of sorting again.
     quint64 Version = 1;
+    struct TouchedRow {
+        quint64 Version;
+        int Row;
+    };
+    std::deque<TouchedRow> Touched;
+    bool IsLive(int row) const { return !Meta[size_t(row)].Dead && Meta[size_t(row)].Status != usDeleted; }
     bool IsDelta = false;
 
     // Root store only.
@@ -57,8 +68,10 @@ public:
     void SetParent(const TRowStorePtr &parent);
 
     int RowCount() const { return int(Meta.size()); }
-    const QVariant &Cell(int row, int field) const { return Cells[size_t(row) * size_t(FieldCount) + size_t(field)]; }
-    QVariant &CellRef(int row, int field) { return Cells[size_t(row) * size_t(FieldCount) + size_t(field)]; }
+    QVariant Cell(int row, int field) const { return m_columns[size_t(field)]->Get(size_t(row)); }
+    // Writes a cell as it is, outside the change log (loading, nested stores).
+    void SetCell(int row, int field, QVariant value) { m_columns[size_t(field)]->Set(size_t(row), std::move(value)); }
+    void Reserve(size_t rows);
     std::vector<QVariant> RowValues(int row) const;
     std::vector<QVariant> OriginalValues(int row) const;
     bool HasOriginal(int row) const { return Meta[size_t(row)].OrigSlot >= 0; }
@@ -82,6 +95,7 @@ public:
     TRowStorePtr BuildDelta() const;
 
 private:
+    std::vector<std::unique_ptr<TColumn>> m_columns;
     std::weak_ptr<TRowStore> m_root;
     bool m_isChild = false;
     std::vector<std::vector<QVariant>> m_origs;
@@ -89,6 +103,10 @@ private:
     bool Logging();
     void Record(ChangeEntry entry);
     void Undo(ChangeEntry &entry);
+    static constexpr size_t MaxTouched = 64;
+    void Touch(int row);
     void DropOriginal(int row);
+    void AppendValues(std::vector<QVariant> &values);
+    void WriteValues(int row, std::vector<QVariant> &values);
     void ForEachChild(const std::function<void(TRowStore &)> &fn) const;
 };

@@ -47,6 +47,24 @@ QString RenderKeys(TClientDataSet &ds, const QString &field = QStringLiteral("Ke
     return out.join(QLatin1Char(','));
 }
 
+// Seq of every record in view order.
+QString RenderSeqs(TClientDataSet &ds)
+{
+    return RenderKeys(ds, QStringLiteral("Seq"));
+}
+
+// Key of the first record, in view order, whose field equals value (null
+// matching null), 0 when none: what Locate must find, by plain navigation.
+int FirstMatch(TClientDataSet &ds, const QString &field, const QVariant &value)
+{
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QVariant v = ds.FieldByName(field)->Value();
+        if (v.isValid() == value.isValid() && (!v.isValid() || v == value))
+            return ds.FieldByName(QStringLiteral("Key"))->AsInteger();
+    }
+    return 0;
+}
+
 // Runs "ins 7 X; edit 2 Y; del 3; null 2" against the Key/Name dataset.
 void RunOps(TClientDataSet &ds, const QString &ops)
 {
@@ -222,6 +240,176 @@ private slots:
         ds.FieldByName(QStringLiteral("Key"))->SetAsInteger(1);
         ds.Post();
         QCOMPARE(ds.RecordCount(), 5);
+    }
+
+    // 1,000 rows over three keys: an unstable sort mixes the rows of a key.
+    void equalKeysKeepNaturalOrder_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("groups");
+        QTest::newRow("ascending") << 0 << "ABC";
+        QTest::newRow("descending") << int(ixDescending) << "CBA";
+    }
+    void equalKeysKeepNaturalOrder()
+    {
+        QFETCH(int, options);
+        QFETCH(QString, groups);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Seq"), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral("Grp"), ftString, 1);
+        ds.FieldDefs().Add(QStringLiteral("Note"), ftString, 10);
+        ds.CreateDataSet();
+        std::vector<QChar> grp;
+        for (int i = 0; i < 1000; ++i) {
+            grp.push_back(QChar(u'A' + (i * 7 + i / 5) % 3));
+            ds.AppendRecord({i, QString(grp.back()), QString()});
+        }
+        // natural: the rows' natural order, by Seq.
+        auto expected = [&](const std::vector<int> &natural) {
+            QStringList out;
+            for (QChar g : groups)
+                for (int seq : natural)
+                    if (grp[size_t(seq)] == g)
+                        out << QString::number(seq);
+            return out.join(QLatin1Char(','));
+        };
+        std::vector<int> natural;
+        for (int i = 0; i < 1000; ++i)
+            natural.push_back(i);
+        // Posts a new text into one field of the row Seq.
+        auto edit = [&ds](int seq, const char *field, const QString &text) {
+            QVERIFY(ds.Locate(QStringLiteral("Seq"), seq));
+            ds.Edit();
+            ds.FieldByName(QLatin1String(field))->SetAsString(text);
+            ds.Post();
+            QCOMPARE(ds.FieldByName(QStringLiteral("Seq"))->AsInteger(), seq);
+        };
+        ds.AddIndex(QStringLiteral("ByGrp"), QStringLiteral("Grp"), TIndexOptions(options));
+        ds.SetIndexName(QStringLiteral("ByGrp"));
+        QCOMPARE(RenderSeqs(ds), expected(natural));
+
+        // Editing another field leaves the row where it was among its equals.
+        edit(500, "Note", QStringLiteral("seen"));
+        QCOMPARE(RenderSeqs(ds), expected(natural));
+
+        // A row moved to another key takes its natural place there, not the last one.
+        grp[10] = grp[10] == u'A' ? u'B' : u'A';
+        edit(10, "Grp", QString(grp[10]));
+        QCOMPARE(RenderSeqs(ds), expected(natural));
+
+        // An inserted row goes where it was inserted in natural order.
+        ds.SetIndexName(QString());
+        QVERIFY(ds.Locate(QStringLiteral("Seq"), 300));
+        ds.Insert();
+        ds.FieldByName(QStringLiteral("Seq"))->SetAsInteger(1000);
+        ds.FieldByName(QStringLiteral("Grp"))->SetAsString(QString(grp[300]));
+        ds.Post();
+        grp.push_back(grp[300]);
+        natural.insert(natural.begin() + 300, 1000);
+        ds.SetIndexName(QStringLiteral("ByGrp"));
+        QCOMPARE(RenderSeqs(ds), expected(natural));
+        // ... and a post through the index keeps it there.
+        edit(1000, "Note", QStringLiteral("again"));
+        QCOMPARE(RenderSeqs(ds), expected(natural));
+
+        // A fresh cursor sorting from scratch agrees with the one kept up to date.
+        TClientDataSet fresh;
+        fresh.CloneCursor(&ds, false);
+        QCOMPARE(RenderSeqs(fresh), expected(natural));
+    }
+
+    // A sorted cursor follows the posts and deletes of another cursor on the
+    // same rows; it must end where a cursor sorting from scratch ends.
+    void sortedCloneFollowsAnotherCursor_data()
+    {
+        QTest::addColumn<QString>("ops");
+        QTest::newRow("inserts") << "ins 40 B; ins 41 B; ins 42 a; ins 43 N7";
+        QTest::newRow("edits moving rows") << "edit 5 A; edit 17 z; edit 3 N30; edit 30 N3";
+        QTest::newRow("deletes") << "del 1; del 20; del 39";
+        QTest::newRow("nulls") << "null 8; null 9; edit 8 N8";
+        QTest::newRow("the same row again and again") << "edit 6 Q; edit 6 B; edit 6 b; del 6";
+        QTest::newRow("more changes than are noted one by one")
+            << QStringList(QVector<QString>(70, QStringLiteral("edit 12 M"))).join(QLatin1Char(';')) + "; edit 12 C";
+    }
+    void sortedCloneFollowsAnotherCursor()
+    {
+        QFETCH(QString, ops);
+        auto ds = MakeBooks(40);
+        RunOps(*ds, QStringLiteral("edit 2 n2; edit 4 N2"));
+        ds->AddIndex(QStringLiteral("ByName"), QStringLiteral("Name;Key"), ixCaseInsensitive, QStringLiteral("Key"));
+        TClientDataSet sorted;
+        sorted.CloneCursor(ds.get(), false);
+        sorted.SetIndexName(QStringLiteral("ByName"));
+        QVERIFY(sorted.Locate(QStringLiteral("Key"), 25));
+        TClientDataSet writer;
+        writer.CloneCursor(ds.get(), true);
+        for (const QString &op : ops.split(QLatin1Char(';'))) {
+            RunOps(writer, op);
+            // The sorted cursor keeps its record while others change.
+            if (!op.contains(QLatin1String(" 25")))
+                QCOMPARE(sorted.FieldByName(QStringLiteral("Key"))->AsInteger(), 25);
+        }
+        TClientDataSet fresh;
+        fresh.CloneCursor(ds.get(), false);
+        fresh.SetIndexName(QStringLiteral("ByName"));
+        QCOMPARE(RenderKeys(sorted), RenderKeys(fresh));
+        // A later save point rolls back through a full rebuild.
+        const int sp = ds->SavePoint();
+        RunOps(writer, QStringLiteral("ins 50 A"));
+        QVERIFY(RenderKeys(sorted).split(QLatin1Char(',')).contains(QStringLiteral("50")));
+        ds->SetSavePoint(sp);
+        QCOMPARE(RenderKeys(sorted), RenderKeys(fresh));
+    }
+
+    // Many calls on the same fields switch Locate to a hash of the rows; the
+    // first match in view order must stay the answer through edits and filters.
+    void repeatedLocateFindsTheFirstMatch()
+    {
+        auto ds = MakeBooks(60);
+        // Duplicate names and amounts, and a null name.
+        RunOps(*ds, QStringLiteral("edit 40 N7; edit 50 N7; edit 9 N45; null 33"));
+        ds->Locate(QStringLiteral("Key"), 45);
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Amt"))->SetAsCurrency(700);
+        ds->Post();
+        const QList<QVariant> names = {QStringLiteral("N7"), QStringLiteral("N45"), QStringLiteral("N33"),
+                                       QStringLiteral("n7"), QStringLiteral("N60"), QStringLiteral("N61"), QVariant()};
+        const QList<QVariant> amounts = {qint64(700), qint64(4500), qint64(100), qint64(99), QVariant()};
+        auto check = [&](const char *stage) {
+            for (int round = 0; round < 4; ++round) {
+                for (const QVariant &name : names) {
+                    const int want = FirstMatch(*ds, QStringLiteral("Name"), name);
+                    ds->Last();
+                    QCOMPARE(ds->Locate(QStringLiteral("Name"), name) ? ds->FieldByName(QStringLiteral("Key"))->AsInteger() : 0, want);
+                    Q_UNUSED(stage);
+                }
+                for (const QVariant &amt : amounts) {
+                    const int want = FirstMatch(*ds, QStringLiteral("Amt"), amt);
+                    ds->Last();
+                    QCOMPARE(ds->Locate(QStringLiteral("Amt"), amt) ? ds->FieldByName(QStringLiteral("Key"))->AsInteger() : 0, want);
+                }
+            }
+            // Without letter case the first N7 or n7 is found, by scanning.
+            QVERIFY(ds->Locate(QStringLiteral("Name"), QStringLiteral("n7"), loCaseInsensitive));
+            QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->AsInteger(), FirstMatch(*ds, QStringLiteral("Name"), QStringLiteral("N7")));
+        };
+        check("loaded");
+        // Locate calls between edits: the earlier hash must not answer.
+        for (const char *op : {"edit 7 N8", "edit 3 N7", "del 3", "ins 70 N7", "edit 45 X"}) {
+            RunOps(*ds, QString::fromLatin1(op));
+            check(op);
+        }
+        ds->SetIndexFieldNames(QStringLiteral("Name"));
+        check("sorted on another index order");
+        ds->SetFilter(QStringLiteral("Key > 20"));
+        ds->SetFiltered(true);
+        check("filtered");
+        // Two fields at once.
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(ds->Locate(QStringLiteral("Name;Amt"), QVariantList{QStringLiteral("N7"), qint64(5000)}));
+            QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->AsInteger(), 50);
+            QVERIFY(!ds->Locate(QStringLiteral("Name;Amt"), QVariantList{QStringLiteral("N7"), qint64(700)}));
+        }
     }
 
     void postedRowMovesToItsIndexPlace()
@@ -402,6 +590,12 @@ private slots:
         QTest::newRow("negative") << "-0.05" << qint64(-5);
         QTest::newRow("third decimal rounds half up") << "0.125" << qint64(13);
         QTest::newRow("large amount beyond double precision") << "92233720368547.75" << qint64(9223372036854775);
+        QTest::newRow("plus sign and blanks") << " +7.1 " << qint64(710);
+        QTest::newRow("no whole part") << ".5" << qint64(50);
+        QTest::newRow("no decimals after the point") << "5." << qint64(500);
+        QTest::newRow("long fraction rounds on the third decimal") << "1.99499" << qint64(199);
+        QTest::newRow("rounding carries into the whole part") << "-0.995" << qint64(-100);
+        QTest::newRow("exponent") << "1.5e2" << qint64(15000);
     }
     void currencyIsExactCents()
     {
@@ -412,6 +606,63 @@ private slots:
         ds->FieldByName(QStringLiteral("Amt"))->SetAsString(text);
         ds->Post();
         QCOMPARE(ds->FieldByName(QStringLiteral("Amt"))->AsCurrency(), cents);
+    }
+
+    void badAmountTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two points") << "1.2.3";
+        QTest::newRow("sign only") << "-";
+        QTest::newRow("letters") << "12a";
+        QTest::newRow("blank inside") << "1 2";
+        QTest::newRow("too large") << "92233720368547758.00";
+    }
+    void badAmountTexts()
+    {
+        QFETCH(QString, text);
+        auto ds = MakeBooks(1);
+        ds->Edit();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName(QStringLiteral("Amt"))->SetAsString(text));
+    }
+
+    // Date texts as they come in dataset JSON and from callers, read as UTC.
+    void dateTimeTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("date only") << "2026-03-01" << "2026-03-01T00:00:00.000Z";
+        QTest::newRow("UTC with milliseconds") << "2026-03-01T10:20:30.123Z" << "2026-03-01T10:20:30.123Z";
+        QTest::newRow("one decimal of a second") << "2026-03-01T10:20:30.5Z" << "2026-03-01T10:20:30.500Z";
+        QTest::newRow("no zone is UTC") << "2026-03-01T10:20:30" << "2026-03-01T10:20:30.000Z";
+        QTest::newRow("minutes only") << "2026-03-01T10:20" << "2026-03-01T10:20:00.000Z";
+        QTest::newRow("blank instead of T") << "2026-03-01 10:20:30.25" << "2026-03-01T10:20:30.250Z";
+        QTest::newRow("east of UTC") << "2026-03-01T01:20:30+02:00" << "2026-02-28T23:20:30.000Z";
+        QTest::newRow("west of UTC, compact offset") << "2026-12-31T23:30:00-0130" << "2027-01-01T01:00:00.000Z";
+        QTest::newRow("hours-only offset") << "2026-03-01T10:00:00+05" << "2026-03-01T05:00:00.000Z";
+        QTest::newRow("leap day") << "2024-02-29T12:00:00Z" << "2024-02-29T12:00:00.000Z";
+        QTest::newRow("surrounding blanks") << "  2026-03-01T10:20:30Z " << "2026-03-01T10:20:30.000Z";
+        QTest::newRow("month name layout") << "2026-Dec-12 09:00:00" << "2026-12-12T09:00:00.000Z";
+        QTest::newRow("not a day of the month") << "2026-02-30" << "";
+        QTest::newRow("hour out of range") << "2026-03-01T25:00:00Z" << "";
+        QTest::newRow("offset out of range") << "2026-03-01T10:00:00+2400" << "";
+        QTest::newRow("text after the zone") << "2026-03-01T10:00:00Zx" << "";
+    }
+    void dateTimeTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Stamp"), ftDateTime);
+        ds.CreateDataSet();
+        ds.Append();
+        TField *stamp = ds.FieldByName(QStringLiteral("Stamp"));
+        if (utc.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, stamp->SetAsString(text));
+            return;
+        }
+        stamp->SetAsString(text);
+        QCOMPARE(stamp->AsDateTime().timeSpec(), Qt::UTC);
+        QCOMPARE(stamp->AsDateTime().toString(Qt::ISODateWithMs), utc);
     }
 
     void copyAppendEmpty()

@@ -13,12 +13,13 @@ void Fill(TClientDataSet &ds)
     ds.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
     ds.FieldDefs().Add(QStringLiteral("ActDateTime"), ftDateTime);
     ds.FieldDefs().Add(QStringLiteral("AlarmMinOffset"), ftInteger);
+    ds.FieldDefs().Add(QStringLiteral("Notes"), ftMemo);
     ds.CreateDataSet();
     const QDateTime t(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC);
-    ds.AppendRecord({1, "R", QVariant(qint64(0)), QDate(2026, 1, 5), "O'Brien", t, 30});
-    ds.AppendRecord({2, "D", QVariant(qint64(1250)), QVariant(), "smith", t, 90});
-    ds.AppendRecord({3, "C", QVariant(qint64(-300)), QDate(2026, 2, 1), "Smithers", t.addSecs(3600), 0});
-    ds.AppendRecord({4, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    ds.AppendRecord({1, "R", QVariant(qint64(0)), QDate(2026, 1, 5), "O'Brien", t, 30, "first line\nsecond line"});
+    ds.AppendRecord({2, "D", QVariant(qint64(1250)), QVariant(), "smith", t, 90, "one line"});
+    ds.AppendRecord({3, "C", QVariant(qint64(-300)), QDate(2026, 2, 1), "Smithers", t.addSecs(3600), 0, QVariant()});
+    ds.AppendRecord({4, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
 }
 
 QString Keys(TClientDataSet &ds)
@@ -51,7 +52,11 @@ private slots:
         QTest::newRow("less or equal integer") << "Key<=2" << 0 << "1,2";
         QTest::newRow("greater than") << "Key>2" << 0 << "3,4";
         QTest::newRow("in list") << "Key in (2,4, 9)" << 0 << "2,4";
-        QTest::newRow("not in list excludes null") << "Key not in (2,4)" << 0 << "1,3";
+        QTest::newRow("not in list") << "Key not in (2,4)" << 0 << "1,3";
+        // A null is in no list and outside no list: neither form matches it.
+        QTest::newRow("in list never matches a null") << "RecStatus in ('R','D','C')" << 0 << "1,2,3";
+        QTest::newRow("not in list never matches a null") << "RecStatus not in ('R','D')" << 0 << "3";
+        QTest::newRow("not in on a null date") << "DatePaid not in ('2026-01-05')" << 0 << "3";
         QTest::newRow("is null") << "DatePaid Is Null" << 0 << "2,4";
         QTest::newRow("is not null and is null") << "DatePaid Is Not Null and RecStatus Is Null" << 0 << "";
         QTest::newRow("not with parentheses") << "not (Key=1 or Key=2)" << 0 << "3,4";
@@ -63,6 +68,14 @@ private slots:
         QTest::newRow("no partial compare option") << "Name='Smith*'" << int(foNoPartialCompare) << "";
         QTest::newRow("upper function") << "Upper(Name)='SMITH'" << 0 << "2";
         QTest::newRow("like") << "Name like '%mith%'" << 0 << "2,3";
+        QTest::newRow("like underscore is exactly one character") << "Name like 'Smith_rs'" << 0 << "3";
+        QTest::newRow("like underscore does not stand for several") << "Name like 'S_rs'" << 0 << "";
+        QTest::newRow("like underscore does not stand for none") << "Name like 'smith_'" << 0 << "";
+        QTest::newRow("like underscores count characters") << "Name like '_____'" << 0 << "2";
+        QTest::newRow("not like leaves nulls out") << "Name not like 'S%'" << 0 << "1,2";
+        QTest::newRow("like without letter case") << "Name like 'SMITH%'" << int(foCaseInsensitive) << "2,3";
+        QTest::newRow("like percent spans line breaks") << "Notes like 'first%line'" << 0 << "1";
+        QTest::newRow("like keeps regular expression characters literal") << "Name like 'O''B.ien'" << 0 << "";
         QTest::newRow("date-time arithmetic in days")
             << "ActDateTime-(ALARMMINOFFSET/(60*24))>'2026-Dec-12 09:00:00'" << 0 << "1,3";
         QTest::newRow("keywords in any case") << "KEY IN (1) OR key IS NULL" << 0 << "1";

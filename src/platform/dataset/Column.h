@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/dataset/DataSetTypes.h"
+
+#include <QVariant>
+#include <memory>
+
+// The values of one field in a row store, kept in the field's own type (a
+// vector of int, qint64, QString, QDate ...) rather than a variant per cell,
+// which makes a large table about a third of the size. Null and unassigned
+// cost a mark; a value of any other type (a nested store, whatever a caller
+// stored as it was) is kept aside as a variant, so every cell reads back
+// exactly as it was written.
+class TColumn
+{
+public:
+    static std::unique_ptr<TColumn> Make(TFieldType type);
+    virtual ~TColumn();
+
+    virtual void Reserve(size_t rows) = 0;
+    virtual void Append(QVariant &&value) = 0;
+    virtual QVariant Get(size_t row) const = 0;
+    virtual void Set(size_t row, QVariant &&value) = 0;
+    virtual void Clear() = 0;
+};
