@@ -15,8 +15,8 @@ class TSQLParamSource;
 // the "Oracle" type, so every type-1 text is PostgreSQL. Its schema provides a
 // one-row view DUAL and the set-returning function ProfilePassengerComm.
 //
-// Values from outside never enter the text bare: they are bound as
-// parameters or written through QuotedSQLStr.
+// Values from outside never enter the text: they are bound as parameters.
+// QuotedSQLStr and the literal-writing routines are for the program's own values.
 namespace SQLProcs
 {
 constexpr int dbInterBase = 0;
@@ -46,12 +46,17 @@ QString DateRangeWhere(const QString &field, const TSQLParamSource &params, cons
 QString IntRangeWhere(const QString &field, const TSQLParamSource &params, const QString &fromParam,
                       const QString &toParam);
 QString NumRangeWhere(const QString &field, qint64 fromValue, qint64 toValue);
+// Text only, for values the program itself wrote: the routines below paste
+// values into the SQL text as quoted literals (StringCompareWhere does unless
+// given a parameter name). Request values go through the server modules' list
+// builders, which bind them.
 QString ListItemWhere(const QString &field, int index, const QString &commaList);
 QString StringCompareWhere(const QString &field, const QString &value, int compareType, bool fieldIsUpper,
                            bool caseInsensitive, bool isBlob, const QString &paramName, int dbType);
 QString ListCompareWhere(const QString &field, const QString &valueList, bool caseInsensitive,
                          bool fieldIsUpper, int compareType, int dbType);
-// Numeric items only: anything but a number raises, so no text reaches SQL unquoted.
+// Text only. Numeric items only: anything but a number raises, so no text
+// reaches SQL unquoted.
 QString ListToSQLSet(const QString &commaList, int &count);
 QString ListToQuotedSQLSet(const QString &commaList, int &count);
 QString JoinConditions(const QStringList &list, const QString &op);

@@ -70,22 +70,45 @@ QString ServerSQL::OrderByClause(const QString &SortBy, const TColumnResolver &R
     return QStringLiteral("\r\nOrder By ") + terms.join(QStringLiteral(", "));
 }
 
-QString ServerSQL::BoundValueList(const QString &Column, const QString &ParamName, const QVariantList &Values,
-                                  QVariantMap &Params)
+namespace {
+QString BoundNames(const QString &ParamName, const QVariantList &Values, qsizetype From, qsizetype To,
+                   QVariantMap &Params)
+{
+    QString names;
+    for (qsizetype i = From; i < To; ++i) {
+        const QString n = QStringLiteral("%1_%2").arg(ParamName).arg(i + 1);
+        Params.insert(n, Values[i]);
+        if (i > From)
+            names += QLatin1Char(',');
+        names += QLatin1Char(':') + n;
+    }
+    return QLatin1Char('(') + names + QLatin1Char(')');
+}
+}
+
+QString ServerSQL::BoundInList(const QString &Column, const QString &ParamName, const QVariantList &Values,
+                               bool Negate, QVariantMap &Params)
 {
     if (Values.isEmpty())
         return QString();
-    if (Values.size() == 1) {
+    if (Values.size() == 1 && !Negate) {
         Params.insert(ParamName, Values.first());
         return Column + QStringLiteral("=:") + ParamName;
     }
-    QStringList names;
-    for (int i = 0; i < Values.size(); ++i) {
-        const QString n = QStringLiteral("%1_%2").arg(ParamName).arg(i + 1);
-        Params.insert(n, Values[i]);
-        names << QLatin1Char(':') + n;
-    }
-    return Column + QStringLiteral(" in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString in = Column + (Negate ? QStringLiteral(" not in ") : QStringLiteral(" in "));
+    QStringList lists;
+    for (qsizetype from = 0; from < Values.size(); from += MaxInListValues)
+        lists << in + BoundNames(ParamName, Values, from, qMin(Values.size(), from + MaxInListValues), Params);
+    if (lists.size() == 1)
+        return lists.first();
+    return QLatin1Char('(') + lists.join(Negate ? QStringLiteral(" and ") : QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString ServerSQL::BoundValueSet(const QString &ParamName, const QVariantList &Values, QVariantMap &Params)
+{
+    if (Values.size() > MaxSetValues)
+        throw Exception(QStringLiteral("Too many values in the list %1 (at most %2)").arg(ParamName).arg(MaxSetValues));
+    return BoundNames(ParamName, Values, 0, Values.size(), Params);
 }
 
 void ServerSQL::CheckSelectList(const QString &Columns, const QStringList &IncludeCols, const QStringList &ExcludeCols)

@@ -36,11 +36,26 @@ using TColumnResolver = std::function<QString(const QString &Name)>;
 // one order from page to page. Empty when there is nothing to sort by.
 QString OrderByClause(const QString &SortBy, const TColumnResolver &Resolve, const QStringList &KeyColumns = {});
 
-// One bound condition per value of a comma list: "Column=:P" for one value,
-// "Column in (:P_1,:P_2,...)" for several; the values go into Params under
-// the generated names (ParamName, or ParamName_1...). Empty for an empty list.
-QString BoundValueList(const QString &Column, const QString &ParamName, const QVariantList &Values,
-                       QVariantMap &Params);
+// Values of one IN list at most; longer lists are split into several
+// lists (Firebird takes at most 1,500 items and 64 KB of statement text).
+constexpr int MaxInListValues = 500;
+// The most values a set that the caller puts after "in" may hold.
+constexpr int MaxSetValues = 1500;
+
+// One bound condition over the values of a list: "Column=:P" for one value,
+// "Column in (:P_1,:P_2,...)" for several, and for more than MaxInListValues
+// "(Column in (...) or Column in (...))". With Negate "Column not in (...)",
+// the lists joined with "and". The values go into Params under the generated
+// names (ParamName, or ParamName_1...). Empty for an empty list.
+QString BoundInList(const QString &Column, const QString &ParamName, const QVariantList &Values, bool Negate,
+                    QVariantMap &Params);
+inline QString BoundValueList(const QString &Column, const QString &ParamName, const QVariantList &Values,
+                              QVariantMap &Params)
+{
+    return BoundInList(Column, ParamName, Values, false, Params);
+}
+// "(:P_1,:P_2,...)" for a caller's "in"; more than MaxSetValues raises.
+QString BoundValueSet(const QString &ParamName, const QVariantList &Values, QVariantMap &Params);
 
 // Refuses a select list that the request's column lists left empty, before
 // it becomes "select  from ...": Exception "Include Columns name no column

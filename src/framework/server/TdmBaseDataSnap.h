@@ -159,11 +159,15 @@ public:
                                bool ColumnIsUpper, int CompareType);
     // Rows of the user's branches only (back-office and customer-relationship sessions).
     bool AddBranchRestrictionWhere(const QString &Column);
+    // The comparison of CompareTypeParamName (equal when not given) over the
+    // comma list; every value bound, long in-lists split.
     bool AddListParamWhere(const QString &Column, const QString &ParamName, const QString &CompareTypeParamName,
                            bool IsBlob, bool CaseInsensitive, bool ColumnIsUpper);
-    // The parameter's comma list as an SQL set: "('A','B')" with every item
-    // quoted, or with Numeric "(1,2)" where an item that is not a number
-    // raises. An empty parameter gives "()" and Count 0.
+    // The parameter's comma list as a set of bound values for "in":
+    // "(:CODES_SET_1,:CODES_SET_2)", the values in GeneratedParams. With
+    // Numeric an item that is not a number raises. An empty parameter gives
+    // "()" and Count 0; more than ServerSQL::MaxSetValues items raise
+    // (AddListParamWhere takes lists of any length).
     void GetListParamAsSQLSet(const QString &ParamName, int &Count, QString &SQLSet, bool Numeric = false);
     // Replaces the placeholders "%<name>%" of a profile's primary phone (1),
     // fax (2) and e-mail (3) by sub-selects of the value, " As <alias>"

@@ -68,13 +68,53 @@ bool TdmBaseDataSnap::AddValueListParamWhere(const QString &Column, const QStrin
     return AddWhere(ServerSQL::BoundValueList(Column, ParamName.toUpper() + QStringLiteral("_VL"), values, GeneratedParams));
 }
 
+namespace {
+QVariantList ListValues(const QStringList &Items, bool Upper)
+{
+    QVariantList values;
+    values.reserve(Items.size());
+    for (const QString &v : Items)
+        values << (Upper ? v.toUpper() : v);
+    return values;
+}
+
+// A checked list of numbers as bound values: whole numbers as integers.
+QVariantList NumberValues(const QString &List, int &Count)
+{
+    SQLProcs::ListToSQLSet(List, Count); // raises on an item that is not a number
+    QVariantList values;
+    for (const QString &v : NameList(List)) {
+        bool isInt = false;
+        const qint64 n = v.toLongLong(&isInt);
+        values << (isInt ? QVariant(n) : QVariant(v));
+    }
+    return values;
+}
+
+QString CompareColumn(const QString &Column, bool CaseInsensitive, bool ColumnIsUpper)
+{
+    return CaseInsensitive && !ColumnIsUpper ? QStringLiteral("Upper(%1)").arg(Column) : Column;
+}
+}
+
 QString TdmBaseDataSnap::BuildStringCompareSQL(const QString &Column, const QString &ParamName, bool IsBlob,
                                                bool CaseInsensitive, bool ColumnIsUpper, int CompareType)
 {
     if (IsParamNull(ParamName) && CompareType != SQLProcs::scBlank && CompareType != SQLProcs::scNotBlank)
         return QString();
-    return SQLProcs::StringCompareWhere(Column, GetParamAsString(ParamName), CompareType, ColumnIsUpper,
-                                        CaseInsensitive, IsBlob, ParamName, DatabaseDM().DBType());
+    const QString value = GetParamAsString(ParamName);
+    if ((CompareType == SQLProcs::scIn || CompareType == SQLProcs::scNotIn) && !value.isEmpty()) {
+        // The items are bound, upper-cased as the text form writes them.
+        const bool negate = CompareType == SQLProcs::scNotIn;
+        const QString list = ServerSQL::BoundInList(CompareColumn(Column, CaseInsensitive, ColumnIsUpper),
+                                                    ParamName.toUpper() + QStringLiteral("_IN"),
+                                                    ListValues(NameList(value), true), negate, GeneratedParams);
+        if (list.isEmpty() || !negate)
+            return list;
+        return QStringLiteral("(%1 Or %2 Is NULL)").arg(list, Column);
+    }
+    return SQLProcs::StringCompareWhere(Column, value, CompareType, ColumnIsUpper, CaseInsensitive, IsBlob, ParamName,
+                                        DatabaseDM().DBType());
 }
 
 bool TdmBaseDataSnap::AddStringCompareWhere(const QString &Column, const QString &ParamName, bool IsBlob,
@@ -97,8 +137,42 @@ bool TdmBaseDataSnap::AddListParamWhere(const QString &Column, const QString &Pa
         return false;
     if (values.size() == 1)
         return AddStringCompareWhere(Column, ParamName, IsBlob, CaseInsensitive, ColumnIsUpper, compareType);
-    return AddWhere(SQLProcs::ListCompareWhere(Column, values.join(QLatin1Char(',')), CaseInsensitive, ColumnIsUpper,
-                                               compareType, DatabaseDM().DBType()));
+    const QString name = ParamName.toUpper() + QStringLiteral("_LS");
+    switch (compareType) {
+    case SQLProcs::scEqual:
+    case SQLProcs::scIn:
+    case SQLProcs::scNotEqual:
+    case SQLProcs::scNotIn:
+        return AddWhere(ServerSQL::BoundInList(CompareColumn(Column, CaseInsensitive, ColumnIsUpper), name,
+                                               ListValues(values, CaseInsensitive),
+                                               compareType == SQLProcs::scNotEqual || compareType == SQLProcs::scNotIn,
+                                               GeneratedParams));
+    case SQLProcs::scStartingWith:
+    case SQLProcs::scContains:
+    case SQLProcs::scNotStartingWith:
+    case SQLProcs::scNotContaining: {
+        // One comparison per value: a long group would outgrow Firebird's
+        // statement text.
+        if (values.size() > ServerSQL::MaxInListValues)
+            throw Exception(QStringLiteral("Too many values in the list %1 (at most %2)")
+                                .arg(ParamName)
+                                .arg(ServerSQL::MaxInListValues));
+        QStringList conditions;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString n = QStringLiteral("%1_%2").arg(name).arg(i + 1);
+            GeneratedParams.insert(n, values[i]);
+            conditions << QLatin1Char('(') +
+                              SQLProcs::StringCompareWhere(Column, values[i], compareType, ColumnIsUpper,
+                                                           CaseInsensitive, false, n, DatabaseDM().DBType()) +
+                              QLatin1Char(')');
+        }
+        const bool any = compareType == SQLProcs::scStartingWith || compareType == SQLProcs::scContains;
+        return AddWhere(QLatin1Char('(') + conditions.join(any ? QStringLiteral(" or ") : QStringLiteral(" and ")) +
+                        QLatin1Char(')'));
+    }
+    default:
+        throw Exception(QStringLiteral("Only In, Not In, Is Equal To, Is Not Equal To are valid conditions for list"));
+    }
 }
 
 void TdmBaseDataSnap::GetListParamAsSQLSet(const QString &ParamName, int &Count, QString &SQLSet, bool Numeric)
@@ -109,7 +183,9 @@ void TdmBaseDataSnap::GetListParamAsSQLSet(const QString &ParamName, int &Count,
         SQLSet = QStringLiteral("()");
         return;
     }
-    SQLSet = Numeric ? SQLProcs::ListToSQLSet(list, Count) : SQLProcs::ListToQuotedSQLSet(list, Count);
+    const QVariantList values = Numeric ? NumberValues(list, Count) : ListValues(NameList(list), false);
+    SQLSet = ServerSQL::BoundValueSet(ParamName.toUpper() + QStringLiteral("_SET"), values, GeneratedParams);
+    Count = int(values.size());
 }
 
 QString TdmBaseDataSnap::ReplaceCommSubselects(const QString &SQL, const QString &TableAlias,
@@ -265,8 +341,8 @@ bool TdmBaseDataSnap::AddBranchRestrictionWhere(const QString &Column)
     }
     // Branch numbers only: anything else raises before it reaches the SQL.
     int count = 0;
-    const QString set = SQLProcs::ListToSQLSet(list, count);
-    return count > 0 && AddWhere(Column + QStringLiteral(" In ") + set);
+    return AddWhere(ServerSQL::BoundValueList(Column, QStringLiteral("BRANCH_RS"), NumberValues(list, count),
+                                              GeneratedParams));
 }
 
 void TdmBaseDataSnap::SetParamsFromDeltaFields(TModuleQuery &Query, TDataSet &Delta, const QStringList &FieldNames,

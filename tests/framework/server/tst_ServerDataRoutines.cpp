@@ -50,11 +50,12 @@ class tst_ServerDataRoutines : public QObject
 
     TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
     void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
-    QVariant Value(TSqlEngine e, const QString &Sql)
+    QVariant Value(TSqlEngine e, const QString &Sql, QVariantMap Params = {})
     {
         auto c = Db(e).Connect();
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        return t->SelectValue(Sql, {{QStringLiteral("AGENCY_LINKNO"), 1}});
+        Params.insert(QStringLiteral("AGENCY_LINKNO"), 1);
+        return t->SelectValue(Sql, Params);
     }
     static QString Text(const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); }
 
@@ -106,12 +107,12 @@ private slots:
         QTest::addColumn<qint64>("rows"); // items of SFW_ITEM in the set; -1: refused
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
-            QTest::newRow(n + "codes quoted") << e << "A,D" << false << "('A','D')" << 2 << qint64(2);
-            QTest::newRow(n + "quote inside a code doubled") << e << "B'C" << false << "('B''C')" << 1 << qint64(1);
+            QTest::newRow(n + "codes quoted") << e << "A,D" << false << "(:CODES_SET_1,:CODES_SET_2)" << 2 << qint64(2);
+            QTest::newRow(n + "quote inside a code doubled") << e << "B'C" << false << "(:CODES_SET_1)" << 1 << qint64(1);
             QTest::newRow(n + "text that ends the set stays a value")
-                << e << "x') or ('1'='1" << false << "('x'') or (''1''=''1')" << 1 << qint64(0);
+                << e << "x') or ('1'='1" << false << "(:CODES_SET_1)" << 1 << qint64(0);
             QTest::newRow(n + "empty list is an empty set") << e << "" << false << "()" << 0 << qint64(0);
-            QTest::newRow(n + "numbers") << e << "1, 3" << true << "(1,3)" << 2 << qint64(2);
+            QTest::newRow(n + "numbers") << e << "1, 3" << true << "(:CODES_SET_1,:CODES_SET_2)" << 2 << qint64(2);
             QTest::newRow(n + "text where numbers belong is refused") << e << "1) or (1=1" << true << "" << 0 << qint64(-1);
         }
     }
@@ -141,7 +142,8 @@ private slots:
         QCOMPARE(gotCount, count);
         if (gotCount > 0)
             QCOMPARE(Value(engine, QStringLiteral("select count(*) from SFW_ITEM where %1 in %2")
-                                       .arg(numeric ? QStringLiteral("ITEMNO") : QStringLiteral("CODE"), gotSet))
+                                       .arg(numeric ? QStringLiteral("ITEMNO") : QStringLiteral("CODE"), gotSet),
+                               m.GeneratedParams)
                          .toLongLong(),
                      rows);
     }
