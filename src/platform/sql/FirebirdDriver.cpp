@@ -38,6 +38,31 @@ IUtil *Util()
     return Master()->getUtilInterface();
 }
 
+// Firebird counts dates in days from 17 November 1858 (proleptic Gregorian,
+// as QDate) and times in ten-thousandths of a second; converted here without
+// a call into the client library for every value.
+constexpr qint64 kJulianDayOfFirebirdZero = 2400001;
+
+QDate DateOf(ISC_DATE x)
+{
+    return QDate::fromJulianDay(x + kJulianDayOfFirebirdZero);
+}
+
+ISC_DATE FbDate(const QDate &d)
+{
+    return ISC_DATE(d.toJulianDay() - kJulianDayOfFirebirdZero);
+}
+
+QTime TimeOf(ISC_TIME x)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(x / 10));
+}
+
+ISC_TIME FbTime(const QTime &t)
+{
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+
 // One status object per call; Check() turns an error into the exception.
 class FbStatus
 {
@@ -673,21 +698,21 @@ void TFbStatement::BuildInput()
         }
         case SQL_TYPE_DATE: {
             const QDate d = v.toDate();
-            const ISC_DATE x = Util()->encodeDate(d.year(), d.month(), d.day());
+            const ISC_DATE x = FbDate(d);
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_TYPE_TIME: {
             const QTime t = v.toTime();
-            const ISC_TIME x = Util()->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
+            const ISC_TIME x = FbTime(t);
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_TIMESTAMP: {
             const QDateTime dt = v.toDateTime();
             ISC_TIMESTAMP x;
-            x.timestamp_date = Util()->encodeDate(dt.date().year(), dt.date().month(), dt.date().day());
-            x.timestamp_time = Util()->encodeTime(dt.time().hour(), dt.time().minute(), dt.time().second(), dt.time().msec() * 10);
+            x.timestamp_date = FbDate(dt.date());
+            x.timestamp_time = FbTime(dt.time());
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -832,26 +857,19 @@ void TFbStatement::Decode(QVariantList &row)
         case SQL_TYPE_DATE: {
             ISC_DATE x;
             std::memcpy(&x, p, sizeof x);
-            unsigned y, m, d;
-            Util()->decodeDate(x, &y, &m, &d);
-            row << QDate(int(y), int(m), int(d));
+            row << DateOf(x);
             break;
         }
         case SQL_TYPE_TIME: {
             ISC_TIME x;
             std::memcpy(&x, p, sizeof x);
-            unsigned h, mi, s, f;
-            Util()->decodeTime(x, &h, &mi, &s, &f);
-            row << QTime(int(h), int(mi), int(s), int(f / 10));
+            row << TimeOf(x);
             break;
         }
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP x;
             std::memcpy(&x, p, sizeof x);
-            unsigned y, m, d, h, mi, s, f;
-            Util()->decodeDate(x.timestamp_date, &y, &m, &d);
-            Util()->decodeTime(x.timestamp_time, &h, &mi, &s, &f);
-            row << QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10)));
+            row << QDateTime(DateOf(x.timestamp_date), TimeOf(x.timestamp_time));
             break;
         }
         case SQL_BLOB: {

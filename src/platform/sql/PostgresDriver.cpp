@@ -146,7 +146,8 @@ struct TPgPrepared : TSqlStatementCache::TEntry
 
     ~TPgPrepared() override
     {
-        if (!b->closing)
+        // No name: the server refused to prepare it.
+        if (!b->closing && !name.isEmpty())
             b->stale << name;
     }
 };

@@ -110,6 +110,14 @@ private slots:
                                      QVariant::fromValue(TSqlDecimal(0, 2)), QDate(2000, 2, 29), QTime(12, 0, 0, 5),
                                      QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8)), QString("O'Brien \"quoted\" :NOTPARAM \u20ac\u4e2d"),
                                      QString("\u00e9t\u00e9"), longText, bytes, 3.141592653589793, true};
+            QTest::newRow(qPrintable(n + ": first and last day of the calendar, Gregorian reform"))
+                << e << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QDate(1, 1, 1), QTime(0, 0, 0, 1),
+                                     QDateTime(QDate(1582, 10, 10), QTime(23, 59, 59, 999)), QVariant(), QVariant(),
+                                     QVariant(), QVariant(), QVariant(), QVariant()};
+            QTest::newRow(qPrintable(n + ": last day, last millisecond"))
+                << e << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+                                     QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QVariant(), QVariant(),
+                                     QVariant(), QVariant(), QVariant(), QVariant()};
             QTest::newRow(qPrintable(n + ": all null"))
                 << e << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                                      QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
@@ -161,6 +169,15 @@ private slots:
             }
         }
         QVERIFY(!r.Next());
+        // The server's own reading of the date and time stored, so that a
+        // shift made alike on the way in and out cannot hide.
+        if (!row[4].isNull()) {
+            const QVariantList text = t->SelectRows("select cast(D as varchar(10)), cast(T as varchar(20)), cast(TS as varchar(30)) "
+                                                    "from RT where ID = :ID", {{"ID", id}}).value(0);
+            QCOMPARE(text.value(0).toString(), row[4].toDate().toString(Qt::ISODate));
+            QCOMPARE(text.value(1).toString().left(8), row[5].toTime().toString("HH:mm:ss"));
+            QCOMPARE(text.value(2).toString().left(19), row[6].toDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+        }
     }
 
     void affectedRows_data() { addEngineColumn(); }
@@ -628,6 +645,14 @@ private slots:
         s = c->StatementCacheStats();
         QCOMPARE(s.Reused, qint64(3));
         QCOMPARE(s.Prepared, qint64(7));
+        // A text the server refuses leaves nothing to drop, and the ones
+        // pushed out after it are dropped all the same.
+        {
+            TSqlSavepoint sp(*t, "REFUSED");
+            QVERIFY_THROWS_EXCEPTION(ESqlError, t->SelectValue("select * from NO_SUCH_TABLE"));
+        }
+        for (int i = 5; i < 9; ++i)
+            QCOMPARE(run(i), qint64(i));
         t->Commit();
         // The server keeps no more than the cache: its four and the one asking.
         t->Start();
