@@ -2,18 +2,24 @@
 
 #include "platform/transport/TNetworkThread.h"
 #include "platform/transport/TTransportOnceMemory.h"
+#include "platform/transport/TTransportPoller.h"
 #include "platform/transport/TTransportServerConnection.h"
+#include "platform/transport/TTransportSocketConnection.h"
+#include "platform/transport/TTransportWorkers.h"
 #include "platform/transport/TransportExceptions.h"
 #include "platform/transport/TransportFrame.h"
 #include "platform/transport/TransportProtocol.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -30,6 +36,24 @@ protected:
 private:
     std::function<void(qintptr)> m_accept;
 };
+
+// The peer of an accepted socket as QTcpSocket would give it.
+QString PeerAddress(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&peer)).toString();
+}
+
+// Nagle off, so a reply leaves at once; keep-alive, so a vanished client is noticed.
+void PrepareSocket(qintptr descriptor)
+{
+    const int one = 1;
+    ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+}
 
 // Closes a connection that is not served; a plain one is told why first.
 // The socket goes with its home at the latest.
@@ -63,13 +87,38 @@ struct TNetworkLane
 
 struct TTransportServer::TPrivate
 {
+    explicit TPrivate(const TTransportServerOptions &options)
+        : workers(options.maxWorkers),
+          // Every worker may be running a call, and there is still one to read.
+          poller(qMax(1, options.maxWorkers) + 2, QStringLiteral("TTransportPoller"))
+    {
+    }
+
     TTransportServerState state;
-    QThreadPool workers;
+    TTransportWorkers workers;
+    TTransportPoller poller;
     std::unique_ptr<TTransportOnceMemory> onceMemory;
     std::vector<TNetworkLane> lanes;
     std::atomic<size_t> nextLane{0};
     TListener *listener = nullptr; // lives on the first lane's thread while running
     quint16 port = 0;
+
+    // On a network thread: why a new connection is not served, or nothing.
+    static QPair<QString, QString> Refusal(const TTransportServerState &s, const QString &peer, bool tls)
+    {
+        if (++s.openConnections > s.options.maxConnections && s.options.maxConnections > 0)
+            return {QStringLiteral("ETransportBusy"), QStringLiteral("Server busy: too many connections")};
+        if (!s.connectionFilter)
+            return {};
+        try {
+            s.connectionFilter(peer, tls);
+        } catch (const Exception &e) {
+            return {e.ClassName(), e.Message()};
+        } catch (...) {
+            return {QStringLiteral("Exception"), QStringLiteral("Connection refused")};
+        }
+        return {};
+    }
 
     void Accept(qintptr descriptor)
     {
@@ -79,34 +128,42 @@ struct TTransportServer::TPrivate
         QMetaObject::invokeMethod(home, [s, home, descriptor] {
             const bool tls = s->options.UsesTls();
             std::unique_ptr<QTcpSocket> socket;
-            if (tls)
+            QString peer;
+            if (tls) {
                 socket = std::make_unique<QSslSocket>();
-            else
-                socket = std::make_unique<QTcpSocket>();
-            if (!socket->setSocketDescriptor(descriptor))
-                return;
-            socket->setParent(home);
-            QString refusalClass, refusal;
-            if (++s->openConnections > s->options.maxConnections && s->options.maxConnections > 0) {
-                refusalClass = QStringLiteral("ETransportBusy");
-                refusal = QStringLiteral("Server busy: too many connections");
-            } else if (s->connectionFilter) {
-                try {
-                    s->connectionFilter(socket->peerAddress().toString(), tls);
-                } catch (const Exception &e) {
-                    refusalClass = e.ClassName();
-                    refusal = e.Message();
-                } catch (...) {
-                    refusalClass = QStringLiteral("Exception");
-                    refusal = QStringLiteral("Connection refused");
-                }
+                if (!socket->setSocketDescriptor(descriptor))
+                    return;
+                socket->setParent(home);
+                peer = socket->peerAddress().toString();
+            } else {
+                peer = PeerAddress(descriptor);
             }
+            const auto [refusalClass, refusal] = Refusal(*s, peer, tls);
             if (!refusalClass.isEmpty()) {
                 --s->openConnections;
+                if (!socket) {
+                    socket = std::make_unique<QTcpSocket>();
+                    if (!socket->setSocketDescriptor(descriptor))
+                        return;
+                    socket->setParent(home);
+                }
                 TurnAway(socket.release(), tls, refusalClass, refusal);
                 return;
             }
-            new TTransportServerConnection(socket.release(), *s, home); // takes over the count
+            // Each takes over the count.
+            if (tls) {
+                new TTransportServerConnection(socket.release(), *s, home);
+                return;
+            }
+            PrepareSocket(descriptor);
+            auto connection = std::make_shared<TTransportSocketConnection>(int(descriptor), peer, *s);
+            connection->Start();
+            if (s->options.sessionsNeedLogin && s->options.loginTimeoutMs > 0)
+                QTimer::singleShot(s->options.loginTimeoutMs, home,
+                                   [weak = std::weak_ptr<TTransportSocketConnection>(connection)] {
+                                       if (auto c = weak.lock())
+                                           c->CloseWithoutLogin();
+                                   });
         }, Qt::QueuedConnection);
     }
 };
@@ -117,15 +174,15 @@ TTransportServer::TTransportServer(TTransportDispatcher &dispatcher)
 }
 
 TTransportServer::TTransportServer(TTransportDispatcher &dispatcher, TTransportServerOptions options)
-    : d(std::make_unique<TPrivate>())
+    : d(std::make_unique<TPrivate>(options))
 {
     d->state.dispatcher = &dispatcher;
     d->state.options = std::move(options);
     d->state.workers = &d->workers;
+    d->state.poller = &d->poller;
     d->onceMemory = std::make_unique<TTransportOnceMemory>(d->state.options.onceKeepMinutes,
                                                            d->state.options.onceMaxEntries);
     d->state.onceMemory = d->onceMemory.get();
-    d->workers.setMaxThreadCount(qMax(1, d->state.options.maxWorkers));
 }
 
 TTransportServer::~TTransportServer()
@@ -145,6 +202,7 @@ quint16 TTransportServer::Start()
     if (d->state.options.UsesTls() && !QSslSocket::supportsSsl())
         throw ETransportError(QStringLiteral("TLS is configured but not available: %1")
                                   .arg(QSslSocket::sslLibraryVersionString()));
+    d->poller.Start();
     int laneCount = d->state.options.networkThreads;
     if (laneCount <= 0)
         laneCount = qBound(1, QThread::idealThreadCount(), 4);
@@ -182,14 +240,16 @@ void TTransportServer::Stop()
             delete d->listener;
             d->listener = nullptr;
         });
-        // Deleting the connections detaches them from the workers still running.
+        // Dropping the connections detaches them from the workers still running.
+        d->poller.Stop();
         for (TNetworkLane &lane : d->lanes) {
             lane.thread->RunBlocking([&lane] { delete lane.home; });
             lane.thread->Stop();
         }
         d->lanes.clear();
     }
-    d->workers.waitForDone();
+    d->poller.Stop();
+    d->workers.WaitForDone();
     d->port = 0;
 }
 

@@ -8,9 +8,12 @@
 class TTransportDispatcher;
 class TTransportSession;
 
-// Accepts transport connections on its own network thread, binds a session
-// to each and runs every call on a worker through the dispatcher. Start and
-// Stop are called from one controlling thread.
+// Accepts transport connections on its own network threads, binds a session
+// to each and runs every call on a worker through the dispatcher. Plain
+// connections are served by a pool of threads waiting on their sockets
+// together (TTransportPoller), which run a call on the thread that read it;
+// TLS ones stay on the network threads. Start and Stop are called from one
+// controlling thread.
 class TTransportServer
 {
 public:
@@ -29,7 +32,8 @@ public:
     TTransportServer(const TTransportServer &) = delete;
     TTransportServer &operator=(const TTransportServer &) = delete;
 
-    // Hooks are set before Start. Session hooks run on the network thread.
+    // Hooks are set before Start. Session hooks run on the threads that serve
+    // the connections.
     void SetSessionOpened(TSessionHook hook);
     void SetSessionClosed(TSessionHook hook);
     void SetCallGuard(TCallGuard guard);

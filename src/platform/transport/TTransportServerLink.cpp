@@ -1,42 +1,40 @@
 #include "platform/transport/TTransportServerLink.h"
 
-#include "platform/transport/TTransportServerConnection.h"
 #include "platform/transport/TransportProtocol.h"
 
 #include <QDeadlineTimer>
 
+TTransportServerLink::TPeer::~TPeer() = default;
+
+// Under the lock, so Detach waits for a send in progress and the peer is
+// never used after it.
 bool TTransportServerLink::Post(const QByteArray &frame)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_connection)
+    if (!m_peer)
         return false;
-    // A functor event for a deleted receiver is discarded, and Detach runs
-    // before deletion, so the pointer is never used dangling.
-    TTransportServerConnection *c = m_connection;
-    QMetaObject::invokeMethod(c, [c, frame] { c->WriteFrame(frame); }, Qt::QueuedConnection);
+    m_peer->Send(frame);
     return true;
 }
 
 void TTransportServerLink::PostClose()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_connection)
-        return;
-    TTransportServerConnection *c = m_connection;
-    QMetaObject::invokeMethod(c, [c] { c->Close(); }, Qt::QueuedConnection);
+    if (m_peer)
+        m_peer->Close();
 }
 
 bool TTransportServerLink::AskStatus(quint64 callId, const QString &text, int timeoutMs)
 {
     TWait wait;
     QMutexLocker lock(&m_mutex);
-    if (!m_connection)
+    if (!m_peer)
         return true;
     const quint64 statusId = ++m_lastStatusId;
+    const QByteArray frame = TransportProtocol::StatusFrame(callId, statusId, text, m_maxFrameSize);
     m_waits.insert(statusId, &wait);
-    TTransportServerConnection *c = m_connection;
-    const QByteArray body = TransportProtocol::EncodeStatus(callId, statusId, text);
-    QMetaObject::invokeMethod(c, [c, body] { c->WriteBody(body); }, Qt::QueuedConnection);
+    m_peer->NeedInput();
+    m_peer->Send(frame);
     QDeadlineTimer deadline(timeoutMs);
     while (!wait.answered && !deadline.hasExpired())
         m_answered.wait(&m_mutex, deadline);
@@ -58,7 +56,7 @@ void TTransportServerLink::Answer(quint64 statusId, bool cancel)
 void TTransportServerLink::Detach()
 {
     QMutexLocker lock(&m_mutex);
-    m_connection = nullptr;
+    m_peer = nullptr;
     for (TWait *wait : std::as_const(m_waits)) {
         wait->answered = true;
         wait->cancel = true;

@@ -6,17 +6,26 @@
 #include <QString>
 #include <QWaitCondition>
 
-class TTransportServerConnection;
-
-// The way from a worker thread to a connection that lives on the server's
-// network thread. The connection may go away at any time; the link then
-// drops what workers send and answers status questions with cancel.
+// The way from a worker thread to a connection, whichever thread serves
+// it. The connection may go away at any time; the link then drops what
+// workers send and answers status questions with cancel.
 class TTransportServerLink
 {
 public:
-    explicit TTransportServerLink(TTransportServerConnection *connection) : m_connection(connection) {}
+    // The connection end: takes frames and a request to close from any thread.
+    class TPeer
+    {
+    public:
+        virtual ~TPeer();
+        virtual void Send(const QByteArray &frame) = 0;
+        virtual void Close() = 0;
+        // A call waits for the client's next frame: somebody must read it.
+        virtual void NeedInput() {}
+    };
 
-    // Queues a frame for writing; false when the connection is gone.
+    TTransportServerLink(TPeer *peer, qint64 maxFrameSize) : m_peer(peer), m_maxFrameSize(maxFrameSize) {}
+
+    // Sends a frame; false when the connection is gone.
     bool Post(const QByteArray &frame);
     void PostClose();
 
@@ -24,7 +33,7 @@ public:
     // cancel flag; no answer within timeoutMs, or no connection, is cancel.
     bool AskStatus(quint64 callId, const QString &text, int timeoutMs);
 
-    // On the network thread: a client's answer, and the end of the connection.
+    // From the connection: a client's answer, and the end of the connection.
     void Answer(quint64 statusId, bool cancel);
     void Detach();
 
@@ -37,7 +46,8 @@ private:
 
     QMutex m_mutex;
     QWaitCondition m_answered;
-    TTransportServerConnection *m_connection;
+    TPeer *m_peer;
+    const qint64 m_maxFrameSize;
     quint64 m_lastStatusId = 0;
     QHash<quint64, TWait *> m_waits;
 };

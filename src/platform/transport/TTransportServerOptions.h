@@ -25,8 +25,9 @@ struct TTransportServerOptions
     // for a client that repeats a call after losing its connection.
     int onceKeepMinutes = 30;
     int onceMaxEntries = 100000;
-    // Threads that read and write the sockets, connections spread over them;
-    // 0 takes up to 4 by the machine's cores.
+    // Threads that take connections and serve the TLS ones, spread over
+    // them; 0 takes up to 4 by the machine's cores. Plain connections are
+    // served by up to maxWorkers + 2 threads that also run their calls.
     int networkThreads = 0;
 
     // With sessionsNeedLogin a session counts as anonymous until the

@@ -264,8 +264,32 @@ TTransportValue TTransportValue::FromJson(const QJsonValue &json)
     if (!json.isObject())
         BadValue(QStringLiteral("value is not an object"));
     const QJsonObject o = json.toObject();
-    const QString tag = o.value(QLatin1String("t")).toString();
     const QJsonValue v = o.value(QLatin1String("v"));
+    TWireData data;
+    if (v.isUndefined()) {
+        data.type = TWireData::EType::Absent;
+    } else if (v.isNull()) {
+        data.type = TWireData::EType::Null;
+    } else if (v.isBool()) {
+        data.type = TWireData::EType::Boolean;
+        data.boolean = v.toBool();
+    } else if (v.isDouble()) {
+        data.type = TWireData::EType::Number;
+        data.number = v.toDouble();
+    } else if (v.isString()) {
+        data.type = TWireData::EType::Text;
+        data.text = v.toString();
+    } else {
+        data.type = TWireData::EType::Other;
+    }
+    return FromWire(o.value(QLatin1String("t")).toString(), data);
+}
+
+TTransportValue TTransportValue::FromWire(QAnyStringView tag, const TWireData &data)
+{
+    using EType = TWireData::EType;
+    // What a JSON value's toString() gives: the text, or nothing for any other kind.
+    const QString &text = data.text;
     for (const TKindTag &k : kKindTags) {
         if (tag != k.tag)
             continue;
@@ -276,44 +300,43 @@ TTransportValue TTransportValue::FromJson(const QJsonValue &json)
         case EKind::ParamList:
         case EKind::Dataset:
         case EKind::Object:
-            if (!v.isString())
+            if (data.type != EType::Text)
                 BadValue(QStringLiteral("%1 without text").arg(k.name));
-            return {k.kind, v.toString()};
+            return {k.kind, text};
         case EKind::Boolean:
-            if (!v.isBool())
+            if (data.type != EType::Boolean)
                 BadValue(QStringLiteral("bad boolean"));
-            return Boolean(v.toBool());
+            return Boolean(data.boolean);
         case EKind::Int16:
         case EKind::Int32: {
-            const double d = v.toDouble(std::nan(""));
+            const double d = data.type == EType::Number ? data.number : std::nan("");
             const qint64 lo = k.kind == EKind::Int16 ? -32768 : qint64(INT32_MIN);
             const qint64 hi = k.kind == EKind::Int16 ? 32767 : qint64(INT32_MAX);
-            if (!v.isDouble() || d != std::floor(d) || d < double(lo) || d > double(hi))
+            if (data.type != EType::Number || d != std::floor(d) || d < double(lo) || d > double(hi))
                 BadValue(QStringLiteral("bad %1").arg(k.name));
             return {k.kind, qint64(d)};
         }
         case EKind::Int64:
-            return Int64(TextToInt64(v.toString()));
+            return Int64(TextToInt64(text));
         case EKind::Double:
-            return Double(TextToDouble(v.toString()));
+            return Double(TextToDouble(text));
         case EKind::DateTime: {
-            if (v.isNull())
+            if (data.type == EType::Null)
                 return DateTime(QDateTime());
-            const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
             if (!dt.isValid())
-                BadValue(QStringLiteral("bad date-time \"%1\"").arg(v.toString()));
+                BadValue(QStringLiteral("bad date-time \"%1\"").arg(text));
             return DateTime(dt);
         }
         case EKind::Blob: {
-            const auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 BadValue(QStringLiteral("bad base64 blob"));
             return Blob(*decoded);
         }
         }
     }
-    BadValue(QStringLiteral("unknown kind \"%1\"").arg(tag));
+    BadValue(QStringLiteral("unknown kind \"%1\"").arg(tag.toString()));
 }
 
 bool TTransportValue::operator==(const TTransportValue &other) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
@@ -55,6 +56,17 @@ public:
     // are written as text so no JSON reader rounds them.
     QJsonValue ToJson() const;
     static TTransportValue FromJson(const QJsonValue &json);
+    // The "v" of the wire form as a reader found it.
+    struct TWireData
+    {
+        enum class EType { Absent, Null, Boolean, Number, Text, Other };
+        EType type = EType::Absent;
+        bool boolean = false;
+        double number = 0;
+        QString text;
+    };
+    // What FromJson makes of a value with this tag and "v"; raises the same.
+    static TTransportValue FromWire(QAnyStringView tag, const TWireData &data);
     // The same wire form written straight into a message.
     void WriteJson(TTransportJsonWriter &writer) const;
 

@@ -1,5 +1,6 @@
 #include "platform/transport/TransportProtocol.h"
 
+#include "platform/transport/TTransportJsonReader.h"
 #include "platform/transport/TTransportJsonWriter.h"
 #include "platform/transport/TransportExceptions.h"
 
@@ -7,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <optional>
 
 namespace TransportProtocol {
 
@@ -202,8 +207,189 @@ QByteArray EncodeHello(const QString &sessionId, qint64 maxFrameSize)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+// A value as the direct reader found it: its tag and "v".
+struct TRawValue
+{
+    QByteArrayView tag;
+    TTransportValue::TWireData data;
+};
+
+bool ReadValue(TTransportJsonReader &r, TRawValue &value)
+{
+    using EType = TTransportValue::TWireData::EType;
+    bool tagged = false;
+    QByteArrayView key;
+    if (!r.BeginObject())
+        return false;
+    while (r.NextKey(key)) {
+        if (key == "t") {
+            if (tagged || !r.ReadPlainString(value.tag))
+                return false;
+            tagged = true;
+        } else if (key == "v") {
+            if (value.data.type != EType::Absent)
+                return false;
+            switch (r.Peek()) {
+            case TTransportJsonReader::EType::String:
+                value.data.type = EType::Text;
+                r.ReadString(value.data.text);
+                break;
+            case TTransportJsonReader::EType::Number:
+                value.data.type = EType::Number;
+                r.ReadNumber(value.data.number);
+                break;
+            case TTransportJsonReader::EType::True:
+            case TTransportJsonReader::EType::False:
+                value.data.type = EType::Boolean;
+                r.ReadBoolean(value.data.boolean);
+                break;
+            case TTransportJsonReader::EType::Null:
+                value.data.type = EType::Null;
+                r.ReadNull();
+                break;
+            default:
+                return false;
+            }
+        } else if (!r.Skip()) {
+            return false;
+        }
+    }
+    return tagged && !r.Failed();
+}
+
+bool ReadId(TTransportJsonReader &r, quint64 &id)
+{
+    QByteArrayView text;
+    if (!r.ReadPlainString(text) || text.isEmpty() || text.size() > 20)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Reads a well-formed message of the kinds that come and go all the time
+// straight from its text. False for anything out of the ordinary (nothing
+// raised): the general reading then decides, errors included. Values are
+// made only once the whole message has been read, in the order the general
+// reading makes them, so a bad value raises what it would raise there.
+bool DecodeDirectly(const QByteArray &body, TMessage &m)
+{
+    TTransportJsonReader r(body);
+    QByteArrayView kind, key;
+    QString method, once, errorClass, errorMessage, text;
+    bool hasId = false, hasMethod = false, hasOnce = false, hasClass = false, hasMessage = false, hasText = false;
+    bool hasStatus = false, hasCancel = false, cancel = false;
+    quint64 id = 0, statusId = 0;
+    std::optional<TRawValue> result;
+    QVarLengthArray<TRawValue, 4> args;
+    bool hasArgs = false, hasOuts = false;
+    QVarLengthArray<QPair<int, TRawValue>, 2> outs;
+    if (!r.BeginObject())
+        return false;
+    while (r.NextKey(key)) {
+        bool ok = true;
+        if (key == "k") {
+            ok = kind.isNull() && r.ReadPlainString(kind);
+        } else if (key == "id") {
+            ok = !hasId && ReadId(r, id);
+            hasId = true;
+        } else if (key == "m") {
+            ok = !hasMethod && r.ReadString(method);
+            hasMethod = true;
+        } else if (key == "once") {
+            ok = !hasOnce && r.ReadString(once);
+            hasOnce = true;
+        } else if (key == "a") {
+            ok = !hasArgs && r.BeginArray();
+            hasArgs = true;
+            while (ok && r.NextElement())
+                ok = ReadValue(r, args.emplace_back());
+        } else if (key == "r") {
+            ok = !result && ReadValue(r, result.emplace());
+        } else if (key == "o") {
+            ok = !hasOuts && r.BeginArray();
+            hasOuts = true;
+            while (ok && r.NextElement()) {
+                qint64 pos = 0;
+                auto &out = outs.emplace_back();
+                ok = r.BeginArray() && r.NextElement() && r.ReadDigits(pos) && pos <= std::numeric_limits<qint16>::max()
+                     && r.NextElement() && ReadValue(r, out.second) && !r.NextElement() && !r.Failed();
+                out.first = int(pos);
+            }
+        } else if (key == "c") {
+            ok = !hasClass && r.ReadString(errorClass);
+            hasClass = true;
+        } else if (key == "e") {
+            ok = !hasMessage && r.ReadString(errorMessage);
+            hasMessage = true;
+        } else if (key == "s") {
+            ok = !hasStatus && ReadId(r, statusId);
+            hasStatus = true;
+        } else if (key == "x") {
+            ok = !hasText && r.ReadString(text);
+            hasText = true;
+        } else if (key == "cancel") {
+            ok = !hasCancel && r.ReadBoolean(cancel);
+            hasCancel = true;
+        } else {
+            ok = r.Skip();
+        }
+        if (!ok)
+            return false;
+    }
+    if (r.Failed() || !r.AtEnd() || !hasId)
+        return false;
+    const auto value = [](const TRawValue &raw) { return TTransportValue::FromWire(QLatin1StringView(raw.tag), raw.data); };
+    m.id = id;
+    if (kind == "call") {
+        if (!hasMethod || method.isEmpty() || !hasArgs)
+            return false;
+        m.kind = EMessageKind::Call;
+        m.method = std::move(method);
+        m.onceKey = std::move(once);
+        m.args.reserve(args.size());
+        for (const TRawValue &raw : args)
+            m.args.append(value(raw));
+    } else if (kind == "ret") {
+        if (!result || !hasOuts)
+            return false;
+        m.kind = EMessageKind::Return;
+        m.result = value(*result);
+        for (const auto &[pos, raw] : outs)
+            m.outs.append({pos, value(raw)});
+    } else if (kind == "err") {
+        if (!hasClass || !hasMessage)
+            return false;
+        m.kind = EMessageKind::Error;
+        m.errorClass = std::move(errorClass);
+        m.errorMessage = std::move(errorMessage);
+    } else if (kind == "st") {
+        if (!hasStatus || !hasText)
+            return false;
+        m.kind = EMessageKind::Status;
+        m.statusId = statusId;
+        m.statusText = std::move(text);
+    } else if (kind == "ans") {
+        if (!hasCancel)
+            return false;
+        m.kind = EMessageKind::Answer;
+        m.cancel = cancel;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TMessage Decode(const QByteArray &body)
 {
+    if (TMessage m; DecodeDirectly(body, m))
+        return m;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (!doc.isObject())

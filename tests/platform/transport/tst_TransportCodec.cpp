@@ -12,6 +12,87 @@
 
 Q_DECLARE_METATYPE(TTransportValue)
 
+namespace {
+
+// How a message reads through a JSON document, the general way: the
+// reference for the direct reading of Decode.
+TransportProtocol::TMessage ReadThroughDocument(const QByteArray &body)
+{
+    using namespace TransportProtocol;
+    const auto bad = [](const QString &what) { throw ETransportProtocolError(QStringLiteral("TransportProtocol.Decode: ") + what); };
+    const auto idOf = [&](const QJsonObject &o, const char *key) -> quint64 {
+        const QJsonValue v = o.value(QLatin1String(key));
+        bool ok = false;
+        const quint64 id = v.isString() && !v.toString().startsWith(QLatin1Char('+')) && !v.toString().startsWith(QLatin1Char(' '))
+                               ? v.toString().toULongLong(&ok) : 0;
+        if (!ok || v.toString().size() > 20)
+            bad(QStringLiteral("id"));
+        return id;
+    };
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (!doc.isObject())
+        bad(error.errorString());
+    const QJsonObject o = doc.object();
+    const QString kind = o.value(QLatin1String("k")).toString();
+    TMessage m;
+    m.id = idOf(o, "id");
+    if (kind == QLatin1String("call")) {
+        m.kind = EMessageKind::Call;
+        m.method = o.value(QLatin1String("m")).toString();
+        m.onceKey = o.value(QLatin1String("once")).toString();
+        if (m.method.isEmpty())
+            bad(QStringLiteral("call without method"));
+        for (const QJsonValue &v : o.value(QLatin1String("a")).toArray())
+            m.args.append(TTransportValue::FromJson(v));
+    } else if (kind == QLatin1String("ret")) {
+        m.kind = EMessageKind::Return;
+        m.result = TTransportValue::FromJson(o.value(QLatin1String("r")));
+        for (const QJsonValue &pair : o.value(QLatin1String("o")).toArray()) {
+            const QJsonArray p = pair.toArray();
+            const qint64 pos = p.size() == 2 ? p.at(0).toInteger(-1) : -1;
+            if (pos < 0 || pos > 32767)
+                bad(QStringLiteral("bad in-out value"));
+            m.outs.append({int(pos), TTransportValue::FromJson(p.at(1))});
+        }
+    } else if (kind == QLatin1String("err")) {
+        m.kind = EMessageKind::Error;
+        m.errorClass = o.value(QLatin1String("c")).toString();
+        m.errorMessage = o.value(QLatin1String("e")).toString();
+    } else if (kind == QLatin1String("st")) {
+        m.kind = EMessageKind::Status;
+        m.statusId = idOf(o, "s");
+        m.statusText = o.value(QLatin1String("x")).toString();
+    } else if (kind == QLatin1String("ans")) {
+        m.kind = EMessageKind::Answer;
+        m.cancel = o.value(QLatin1String("cancel")).toBool();
+    } else {
+        bad(QStringLiteral("unknown message kind"));
+    }
+    return m;
+}
+
+// The message, or the class of what reading it raised, as one text.
+template <class F> QString Outcome(F read)
+{
+    try {
+        const TransportProtocol::TMessage m = read();
+        QStringList parts{QString::number(int(m.kind)), QString::number(m.id), QString::number(m.statusId), m.method,
+                          m.onceKey, m.errorClass, m.errorMessage, m.statusText, m.cancel ? "cancel" : "go on"};
+        for (const TTransportValue &v : m.args)
+            parts << QString::fromUtf8(QJsonDocument(v.ToJson().toObject()).toJson(QJsonDocument::Compact));
+        parts << QString::fromUtf8(QJsonDocument(m.result.ToJson().toObject()).toJson(QJsonDocument::Compact));
+        for (const auto &[pos, v] : m.outs)
+            parts << QString::number(pos) + QString::fromUtf8(QJsonDocument(v.ToJson().toObject()).toJson(QJsonDocument::Compact));
+        return parts.join(QLatin1Char('|'));
+    } catch (const Exception &e) {
+        return e.ClassName();
+    }
+}
+
+
+} // namespace
+
 class TestTransportCodec : public QObject
 {
     Q_OBJECT
@@ -34,6 +115,54 @@ class TestTransportCodec : public QObject
     }
 
 private slots:
+    void decodeReadsAsADocumentWould_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray value = R"({"t":"s","v":"x"})";
+        QTest::newRow("call as written") << TransportProtocol::EncodeCall(5, QStringLiteral("T.M"), {TTransportValue::Int64(-7), TTransportValue::Text(QStringLiteral("\u00e9\U0001F600"))}, QStringLiteral("key"));
+        QTest::newRow("blanks everywhere, keys reordered") << QByteArray(" \r\n{ \"m\" : \"T.M\" ,\t\"a\":[ {\"v\":1,\"t\":\"i32\"} ] , \"k\":\"call\",\"id\":\"1\" } \n");
+        QTest::newRow("unknown keys with nested values") << QByteArray(R"({"x":{"y":[1,2,{"z":null}],"w":"\u0041"},"k":"call","id":"2","m":"T.M","a":[],"n":-1.5e3,"b":true})");
+        QTest::newRow("escapes in text") << QByteArray("{\"k\":\"call\",\"id\":\"3\",\"m\":\"T.\\/M\\\"\",\"a\":[{\"t\":\"s\",\"v\":\"\\b\\f\\n\\r\\t\\\\ \\u00e9\\ud83d\\ude00\\u0000\"}]}");
+        QTest::newRow("raw UTF-8 in text") << QByteArray("{\"k\":\"call\",\"id\":\"3\",\"m\":\"T.M\",\"a\":[{\"t\":\"s\",\"v\":\"K\xc3\xb6ln \xe6\x9d\xb1 \xf0\x9f\x98\x80\"}]}");
+        QTest::newRow("surrogate escape without partner") << QByteArray(R"({"k":"call","id":"3","m":"T.M","a":[{"t":"s","v":"\ud83d!"}]})");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"k\":\"call\",\"id\":\"3\",\"m\":\"T.M\",\"a\":[{\"t\":\"s\",\"v\":\"\xc3\x28\"}]}");
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"k\":\"call\",\"id\":\"3\",\"m\":\"T.M\",\"a\":[{\"t\":\"s\",\"v\":\"\xc0\xaf\"}]}");
+        QTest::newRow("int32 written with a fraction and exponent") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[{"t":"i32","v":1.0e2},{"t":"i16","v":-0}]})");
+        QTest::newRow("int32 out of range") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[{"t":"i32","v":2147483648}]})");
+        QTest::newRow("second value bad") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[{"t":"i64","v":"1"},{"t":"i64","v":"x"}]})");
+        QTest::newRow("value without kind") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[{"v":"1"}]})");
+        QTest::newRow("value not an object") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[5]})");
+        QTest::newRow("text kind with a number") << QByteArray(R"({"k":"call","id":"4","m":"T.M","a":[{"t":"s","v":5}]})");
+        QTest::newRow("call without arguments") << QByteArray(R"({"k":"call","id":"4","m":"T.M"})");
+        QTest::newRow("method not text") << QByteArray(R"({"k":"call","id":"4","m":5,"a":[]})");
+        QTest::newRow("key given twice") << QByteArray(R"({"k":"call","id":"4","m":"A.B","m":"C.D","a":[]})");
+        QTest::newRow("escaped key") << QByteArray(R"({"\u006b":"call","id":"4","m":"A.B","a":[]})");
+        QTest::newRow("trailing comma") << QByteArray(R"({"k":"call","id":"4","m":"A.B","a":[],})");
+        QTest::newRow("garbage after the object") << QByteArray(R"({"k":"call","id":"4","m":"A.B","a":[]}x)");
+        QTest::newRow("unterminated text") << QByteArray("{\"k\":\"call\",\"id\":\"4\",\"m\":\"A.B");
+        QTest::newRow("control character in text") << QByteArray("{\"k\":\"call\",\"id\":\"4\",\"m\":\"A\tB\",\"a\":[]}");
+        QTest::newRow("return as written") << TransportProtocol::EncodeReturn(9, TTransportValue::Double(0.1), {{13, TTransportValue::DateTime(QDateTime())}, {0, TTransportValue::Blob("ab")}});
+        QTest::newRow("return position with a fraction") << QByteArray(R"({"k":"ret","id":"9","r":)" + value + R"(,"o":[[1.0,)" + value + "]]}");
+        QTest::newRow("return position with a leading zero") << QByteArray(R"({"k":"ret","id":"9","r":)" + value + R"(,"o":[[01,)" + value + "]]}");
+        QTest::newRow("return position too big") << QByteArray(R"({"k":"ret","id":"9","r":)" + value + R"(,"o":[[32768,)" + value + "]]}");
+        QTest::newRow("return pair of three") << QByteArray(R"({"k":"ret","id":"9","r":)" + value + R"(,"o":[[1,)" + value + ",1]]}");
+        QTest::newRow("return without result") << QByteArray(R"({"k":"ret","id":"9","o":[]})");
+        QTest::newRow("return without in-out values") << QByteArray(R"({"k":"ret","id":"9","r":)" + value + "}");
+        QTest::newRow("error as written") << TransportProtocol::EncodeError(0, QStringLiteral("EX"), QStringLiteral("M\u00e9ssage"));
+        QTest::newRow("error without message") << QByteArray(R"({"k":"err","id":"1","c":"EX"})");
+        QTest::newRow("status as written") << TransportProtocol::EncodeStatus(3, 4, QStringLiteral("Fetching\t5"));
+        QTest::newRow("status id not text") << QByteArray(R"({"k":"st","id":"3","s":4,"x":""})");
+        QTest::newRow("answer as written") << TransportProtocol::EncodeAnswer(8, true);
+        QTest::newRow("answer flag not a boolean") << QByteArray(R"({"k":"ans","id":"8","cancel":1})");
+        QTest::newRow("id with a sign") << QByteArray(R"({"k":"ans","id":"+8","cancel":true})");
+        QTest::newRow("deep nesting") << QByteArray(R"({"k":"ans","id":"8","cancel":true,"x":)" + QByteArray(100, '[') + QByteArray(100, ']') + "}");
+    }
+    void decodeReadsAsADocumentWould()
+    {
+        QFETCH(QByteArray, body);
+        QCOMPARE(Outcome([&] { return TransportProtocol::Decode(body); }), Outcome([&] { return ReadThroughDocument(body); }));
+    }
+
     void encodersWriteWhatADocumentWould_data()
     {
         QTest::addColumn<TTransportValue>("value");

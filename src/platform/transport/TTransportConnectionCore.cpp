@@ -1,0 +1,173 @@
+#include "platform/transport/TTransportConnectionCore.h"
+
+#include "platform/transport/TTransportCallContext.h"
+#include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportOnceMemory.h"
+#include "platform/transport/TTransportServerState.h"
+#include "platform/transport/TTransportSession.h"
+#include "platform/transport/TransportExceptions.h"
+#include "platform/transport/TransportProtocol.h"
+
+namespace {
+
+// The outcome of the exception being handled.
+TTransportCallOutcome Failure(const QString &method)
+{
+    TTransportCallOutcome outcome;
+    outcome.failed = true;
+    try {
+        throw;
+    } catch (const Exception &e) {
+        outcome.errorClass = e.ClassName();
+        outcome.errorMessage = e.Message();
+    } catch (const std::exception &e) {
+        outcome.errorClass = QStringLiteral("Exception");
+        outcome.errorMessage = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome.errorClass = QStringLiteral("Exception");
+        outcome.errorMessage = QStringLiteral("%1: unknown failure").arg(method);
+    }
+    outcome.errorMessage.truncate(1 << 20);
+    return outcome;
+}
+
+TTransportCallOutcome Execute(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+                              const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    const int answerTimeout = state.options.statusAnswerTimeoutMs;
+    const quint64 callId = call.id;
+    TTransportCallContext context(session, call.method, callId, [&link, callId, answerTimeout](const QString &text) {
+        return link->AskStatus(callId, text, answerTimeout);
+    });
+    try {
+        TTransportCallOutcome outcome;
+        outcome.result = state.dispatcher->Dispatch(context, call.args, outcome.outs);
+        return outcome;
+    } catch (...) {
+        return Failure(call.method);
+    }
+}
+
+// The reply frame of one call; failures of the handler become an error frame.
+QByteArray Run(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+               const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    const qint64 maxFrame = state.options.maxFrameSize;
+    TTransportCallOutcome outcome;
+    try {
+        if (state.callGuard)
+            state.callGuard(*session, call.method);
+        if (call.onceKey.isEmpty())
+            outcome = Execute(state, session, link, call);
+        else
+            outcome = state.onceMemory->Run(call.onceKey, [&] { return Execute(state, session, link, call); });
+        if (!outcome.failed)
+            return TransportProtocol::ReturnFrame(call.id, outcome.result, outcome.outs, maxFrame);
+    } catch (...) {
+        outcome = Failure(call.method); // refused by the guard, or a reply too large
+    }
+    return TransportProtocol::ErrorFrame(call.id, outcome.errorClass, outcome.errorMessage, maxFrame);
+}
+
+} // namespace
+
+TTransportConnectionCore::TTransportConnectionCore(const TTransportServerState &state, const QString &peerAddress,
+                                                   bool encrypted)
+    : m_state(state), m_link(std::make_shared<TTransportServerLink>(this, state.options.maxFrameSize)),
+      m_session(std::make_shared<TTransportSession>(
+          peerAddress, encrypted,
+          [weakLink = std::weak_ptr<TTransportServerLink>(m_link)] {
+              if (auto link = weakLink.lock())
+                  link->PostClose();
+          },
+          !state.options.sessionsNeedLogin))
+{
+}
+
+TTransportConnectionCore::~TTransportConnectionCore() = default;
+
+void TTransportConnectionCore::Greet()
+{
+    if (m_state.sessionOpened)
+        m_state.sessionOpened(m_session);
+    Write(TransportFrame::Pack(TransportProtocol::EncodeHello(m_session->SessionId(), m_state.options.maxFrameSize),
+                               m_state.options.maxFrameSize));
+}
+
+qint64 TTransportConnectionCore::FrameLimit() const
+{
+    // An anonymous peer gets no more than a login needs.
+    return m_session->IsLoggedIn() ? m_state.options.maxFrameSize
+                                   : qMin(m_state.options.maxFrameSizeBeforeLogin, m_state.options.maxFrameSize);
+}
+
+TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
+{
+    TransportProtocol::TMessage message = TransportProtocol::Decode(body);
+    switch (message.kind) {
+    case TransportProtocol::EMessageKind::Call:
+        break;
+    case TransportProtocol::EMessageKind::Answer:
+        m_link->Answer(message.id, message.cancel);
+        return {};
+    default:
+        throw ETransportProtocolError(QStringLiteral("Unexpected message from a client"));
+    }
+    // The workers are shared: a session over its share is answered at once
+    // instead of queueing ahead of the other sessions' calls.
+    if (m_callsInFlight->fetch_add(1) >= m_state.options.CallsPerSessionCap()) {
+        --*m_callsInFlight;
+        Write(TransportProtocol::ErrorFrame(message.id, QStringLiteral("ETransportBusy"),
+                                            QStringLiteral("Server busy: too many calls in flight for this session"),
+                                            m_state.options.maxFrameSize));
+        return {};
+    }
+    return [state = &m_state, session = m_session, link = m_link, inFlight = m_callsInFlight,
+            message = std::move(message)]() mutable {
+        struct TCountDown
+        {
+            std::atomic<int> &count;
+            ~TCountDown() { --count; }
+        };
+        QByteArray reply;
+        {
+            // Counted down before the reply leaves, so a client that calls again
+            // as soon as it has the answer is not taken for one more in flight.
+            TCountDown done{*inFlight};
+            reply = Run(*state, session, link, message);
+        }
+        link->Post(reply);
+    };
+}
+
+void TTransportConnectionCore::Refuse(const QString &errorClass, const QString &message)
+{
+    Write(TransportProtocol::ErrorFrame(0, errorClass, message, m_state.options.maxFrameSize));
+    Hangup();
+}
+
+// A session that never logged in is not kept: it would hold a connection
+// and memory for nobody.
+void TTransportConnectionCore::CloseWithoutLogin()
+{
+    if (!m_session->HasEverLoggedIn())
+        Refuse(QStringLiteral("ETransportTimeout"),
+               QStringLiteral("No login within %1 seconds: connection closed")
+                   .arg(m_state.options.loginTimeoutMs / 1000.0));
+}
+
+void TTransportConnectionCore::End()
+{
+    if (m_ended.exchange(true))
+        return;
+    --m_state.openConnections;
+    m_link->Detach();
+    m_session->MarkClosed();
+    if (m_state.sessionClosed) {
+        try {
+            m_state.sessionClosed(m_session);
+        } catch (...) {
+            // a failing hook must not take the server down
+        }
+    }
+}
