@@ -88,14 +88,19 @@ std::unique_ptr<TClientDataSet> LoadedBook()
     return ds;
 }
 
+// The load and write cases run once untimed first, so that neither side
+// pays for the first touch of the memory it then reuses.
 void BM_Engine_LoadFromJSON(benchmark::State &state)
 {
     const QByteArray &text = BookJSON();
-    for (auto _ : state) {
+    auto load = [&text] {
         TClientDataSet ds;
         TDatasetJSONConverter::JSONObjectToDataset(TJSONValue::Parse(text).AsObject(), ds);
         benchmark::DoNotOptimize(ds.RecordCount());
-    }
+    };
+    load();
+    for (auto _ : state)
+        load();
     state.counters["bytes"] = double(text.size());
 }
 
@@ -171,10 +176,13 @@ void BM_Engine_AppendSorted1000(benchmark::State &state)
 void BM_Engine_WriteJSON(benchmark::State &state)
 {
     auto ds = LoadedBook();
-    for (auto _ : state) {
+    auto write = [&ds] {
         const QByteArray text = TJSONValue(TDatasetJSONConverter::DatasetToJSON(*ds, QStringLiteral("Invoice"))).ToJSON();
         benchmark::DoNotOptimize(text.size());
-    }
+    };
+    write();
+    for (auto _ : state)
+        write();
 }
 
 // ---------------------------------------------------------------- reference
@@ -248,6 +256,7 @@ std::vector<Row> ReferenceLoad(const QByteArray &text)
 
 void BM_Reference_LoadFromJSON(benchmark::State &state)
 {
+    benchmark::DoNotOptimize(ReferenceLoad(BookJSON()).size());
     for (auto _ : state)
         benchmark::DoNotOptimize(ReferenceLoad(BookJSON()).size());
 }
@@ -342,7 +351,7 @@ void BM_Reference_AppendSorted1000(benchmark::State &state)
 void BM_Reference_WriteJSON(benchmark::State &state)
 {
     const std::vector<Row> rows = ReferenceLoad(BookJSON());
-    for (auto _ : state) {
+    auto write = [&rows] {
         TJSONArray out;
         out.Reserve(int(rows.size()));
         for (const Row &r : rows) {
@@ -371,7 +380,10 @@ void BM_Reference_WriteJSON(benchmark::State &state)
             out.Add(o);
         }
         benchmark::DoNotOptimize(TJSONValue(out).ToJSON().size());
-    }
+    };
+    write();
+    for (auto _ : state)
+        write();
 }
 
 } // namespace

@@ -315,12 +315,12 @@ int FieldIndexOf(const TFieldDefs &defs, const QString &key, const QString &suff
 void LoadRows(TRowStore &store, const TJSONArray &rows, const QString &suffix)
 {
     store.Reserve(size_t(store.RowCount()) + size_t(rows.Count()));
+    std::vector<QVariant> values(static_cast<size_t>(store.FieldCount));
     for (const TJSONValue &element : rows.Values()) {
         if (!element.IsObject())
             TDatasetJSONConverter::CheckIsJsonObject(&element, QStringLiteral("JSONObjectToDataset"),
                                                      QStringLiteral("for a row, found %1").arg(element.Value()));
         const TJSONObject *row = &element.AsObject();
-        std::vector<QVariant> values(static_cast<size_t>(store.FieldCount));
         for (int i = 0; i < row->Count(); ++i) {
             const TJSONPair &p = row->Pairs(i);
             const int index = FieldIndexOf(*store.Defs, p.Name, suffix);
@@ -339,7 +339,7 @@ void LoadRows(TRowStore &store, const TJSONArray &rows, const QString &suffix)
             }
             values[size_t(index)] = DatasetJSONValues::Decode(def.DataType, p.Value, def.Name);
         }
-        store.AddRow(std::move(values));
+        store.AddRowFrom(values);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dataset/FieldValue.h"
 
 #include <algorithm>
+#include <utility>
 
 TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
     : Defs(std::move(defs)), FieldCount(Defs->Count())
@@ -31,7 +32,7 @@ void TRowStore::AppendValues(std::vector<QVariant> &values)
 {
     values.resize(size_t(FieldCount));
     for (int f = 0; f < FieldCount; ++f)
-        m_columns[size_t(f)]->Append(std::move(values[size_t(f)]));
+        m_columns[size_t(f)]->Append(std::exchange(values[size_t(f)], QVariant()));
 }
 
 void TRowStore::WriteValues(int row, std::vector<QVariant> &values)
@@ -100,6 +101,11 @@ TRowStorePtr TRowStore::ChildStore(int row, int field)
 }
 
 int TRowStore::AddRow(std::vector<QVariant> values, TUpdateStatus status)
+{
+    return AddRowFrom(values, status);
+}
+
+int TRowStore::AddRowFrom(std::vector<QVariant> &values, TUpdateStatus status)
 {
     const int row = RowCount();
     AppendValues(values);

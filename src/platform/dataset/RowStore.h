@@ -81,6 +81,8 @@ public:
 
     // Plain append without logging (loading, building deltas).
     int AddRow(std::vector<QVariant> values, TUpdateStatus status = usUnmodified);
+    // The same, leaving values sized and null for the next row (bulk loads).
+    int AddRowFrom(std::vector<QVariant> &values, TUpdateStatus status = usUnmodified);
     void SetOriginal(int row, std::vector<QVariant> values);
 
     int PostInsert(std::vector<QVariant> values, int orderPos);
