@@ -517,6 +517,54 @@ private slots:
         t->Rollback();
     }
 
+    // A cancel reaches a pipelined batch: the row running is named, nothing
+    // is saved, and the connection goes on out of pipeline mode.
+    void cancelStopsPipelinedBatch()
+    {
+        if (!TestDatabases::PostgresAvailable())
+            QSKIP("VESKO_TEST_PG not set");
+        const TTestDatabase &db = Db(TSqlEngine::PostgreSQL);
+        auto c = db.Connect();
+        auto t = c->StartTransaction();
+        TCancelWatchdog watchdog(db, 15000);
+        watchdog.Watch(SqlSessions::Id(*t));
+        auto ins = t->Prepare("insert into BT (ID, NAME) select cast(:ID as bigint), cast(:NAME as varchar(40)) from pg_sleep(0.01)");
+        QList<QVariantList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << QVariantList{i, "slow"};
+        std::atomic<bool> done{false};
+        std::thread canceller([&] {
+            while (!done) {
+                QThread::msleep(200);
+                c->Cancel();
+            }
+        });
+        QString outcome;
+        QString message;
+        int row = -1;
+        try {
+            ins->ExecuteBatch(rows);
+            outcome = "finished";
+        } catch (const ESqlCancelled &e) {
+            outcome = "cancelled";
+            row = e.BatchRow();
+            message = e.Message();
+        } catch (const std::exception &e) {
+            outcome = QString("other: ") + e.what();
+        }
+        done = true;
+        canceller.join();
+        QVERIFY2(!watchdog.Fired(), "the cancel did not stop the batch within 15 s");
+        QCOMPARE(outcome, QString("cancelled"));
+        QVERIFY2(row > 0 && row < 3000, qPrintable(QString::number(row)));
+        QVERIFY2(message.startsWith(QString("Batch row %1: ").arg(row)), qPrintable(message));
+        t->Rollback();
+        t->Start();
+        QCOMPARE(t->SelectValue("select count(*) from BT").toLongLong(), qint64(0));
+        t->Commit();
+        QVERIFY(!c->IsLost());
+    }
+
     // A failed commit ends the transaction, saves nothing, and the
     // transaction object and connection stay usable.
     void failedCommitEndsTransaction_data() { addEngineColumn(); }
