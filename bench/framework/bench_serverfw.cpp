@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// VESKO_BENCH_ROWS shrinks the big table for profiling runs (callgrind).
+const int kRows = qEnvironmentVariableIsSet("VESKO_BENCH_ROWS") ? qEnvironmentVariableIntValue("VESKO_BENCH_ROWS") : 1000000;
 constexpr int kPage = 50;
 constexpr int kDeepStart = 900001;
 constexpr int kApplyRows = 10000;
