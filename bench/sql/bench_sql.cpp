@@ -8,7 +8,8 @@
 //   Read/Layer, Read/Raw    all rows into Qt values
 //   PointSelect/Layer       one-row selects by key with one prepared statement
 //   SelectValue/Layer       the same through TSqlTransaction::SelectValue, which
-//                           prepares on every call (served by the statement cache)
+//                           prepares on every call (served by the statement cache;
+//                           LayerWithoutCache: with the cache switched off)
 // Every side starts from the same rows in memory and turns them into the
 // client's wire format itself, as a program would. Compare layer/raw per engine.
 #include "platform/sql/TSqlConnection.h"
@@ -179,11 +180,13 @@ struct TFilled
     std::unique_ptr<TSqlConnection> c;
 };
 
-TFilled Filled(TSqlEngine engine)
+TFilled Filled(TSqlEngine engine, int statementCacheSize = TSqlConnectParams().StatementCacheSize)
 {
     TFilled f;
     f.db = MakeDb(engine);
-    f.c = TSqlConnection::Open(f.db->params);
+    TSqlConnectParams p = f.db->params;
+    p.StatementCacheSize = statementCacheSize;
+    f.c = TSqlConnection::Open(p);
     Fill(*f.c);
     return f;
 }
@@ -207,12 +210,13 @@ void ReadLayer(benchmark::State &state, TSqlEngine engine)
 }
 
 // One-row selects by key, with the statement prepared once or (through
-// SelectValue) on every call.
-void PointSelect(benchmark::State &state, TSqlEngine engine, bool preparedOnce)
+// SelectValue) on every call, with or without the statement cache.
+void PointSelect(benchmark::State &state, TSqlEngine engine, bool preparedOnce,
+                 int statementCacheSize = TSqlConnectParams().StatementCacheSize)
 {
     if (Skip(state, engine))
         return;
-    const TFilled f = Filled(engine);
+    const TFilled f = Filled(engine, statementCacheSize);
     auto t = f.c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
     const QString sql = QStringLiteral("select NAME from BENCH where ID = :ID");
     auto sel = t->Prepare(sql);
@@ -470,5 +474,7 @@ BENCHMARK_CAPTURE(PointSelect, Firebird, TSqlEngine::Firebird, true)->Name("Poin
 BENCHMARK_CAPTURE(PointSelect, PostgreSQL, TSqlEngine::PostgreSQL, true)->Name("PointSelect/Layer/PostgreSQL")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PointSelect, SelectValueFirebird, TSqlEngine::Firebird, false)->Name("SelectValue/Layer/Firebird")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PointSelect, SelectValuePostgreSQL, TSqlEngine::PostgreSQL, false)->Name("SelectValue/Layer/PostgreSQL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, SelectValueUncachedFirebird, TSqlEngine::Firebird, false, 0)->Name("SelectValue/LayerWithoutCache/Firebird")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointSelect, SelectValueUncachedPostgreSQL, TSqlEngine::PostgreSQL, false, 0)->Name("SelectValue/LayerWithoutCache/PostgreSQL")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
