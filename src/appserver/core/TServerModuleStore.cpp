@@ -3,7 +3,35 @@
 void TServerModuleStore::SetFactory(const QString &ServerClass, TFactory Factory)
 {
     QWriteLocker lock(&m_lock);
-    m_factories.insert(ServerClass, std::move(Factory));
+    TClassInfo &info = m_classes[ServerClass];
+    info.itemKey = ItemKey(ServerClass);
+    info.factory = std::move(Factory);
+}
+
+const QString &TServerModuleStore::MethodName(const TTransportCallContext &Context, const QString &ServerClass,
+                                              const QString &Method, QString &built)
+{
+    const QString &called = Context.Method();
+    if (called.size() == ServerClass.size() + 1 + Method.size() && called.startsWith(ServerClass)
+        && called.at(ServerClass.size()) == QLatin1Char('.') && called.endsWith(Method))
+        return called;
+    built = ServerClass + QLatin1Char('.') + Method;
+    return built;
+}
+
+TServerModuleStore::TClassInfo TServerModuleStore::ClassInfo(const QString &ServerClass)
+{
+    {
+        QReadLocker lock(&m_lock);
+        const auto it = m_classes.constFind(ServerClass);
+        if (it != m_classes.constEnd())
+            return it.value();
+    }
+    QWriteLocker lock(&m_lock);
+    TClassInfo &info = m_classes[ServerClass];
+    if (info.itemKey.isEmpty())
+        info.itemKey = ItemKey(ServerClass);
+    return info;
 }
 
 void TServerModuleStore::SetAfterCall(const QString &Method, TAfterCall Hook)
@@ -45,18 +73,15 @@ std::shared_ptr<TServerModuleStore::TModuleItem>
 TServerModuleStore::ItemOf(TTransportSession &Session, const QString &ServerClass,
                            const std::function<std::shared_ptr<void>(TTransportSession &)> &Default)
 {
-    TFactory factory;
-    {
-        QReadLocker lock(&m_lock);
-        factory = m_factories.value(ServerClass);
-    }
-    if (auto found = std::dynamic_pointer_cast<TModuleItem>(Session.Item(ItemKey(ServerClass))))
+    // The key is made once per class; the factory is only wanted for a new module.
+    const TClassInfo info = ClassInfo(ServerClass);
+    if (auto found = std::dynamic_pointer_cast<TModuleItem>(Session.Item(info.itemKey)))
         return found;
     // Made outside the session's lock: making a module reads the session. A
     // module made meanwhile by another call of the session wins.
     auto made = std::make_shared<TModuleItem>();
-    made->module = factory ? factory(Session) : Default(Session);
-    auto item = Session.ItemOrCreate(ItemKey(ServerClass), [&]() -> std::shared_ptr<TTransportSessionItem> { return made; });
+    made->module = info.factory ? info.factory(Session) : Default(Session);
+    auto item = Session.ItemOrCreate(info.itemKey, [&]() -> std::shared_ptr<TTransportSessionItem> { return made; });
     auto names = std::static_pointer_cast<TModuleNames>(Session.ItemOrCreate(
         QStringLiteral("modules"), [] { return std::make_shared<TModuleNames>(); }));
     QMutexLocker namesLock(&names->lock);

@@ -77,7 +77,8 @@ public:
     TTransportValue Run(TTransportCallContext &Context, const QString &ServerClass, const QString &Method,
                         const TTransportValues &Args, F &&Work)
     {
-        const QString name = ServerClass + QLatin1Char('.') + Method;
+        QString built;
+        const QString &name = MethodName(Context, ServerClass, Method, built);
         if (const TBeforeCall hook = BeforeCall(name))
             hook(Context, Args);
         auto item = ItemOf(Context.Session(), ServerClass, [this](TTransportSession &session) {
@@ -118,6 +119,18 @@ private:
         QStringList classes;
     };
 
+    // What the store keeps of each server class it has seen.
+    struct TClassInfo
+    {
+        QString itemKey; // ItemKey(class), made once
+        TFactory factory;
+    };
+
+    // "<ServerClass>.<Method>": the call's own name, which is that when it
+    // came through the dispatcher, else built into built.
+    static const QString &MethodName(const TTransportCallContext &Context, const QString &ServerClass,
+                                     const QString &Method, QString &built);
+    TClassInfo ClassInfo(const QString &ServerClass);
     std::shared_ptr<TModuleItem> ItemOf(TTransportSession &Session, const QString &ServerClass,
                                         const std::function<std::shared_ptr<void>(TTransportSession &)> &Default);
     // Copies, so a hook may be replaced while calls run; empty when none.
@@ -165,7 +178,7 @@ private:
     }
 
     mutable QReadWriteLock m_lock;
-    QHash<QString, TFactory> m_factories;
+    QHash<QString, TClassInfo> m_classes;
     QHash<QString, TAfterCall> m_afterCalls;
     QHash<QString, TBeforeCall> m_beforeCalls;
     TDatabaseOf m_databaseOf;

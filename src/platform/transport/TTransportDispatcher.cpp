@@ -6,7 +6,7 @@
 void TTransportDispatcher::Register(const QString &method, THandler handler, QList<int> inOutPositions)
 {
     QWriteLocker lock(&m_lock);
-    m_entries.insert(method, TEntry{std::move(handler), std::move(inOutPositions)});
+    m_entries.insert(method, std::make_shared<const TEntry>(TEntry{std::move(handler), std::move(inOutPositions)}));
 }
 
 void TTransportDispatcher::Unregister(const QString &method)
@@ -32,14 +32,14 @@ QStringList TTransportDispatcher::Methods() const
 TTransportValue TTransportDispatcher::Dispatch(TTransportCallContext &context, TTransportValues &args,
                                                QList<QPair<int, TTransportValue>> &outs) const
 {
-    TEntry entry;
+    std::shared_ptr<const TEntry> found;
     {
         QReadLocker lock(&m_lock);
-        const auto it = m_entries.constFind(context.Method());
-        if (it == m_entries.constEnd())
-            throw ETransportUnknownMethod(QStringLiteral("Unknown server method: %1").arg(context.Method()));
-        entry = it.value();
+        found = m_entries.value(context.Method());
     }
+    if (!found)
+        throw ETransportUnknownMethod(QStringLiteral("Unknown server method: %1").arg(context.Method()));
+    const TEntry &entry = *found;
     for (int pos : entry.inOutPositions) {
         if (pos < 0 || pos >= args.size())
             throw ETransportProtocolError(QStringLiteral("%1: in-out parameter %2 missing (%3 arguments)")

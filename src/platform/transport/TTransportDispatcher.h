@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TTransportCallContext;
 
@@ -43,5 +44,6 @@ public:
 
 private:
     mutable QReadWriteLock m_lock;
-    QHash<QString, TEntry> m_entries;
+    // Shared, so a call takes its entry without copying the handler.
+    QHash<QString, std::shared_ptr<const TEntry>> m_entries;
 };
