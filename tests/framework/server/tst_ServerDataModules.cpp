@@ -63,7 +63,8 @@ private slots:
         QTest::addColumn<QString>("allowed");
         QTest::addColumn<QString>("where");
         QTest::newRow("every branch adds nothing") << "*" << "";
-        QTest::newRow("listed branches") << "1, 3" << "I.BRANCHNO In (1,3)";
+        // Bound, never pasted into the text.
+        QTest::newRow("listed branches") << "1, 3" << "I.BRANCHNO in (:BRANCH_RS_1,:BRANCH_RS_2)";
         QTest::newRow("text in the list is refused") << "1) or (1=1" << "!";
     }
     void branchRestriction()
