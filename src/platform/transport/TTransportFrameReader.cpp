@@ -35,6 +35,11 @@ bool TTransportFrameReader::Next(QIODevice &device, QByteArray &body)
     const qint64 missing = m_expected - m_body.size();
     if (missing > 0 && device.bytesAvailable() > 0)
         m_body.append(device.read(missing));
+    return Finish(body);
+}
+
+bool TTransportFrameReader::Finish(QByteArray &body)
+{
     if (m_body.size() < m_expected)
         return false;
     body = std::move(m_body);
@@ -64,10 +69,5 @@ bool TTransportFrameReader::Next(QByteArrayView &input, QByteArray &body)
     }
     m_body.append(input.first(take));
     input = input.sliced(take);
-    if (m_body.size() < m_expected)
-        return false;
-    body = std::move(m_body);
-    m_body = QByteArray();
-    m_expected = -1;
-    return true;
+    return Finish(body);
 }

@@ -26,6 +26,8 @@ public:
 
 private:
     void StartBody(const char *header);
+    // Hands over the body when it is whole.
+    bool Finish(QByteArray &body);
 
     qint64 m_maxFrameSize;
     qint64 m_expected = -1; // body length of the frame being read, -1 before its header

@@ -277,34 +277,36 @@ bool TTransportJsonReader::ReadString(QString &text)
     return true;
 }
 
+bool TTransportJsonReader::Digits()
+{
+    const char *const from = m_p;
+    while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+        ++m_p;
+    return m_p > from;
+}
+
 bool TTransportJsonReader::ReadNumber(double &value)
 {
     if (m_failed)
         return false;
     SkipBlanks();
     const char *const begin = m_p;
-    const auto digits = [this] {
-        const char *const from = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p > from;
-    };
     if (m_p < m_end && *m_p == '-')
         ++m_p;
     if (m_p < m_end && *m_p == '0')
         ++m_p;
-    else if (!digits())
+    else if (!Digits())
         return Fail();
     if (m_p < m_end && *m_p == '.') {
         ++m_p;
-        if (!digits())
+        if (!Digits())
             return Fail();
     }
     if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
         ++m_p;
         if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
             ++m_p;
-        if (!digits())
+        if (!Digits())
             return Fail();
     }
     const auto [end, error] = std::from_chars(begin, m_p, value);
@@ -319,10 +321,9 @@ bool TTransportJsonReader::ReadDigits(qint64 &value)
         return false;
     SkipBlanks();
     const char *const begin = m_p;
-    while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-        ++m_p;
+    const bool any = Digits();
     const bool more = m_p < m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E');
-    if (m_p == begin || m_p - begin > 18 || more || (*begin == '0' && m_p - begin > 1))
+    if (!any || m_p - begin > 18 || more || (*begin == '0' && m_p - begin > 1))
         return Fail();
     std::from_chars(begin, m_p, value);
     return true;

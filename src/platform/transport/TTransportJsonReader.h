@@ -44,6 +44,8 @@ private:
     bool Fail();
     void SkipBlanks();
     bool Take(char c);
+    // Passes the digits at hand; false when there are none.
+    bool Digits();
     // Before the opening quote: the extent of the string's text, and
     // whether it holds escapes or bytes above ASCII.
     bool StringExtent(const char *&begin, const char *&end, bool &escapes, bool &wide);

@@ -57,29 +57,16 @@ void TTransportJsonWriter::BeforeValue()
     m_needComma = true;
 }
 
-void TTransportJsonWriter::BeginObject()
+void TTransportJsonWriter::Open(char bracket)
 {
     BeforeValue();
-    Put('{');
+    Put(bracket);
     m_needComma = false;
 }
 
-void TTransportJsonWriter::EndObject()
+void TTransportJsonWriter::Close(char bracket)
 {
-    Put('}');
-    m_needComma = true;
-}
-
-void TTransportJsonWriter::BeginArray()
-{
-    BeforeValue();
-    Put('[');
-    m_needComma = false;
-}
-
-void TTransportJsonWriter::EndArray()
-{
-    Put(']');
+    Put(bracket);
     m_needComma = true;
 }
 

@@ -14,10 +14,10 @@ public:
     // framed: the frame header is kept free at the start (see TakeFrame).
     explicit TTransportJsonWriter(bool framed, qsizetype expectedSize = 128);
 
-    void BeginObject();
-    void EndObject();
-    void BeginArray();
-    void EndArray();
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
     // Inside an object, before each value.
     void Key(QLatin1StringView key);
 
@@ -37,6 +37,8 @@ public:
     QByteArray TakeFrame(qint64 maxFrameSize);
 
 private:
+    void Open(char bracket);
+    void Close(char bracket);
     void BeforeValue();
     char *Room(qsizetype bytes);
     void Put(char c);

@@ -3,6 +3,7 @@
 #include "platform/transport/TTransportJsonWriter.h"
 #include "platform/transport/TransportExceptions.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 
@@ -174,42 +175,9 @@ QString TTransportValue::AsJson() const
 
 QJsonValue TTransportValue::ToJson() const
 {
-    QJsonObject o;
-    o.insert(QLatin1String("t"), QJsonValue(QString(TagOf(m_kind).tag)));
-    switch (m_kind) {
-    case EKind::Null:
-        break;
-    case EKind::Text:
-    case EKind::ParamList:
-    case EKind::Dataset:
-    case EKind::Object:
-        o.insert(QLatin1String("v"), std::get<QString>(m_data));
-        break;
-    case EKind::Boolean:
-        o.insert(QLatin1String("v"), std::get<bool>(m_data));
-        break;
-    case EKind::Int16:
-    case EKind::Int32:
-        o.insert(QLatin1String("v"), int(std::get<qint64>(m_data)));
-        break;
-    case EKind::Int64:
-        o.insert(QLatin1String("v"), QString::number(std::get<qint64>(m_data)));
-        break;
-    case EKind::Double:
-        o.insert(QLatin1String("v"), DoubleToText(std::get<double>(m_data)));
-        break;
-    case EKind::DateTime: {
-        // A null date-time travels as JSON null, any valid one with its
-        // milliseconds and, when it has one, its UTC offset.
-        const QDateTime &dt = std::get<QDateTime>(m_data);
-        o.insert(QLatin1String("v"), dt.isValid() ? QJsonValue(dt.toString(Qt::ISODateWithMs)) : QJsonValue());
-        break;
-    }
-    case EKind::Blob:
-        o.insert(QLatin1String("v"), QString::fromLatin1(std::get<QByteArray>(m_data).toBase64()));
-        break;
-    }
-    return o;
+    TTransportJsonWriter writer(false);
+    WriteJson(writer);
+    return QJsonDocument::fromJson(writer.TakeBody()).object();
 }
 
 void TTransportValue::WriteJson(TTransportJsonWriter &writer) const

@@ -11,9 +11,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <limits>
-#include <optional>
 
 namespace TransportProtocol {
 
@@ -51,6 +51,15 @@ quint64 IdOf(const QJsonObject &o, QLatin1StringView key, const char *what = "id
 
 // The writers put each object's keys in sorted order, as QJsonObject does,
 // so the text is the one a document of the same content gives.
+
+// "id" and "k", next to each other in every message.
+void WriteHeader(TTransportJsonWriter &w, quint64 id, const char *kind)
+{
+    w.Key(kId);
+    w.UnsignedText(id);
+    w.Key(kKind);
+    w.PlainString(QLatin1StringView(kind));
+}
 void WriteCall(TTransportJsonWriter &w, quint64 id, const QString &method, const TTransportValues &args,
                const QString &onceKey)
 {
@@ -60,10 +69,7 @@ void WriteCall(TTransportJsonWriter &w, quint64 id, const QString &method, const
     for (const TTransportValue &v : args)
         v.WriteJson(w);
     w.EndArray();
-    w.Key(kId);
-    w.UnsignedText(id);
-    w.Key(kKind);
-    w.PlainString(QLatin1StringView("call"));
+    WriteHeader(w, id, "call");
     w.Key(QLatin1StringView("m"));
     w.String(method);
     if (!onceKey.isEmpty()) {
@@ -77,10 +83,7 @@ void WriteReturn(TTransportJsonWriter &w, quint64 id, const TTransportValue &res
                  const QList<QPair<int, TTransportValue>> &outs)
 {
     w.BeginObject();
-    w.Key(kId);
-    w.UnsignedText(id);
-    w.Key(kKind);
-    w.PlainString(QLatin1StringView("ret"));
+    WriteHeader(w, id, "ret");
     w.Key(QLatin1StringView("o"));
     w.BeginArray();
     for (const auto &[pos, value] : outs) {
@@ -102,20 +105,14 @@ void WriteError(TTransportJsonWriter &w, quint64 id, const QString &errorClass, 
     w.String(errorClass);
     w.Key(QLatin1StringView("e"));
     w.String(message);
-    w.Key(kId);
-    w.UnsignedText(id);
-    w.Key(kKind);
-    w.PlainString(QLatin1StringView("err"));
+    WriteHeader(w, id, "err");
     w.EndObject();
 }
 
 void WriteStatus(TTransportJsonWriter &w, quint64 callId, quint64 statusId, const QString &text)
 {
     w.BeginObject();
-    w.Key(kId);
-    w.UnsignedText(callId);
-    w.Key(kKind);
-    w.PlainString(QLatin1StringView("st"));
+    WriteHeader(w, callId, "st");
     w.Key(QLatin1StringView("s"));
     w.UnsignedText(statusId);
     w.Key(QLatin1StringView("x"));
@@ -128,10 +125,7 @@ void WriteAnswer(TTransportJsonWriter &w, quint64 statusId, bool cancel)
     w.BeginObject();
     w.Key(QLatin1StringView("cancel"));
     w.Boolean(cancel);
-    w.Key(kId);
-    w.UnsignedText(statusId);
-    w.Key(kKind);
-    w.PlainString(QLatin1StringView("ans"));
+    WriteHeader(w, statusId, "ans");
     w.EndObject();
 }
 
@@ -278,41 +272,54 @@ bool ReadId(TTransportJsonReader &r, quint64 &id)
 // reading makes them, so a bad value raises what it would raise there.
 bool DecodeDirectly(const QByteArray &body, TMessage &m)
 {
-    TTransportJsonReader r(body);
+    // The fields of the messages, each allowed once.
+    enum EField { Kind, Id, Method, Once, Args, Result, Outs, Class, Message, Status, Text, Cancel, kFields };
+    static constexpr const char *kNames[kFields] = {"k", "id", "m", "once", "a", "r", "o", "c", "e", "s", "x", "cancel"};
+    std::bitset<kFields> seen;
+    QString texts[kFields];
     QByteArrayView kind, key;
-    QString method, once, errorClass, errorMessage, text;
-    bool hasId = false, hasMethod = false, hasOnce = false, hasClass = false, hasMessage = false, hasText = false;
-    bool hasStatus = false, hasCancel = false, cancel = false;
     quint64 id = 0, statusId = 0;
-    std::optional<TRawValue> result;
+    bool cancel = false;
+    TRawValue result;
     QVarLengthArray<TRawValue, 4> args;
-    bool hasArgs = false, hasOuts = false;
     QVarLengthArray<QPair<int, TRawValue>, 2> outs;
+    TTransportJsonReader r(body);
     if (!r.BeginObject())
         return false;
     while (r.NextKey(key)) {
-        bool ok = true;
-        if (key == "k") {
-            ok = kind.isNull() && r.ReadPlainString(kind);
-        } else if (key == "id") {
-            ok = !hasId && ReadId(r, id);
-            hasId = true;
-        } else if (key == "m") {
-            ok = !hasMethod && r.ReadString(method);
-            hasMethod = true;
-        } else if (key == "once") {
-            ok = !hasOnce && r.ReadString(once);
-            hasOnce = true;
-        } else if (key == "a") {
-            ok = !hasArgs && r.BeginArray();
-            hasArgs = true;
+        const int field = int(std::find_if(kNames, kNames + kFields, [&](const char *name) { return key == name; }) - kNames);
+        if (field == kFields) {
+            if (!r.Skip())
+                return false;
+            continue;
+        }
+        if (seen[field])
+            return false;
+        seen[field] = true;
+        bool ok = false;
+        switch (field) {
+        case Kind:
+            ok = r.ReadPlainString(kind);
+            break;
+        case Id:
+            ok = ReadId(r, id);
+            break;
+        case Status:
+            ok = ReadId(r, statusId);
+            break;
+        case Cancel:
+            ok = r.ReadBoolean(cancel);
+            break;
+        case Result:
+            ok = ReadValue(r, result);
+            break;
+        case Args:
+            ok = r.BeginArray();
             while (ok && r.NextElement())
                 ok = ReadValue(r, args.emplace_back());
-        } else if (key == "r") {
-            ok = !result && ReadValue(r, result.emplace());
-        } else if (key == "o") {
-            ok = !hasOuts && r.BeginArray();
-            hasOuts = true;
+            break;
+        case Outs:
+            ok = r.BeginArray();
             while (ok && r.NextElement()) {
                 qint64 pos = 0;
                 auto &out = outs.emplace_back();
@@ -320,61 +327,48 @@ bool DecodeDirectly(const QByteArray &body, TMessage &m)
                      && r.NextElement() && ReadValue(r, out.second) && !r.NextElement() && !r.Failed();
                 out.first = int(pos);
             }
-        } else if (key == "c") {
-            ok = !hasClass && r.ReadString(errorClass);
-            hasClass = true;
-        } else if (key == "e") {
-            ok = !hasMessage && r.ReadString(errorMessage);
-            hasMessage = true;
-        } else if (key == "s") {
-            ok = !hasStatus && ReadId(r, statusId);
-            hasStatus = true;
-        } else if (key == "x") {
-            ok = !hasText && r.ReadString(text);
-            hasText = true;
-        } else if (key == "cancel") {
-            ok = !hasCancel && r.ReadBoolean(cancel);
-            hasCancel = true;
-        } else {
-            ok = r.Skip();
+            break;
+        default:
+            ok = r.ReadString(texts[field]);
+            break;
         }
         if (!ok)
             return false;
     }
-    if (r.Failed() || !r.AtEnd() || !hasId)
+    if (r.Failed() || !r.AtEnd() || !seen[Id])
         return false;
     const auto value = [](const TRawValue &raw) { return TTransportValue::FromWire(QLatin1StringView(raw.tag), raw.data); };
     m.id = id;
     if (kind == "call") {
-        if (!hasMethod || method.isEmpty() || !hasArgs)
+        if (texts[Method].isEmpty() || !seen[Args])
             return false;
         m.kind = EMessageKind::Call;
-        m.method = std::move(method);
-        m.onceKey = std::move(once);
+        m.method = std::move(texts[Method]);
+        m.onceKey = std::move(texts[Once]);
         m.args.reserve(args.size());
         for (const TRawValue &raw : args)
             m.args.append(value(raw));
     } else if (kind == "ret") {
-        if (!result || !hasOuts)
+        if (!seen[Result] || !seen[Outs])
             return false;
         m.kind = EMessageKind::Return;
-        m.result = value(*result);
+        m.result = value(result);
         for (const auto &[pos, raw] : outs)
             m.outs.append({pos, value(raw)});
     } else if (kind == "err") {
-        if (!hasClass || !hasMessage)
+        if (!seen[Class] || !seen[Message])
             return false;
         m.kind = EMessageKind::Error;
-        m.errorClass = std::move(errorClass);
-        m.errorMessage = std::move(errorMessage);
+        m.errorClass = std::move(texts[Class]);
+        m.errorMessage = std::move(texts[Message]);
     } else if (kind == "st") {
-        if (!hasStatus || !hasText)
+        if (!seen[Status] || !seen[Text])
             return false;
         m.kind = EMessageKind::Status;
         m.statusId = statusId;
-        m.statusText = std::move(text);
+        m.statusText = std::move(texts[Text]);
     } else if (kind == "ans") {
-        if (!hasCancel)
+        if (!seen[Cancel])
             return false;
         m.kind = EMessageKind::Answer;
         m.cancel = cancel;
@@ -390,6 +384,11 @@ TMessage Decode(const QByteArray &body)
 {
     if (TMessage m; DecodeDirectly(body, m))
         return m;
+    return DecodeThroughDocument(body);
+}
+
+TMessage DecodeThroughDocument(const QByteArray &body)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (!doc.isObject())

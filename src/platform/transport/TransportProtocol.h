@@ -57,5 +57,8 @@ QByteArray AnswerFrame(quint64 statusId, bool cancel, qint64 maxFrameSize);
 
 // Raises ETransportProtocolError for a body that is not a valid message.
 TMessage Decode(const QByteArray &body);
+// The same through a JSON document: what Decode falls back on for any body
+// out of the ordinary, so the two always agree.
+TMessage DecodeThroughDocument(const QByteArray &body);
 
 } // namespace TransportProtocol

@@ -14,64 +14,6 @@ Q_DECLARE_METATYPE(TTransportValue)
 
 namespace {
 
-// How a message reads through a JSON document, the general way: the
-// reference for the direct reading of Decode.
-TransportProtocol::TMessage ReadThroughDocument(const QByteArray &body)
-{
-    using namespace TransportProtocol;
-    const auto bad = [](const QString &what) { throw ETransportProtocolError(QStringLiteral("TransportProtocol.Decode: ") + what); };
-    const auto idOf = [&](const QJsonObject &o, const char *key) -> quint64 {
-        const QJsonValue v = o.value(QLatin1String(key));
-        bool ok = false;
-        const quint64 id = v.isString() && !v.toString().startsWith(QLatin1Char('+')) && !v.toString().startsWith(QLatin1Char(' '))
-                               ? v.toString().toULongLong(&ok) : 0;
-        if (!ok || v.toString().size() > 20)
-            bad(QStringLiteral("id"));
-        return id;
-    };
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (!doc.isObject())
-        bad(error.errorString());
-    const QJsonObject o = doc.object();
-    const QString kind = o.value(QLatin1String("k")).toString();
-    TMessage m;
-    m.id = idOf(o, "id");
-    if (kind == QLatin1String("call")) {
-        m.kind = EMessageKind::Call;
-        m.method = o.value(QLatin1String("m")).toString();
-        m.onceKey = o.value(QLatin1String("once")).toString();
-        if (m.method.isEmpty())
-            bad(QStringLiteral("call without method"));
-        for (const QJsonValue &v : o.value(QLatin1String("a")).toArray())
-            m.args.append(TTransportValue::FromJson(v));
-    } else if (kind == QLatin1String("ret")) {
-        m.kind = EMessageKind::Return;
-        m.result = TTransportValue::FromJson(o.value(QLatin1String("r")));
-        for (const QJsonValue &pair : o.value(QLatin1String("o")).toArray()) {
-            const QJsonArray p = pair.toArray();
-            const qint64 pos = p.size() == 2 ? p.at(0).toInteger(-1) : -1;
-            if (pos < 0 || pos > 32767)
-                bad(QStringLiteral("bad in-out value"));
-            m.outs.append({int(pos), TTransportValue::FromJson(p.at(1))});
-        }
-    } else if (kind == QLatin1String("err")) {
-        m.kind = EMessageKind::Error;
-        m.errorClass = o.value(QLatin1String("c")).toString();
-        m.errorMessage = o.value(QLatin1String("e")).toString();
-    } else if (kind == QLatin1String("st")) {
-        m.kind = EMessageKind::Status;
-        m.statusId = idOf(o, "s");
-        m.statusText = o.value(QLatin1String("x")).toString();
-    } else if (kind == QLatin1String("ans")) {
-        m.kind = EMessageKind::Answer;
-        m.cancel = o.value(QLatin1String("cancel")).toBool();
-    } else {
-        bad(QStringLiteral("unknown message kind"));
-    }
-    return m;
-}
-
 // The message, or the class of what reading it raised, as one text.
 template <class F> QString Outcome(F read)
 {
@@ -86,7 +28,7 @@ template <class F> QString Outcome(F read)
             parts << QString::number(pos) + QString::fromUtf8(QJsonDocument(v.ToJson().toObject()).toJson(QJsonDocument::Compact));
         return parts.join(QLatin1Char('|'));
     } catch (const Exception &e) {
-        return e.ClassName();
+        return e.ClassName() + QStringLiteral(": ") + e.Message();
     }
 }
 
@@ -160,7 +102,9 @@ private slots:
     void decodeReadsAsADocumentWould()
     {
         QFETCH(QByteArray, body);
-        QCOMPARE(Outcome([&] { return TransportProtocol::Decode(body); }), Outcome([&] { return ReadThroughDocument(body); }));
+        // The direct reading of the usual forms gives what the general one gives, errors included.
+        QCOMPARE(Outcome([&] { return TransportProtocol::Decode(body); }),
+                 Outcome([&] { return TransportProtocol::DecodeThroughDocument(body); }));
     }
 
     void encodersWriteWhatADocumentWould_data()
