@@ -421,6 +421,47 @@ private slots:
         QCOMPARE(done.load(), kThreads * kCalls);
     }
 
+    void slowCallHoldsBackNoOtherCallOfItsConnection()
+    {
+        // The thread that reads a call runs it; while it sleeps, the other
+        // threads of the client still get their answers on the same
+        // connection, again and again.
+        TTransportTestServer srv;
+        TTransportClient client;
+        client.Connect(kLocal, srv.Start());
+        QCOMPARE(client.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(1)}).AsInt64(), 2);
+        for (int round = 0; round < 3; ++round) {
+            auto slow = std::async(std::launch::async, [&] {
+                return client.Call(QStringLiteral("TTest.Sleep"), {TTransportValue::Int32(1500)}).AsBoolean();
+            });
+            QThread::msleep(50); // the slow call is running
+            QElapsedTimer quick;
+            quick.start();
+            for (int i = 0; i < 20; ++i)
+                QCOMPARE(client.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(i), TTransportValue::Int64(1)}).AsInt64(), i + 1);
+            QVERIFY2(quick.elapsed() < 1000, qPrintable(QString::number(quick.elapsed())));
+            QCOMPARE(slow.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+            QVERIFY(slow.get());
+        }
+    }
+
+    void idleClientNoticesTheServerGoing()
+    {
+        TTransportTestServer srv;
+        TTransportClient client;
+        client.Connect(kLocal, srv.Start());
+        QCOMPARE(client.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(2)}).AsInt64(), 4);
+        srv.server->Stop();
+        // No call is made: the client sees it all the same.
+        QTRY_VERIFY(!client.IsConnected());
+        try {
+            client.Call(QStringLiteral("TTest.Nothing"));
+            QFAIL("no exception");
+        } catch (const ETransportConnectionLost &e) {
+            QVERIFY(LostText(e));
+        }
+    }
+
     void statusCallbackCancels()
     {
         TTransportTestServer srv;
