@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,8 +144,10 @@ struct TTransportServer::TPrivate
                 --s->openConnections;
                 if (!socket) {
                     socket = std::make_unique<QTcpSocket>();
-                    if (!socket->setSocketDescriptor(descriptor))
+                    if (!socket->setSocketDescriptor(descriptor)) {
+                        ::close(int(descriptor));
                         return;
+                    }
                     socket->setParent(home);
                 }
                 TurnAway(socket.release(), tls, refusalClass, refusal);
