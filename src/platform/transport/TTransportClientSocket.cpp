@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 
 #include <cerrno>
 #include <cstring>
@@ -66,7 +67,10 @@ int ConnectTo(const QHostAddress &address, quint16 port, QDeadlineTimer deadline
         a->sin6_port = htons(port);
         const Q_IPV6ADDR ip = address.toIPv6Address();
         memcpy(&a->sin6_addr, &ip, sizeof ip);
-        a->sin6_scope_id = address.scopeId().toUInt();
+        bool numbered = false;
+        a->sin6_scope_id = address.scopeId().toUInt(&numbered);
+        if (!numbered && !address.scopeId().isEmpty())
+            a->sin6_scope_id = uint(QNetworkInterface::interfaceIndexFromName(address.scopeId()));
         length = sizeof *a;
     } else {
         auto *a = reinterpret_cast<sockaddr_in *>(&storage);
