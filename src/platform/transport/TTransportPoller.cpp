@@ -34,8 +34,15 @@ void TTransportPoller::Start()
 {
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_stopSignal = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_epoll < 0 || m_stopSignal < 0)
-        throw ETransportError(QStringLiteral("Cannot wait for sockets: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    if (m_epoll < 0 || m_stopSignal < 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        for (int *fd : {&m_epoll, &m_stopSignal}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        throw ETransportError(QStringLiteral("Cannot wait for sockets: %1").arg(why));
+    }
     // Level-triggered and never read: once signalled it wakes every thread in turn.
     epoll_event stop{};
     stop.events = EPOLLIN;
