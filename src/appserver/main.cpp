@@ -7,42 +7,87 @@
 #include "database/TUserSettingsPool.h"
 #include "foundation/DebugLog.h"
 #include "platform/Exception.h"
+#include "platform/sql/FirebirdDriver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
+// SIGINT and SIGTERM end the event loop, so the server stops cleanly. They
+// are blocked first thing (threads inherit the mask; so do programs started
+// with QProcess::start) and taken by a thread of their own once the event
+// loop exists. With a signal handler instead, which runs on whichever thread
+// the signal lands on, the database engine's shutdown later spun without end.
+sigset_t StopSignals()
 {
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
-// SIGINT and SIGTERM end the event loop, so the server stops cleanly.
-void QuitOnSignals(QCoreApplication &app)
+void QuitOnSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    std::thread([set = StopSignals()] {
+        int signal = 0;
+        while (sigwait(&set, &signal) == 0)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
+}
+
+// Memory a burst of clients took goes back once they leave. Blocks of 1 MB
+// and more (a login's password hashing takes several) are mapped and
+// unmapped each time: left to glibc, that threshold rises to the largest
+// block freed so far, and such blocks then stay for good in the arenas of
+// the many worker threads (64 logins at once kept over a gigabyte). The log
+// is never written to a file here, so it keeps few lines waiting for one.
+void KeepMemoryReturnable()
+{
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
+}
+
+// Closes the pooled connections and shuts the embedded engine down while
+// the program still runs, within a bound: left to the client library's
+// destructor at exit, a shutdown that never finishes would hold the engine's
+// machine-wide lock. When it does not finish in time the process ends
+// without its destructors, so none of them starts it again.
+void StopDatabaseEngines(int Seconds, int ExitCode)
+{
+    const bool done = FirebirdDriver::ShutdownEngine(Seconds * 1000, [] {
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            if (const int held = pool->FreeAll())
+                std::fprintf(stderr, "%s: %d connection(s) still held at stop\n", qPrintable(pool->PoolName()), held);
+    });
+    if (done)
         return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    const QString text =
+        QStringLiteral("veskoappserver: the database engine did not shut down in %1 s; exiting without it").arg(Seconds);
+    DebugLog().AddPriority(text, TDebugLog::CriticalPriority);
+    DebugLog().Flush();
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(nullptr);
+    ::_exit(ExitCode);
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const sigset_t stopSignals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    KeepMemoryReturnable();
     QCoreApplication app(argc, argv);
+    QuitOnSignals();
     QCoreApplication::setApplicationName(QStringLiteral("veskoappserver"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VESKO_VERSION_STR));
 
@@ -108,8 +153,10 @@ int main(int argc, char *argv[])
     }
 
     // The pools live for the whole run; idle connections are closed on a timer.
-    for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+    for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()}) {
+        pool->SetMaintenanceIterations(settings.PoolMaintenanceIterations);
         pool->SetMaintenanceInterval(settings.PoolMaintenanceMinutes);
+    }
     AgencySettingsPool();
     UserSettingsPool();
 
@@ -122,7 +169,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Cannot listen on port %u: %s\n", unsigned(settings.Port), qPrintable(e.Message()));
         return 1;
     }
-    QuitOnSignals(app);
     std::printf("veskoappserver %s listening on port %u%s\n", VESKO_VERSION_STR, unsigned(port),
                 server.UsesTls() ? " (TLS)" : "");
     if (!options.UsesTls() && !settings.AllowPlainRemote)
@@ -130,5 +176,6 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     const int rc = app.exec();
     server.Stop();
+    StopDatabaseEngines(settings.EngineShutdownSeconds, rc);
     return rc;
 }

@@ -372,6 +372,11 @@ int TItemPoolBase::FreeTagged(const QString &Tag)
     return FreeMatching([&](const TPoolMemberBase &m) { return TagMatches(Tag, m.Tag()); });
 }
 
+int TItemPoolBase::FreeAll()
+{
+    return FreeMatching([](const TPoolMemberBase &) { return true; });
+}
+
 int TItemPoolBase::FreeMatching(const std::function<bool(const TPoolMemberBase &)> &Match)
 {
     std::vector<TPoolMemberBase *> chosen;

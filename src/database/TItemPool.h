@@ -81,6 +81,9 @@ public:
     // idle members with it). Taken members are left to their holders and
     // logged; the result is how many of them there are.
     int FreeTagged(const QString &Tag);
+    // Destroys every free member (before the engines shut down at the
+    // server's stop); returns how many members are still taken.
+    int FreeAll();
 
     TClock &Clock() const { return m_clock; }
 

@@ -26,6 +26,8 @@ TAppServerSettings TAppServerSettings::Read()
     s.MaxWorkers = IntValue(*key, "MaxWorkers", s.MaxWorkers, 1, 1024);
     s.AllowPlainRemote = IntValue(*key, "AllowPlainRemote", 0, 0, 1) == 1;
     s.PoolMaintenanceMinutes = IntValue(*key, "PoolMaintenanceMinutes", s.PoolMaintenanceMinutes, 0, 24 * 60);
+    s.PoolMaintenanceIterations = IntValue(*key, "PoolMaintenanceIterations", s.PoolMaintenanceIterations, 1, 1000000);
+    s.EngineShutdownSeconds = IntValue(*key, "EngineShutdownSeconds", s.EngineShutdownSeconds, 1, 3600);
     s.MaxConnections = IntValue(*key, "MaxConnections", s.MaxConnections, 1, 100000);
     s.MaxCallsPerSession = IntValue(*key, "MaxCallsPerSession", s.MaxCallsPerSession, 1, 1024);
     s.PreLoginFrameKB = IntValue(*key, "PreLoginFrameKB", s.PreLoginFrameKB, 1, 256 * 1024);

@@ -17,8 +17,14 @@ struct TAppServerSettings
     // Serve clients of other computers without TLS (their passwords cross
     // the network in clear).
     bool AllowPlainRemote = false;
-    // Minutes between idle clean-ups of the connection pools; 0 none.
-    int PoolMaintenanceMinutes = 5;
+    // Minutes between idle clean-ups of the connection pools (0: none), and
+    // how many idle connections one clean-up closes at most. A connection
+    // counts as idle after the pools' "IdleConnectionThreshold" (120 s).
+    int PoolMaintenanceMinutes = 1;
+    int PoolMaintenanceIterations = 1000;
+    // Seconds the database engine may take to shut down at the server's
+    // stop before the process ends without it.
+    int EngineShutdownSeconds = 10;
     // Limits of the connections (TTransportServerOptions): open connections,
     // calls of one session at once, the frame size before login, and the
     // seconds a connection may stay without a login (0: no limit).

@@ -15,8 +15,13 @@
 #include <ibase.h>
 #include <firebird/Interface.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Firebird;
@@ -1000,4 +1005,31 @@ bool FirebirdDriver::DatabaseExists(const TSqlConnectParams &params)
             return false;
         throw;
     }
+}
+
+bool FirebirdDriver::ShutdownEngine(int timeoutMs, const std::function<void()> &closeConnections)
+{
+    struct TDone
+    {
+        std::mutex lock;
+        std::condition_variable signal;
+        bool done = false;
+    };
+    auto state = std::make_shared<TDone>();
+    const unsigned bound = unsigned(std::max(0, timeoutMs));
+    // Detached: a shutdown that never returns must not hold up the caller.
+    std::thread([state, bound, closeConnections] {
+        try {
+            if (closeConnections)
+                closeConnections();
+        } catch (...) {
+            // the engine goes down all the same
+        }
+        fb_shutdown(bound, fb_shutrsn_app_stopped);
+        std::lock_guard<std::mutex> l(state->lock);
+        state->done = true;
+        state->signal.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> l(state->lock);
+    return state->signal.wait_for(l, std::chrono::milliseconds(bound), [&] { return state->done; });
 }

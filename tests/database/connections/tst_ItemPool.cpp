@@ -54,6 +54,7 @@ private slots:
     void idleCleanUpFreesOldestFirst();
     void maintenanceTickLimitsIterations();
     void maintenanceThreadRuns();
+    void freeAllLeavesTakenMembers();
     void releaseKeepsOrFrees();
     void releaseNothing();
     void releaseTag();
@@ -324,6 +325,27 @@ void tst_ItemPool::maintenanceThreadRuns()
     QTRY_COMPARE(pool.Count(), 0);
     pool.SetMaintenanceInterval(2);
     QCOMPARE(pool.MaintenanceInterval(), 120000);
+}
+
+void tst_ItemPool::freeAllLeavesTakenMembers()
+{
+    // At a stop nothing waits for idle time: every free member goes, however
+    // recently used; a taken one stays with its holder and is counted.
+    TTestClock clock;
+    TThingPool pool(0, &clock);
+    auto *a = pool.Grab("u", "A", "", true);
+    auto *b = pool.Grab("u", "B", "", true);
+    auto *held = pool.Grab("u", "C", "", true);
+    pool.Release(a, false);
+    pool.Release(b, false);
+    QCOMPARE(pool.FreeAll(), 1);
+    QCOMPARE(pool.Count(), 1);
+    QCOMPARE(pool.alive, 1);
+    QCOMPARE(pool.MemberAt(0)->Tag(), QStringLiteral("C"));
+    pool.Release(held, false);
+    QCOMPARE(pool.FreeAll(), 0);
+    QCOMPARE(pool.Count(), 0);
+    QCOMPARE(pool.alive, 0);
 }
 
 void tst_ItemPool::releaseKeepsOrFrees()
