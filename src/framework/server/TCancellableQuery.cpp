@@ -6,10 +6,25 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
+
+namespace
+{
+// Threads never expire; the count stays at the most queries ever run at once.
+QThreadPool &QueryThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setExpiryTimeout(-1);
+        p->setMaxThreadCount(1024);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
 
 TCancellableQuery::TCancellableQuery(TSqlStatement &Statement, TNotify Notify, TLog Log, QString ClassName)
     : m_statement(Statement), m_notify(std::move(Notify)), m_log(std::move(Log)), m_className(std::move(ClassName))
@@ -44,7 +59,9 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
     m_result = nullptr;
     QElapsedTimer started;
     started.start();
-    std::thread worker([&] {
+    // Long-lived threads: the database client keeps a little memory for
+    // every thread that ever called it, so a thread per query grew without end.
+    QueryThreads().start([&] {
         try {
             if (IsExecute)
                 rows = m_statement.Execute();
@@ -61,10 +78,16 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
             if (!dynamic_cast<const ESqlCancelled *>(&e))
                 log(m_className + QStringLiteral(".RunQueryCancel Error: ") + text, 2);
         }
+        // Notified under the lock: once the caller sees it, nothing here
+        // touches the caller's locals any more.
         std::lock_guard<std::mutex> g(lock);
         finished = true;
         finishedSignal.notify_all();
     });
+    auto waitFinished = [&] {
+        std::unique_lock<std::mutex> g(lock);
+        finishedSignal.wait(g, [&] { return finished; });
+    };
 
     bool cancelled = false;
     try {
@@ -117,7 +140,7 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
                     m_statement.Transaction().Connection().Cancel();
             }
         }
-        worker.join();
+        waitFinished();
         // A cancelled statement leaves PostgreSQL's transaction aborted; a
         // transaction of reads is simply started again so the next read works.
         TSqlTransaction &t = m_statement.Transaction();
@@ -135,7 +158,7 @@ qint64 TCancellableQuery::Run(bool IsExecute, const QString &StatusMsg, const QS
         throw ECancelThreadException(CancelMsg.isEmpty() ? QStringLiteral("Thread Execution Cancelled") : CancelMsg);
     }
 
-    worker.join();
+    waitFinished();
     if (failure) {
         try {
             std::rethrow_exception(failure);
