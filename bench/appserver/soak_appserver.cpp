@@ -18,8 +18,8 @@
 #include "../../tests/database/login/LoginFixture.h"
 
 #include "appserver/core/TAppServerSettings.h"
-#include "database/CredentialCipher.h"
-#include "database/TDatabaseConnectionPool.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/RegistryStore.h"
 #include "platform/transport/TTransportClient.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"

@@ -3,8 +3,8 @@
 // and on a field no index covers), 1,000 rows appended to the sorted book,
 // written back. The Reference* cases do the same work on a plain std::vector
 // of structs; the engine should stay within twice their time.
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/JSONUtils.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/datasetjson/JSONUtils.h"
 #include "platform/dataset/FieldValue.h"
 
 #include <benchmark/benchmark.h>

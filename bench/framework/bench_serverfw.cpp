@@ -6,7 +6,7 @@
 //  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly.
 // Compare module/hand per engine.
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
 

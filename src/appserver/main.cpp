@@ -2,10 +2,10 @@
 
 #include "appserver/core/TAppServerSettings.h"
 #include "appserver/core/TVeskoAppServer.h"
-#include "database/TAgencySettingsPool.h"
-#include "database/TDatabaseConnectionPool.h"
-#include "database/TUserSettingsPool.h"
-#include "foundation/DebugLog.h"
+#include "database/pools/TAgencySettingsPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "database/pools/TUserSettingsPool.h"
+#include "foundation/log/DebugLog.h"
 #include "platform/Exception.h"
 #include "platform/sql/FirebirdDriver.h"
 

@@ -1,6 +1,6 @@
 #include "controls/FormTranslation.h"
 
-#include "foundation/TranslationManager.h"
+#include "foundation/translation/TranslationManager.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>

@@ -3,7 +3,7 @@
 // item rows for the form are applied to the controls named by them, then every text of
 // the widget tree that still holds a "%Name%" placeholder gets the named string's words.
 
-#include "foundation/TranslationTables.h"
+#include "foundation/translation/TranslationTables.h"
 
 #include <QtCore/QString>
 

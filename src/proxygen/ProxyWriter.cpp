@@ -235,7 +235,7 @@ QString ClientSource(const TProxyCatalogue &cat, const TCatalogueClass &c)
     const auto methods = cat.AllMethods(c);
     QString s = QString::fromLatin1(kBanner);
     s += QStringLiteral("#include \"%1.h\"\n\n").arg(c.ClientName());
-    s += QStringLiteral("#include \"foundation/TransportValues.h\"\n#include \"platform/dataset/ClientDataSet.h\"\n"
+    s += QStringLiteral("#include \"foundation/datasetjson/TransportValues.h\"\n#include \"platform/dataset/ClientDataSet.h\"\n"
                         "#include \"platform/dataset/Params.h\"\n\n");
     s += QStringLiteral("%1::%1(TTransportClient *ADBXConnection) : TDSAdminClient(ADBXConnection)\n{\n}\n\n")
              .arg(c.ClientName());
@@ -331,7 +331,7 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     s += QStringLiteral("#include \"%1\"\n").arg(c.serverHeader);
     if (cat.AnswersProviderCalls(c))
         s += QStringLiteral("#include \"appserver/core/ProviderDispatch.h\"\n");
-    s += QStringLiteral("#include \"appserver/core/TServerModuleStore.h\"\n#include \"foundation/TransportValues.h\"\n");
+    s += QStringLiteral("#include \"appserver/core/TServerModuleStore.h\"\n#include \"foundation/datasetjson/TransportValues.h\"\n");
     s += QStringLiteral("#include \"platform/dataset/ClientDataSet.h\"\n#include \"platform/dataset/Params.h\"\n");
     s += QStringLiteral("#include \"platform/transport/TTransportCallContext.h\"\n#include \"platform/transport/TTransportDispatcher.h\"\n");
     s += IncludeLines(ObjectHeaders(cat, methods));

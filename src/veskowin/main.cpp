@@ -1,8 +1,8 @@
 #include "VeskoVersion.h"
-#include "database/EmbeddedDatabase.h"
-#include "foundation/GlobalConsts.h"
-#include "foundation/SqlLogSink.h"
-#include "foundation/TranslationManager.h"
+#include "database/schema/EmbeddedDatabase.h"
+#include "foundation/system/GlobalConsts.h"
+#include "foundation/sql/SqlLogSink.h"
+#include "foundation/translation/TranslationManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 #include "../database/login/LoginFixture.h"
 
 #include "appserver/core/TAppServerSettings.h"
-#include "database/CredentialCipher.h"
-#include "database/TDatabaseConnectionPool.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/RegistryStore.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"

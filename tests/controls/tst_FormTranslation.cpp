@@ -1,4 +1,4 @@
-#include "foundation/TranslationManager.h"
+#include "foundation/translation/TranslationManager.h"
 #include "controls/FormTranslation.h"
 
 #include <QtCore/QDir>

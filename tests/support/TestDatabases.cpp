@@ -1,7 +1,7 @@
 #include "support/TestDatabases.h"
 
-#include "database/SchemaUpdater.h"
-#include "database/TDatabaseConnectionPool.h"
+#include "database/schema/SchemaUpdater.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/sql/TSqlConnection.h"
 
 #include <QAtomicInt>

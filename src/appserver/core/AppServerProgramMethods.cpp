@@ -3,7 +3,7 @@
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
 #include "appserver/core/TVeskoAppServer.h"
 
-#include "foundation/TransportValues.h"
+#include "foundation/datasetjson/TransportValues.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include "platform/transport/TTransportCallContext.h"
 #include "platform/transport/TTransportSession.h"

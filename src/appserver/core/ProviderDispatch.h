@@ -1,8 +1,8 @@
 #pragma once
 
 #include "appserver/core/TServerModuleStore.h"
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/TransportValues.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/datasetjson/TransportValues.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 #include "platform/transport/TTransportDispatcher.h"

@@ -1,6 +1,6 @@
 #include "appserver/core/TAppServerSettings.h"
 
-#include "database/DatabaseAliases.h"
+#include "database/aliases/DatabaseAliases.h"
 #include "platform/transport/TTransportServerOptions.h"
 
 namespace

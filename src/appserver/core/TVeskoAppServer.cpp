@@ -1,8 +1,8 @@
 #include "appserver/core/TVeskoAppServer.h"
 
 #include "appserver/core/AppServerProgramMethods.h"
-#include "database/BaseDatabaseDM.h"
-#include "database/VeskoLoginExceptions.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "database/login/VeskoLoginExceptions.h"
 #include "platform/transport/TTransportServer.h"
 #include "platform/transport/TTransportSession.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/money/TMoneyFormat.h"
 
-#include "foundation/FormatSettings.h"
+#include "foundation/text/FormatSettings.h"
 #include "foundation/money/MoneyExceptions.h"
 #include "foundation/money/MoneyRounding.h"
 

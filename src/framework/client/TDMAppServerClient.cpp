@@ -1,9 +1,9 @@
 #include "framework/client/TDMAppServerClient.h"
 
-#include "database/BaseDatabaseDM.h"
-#include "foundation/DebugLog.h"
-#include "foundation/Misc.h"
-#include "foundation/WinHTTPRequest.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/text/Misc.h"
+#include "foundation/net/WinHTTPRequest.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/transport/TTransportClient.h"
 #include "platform/transport/TransportExceptions.h"

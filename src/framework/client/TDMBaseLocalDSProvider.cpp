@@ -1,6 +1,6 @@
 #include "framework/client/TDMBaseLocalDSProvider.h"
 
-#include "foundation/Misc.h"
+#include "foundation/text/Misc.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/ClientDataSet.h"
 

@@ -3,7 +3,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TLocalServerModuleChannel.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
-#include "foundation/DebugLog.h"
+#include "foundation/log/DebugLog.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/transport/TTransportClient.h"
 

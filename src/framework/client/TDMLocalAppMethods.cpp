@@ -1,8 +1,8 @@
 #include "framework/client/TDMLocalAppMethods.h"
 
-#include "foundation/DebugLog.h"
-#include "foundation/MiscSystem.h"
-#include "foundation/TransportValues.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/system/MiscSystem.h"
+#include "foundation/datasetjson/TransportValues.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 

@@ -1,6 +1,6 @@
 #include "framework/client/TLocalServerModuleChannel.h"
 
-#include "foundation/DatasetProcs.h"
+#include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "framework/server/TdmBaseDSUpdateProvider.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"

@@ -1,6 +1,6 @@
 #include "framework/client/TRemoteServerModuleChannel.h"
 
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "platform/transport/TTransportClient.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/AppServerAlias.h"
+#include "database/aliases/AppServerAlias.h"
 #include "framework/server/TdmBaseDataSnap.h"
 
 #include <QDateTime>

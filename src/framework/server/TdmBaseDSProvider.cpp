@@ -1,8 +1,8 @@
 #include "framework/server/TdmBaseDSProvider.h"
-#include "database/BaseDatabaseDM.h"
-#include "foundation/DatasetProcs.h"
-#include "foundation/LogStopwatch.h"
-#include "foundation/SQLProcs.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/dataset/DatasetProcs.h"
+#include "foundation/log/LogStopwatch.h"
+#include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 
 namespace {

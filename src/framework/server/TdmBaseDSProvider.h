@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/VESKOClientDataSet.h"
+#include "foundation/dataset/VESKOClientDataSet.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include <QVariant>
 

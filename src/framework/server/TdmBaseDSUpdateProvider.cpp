@@ -1,6 +1,6 @@
 #include "framework/server/TdmBaseDSUpdateProvider.h"
-#include "database/BaseDatabaseDM.h"
-#include "foundation/DatasetProcs.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/sql/ESqlError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "foundation/ParseStr.h"
-#include "foundation/VeskoFieldDefs.h"
+#include "foundation/text/ParseStr.h"
+#include "foundation/dataset/VeskoFieldDefs.h"
 #include "framework/server/ServerQueryExceptions.h"
 #include "framework/server/TModuleQuery.h"
 #include "framework/server/TQueryStatusCallback.h"

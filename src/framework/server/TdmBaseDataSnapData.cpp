@@ -1,10 +1,10 @@
 // The data routines of the server module base: WHERE builders, parameter
 // setters, key conditions, blob writes, new keys and master/detail folding.
-#include "database/BaseDatabaseDM.h"
-#include "database/KDVUserPermissions.h"
-#include "database/QMUserPermissions.h"
-#include "foundation/DatasetProcs.h"
-#include "foundation/SQLProcs.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/permissions/QMUserPermissions.h"
+#include "foundation/dataset/DatasetProcs.h"
+#include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include <QHash>
-#include "foundation/VeskoParamDefs.h"
+#include "foundation/dataset/VeskoParamDefs.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
 

@@ -1,7 +1,7 @@
 #include "framework/server/TdmServerBaseQuery.h"
-#include "database/BaseDatabaseDM.h"
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/SQLProcs.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "database/TItemPool.h"
+#include "database/pools/TItemPool.h"
 #include "platform/TClock.h"
 
 #include <QJsonArray>

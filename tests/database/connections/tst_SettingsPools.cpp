@@ -1,5 +1,5 @@
-#include "database/TAgencySettingsPool.h"
-#include "database/TUserSettingsPool.h"
+#include "database/pools/TAgencySettingsPool.h"
+#include "database/pools/TUserSettingsPool.h"
 #include "platform/TClock.h"
 #include "platform/dataset/ClientDataSet.h"
 

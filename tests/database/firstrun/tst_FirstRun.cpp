@@ -1,9 +1,9 @@
 // First run of the embedded default: the database is made with one agency
 // and an administrator whose password is the one given then.
-#include "database/EmbeddedDatabase.h"
-#include "database/RijndaelCipher.h"
-#include "database/SCrypt.h"
-#include "database/SchemaUpdater.h"
+#include "database/schema/EmbeddedDatabase.h"
+#include "database/ciphers/RijndaelCipher.h"
+#include "database/ciphers/SCrypt.h"
+#include "database/schema/SchemaUpdater.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 

@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 
-#include "database/TDatabaseConnectionPool.h"
-#include "database/TUserSettingsPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "database/pools/TUserSettingsPool.h"
 #include "platform/crypto/Aes128Ecb.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"

@@ -3,8 +3,8 @@
 // A test database with one agency's card key in place and users in every
 // state a login can meet, and session modules that log in to it.
 
-#include "database/BaseDatabaseDM.h"
-#include "database/TDatabaseLogin.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "database/login/TDatabaseLogin.h"
 #include "platform/TClock.h"
 #include "support/TestDatabases.h"
 

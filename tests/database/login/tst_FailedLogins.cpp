@@ -1,5 +1,5 @@
-#include "database/TFailedLogin.h"
-#include "foundation/FormatSettings.h"
+#include "database/login/TFailedLogin.h"
+#include "foundation/text/FormatSettings.h"
 
 #include <QtTest>
 #include <thread>

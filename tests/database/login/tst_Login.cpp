@@ -1,10 +1,10 @@
 #include "LoginFixture.h"
 
-#include "database/KDVUserPermissions.h"
-#include "database/TFailedLogin.h"
-#include "database/TUserPasswords.h"
-#include "database/VeskoLoginExceptions.h"
-#include "foundation/FormatSettings.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/login/TFailedLogin.h"
+#include "database/login/TUserPasswords.h"
+#include "database/login/VeskoLoginExceptions.h"
+#include "foundation/text/FormatSettings.h"
 
 #include <QtTest>
 

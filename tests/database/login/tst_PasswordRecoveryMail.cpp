@@ -1,5 +1,5 @@
-#include "database/CredentialCipher.h"
-#include "database/PasswordRecoveryMail.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/login/PasswordRecoveryMail.h"
 #include "platform/Exception.h"
 #include "platform/RegistryStore.h"
 #include "platform/net/SmtpTestServer.h"

@@ -1,5 +1,5 @@
-#include "database/PasswordRules.h"
-#include "database/VeskoLoginExceptions.h"
+#include "database/login/PasswordRules.h"
+#include "database/login/VeskoLoginExceptions.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
 
-#include "database/CredentialCipher.h"
-#include "database/TFailedLogin.h"
-#include "database/VeskoLoginExceptions.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/login/TFailedLogin.h"
+#include "database/login/VeskoLoginExceptions.h"
 #include "platform/RegistryStore.h"
 #include "platform/net/SmtpTestServer.h"
 

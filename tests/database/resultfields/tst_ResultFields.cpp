@@ -1,7 +1,7 @@
 // Field types of query results follow the columns' declared types, so an
 // empty result is typed and a text field is as wide as its column: the
 // session module's read-only dataset and the server's query-result dataset.
-#include "database/BaseDatabaseDM.h"
+#include "database/session/BaseDatabaseDM.h"
 #include "framework/server/TQueryResultDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"

@@ -1,7 +1,7 @@
 // The schema on both engines: creation, version checks, upgrades, the
 // generators and the functions the program's SQL calls.
-#include "database/SchemaScript.h"
-#include "database/SchemaUpdater.h"
+#include "database/schema/SchemaScript.h"
+#include "database/schema/SchemaUpdater.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"

@@ -1,5 +1,5 @@
-#include "database/RijndaelCipher.h"
-#include "database/RijndaelCipherQMO.h"
+#include "database/ciphers/RijndaelCipher.h"
+#include "database/ciphers/RijndaelCipherQMO.h"
 #include "platform/crypto/Aes128Ecb.h"
 #include "platform/crypto/CryptoRandom.h"
 #include "platform/dataset/ClientDataSet.h"

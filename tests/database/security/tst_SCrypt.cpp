@@ -1,4 +1,4 @@
-#include "database/SCrypt.h"
+#include "database/ciphers/SCrypt.h"
 
 #include <QtTest>
 

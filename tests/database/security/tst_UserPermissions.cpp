@@ -1,5 +1,5 @@
-#include "database/KDVUserPermissions.h"
-#include "database/QMUserPermissions.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/permissions/QMUserPermissions.h"
 
 #include <QtTest>
 

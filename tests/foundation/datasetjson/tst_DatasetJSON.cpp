@@ -1,6 +1,6 @@
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/DebugLog.h"
-#include "foundation/JSONUtils.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/datasetjson/JSONUtils.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/DatasetProcs.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/dataset/DatasetProcs.h"
 
 #include <QtTest>
 

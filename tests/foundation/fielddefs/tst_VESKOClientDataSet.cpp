@@ -1,4 +1,4 @@
-#include "foundation/VESKOClientDataSet.h"
+#include "foundation/dataset/VESKOClientDataSet.h"
 
 #include <QtTest>
 

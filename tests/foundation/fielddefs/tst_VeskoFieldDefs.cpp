@@ -1,5 +1,5 @@
-#include "foundation/VeskoFieldDefs.h"
-#include "foundation/VeskoParamDefs.h"
+#include "foundation/dataset/VeskoFieldDefs.h"
+#include "foundation/dataset/VeskoParamDefs.h"
 
 #include <QtTest>
 

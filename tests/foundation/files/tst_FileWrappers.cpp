@@ -1,8 +1,8 @@
 // Byte, record and text files.
 #include <QtTest>
 
-#include "foundation/TextFile.h"
-#include "foundation/TypedFile.h"
+#include "foundation/files/TextFile.h"
+#include "foundation/files/TypedFile.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // and no line lost when the program ends.
 #include <QtTest>
 
-#include "foundation/AnsiCodec.h"
-#include "foundation/DebugLog.h"
-#include "foundation/LogMasking.h"
+#include "foundation/text/AnsiCodec.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/log/LogMasking.h"
 #include "platform/TClock.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
-#include "foundation/DebugLog.h"
-#include "foundation/DesktopEmail.h"
-#include "foundation/SMTPEmail.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/net/DesktopEmail.h"
+#include "foundation/net/SMTPEmail.h"
 #include "platform/net/SmtpTestServer.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "foundation/FormatSettings.h"
+#include "foundation/text/FormatSettings.h"
 #include "foundation/money/MoneyExceptions.h"
 #include "foundation/money/MoneyMath.h"
 #include "foundation/money/MoneySplit.h"

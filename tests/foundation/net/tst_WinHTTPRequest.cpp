@@ -1,4 +1,4 @@
-#include "foundation/WinHTTPRequest.h"
+#include "foundation/net/WinHTTPRequest.h"
 #include "platform/net/HttpTestServer.h"
 #include "platform/net/TestCertificate.h"
 

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <libpq-fe.h>
 
-#include "foundation/SQLParamSource.h"
-#include "foundation/SQLProcs.h"
+#include "foundation/sql/SQLParamSource.h"
+#include "foundation/sql/SQLProcs.h"
 
 using namespace SQLProcs;
 

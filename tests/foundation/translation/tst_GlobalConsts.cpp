@@ -1,5 +1,5 @@
-#include "foundation/GlobalConsts.h"
-#include "foundation/TranslationManager.h"
+#include "foundation/system/GlobalConsts.h"
+#include "foundation/translation/TranslationManager.h"
 
 #include <QtTest/QtTest>
 

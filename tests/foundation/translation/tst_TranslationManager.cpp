@@ -1,5 +1,5 @@
-#include "foundation/TranslationLookupList.h"
-#include "foundation/TranslationManager.h"
+#include "foundation/translation/TranslationLookupList.h"
+#include "foundation/translation/TranslationManager.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QtCore/QDir>

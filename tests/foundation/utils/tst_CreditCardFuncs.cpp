@@ -1,7 +1,7 @@
 // Card digits, the mod-10 check, expiry texts and masked display.
 #include <QtTest>
 
-#include "foundation/CreditCardFuncs.h"
+#include "foundation/text/CreditCardFuncs.h"
 
 using namespace CreditCardFuncs;
 

@@ -1,8 +1,8 @@
 // Card numbers and passwords masked in log texts, and look-alikes left alone.
 #include <QtTest>
 
-#include "foundation/CreditCardFuncs.h"
-#include "foundation/LogMasking.h"
+#include "foundation/text/CreditCardFuncs.h"
+#include "foundation/log/LogMasking.h"
 
 using namespace LogMasking;
 

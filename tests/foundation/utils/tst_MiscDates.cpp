@@ -1,10 +1,10 @@
 // Number scanning, legacy day numbers and typed-date parsing.
 #include <QtTest>
 
-#include "foundation/FormatSettings.h"
-#include "foundation/MiscDates.h"
-#include "foundation/MiscNumbers.h"
-#include "foundation/MiscSystem.h"
+#include "foundation/text/FormatSettings.h"
+#include "foundation/text/MiscDates.h"
+#include "foundation/text/MiscNumbers.h"
+#include "foundation/system/MiscSystem.h"
 
 using namespace Misc;
 

@@ -2,8 +2,8 @@
 // small string helpers.
 #include <QtTest>
 
-#include "foundation/AnsiCodec.h"
-#include "foundation/Misc.h"
+#include "foundation/text/AnsiCodec.h"
+#include "foundation/text/Misc.h"
 
 using namespace Misc;
 

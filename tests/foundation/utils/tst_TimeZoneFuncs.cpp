@@ -1,7 +1,7 @@
 // Local time to UTC and back, north and south of the equator.
 #include <QtTest>
 
-#include "foundation/TimeZoneFuncs.h"
+#include "foundation/text/TimeZoneFuncs.h"
 
 using namespace TimeZoneFuncs;
 

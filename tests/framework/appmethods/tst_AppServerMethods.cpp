@@ -1,7 +1,7 @@
 #include "../../database/login/LoginFixture.h"
 
-#include "database/CredentialCipher.h"
-#include "database/VeskoLoginExceptions.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/login/VeskoLoginExceptions.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include "platform/RegistryStore.h"
 

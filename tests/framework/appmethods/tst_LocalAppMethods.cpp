@@ -1,6 +1,6 @@
 #include "../../database/login/LoginFixture.h"
 
-#include "database/VeskoLoginExceptions.h"
+#include "database/login/VeskoLoginExceptions.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "platform/RegistryStore.h"

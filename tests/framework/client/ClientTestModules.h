@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/BaseDatabaseDM.h"
+#include "database/session/BaseDatabaseDM.h"
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "framework/client/TDMLocalBaseQuery.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "platform/transport/TTransportCallContext.h"
 #include "platform/transport/TTransportDispatcher.h"
 #include "platform/transport/TTransportServer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/DebugLog.h"
+#include "foundation/log/DebugLog.h"
 
 #include <QMutex>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ClientTestModules.h"
 
-#include "database/TDatabaseConnectionPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/ClientDataSet.h"
 

@@ -1,7 +1,7 @@
 #include "ClientTestModules.h"
 #include "LoggedLines.h"
 
-#include "database/TDatabaseConnectionPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
 #include "platform/dataset/ClientDataSet.h"

@@ -1,11 +1,11 @@
 #pragma once
-#include "database/BaseDatabaseDM.h"
+#include "database/session/BaseDatabaseDM.h"
 #include "framework/server/TdmServerBaseDSEditProvider.h"
 #include "framework/server/TdmServerBaseQuery.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "support/TestDatabases.h"
 #include <QTest>
 #include <QUuid>

@@ -1,5 +1,5 @@
 #include "ServerTestModules.h"
-#include "foundation/DebugLog.h"
+#include "foundation/log/DebugLog.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include <QtTest>
 

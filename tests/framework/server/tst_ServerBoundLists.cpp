@@ -1,6 +1,6 @@
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
-#include "foundation/SQLProcs.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/sql/SQLProcs.h"
 #include "platform/sql/SqlStatementLog.h"
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "ServerTestModules.h"
-#include "database/KDVUserPermissions.h"
-#include "database/TAgencySettingsPool.h"
-#include "database/TDatabaseConnectionPool.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/pools/TAgencySettingsPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "platform/TClock.h"
 #include "platform/sql/TSqlResult.h"
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "platform/dataset/ClientDataSet.h"
 #include <QtTest>
 #include <map>

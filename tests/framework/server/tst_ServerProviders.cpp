@@ -1,5 +1,5 @@
 #include "ServerTestModules.h"
-#include "database/TDatabaseConnectionPool.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/sql/TSqlResult.h"
 #include <QtTest>
 #include <map>

@@ -1,5 +1,5 @@
 #include "ServerTestModules.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include <QtTest>
 

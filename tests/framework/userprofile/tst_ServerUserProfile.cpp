@@ -1,9 +1,9 @@
 #include "../../database/login/LoginFixture.h"
 
-#include "database/BaseUserPermissions.h"
-#include "database/TFailedLogin.h"
-#include "database/VeskoLoginExceptions.h"
-#include "foundation/DatasetJSONConverter.h"
+#include "database/permissions/BaseUserPermissions.h"
+#include "database/login/TFailedLogin.h"
+#include "database/login/VeskoLoginExceptions.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "framework/server/TdmServerUserProfile.h"
 #include "platform/dataset/Params.h"
 

@@ -1,7 +1,7 @@
 // The SQL layer against real databases: embedded Firebird always,
 // PostgreSQL when VESKO_TEST_PG is set. One database per engine per run.
-#include "foundation/DebugLog.h"
-#include "foundation/SqlLogSink.h"
+#include "foundation/log/DebugLog.h"
+#include "foundation/sql/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"

@@ -1,7 +1,7 @@
 // Statement text handling that needs no database: parameter parsing,
 // log masking, exact decimals, error kinds, the statement cache's rules.
-#include "foundation/LogMasking.h"
-#include "foundation/SqlLogSink.h"
+#include "foundation/log/LogMasking.h"
+#include "foundation/sql/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/SqlStatementLog.h"

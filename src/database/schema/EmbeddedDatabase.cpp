@@ -1,0 +1,97 @@
+#include "database/schema/EmbeddedDatabase.h"
+
+#include "database/ciphers/RijndaelCipher.h"
+#include "database/ciphers/SCrypt.h"
+#include "database/schema/SchemaUpdater.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+// The check value of the agency's card-data key (global setting 48).
+const char kCipherTestText[] = "6011903825170045";
+
+} // namespace
+
+QString EmbeddedDatabase::DefaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absoluteFilePath(QStringLiteral("vesko.fdb"));
+}
+
+void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword)
+{
+    if (adminPassword.isEmpty())
+        throw EFirstRunException(QStringLiteral("Password Cannot Be Blank"));
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    RijndaelCipher::TKeyBlock key{};
+    RijndaelCipher::KeyFromGUID(guid, key);
+    const QString passwordHash = RijndaelCipher::EncryptStrToHex(TScrypt::HashPassword(adminPassword), key);
+    const QDateTime now = QDateTime::currentDateTime();
+
+    auto t = connection.StartTransaction();
+    const qint64 agencyNo = t->ReserveGeneratorBlock(QStringLiteral("AgencyNo_Generator"));
+    t->Execute(QStringLiteral("insert into Agency (AgencyNo, Name, AgencyGUID, CreatedDate) values (:NO, :NAME, :GUID, :NOW)"),
+               {{QStringLiteral("NO"), agencyNo}, {QStringLiteral("NAME"), agencyName},
+                {QStringLiteral("GUID"), guid}, {QStringLiteral("NOW"), now}});
+    auto setting = t->Prepare(QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) "
+                                             "values (:FIELDNO, :AGENCYNO, :FIELDNAME, :VALUE)"));
+    setting->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
+    const QList<std::tuple<int, const char *, QString>> settings{
+        {47, "VESKOCIPHERGUID", guid},
+        {48, "VESKOCIPHERTEST", RijndaelCipher::EncryptStrToHex(QString::fromLatin1(kCipherTestText), key)},
+    };
+    for (const auto &[no, name, value] : settings) {
+        setting->SetParam(QStringLiteral("FIELDNO"), no);
+        setting->SetParam(QStringLiteral("FIELDNAME"), QString::fromLatin1(name));
+        setting->SetParam(QStringLiteral("VALUE"), value);
+        setting->Execute();
+    }
+    const qint64 userNo = t->ReserveGeneratorBlock(QStringLiteral("UserProfileNo_gen"));
+    t->Execute(QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName, UserName, AuthorizationLevel, "
+                              "CurrentPasswordHash, PswdLastMod, QMOEnabled) "
+                              "values (:NO, :AGENCYNO, 'ADMIN', 'Administrator', 2, :CURRENTPASSWORDHASH, :NOW, 'N')"),
+               {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo},
+                {QStringLiteral("CURRENTPASSWORDHASH"), passwordHash}, {QStringLiteral("NOW"), now}});
+    // Security item 5000: the user may use the back-office program.
+    t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
+                              "values (:NO, 5000, 0, 1, :AGENCYNO)"),
+               {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo}});
+    t->Execute(QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (:AGENCYNO)"), {{QStringLiteral("AGENCYNO"), agencyNo}});
+    t->Commit();
+}
+
+bool EmbeddedDatabase::Ensure(const QString &path, const TPasswordPrompt &askAdminPassword)
+{
+    if (QFileInfo::exists(path)) {
+        auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(path));
+        SchemaUpdater::Apply(*c);
+        return false;
+    }
+    const QString password = askAdminPassword ? askAdminPassword() : QString();
+    if (password.isEmpty())
+        throw EFirstRunException(QStringLiteral("No administrator password was given; the database was not created."));
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    const TSqlConnectParams params = TSqlConnectParams::EmbeddedFirebird(building);
+    try {
+        TSqlConnection::CreateDatabase(params);
+        auto c = TSqlConnection::Open(params);
+        SchemaUpdater::Apply(*c);
+        CreateFirstAgency(*c, QStringLiteral("Agency"), password);
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        throw EFirstRunException(QStringLiteral("Could not create the database %1").arg(path));
+    }
+    return true;
+}

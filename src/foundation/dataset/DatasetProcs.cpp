@@ -1,0 +1,244 @@
+#include "foundation/dataset/DatasetProcs.h"
+
+#include "foundation/log/DebugLog.h"
+#include "platform/dataset/FieldValue.h"
+
+namespace DatasetProcs {
+
+void LogLine(const QString &line, int priority)
+{
+    DebugLog().AddPriority(line, priority);
+}
+
+static QString Normal(QString name)
+{
+    name.remove(QLatin1Char('\r'));
+    return name.trimmed().toUpper();
+}
+
+bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
+                       const QString &Prefix, bool CopyEmptyRows, bool CopyNulls, IntArray &FieldMap)
+{
+    if (!FieldMap.empty()) {
+        if (FieldMap.size() != size_t(Target.FieldCount()))
+            throw Exception(QStringLiteral("CopyDatasetRecord: Invalid FieldMap"));
+    } else {
+        QStringList include;
+        for (const QString &n : IncludeFields.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            include << Normal(n);
+        FieldMap.assign(size_t(Target.FieldCount()), -1);
+        for (int i = 0; i < Target.FieldCount(); ++i) {
+            TField *t = Target.Fields(i);
+            const QString name = Normal(t->FieldName());
+            if (t->DataType() == ftDataSet || (!include.isEmpty() && !include.contains(name)) || ExcludeFields.FindField(name) > 0)
+                continue;
+            TField *s = nullptr;
+            for (qsizetype len = Prefix.size(); !s && len > 0; --len)
+                s = Source.FindField(Prefix.left(len) + QLatin1Char('_') + t->FieldName());
+            if (!s)
+                s = Source.FindField(t->FieldName());
+            if (!s)
+                throw Exception(QStringLiteral("CopyDatasetRecord: Field Not Found: ") + Prefix + QLatin1Char(' ') + t->FieldName());
+            FieldMap[size_t(i)] = s->Index();
+        }
+    }
+
+    if (!CopyEmptyRows) {
+        bool anyMapped = false;
+        bool allNull = true;
+        for (qint32 s : FieldMap)
+            if (s >= 0) {
+                anyMapped = true;
+                allNull = allNull && Source.Fields(s)->IsNull();
+            }
+        if (CopyNulls ? !anyMapped : allNull)
+            return true;
+    }
+
+    Target.Append();
+    for (int i = 0; i < Target.FieldCount(); ++i) {
+        const qint32 si = FieldMap[size_t(i)];
+        if (si < 0)
+            continue;
+        TField *t = Target.Fields(i);
+        TField *s = Source.Fields(si);
+        const TFieldType type = t->DataType();
+        if (IsTextFieldType(type) && type != ftOraClob) {
+            if (s->IsNull())
+                CopyNulls ? t->SetAsString(QString()) : t->Clear();
+            else
+                t->SetAsString(s->AsString());
+        } else if (type == ftLargeint) {
+            s->IsNull() ? t->Clear() : t->SetAsLargeInt(s->AsLargeInt());
+        } else if (type == ftFloat) {
+            if (s->IsNull()) {
+                t->Clear();
+            } else {
+                double d = 0;
+                try {
+                    d = s->AsFloat();
+                } catch (const Exception &) {
+                    d = 0;  // a source that is no number copies as 0
+                }
+                t->SetAsFloat(d);
+            }
+        } else {
+            t->SetValue(s->Value());
+        }
+    }
+    Target.Post();
+    return true;
+}
+
+QString GetDeltaFieldValueAsString(TDataSet &Dataset, const QString &FieldName)
+{
+    TField *f = Dataset.FieldByName(FieldName);
+    const QVariant newValue = f->NewValue();
+    const QVariant oldValue = f->OldValue();
+    if (VarIsUnassigned(newValue) && !VarIsNullOrUnassigned(oldValue))
+        return FieldValue::ToString(f->DataType(), oldValue);
+    if (VarIsNullOrUnassigned(newValue))
+        return QString();
+    return FieldValue::ToString(f->DataType(), newValue);
+}
+
+qint64 GetDeltaFieldValueAsInteger(TDataSet &Dataset, const QString &FieldName)
+{
+    const QString text = GetDeltaFieldValueAsString(Dataset, FieldName);
+    if (text.isEmpty())
+        return 0;
+    TField *f = Dataset.FieldByName(FieldName);
+    return FieldValue::ToInt64(f->DataType() == ftCurrency || f->DataType() == ftFloat ? f->DataType() : ftLargeint,
+                               FieldValue::Coerce(f->DataType() == ftCurrency || f->DataType() == ftFloat ? f->DataType() : ftLargeint, text));
+}
+
+static bool SameVariant(TFieldType type, const QVariant &a, const QVariant &b)
+{
+    const bool ua = VarIsUnassigned(a), ub = VarIsUnassigned(b);
+    if (ua || ub)
+        return ua == ub;
+    const bool na = VarIsNullOrUnassigned(a), nb = VarIsNullOrUnassigned(b);
+    if (na || nb)
+        return na == nb;
+    return FieldValue::Compare(type, a, b) == 0;
+}
+
+bool DeltaFieldModified(TField &f)
+{
+    const TFieldType type = f.DataType();
+    if (type == ftDataSet)
+        return false;
+    const QVariant oldValue = f.OldValue();
+    const QVariant newValue = f.NewValue();
+    const bool candidate = type == ftBlob ? (!VarIsUnassigned(oldValue) || !VarIsUnassigned(newValue))
+                                          : !SameVariant(type, oldValue, newValue);
+    if (!candidate || VarIsUnassigned(newValue))
+        return false;
+    if (IsTextFieldType(type) && type != ftOraClob) {
+        auto emptyText = [](const QVariant &v) {
+            return VarIsUnassigned(v) || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
+        };
+        if ((emptyText(oldValue) && VarIsUnassigned(newValue)) || (VarIsUnassigned(oldValue) && emptyText(newValue)))
+            return false;
+    }
+    return true;
+}
+
+bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName)
+{
+    return DeltaFieldModified(*Dataset.FieldByName(FieldName));
+}
+
+void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bool Recursive, qint64 Key)
+{
+    std::vector<TClientDataSet::TBookmark> rows;
+    for (Dataset.First(); !Dataset.Eof(); Dataset.Next())
+        rows.push_back(Dataset.GetBookmark());
+    TField *key = Dataset.FindField(FieldName);
+    for (TClientDataSet::TBookmark b : rows) {
+        Dataset.GotoBookmark(b);
+        if (key && Dataset.UpdateStatus() == usInserted && key->AsLargeInt() <= 0) {
+            Dataset.Edit();
+            key->SetAsLargeInt(Key);
+            Dataset.Post();
+        }
+        if (Recursive)
+            for (int i = 0; i < Dataset.FieldCount(); ++i)
+                if (Dataset.Fields(i)->DataType() == ftDataSet)
+                    if (TClientDataSet *nested = static_cast<TDataSetField *>(Dataset.Fields(i))->NestedDataSet())
+                        AssignInsertedRowKeys(*nested, FieldName, true, Key);
+    }
+    Dataset.First();
+}
+
+void AssignInsertedChildKeys(TClientDataSet &Dataset, const QString &ChildDatasetField, const QString &LinkField, qint64 Key)
+{
+    TField *field = Dataset.FieldByName(ChildDatasetField);
+    if (field->DataType() != ftDataSet)
+        throw Exception(QStringLiteral("AssignInsertedChildKeys: %1 is not a nested dataset").arg(ChildDatasetField));
+    TClientDataSet *nested = static_cast<TDataSetField *>(field)->NestedDataSet();
+    std::vector<TClientDataSet::TBookmark> rows;
+    for (int r = nested->RecNo(); r >= 1 && r <= nested->RecordCount(); ++r) {
+        nested->SetRecNo(r);
+        rows.push_back(nested->GetBookmark());
+    }
+    TField *link = nested->FieldByName(LinkField);
+    for (TClientDataSet::TBookmark b : rows) {
+        if (b < 0)
+            continue;
+        nested->GotoBookmark(b);
+        if (nested->UpdateStatus() == usInserted && link->AsLargeInt() <= 0) {
+            nested->Edit();
+            link->SetAsLargeInt(Key);
+            nested->Post();
+        }
+    }
+    nested->First();
+}
+
+static void CopyDefs(TDataSet &source, TFieldDefs &defs)
+{
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        TField *f = source.Fields(i);
+        TFieldDef &d = defs.Add(f->FieldName(), f->DataType(), f->Size());
+        if (f->DataType() == ftDataSet)
+            if (TClientDataSet *nested = static_cast<TDataSetField *>(f)->NestedDataSet())
+                CopyDefs(*nested, d.ChildDefs());
+    }
+}
+
+static void CopyRows(TDataSet &source, TClientDataSet &target)
+{
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        for (int i = 0; i < source.FieldCount(); ++i) {
+            TField *s = source.Fields(i);
+            if (s->DataType() == ftDataSet) {
+                TClientDataSet *from = static_cast<TDataSetField *>(s)->NestedDataSet();
+                TClientDataSet *to = static_cast<TDataSetField *>(target.Fields(i))->NestedDataSet();
+                if (from && to)
+                    CopyRows(*from, *to);
+                continue;
+            }
+            target.Fields(i)->SetValue(s->Value());
+        }
+        target.Post();
+    }
+}
+
+TClientDataSet &CopyToClientDataset(TDataSet &Source, TClientDataSet &Target)
+{
+    Source.First();
+    Target.Close();
+    Target.FieldDefs().Clear();
+    CopyDefs(Source, Target.FieldDefs());
+    Target.CreateDataSet();
+    Target.SetLogChanges(false);
+    CopyRows(Source, Target);
+    Target.SetLogChanges(true);
+    Target.First();
+    Source.First();
+    return Target;
+}
+
+} // namespace DatasetProcs

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/text/ParseStr.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QStringList>
+#include <vector>
+
+// Copying rows between datasets, reading a delta field by field and handing
+// generated keys to rows inserted on the client.
+namespace DatasetProcs {
+
+// One entry per target field: the index of the source field that feeds it, or -1.
+using IntArray = std::vector<qint32>;
+
+// Appends the current row of Source to Target. ExcludeFields and
+// IncludeFields (comma list, empty = all) are compared trimmed and upper-cased;
+// with a Prefix the source fields Prefix_Name, then the prefix shortened one
+// character at a time, then the plain name are tried. Build FieldMap once
+// (pass it empty) and reuse it for the following rows. Returns True.
+bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields,
+                       const QString &IncludeFields, const QString &Prefix, bool CopyEmptyRows, bool CopyNulls,
+                       IntArray &FieldMap);
+
+QString GetDeltaFieldValueAsString(TDataSet &Dataset, const QString &FieldName);
+qint64 GetDeltaFieldValueAsInteger(TDataSet &Dataset, const QString &FieldName);
+bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName);
+bool DeltaFieldModified(TField &Field);
+
+// Inserted rows whose key is 0 or negative get Key; with Recursive nested
+// datasets too. The dataset is left on its first record.
+void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bool Recursive, qint64 Key);
+// Inserted rows of one nested dataset, from its current record on, whose link
+// is 0 or negative get Key.
+void AssignInsertedChildKeys(TClientDataSet &Dataset, const QString &ChildDatasetField, const QString &LinkField, qint64 Key);
+// Target takes the structure and every row of Source as unchanged data.
+TClientDataSet &CopyToClientDataset(TDataSet &Source, TClientDataSet &Target);
+
+// The debug log line of these routines and the dataset JSON converter.
+void LogLine(const QString &line, int priority);
+
+} // namespace DatasetProcs

@@ -1,0 +1,349 @@
+#include "foundation/log/DebugLog.h"
+
+#include "foundation/text/AnsiCodec.h"
+#include "foundation/log/LogMasking.h"
+#include "foundation/text/Misc.h"
+#include "foundation/system/MiscSystem.h"
+#include "platform/TClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr auto kWriteInterval = std::chrono::milliseconds(5000);
+constexpr int kWriteAttempts = 3;
+} // namespace
+
+TDebugLog::TDebugLog()
+{
+    // Made first so that it is destroyed after a process-wide log, whose
+    // last flush at exit still reads the clock.
+    (void)TClock::System();
+}
+
+TDebugLog::~TDebugLog()
+{
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(m_stopLock);
+            m_stop = true;
+        }
+        m_stopSignal.notify_all();
+        m_writer.join(); // the writer flushes once more on its way out
+    }
+}
+
+// Formatted by hand: Qt's locale-based formatting is gone during the last
+// flush at program exit, and a log call should stay cheap.
+QString TDebugLog::Timestamp(const QDateTime &local)
+{
+    const QDate d = local.date();
+    const QTime t = local.time();
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(),
+                          t.minute(), t.second(), t.msec());
+    const int offset = local.offsetFromUtc();
+    if (offset == 0) {
+        std::snprintf(buf + n, sizeof buf - size_t(n), "Z");
+    } else {
+        const int minutes = std::abs(offset) / 60;
+        std::snprintf(buf + n, sizeof buf - size_t(n), "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    }
+    return QString::fromLatin1(buf);
+}
+
+static QString fileDate(const QDate &d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+
+QDateTime TDebugLog::now() const
+{
+    const TClock *clock = m_clock.load();
+    return clock ? clock->Now() : TClock::System().Now();
+}
+
+void TDebugLog::push(Queue &q, const QString &line, size_t bound)
+{
+    std::lock_guard<std::mutex> l(q.lock);
+    if (bound > 0 && q.lines.size() >= bound)
+        q.lines.pop_front();
+    q.lines.push_back(line);
+}
+
+QStringList TDebugLog::snapshot(const Queue &q)
+{
+    std::lock_guard<std::mutex> l(q.lock);
+    return QStringList(q.lines.begin(), q.lines.end());
+}
+
+void TDebugLog::Add(const QString &msg, bool critical)
+{
+    AddPriority(msg, critical ? CriticalPriority : 0);
+}
+
+void TDebugLog::AddPriority(const QString &msg, int priority)
+{
+    if (priority < m_logPriority.load())
+        return;
+    const QString line = Timestamp(now()) + u'\t' + LogMasking::MaskSecrets(msg);
+    const size_t pendingBound = m_enabled.load() ? 0 : m_pendingLimit.load();
+    if (priority == CriticalPriority) {
+        push(m_pendingCritical, line, pendingBound);
+        push(m_recentCritical, line, RecentLimit);
+    }
+    push(m_pending, line, pendingBound);
+    push(m_recent, line, RecentLimit);
+    std::vector<TDebugListenerProc> listeners;
+    {
+        std::lock_guard<std::mutex> l(m_settingsLock);
+        listeners = m_listeners;
+    }
+    for (TDebugListenerProc listener : listeners)
+        listener(line);
+}
+
+void TDebugLog::RegisterListener(TDebugListenerProc listener, bool unregister)
+{
+    if (!listener)
+        return;
+    {
+        std::lock_guard<std::mutex> l(m_settingsLock);
+        if (unregister) {
+            auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+            if (it != m_listeners.end())
+                m_listeners.erase(it);
+            return;
+        }
+        m_listeners.push_back(listener);
+    }
+    listener(snapshot(m_recent).join(kCrLf));
+}
+
+QString TDebugLog::GetLastEntry() const
+{
+    std::lock_guard<std::mutex> l(m_recent.lock);
+    return m_recent.lines.empty() ? QString() : m_recent.lines.back();
+}
+
+QString TDebugLog::LogList() const
+{
+    QString out;
+    for (const QString &line : snapshot(m_recent))
+        out += line + kCrLf;
+    return out;
+}
+
+QString TDebugLog::CriticalLogList() const
+{
+    QString out;
+    for (const QString &line : snapshot(m_recentCritical))
+        out += line + kCrLf;
+    return out;
+}
+
+QJsonObject TDebugLog::listJSON(const Queue &q, const QString &name)
+{
+    QJsonArray items;
+    for (const QString &line : snapshot(q)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        QJsonObject o;
+        o.insert(QStringLiteral("Timestamp"), tab < 0 ? line : line.left(tab));
+        o.insert(QStringLiteral("Message"), tab < 0 ? QString() : line.mid(tab));
+        items.append(o);
+    }
+    QJsonObject root;
+    root.insert(name, items);
+    return root;
+}
+
+QJsonObject TDebugLog::StandardLogListJSON() const
+{
+    return listJSON(m_recent, QStringLiteral("Log"));
+}
+
+QJsonObject TDebugLog::CriticalLogListJSON() const
+{
+    return listJSON(m_recentCritical, QStringLiteral("CriticalLog"));
+}
+
+bool TDebugLog::Enabled() const
+{
+    return m_enabled.load();
+}
+
+void TDebugLog::SetEnabled(bool value)
+{
+    m_enabled.store(value);
+    if (!value || m_initialized.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> l(m_settingsLock);
+        if (m_logFilename.isEmpty()) {
+            if (m_logMask.isEmpty())
+                m_logMask = QFileInfo(Misc::ExeFileName()).fileName();
+            if (m_logPath.isEmpty())
+                m_logPath = QDir::tempPath();
+        }
+    }
+    m_writer = std::thread([this] { writerLoop(); });
+    const QString exe = Misc::ExeFileName();
+    AddPriority(Misc::FormatTabArgs(QStringLiteral("Starting %1 (%2)"),
+                                    QFileInfo(exe).fileName() + u'\t' + Misc::FileVersionStr(exe, QStringLiteral("%1.%2.%3.%4"), 2)),
+                0);
+}
+
+int TDebugLog::LogPriority() const
+{
+    return m_logPriority.load();
+}
+
+void TDebugLog::SetLogPriority(int value)
+{
+    m_logPriority.store(value);
+}
+
+QString TDebugLog::LogPath() const
+{
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    return m_logPath;
+}
+
+void TDebugLog::SetLogPath(const QString &path)
+{
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    m_logPath = path;
+}
+
+QString TDebugLog::LogMask() const
+{
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    return m_logMask;
+}
+
+void TDebugLog::SetLogMask(const QString &mask)
+{
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    m_logMask = mask;
+}
+
+void TDebugLog::SetLogFilename(const QString &fileName)
+{
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    m_logFilename = fileName;
+}
+
+void TDebugLog::SetClock(const TClock *clock)
+{
+    m_clock.store(clock);
+}
+
+void TDebugLog::SetPendingLimitWhileDisabled(int lines)
+{
+    m_pendingLimit.store(size_t(qMax(0, lines)));
+}
+
+QString TDebugLog::fileFor(bool critical) const
+{
+    const QString date = fileDate(now().date());
+    std::lock_guard<std::mutex> l(m_settingsLock);
+    if (m_logPath.isEmpty() || m_logMask.isEmpty())
+        return m_logFilename;
+    return QDir(m_logPath).filePath(m_logMask + (critical ? QStringLiteral("_critical_") : QStringLiteral("_")) + date +
+                                    QStringLiteral(".txt"));
+}
+
+QString TDebugLog::LogFilename() const
+{
+    return fileFor(false);
+}
+
+QString TDebugLog::CriticalLogFilename() const
+{
+    return fileFor(true);
+}
+
+void TDebugLog::ClearLog()
+{
+    for (const QString &name : {LogFilename(), CriticalLogFilename()})
+        if (!name.isEmpty() && QFileInfo::exists(name))
+            QFile::remove(name);
+}
+
+void TDebugLog::appendToFile(bool critical, const QByteArray &text)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString name = fileFor(critical);
+        if (name.isEmpty())
+            throw std::runtime_error("no log file name");
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const bool ok = f.write(text) == text.size() && f.flush();
+            f.close();
+            if (ok)
+                return;
+        }
+        if (attempt >= kWriteAttempts)
+            throw std::runtime_error("cannot append to the log file");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void TDebugLog::flushQueue(Queue &q, bool critical)
+{
+    std::deque<QString> lines;
+    {
+        std::lock_guard<std::mutex> l(q.lock);
+        lines.swap(q.lines);
+    }
+    if (lines.empty())
+        return;
+    QString text;
+    for (const QString &line : lines)
+        text += line + kCrLf;
+    appendToFile(critical, AnsiCodec::ToAnsi(text));
+}
+
+void TDebugLog::Flush()
+{
+    if (!m_enabled.load())
+        return;
+    std::lock_guard<std::mutex> l(m_fileLock);
+    flushQueue(m_pendingCritical, true);
+    flushQueue(m_pending, false);
+}
+
+void TDebugLog::writerLoop()
+{
+    for (;;) {
+        try {
+            Flush();
+        } catch (...) {
+            // the batch is lost; the writer goes on at its next cycle
+        }
+        std::unique_lock<std::mutex> l(m_stopLock);
+        if (m_stopSignal.wait_for(l, kWriteInterval, [this] { return m_stop; }))
+            break;
+    }
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
+
+TDebugLog &DebugLog()
+{
+    // Made on first use; its destructor at exit writes what is still queued.
+    static TDebugLog log;
+    return log;
+}
