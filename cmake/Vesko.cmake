@@ -64,3 +64,27 @@ macro(vesko_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# vesko_link_whole(<target> <libs>...)
+# Links every object of the given libraries, not only those something
+# references: dialogs, reports and modules register themselves by name from
+# their own units, and the linker would drop a unit nobody calls directly.
+# The libraries are linked normally as well, for their own dependencies.
+function(vesko_link_whole target)
+  set(libs)
+  foreach(l IN LISTS ARGN)
+    if(TARGET ${l})
+      list(APPEND libs ${l})
+    endif()
+  endforeach()
+  if(NOT libs)
+    return()
+  endif()
+  set(files)
+  foreach(l IN LISTS libs)
+    list(APPEND files "$<TARGET_FILE:${l}>")
+  endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  target_link_libraries(${target} PRIVATE ${libs})
+  add_dependencies(${target} ${libs})
+endfunction()
