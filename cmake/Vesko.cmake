@@ -6,11 +6,14 @@ set(VESKO_PCH_HEADERS
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QObject>
   <memory> <vector> <functional> <optional> <cstdint>)
 
-# vesko_library(<target> DIRS <folder>... [EXCLUDE <folder>...] LIBS <deps>...)
+# vesko_library(<target> DIRS <folder>... [EXCLUDE <folder>...] [ONLY <folder>] LIBS <deps>...)
 # Globs *.cpp/*.h under each folder (recursively, minus EXCLUDE folders).
 # Makes nothing when the folders have no sources yet.
+# ONLY: the target and its users see src/<folder> alone (through a folder of
+# the build tree holding a link to it), so a header of a higher layer cannot
+# be included from it.
 function(vesko_library target)
-  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "ONLY" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -26,7 +29,16 @@ function(vesko_library target)
     return()
   endif()
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  if(A_ONLY)
+    set(root ${CMAKE_BINARY_DIR}/include-only/${A_ONLY})
+    if(NOT IS_SYMLINK ${root}/${A_ONLY})
+      file(MAKE_DIRECTORY ${root})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${A_ONLY} ${root}/${A_ONLY} SYMBOLIC)
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  endif()
   set(deps)
   foreach(l IN LISTS A_LIBS)
     if(TARGET ${l} OR NOT l MATCHES "^vesko_")
