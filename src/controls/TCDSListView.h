@@ -2,6 +2,7 @@
 
 #include "controls/TCDSListColumns.h"
 #include "controls/TCDSListItem.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QTreeView>
 #include <QVector>
@@ -10,7 +11,7 @@
 #include <bitset>
 #include <functional>
 
-class TClientDataSet;
+class TField;
 class TCDSListModel;
 class TCDSListHeader;
 
@@ -82,6 +83,7 @@ public:
     int ColumnTag(int Column) const;      // definition index of a visible column
     int VisibleColumnWidth(int Column) const;
     QString ColumnCaption(int Column) const;
+    Qt::Alignment ColumnAlignment(int Column) const;
     // Selection, in list order.
     int ItemIndex() const;                // the first selected row, -1 when none
     int SelCount() const;
@@ -163,15 +165,19 @@ private:
     TCDSListHeader *m_header = nullptr;
     QVector<TVisibleColumn> m_columns;
 
-    void WatchDataset();
-    void StopWatchingDataset();
-    void DatasetStateChanged();
-    bool FetchRow(int Row, TCDSListItem &Item);
+    // Dataset events chained in front of the ones already set.
+    TClientDataSet::TEvent m_prevAfterOpen, m_prevBeforeClose;
+    // Fields of the definitions, resolved once per opening.
+    mutable QVector<TField *> m_fields;
+
+    // Deferred: called while Qt paints, so item count changes wait.
+    bool FetchRow(int Row, TCDSListItem &Item, bool Deferred);
+    // Fetches packets until record Row + 1 exists; false when it never will.
+    bool EnsureRecord(int Row, bool Deferred);
+    void ChangeItemCount(int Count, bool Deferred);
     void RebuildColumns();
-    void AddVisibleColumn(int Tag, int Width);
-    void ClearVisibleColumns();
-    void ApplyColumnWidths();
+    void SetVisibleColumns(const QVector<TVisibleColumn> &Columns);
     int HeaderFitWidth(int Tag) const;
-    int SearchColumn() const;
+    TField *DefinitionField(int Tag) const;
     void Repaint(int FromRow = 0);
 };

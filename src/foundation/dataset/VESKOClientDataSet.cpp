@@ -1,5 +1,7 @@
 #include "foundation/dataset/VESKOClientDataSet.h"
 
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+
 void TVESKOClientDataSet::PSSetParams(const TParams &AParams)
 {
     if (AParams.Count() > 0)
@@ -20,4 +22,21 @@ QVariant TVESKOClientDataSet::DoGetRecords(int Count, int &RecsOut, int Options,
     if (AfterGetRecords)
         AfterGetRecords(*this, ownerData);
     return result;
+}
+
+int TVESKOClientDataSet::GetNextPacket()
+{
+    if (PacketRecords <= 0 || !Active())
+        return 0;
+    int recs = 0;
+    const QVariant packet = DoGetRecords(PacketRecords, recs, 0, QString(), Params());
+    if (recs <= 0)
+        return 0;
+    TClientDataSet rows;
+    TDatasetJSONConverter::JSONToDataset(packet.toString(), rows);
+    const TBookmark here = GetBookmark();
+    AppendDataFrom(rows);
+    if (here >= 0 && BookmarkValid(here))
+        GotoBookmark(here);
+    return rows.RecordCount();
 }

@@ -32,4 +32,12 @@ public:
     // nothing; otherwise the events run around the server call. The request's
     // Params go out as received and what comes back is not copied into Params().
     virtual QVariant DoGetRecords(int Count, int &RecsOut, int Options, const QString &CommandText, TParams &Params);
+
+    // Rows asked for per fetch; -1: every row comes at once.
+    int PacketRecords = -1;
+    // Fetches the next PacketRecords rows (a dataset JSON packet) with the
+    // dataset's parameters and appends them as unchanged data, the cursor
+    // kept. Returns how many rows came: 0 when none remain, and always 0 for
+    // a dataset that gets every row at once.
+    virtual int GetNextPacket();
 };
