@@ -2,7 +2,7 @@
 #include "database/login/PasswordRecoveryMail.h"
 #include "platform/Exception.h"
 #include "platform/RegistryStore.h"
-#include "platform/net/SmtpTestServer.h"
+#include "support/SmtpTestServer.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

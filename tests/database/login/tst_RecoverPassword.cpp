@@ -4,7 +4,7 @@
 #include "database/login/TFailedLogin.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "platform/RegistryStore.h"
-#include "platform/net/SmtpTestServer.h"
+#include "support/SmtpTestServer.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

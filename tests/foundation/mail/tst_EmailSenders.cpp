@@ -1,7 +1,7 @@
 #include "foundation/log/DebugLog.h"
 #include "foundation/net/DesktopEmail.h"
 #include "foundation/net/SMTPEmail.h"
-#include "platform/net/SmtpTestServer.h"
+#include "support/SmtpTestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

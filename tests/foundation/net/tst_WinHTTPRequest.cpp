@@ -1,6 +1,6 @@
 #include "foundation/net/WinHTTPRequest.h"
-#include "platform/net/HttpTestServer.h"
-#include "platform/net/TestCertificate.h"
+#include "support/HttpTestServer.h"
+#include "support/TestCertificate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

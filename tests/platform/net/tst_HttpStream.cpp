@@ -1,5 +1,5 @@
 #include "platform/net/HttpStream.h"
-#include "platform/net/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include <QtTest>
 #include <curl/curl.h>

@@ -1,6 +1,6 @@
 #include "platform/net/SmtpClient.h"
-#include "platform/net/SmtpTestServer.h"
-#include "platform/net/TestCertificate.h"
+#include "support/SmtpTestServer.h"
+#include "support/TestCertificate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
