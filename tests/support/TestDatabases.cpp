@@ -1,7 +1,8 @@
 #include "support/TestDatabases.h"
 
-#include "database/schema/SchemaUpdater.h"
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "database/schema/SchemaUpdater.h"
+#include "database/session/BaseDatabaseDM.h"
 #include "platform/sql/TSqlConnection.h"
 
 #include <QAtomicInt>
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QUuid>
 
 namespace {
 QAtomicInt g_counter;
@@ -33,6 +35,56 @@ TTestDatabase::~TTestDatabase()
 std::unique_ptr<TSqlConnection> TTestDatabase::Connect() const
 {
     return TSqlConnection::Open(m_params);
+}
+
+int TTestDatabase::DBType() const
+{
+    return m_params.Engine == TSqlEngine::PostgreSQL ? 1 : 0;
+}
+
+QString TTestDatabase::DatabasePath() const
+{
+    return TestDatabases::DatabasePath(m_params);
+}
+
+QString TTestDatabase::DBUsername() const
+{
+    // Embedded Firebird takes any name; the built-in administrator's is the usual one.
+    return m_params.Engine == TSqlEngine::PostgreSQL ? m_params.User : QStringLiteral("SYSDBA");
+}
+
+void TTestDatabase::SetDBInfo(TBaseDatabaseDataModule &Session, const QString &Alias, bool Admin) const
+{
+    const bool admin = Admin && m_params.Engine == TSqlEngine::PostgreSQL;
+    Session.SetDBInfo(DBType(), Alias, DatabasePath(), DBUsername(), m_params.Password,
+                      admin ? m_params.User : QString(), admin ? m_params.Password : QString());
+}
+
+std::unique_ptr<TBaseDatabaseDataModule> TTestDatabase::NewSession(const QString &Alias, int AgencyNo, bool Admin) const
+{
+    auto s = std::make_unique<TBaseDatabaseDataModule>();
+    SetDBInfo(*s, Alias, Admin);
+    s->SetAgencyNo(AgencyNo);
+    s->SetAppUserName(QStringLiteral("tester"));
+    s->SetAppType(1);
+    s->SetSessionID(QUuid::createUuid().toString());
+    return s;
+}
+
+QString TestDatabases::DatabasePath(const TSqlConnectParams &params)
+{
+    if (params.Engine == TSqlEngine::PostgreSQL)
+        return QStringLiteral("%1/%2:%3").arg(params.Host).arg(params.Port).arg(params.Database);
+    return params.Database;
+}
+
+QString TestDatabases::ScratchDir()
+{
+    QString dir = qEnvironmentVariable("VESKO_TEST_TMP");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
 }
 
 bool TestDatabases::PostgresAvailable()
@@ -65,11 +117,7 @@ TSqlConnectParams TestDatabases::FreshParams(TSqlEngine engine, const QString &t
         p.Database = name;
         return p;
     }
-    QString dir = qEnvironmentVariable("VESKO_TEST_TMP");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    TSqlConnectParams p = TSqlConnectParams::EmbeddedFirebird(QDir(dir).absoluteFilePath(name + QStringLiteral(".fdb")));
+    TSqlConnectParams p = TSqlConnectParams::EmbeddedFirebird(QDir(ScratchDir()).absoluteFilePath(name + QStringLiteral(".fdb")));
     p.ForcedWrites = false;
     return p;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TSqlConnection;
+class TBaseDatabaseDataModule;
 
 // A database made for one test run and dropped when the object goes away.
 class TTestDatabase
@@ -20,6 +21,18 @@ public:
     const TSqlConnectParams &Params() const { return m_params; }
     TSqlEngine Engine() const { return m_params.Engine; }
     std::unique_ptr<TSqlConnection> Connect() const;
+
+    // The database as the program's modules are given it: its type (0
+    // Firebird, 1 PostgreSQL), its path and the user they log on with.
+    int DBType() const;
+    QString DatabasePath() const;
+    QString DBUsername() const;
+    // Points a session module at this database under the alias; with Admin
+    // the administrator's credentials go too (only PostgreSQL uses them).
+    void SetDBInfo(TBaseDatabaseDataModule &Session, const QString &Alias, bool Admin = false) const;
+    // A session of the agency on this database for the user TESTER, not yet connected.
+    std::unique_ptr<TBaseDatabaseDataModule> NewSession(const QString &Alias, int AgencyNo = 1,
+                                                        bool Admin = false) const;
 
 private:
     TSqlConnectParams m_params;
@@ -39,5 +52,11 @@ std::unique_ptr<TTestDatabase> CreateEmpty(TSqlEngine engine, const QString &tag
 std::unique_ptr<TTestDatabase> CreateWithSchema(TSqlEngine engine, const QString &tag);
 // Parameters of a fresh, not yet created database (for creation tests).
 TSqlConnectParams FreshParams(TSqlEngine engine, const QString &tag);
+// The path the program's modules take for a database: the Firebird file, or
+// "host/port:database" on PostgreSQL.
+QString DatabasePath(const TSqlConnectParams &params);
+// The folder for the test's own files ($VESKO_TEST_TMP, else the temporary
+// folder), made when missing.
+QString ScratchDir();
 
 }

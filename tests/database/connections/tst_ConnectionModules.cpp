@@ -117,17 +117,14 @@ void tst_ConnectionModules::init()
 
 std::unique_ptr<TDMBaseDatabaseConnection> tst_ConnectionModules::Module(TSqlEngine Engine, const QString &User)
 {
-    const TSqlConnectParams &p = Db(Engine).Params();
+    const TTestDatabase &db = Db(Engine);
     std::unique_ptr<TDMBaseDatabaseConnection> m;
-    if (Engine == TSqlEngine::Firebird) {
+    if (Engine == TSqlEngine::Firebird)
         m = std::make_unique<TIBDatabaseDataModule>(&m_clock);
-        m->SetDBInfo(QStringLiteral("testalias"), p.Database, User.isEmpty() ? QStringLiteral("SYSDBA") : User,
-                     p.Password, QString(), QString());
-    } else {
+    else
         m = std::make_unique<TOraDatabaseDataModule>(&m_clock);
-        m->SetDBInfo(QStringLiteral("testalias"), QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database),
-                     User.isEmpty() ? p.User : User, p.Password, QString(), QString());
-    }
+    m->SetDBInfo(QStringLiteral("testalias"), db.DatabasePath(), User.isEmpty() ? db.DBUsername() : User,
+                 db.Params().Password, QString(), QString());
     return m;
 }
 
@@ -351,15 +348,15 @@ void tst_ConnectionModules::badDatabaseRefused()
 {
     QFETCH(TSqlEngine, engine);
     std::unique_ptr<TDMBaseDatabaseConnection> m;
+    // A database of the test's own kind that was never made (Firebird: in a missing folder too).
+    TSqlConnectParams p = TestDatabases::FreshParams(engine, QStringLiteral("missing"));
     if (engine == TSqlEngine::Firebird) {
+        p.Database = QDir(TestDatabases::ScratchDir()).filePath("no/such/file.fdb");
         m = std::make_unique<TIBDatabaseDataModule>(&m_clock);
-        m->SetDBInfo("none", QDir(qEnvironmentVariable("VESKO_TEST_TMP")).filePath("no/such/file.fdb"), "SYSDBA", "",
-                     "", "");
+        m->SetDBInfo("none", TestDatabases::DatabasePath(p), "SYSDBA", "", "", "");
     } else {
-        const TSqlConnectParams &p = Db(engine).Params();
         m = std::make_unique<TOraDatabaseDataModule>(&m_clock);
-        m->SetDBInfo("none", QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg("no_such_database_here"), p.User,
-                     p.Password, "", "");
+        m->SetDBInfo("none", TestDatabases::DatabasePath(p), p.User, p.Password, "", "");
     }
     try {
         m->TestConnection(1);
@@ -543,15 +540,14 @@ void tst_ConnectionModules::postgresKeyEncryptionValue()
                    {{QStringLiteral("V"), QStringLiteral("00112233445566778899AABBCCDDEEFF")}});
         t->Commit();
     }
-    const TSqlConnectParams &p = Db(TSqlEngine::PostgreSQL).Params();
+    const TTestDatabase &db = Db(TSqlEngine::PostgreSQL);
+    const TSqlConnectParams &p = db.Params();
     TOraDatabaseDataModule m(&m_clock);
-    m.SetDBInfo("pg", QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password, QString(),
-                QString());
+    m.SetDBInfo("pg", db.DatabasePath(), p.User, p.Password, QString(), QString());
     m.Connect(1, "BOB");
     QVERIFY(!m.HasKEK());
     TOraDatabaseDataModule admin(&m_clock);
-    admin.SetDBInfo("pg", QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
-                    p.User, p.Password);
+    admin.SetDBInfo("pg", db.DatabasePath(), p.User, p.Password, p.User, p.Password);
     admin.Connect(1, "BOB");
     QVERIFY(admin.HasKEK());
     QCOMPARE(admin.DatabaseInfo().Username, p.User);

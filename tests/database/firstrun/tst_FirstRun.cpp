@@ -6,6 +6,7 @@
 #include "database/schema/SchemaUpdater.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "support/TestDatabases.h"
 
 #include <QDir>
 #include <QtTest>
@@ -19,7 +20,7 @@ class TestFirstRun : public QObject
 private slots:
     void init()
     {
-        m_dir = QDir(qEnvironmentVariable("VESKO_TEST_TMP", QDir::tempPath()))
+        m_dir = QDir(TestDatabases::ScratchDir())
                     .absoluteFilePath(QStringLiteral("firstrun_%1_%2").arg(QCoreApplication::applicationPid()).arg(QTest::currentTestFunction()));
         QDir(m_dir).removeRecursively();
         QDir().mkpath(m_dir);

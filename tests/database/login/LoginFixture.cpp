@@ -66,14 +66,10 @@ TLoginRequest TLoginFixture::Request(const QString &AppUsername, const QString &
     const TSqlConnectParams &p = m_db->Params();
     TLoginRequest r;
     r.LoginAliasName = m_alias;
-    if (m_engine == TSqlEngine::Firebird) {
-        r.DBType = 0;
-        r.DatabasePath = p.Database;
-        r.DBUsername = QStringLiteral("SYSDBA");
-    } else {
-        r.DBType = 1;
-        r.DatabasePath = QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database);
-        r.DBUsername = p.User;
+    r.DBType = m_db->DBType();
+    r.DatabasePath = m_db->DatabasePath();
+    r.DBUsername = m_db->DBUsername();
+    if (m_engine == TSqlEngine::PostgreSQL) {
         // The administrator reads the key-encryption key at connecting.
         r.AdminUserName = p.User;
         r.AdminPassword = p.Password;

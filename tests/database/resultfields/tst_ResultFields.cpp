@@ -25,17 +25,9 @@ class tst_ResultFields : public QObject
 
     std::unique_ptr<TBaseDatabaseDataModule> Session(TSqlEngine Engine)
     {
-        const TSqlConnectParams &p = m_dbs[int(Engine)]->Params();
-        auto s = std::make_unique<TBaseDatabaseDataModule>();
         const QString alias = QStringLiteral("RF%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        if (Engine == TSqlEngine::Firebird)
-            s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
-        else
-            s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
-                         QString(), QString());
-        s->SetAgencyNo(1);
+        auto s = m_dbs[int(Engine)]->NewSession(alias);
         s->SetAppUserName(QStringLiteral("bob"));
-        s->SetSessionID(QUuid::createUuid().toString());
         return s;
     }
 

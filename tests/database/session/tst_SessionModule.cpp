@@ -9,7 +9,6 @@
 
 #include <QtTest>
 #include <QThread>
-#include <QUuid>
 
 #include <algorithm>
 #include <functional>
@@ -169,19 +168,9 @@ std::unique_ptr<TBaseDatabaseDataModule> tst_SessionModule::Session(TSqlEngine E
                                                                     bool Admin)
 {
     TTestDatabase &db = Database ? *Database : Db(Engine);
-    const TSqlConnectParams &p = db.Params();
-    auto s = std::make_unique<TBaseDatabaseDataModule>();
-    const QString alias = QStringLiteral("SESS%1").arg(++m_aliasNo);
-    if (Engine == TSqlEngine::Firebird)
-        s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
-    else
-        s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
-                     Admin ? p.User : QString(), Admin ? p.Password : QString());
-    s->SetAgencyNo(1);
+    auto s = db.NewSession(QStringLiteral("SESS%1").arg(++m_aliasNo), 1, Admin);
     s->SetAppUserName(QStringLiteral("bob"));
     s->SetAppName(kAppName);
-    s->SetAppType(1);
-    s->SetSessionID(QUuid::createUuid().toString());
     return s;
 }
 
@@ -627,9 +616,8 @@ void tst_SessionModule::keyMadeMeanwhileIsTaken()
 {
     auto winner = Session(TSqlEngine::Firebird);
     winner->SetAgencyNo(180);
-    const TSqlConnectParams &p = Db(TSqlEngine::Firebird).Params();
     TRacingSession s;
-    s.SetDBInfo(0, QStringLiteral("SESSRACE"), p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
+    Db(TSqlEngine::Firebird).SetDBInfo(s, QStringLiteral("SESSRACE"));
     s.SetAgencyNo(180);
     s.SetAppUserName(QStringLiteral("bob"));
     s.SetAppName(kAppName);

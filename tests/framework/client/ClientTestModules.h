@@ -12,7 +12,6 @@
 #include "platform/sql/TSqlTransaction.h"
 #include "support/TestDatabases.h"
 
-#include <QUuid>
 
 // The test table of the client framework, never one of the program's.
 namespace ClientTestTables
@@ -37,19 +36,7 @@ inline void Create(TTestDatabase &Db)
 inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db)
 {
     static int aliasNo = 0;
-    const TSqlConnectParams &p = Db.Params();
-    auto s = std::make_unique<TBaseDatabaseDataModule>();
-    const QString alias = QStringLiteral("CFW%1").arg(++aliasNo);
-    if (Db.Engine() == TSqlEngine::Firebird)
-        s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
-    else
-        s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
-                     QString(), QString());
-    s->SetAgencyNo(1);
-    s->SetAppUserName(QStringLiteral("tester"));
-    s->SetAppType(1);
-    s->SetSessionID(QUuid::createUuid().toString());
-    return s;
+    return Db.NewSession(QStringLiteral("CFW%1").arg(++aliasNo));
 }
 } // namespace ClientTestTables
 

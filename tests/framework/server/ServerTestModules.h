@@ -8,7 +8,6 @@
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "support/TestDatabases.h"
 #include <QTest>
-#include <QUuid>
 #include <map>
 
 Q_DECLARE_METATYPE(TSqlEngine)
@@ -118,19 +117,7 @@ private:
 inline std::unique_ptr<TBaseDatabaseDataModule> Session(TTestDatabase &Db, int AgencyNo = 1)
 {
     static int aliasNo = 0;
-    const TSqlConnectParams &p = Db.Params();
-    auto s = std::make_unique<TBaseDatabaseDataModule>();
-    const QString alias = QStringLiteral("SFW%1").arg(++aliasNo);
-    if (Db.Engine() == TSqlEngine::Firebird)
-        s->SetDBInfo(0, alias, p.Database, QStringLiteral("SYSDBA"), p.Password, QString(), QString());
-    else
-        s->SetDBInfo(1, alias, QStringLiteral("%1/%2:%3").arg(p.Host).arg(p.Port).arg(p.Database), p.User, p.Password,
-                     QString(), QString());
-    s->SetAgencyNo(AgencyNo);
-    s->SetAppUserName(QStringLiteral("tester"));
-    s->SetAppType(1);
-    s->SetSessionID(QUuid::createUuid().toString());
-    return s;
+    return Db.NewSession(QStringLiteral("SFW%1").arg(++aliasNo), AgencyNo);
 }
 
 // A new session of the agency for the module; the caller keeps it while the module works.
