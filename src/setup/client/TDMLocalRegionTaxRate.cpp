@@ -1,0 +1,3 @@
+#include "setup/client/TDMLocalRegionTaxRate.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalRegionTaxRate, "")

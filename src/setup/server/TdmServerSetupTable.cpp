@@ -1,0 +1,9 @@
+#include "setup/server/TdmServerSetupTable.h"
+
+QString TdmServerSetupTable::PrepareQuery()
+{
+    TdmServerBaseUpdateDataset::PrepareQuery();
+    QString sql;
+    GetRecordSelectSQL(sql);
+    return sql;
+}
