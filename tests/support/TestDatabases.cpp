@@ -71,6 +71,12 @@ std::unique_ptr<TBaseDatabaseDataModule> TTestDatabase::NewSession(const QString
     return s;
 }
 
+QByteArray TTestDatabase::PgConnInfo() const
+{
+    // The server's own string names the database "postgres"; a later keyword wins.
+    return (qEnvironmentVariable("VESKO_TEST_PG") + QStringLiteral(" dbname=") + m_params.Database).toUtf8();
+}
+
 QString TestDatabases::DatabasePath(const TSqlConnectParams &params)
 {
     if (params.Engine == TSqlEngine::PostgreSQL)

@@ -33,6 +33,8 @@ public:
     // A session of the agency on this database for the user TESTER, not yet connected.
     std::unique_ptr<TBaseDatabaseDataModule> NewSession(const QString &Alias, int AgencyNo = 1,
                                                         bool Admin = false) const;
+    // PostgreSQL: the libpq connection string, for a test that works beside the SQL layer on purpose.
+    QByteArray PgConnInfo() const;
 
 private:
     TSqlConnectParams m_params;

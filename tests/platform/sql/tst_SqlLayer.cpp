@@ -794,8 +794,7 @@ private slots:
             QSKIP("VESKO_TEST_PG not set");
         const TTestDatabase &db = Db(TSqlEngine::PostgreSQL);
         auto alter = [&](const char *ddl) {
-            const QByteArray conninfo = (qEnvironmentVariable("VESKO_TEST_PG") + " dbname=" + db.Params().Database).toUtf8();
-            PGconn *raw = PQconnectdb(conninfo.constData());
+            PGconn *raw = PQconnectdb(db.PgConnInfo().constData());
             PGresult *r = PQexec(raw, ddl);
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
