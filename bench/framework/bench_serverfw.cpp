@@ -7,6 +7,7 @@
 // Compare module/hand per engine.
 #include "ServerTestModules.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/log/DebugLog.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
 
@@ -201,6 +202,8 @@ BENCHMARK_CAPTURE(HandApply, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // As the application server: a log never enabled keeps only its recent lines.
+    DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1098,6 +1098,17 @@ void TBaseDatabaseDataModule::LogMessage(const QString &Msg, int Priority)
         DatabaseLog::Add(Priority, m_sessionID.left(6) + QStringLiteral("-XXXX}\t") + Msg);
 }
 
+void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Priority)
+{
+    if (!DatabaseLog::Keeps(Priority))
+        return;
+    // The session prefix ends in a tab, so masking it with the text would change nothing.
+    if (m_sessionID.isEmpty())
+        DatabaseLog::AddMasked(Priority, MaskedMsg);
+    else
+        DatabaseLog::AddMasked(Priority, m_sessionID.left(6) + QStringLiteral("-XXXX}\t") + MaskedMsg);
+}
+
 void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo,
                                      const QString &Description, const QString &FieldName, const QString &OldValue,
                                      const QString &NewValue, const QString &UserID)

@@ -229,6 +229,8 @@ public:
 
     // Logging. Log lines carry the session id cut to 6 characters.
     void LogMessage(const QString &Msg, int Priority);
+    // The same for a text masked already (LogMasking::MaskSecrets).
+    void LogMaskedMessage(const QString &MaskedMsg, int Priority);
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue, const QString &NewValue, const QString &UserID);
     // A change-log event of table "System".

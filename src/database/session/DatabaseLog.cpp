@@ -8,4 +8,14 @@ void Add(int Priority, const QString &Text)
 {
     DebugLog().AddPriority(Text, Priority);
 }
+
+void AddMasked(int Priority, const QString &MaskedText)
+{
+    DebugLog().AddMaskedPriority(MaskedText, Priority);
+}
+
+bool Keeps(int Priority)
+{
+    return DebugLog().Keeps(Priority);
+}
 }

@@ -9,4 +9,8 @@ namespace DatabaseLog
 // Priorities as the rest of the program uses them: 0 progress, 1 detail,
 // 2 caught errors, 9 critical.
 void Add(int Priority, const QString &Text);
+// A text masked already (LogMasking::MaskSecrets).
+void AddMasked(int Priority, const QString &MaskedText);
+// Whether the log keeps lines of this priority.
+bool Keeps(int Priority);
 }

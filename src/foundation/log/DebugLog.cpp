@@ -12,6 +12,7 @@
 #include <QJsonArray>
 
 #include <chrono>
+#include <limits>
 #include <cstdio>
 
 namespace
@@ -72,6 +73,43 @@ QDateTime TDebugLog::now() const
     return clock ? clock->Now() : TClock::System().Now();
 }
 
+QString TDebugLog::stampNow() const
+{
+    if (m_clock.load())
+        return Timestamp(now());
+    // The local offset asked once a minute per thread: reading the time zone
+    // costs a file check on every call, and offsets only change on whole
+    // minutes.
+    struct TOffsetCache
+    {
+        qint64 Minute = std::numeric_limits<qint64>::min();
+        int OffsetSecs = 0;
+    };
+    thread_local TOffsetCache cache;
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = utcMs >= 0 ? utcMs / 60000 : (utcMs - 59999) / 60000;
+    if (minute != cache.Minute) {
+        cache.OffsetSecs = QDateTime::fromMSecsSinceEpoch(minute * 60000, Qt::LocalTime).offsetFromUtc();
+        cache.Minute = minute;
+    }
+    const qint64 localMs = utcMs + qint64(cache.OffsetSecs) * 1000;
+    const qint64 dayMs = qint64(86400) * 1000;
+    const qint64 day = localMs >= 0 ? localMs / dayMs : (localMs - dayMs + 1) / dayMs;
+    const int msOfDay = int(localMs - day * dayMs);
+    const QDate d = QDate::fromJulianDay(day + 2440588);
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                          msOfDay / 3600000, msOfDay / 60000 % 60, msOfDay / 1000 % 60, msOfDay % 1000);
+    if (cache.OffsetSecs == 0) {
+        std::snprintf(buf + n, sizeof buf - size_t(n), "Z");
+    } else {
+        const int minutes = std::abs(cache.OffsetSecs) / 60;
+        std::snprintf(buf + n, sizeof buf - size_t(n), "%c%02d:%02d", cache.OffsetSecs < 0 ? '-' : '+', minutes / 60,
+                      minutes % 60);
+    }
+    return QString::fromLatin1(buf);
+}
+
 void TDebugLog::push(Queue &q, const QString &line, size_t bound)
 {
     std::lock_guard<std::mutex> l(q.lock);
@@ -93,9 +131,20 @@ void TDebugLog::Add(const QString &msg, bool critical)
 
 void TDebugLog::AddPriority(const QString &msg, int priority)
 {
-    if (priority < m_logPriority.load())
+    if (!Keeps(priority))
         return;
-    const QString line = Timestamp(now()) + u'\t' + LogMasking::MaskSecrets(msg);
+    keep(stampNow() + u'\t' + LogMasking::MaskSecrets(msg), priority);
+}
+
+void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority)
+{
+    if (!Keeps(priority))
+        return;
+    keep(stampNow() + u'\t' + maskedMsg, priority);
+}
+
+void TDebugLog::keep(const QString &line, int priority)
+{
     const size_t pendingBound = m_enabled.load() ? 0 : m_pendingLimit.load();
     if (priority == CriticalPriority) {
         push(m_pendingCritical, line, pendingBound);

@@ -39,6 +39,12 @@ public:
 
     void Add(const QString &msg, bool critical = false);
     void AddPriority(const QString &msg, int priority);
+    // For a text that has passed LogMasking::MaskSecrets already (a statement
+    // text masked once and logged for every row).
+    void AddMaskedPriority(const QString &maskedMsg, int priority);
+    // Whether a line of this priority is kept; callers skip building lines
+    // that would be dropped.
+    bool Keeps(int priority) const { return priority >= m_logPriority.load(std::memory_order_relaxed); }
     // Unregister removes one registration. A new listener is called at once
     // with the recent lines (CR LF between them), or an empty text.
     void RegisterListener(TDebugListenerProc listener, bool unregister = false);
@@ -86,6 +92,9 @@ private:
     static QStringList snapshot(const Queue &q);
     static QJsonObject listJSON(const Queue &q, const QString &name);
     QDateTime now() const;
+    // Timestamp(now()) without a time-zone look-up per line.
+    QString stampNow() const;
+    void keep(const QString &line, int priority);
     QString fileFor(bool critical) const;
     void flushQueue(Queue &q, bool critical);
     void appendToFile(bool critical, const QByteArray &text);

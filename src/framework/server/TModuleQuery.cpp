@@ -1,5 +1,6 @@
 #include "framework/server/TModuleQuery.h"
 #include "platform/Exception.h"
+#include "foundation/log/LogMasking.h"
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
@@ -24,6 +25,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_statement.reset();
     m_preparedOn = nullptr;
     m_sql = Sql;
+    m_startLine.clear();
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::Parse(Sql, TSqlEngine::Firebird).Names;
 }
@@ -56,4 +58,25 @@ void TModuleQuery::Unprepare()
     m_statement.reset();
     m_preparedOn = nullptr;
     m_values.clear();
+}
+
+const QVariant &TModuleQuery::ParamRef(const QString &UpperName) const
+{
+    static const QVariant null;
+    const auto it = m_values.constFind(UpperName);
+    return it == m_values.constEnd() ? null : *it;
+}
+
+const QString &TModuleQuery::MaskedStartLine(const QString &ModuleName, const QString &Title) const
+{
+    const QString key = Title.isEmpty() ? ModuleName + QLatin1Char('\n') + Name : QLatin1Char('\t') + Title;
+    if (m_startLine.isEmpty() || key != m_startLineKey) {
+        const QString line = Title.isEmpty() ? QStringLiteral("Running ") + ModuleName + QLatin1Char(' ') + Name +
+                                                   QStringLiteral("\r\n[SQL] ") + m_sql
+                                             : QStringLiteral("Running ") + Title + QStringLiteral("\r\n[SQL, ") + Title +
+                                                   QStringLiteral("] ") + m_sql;
+        m_startLine = LogMasking::MaskSecrets(line);
+        m_startLineKey = key;
+    }
+    return m_startLine;
 }

@@ -36,6 +36,8 @@ public:
     void SetParam(const QString &Name, const QVariant &Value);
     // Null when unset.
     QVariant Param(const QString &Name) const { return m_values.value(Name.toUpper()); }
+    // The value of an upper-cased name without a copy; a null value when unset.
+    const QVariant &ParamRef(const QString &UpperName) const;
     bool IsParamSet(const QString &Name) const { return m_values.contains(Name.toUpper()); }
     void ClearParams() { m_values.clear(); }
     const QVariantMap &Values() const { return m_values; }
@@ -52,6 +54,10 @@ public:
     // to the pool at the end of a call).
     void Unprepare();
 
+    // "Running <module> <query>" (or "Running <title>") and the text, masked
+    // for the log; made again only when text, names or title change.
+    const QString &MaskedStartLine(const QString &ModuleName, const QString &Title) const;
+
 private:
     QString m_sql;
     QStringList m_paramNames;
@@ -59,4 +65,6 @@ private:
     std::unique_ptr<TSqlStatement> m_statement;
     TSqlTransaction *m_preparedOn = nullptr;
     std::unique_ptr<TQueryResultDataSet> m_rows;
+    mutable QString m_startLine;
+    mutable QString m_startLineKey;
 };

@@ -38,13 +38,20 @@ TdmBaseDataSnap::~TdmBaseDataSnap()
 
 QString TdmBaseDataSnap::ClassName() const
 {
+    // Kept per dynamic type: during construction and destruction the type
+    // is a base's, and log lines name the class of that moment.
+    const std::type_info &type = typeid(*this);
+    if (m_classType == &type)
+        return m_className;
     int status = 0;
-    const char *mangled = typeid(*this).name();
+    const char *mangled = type.name();
     char *plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
     std::free(plain);
     const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
-    return colon >= 0 ? name.mid(colon + 1) : name;
+    m_className = colon >= 0 ? name.mid(colon + 1) : name;
+    m_classType = &type;
+    return m_className;
 }
 
 QString TdmBaseDataSnap::Name() const
@@ -170,6 +177,21 @@ void TdmBaseDataSnap::LogMessage(const QString &Msg, int Priority) const
         DebugLog().AddPriority(Msg, Priority);
 }
 
+void TdmBaseDataSnap::LogMaskedMessage(const QString &MaskedMsg, int Priority) const
+{
+    if (MaskedMsg.isEmpty())
+        return;
+    if (m_dataModule)
+        m_dataModule->LogMaskedMessage(MaskedMsg, Priority);
+    else
+        DebugLog().AddMaskedPriority(MaskedMsg, Priority);
+}
+
+bool TdmBaseDataSnap::LogKeeps(int Priority)
+{
+    return DebugLog().Keeps(Priority);
+}
+
 void TdmBaseDataSnap::StartDBTransaction(const QString &Action)
 {
     GrabDatabaseConnection(Action);
@@ -255,10 +277,9 @@ void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Para
 void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Title)
 {
     if (!Query.SQL().isEmpty()) {
-        const QString line = Title.isEmpty()
-                                 ? QStringLiteral("Running %1 %2\r\n[SQL] %3").arg(Name(), Query.Name, Query.SQL())
-                                 : QStringLiteral("Running %1\r\n[SQL, %1] %2").arg(Title, Query.SQL());
-        LogMessage(line, 0);
+        // A row-by-row apply logs the same text for every row: masked once.
+        const QString line = Query.MaskedStartLine(Title.isEmpty() ? Name() : QString(), Title);
+        LogMaskedMessage(line, 0);
         m_logQueryMsg = line;
     }
     m_queryTimer.start();
@@ -266,22 +287,27 @@ void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Ti
 
 void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
 {
-    const QString masks = MaskNames.toUpper() + QLatin1Char(',');
-    QStringList entries;
-    for (const QString &n : Query.ParamNames()) {
-        const QVariant v = Query.Param(n);
-        if (masks.contains(n + QLatin1Char(',')) && !MaskNames.isEmpty())
-            entries << n + QStringLiteral("=<XXXX>");
-        else if (v.isNull())
-            entries << n + QStringLiteral("=<NULL>");
-        else if (v.typeId() == QMetaType::QByteArray)
-            entries << n + QStringLiteral(" BlobSize=") + QString::number(v.toByteArray().size());
-        else
-            entries << n + QLatin1Char('=') + v.toString();
-    }
-    if (entries.isEmpty())
+    // Also kept for the [Slow] line of LogQueryExecutionTime, which has priority 1.
+    if (Query.ParamNames().isEmpty() || !LogKeeps(1))
         return;
-    const QString line = Query.Name + QStringLiteral(" [Params] ") + entries.join(QStringLiteral(", "));
+    const QString masks = MaskNames.isEmpty() ? QString() : MaskNames.toUpper() + QLatin1Char(',');
+    QString line = Query.Name + QStringLiteral(" [Params] ");
+    bool first = true;
+    for (const QString &n : Query.ParamNames()) {
+        if (!first)
+            line += QStringLiteral(", ");
+        first = false;
+        const QVariant &v = Query.ParamRef(n);
+        line += n;
+        if (!masks.isEmpty() && masks.contains(n + QLatin1Char(',')))
+            line += QStringLiteral("=<XXXX>");
+        else if (v.isNull())
+            line += QStringLiteral("=<NULL>");
+        else if (v.typeId() == QMetaType::QByteArray)
+            line += QStringLiteral(" BlobSize=") + QString::number(v.toByteArray().size());
+        else
+            line += QLatin1Char('=') + v.toString();
+    }
     LogMessage(line, 0);
     m_logQueryMsg += QStringLiteral("\r\n") + line;
 }
@@ -340,6 +366,11 @@ void RaiseValueTooLong(const TModuleQuery &Query, const ESqlError &E)
     }
     throw ESqlError(text, E.Kind(), E.ErrorCode(), E.SqlState(), E.AllCodes());
 }
+}
+
+void TdmBaseDataSnap::RaiseIfValueTooLong(const TModuleQuery &Query, const ESqlError &E)
+{
+    RaiseValueTooLong(Query, E);
 }
 
 qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)

@@ -10,11 +10,13 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 class TBaseDatabaseDataModule;
 class TClientDataSet;
 class TParams;
 class TSqlTransaction;
+class ESqlError;
 
 // Keys of records travel as 64-bit numbers everywhere.
 using RecNoArray = std::vector<qint64>;
@@ -113,6 +115,10 @@ public:
 
     // Logging through the session (or the process log without one).
     void LogMessage(const QString &Msg, int Priority) const;
+    // For a text that has passed LogMasking::MaskSecrets already.
+    void LogMaskedMessage(const QString &MaskedMsg, int Priority) const;
+    // Whether the log keeps lines of this priority (skip building others).
+    static bool LogKeeps(int Priority);
 
     // Transactions: each write operation runs in the session's read-write
     // transaction named after it.
@@ -135,6 +141,9 @@ public:
     void OpenQuery(TModuleQuery &Query, bool AllowCancel);
     // Executes a writing query; returns the affected rows.
     qint64 ExecuteQuery(TModuleQuery &Query);
+    // Raises "A value is too long for its field" (naming the parameter when
+    // it can) when E is the engine's truncation error of Query; else returns.
+    static void RaiseIfValueTooLong(const TModuleQuery &Query, const ESqlError &E);
     void RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg, const QString &CancelMsg);
     // Between result rows: at most one report per 6 seconds unless Force;
     // raises ECancelQueryException "Query Processing Cancelled" on a cancel.
@@ -243,6 +252,9 @@ protected:
 private:
     TBaseDatabaseDataModule *m_dataModule = nullptr;
     QString m_name;
+    // The demangled name, made once per dynamic type.
+    mutable const std::type_info *m_classType = nullptr;
+    mutable QString m_className;
     int m_refCount = 0;
     int m_databaseConnectionCount = 0;
     TLocalQueryStatusCallbackMethod m_localCallback;

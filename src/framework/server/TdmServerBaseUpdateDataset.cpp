@@ -6,6 +6,8 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/sql/ESqlError.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
 #include <QRegularExpression>
 
 namespace {
@@ -248,7 +250,7 @@ void TdmServerBaseUpdateDataset::EndApplyUpdates()
     } else {
         CommitDBTransaction(QStringLiteral("ApplyUpdates"));
         if (!CachedDatasetName.isEmpty())
-            CachePool().ForceAgencyCachedDataRefresh(DatabaseDM().AliasName(), CachedDatasetName);
+            CachePool().ForceAgencyCachedDataRefresh(DatabaseDM().AgencySettingsTag(), CachedDatasetName);
     }
 }
 
@@ -267,7 +269,17 @@ qint64 TdmServerBaseUpdateDataset::ApplyUpdates(TClientDataSet &Delta)
     }
     RunUpdateStep(QStringLiteral("ApplyUpdates"), [&] {
         std::unique_ptr<TClientDataSet> changes = Delta.Delta();
-        WalkDelta(*changes, VeskoFieldDefs());
+        const bool outer = !m_holdRows;
+        m_holdRows = true;
+        try {
+            WalkDelta(*changes, VeskoFieldDefs());
+            FlushPendingRows();
+        } catch (...) {
+            DropPendingRows();
+            m_holdRows = !outer;
+            throw;
+        }
+        m_holdRows = !outer;
     });
     return m_providerRecNo;
 }
@@ -339,13 +351,17 @@ void TdmServerBaseUpdateDataset::ProcessRecordUpdate(TClientDataSet &Delta, TUpd
         defs->OnProcessUpdates(Delta, UpdateKind, *defs, Applied);
     else
         ProcessDeltasFromFieldDefs(Delta, UpdateKind, *defs);
-    if (defs->OnAfterProcessUpdates)
+    if (defs->OnAfterProcessUpdates) {
+        // The event sees the row written, as without batches.
+        FlushPendingRows();
         defs->OnAfterProcessUpdates(Delta, UpdateKind, *defs, Applied);
+    }
 }
 
 void TdmServerBaseUpdateDataset::ProcessDeltasFromFieldDefs(TClientDataSet &Delta, TUpdateKind UpdateKind,
                                                             TVeskoFieldDefs &FieldDefs)
 {
+    ++m_processDepth;
     try {
         if (UpdateKind == ukInsert && FieldDefs.Flags.Contains(tdfInsert))
             InsertRecordFromFieldDefs(Delta, FieldDefs);
@@ -354,9 +370,11 @@ void TdmServerBaseUpdateDataset::ProcessDeltasFromFieldDefs(TClientDataSet &Delt
         else if (UpdateKind == ukDelete && FieldDefs.Flags.Contains(tdfDelete))
             DeleteRecordFromFieldDefs(Delta, FieldDefs);
     } catch (const std::exception &e) {
+        --m_processDepth;
         LogMessage(ClassName() + QStringLiteral(".ProcessDeltasFromFieldDefs Error: ") + QString::fromUtf8(e.what()), 2);
         throw;
     }
+    --m_processDepth;
 }
 
 void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs)
@@ -372,6 +390,8 @@ void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta
         if (f.Flags.Contains(tffDefault) || q.Param(f.Name).isNull())
             q.SetParam(f.Name, f.DefaultValue);
     }
+    if (HoldRow(q, true, FieldDefs.TableName))
+        return;
     LogQueryStart(q);
     LogQueryParams(q);
     if (ExecuteQuery(q) != 1)
@@ -385,6 +405,8 @@ void TdmServerBaseUpdateDataset::UpdateRecordFromFieldDefs(TClientDataSet &Delta
     if (!q.HasSQL())
         throw Exception(QStringLiteral("Update Query Not Defined for ") + FieldDefs.Name());
     SetParamsFromDeltaExcept(q, Delta, ExceptNames);
+    if (HoldRow(q, false, FieldDefs.TableName))
+        return;
     LogQueryStart(q);
     LogQueryParams(q);
     // No row or several rows: changed or deleted by someone else, or another agency's.
@@ -399,6 +421,112 @@ void TdmServerBaseUpdateDataset::DeleteRecordFromFieldDefs(TClientDataSet &Delta
         throw Exception(QStringLiteral("Delete Query Not Defined for ") + FieldDefs.Name());
     SetParamsFromOldValues(q, Delta);
     ExecuteDeleteQuery(q);
+}
+
+bool TdmServerBaseUpdateDataset::HoldRow(TModuleQuery &Query, bool Insert, const QString &TableName)
+{
+    if (!m_holdRows || !BatchRows)
+        return false;
+    TSqlTransaction &t = QueryTransaction(Query);
+    if (m_pending.Query && (m_pending.Query != &Query || m_pending.Insert != Insert || m_pending.Transaction != &t))
+        FlushPendingRows();
+    if (!m_pending.Query) {
+        // Another module's rows of the same transaction go first.
+        t.RunPendingWork();
+        // The text is logged once for the batch, each row's values as before.
+        LogQueryStart(Query);
+        m_pending.Query = &Query;
+        m_pending.Transaction = &t;
+        m_pending.Insert = Insert;
+        m_pending.TableName = TableName;
+        t.SetPendingWork([this] { FlushPendingRows(); });
+    }
+    LogQueryParams(Query);
+    QVariantList row;
+    row.reserve(Query.ParamNames().size());
+    for (const QString &n : Query.ParamNames())
+        row << Query.ParamRef(n);
+    m_pending.Rows << std::move(row);
+    // Bounded, so a large save holds little memory.
+    constexpr int kMaxPendingRows = 2000;
+    if (m_pending.Rows.size() >= kMaxPendingRows)
+        FlushPendingRows();
+    return true;
+}
+
+void TdmServerBaseUpdateDataset::DropPendingRows()
+{
+    if (m_pending.Transaction && m_pending.Transaction->IsActive())
+        m_pending.Transaction->DropPendingWork();
+    m_pending = TPendingRows();
+}
+
+void TdmServerBaseUpdateDataset::FlushPendingRows()
+{
+    if (!m_pending.Query)
+        return;
+    TPendingRows p = std::move(m_pending);
+    m_pending = TPendingRows();
+    p.Transaction->DropPendingWork();
+    TModuleQuery &q = *p.Query;
+    // The query keeps the values of the last row, as after running row by row.
+    const QVariantMap last = q.Values();
+    TSqlStatement &st = q.Bind(*p.Transaction);
+    // The statement's parameter order is the query's; mapped by name all the same.
+    QList<QVariantList> rows;
+    const QStringList &names = q.ParamNames();
+    if (st.ParamNames().size() == names.size()) {
+        QList<int> at;
+        bool same = true;
+        for (int i = 0; i < names.size(); ++i) {
+            at << names.indexOf(st.ParamNames()[i].toUpper());
+            same = same && at.back() == i;
+        }
+        if (same) {
+            rows = std::move(p.Rows);
+        } else {
+            for (const QVariantList &r : p.Rows) {
+                QVariantList v;
+                for (int j : at)
+                    v << (j >= 0 ? r.value(j) : QVariant());
+                rows << v;
+            }
+        }
+    } else {
+        rows = std::move(p.Rows);
+    }
+    auto fail = [&](int Row, const std::function<void()> &Raise) {
+        // The failing row's values, so the message names its field.
+        for (int i = 0; i < names.size(); ++i)
+            q.SetParam(names[i], rows.value(Row).value(i));
+        try {
+            Raise();
+        } catch (const std::exception &e) {
+            if (m_processDepth == 0)
+                LogMessage(ClassName() + QStringLiteral(".ProcessDeltasFromFieldDefs Error: ") + QString::fromUtf8(e.what()),
+                           2);
+            throw;
+        }
+    };
+    QList<qint64> counts;
+    try {
+        counts = st.ExecuteBatch(rows);
+    } catch (const ESqlError &e) {
+        const int row = e.BatchRow() >= 0 ? e.BatchRow() : 0;
+        fail(row, [&] {
+            const ESqlError single(e.RowMessage(), e.Kind(), e.ErrorCode(), e.SqlState(), e.AllCodes());
+            RaiseIfValueTooLong(q, single);
+            SqlErrors::Raise(single.Message(), single.Kind(), single.ErrorCode(), single.SqlState(), single.AllCodes());
+        });
+    }
+    for (int i = 0; i < counts.size(); ++i)
+        if (counts[i] != 1)
+            fail(i, [&] {
+                throw Exception((p.Insert ? QStringLiteral("Error Inserting ") : QStringLiteral("Error Updating ")) +
+                                p.TableName);
+            });
+    for (auto it = last.constBegin(); it != last.constEnd(); ++it)
+        q.SetParam(it.key(), it.value());
 }
 
 qint64 TdmServerBaseUpdateDataset::ExecuteDeleteQuery(TModuleQuery &Query)

@@ -32,6 +32,11 @@ public:
     TClientDataSet CopyCDSQuery;
     // Replaces the standard key-and-default handling of each delta row.
     TUpdateDataRowEvent OnUpdateDataRow;
+    // Rows of the standard inserts and updates of one statement go to the
+    // database as one batch (pipelined on PostgreSQL): a row's error then
+    // comes when its batch runs, before the next other statement, savepoint,
+    // commit or after-update event. Off sends each row at once.
+    bool BatchRows = true;
 
     // Server methods.
     // Applies every change of Delta (a dataset with its change log) in one
@@ -118,6 +123,25 @@ private:
         std::unique_ptr<TModuleQuery> Insert, Update, Delete;
     };
     std::map<const TVeskoFieldDefs *, TOwnedQueries> m_childQueries;
+    // Rows of one statement held back while a delta is walked, to run as one
+    // batch (pipelined on PostgreSQL). They go before any other statement,
+    // savepoint or commit of the transaction, before an after-update event
+    // and at the end of the walk; a failing row raises as it would alone.
+    struct TPendingRows
+    {
+        TModuleQuery *Query = nullptr;
+        TSqlTransaction *Transaction = nullptr;
+        bool Insert = true;
+        QString TableName;
+        QList<QVariantList> Rows; // values in the query's parameter order
+    };
+    // Queues the query's current values; false when rows are not held back now.
+    bool HoldRow(TModuleQuery &Query, bool Insert, const QString &TableName);
+    void FlushPendingRows();
+    void DropPendingRows();
+    bool m_holdRows = false;
+    int m_processDepth = 0;
+    TPendingRows m_pending;
     // Keys reserved for the new rows of the apply in progress, per generator:
     // next value and how many are left.
     void ReserveKeys(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, QHash<QString, qint64> &Counts);

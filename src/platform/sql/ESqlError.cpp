@@ -115,6 +115,12 @@ void SqlErrors::Raise(const QString &message, TSqlErrorKind kind, qint64 errorCo
     }
 }
 
+QString ESqlError::RowMessage() const
+{
+    const QString prefix = QStringLiteral("Batch row %1: ").arg(m_batchRow);
+    return m_batchRow >= 0 && Message().startsWith(prefix) ? Message().mid(prefix.size()) : Message();
+}
+
 void SqlErrors::RaiseForBatchRow(const ESqlError &error, int row)
 {
     Raise(QStringLiteral("Batch row %1: %2").arg(row).arg(error.Message()), error.Kind(), error.ErrorCode(),

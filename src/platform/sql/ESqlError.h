@@ -42,6 +42,8 @@ public:
     const QList<qint64> &AllCodes() const { return m_allCodes; }
     // The row of TSqlStatement::ExecuteBatch that failed, counted from 0; -1 otherwise.
     int BatchRow() const { return m_batchRow; }
+    // The engine's message without the "Batch row N: " of a batch row's error.
+    QString RowMessage() const;
 
     // True when the error is this code or one of the same kind: Matches(335544349)
     // holds for a unique-key violation whichever of its codes the engine gave.

@@ -104,6 +104,7 @@ auto TSqlStatement::Run(F &&body, const QList<QVariantList> *batch)
     TSqlConnection &c = m_transaction->Connection();
     std::lock_guard lock(c.Mutex());
     m_transaction->CheckActive();
+    m_transaction->RunPendingWork();
     m_result.reset();
     const bool log = c.LogStatements();
     if (log)

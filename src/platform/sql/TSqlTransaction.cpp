@@ -50,6 +50,7 @@ void TSqlTransaction::DetachStatements()
 
 void TSqlTransaction::Detach()
 {
+    m_pendingWork = nullptr;
     if (!m_connection)
         return;
     std::lock_guard lock(m_connection->Mutex());
@@ -84,10 +85,23 @@ void TSqlTransaction::Start()
         m_active = true;)
 }
 
+void TSqlTransaction::SetPendingWork(std::function<void()> work)
+{
+    m_pendingWork = std::move(work);
+}
+
+void TSqlTransaction::RunPendingWork()
+{
+    // Taken first: the work runs statements of this transaction itself.
+    if (std::function<void()> work = std::exchange(m_pendingWork, nullptr))
+        work();
+}
+
 void TSqlTransaction::Commit()
 {
     VESKO_SQL_GUARD(
         CheckActive();
+        RunPendingWork();
         // The transaction is over whether the commit succeeds or not.
         m_active = false;
         // Firebird applies schema changes, and takes the locks they need, at
@@ -106,6 +120,7 @@ void TSqlTransaction::Rollback()
         CheckActive();
         m_active = false;
         m_schemaChanged = false;
+        m_pendingWork = nullptr;
         DoRollback();)
 }
 
@@ -124,19 +139,19 @@ void TSqlTransaction::SchemaChanging()
 void TSqlTransaction::Savepoint(const QString &name)
 {
     SqlNames::CheckIdentifier(name, "savepoint");
-    VESKO_SQL_GUARD(CheckActive(); DoExecuteDirect(QStringLiteral("SAVEPOINT ") + name);)
+    VESKO_SQL_GUARD(CheckActive(); RunPendingWork(); DoExecuteDirect(QStringLiteral("SAVEPOINT ") + name);)
 }
 
 void TSqlTransaction::RollbackToSavepoint(const QString &name)
 {
     SqlNames::CheckIdentifier(name, "savepoint");
-    VESKO_SQL_GUARD(CheckActive(); DoExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);)
+    VESKO_SQL_GUARD(CheckActive(); RunPendingWork(); DoExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);)
 }
 
 void TSqlTransaction::ReleaseSavepoint(const QString &name)
 {
     SqlNames::CheckIdentifier(name, "savepoint");
-    VESKO_SQL_GUARD(CheckActive(); DoExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ") + name);)
+    VESKO_SQL_GUARD(CheckActive(); RunPendingWork(); DoExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ") + name);)
 }
 
 std::unique_ptr<TSqlStatement> TSqlTransaction::Prepare(const QString &sql)
@@ -152,6 +167,7 @@ void TSqlTransaction::ExecuteDirect(const QString &sql)
 {
     VESKO_SQL_GUARD(
         CheckActive();
+        RunPendingWork();
         if (m_connection->LogStatements())
             SqlStatementLog::Write(QStringLiteral("RunQuery [SQL] ") + sql, 0);
         const bool schemaChange = TSqlStatementCache::ChangesSchema(sql);

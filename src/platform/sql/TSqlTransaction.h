@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
@@ -53,6 +55,16 @@ public:
     // connection of the process keeps, before it runs and again at commit.
     void ExecuteDirect(const QString &sql);
 
+    // Work the caller holds back, such as rows waiting to go as one batch:
+    // it runs before the next statement, savepoint or commit of this
+    // transaction, once, and a rollback drops it. Setting it replaces the
+    // work set before without running it.
+    void SetPendingWork(std::function<void()> work);
+    bool HasPendingWork() const { return static_cast<bool>(m_pendingWork); }
+    // Runs the held-back work now, if there is any.
+    void RunPendingWork();
+    void DropPendingWork() { m_pendingWork = nullptr; }
+
     // Advances the generator by Count at once and returns the first of the
     // Count values reserved for the caller; no other session receives any of them.
     qint64 ReserveGeneratorBlock(const QString &name, qint64 count = 1);
@@ -89,4 +101,5 @@ private:
     // A statement changed the schema: the caches are put out of date again at commit.
     bool m_schemaChanged = false;
     std::set<TSqlStatement *> m_statements;
+    std::function<void()> m_pendingWork;
 };

@@ -1,0 +1,206 @@
+#include "ServerTestModules.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "platform/sql/TSqlTransaction.h"
+#include <QRegularExpression>
+#include <QtTest>
+#include <map>
+
+using namespace ServerTestTables;
+
+// New and changed rows of one statement go to the database as one batch. A
+// failing row must raise what it raises when rows go one by one, leave
+// nothing saved, and statements run by events in between must see every
+// earlier row.
+class tst_ServerBatchedApply : public QObject
+{
+    Q_OBJECT
+    std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
+
+    TTestDatabase &Db(TSqlEngine e) { return *m_dbs.at(int(e)); }
+    void Exec(TSqlEngine e, const QString &Sql) { ServerTestTables::Exec(Db(e), Sql); }
+    qint64 Count(TSqlEngine e, const QString &Sql)
+    {
+        auto c = Db(e).Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        return t->SelectValue(Sql).toLongLong();
+    }
+    void Clear(TSqlEngine e)
+    {
+        Exec(e, "delete from SFW_ITEMLINE");
+        Exec(e, "delete from SFW_ITEM");
+    }
+
+    // Rows new items; the one at Bad carries the fault.
+    static QString Delta(TdmServerSfwItem &M, int Rows, int Bad, const QString &Fault)
+    {
+        auto ds = ClientDataset(M);
+        for (int i = 0; i < Rows; ++i) {
+            QString code = QStringLiteral("C%1").arg(i);
+            QString name = QStringLiteral("Item %1").arg(i);
+            if (i == Bad) {
+                if (Fault == QLatin1String("duplicate"))
+                    code = QStringLiteral("C0");
+                else if (Fault == QLatin1String("too long"))
+                    name = QString(41, QLatin1Char('n'));
+                else if (Fault == QLatin1String("null"))
+                    code.clear();
+            }
+            ds->Append();
+            ds->FieldByName("ITEMNO")->SetAsLargeInt(-2 - i);
+            if (!code.isEmpty())
+                ds->FieldByName("CODE")->SetAsString(code);
+            ds->FieldByName("NAME")->SetAsString(name);
+            ds->Post();
+        }
+        return DeltaJSON(*ds);
+    }
+
+    // Without the key PostgreSQL quotes from the failing row.
+    static QString WithoutKey(QString Message)
+    {
+        static const QRegularExpression key(QStringLiteral("contains \\(\\d+,"));
+        return Message.replace(key, QStringLiteral("contains (#,"));
+    }
+    static QString ApplyError(TdmServerSfwItem &M, const QString &Json)
+    {
+        try {
+            M.ApplyUpdatesJSON(Json);
+        } catch (const Exception &e) {
+            return WithoutKey(e.Message());
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("srvbatch"));
+            ServerTestTables::Create(*m_dbs[int(e)]);
+        }
+    }
+    void cleanupTestCase() { m_dbs.clear(); }
+
+    void failingRowRaisesAsAloneAndSavesNothing_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message"); // empty: the engine's own text
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " duplicate in the middle") << e << 5 << 3 << "duplicate" << "Item Code Already Exists.";
+            QTest::newRow(n + " too long first") << e << 4 << 0 << "too long"
+                                                 << TdmBaseDataSnap::ValueTooLongMessage("NAME", 40);
+            QTest::newRow(n + " missing value last") << e << 4 << 3 << "null" << "";
+            // Past the first batch: those rows are written and must go too.
+            QTest::newRow(n + " duplicate after a full batch") << e << 2600 << 2450 << "duplicate"
+                                                               << "Item Code Already Exists.";
+        }
+    }
+    void failingRowRaisesAsAloneAndSavesNothing()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, rows);
+        QFETCH(int, bad);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        Clear(engine);
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000001, 1, 'KEPT', 'Kept')");
+        auto session = ServerTestTables::Session(Db(engine));
+
+        TdmServerSfwItem alone;
+        alone.BatchRows = false;
+        alone.SetDatabaseDM(session.get());
+        const QString aloneError = ApplyError(alone, Delta(alone, rows, bad, fault));
+        QVERIFY(!aloneError.isEmpty());
+
+        TdmServerSfwItem batched;
+        batched.SetDatabaseDM(session.get());
+        const QString batchedError = ApplyError(batched, Delta(batched, rows, bad, fault));
+        QCOMPARE(batchedError, aloneError);
+        if (!message.isEmpty())
+            QCOMPARE(batchedError, message);
+        QCOMPARE(WithoutKey(batched.GetExceptionMsg()), batchedError);
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(1));
+        QCOMPARE(batched.DatabaseConnectionCount(), 0);
+
+        // The session works on, and the same rows without the fault go in.
+        QVERIFY(batched.ApplyUpdatesJSON(Delta(batched, rows, -1, QString())) > 0);
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(rows + 1));
+    }
+
+    // Events that run statements see the rows before them in the database,
+    // and the after-update event sees its own row.
+    void eventsSeeEarlierRows_data() { EngineRows(); }
+    void eventsSeeEarlierRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        m.CreateVeskoFieldDefs(m.VeskoFieldDefs());
+        QList<qint64> before, after;
+        auto count = [&] {
+            return session->ReadWriteTransaction()->SelectValue(QStringLiteral("select count(*) from SFW_ITEM")).toLongLong();
+        };
+        m.VeskoFieldDefs().OnBeforeProcessUpdates = [&](TClientDataSet &, TUpdateKind, TVeskoFieldDefs &, bool &) {
+            before << count();
+        };
+        const QString json = Delta(m, 4, -1, QString());
+        QVERIFY(m.ApplyUpdatesJSON(json) > 0);
+        QCOMPARE(before, (QList<qint64>{0, 1, 2, 3}));
+
+        Clear(engine);
+        m.VeskoFieldDefs().OnBeforeProcessUpdates = nullptr;
+        m.VeskoFieldDefs().OnAfterProcessUpdates = [&](TClientDataSet &, TUpdateKind, TVeskoFieldDefs &, bool &) {
+            after << count();
+        };
+        QVERIFY(m.ApplyUpdatesJSON(json) > 0);
+        QCOMPARE(after, (QList<qint64>{1, 2, 3, 4}));
+    }
+
+    // Changed rows share one statement as new rows do; a row changed by
+    // someone else in the meantime fails the save.
+    void changedRowsInOneBatch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("oneGone");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " all there") << e << false;
+            QTest::newRow(n + " one deleted meanwhile") << e << true;
+        }
+    }
+    void changedRowsInOneBatch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, oneGone);
+        Clear(engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientDataset(m);
+        for (int i = 0; i < 5; ++i) {
+            Exec(engine, QStringLiteral("insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (%1, 1, 'K%1', 'Old')")
+                             .arg(900000100 + i));
+            AddItem(*ds, 900000100 + i, QStringLiteral("K%1").arg(900000100 + i), QStringLiteral("Old"));
+        }
+        ds->MergeChangeLog();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ds->Edit();
+            ds->FieldByName("NAME")->SetAsString(QStringLiteral("New"));
+            ds->Post();
+        }
+        if (oneGone)
+            Exec(engine, "delete from SFW_ITEM where ITEMNO=900000103");
+        const QString error = ApplyError(m, DeltaJSON(*ds));
+        QCOMPARE(error, oneGone ? QStringLiteral("Error Updating SFW_ITEM") : QString());
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM where NAME='New'"), oneGone ? qint64(0) : qint64(5));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ServerBatchedApply)
+#include "tst_ServerBatchedApply.moc"
