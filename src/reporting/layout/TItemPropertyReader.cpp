@@ -42,6 +42,22 @@ QStringList TItemPropertyReader::TakeBlock()
     return block;
 }
 
+bool TItemPropertyReader::ReadItemCommon(const QString &name, const QString &value, TLayoutItem &item)
+{
+    if (name == QLatin1String("PAGEALIGN")) {
+        const int v = ToInt(value);
+        if (v >= 0 && v <= 3)
+            item.SetPageAlign(TPageAlign(v));
+    } else if (name == QLatin1String("TAG")) {
+        item.SetTag(ToInt(value));
+    } else if (name == QLatin1String("INDEXNO")) {
+        item.SetIndexNo(ToInt(value));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int TItemPropertyReader::ToInt(const QString &value)
 {
     return PropertyValueText::TextToInt(value);

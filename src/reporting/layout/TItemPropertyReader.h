@@ -29,6 +29,10 @@ public:
     // are taken off left and top.
     void ApplyPosition(TLayoutItem &item) const;
 
+    // PAGEALIGN (0 to 3; other numbers ignored), TAG and INDEXNO, which every
+    // kind reads alike; false for other names.
+    static bool ReadItemCommon(const QString &name, const QString &value, TLayoutItem &item);
+
     // Integer value; raises EConvertError.
     static int ToInt(const QString &value);
 

@@ -83,20 +83,13 @@ void TSDGrid::LoadFromStrings(const QStringList &lines, int &index)
     TItemPropertyReader reader(lines, index);
     QString name, value;
     while (reader.Next(name, value)) {
-        if (name == QLatin1String("PAGEALIGN")) {
-            const int v = TItemPropertyReader::ToInt(value);
-            if (v >= 0 && v <= 3)
-                SetPageAlign(TPageAlign(v));
-        } else if (name == QLatin1String("TAG")) {
-            SetTag(TItemPropertyReader::ToInt(value));
+        if (TItemPropertyReader::ReadItemCommon(name, value, *this)) {
         } else if (name == QLatin1String("MAXROWS")) {
             SetMaxRows(TItemPropertyReader::ToInt(value));
         } else if (name == QLatin1String("TABORDER")) {
             SetTabOrder(TItemPropertyReader::ToInt(value));
         } else if (name == QLatin1String("COLUMNS") || name == QLatin1String("FIELDCOUNT")) {
             SetColCount(TItemPropertyReader::ToInt(value));
-        } else if (name == QLatin1String("INDEXNO")) {
-            SetIndexNo(TItemPropertyReader::ToInt(value));
         } else if (name == QLatin1String("CAPTION")) {
             SetCaption(value);
         } else if (name == QLatin1String("AVAILFIELDS")) {

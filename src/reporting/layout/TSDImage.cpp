@@ -223,14 +223,7 @@ void TSDImage::LoadFromStrings(const QStringList &lines, int &index)
     QImage image;
     QString name, value;
     while (reader.Next(name, value)) {
-        if (name == QLatin1String("PAGEALIGN")) {
-            const int a = TItemPropertyReader::ToInt(value);
-            if (a >= 0 && a <= 3)
-                SetPageAlign(TPageAlign(a));
-        } else if (name == QLatin1String("INDEXNO")) {
-            SetIndexNo(TItemPropertyReader::ToInt(value));
-        } else if (name == QLatin1String("TAG")) {
-            SetTag(TItemPropertyReader::ToInt(value));
+        if (TItemPropertyReader::ReadItemCommon(name, value, *this)) {
         } else if (name == QLatin1String("MERGEFIELD")) {
             // Read without the hint: it shows once a merge field is set.
             m_mergeField = value;

@@ -60,18 +60,11 @@ void TSDListViewFaux::LoadFromStrings(const QStringList &lines, int &index)
     QStringList fields, widths;
     QString name, value;
     while (reader.Next(name, value)) {
-        if (name == QLatin1String("PAGEALIGN")) {
-            const int v = TItemPropertyReader::ToInt(value);
-            if (v >= 0 && v <= 3)
-                SetPageAlign(TPageAlign(v));
-        } else if (name == QLatin1String("TAG")) {
-            SetTag(TItemPropertyReader::ToInt(value));
+        if (TItemPropertyReader::ReadItemCommon(name, value, *this)) {
         } else if (name == QLatin1String("MAXROWS")) {
             SetMaxRows(TItemPropertyReader::ToInt(value));
         } else if (name == QLatin1String("TABORDER")) {
             SetTabOrder(TItemPropertyReader::ToInt(value));
-        } else if (name == QLatin1String("INDEXNO")) {
-            SetIndexNo(TItemPropertyReader::ToInt(value));
         } else if (name == QLatin1String("CAPTION")) {
             SetCaption(value);
         } else if (name == QLatin1String("TABLENAME")) {

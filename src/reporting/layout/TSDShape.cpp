@@ -124,12 +124,7 @@ void TSDShape::LoadFromStrings(const QStringList &lines, int &index)
     auto inRange = [](int v, int last) { return v >= 0 && v <= last; };
     QString name, value;
     while (reader.Next(name, value)) {
-        if (name == QLatin1String("PAGEALIGN")) {
-            const int v = TItemPropertyReader::ToInt(value);
-            if (inRange(v, 3))
-                SetPageAlign(TPageAlign(v));
-        } else if (name == QLatin1String("TAG")) {
-            SetTag(TItemPropertyReader::ToInt(value));
+        if (TItemPropertyReader::ReadItemCommon(name, value, *this)) {
         } else if (name == QLatin1String("SHAPETYPE")) {
             const int v = TItemPropertyReader::ToInt(value);
             if (inRange(v, 5))
@@ -148,8 +143,6 @@ void TSDShape::LoadFromStrings(const QStringList &lines, int &index)
                 m_pen.Style = TPenStyle(v);
         } else if (name == QLatin1String("PENWIDTH")) {
             m_pen.Width = TItemPropertyReader::ToInt(value);
-        } else if (name == QLatin1String("INDEXNO")) {
-            SetIndexNo(TItemPropertyReader::ToInt(value));
         } else {
             // "PENMODE" is written but not read: shapes always draw in copy mode.
             reader.ReadPosition(name, value);

@@ -286,10 +286,7 @@ bool TSDText::ReadProperty(const QString &name, const QString &value, TItemPrope
         } else {
             SetCaption(PropertyValueText::UnquoteText(value));
         }
-    } else if (name == QLatin1String("INDEXNO")) {
-        SetIndexNo(TItemPropertyReader::ToInt(value));
-    } else if (name == QLatin1String("TAG")) {
-        SetTag(TItemPropertyReader::ToInt(value));
+    } else if (TItemPropertyReader::ReadItemCommon(name, value, *this)) {
     } else if (name == QLatin1String("FONT.NAME")) {
         m_font.Name = PropertyValueText::UnquoteText(value);
     } else if (name == QLatin1String("FONT.SIZE")) {
@@ -308,10 +305,6 @@ bool TSDText::ReadProperty(const QString &name, const QString &value, TItemPrope
         const int a = TItemPropertyReader::ToInt(value);
         if (a >= 0 && a <= 2)
             SetAlignment(TAlignment(a));
-    } else if (name == QLatin1String("PAGEALIGN")) {
-        const int a = TItemPropertyReader::ToInt(value);
-        if (a >= 0 && a <= 3)
-            SetPageAlign(TPageAlign(a));
     } else if (name == QLatin1String("WORDWRAP")) {
         SetWordWrap(PropertyValueText::TextToBool(value));
     } else if (name == QLatin1String("REMOVEBLANKS")) {

@@ -82,19 +82,8 @@ TfmBmpDesigner::TfmBmpDesigner(QWidget *owner)
     options->addWidget(lbMergeField, 3, 0);
     options->addWidget(cbMergeField, 3, 1);
 
-    auto *buttons = new QHBoxLayout;
-    main->addLayout(buttons);
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    ItemDialogLook::AddOkCancel(this, main, true, false, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &TfmBmpDesigner::BtnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Created();
 }

@@ -101,19 +101,7 @@ TfmGridDesigner::TfmGridDesigner(QWidget *owner)
     fieldsLayout->addWidget(veSelectedFields, 1);
     pcPages->addTab(fields, QStringLiteral("Fields"));
 
-    auto *buttons = new QHBoxLayout;
-    main->addLayout(buttons);
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ItemDialogLook::AddOkCancel(this, main, true, true, btnOk, btnCancel);
 }
 
 QString TfmGridDesigner::GridName() const

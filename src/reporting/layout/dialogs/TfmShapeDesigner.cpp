@@ -3,6 +3,7 @@
 #include "reporting/layout/LayoutColor.h"
 #include "reporting/layout/PropertyValueText.h"
 #include "reporting/layout/TSDShape.h"
+#include "reporting/layout/dialogs/ItemDialogLook.h"
 #include "reporting/layout/dialogs/TItemDimensionBlock.h"
 
 #include <QComboBox>
@@ -105,19 +106,7 @@ TfmShapeDesigner::TfmShapeDesigner(QWidget *owner)
     sSample->setObjectName(QStringLiteral("sSample"));
     sSample->SetBounds(8, 8, 65, 65);
 
-    auto *buttons = new QHBoxLayout;
-    main->addLayout(buttons);
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ItemDialogLook::AddOkCancel(this, main, true, true, btnOk, btnCancel);
 
     UpdateSampleSettings();
     for (QComboBox *box : {cbShape, cbBrushColor, cbBrushStyle, cbPenColor, cbPenStyle})

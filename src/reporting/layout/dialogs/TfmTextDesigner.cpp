@@ -102,20 +102,8 @@ TfmTextDesigner::TfmTextDesigner(QWidget *owner)
     connect(btnFont, &QPushButton::clicked, this, &TfmTextDesigner::btnFontClick);
     connect(btnMergeFields, &QPushButton::clicked, this, &TfmTextDesigner::btnMergeFieldsClick);
 
-    auto *buttons = new QHBoxLayout;
-    main->addLayout(buttons);
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
     // Enter belongs to the memo here: OK is not the default button.
-    btnOk->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ItemDialogLook::AddOkCancel(this, main, false, true, btnOk, btnCancel);
 
     SetFont(TItemFont());
     Created();
