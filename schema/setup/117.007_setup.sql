@@ -281,3 +281,8 @@ create table QMPLookupItem (
 );
 
 create index IX_QMPLookupItem_Cat on QMPLookupItem (Agency_LinkNo, QMPLookupCat_LinkNo);
+
+--@ postgres
+-- The one-row table that %GENERICTABLENAME% names on this engine, for the
+-- "(select 1 from <one row> where exists ...)" columns of the setup lists.
+create view DUAL as select cast('X' as varchar(1)) as Dummy;
