@@ -2,6 +2,7 @@
 #include "TestLayoutSection.h"
 
 #include "controls/TDecimalEdit.h"
+#include "foundation/translation/TranslationManager.h"
 #include "platform/Exception.h"
 #include "reporting/layout/TSDGrid.h"
 #include "reporting/layout/TSDImage.h"
@@ -66,6 +67,7 @@ private slots:
     void emptyPictureRefusesOk();
     void pictureChecks_data();
     void pictureChecks();
+    void pictureMessagesTranslated();
     void stretchHalvesSize_data();
     void stretchHalvesSize();
     void pictureMergeFieldChoice();
@@ -346,6 +348,24 @@ void tst_LayoutItemDialogs::pictureChecks()
     dialog.Dimensions().edWidth->setText(width);
     dialog.Dimensions().edHeight->setText(height);
     QTEST(dialog.CheckValues(), "message");
+}
+
+void tst_LayoutItemDialogs::pictureMessagesTranslated()
+{
+    TTranslationManager &tm = Translate::TranslationManager();
+    tm.LoadTranslations();
+    const QString english = QStringLiteral("Please provide an image Width greater than zero");
+    auto setText = [&](const QString &text) {
+        tm.AddUpdateString(QStringLiteral("Layout"), QStringLiteral("PROVIDEIMAGEWIDTHMSG"), tm.CurrentLanguageCode(),
+            tm.CurrentCountryCode(), tm.CurrentCountryNo(), text);
+    };
+    setText(QStringLiteral("Width, please"));
+    TfmBmpDesigner dialog;
+    dialog.SetPicture(Picture(3, 3));
+    const QString message = dialog.CheckValues();
+    setText(english);
+    QCOMPARE(message, QStringLiteral("Width, please"));
+    QCOMPARE(dialog.CheckValues(), english);
 }
 
 void tst_LayoutItemDialogs::stretchHalvesSize_data()
