@@ -97,17 +97,39 @@ QString TDebugLog::stampNow() const
     const qint64 day = localMs >= 0 ? localMs / dayMs : (localMs - dayMs + 1) / dayMs;
     const int msOfDay = int(localMs - day * dayMs);
     const QDate d = QDate::fromJulianDay(day + 2440588);
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                          msOfDay / 3600000, msOfDay / 60000 % 60, msOfDay / 1000 % 60, msOfDay % 1000);
+    if (d.year() < 1000 || d.year() > 9999)
+        return Timestamp(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime));
+    // "yyyy-MM-ddTHH:mm:ss.zzz" and "Z" or "+hh:mm", digit by digit.
+    char16_t buf[29];
+    int n = 0;
+    auto put = [&](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buf[n + i] = char16_t(u'0' + value % 10);
+        n += digits;
+    };
+    put(d.year(), 4);
+    buf[n++] = u'-';
+    put(d.month(), 2);
+    buf[n++] = u'-';
+    put(d.day(), 2);
+    buf[n++] = u'T';
+    put(msOfDay / 3600000, 2);
+    buf[n++] = u':';
+    put(msOfDay / 60000 % 60, 2);
+    buf[n++] = u':';
+    put(msOfDay / 1000 % 60, 2);
+    buf[n++] = u'.';
+    put(msOfDay % 1000, 3);
     if (cache.OffsetSecs == 0) {
-        std::snprintf(buf + n, sizeof buf - size_t(n), "Z");
+        buf[n++] = u'Z';
     } else {
         const int minutes = std::abs(cache.OffsetSecs) / 60;
-        std::snprintf(buf + n, sizeof buf - size_t(n), "%c%02d:%02d", cache.OffsetSecs < 0 ? '-' : '+', minutes / 60,
-                      minutes % 60);
+        buf[n++] = cache.OffsetSecs < 0 ? u'-' : u'+';
+        put(minutes / 60, 2);
+        buf[n++] = u':';
+        put(minutes % 60, 2);
     }
-    return QString::fromLatin1(buf);
+    return QString(reinterpret_cast<const QChar *>(buf), n);
 }
 
 void TDebugLog::push(Queue &q, const QString &line, size_t bound)

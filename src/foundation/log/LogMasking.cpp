@@ -81,8 +81,23 @@ QString cardDigits(const QString &text, const QVarLengthArray<TDigitGroup, 8> &g
 
 bool mayHoldPassword(const QString &text)
 {
-    return text.contains(QLatin1String("pass"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("pwd"), Qt::CaseInsensitive);
+    // One pass over plain ASCII (every log line goes through here); other
+    // text takes Qt's case folding.
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    auto lower = [](char16_t ch) { return ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch; };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] >= 0x80)
+            return text.contains(QLatin1String("pass"), Qt::CaseInsensitive) ||
+                   text.contains(QLatin1String("pwd"), Qt::CaseInsensitive);
+        if (lower(c[i]) != u'p')
+            continue;
+        if (i + 3 < n && lower(c[i + 1]) == u'a' && lower(c[i + 2]) == u's' && lower(c[i + 3]) == u's')
+            return true;
+        if (i + 2 < n && lower(c[i + 1]) == u'w' && lower(c[i + 2]) == u'd')
+            return true;
+    }
+    return false;
 }
 } // namespace
 

@@ -281,6 +281,7 @@ void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Ti
         const QString line = Query.MaskedStartLine(Title.isEmpty() ? Name() : QString(), Title);
         LogMaskedMessage(line, 0);
         m_logQueryMsg = line;
+        m_logQueryStartSize = line.size();
     }
     m_queryTimer.start();
 }
@@ -309,6 +310,9 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
             line += QLatin1Char('=') + v.toString();
     }
     LogMessage(line, 0);
+    // Rows logged under one start line (a batch) keep only the last values
+    // for a [Slow] line.
+    m_logQueryMsg.truncate(m_logQueryStartSize);
     m_logQueryMsg += QStringLiteral("\r\n") + line;
 }
 

@@ -246,6 +246,7 @@ protected:
     QString m_exceptionMsg;
     qint64 m_exceptionSQLCode = 0;
     QString m_logQueryMsg;
+    qsizetype m_logQueryStartSize = 0;
     QElapsedTimer m_queryTimer;
     QElapsedTimer m_lastCancelCheck;
 

@@ -6,6 +6,7 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/sql/ESqlError.h"
+#include "platform/dataset/RowStore.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 #include <QRegularExpression>
@@ -25,6 +26,17 @@ TdmServerBaseUpdateDataset *ModuleOf(const TVeskoFieldDefs &Defs)
 {
     return Defs.ServerDM ? dynamic_cast<TdmServerBaseUpdateDataset *>(static_cast<TdmServerBaseDataset *>(Defs.ServerDM))
                          : nullptr;
+}
+
+// Whether the current row holds nested rows, read from its cell: opening the
+// nested dataset of a row that has none first gives it an empty table.
+bool HasNestedRows(const TClientDataSet &Ds, const TField &Field)
+{
+    const QVariant cell = Ds.GetFieldData(Field.Index());
+    if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
+        return false;
+    const TRowStorePtr store = cell.value<TRowStorePtr>();
+    return store && store->RowCount() > 0;
 }
 
 void ForEachChildList(TVeskoFieldDefs &Defs, const std::function<void(TVeskoFieldDefs &)> &Work)
@@ -323,6 +335,8 @@ void TdmServerBaseUpdateDataset::WalkDelta(TClientDataSet &Delta, TVeskoFieldDef
             TField *f = Delta.Fields(i);
             if (f->DataType() != ftDataSet)
                 continue;
+            if (!HasNestedRows(Delta, *f))
+                continue;
             const TVeskoFieldDef *def = FieldDefs.FindField(f->FieldName());
             TClientDataSet *nested = static_cast<TDataSetField *>(f)->NestedDataSet();
             if (def && def->ChildDefs() && nested && nested->Active() && nested->RecordCount() > 0)
@@ -552,9 +566,7 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
     const TUpdateStatus status = Delta.UpdateStatus();
     if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
         value = NextKey(def->GeneratorName());
-        Delta.Edit();
-        key->SetAsLargeInt(value);
-        Delta.Post();
+        WriteNewRowValue(Delta, [&] { key->SetAsLargeInt(value); });
     } else if (status != usDeleted) {
         value = key->IsNull() ? 0 : qMax<qint64>(key->AsLargeInt(), 0);
     }
@@ -574,18 +586,15 @@ void TdmServerBaseUpdateDataset::CopyKeyToChildren(TClientDataSet &Delta, TVesko
             if (f.ParentField != &KeyDef)
                 continue;
             TField *link = ds.FindField(f.Name);
-            if (link && (link->IsNull() || link->AsLargeInt() <= 0)) {
-                ds.Edit();
-                link->SetAsLargeInt(Key);
-                ds.Post();
-            }
+            if (link && (link->IsNull() || link->AsLargeInt() <= 0))
+                WriteNewRowValue(ds, [&] { link->SetAsLargeInt(Key); });
         }
     };
     setLinks(Delta, FieldDefs);
     std::function<void(TClientDataSet &, TVeskoFieldDefs &)> nestedWalk = [&](TClientDataSet &ds, TVeskoFieldDefs &defs) {
         for (int i = 0; i < ds.FieldCount(); ++i) {
             TField *f = ds.Fields(i);
-            if (f->DataType() != ftDataSet)
+            if (f->DataType() != ftDataSet || !HasNestedRows(ds, *f))
                 continue;
             TVeskoFieldDef *def = defs.FindField(f->FieldName());
             TClientDataSet *nested = static_cast<TDataSetField *>(f)->NestedDataSet();
@@ -599,6 +608,25 @@ void TdmServerBaseUpdateDataset::CopyKeyToChildren(TClientDataSet &Delta, TVesko
         }
     };
     nestedWalk(Delta, FieldDefs);
+}
+
+void TdmServerBaseUpdateDataset::WriteNewRowValue(TClientDataSet &DataSet, const std::function<void()> &Write)
+{
+    const bool unlogged = m_ownDeltaRoot && DataSet.Store() && DataSet.Store()->RootStore() == m_ownDeltaRoot &&
+                          DataSet.UpdateStatus() == usInserted && DataSet.LogChanges();
+    if (unlogged)
+        DataSet.SetLogChanges(false);
+    try {
+        DataSet.Edit();
+        Write();
+        DataSet.Post();
+    } catch (...) {
+        if (unlogged)
+            DataSet.SetLogChanges(true);
+        throw;
+    }
+    if (unlogged)
+        DataSet.SetLogChanges(true);
 }
 
 void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, bool TopLevel)
@@ -621,16 +649,13 @@ void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVesko
             }
             if (DataSet.UpdateStatus() == usInserted && !f.DefaultValue.isEmpty() && f.DataType != ftDataSet) {
                 TField *field = DataSet.FindField(f.Name);
-                if (field && field->IsNull()) {
-                    DataSet.Edit();
-                    field->SetAsString(f.DefaultValue);
-                    DataSet.Post();
-                }
+                if (field && field->IsNull())
+                    WriteNewRowValue(DataSet, [&] { field->SetAsString(f.DefaultValue); });
             }
         }
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             TField *field = DataSet.Fields(i);
-            if (field->DataType() != ftDataSet)
+            if (field->DataType() != ftDataSet || !HasNestedRows(DataSet, *field))
                 continue;
             TVeskoFieldDef *def = FieldDefs.FindField(field->FieldName());
             TClientDataSet *nested = static_cast<TDataSetField *>(field)->NestedDataSet();
@@ -658,7 +683,7 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
         }
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             TField *field = DataSet.Fields(i);
-            if (field->DataType() != ftDataSet)
+            if (field->DataType() != ftDataSet || !HasNestedRows(DataSet, *field))
                 continue;
             TVeskoFieldDef *def = FieldDefs.FindField(field->FieldName());
             TClientDataSet *nested = static_cast<TDataSetField *>(field)->NestedDataSet();
@@ -709,7 +734,15 @@ qint64 TdmServerBaseUpdateDataset::ApplyUpdatesJSON(const QString &DeltaDatasetJ
     delta.CreateDataSet();
     if (!TDatasetJSONConverter::JSONObjectToDeltaDataset(parsed.AsObject(), delta, &VeskoFieldDefs()))
         return 0;
-    return ApplyUpdates(delta);
+    const TRowStore *outer = std::exchange(m_ownDeltaRoot, delta.Store()->RootStore());
+    try {
+        const qint64 key = ApplyUpdates(delta);
+        m_ownDeltaRoot = outer;
+        return key;
+    } catch (...) {
+        m_ownDeltaRoot = outer;
+        throw;
+    }
 }
 
 void TdmServerBaseUpdateDataset::InternalDeleteRecord(qint64 RecNo, QString &Result)

@@ -6,6 +6,7 @@
 #include <map>
 
 class ESqlError;
+class TRowStore;
 
 // The base of server modules that also write their table. The client sends
 // the changes of its dataset (inserted, modified and deleted rows, nested
@@ -139,6 +140,10 @@ private:
     bool HoldRow(TModuleQuery &Query, bool Insert, const QString &TableName);
     void FlushPendingRows();
     void DropPendingRows();
+    // Edit, Write, Post on a new row of the delta. In the delta made from a
+    // client's text nobody undoes changes: there the write keeps no undo entry.
+    void WriteNewRowValue(TClientDataSet &DataSet, const std::function<void()> &Write);
+    const TRowStore *m_ownDeltaRoot = nullptr;
     bool m_holdRows = false;
     int m_processDepth = 0;
     TPendingRows m_pending;
