@@ -1,0 +1,58 @@
+#include "controls/ControlErrors.h"
+
+#include "platform/Exception.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
+
+namespace ControlErrors {
+
+namespace {
+THandler& Current()
+{
+    static THandler H;
+    return H;
+}
+} // namespace
+
+void ShowMessage(QWidget* Parent, const QString& Message)
+{
+    if (Current()) {
+        Current()(Parent, Message);
+        return;
+    }
+    QMessageBox::critical(Parent ? Parent->window() : nullptr, QApplication::applicationDisplayName(), Message);
+}
+
+QString MessageOf(const std::exception& E)
+{
+    if (const auto* X = dynamic_cast<const Exception*>(&E))
+        return X->Message();
+    return QString::fromUtf8(E.what());
+}
+
+void Show(QWidget* Parent, const std::exception& E)
+{
+    ShowMessage(Parent, MessageOf(E));
+}
+
+bool Run(QWidget* Parent, const std::function<void()>& Action)
+{
+    try {
+        Action();
+        return true;
+    } catch (const std::exception& E) {
+        Show(Parent, E);
+        return false;
+    }
+}
+
+THandler SetHandler(THandler Handler)
+{
+    THandler Old = std::move(Current());
+    Current() = std::move(Handler);
+    return Old;
+}
+
+} // namespace ControlErrors

@@ -1,0 +1,231 @@
+#include "controls/TfmBaseDlg.h"
+
+#include "controls/FormTranslation.h"
+#include "controls/TBaseEdit.h"
+#include "controls/TDateEdit.h"
+#include "controls/TVKCustomEdit.h"
+#include "controls/TfrmBase.h"
+#include "platform/Exception.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTextEdit>
+
+namespace {
+
+QPointer<TfmBaseDlg>& Active()
+{
+    static QPointer<TfmBaseDlg> P;
+    return P;
+}
+
+// A group box of radio buttons stands for a radio group.
+QList<QRadioButton*> RadioItems(QWidget* W)
+{
+    if (!qobject_cast<QGroupBox*>(W))
+        return {};
+    return W->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+int RadioIndex(const QList<QRadioButton*>& Items)
+{
+    for (int I = 0; I < Items.size(); ++I)
+        if (Items.at(I)->isChecked())
+            return I;
+    return -1;
+}
+
+} // namespace
+
+TfmBaseDlg::TfmBaseDlg(QWidget* Owner, bool Modal)
+    : QDialog(Owner)
+{
+    SetIsModal(Modal);
+    setObjectName(QStringLiteral("fmBaseDlg"));
+    resize(790, 543);
+    setSizeGripEnabled(false);
+}
+
+TfmBaseDlg::~TfmBaseDlg()
+{
+    FormDestroy();
+    if (Active() == this)
+        Active() = nullptr;
+}
+
+TfmBaseDlg* TfmBaseDlg::ActiveDialog()
+{
+    return Active().data();
+}
+
+void TfmBaseDlg::Created()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    FormCreate();
+}
+
+void TfmBaseDlg::FormCreate()
+{
+    Translate();
+    AddWindow(true);
+}
+
+void TfmBaseDlg::FormActivate()
+{
+    Active() = this;
+}
+
+void TfmBaseDlg::FormClose()
+{
+    if (Active() == this)
+        Active() = nullptr;
+}
+
+void TfmBaseDlg::FormDestroy()
+{
+    RemoveWindow();
+}
+
+bool TfmBaseDlg::event(QEvent* E)
+{
+    if (E->type() == QEvent::Polish)
+        Created();
+    else if (E->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(E);
+}
+
+void TfmBaseDlg::showEvent(QShowEvent* E)
+{
+    Created();
+    QDialog::showEvent(E);
+    if (!E->spontaneous())
+        FormShow();
+}
+
+void TfmBaseDlg::closeEvent(QCloseEvent* E)
+{
+    QDialog::closeEvent(E);
+    if (!E->isAccepted())
+        return;
+    FormClose();
+    if (!m_isModal)
+        deleteLater();
+}
+
+void TfmBaseDlg::done(int Result)
+{
+    QDialog::done(Result);
+    FormClose();
+    if (!m_isModal)
+        deleteLater();
+}
+
+void TfmBaseDlg::Translate()
+{
+    LoadTranslations();
+}
+
+void TfmBaseDlg::LoadTranslations(const QString& OverrideFormName)
+{
+    // Frames first, each by its own rows.
+    const auto Frames = findChildren<TfrmBase*>();
+    for (TfrmBase* F : Frames)
+        F->Translate();
+    FormTranslation::TranslateForm(this, OverrideFormName);
+}
+
+void TfmBaseDlg::ValidateError(const QString& ErrorMsg, QWidget* FocusControl)
+{
+    if (FocusControl && isVisible())
+        FocusControl->setFocus(Qt::OtherFocusReason);
+    setResult(0);
+    throw Exception(ErrorMsg);
+}
+
+bool TfmBaseDlg::FindEnabledControl(const QString& Name, QWidget*& Control) const
+{
+    Control = nullptr;
+    const QString Upper = Name.toUpper();
+    const auto Widgets = findChildren<QWidget*>();
+    for (QWidget* W : Widgets) {
+        if (W->objectName().toUpper() == Upper) {
+            Control = W;
+            return W->isEnabled();
+        }
+    }
+    return false;
+}
+
+void TfmBaseDlg::SetControlValue(const QString& ControlName, const QString& TxtValue, qint64 NumValue)
+{
+    QWidget* C = nullptr;
+    if (!FindEnabledControl(ControlName, C))
+        return;
+    if (auto* E = qobject_cast<TBaseEdit*>(C))
+        E->SetControlValue(TxtValue, NumValue);
+    else if (auto* V = qobject_cast<TVKCustomEdit*>(C))
+        V->SetControlValue(TxtValue, NumValue);
+    else if (auto* B = qobject_cast<QCheckBox*>(C))
+        B->setChecked(NumValue == 1);
+    else if (auto* Combo = qobject_cast<QComboBox*>(C)) {
+        // A changed index reaches the combo's change handler through its signal.
+        if (!Combo->isEditable())
+            Combo->setCurrentIndex(int(NumValue));
+        else
+            Combo->setCurrentText(TxtValue);
+    } else if (const auto Items = RadioItems(C); !Items.isEmpty()) {
+        if (NumValue >= 0 && NumValue < Items.size())
+            Items.at(int(NumValue))->setChecked(true);
+        else
+            for (QRadioButton* R : Items)
+                R->setChecked(false);
+    } else if (auto* L = qobject_cast<QLineEdit*>(C))
+        L->setText(TxtValue);
+    else if (auto* P = qobject_cast<QPlainTextEdit*>(C))
+        P->setPlainText(TxtValue);
+    else if (auto* T = qobject_cast<QTextEdit*>(C))
+        T->setPlainText(TxtValue);
+}
+
+bool TfmBaseDlg::GetControlValue(QWidget* C, QString& TxtValue, qint64& NumValue, bool SkipLiteralDate)
+{
+    if (!C || !C->isEnabled())
+        return false;
+    TxtValue.clear();
+    NumValue = 0;
+    if (auto* D = qobject_cast<TDateEdit*>(C)) {
+        if (SkipLiteralDate && !D->text().startsWith(QLatin1Char('=')))
+            return false;
+        D->GetControlValue(TxtValue, NumValue);
+    } else if (auto* E = qobject_cast<TBaseEdit*>(C))
+        E->GetControlValue(TxtValue, NumValue);
+    else if (auto* V = qobject_cast<TVKCustomEdit*>(C))
+        V->GetControlValue(TxtValue, NumValue);
+    else if (auto* B = qobject_cast<QCheckBox*>(C))
+        NumValue = B->isChecked() ? 1 : 0;
+    else if (auto* Combo = qobject_cast<QComboBox*>(C)) {
+        if (!Combo->isEditable())
+            NumValue = Combo->currentIndex();
+        else
+            TxtValue = Combo->currentText();
+    } else if (const auto Items = RadioItems(C); !Items.isEmpty())
+        NumValue = RadioIndex(Items);
+    else if (auto* L = qobject_cast<QLineEdit*>(C))
+        TxtValue = L->text();
+    else if (auto* P = qobject_cast<QPlainTextEdit*>(C))
+        TxtValue = P->toPlainText();
+    else if (auto* T = qobject_cast<QTextEdit*>(C))
+        TxtValue = T->toPlainText();
+    else
+        return false;
+    return true;
+}
