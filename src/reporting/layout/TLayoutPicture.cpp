@@ -8,13 +8,15 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QtEndian>
 
 namespace {
 
 quint32 U32(const QByteArray &b, int at)
 {
-    return b.size() >= at + 4 ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
+    if (b.size() < at + 4)
+        return 0;
+    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
+        | (quint32(uchar(b[at + 3])) << 24);
 }
 
 qint32 I32(const QByteArray &b, int at)
@@ -24,7 +26,9 @@ qint32 I32(const QByteArray &b, int at)
 
 quint16 U16(const QByteArray &b, int at)
 {
-    return b.size() >= at + 2 ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+    if (b.size() < at + 2)
+        return 0;
+    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
 }
 
 bool IsEmf(const QByteArray &b)
