@@ -45,6 +45,8 @@ void TCDSListHeader::CustomDrawHeader(QPainter *Painter, int Index, const QRect 
         return;
     const bool ascending = m_view.SortBy[size_t(level)] > 0;
     Painter->save();
+    // The style leaves its own clip behind.
+    Painter->setClipRect(Rect);
     Painter->setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::ButtonText);
     // Right-aligned captions get the marks on the left, out of their way.

@@ -38,6 +38,9 @@ TCDSListView::TCDSListView(QWidget *Parent) : QTreeView(Parent)
     setHeader(m_header);
     m_model = new TCDSListModel(*this);
     setModel(m_model);
+    // The tree view sets its header up again with a model.
+    m_header->setSectionsClickable(true);
+    m_header->setSectionsMovable(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -573,6 +576,7 @@ void TCDSListView::SortCDS()
     const int selected = ItemIndex();
     if (selected >= 0 && selected < fClientDataset->RecordCount())
         fClientDataset->SetRecNo(selected + 1);
+    const TClientDataSet::TBookmark record = fClientDataset->GetBookmark();
     if (!descending.isEmpty()) {
         for (const TIndexDef &def : fClientDataset->IndexDefs())
             if (def.Name.compare(indexName, Qt::CaseInsensitive) == 0) {
@@ -588,8 +592,11 @@ void TCDSListView::SortCDS()
         fClientDataset->SetIndexFieldNames(QString());
     }
     m_model->Invalidate();
-    if (selected >= 0)
+    if (selected >= 0) {
+        if (record >= 0 && fClientDataset->BookmarkValid(record))
+            fClientDataset->GotoBookmark(record);
         SelectRow(fClientDataset->RecNo() - 1);
+    }
 }
 
 void TCDSListView::OnKeyPressProc(QChar Key)
@@ -612,19 +619,20 @@ bool TCDSListView::FindKey(const QString &Key)
         return false;
     const QString key = Key.toUpper();
     const QVector<int> selected = SelectedRows();
-    int start = selected.isEmpty() ? 0 : ItemIndex();
+    int start = 0;
     int searchColumn = 0;
     const bool ascending = SortBy[0] > 0;
     if (SortBy[0] != 0) {
-        start = 0;
         if (ascending)
             for (int c = 0; c < VisibleColumnCount(); ++c)
                 if (ColumnTag(c) == SortBy[0] - 1) {
                     searchColumn = c;
                     break;
                 }
-    } else {
-        ++start;
+    } else if (!selected.isEmpty()) {
+        // Unsorted, the search goes on after the selected row; with nothing
+        // selected the first row counts too.
+        start = ItemIndex() + 1;
     }
     const int count = fClientDataset->RecordCount();
     for (int r = start; r < count; ++r) {
@@ -655,10 +663,7 @@ void TCDSListView::ExportToFile(const QString &Filename, bool OnlySelected, cons
             Misc::AppendCSVField(ColumnCaption(i), line, Delimiter, i == 0);
         file->WriteStr(line);
     }
-    auto writeRow = [&](int row) {
-        if (!EnsureRecord(row, false))
-            return false;
-        fClientDataset->SetRecNo(row + 1);
+    auto writeRow = [&] {
         QString line;
         for (int i = 0; i < columns; ++i) {
             QString text = GetFieldText(i);
@@ -668,17 +673,8 @@ void TCDSListView::ExportToFile(const QString &Filename, bool OnlySelected, cons
             Misc::AppendCSVField(text, line, Delimiter, i == 0);
         }
         file->WriteStr(line);
-        return true;
     };
-    if (OnlySelected) {
-        for (int row : SelectedRows())
-            if (!writeRow(row))
-                break;
-    } else {
-        for (int row = 0; row < ItemCount(); ++row)
-            if (!writeRow(row))
-                break;
-    }
+    ForEachRecord(OnlySelected, writeRow);
     file->Close();
 }
 
@@ -688,21 +684,20 @@ void TCDSListView::BuildRecNoList(bool OnlySelected, const QString &FieldName, Q
     if (!fClientDataset || !fClientDataset->Active())
         return;
     TField *field = fClientDataset->FieldByName(FieldName);
-    auto add = [&](int row) {
+    ForEachRecord(OnlySelected, [&] { RecNoArray << field->AsLargeInt(); });
+}
+
+void TCDSListView::ForEachRecord(bool OnlySelected, const std::function<void()> &Action)
+{
+    const QVector<int> selected = OnlySelected ? SelectedRows() : QVector<int>();
+    const int count = OnlySelected ? int(selected.size()) : ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const int row = OnlySelected ? selected[i] : i;
+        // Rows shown ahead of the dataset end where the packets do.
         if (!EnsureRecord(row, false))
-            return false;
+            break;
         fClientDataset->SetRecNo(row + 1);
-        RecNoArray << field->AsLargeInt();
-        return true;
-    };
-    if (OnlySelected) {
-        for (int row : SelectedRows())
-            if (!add(row))
-                break;
-    } else {
-        for (int row = 0; row < ItemCount(); ++row)
-            if (!add(row))
-                break;
+        Action();
     }
 }
 

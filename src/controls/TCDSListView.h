@@ -175,6 +175,8 @@ private:
     // Fetches packets until record Row + 1 exists; false when it never will.
     bool EnsureRecord(int Row, bool Deferred);
     void ChangeItemCount(int Count, bool Deferred);
+    // Moves the dataset to the record of every row (or selected row) in list order.
+    void ForEachRecord(bool OnlySelected, const std::function<void()> &Action);
     void RebuildColumns();
     void SetVisibleColumns(const QVector<TVisibleColumn> &Columns);
     int HeaderFitWidth(int Tag) const;
