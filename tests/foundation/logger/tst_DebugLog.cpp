@@ -118,6 +118,21 @@ private slots:
         QCOMPARE(TDebugLog::Timestamp(when), expected);
     }
 
+    // Without a clock of its own the log stamps lines with the local time
+    // and offset, as Timestamp writes them.
+    void systemClockStamp()
+    {
+        TDebugLog log;
+        const QString before = TDebugLog::Timestamp(QDateTime::currentDateTime());
+        log.Add(QStringLiteral("stamped"));
+        const QString after = TDebugLog::Timestamp(QDateTime::currentDateTime());
+        const QString entry = log.GetLastEntry();
+        const QString stamp = entry.left(entry.indexOf(QLatin1Char('\t')));
+        QCOMPARE(stamp.size(), before.size());
+        QCOMPARE(stamp.mid(23), before.mid(23)); // the offset
+        QVERIFY2(before <= stamp && stamp <= after, qPrintable(before + QLatin1Char(' ') + stamp + QLatin1Char(' ') + after));
+    }
+
     void dailyFilesAndStartLine()
     {
         {
@@ -245,6 +260,9 @@ private slots:
         QTest::newRow("long number failing mod 10 stays") << "Invoice 4111111111111112" << "Invoice 4111111111111112";
         QTest::newRow("short numbers stay") << "keys 123456 and 2024-03-05" << "keys 123456 and 2024-03-05";
         QTest::newRow("already masked") << "password=<XXXX> 41-XXXX-1111" << "password=<XXXX> 41-XXXX-1111";
+        QTest::newRow("key at the very end") << "x pwd=z" << "x pwd=<XXXX>";
+        QTest::newRow("p near the end only") << "help p pw pas" << "help p pw pas";
+        QTest::newRow("accented text before the key") << "Café PASSWORD=x" << "Café PASSWORD=<XXXX>";
     }
     void masking()
     {
