@@ -1,7 +1,26 @@
 #include "controls/TVKCustomEdit.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QPainter>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+
+namespace {
+// The drop-down arrow of the desktop's style, as the button's icon.
+QIcon DropDownGlyph(const QWidget* W)
+{
+    const int Size = W->fontMetrics().height();
+    QPixmap P(Size * W->devicePixelRatio(), Size * W->devicePixelRatio());
+    P.setDevicePixelRatio(W->devicePixelRatio());
+    P.fill(Qt::transparent);
+    QPainter Painter(&P);
+    QStyleOption Option;
+    Option.initFrom(W);
+    Option.rect = QRect(0, 0, Size, Size);
+    W->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &Option, &Painter, W);
+    return QIcon(P);
+}
+} // namespace
 
 TVKCustomEdit::TVKCustomEdit(QWidget* Parent)
     : QLineEdit(Parent)
@@ -10,7 +29,7 @@ TVKCustomEdit::TVKCustomEdit(QWidget* Parent)
     QPalette P = palette();
     P.setColor(QPalette::Disabled, QPalette::Base, P.color(QPalette::Active, QPalette::Window));
     setPalette(P);
-    m_button = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    m_button = addAction(DropDownGlyph(this), QLineEdit::TrailingPosition);
     m_button->setObjectName(QStringLiteral("Button"));
     connect(m_button, &QAction::triggered, this, [this] { ButtonClick(); });
 }
