@@ -28,6 +28,18 @@ void TdmServerLookupItem::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     items->AddRelation(QStringLiteral("QMPLookupCat_LinkNo"), key);
     items->AddString(QStringLiteral("ItemValue"), 128);
     items->AddAgencyLinkNo();
+    // An item added to a category that is already saved takes the number
+    // of the category row it is nested in.
+    items->OnBeforeProcessUpdates = [](TClientDataSet &Delta, TUpdateKind UpdateKind, TVeskoFieldDefs &, bool &) {
+        TField *link = Delta.FieldByName(QStringLiteral("QMPLookupCat_LinkNo"));
+        TDataSetField *master = Delta.DataSetField();
+        if (UpdateKind != ukInsert || !link->IsNull() || !master || !master->DataSet())
+            return;
+        const QVariant category = GetFieldValue(*master->DataSet()->FieldByName(QStringLiteral("QMPLookupCatNo")));
+        Delta.Edit();
+        link->SetAsLargeInt(category.toLongLong());
+        Delta.Post();
+    };
 }
 
 void TdmServerLookupItem::RunQuery()
