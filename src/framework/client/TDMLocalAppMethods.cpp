@@ -4,6 +4,7 @@
 #include "foundation/system/MiscSystem.h"
 #include "foundation/datasetjson/TransportValues.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 
 #include <QFileInfo>
@@ -32,6 +33,13 @@ TDMLocalAppMethods::TDMLocalAppMethods(TDMAppServerClient *ParamDMAppServerClien
 }
 
 TDMLocalAppMethods::~TDMLocalAppMethods() = default;
+
+TDMLocalGlobalSettings &TDMLocalAppMethods::dmGlobalSettings()
+{
+    if (!m_dmGlobalSettings)
+        m_dmGlobalSettings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&DMAppServerClient());
+    return *m_dmGlobalSettings;
+}
 
 TVeskoAppServerMethods *TDMLocalAppMethods::Server() const
 {

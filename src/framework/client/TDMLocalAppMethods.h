@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+class TDMLocalGlobalSettings;
 class TVeskoAppServerMethods;
 
 // The client of the application server methods: the program logs in and
@@ -83,6 +84,10 @@ public:
     QString QMWUpdateURL();
     QString GetWhoIsLoggedIn();
 
+    // The connection-wide global settings, made on first use on this
+    // module's connection.
+    TDMLocalGlobalSettings &dmGlobalSettings();
+
     // The module has no dataset of its own.
     qint64 ApplyUpdates(const QString &FormName) override;
     qint64 GetNewRecNo() override;
@@ -108,4 +113,5 @@ private:
     QString m_sessionID;
     int m_appType = 0;
     TParams m_params;
+    std::unique_ptr<TDMLocalGlobalSettings> m_dmGlobalSettings;
 };

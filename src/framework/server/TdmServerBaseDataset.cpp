@@ -455,7 +455,8 @@ TClientDataSet &TdmServerBaseDataset::InternalGetData(const TParams *Params, boo
     const bool useCache = !CachedDatasetName.isEmpty() && !ForceQuery && !forceRefresh;
     const QString action = Name() + QStringLiteral(":GetData");
     if (useCache) {
-        const QString tag = DatabaseDM().AliasName();
+        // Per agency: agencies that share a database never see each other's rows.
+        const QString tag = DatabaseDM().AgencySettingsTag();
         if (VeskoFieldDefs().Count() == 0 || !m_mainCDSQuery.Active()) {
             GrabDatabaseConnection(action);
             try {
@@ -491,7 +492,7 @@ TClientDataSet &TdmServerBaseDataset::InternalGetData(const TParams *Params, boo
     }
     ReleaseDatabaseConnection(action);
     if (useCache)
-        CachePool().UpdateAgencyCachedData(m_mainCDSQuery, DatabaseDM().AliasName(), false, CachedDatasetName);
+        CachePool().UpdateAgencyCachedData(m_mainCDSQuery, DatabaseDM().AgencySettingsTag(), false, CachedDatasetName);
     if (m_mainCDSQuery.Active())
         m_mainCDSQuery.First();
     return m_mainCDSQuery;

@@ -1,0 +1,121 @@
+#include "framework/server/TdmServerGlobalSettings.h"
+
+#include "database/permissions/BaseUserPermissions.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/text/MiscNumbers.h"
+#include "framework/server/ServerModuleRegistration.h"
+
+VESKO_REGISTER_SERVER_MODULE(TdmServerGlobalSettings)
+
+namespace
+{
+const QString kFieldNo = QStringLiteral("FieldNo");
+const QString kValue = QStringLiteral("FieldStrValue");
+const QString kAppType = QStringLiteral("AppType");
+
+QString Text(const QVariant &V)
+{
+    return V.isNull() ? QString() : V.toString();
+}
+
+int SettingNo(const QVariant &V)
+{
+    return V.isNull() ? -1 : V.toInt();
+}
+}
+
+TdmServerGlobalSettings::TdmServerGlobalSettings()
+{
+    CachedDatasetName = QStringLiteral("GlobalSettingsCDS");
+}
+
+TdmServerGlobalSettings::~TdmServerGlobalSettings() = default;
+
+void TdmServerGlobalSettings::CreateVeskoFieldDefs(TVeskoFieldDefs &D)
+{
+    TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(D);
+    D.TableName = QStringLiteral("Vesko_Settings");
+    D.Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate};
+    D.Add(kFieldNo, ftInteger)->Flags.Include(tffPKField);
+    D.AddString(QStringLiteral("FieldName"), 40)->Flags.Include(tffInsertOnly);
+    D.AddString(kValue, 2048);
+    D.Add(QStringLiteral("AppType_LinkNo"), ftInteger)->Flags.Include(tffInsertOnly);
+    D.AddAgencyLinkNo()->Flags.Include(tffPKField);
+    D.OnBeforeProcessUpdates = [this](TClientDataSet &Delta, TUpdateKind, TVeskoFieldDefs &, bool &) {
+        BeforeProcessRow(Delta);
+    };
+    D.OnAfterProcessUpdates = [this](TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &, bool &) {
+        AfterProcessRow(Delta, Kind);
+    };
+}
+
+void TdmServerGlobalSettings::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
+{
+    TdmServerBaseUpdateDataset::AddParamDefs(Params, NoChildDefs);
+    Params.AddInteger(kAppType);
+}
+
+QString TdmServerGlobalSettings::PrepareQuery()
+{
+    InitQuery();
+    AddWhere(QStringLiteral("Agency_LinkNo=:AGENCY_LINKNO"));
+    // The card-data key stays on the server.
+    AddWhere(QStringLiteral("FieldNo not in (%1,%2)").arg(CipherKeySetting).arg(CipherTestSetting));
+    if (!IsParamNull(kAppType)) {
+        AddWhere(QStringLiteral("(AppType_LinkNo=:APPTYPE_W Or AppType_LinkNo Is Null Or FieldNo=%1)")
+                     .arg(AllAppTypesSetting));
+        GeneratedParams.insert(QStringLiteral("APPTYPE_W"), GetParamAsInteger(kAppType));
+    }
+    QString sql;
+    GenerateSelectSQL(QString(), nullptr, sql);
+    return sql;
+}
+
+TClientDataSet &TdmServerGlobalSettings::InternalGetData(const TParams *Params, bool ForceQuery)
+{
+    // The agency's cached copy holds every row: a request for one
+    // application type's rows is read from the database, and not cached.
+    const TParam *appType = Params ? Params->FindParam(kAppType) : nullptr;
+    const bool filtered = appType && !appType->IsNull();
+    return TdmServerBaseUpdateDataset::InternalGetData(Params, ForceQuery || filtered);
+}
+
+void TdmServerGlobalSettings::BeforeProcessRow(TClientDataSet &Delta)
+{
+    TField &no = *Delta.FieldByName(kFieldNo);
+    if (IsCipherKeySetting(SettingNo(FieldValueOfKind(no, fvtOld))) ||
+        IsCipherKeySetting(SettingNo(FieldValueOfKind(no, fvtNew))))
+        throw EUpdatePermissionException(
+            QStringLiteral("Settings %1 and %2 hold the card-data key and cannot be changed here.")
+                .arg(CipherKeySetting)
+                .arg(CipherTestSetting));
+}
+
+void TdmServerGlobalSettings::AfterProcessRow(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    if (Kind != ukModify)
+        return;
+    const int no = SettingNo(GetFieldValue(*Delta.FieldByName(kFieldNo)));
+    if (no != AllowBranchSetting)
+        return;
+    TField &value = *Delta.FieldByName(kValue);
+    const QString oldValue = Text(FieldValueOfKind(value, fvtOld));
+    const QString newValue = Text(GetFieldValue(value));
+    DatabaseDM().LogMsg(GetTableName(), QStringLiteral("Update"), no, QStringLiteral("AllowBranch"), kFieldNo, oldValue,
+                        newValue, QString());
+    m_pendingAllowBranch = int(Misc::StrToComp(newValue));
+}
+
+void TdmServerGlobalSettings::BeginApplyUpdates()
+{
+    m_pendingAllowBranch.reset();
+    TdmServerBaseUpdateDataset::BeginApplyUpdates();
+}
+
+void TdmServerGlobalSettings::EndApplyUpdates()
+{
+    TdmServerBaseUpdateDataset::EndApplyUpdates();
+    if (m_pendingAllowBranch && !RollbackInProgress())
+        DatabaseDM().SetAllowBranch(*m_pendingAllowBranch);
+    m_pendingAllowBranch.reset();
+}
