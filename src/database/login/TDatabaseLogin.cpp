@@ -13,6 +13,7 @@
 #include "database/login/TUserPasswords.h"
 #include "database/login/TUserProfileStore.h"
 #include "database/pools/TUserSettingsPool.h"
+#include "database/permissions/GroupMemberLists.h"
 #include "database/permissions/UserProfilePermissions.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/text/TimeZoneFuncs.h"
@@ -397,6 +398,10 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
         qmRight = R.DBType == 0 ? (DatabaseAdministrator::Is(m_dm.Username()) || row.QMPEnabled == QLatin1String("X"))
                                 : row.QMOEnabled == QLatin1String("Y");
         UserProfilePermissions::GetKDVPermissions(row, m_dm.KDVUserPermissions());
+        // Read at every login, not cached with the user's row: a group's
+        // members may change while the row stays.
+        GroupMemberLists::Expand(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo(),
+                                 m_dm.KDVUserPermissions());
         UserProfilePermissions::GetQMPermissions(row, m_dm.QMUserPermissions());
     } catch (...) {
         RefreshCachedUser(UserName, tag);
