@@ -63,6 +63,18 @@ QVariant TCDSListModel::headerData(int Section, Qt::Orientation Orientation, int
     return {};
 }
 
+bool TCDSListModel::setHeaderData(int Section, Qt::Orientation Orientation, const QVariant &Value, int Role)
+{
+    if (Orientation != Qt::Horizontal || (Role != Qt::EditRole && Role != Qt::DisplayRole))
+        return false;
+    const int tag = m_view.ColumnTag(Section);
+    if (tag < 0 || tag >= m_view.QueryColFields().Count())
+        return false;
+    m_view.QueryColFields().Items(tag).SetCaption(Value.toString());
+    emit headerDataChanged(Qt::Horizontal, Section, Section);
+    return true;
+}
+
 void TCDSListModel::SetItemCount(int Count)
 {
     Count = qMax(0, Count);

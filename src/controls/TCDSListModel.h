@@ -21,6 +21,9 @@ public:
     int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+    // A header text set from outside (the form's translation) becomes the
+    // caption of the column's definition.
+    bool setHeaderData(int Section, Qt::Orientation Orientation, const QVariant &Value, int Role = Qt::EditRole) override;
 
     int ItemCount() const { return m_itemCount; }
     void SetItemCount(int Count);

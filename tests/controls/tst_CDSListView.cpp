@@ -1,7 +1,9 @@
+#include "controls/FormTranslation.h"
 #include "controls/TCDSListHeader.h"
 #include "controls/TCDSListView.h"
 #include "foundation/dataset/VESKOClientDataSet.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/translation/TranslationManager.h"
 #include "platform/RegistryStore.h"
 #include "platform/json/JSONValue.h"
 #include "platform/sql/TSqlConnection.h"
@@ -626,6 +628,18 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.Message().startsWith(errorStart) && e.Message().endsWith(errorEnd), qPrintable(e.Message()));
         }
+    }
+
+    void translatedCaption()
+    {
+        TCDSListView view;
+        view.setObjectName("lvQuery");
+        view.QueryColFields().Add("%STRARC% No", "Code");
+        view.LoadColumnSettings();
+        FormTranslation::SubstitutePlaceholders(&view, Translate::TranslationManager());
+        QVERIFY(!view.ColumnCaption(0).contains('%'));
+        QCOMPARE(view.QueryColFields().Items(0).Caption(), view.ColumnCaption(0));
+        QVERIFY(view.ColumnCaption(0).endsWith(" No"));
     }
 
     void doubleClickNeedsSelection()
