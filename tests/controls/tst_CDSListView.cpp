@@ -240,6 +240,29 @@ private slots:
         QCOMPARE(view.RowItem(records - 1).Caption, QStringLiteral("Passenger %1").arg(records, 5, 10, QLatin1Char('0')));
     }
 
+    void packetFailure()
+    {
+        TSqlEngine engine = TestDatabases::Engines().first();
+        TVESKOClientDataSet ds;
+        int sent = 0;
+        ServePackets(ds, *m_db[engine], 10050, sent);
+        ds.FieldDefs().Add("ID", ftInteger);
+        ds.FieldDefs().Add("NAME", ftString, 40);
+        ds.CreateDataSet();
+        ds.PacketRecords = 100;
+        ds.GetNextPacket();
+        TCDSListView view;
+        view.QueryColFields().Add("Name", "NAME");
+        view.SetDataset(&ds);
+        QCOMPARE(view.ItemCount(), 10000);
+        ds.AS_GetRecords = [](const QString &, int, int &, int, const QString &, TParams &, QVariant &) -> QVariant {
+            throw Exception("Connection lost");
+        };
+        QVERIFY_THROWS_EXCEPTION(Exception, view.RowItem(150));
+        QCOMPARE(view.ItemCount(), 100);
+        QCOMPARE(view.RowItem(99).Caption, QStringLiteral("Passenger 00100"));
+    }
+
     void savedLayout_data()
     {
         QTest::addColumn<TSavedColumns>("saved"); // (tag, width); tag -1: subkey left out
