@@ -183,13 +183,14 @@ private:
     bool m_joined = false;
 };
 
-// Registers a client module class from its unit; CheckRegistry() at start-up
-// raises a duplicate.
-#define VESKO_REGISTER_CLIENT_DM(Class, ModuleName)                                                       \
+// Registers a client module class from its unit, under its server class name
+// or the module name given after it; CheckRegistry() at start-up raises a
+// duplicate.
+#define VESKO_REGISTER_CLIENT_DM(Class, ...)                                                              \
     namespace {                                                                                            \
     const bool Class##_registered = [] {                                                                   \
         TDMBaseLocalDatasnap::RegisterDMAtStartup(                                                         \
-            QString(ModuleName).isEmpty() ? Class::StaticServerClassName() : QString(ModuleName),          \
+            QString(__VA_ARGS__).isEmpty() ? Class::StaticServerClassName() : QString(__VA_ARGS__),        \
             [](TDMAppServerClient *c) -> std::unique_ptr<TDMBaseLocalDatasnap> {                           \
                 return TDMBaseLocalDatasnap::Create<Class>(c);                                             \
             });                                                                                            \
