@@ -1,4 +1,5 @@
 #include "../database/login/LoginFixture.h"
+#include "SetupFixture.h"
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "database/aliases/AppServerAlias.h"
@@ -21,23 +22,11 @@
 #include <QUuid>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
 const QString kRight = QStringLiteral("Right#Pass7");
 // The alias's database password, and the database user's program password.
 const QString kDBPassword = QStringLiteral("Adm1n!pw");
-
-template <class F> QString RaisedText(F Work)
-{
-    try {
-        Work();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
 } // namespace
 
 // The setup-table client modules three-tier: the program's application
@@ -79,12 +68,6 @@ class tst_SetupThreeTier : public QObject
         for (const QVariantList &r : t->SelectRows(Sql))
             texts << r.value(0).toString();
         return texts.join(QLatin1Char(','));
-    }
-    static void engines()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
     }
 
 private slots:
@@ -129,7 +112,7 @@ private slots:
             f.reset();
     }
 
-    void branches_data() { engines(); }
+    void branches_data() { EngineRows(); }
     void branches()
     {
         QFETCH(TSqlEngine, engine);
@@ -168,7 +151,7 @@ private slots:
         QCOMPARE(Texts(engine, "select Name from Branch where BranchNo=4"), QStringLiteral("B"));
     }
 
-    void serverMethods_data() { engines(); }
+    void serverMethods_data() { EngineRows(); }
     void serverMethods()
     {
         QFETCH(TSqlEngine, engine);
@@ -194,7 +177,7 @@ private slots:
                  QStringLiteral("At Least One Bank Account Must Be Active."));
     }
 
-    void layouts_data() { engines(); }
+    void layouts_data() { EngineRows(); }
     void layouts()
     {
         QFETCH(TSqlEngine, engine);
@@ -223,7 +206,7 @@ private slots:
         QCOMPARE(loaded.ReportHeader, QByteArray("\0", 1));
     }
 
-    void accountsAndLookups_data() { engines(); }
+    void accountsAndLookups_data() { EngineRows(); }
     void accountsAndLookups()
     {
         QFETCH(TSqlEngine, engine);
