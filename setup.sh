@@ -23,7 +23,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils firebird-dev
   libpq-dev postgresql
   libcurl4-openssl-dev libssl-dev zlib1g-dev ca-certificates openssl
-  libpoppler-qt6-dev libxlsxwriter-dev
+  libpoppler-qt6-dev libxlsxwriter-dev fonts-liberation
   libbenchmark-dev
   python3 python3-aiosmtpd
   xdg-utils xvfb xauth

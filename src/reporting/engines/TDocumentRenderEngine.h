@@ -1,0 +1,52 @@
+#pragma once
+
+#include "reporting/engines/TBaseRenderEngine.h"
+#include "reporting/engines/TReportOutputFormat.h"
+
+#include <memory>
+#include <vector>
+
+class TDocumentWriter;
+
+// Writes a report into a PDF, RTF, HTML, text or Excel file in the user's
+// temporary folder. Document coordinates are page coordinates: no wastes.
+class TDocumentRenderEngine : public TBaseRenderEngine
+{
+public:
+    static constexpr double kTextRowHeight = 0.1388888888888889; // 10 points
+
+    TDocumentRenderEngine();
+    ~TDocumentRenderEngine() override;
+
+    TReportOutputFormat OutputFormat = TReportOutputFormat::ofPDF;
+
+    // Generated on first request, then kept until the next Initialize.
+    QString ReportFilename();
+    // Without Filename: a new free name in the temporary folder. With it: the
+    // extension added unless present, and " (n)" from 2 on while the file
+    // exists and OverWrite is false.
+    static QString GenerateFileName(const QString &Filename, TReportOutputFormat OutputFormat, bool OverWrite);
+
+    void SetFont(const QString &Name, int Size, TFontStyles Style, TColor Color) override;
+    double CalcTextHeight(const TItemFont *Font) override;
+    double PageHeight() const override;
+    double PageWidth() const override;
+    bool Initialized() const override { return m_writer != nullptr; }
+    TItemFont Font() const override { return m_font; }
+    double MeasureTextWidth(const QString &Text) override;
+    void TextOut(const QString &Text, double x) override;
+    void Initialize() override;
+    void Finalize(bool Cancel) override;
+    void NewPage() override;
+    void DrawLine(double rxPos, double rwidth, double yPos) override;
+    void DrawRectangle(bool Border, bool Filled, double rxPos, double ryPos, double rwidth, double rheight,
+        TColor FillColor) override;
+    void DrawImage(const TLayoutPicture &Picture, double Left, double Top, double Right, double Bottom) override;
+    void DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right, double Bottom) override;
+
+private:
+    // Earlier writers stay owned until the engine goes.
+    std::vector<std::unique_ptr<TDocumentWriter>> m_writers;
+    TDocumentWriter *m_writer = nullptr;
+    QString m_reportFilename;
+};

@@ -1,0 +1,107 @@
+#include "reporting/engines/TPdfDocumentWriter.h"
+
+#include "platform/Exception.h"
+#include "reporting/layout/LayoutColor.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+
+TPdfDocumentWriter::~TPdfDocumentWriter()
+{
+    if (m_painter && m_painter->isActive())
+        AbortDoc();
+}
+
+void TPdfDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size,
+    QPageLayout::Orientation orientation)
+{
+    TDocumentWriter::BeginDoc(fileName, size, orientation);
+    m_writer = std::make_unique<QPdfWriter>(fileName);
+    m_writer->setResolution(kResolution);
+    m_writer->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
+    m_writer->setCreator(QStringLiteral("Vesko"));
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get()))
+        throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(Qt::NoBrush);
+}
+
+void TPdfDocumentWriter::EndDoc()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+}
+
+void TPdfDocumentWriter::AbortDoc()
+{
+    EndDoc();
+    QFile::remove(m_fileName);
+}
+
+void TPdfDocumentWriter::NewPage()
+{
+    m_writer->newPage();
+}
+
+void TPdfDocumentWriter::SetFont(const TItemFont &font)
+{
+    TDocumentWriter::SetFont(font);
+    m_ascent = QFontMetricsF(m_qfont).ascent();
+    if (m_painter) {
+        m_painter->setFont(m_qfont);
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(Qt::NoBrush);
+    }
+}
+
+void TPdfDocumentWriter::TextOut(double x, double y, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_painter->setPen(LayoutColor::ToQColor(m_font.Color));
+    m_painter->drawText(QPointF(x * kResolution, y * kResolution + m_ascent), text);
+    m_painter->setPen(Qt::NoPen);
+}
+
+void TPdfDocumentWriter::Line(double x1, double y1, double x2, double y2)
+{
+    m_painter->setPen(QPen(Qt::black, kResolution / 96.0));
+    m_painter->drawLine(Dev(x1, y1), Dev(x2, y2));
+    m_painter->setPen(Qt::NoPen);
+}
+
+QRectF TPdfDocumentWriter::Dev(const QRectF &r) const
+{
+    return {r.x() * kResolution, r.y() * kResolution, r.width() * kResolution, r.height() * kResolution};
+}
+
+void TPdfDocumentWriter::Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill)
+{
+    m_painter->setPen(border ? QPen(Qt::black, 0) : QPen(Qt::NoPen));
+    m_painter->setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+    m_painter->drawRect(Dev(rect));
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(Qt::NoBrush);
+}
+
+void TPdfDocumentWriter::Image(const QImage &image, const QRectF &rect)
+{
+    m_painter->drawImage(Dev(rect), image);
+}
+
+void TPdfDocumentWriter::MetaFile(const QPicture &picture, const QRectF &rect)
+{
+    const QRect own = picture.boundingRect();
+    if (own.isEmpty())
+        return;
+    const QRectF target = Dev(rect);
+    m_painter->save();
+    m_painter->translate(target.topLeft());
+    m_painter->scale(target.width() / own.width(), target.height() / own.height());
+    m_painter->translate(-own.topLeft());
+    m_painter->drawPicture(0, 0, picture);
+    m_painter->restore();
+}
