@@ -1,0 +1,410 @@
+#include "controls/TfmBaseRecQueryDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/DialogKeys.h"
+#include "controls/TCDSListView.h"
+#include "controls/TKDVWindowList.h"
+#include "controls/TShellActions.h"
+#include "controls/TfmReportProcessingDlg.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMLocalBaseQuery.h"
+#include "platform/Exception.h"
+#include "platform/dataset/Field.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVDlg(Owner, Modal)
+{
+    setObjectName(QStringLiteral("fmBaseRecQueryDlg"));
+    setWindowTitle(QStringLiteral("fmBaseRecQueryDlg"));
+    resize(787, 571);
+    auto *layout = new QVBoxLayout(this);
+    PanelTop = new QFrame(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    auto *top = new QHBoxLayout(PanelTop);
+    auto button = [this](QWidget *Parent, const char *Name, const char *Caption) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), Parent);
+        b->setObjectName(QString::fromLatin1(Name));
+        return b;
+    };
+    BtnQuery = button(PanelTop, "BtnQuery", "Query");
+    BtnQuery->setDefault(true);
+    BtnReset = button(PanelTop, "BtnReset", "&Reset");
+    BtnCount = button(PanelTop, "BtnCount", "&Count");
+    BtnDefault = button(PanelTop, "BtnDefault", "Default");
+    ComboBoxDialogList = new QComboBox(PanelTop);
+    ComboBoxDialogList->setObjectName(QStringLiteral("ComboBoxDialogList"));
+    for (QWidget *w : {static_cast<QWidget *>(BtnQuery), static_cast<QWidget *>(BtnReset),
+                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnDefault),
+                       static_cast<QWidget *>(ComboBoxDialogList)})
+        top->addWidget(w);
+    top->addStretch();
+    layout->addWidget(PanelTop);
+    PanelCriteria = new QFrame(this);
+    PanelCriteria->setObjectName(QStringLiteral("PanelCriteria"));
+    layout->addWidget(PanelCriteria);
+    auto *middle = new QHBoxLayout;
+    QueryListView = new TCDSListView(this);
+    QueryListView->setObjectName(QStringLiteral("QueryListView"));
+    QueryListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    middle->addWidget(QueryListView, 1);
+    auto *right = new QVBoxLayout;
+    BtnNew = button(this, "BtnNew", "&New");
+    BtnNew->setToolTip(QStringLiteral("Create New Record"));
+    BtnView = button(this, "BtnView", "Vie&w");
+    BtnView->setEnabled(false);
+    BtnQueryPrint = button(this, "BtnQueryPrint", "Print &Query");
+    BtnQueryPrint->setToolTip(QStringLiteral("Print Query Results"));
+    for (QPushButton *b : {BtnNew, BtnView, BtnQueryPrint})
+        right->addWidget(b);
+    right->addStretch();
+    middle->addLayout(right);
+    layout->addLayout(middle, 1);
+    PanelSelect = new QFrame(this);
+    PanelSelect->setObjectName(QStringLiteral("PanelSelect"));
+    auto *select = new QHBoxLayout(PanelSelect);
+    select->addStretch();
+    BtnSelect = button(PanelSelect, "BtnSelect", "&Select");
+    BtnSelectCancel = button(PanelSelect, "BtnCancel", "Cancel");
+    DialogKeys::SetCancelButton(BtnSelectCancel);
+    select->addWidget(BtnSelect);
+    select->addWidget(BtnSelectCancel);
+    select->addStretch();
+    layout->addWidget(PanelSelect);
+
+    connect(BtnQuery, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnQueryClick);
+    connect(BtnReset, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnResetClick);
+    connect(BtnCount, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnCountClick);
+    connect(BtnDefault, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnDefaultClick);
+    connect(BtnView, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnViewClick);
+    connect(BtnSelect, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnSelectClick);
+    connect(BtnSelectCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnNew, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { NewRecord(); }); });
+    connect(BtnQueryPrint, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnQueryPrintClick);
+    connect(ComboBoxDialogList, &QComboBox::currentIndexChanged, this, &TfmBaseRecQueryDlg::ComboBoxDialogListChange);
+    connect(QueryListView, &TCDSListView::DblClick, this, &TfmBaseRecQueryDlg::QueryListViewDblClick);
+    connect(QueryListView, &QAbstractItemView::clicked, this, [this] { UpdateButtons(); });
+}
+
+void TfmBaseRecQueryDlg::FormShow()
+{
+    TfmBaseKDVDlg::FormShow();
+    PanelSelect->setVisible(AllowSelect);
+    BtnNew->setVisible(AllowNew);
+    BtnView->setVisible(AllowView);
+    UpdateButtons();
+}
+
+void TfmBaseRecQueryDlg::UpdateButtons()
+{
+    const int selected = QueryListView->SelCount();
+    const bool selActive = selected == 1;
+    BtnView->setEnabled(AllowView && selActive);
+    BtnSelect->setEnabled((AllowSelect && selActive) || (AllowMultiSelect && selected > 0));
+    TClientDataSet *ds = fDMLocalQuery ? fDMLocalQuery->MainQueryDataset() : nullptr;
+    const bool rows = ds && ds->Active() && ds->RecordCount() > 0;
+    // The list-view report comes from the report framework; offered only once registered.
+    BtnQueryPrint->setVisible(TShellActions::Has(TShellActions::PrintListViewName()));
+    BtnQueryPrint->setEnabled(rows);
+}
+
+void TfmBaseRecQueryDlg::EnableQueryControls(bool Enable)
+{
+    for (QWidget *w : {static_cast<QWidget *>(BtnQuery), static_cast<QWidget *>(BtnReset),
+                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnDefault),
+                       static_cast<QWidget *>(ComboBoxDialogList)})
+        w->setEnabled(Enable);
+}
+
+void TfmBaseRecQueryDlg::ViewRecord()
+{
+    if (QueryListView->ItemIndex() >= 0)
+        QueryListView->SetCurrentRecNo(QueryListView->ItemIndex() + 1);
+}
+
+void TfmBaseRecQueryDlg::SelectRecord()
+{
+    ViewRecord();
+}
+
+void TfmBaseRecQueryDlg::PrepareQuery()
+{
+    fDMLocalQuery->PrepareQuery();
+    TClientDataSet *ds = fDMLocalQuery->MainQueryDataset();
+    ds->SetIndexName(QString());
+    ds->SetIndexFieldNames(QString());
+    fDMLocalQuery->ParamByName(QStringLiteral("allowCancel")).SetAsBoolean(true);
+}
+
+void TfmBaseRecQueryDlg::HandleNoRecords()
+{
+    UpdateButtons();
+    throw Exception(QStringLiteral("Record Not Found."));
+}
+
+void TfmBaseRecQueryDlg::DoQueryClick(bool MetaDataOnly)
+{
+    Validate();
+    EnableQueryControls(false);
+    QueryListView->SetDataset(nullptr);
+    TClientDataSet *ds = fDMLocalQuery->MainQueryDataset();
+    bool empty = true;
+    try {
+        ds->Close();
+        PrepareQuery();
+        if (MetaDataOnly)
+            fDMLocalQuery->ParamByName(QStringLiteral("recNo")).SetAsLargeInt(-1);
+        bool sorted = false;
+        for (int level : QueryListView->SortBy)
+            sorted = sorted || level != 0;
+        TfmReportProcessingDlg::RunRemoteQueryThread(nullptr, windowTitle(), QString(),
+                                                     TKDVWindowList::Instance().MainWindow(), fDMLocalQuery, sorted);
+        ds = fDMLocalQuery->MainQueryDataset();
+        // A screen that defines no columns lists every field of the result.
+        if (QueryListView->QueryColFields().Count() == 0 && ds->Active())
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                if (ds->Fields(i)->DataType() != ftDataSet)
+                    QueryListView->QueryColFields().Add(ds->Fields(i)->FieldName(), ds->Fields(i)->FieldName());
+        QueryListView->SetDataset(ds);
+        empty = !ds->Active() || ds->RecordCount() == 0;
+        if (!empty) {
+            try {
+                if (sorted)
+                    QueryListView->SortCDS();
+                QueryListView->SelectRow(0);
+            } catch (...) {
+                // Selecting the first row is a convenience; the result stands without it.
+            }
+        }
+    } catch (...) {
+        QueryListView->viewport()->update();
+        EnableQueryControls(true);
+        UpdateButtons();
+        throw;
+    }
+    QueryListView->viewport()->update();
+    EnableQueryControls(true);
+    if (isVisible() && QueryListView->isEnabled())
+        QueryListView->setFocus();
+    UpdateButtons();
+    if (!MetaDataOnly && empty)
+        HandleNoRecords();
+}
+
+qint64 TfmBaseRecQueryDlg::GetSelectedRecNo()
+{
+    return fDMLocalQuery->MainQueryDataset()->FieldByName(GetRecNoFieldName())->AsLargeInt();
+}
+
+bool TfmBaseRecQueryDlg::RefreshRecord(qint64 RecNo)
+{
+    TClientDataSet *ds = fDMLocalQuery->MainQueryDataset();
+    const bool existing = RecNo == -1;
+    if (existing) {
+        // Only one selected row can be the edited one; with another count nothing is
+        // re-read and nothing leaves the list.
+        if (QueryListView->SelCount() != 1)
+            return false;
+        QueryListView->SetCurrentRecNo(QueryListView->ItemIndex() + 1);
+        RecNo = GetSelectedRecNo();
+    } else if (!ds->Active()) {
+        DoQueryClick(true);
+        ds = fDMLocalQuery->MainQueryDataset();
+    }
+    fDMLocalQuery->PrepareRefreshQuery();
+    fDMLocalQuery->RefreshParams().ParamByName(fDMLocalQuery->RefreshParamName()).SetAsLargeInt(RecNo);
+    fDMLocalQuery->RunRefreshQuery();
+    TClientDataSet &fresh = fDMLocalQuery->RefreshQueryDataset();
+    if (!fresh.Active() || fresh.RecordCount() == 0) {
+        // The record no longer matches the criteria, or is gone.
+        if (existing && QueryListView->ItemIndex() >= 0)
+            QueryListView->DeleteFromDataset(QueryListView->ItemIndex());
+        UpdateButtons();
+        return false;
+    }
+    fresh.First();
+    if (existing)
+        ds->Edit();
+    else
+        ds->Append();
+    try {
+        for (int i = 0; i < fresh.FieldCount() && i < ds->FieldCount(); ++i)
+            ds->Fields(i)->SetValue(fresh.Fields(i)->Value());
+        ds->Post();
+    } catch (...) {
+        ds->Cancel();
+        return false;
+    }
+    if (!existing) {
+        QueryListView->AppendToDataset();
+        QueryListView->SelectRow(QueryListView->ItemCount() - 1);
+    }
+    QueryListView->viewport()->update();
+    UpdateButtons();
+    return true;
+}
+
+bool TfmBaseRecQueryDlg::RefreshSelectedRecords()
+{
+    bool result = false;
+    const QVector<int> rows = QueryListView->SelectedRows();
+    for (int row : rows) {
+        QueryListView->SelectRow(row);
+        result = RefreshRecord(-1);
+    }
+    return result;
+}
+
+qint64 TfmBaseRecQueryDlg::StepRecNo(int Step)
+{
+    if (QueryListView->SelCount() == 0)
+        return -1;
+    const int row = QueryListView->ItemIndex();
+    QueryListView->SetCurrentRecNo(row + 1);
+    const qint64 before = GetSelectedRecNo();
+    const int next = row + Step;
+    if (next < 0 || next >= QueryListView->ItemCount())
+        return -1;
+    QueryListView->SelectRow(next);
+    QueryListView->SetCurrentRecNo(next + 1);
+    const qint64 after = GetSelectedRecNo();
+    return after != before ? after : -1;
+}
+
+qint64 TfmBaseRecQueryDlg::GetNextRecNo()
+{
+    return StepRecNo(1);
+}
+
+qint64 TfmBaseRecQueryDlg::GetPrevRecNo()
+{
+    return StepRecNo(-1);
+}
+
+bool TfmBaseRecQueryDlg::AtBOF() const
+{
+    return QueryListView->ItemIndex() <= 0;
+}
+
+bool TfmBaseRecQueryDlg::AtEOF() const
+{
+    return QueryListView->ItemIndex() >= QueryListView->ItemCount() - 1;
+}
+
+int TfmBaseRecQueryDlg::Count()
+{
+    const int n = fDMLocalQuery->GetCount();
+    QueryListView->SetItemCount(n);
+    return n;
+}
+
+void TfmBaseRecQueryDlg::RebuildDialogList()
+{
+    m_buildingList = true;
+    BuildDialogList(m_dialogList);
+    ComboBoxDialogList->clear();
+    int shown = -1;
+    for (int i = 0; i < m_dialogList.size(); ++i) {
+        ComboBoxDialogList->addItem(m_dialogList.at(i).Title);
+        if ((DefaultDialogNo > 0 && m_dialogList.at(i).DialogNo == DefaultDialogNo) ||
+            (DefaultDialogNo == -1 && m_dialogList.at(i).Title == DefaultDialogTitle))
+            shown = i;
+    }
+    ComboBoxDialogList->setCurrentIndex(shown);
+    m_buildingList = false;
+}
+
+void TfmBaseRecQueryDlg::Reset(bool LoadDefaults)
+{
+    AutoQuery = false;
+    QueryListView->SetDataset(nullptr);
+    if (fDMLocalQuery)
+        fDMLocalQuery->MainQueryDataset()->Close();
+    UpdateButtons();
+    QueryListView->LoadColumnSettings(SessionRoutines::PerUserKey() + QLatin1Char('\\') + GetRegistryKeyName());
+    TfmBaseKDVDlg::Reset(LoadDefaults);
+    RebuildDialogList();
+}
+
+void TfmBaseRecQueryDlg::SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue)
+{
+    // Applying a setting never changes the list of settings itself.
+    if (ControlName.toUpper() == QLatin1String("COMBOBOXDIALOGLIST"))
+        return;
+    TfmBaseKDVDlg::SetControlValue(ControlName, TxtValue, NumValue);
+}
+
+void TfmBaseRecQueryDlg::BtnQueryClick()
+{
+    ControlErrors::Run(this, [this] { DoQueryClick(false); });
+}
+
+void TfmBaseRecQueryDlg::BtnResetClick()
+{
+    ControlErrors::Run(this, [this] { Reset(true); });
+}
+
+void TfmBaseRecQueryDlg::BtnCountClick()
+{
+    ControlErrors::Run(this, [this] {
+        ControlErrors::ShowMessage(this, QStringLiteral("Count = ") + QString::number(Count()));
+    });
+}
+
+void TfmBaseRecQueryDlg::BtnDefaultClick()
+{
+    ControlErrors::Run(this, [this] {
+        DoDefaultClick(true);
+        RebuildDialogList();
+    });
+}
+
+void TfmBaseRecQueryDlg::BtnViewClick()
+{
+    ControlErrors::Run(this, [this] { ViewRecord(); });
+}
+
+void TfmBaseRecQueryDlg::BtnSelectClick()
+{
+    ControlErrors::Run(this, [this] { SelectRecord(); });
+}
+
+void TfmBaseRecQueryDlg::ComboBoxDialogListChange(int Index)
+{
+    if (m_buildingList || Index < 0 || Index >= m_dialogList.size())
+        return;
+    DefaultDialogNo = m_dialogList.at(Index).DialogNo > 0 ? m_dialogList.at(Index).DialogNo : -1;
+    ControlErrors::Run(this, [this] { Reset(true); });
+}
+
+void TfmBaseRecQueryDlg::QueryListViewDblClick()
+{
+    if (PanelSelect->isVisible())
+        BtnSelectClick();
+    else
+        BtnViewClick();
+}
+
+void TfmBaseRecQueryDlg::BtnQueryPrintClick()
+{
+    ControlErrors::Run(this, [this] {
+        setEnabled(false);
+        struct TEnable
+        {
+            QWidget *W;
+            ~TEnable() { W->setEnabled(true); }
+        } enable{this};
+        if (TClientDataSet *ds = fDMLocalQuery->MainQueryDataset(); ds->Active())
+            QueryListView->SetItemCount(ds->RecordCount());
+        TShellActions::Run(TShellActions::PrintListViewName(), TKDVWindowList::Instance().MainWindow(),
+                           {{QStringLiteral("ListView"), QVariant::fromValue<QObject *>(QueryListView)},
+                            {QStringLiteral("Title"), windowTitle()},
+                            {QStringLiteral("OnlySelected"), false},
+                            {QStringLiteral("FromDate"), QueryRepFromDate},
+                            {QStringLiteral("ToDate"), QueryRepToDate}});
+    });
+}
