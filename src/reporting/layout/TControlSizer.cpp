@@ -183,10 +183,20 @@ void TControlSizer::mouseReleaseEvent(QMouseEvent *event)
     const int l = r.left(), t = r.top(), rr = r.right() + 1, b = r.bottom() + 1;
     int newLeft = qMin(l, rr);
     int newTop = qMin(t, b);
-    const int width = qAbs(rr - l);
-    const int height = qAbs(b - t);
-    newLeft = qMax(newLeft, -designer->HorzScrollPos());
-    newTop = qMax(newTop, -designer->VertScrollPos());
+    int width = qAbs(rr - l);
+    int height = qAbs(b - t);
+    // An edge dragged past the layout's origin stops there; the opposite edge
+    // stays where it is rather than moving by the same amount.
+    const int minLeft = -designer->HorzScrollPos();
+    const int minTop = -designer->VertScrollPos();
+    if (newLeft < minLeft) {
+        width = qMax(0, width - (minLeft - newLeft));
+        newLeft = minLeft;
+    }
+    if (newTop < minTop) {
+        height = qMax(0, height - (minTop - newTop));
+        newTop = minTop;
+    }
     m_item->SetBounds(newLeft, newTop, width, height);
     designer->RealignSizers();
     designer->Changed();
