@@ -10,6 +10,11 @@ QDateTime TClock::Now() const
     return QDateTime::currentDateTime();
 }
 
+QDateTime TClock::NowUtc() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
 void TClock::Sleep(int Ms)
 {
     if (Ms > 0)
@@ -31,6 +36,12 @@ QDateTime TTestClock::Now() const
 {
     QMutexLocker l(&m_lock);
     return m_now;
+}
+
+QDateTime TTestClock::NowUtc() const
+{
+    QMutexLocker l(&m_lock);
+    return m_now.toUTC();
 }
 
 void TTestClock::Sleep(int Ms)

@@ -14,6 +14,9 @@ public:
 
     // Local date and time now.
     virtual QDateTime Now() const;
+    // The same instant in UTC: no time-zone lookup, cheap enough to stamp
+    // every request with.
+    virtual QDateTime NowUtc() const;
     // Blocks the calling thread for Ms milliseconds (nothing for Ms <= 0).
     virtual void Sleep(int Ms);
 
@@ -29,6 +32,7 @@ public:
     explicit TTestClock(const QDateTime &Start = QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
 
     QDateTime Now() const override;
+    QDateTime NowUtc() const override;
     void Sleep(int Ms) override;
 
     void Set(const QDateTime &Value);

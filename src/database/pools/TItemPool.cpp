@@ -191,6 +191,8 @@ TPoolMemberBase *TItemPoolBase::FindItem(const QString &User, const QString &Tag
     for (;;) {
         TPoolMemberBase *found = nullptr;
         LockedMatch = false;
+        // One reading stamps the take and ages the last test.
+        const QDateTime now = m_clock.NowUtc();
         {
             Guard g(*this, QStringLiteral("Grab/FindItem"));
             for (TPoolMemberBase *m : m_items) {
@@ -204,7 +206,7 @@ TPoolMemberBase *TItemPoolBase::FindItem(const QString &User, const QString &Tag
                 m->Locked = true;
                 ++m->LockCount;
                 QMutexLocker fields(&m->m_fieldLock);
-                m->LastAccessed = m_clock.Now();
+                m->LastAccessed = now;
                 if (!User.isEmpty())
                     m->LastUser = User;
                 LockedMatch = false;
@@ -214,13 +216,12 @@ TPoolMemberBase *TItemPoolBase::FindItem(const QString &User, const QString &Tag
         }
         if (!found)
             return nullptr;
-        const QDateTime now = m_clock.Now();
         if (!retested && m_testThreshold > 0 && found->LastTestTime.isValid()
             && found->LastTestTime.msecsTo(now) < qint64(m_testThreshold) * 1000)
             return found;
         try {
             TestPoolItem(*found);
-            found->LastTestTime = m_clock.Now();
+            found->LastTestTime = m_clock.NowUtc();
             return found;
         } catch (const std::exception &e) {
             // Kept locked so nobody takes it; garbage collection frees it first.
@@ -235,7 +236,11 @@ TPoolMemberBase *TItemPoolBase::DoGrab(const QString &User, const QString &Tag, 
 {
     bool lockedMatch = false;
     if (TPoolMemberBase *m = FindItem(User, Tag, lockedMatch)) {
-        m->SetAction(Action);
+        {
+            // Just stamped by the take: no second clock reading.
+            QMutexLocker fields(&m->m_fieldLock);
+            m->Action = Action;
+        }
         ++m_poolHitCount;
         return m;
     }
@@ -306,7 +311,7 @@ TPoolMemberBase *TItemPoolBase::AddNew(const QString &User, const QString &Tag)
         created->Locked = true;
         created->LastUser = User;
         created->m_tag = Tag;
-        created->LastAccessed = m_clock.Now();
+        created->LastAccessed = m_clock.NowUtc();
         created->LockCount = 0;
         m = created.release();
         m_items.push_back(m);
@@ -415,7 +420,7 @@ bool TItemPoolBase::PerformGarbageCollection()
     TPoolMemberBase *chosen = nullptr;
     {
         Guard g(*this, QStringLiteral("PerformGarbageCollection"));
-        const QDateTime now = m_clock.Now();
+        const QDateTime now = m_clock.NowUtc();
         for (TPoolMemberBase *m : m_items) {
             if (m->Invalid) {
                 chosen = m;
@@ -438,7 +443,7 @@ bool TItemPoolBase::PerformGarbageCollection()
     }
     Log(0, QStringLiteral("Freeing Pool Item ") + FormatTag(*chosen) + QLatin1Char(' ')
                + QString::number(chosen->LockCount) + QLatin1Char(' ')
-               + chosen->LastAccessed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+               + chosen->LastAccessed.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     try {
         DestroyPoolItem(chosen);
     } catch (const std::exception &e) {
@@ -474,7 +479,7 @@ TPoolMemberBase *TItemPoolBase::MemberAtBase(int Index) const
 QJsonObject TItemPoolBase::GetItemStatusJSON(const TPoolMemberBase &Member) const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("Duration"), qRound64(Member.CurrentLastAccessed().msecsTo(m_clock.Now()) / 1000.0));
+    o.insert(QStringLiteral("Duration"), qRound64(Member.CurrentLastAccessed().msecsTo(m_clock.NowUtc()) / 1000.0));
     o.insert(QStringLiteral("Status"), Member.Locked ? QStringLiteral("Locked") : QString());
     o.insert(QStringLiteral("LockCount"), Member.LockCount);
     o.insert(QStringLiteral("Tag"), FormatTag(Member));

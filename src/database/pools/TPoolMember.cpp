@@ -54,7 +54,7 @@ void TPoolMemberBase::SetAction(const QString &Value, const QString &Username)
     }
     QMutexLocker l(&m_fieldLock);
     Action = Value;
-    LastAccessed = m_clock.Now();
+    LastAccessed = m_clock.NowUtc();
     if (!Username.isEmpty())
         LastUser = Username;
 }

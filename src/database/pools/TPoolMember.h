@@ -18,6 +18,7 @@ public:
 
     // Cleared by a plain release without the pool lock, hence atomic.
     std::atomic<bool> Locked{false};
+    // Both times are kept in UTC: stamping needs no time-zone lookup.
     QDateTime LastAccessed;
     QString LastUser;
     QString Action;

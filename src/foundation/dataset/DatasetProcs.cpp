@@ -16,32 +16,66 @@ static QString Normal(QString name)
     return name.trimmed().toUpper();
 }
 
-bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
-                       const QString &Prefix, bool CopyEmptyRows, bool CopyNulls, IntArray &FieldMap)
+static void BuildFieldMap(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields,
+                          const QString &IncludeFields, const QString &Prefix, IntArray &FieldMap)
 {
     if (!FieldMap.empty()) {
         if (FieldMap.size() != size_t(Target.FieldCount()))
             throw Exception(QStringLiteral("CopyDatasetRecord: Invalid FieldMap"));
-    } else {
-        QStringList include;
-        for (const QString &n : IncludeFields.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            include << Normal(n);
-        FieldMap.assign(size_t(Target.FieldCount()), -1);
-        for (int i = 0; i < Target.FieldCount(); ++i) {
-            TField *t = Target.Fields(i);
-            const QString name = Normal(t->FieldName());
-            if (t->DataType() == ftDataSet || (!include.isEmpty() && !include.contains(name)) || ExcludeFields.FindField(name) > 0)
-                continue;
-            TField *s = nullptr;
-            for (qsizetype len = Prefix.size(); !s && len > 0; --len)
-                s = Source.FindField(Prefix.left(len) + QLatin1Char('_') + t->FieldName());
-            if (!s)
-                s = Source.FindField(t->FieldName());
-            if (!s)
-                throw Exception(QStringLiteral("CopyDatasetRecord: Field Not Found: ") + Prefix + QLatin1Char(' ') + t->FieldName());
-            FieldMap[size_t(i)] = s->Index();
-        }
+        return;
     }
+    QStringList include;
+    for (const QString &n : IncludeFields.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        include << Normal(n);
+    FieldMap.assign(size_t(Target.FieldCount()), -1);
+    for (int i = 0; i < Target.FieldCount(); ++i) {
+        TField *t = Target.Fields(i);
+        const QString name = Normal(t->FieldName());
+        if (t->DataType() == ftDataSet || (!include.isEmpty() && !include.contains(name)) || ExcludeFields.FindField(name) > 0)
+            continue;
+        TField *s = nullptr;
+        for (qsizetype len = Prefix.size(); !s && len > 0; --len)
+            s = Source.FindField(Prefix.left(len) + QLatin1Char('_') + t->FieldName());
+        if (!s)
+            s = Source.FindField(t->FieldName());
+        if (!s)
+            throw Exception(QStringLiteral("CopyDatasetRecord: Field Not Found: ") + Prefix + QLatin1Char(' ') + t->FieldName());
+        FieldMap[size_t(i)] = s->Index();
+    }
+}
+
+QVariant CopiedValue(TFieldType SourceType, const QVariant &Value, const TField &Target, bool CopyNulls)
+{
+    const TFieldType type = Target.DataType();
+    const bool isNull = VarIsNullOrUnassigned(Value);
+    if (IsTextFieldType(type) && type != ftOraClob) {
+        if (isNull)
+            return CopyNulls ? FieldValue::Coerce(type, QString(), Target.FieldName()) : QVariant();
+        // A string read as a string stays itself.
+        if (SourceType == type && (type == ftString || type == ftWideString) && Value.typeId() == QMetaType::QString)
+            return Value;
+        return FieldValue::Coerce(type, FieldValue::ToString(SourceType, Value), Target.FieldName());
+    }
+    if (isNull)
+        return QVariant();
+    if (type == ftLargeint)
+        return FieldValue::ToInt64(SourceType, Value);
+    if (type == ftFloat) {
+        double d = 0;
+        try {
+            d = FieldValue::ToDouble(SourceType, Value);
+        } catch (const Exception &) {
+            d = 0;  // a source that is no number copies as 0
+        }
+        return d;
+    }
+    return FieldValue::Coerce(type, Value, Target.FieldName());
+}
+
+bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
+                       const QString &Prefix, bool CopyEmptyRows, bool CopyNulls, IntArray &FieldMap)
+{
+    BuildFieldMap(Source, Target, ExcludeFields, IncludeFields, Prefix, FieldMap);
 
     if (!CopyEmptyRows) {
         bool anyMapped = false;
@@ -60,34 +94,24 @@ bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr 
         const qint32 si = FieldMap[size_t(i)];
         if (si < 0)
             continue;
-        TField *t = Target.Fields(i);
-        TField *s = Source.Fields(si);
-        const TFieldType type = t->DataType();
-        if (IsTextFieldType(type) && type != ftOraClob) {
-            if (s->IsNull())
-                CopyNulls ? t->SetAsString(QString()) : t->Clear();
-            else
-                t->SetAsString(s->AsString());
-        } else if (type == ftLargeint) {
-            s->IsNull() ? t->Clear() : t->SetAsLargeInt(s->AsLargeInt());
-        } else if (type == ftFloat) {
-            if (s->IsNull()) {
-                t->Clear();
-            } else {
-                double d = 0;
-                try {
-                    d = s->AsFloat();
-                } catch (const Exception &) {
-                    d = 0;  // a source that is no number copies as 0
-                }
-                t->SetAsFloat(d);
-            }
-        } else {
-            t->SetValue(s->Value());
-        }
+        // Already in the field's stored form: no second conversion.
+        Target.SetFieldData(i, CopiedValue(Source.Fields(si)->DataType(), Source.GetFieldData(si), *Target.Fields(i), CopyNulls));
     }
     Target.Post();
     return true;
+}
+
+void ReadDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
+                       IntArray &FieldMap, std::vector<QVariant> &Values)
+{
+    BuildFieldMap(Source, Target, ExcludeFields, IncludeFields, QString(), FieldMap);
+    Values.resize(size_t(Target.FieldCount()));
+    for (int i = 0; i < Target.FieldCount(); ++i) {
+        const qint32 si = FieldMap[size_t(i)];
+        if (si < 0)
+            continue;
+        Values[size_t(i)] = CopiedValue(Source.Fields(si)->DataType(), Source.GetFieldData(si), *Target.Fields(i), false);
+    }
 }
 
 QString GetDeltaFieldValueAsString(TDataSet &Dataset, const QString &FieldName)

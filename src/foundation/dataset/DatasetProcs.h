@@ -22,6 +22,14 @@ bool CopyDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr 
                        const QString &IncludeFields, const QString &Prefix, bool CopyEmptyRows, bool CopyNulls,
                        IntArray &FieldMap);
 
+// The value CopyDatasetRecord writes into Target from a source field of
+// SourceType holding Value (its stored form), in Target's stored form.
+QVariant CopiedValue(TFieldType SourceType, const QVariant &Value, const TField &Target, bool CopyNulls);
+// The values CopyDatasetRecord would post for the current row of Source (no
+// prefix, nulls stay null), for TClientDataSet::AppendStoredRows.
+void ReadDatasetRecord(TDataSet &Source, TDataSet &Target, const Misc::ParseStr &ExcludeFields, const QString &IncludeFields,
+                       IntArray &FieldMap, std::vector<QVariant> &Values);
+
 QString GetDeltaFieldValueAsString(TDataSet &Dataset, const QString &FieldName);
 qint64 GetDeltaFieldValueAsInteger(TDataSet &Dataset, const QString &FieldName);
 bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName);

@@ -376,16 +376,42 @@ void TdmServerBaseDataset::CopyQueryRows(TModuleQuery &Query, const QString &Exc
     DatasetProcs::IntArray fieldMap;
     TQueryResultDataSet &rows = *Query.Rows();
     qint64 rowNo = 0, taken = 0;
-    for (; !rows.Eof(); rows.Next()) {
-        ++rowNo;
-        if (FirstRow > 0 && rowNo < FirstRow)
-            continue;
-        if ((LastRow > 0 && rowNo > LastRow) || (TopRows > 0 && taken >= TopRows))
-            break;
-        DatasetProcs::CopyDatasetRecord(rows, m_mainCDSQuery, excludeList, include, QString(), true, false, fieldMap);
-        ++taken;
-        if (AllowCancel)
-            CheckCancelQuery(int(rowNo));
+    if (m_mainCDSQuery.BulkAppendable()) {
+        // The rows go straight in without an insert and post per row; the
+        // cancel check still follows each row taken.
+        bool checkTaken = false;
+        m_mainCDSQuery.AppendStoredRows([&](std::vector<QVariant> &values) {
+            if (checkTaken) {
+                checkTaken = false;
+                if (AllowCancel)
+                    CheckCancelQuery(int(rowNo));
+                rows.Next();
+            }
+            for (; !rows.Eof(); rows.Next()) {
+                ++rowNo;
+                if (FirstRow > 0 && rowNo < FirstRow)
+                    continue;
+                if ((LastRow > 0 && rowNo > LastRow) || (TopRows > 0 && taken >= TopRows))
+                    return false;
+                DatasetProcs::ReadDatasetRecord(rows, m_mainCDSQuery, excludeList, include, fieldMap, values);
+                ++taken;
+                checkTaken = true;
+                return true;
+            }
+            return false;
+        });
+    } else {
+        for (; !rows.Eof(); rows.Next()) {
+            ++rowNo;
+            if (FirstRow > 0 && rowNo < FirstRow)
+                continue;
+            if ((LastRow > 0 && rowNo > LastRow) || (TopRows > 0 && taken >= TopRows))
+                break;
+            DatasetProcs::CopyDatasetRecord(rows, m_mainCDSQuery, excludeList, include, QString(), true, false, fieldMap);
+            ++taken;
+            if (AllowCancel)
+                CheckCancelQuery(int(rowNo));
+        }
     }
     LogMessage(Name() + QStringLiteral(".ProcessQueryDataset processing completed, %1 records processed.").arg(taken), 0);
 }

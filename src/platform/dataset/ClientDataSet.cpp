@@ -3,6 +3,7 @@
 #include "platform/dataset/FieldValue.h"
 #include "platform/dataset/FilterExpression.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -480,6 +481,60 @@ void TClientDataSet::BeginInsert(bool append)
 
 void TClientDataSet::Insert() { BeginInsert(false); }
 void TClientDataSet::Append() { BeginInsert(true); }
+
+bool TClientDataSet::BulkAppendable() const
+{
+    if (ReadOnly || BeforeInsert || OnNewRecord || AfterInsert || BeforePost || AfterPost)
+        return false;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (Fields(i)->ReadOnly)
+            return false;
+    return true;
+}
+
+void TClientDataSet::AppendStoredRows(const std::function<bool(std::vector<QVariant> &)> &NextRow)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!BulkAppendable())
+        throw EDatabaseError(QStringLiteral("Cannot bulk append to this dataset"));
+    Sync();
+    if (m_masterField && m_detachedDetail)
+        throw EDatabaseError(QStringLiteral("Cannot insert a nested record without a master record"));
+    EnsureView();
+    const int first = m_store->RowCount();
+    int last = -1;
+    // Rows posted before a failure stay, as with Append/Post; the view follows
+    // them and the cursor goes to the last one the filter lets through.
+    auto settle = qScopeGuard([&] {
+        if (last < 0)
+            return;
+        ++m_viewGeneration;
+        EnsureView();
+        m_bof = m_eof = m_view.empty();
+        for (int row = last; row >= first; --row) {
+            if (!RowMatches(row))
+                continue;
+            const auto it = std::find(m_view.begin(), m_view.end(), row);
+            if (it != m_view.end())
+                m_pos = int(it - m_view.begin());
+            break;
+        }
+    });
+    const size_t fields = size_t(m_store->FieldCount);
+    std::vector<QVariant> values(fields);
+    while (NextRow(values)) {
+        values.resize(fields);
+        for (int i = 0; i < FieldCount(); ++i) {
+            const TField *f = Fields(i);
+            if (f->Required && f->DataType() != ftDataSet && VarIsNullOrUnassigned(values[size_t(i)]))
+                throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
+        }
+        last = m_store->PostInsert(std::move(values), int(m_store->Order.size()));
+        m_sortKeys.Update(*m_store, last);
+        values.assign(fields, QVariant());
+    }
+}
 
 void TClientDataSet::CheckRequired() const
 {

@@ -75,6 +75,14 @@ public:
     void Cancel() override;
     void Delete() override;
     void AppendRecord(const QVariantList &values);
+    // Bulk append: rows whose values are already in their fields' stored form
+    // are posted as Append/Post would post them (logged when the change log is
+    // on), without the edit cycle per row; the cursor ends on the last row.
+    // NextRow fills the next row's values (sized, null) and returns false when
+    // there is none. Only where BulkAppendable(): no insert or post events and
+    // no read-only field that a post would refuse.
+    bool BulkAppendable() const;
+    void AppendStoredRows(const std::function<bool(std::vector<QVariant> &)> &NextRow);
     void InsertRecord(const QVariantList &values);
     void CheckBrowseMode();               // posts a pending edit or insert
 

@@ -81,6 +81,87 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, DatasetProcs::CopyDatasetRecord(*src, target, {}, {}, {}, true, true, wrong));
     }
 
+    // Rows read for a bulk append land exactly as rows copied one by one.
+    void bulkAppendMatchesCopy_data()
+    {
+        QTest::addColumn<int>("sourceType");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("targetType");
+        QTest::newRow("string") << int(ftString) << QVariant(QStringLiteral("abc")) << int(ftString);
+        QTest::newRow("empty string") << int(ftString) << QVariant(QString(QLatin1String(""))) << int(ftString);
+        QTest::newRow("null string") << int(ftString) << QVariant() << int(ftString);
+        QTest::newRow("number as text") << int(ftLargeint) << QVariant(qint64(42)) << int(ftString);
+        QTest::newRow("float as text") << int(ftFloat) << QVariant(2.5) << int(ftString);
+        QTest::newRow("date as text") << int(ftDate) << QVariant(QDate(2026, 3, 1)) << int(ftString);
+        QTest::newRow("largeint") << int(ftLargeint) << QVariant(qint64(1) << 40) << int(ftLargeint);
+        QTest::newRow("text to largeint") << int(ftString) << QVariant(QStringLiteral("17")) << int(ftLargeint);
+        QTest::newRow("null largeint") << int(ftLargeint) << QVariant() << int(ftLargeint);
+        QTest::newRow("float") << int(ftFloat) << QVariant(1.25) << int(ftFloat);
+        QTest::newRow("no number as float") << int(ftString) << QVariant(QStringLiteral("x")) << int(ftFloat);
+        QTest::newRow("currency") << int(ftCurrency) << QVariant(qint64(12345)) << int(ftCurrency);
+        QTest::newRow("text to currency") << int(ftString) << QVariant(QStringLiteral("12.34")) << int(ftCurrency);
+        QTest::newRow("integer") << int(ftInteger) << QVariant(7) << int(ftInteger);
+        QTest::newRow("boolean") << int(ftBoolean) << QVariant(true) << int(ftBoolean);
+        QTest::newRow("date") << int(ftDate) << QVariant(QDate(2026, 3, 1)) << int(ftDate);
+        QTest::newRow("memo") << int(ftMemo) << QVariant(QStringLiteral("long text")) << int(ftMemo);
+    }
+    void bulkAppendMatchesCopy()
+    {
+        QFETCH(int, sourceType);
+        QFETCH(QVariant, value);
+        QFETCH(int, targetType);
+        TClientDataSet src;
+        src.FieldDefs().Add(QStringLiteral("K"), ftInteger);
+        src.FieldDefs().Add(QStringLiteral("V"), TFieldType(sourceType), sourceType == ftString ? 20 : 0);
+        src.FieldDefs().Add(QStringLiteral("Skip"), ftString, 5);
+        src.CreateDataSet();
+        for (int k = 1; k <= 3; ++k) {
+            src.Append();
+            src.Fields(0)->SetAsInteger(k);
+            src.Fields(1)->SetValue(value);
+            src.Fields(2)->SetAsString(QStringLiteral("s"));
+            src.Post();
+        }
+        auto makeTarget = [&](TClientDataSet &t) {
+            t.FieldDefs().Add(QStringLiteral("V"), TFieldType(targetType), targetType == ftString ? 20 : 0);
+            t.FieldDefs().Add(QStringLiteral("K"), ftInteger);
+            t.FieldDefs().Add(QStringLiteral("Skip"), ftString, 5);
+            t.FieldDefs().Add(QStringLiteral("Nested"), ftDataSet);
+            t.CreateDataSet();
+            t.SetLogChanges(false);
+        };
+        Misc::ParseStr exclude;
+        exclude.Parse(QStringLiteral("SKIP"), QStringLiteral(","));
+        TClientDataSet copied, bulk;
+        makeTarget(copied);
+        makeTarget(bulk);
+        DatasetProcs::IntArray copyMap, bulkMap;
+        for (src.First(); !src.Eof(); src.Next())
+            DatasetProcs::CopyDatasetRecord(src, copied, exclude, QString(), QString(), true, false, copyMap);
+        src.First();
+        QVERIFY(bulk.BulkAppendable());
+        bulk.AppendStoredRows([&](std::vector<QVariant> &values) {
+            if (src.Eof())
+                return false;
+            DatasetProcs::ReadDatasetRecord(src, bulk, exclude, QString(), bulkMap, values);
+            src.Next();
+            return true;
+        });
+        QCOMPARE(bulkMap, copyMap);
+        QCOMPARE(bulk.RecordCount(), copied.RecordCount());
+        QCOMPARE(bulk.RecNo(), copied.RecNo());
+        QCOMPARE(bulk.ChangeCount(), 0);
+        QCOMPARE(copied.ChangeCount(), 0);
+        for (int row = 0; row < copied.Store()->RowCount(); ++row) {
+            QCOMPARE(bulk.Store()->Meta[size_t(row)].Status, copied.Store()->Meta[size_t(row)].Status);
+            for (int f = 0; f < copied.FieldCount(); ++f) {
+                const QVariant a = bulk.Store()->Cell(row, f), b = copied.Store()->Cell(row, f);
+                QCOMPARE(a.metaType(), b.metaType());
+                QCOMPARE(a, b);
+            }
+        }
+    }
+
     void assignInsertedRowKeys()
     {
         TClientDataSet ds;

@@ -39,6 +39,12 @@ QString RenderDelta(TClientDataSet &delta)
     return out.join(QLatin1Char(' '));
 }
 
+// Names that do not follow the keys, so an index reorders the rows.
+int NameOrder(int i)
+{
+    return (i * 7) % 5;
+}
+
 QString RenderKeys(TClientDataSet &ds, const QString &field = QStringLiteral("Key"))
 {
     QStringList out;
@@ -410,6 +416,98 @@ private slots:
             QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->AsInteger(), 50);
             QVERIFY(!ds->Locate(QStringLiteral("Name;Amt"), QVariantList{QStringLiteral("N7"), qint64(700)}));
         }
+    }
+
+    // A bulk append leaves what appending the rows one by one leaves: rows,
+    // their status and change log, the view order and the cursor.
+    void bulkAppendLikeAppendPost_data()
+    {
+        QTest::addColumn<bool>("logChanges");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("plain, log off") << false << QString() << QString() << 3;
+        QTest::newRow("plain, log on") << true << QString() << QString() << 3;
+        QTest::newRow("many rows") << false << QString() << QString() << 200;
+        QTest::newRow("sorted") << true << QStringLiteral("Name") << QString() << 5;
+        QTest::newRow("filtered") << false << QString() << QStringLiteral("Key > 11") << 5;
+        QTest::newRow("last row filtered out") << false << QString() << QStringLiteral("Key < 12") << 4;
+        QTest::newRow("no rows") << true << QString() << QString() << 0;
+    }
+    void bulkAppendLikeAppendPost()
+    {
+        QFETCH(bool, logChanges);
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        QFETCH(int, rows);
+        auto one = MakeBooks(2);
+        auto bulk = MakeBooks(2);
+        for (TClientDataSet *ds : {one.get(), bulk.get()}) {
+            ds->SetLogChanges(logChanges);
+            ds->SetIndexFieldNames(index);
+            ds->SetFilter(filter);
+            ds->SetFiltered(!filter.isEmpty());
+            ds->First();
+        }
+        auto rowValues = [](int i) {
+            return std::vector<QVariant>{qint64(10 + i), QStringLiteral("B%1").arg(NameOrder(i)), qint64(i * 100)};
+        };
+        for (int i = 0; i < rows; ++i) {
+            const std::vector<QVariant> v = rowValues(i);
+            one->AppendRecord({v[0], v[1], v[2]});
+        }
+        int next = 0;
+        bulk->AppendStoredRows([&](std::vector<QVariant> &values) {
+            if (next >= rows)
+                return false;
+            values = rowValues(next++);
+            return true;
+        });
+        QCOMPARE(bulk->RecordCount(), one->RecordCount());
+        QCOMPARE(bulk->RecNo(), one->RecNo());
+        QCOMPARE(bulk->Eof(), one->Eof());
+        QCOMPARE(bulk->ChangeCount(), one->ChangeCount());
+        QCOMPARE(bulk->FieldByName(QStringLiteral("Key"))->AsString(), one->FieldByName(QStringLiteral("Key"))->AsString());
+        QCOMPARE(RenderKeys(*bulk), RenderKeys(*one));
+        QCOMPARE(RenderDelta(*bulk->Delta()), RenderDelta(*one->Delta()));
+        // Undo covers the bulk rows as it covers posted ones.
+        if (logChanges) {
+            bulk->CancelUpdates();
+            one->CancelUpdates();
+            QCOMPARE(RenderKeys(*bulk), RenderKeys(*one));
+        }
+    }
+
+    void bulkAppendRefusals()
+    {
+        auto ds = MakeBooks(1);
+        ds->FieldByName(QStringLiteral("Name"))->Required = true;
+        int calls = 0;
+        auto twoRows = [&](std::vector<QVariant> &values) {
+            if (calls++ >= 2)
+                return false;
+            values = {qint64(5 + calls), calls == 2 ? QVariant() : QVariant(QStringLiteral("A")), QVariant()};
+            return true;
+        };
+        try {
+            ds->AppendStoredRows(twoRows);
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Field 'Name' must have a value"));
+        }
+        // The row before the failing one stays, as a post would have left it.
+        QCOMPARE(RenderKeys(*ds), QStringLiteral("1,6"));
+        QCOMPARE(ds->State(), dsBrowse);
+
+        ds->AfterPost = [](TClientDataSet &) {};
+        QVERIFY(!ds->BulkAppendable());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->AppendStoredRows(twoRows));
+        ds->AfterPost = nullptr;
+        ds->FieldByName(QStringLiteral("Amt"))->ReadOnly = true;
+        QVERIFY(!ds->BulkAppendable());
+        ds->FieldByName(QStringLiteral("Amt"))->ReadOnly = false;
+        ds->ReadOnly = true;
+        QVERIFY(!ds->BulkAppendable());
     }
 
     void postedRowMovesToItsIndexPlace()
