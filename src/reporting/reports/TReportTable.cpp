@@ -1,0 +1,311 @@
+#include "reporting/reports/TReportTable.h"
+
+#include "foundation/text/MiscNumbers.h"
+#include "foundation/translation/TranslationLookupList.h"
+#include "foundation/translation/TranslationManager.h"
+#include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSet.h"
+#include "reporting/reports/ReportFormat.h"
+
+namespace
+{
+QString TrimBlanks(const QString &s)
+{
+    int b = 0, e = int(s.size());
+    while (b < e && (s[b] == u' ' || s[b] == u'\r'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\r'))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QDateTime LocalDateTime(const TField &field)
+{
+    const QDateTime dt = field.AsDateTime();
+    return QDateTime(dt.date(), dt.time());
+}
+} // namespace
+
+TReportTable::TReportTable(const QString &name) : Name(name.toUpper()) {}
+
+TReportTable::~TReportTable() = default;
+
+void TReportTable::SetTableFont(const TItemFont &font)
+{
+    m_font = std::make_unique<TItemFont>(font);
+}
+
+bool TReportTable::Eof() const
+{
+    if (OnGetTableEOF)
+        return OnGetTableEOF(const_cast<TReportTable &>(*this));
+    return Dataset ? Dataset->Eof() : true;
+}
+
+void TReportTable::Next()
+{
+    if (OnNextRecord)
+        OnNextRecord(*this);
+    else if (Dataset)
+        Dataset->Next();
+}
+
+bool TReportTable::ValidateRow()
+{
+    return OnValidateRow ? OnValidateRow(*this) : true;
+}
+
+bool TReportTable::DoValidateTable()
+{
+    if (OnValidateTable)
+        return OnValidateTable(*this);
+    if (!Dataset || !OnValidateRow)
+        return true;
+    auto *cds = dynamic_cast<TClientDataSet *>(Dataset);
+    if (!cds) // a forward-only source can only be asked about its current record
+        return !Eof() && OnValidateRow(*this);
+    const int saved = cds->RecNo();
+    bool valid = false;
+    try {
+        while (!Eof()) {
+            if (OnValidateRow(*this)) {
+                valid = true;
+                break;
+            }
+            if (cds->RecNo() >= cds->RecordCount())
+                break;
+            cds->SetRecNo(cds->RecNo() + 1);
+        }
+    } catch (...) {
+        if (saved > 0)
+            cds->SetRecNo(saved);
+        throw;
+    }
+    if (saved > 0)
+        cds->SetRecNo(saved);
+    return valid;
+}
+
+void TReportTable::DoBeforePrintTable()
+{
+    for (auto &c : Columns) {
+        c->ClearValue();
+        c->SubTotal = 0;
+        c->SubTotalFloat = 0;
+    }
+    if (OnBeforePrintTable)
+        OnBeforePrintTable(*this);
+}
+
+void TReportTable::DoBeforePrintRow()
+{
+    for (auto &c : Columns)
+        c->ClearValue();
+    if (OnBeforePrintRow)
+        OnBeforePrintRow(*this);
+}
+
+void TReportTable::DoAfterPrintRow()
+{
+    if (OnAfterPrintRow)
+        OnAfterPrintRow(*this);
+}
+
+void TReportTable::DoAfterPrintTable()
+{
+    if (OnAfterPrintTable)
+        OnAfterPrintTable(*this);
+}
+
+void TReportTable::SetFont(TFontStyles)
+{
+    for (auto &c : Columns)
+        c->Font = m_font.get();
+}
+
+void TReportTable::SetFontStyle(TFontStyles style)
+{
+    for (auto &c : Columns)
+        c->FontStyle = style;
+}
+
+TReportTableColumn &TReportTable::AddColumn(const QString &FieldName, const QString &Heading, double Width,
+    const QString &DisplayFormat, TTableColumnJustification Justification, bool WordWrap, double Padding, bool Stretch,
+    TFieldType FieldType, bool Print_SubTotal)
+{
+    auto c = std::make_unique<TReportTableColumn>();
+    c->Name = FieldName.toUpper();
+    c->Heading = Heading.contains(u'%') ? Translate::TranslationManager().StrSubstitute(Heading) : Heading;
+    c->FieldName = FieldName;
+    c->DisplayFormat = DisplayFormat;
+    c->DesiredWidth = Width;
+    c->Justification = Justification;
+    c->WordWrap = WordWrap;
+    c->Padding = Padding == 0 ? 0.1 : Padding;
+    c->Stretch = Stretch;
+    c->FieldType = FieldType;
+    c->PrintSubTotal = Print_SubTotal;
+    c->Font = m_font.get();
+    c->FontStyle = FontStyle;
+    Columns.push_back(std::move(c));
+    return *Columns.back();
+}
+
+TReportTableColumn &TReportTable::AddIntegerColumn(const QString &FieldName, const QString &Heading, double Width,
+    bool Print_SubTotal)
+{
+    return AddColumn(FieldName, Heading, Width, {}, TTableColumnJustification::tcjRight, false, 0.1, false,
+        ftInteger, Print_SubTotal);
+}
+
+TReportTableColumn &TReportTable::AddDateColumn(const QString &FieldName, const QString &Heading, double Width)
+{
+    auto &c = AddColumn(FieldName, Heading, Width, {}, TTableColumnJustification::tcjLeft, false, 0.1, false,
+        ftDateTime, false);
+    c.Shrink = false;
+    return c;
+}
+
+TReportTableColumn &TReportTable::AddCurrencyColumn(const QString &FieldName, const QString &Heading, double Width,
+    bool Print_SubTotal)
+{
+    auto &c = AddColumn(FieldName, Heading, Width, QStringLiteral("#,##0.00"), TTableColumnJustification::tcjRight,
+        false, 0.1, false, ftCurrency, Print_SubTotal);
+    c.Shrink = false;
+    return c;
+}
+
+TReportTableColumn &TReportTable::AddFloatColumn(const QString &FieldName, const QString &Heading, double Width,
+    bool Print_SubTotal)
+{
+    return AddColumn(FieldName, Heading, Width, QStringLiteral("#,##0.00"), TTableColumnJustification::tcjRight,
+        false, 0.1, false, ftFloat, Print_SubTotal);
+}
+
+TReportTableColumn &TReportTable::AddWordWrapColumn(const QString &FieldName, const QString &Heading, double Width,
+    bool Stretch)
+{
+    return AddColumn(FieldName, Heading, Width, {}, TTableColumnJustification::tcjLeft, true, 0.1, Stretch,
+        ftString, false);
+}
+
+TReportTableColumn &TReportTable::AddPercentageColumn(const QString &FieldName, const QString &Heading)
+{
+    return AddColumn(FieldName, Heading, 0.5, QStringLiteral("##0.0%"), TTableColumnJustification::tcjRight, false,
+        0.1, false, ftFloat, false);
+}
+
+TReportTableColumn &TReportTable::FindColumn(const QString &Name) const
+{
+    const QString key = Name.toUpper();
+    for (const auto &c : Columns)
+        if (c->Name == key)
+            return *c;
+    throw Exception(QStringLiteral("Column Not Found: ") + key);
+}
+
+void TReportTable::SetColumnValue(const QString &Name, const QString &ColValue)
+{
+    TReportTableColumn &c = FindColumn(Name);
+    c.StrValue = ColValue;
+    if (c.IsIntegral())
+        c.IntValue = Misc::StrToComp(ColValue);
+    else if (c.FieldType == ftFloat)
+        c.FloatValue = double(Misc::StrToComp(ColValue));
+    c.ValueAssigned = true;
+}
+
+void TReportTable::SetColumnIntValue(const QString &Name, qint64 ColValue)
+{
+    TReportTableColumn &c = FindColumn(Name);
+    c.IntValue = ColValue;
+    c.StrValue = c.FieldType == ftCurrency ? ReportFormat::FormatFloat(QStringLiteral("#,##0.00"), ColValue / 100.0)
+                                           : QString::number(ColValue);
+    c.ValueAssigned = true;
+}
+
+void TReportTable::SetColumnFloatValue(const QString &Name, double ColValue)
+{
+    TReportTableColumn &c = FindColumn(Name);
+    c.FloatValue = ColValue;
+    c.StrValue = c.FormatAssignedFloat(ColValue);
+    c.ValueAssigned = true;
+}
+
+void TReportTable::SetFieldValue(TReportTableColumn &c)
+{
+    if (c.OnColumnSetFieldValue) {
+        c.OnColumnSetFieldValue(*this, c, c.StrValue);
+        return;
+    }
+    if (c.OnColumnSetFieldIntValue) {
+        c.OnColumnSetFieldIntValue(*this, c, c.IntValue);
+        c.StrValue = c.IntValue == 0 && c.BlankZero ? QString() : c.FormatIntValue(c.IntValue);
+        return;
+    }
+    if (c.OnColumnSetFieldFloatValue) {
+        c.OnColumnSetFieldFloatValue(*this, c, c.FloatValue);
+        c.StrValue = c.FloatValue == 0 && c.BlankZero ? QString() : c.FormatAssignedFloat(c.FloatValue);
+        return;
+    }
+    if (OnRowSetFieldValue) {
+        c.StrValue.clear();
+        OnRowSetFieldValue(*this, c, c.StrValue);
+        return;
+    }
+    if (c.FieldName.isEmpty() || !Dataset)
+        return;
+    TField *field = Dataset->FieldByName(c.FieldName);
+    if (c.IsIntegral()) {
+        const bool isNull = field->IsNull();
+        c.IntValue = field->DataType() == ftString ? (isNull || field->AsString().isEmpty()
+                                                             ? 0
+                                                             : Misc::StrToInt64Checked(field->AsString()))
+                                                   : field->AsLargeInt();
+        c.StrValue = (c.IntValue == 0 && c.BlankZero) || (isNull && c.BlankNull) ? QString()
+                                                                                  : c.FormatIntValue(c.IntValue);
+        return;
+    }
+    if (c.FieldType == ftFloat) {
+        c.FloatValue = 0;
+        if (!field->IsNull()) {
+            try {
+                c.FloatValue = field->AsFloat();
+            } catch (const std::exception &) {
+                c.FloatValue = 0;
+            }
+        }
+        c.StrValue = ReportFormat::FormatFloat(c.DisplayFormat, c.FloatValue);
+        return;
+    }
+    try {
+        if (c.FieldType == ftDateTime || c.FieldType == ftDate)
+            c.StrValue = field->IsNull() ? QString() : ReportFormat::FormatDateTime(c.DisplayFormat, LocalDateTime(*field));
+        else if (const QStringList *list = c.LookupStringList()) {
+            const qint64 line = field->AsLargeInt() - c.LookupStringIndex();
+            c.StrValue = line >= 0 && line < list->size() ? list->at(int(line)) : QString();
+        } else if (const TTranslationLookupList *dict = c.LookupDictionary())
+            c.StrValue = dict->TranslateItem(field->AsString());
+        else if (!c.DisplayFormat.isEmpty()) {
+            const QString text = TrimBlanks(field->AsString());
+            c.StrValue = text.isEmpty() ? text : ReportFormat::FormatMaskText(c.DisplayFormat, text);
+        } else
+            c.StrValue = TrimBlanks(field->AsString());
+    } catch (const std::exception &) {
+        c.StrValue.clear();
+    }
+}
+
+void TReportTable::AddToTotals()
+{
+    for (auto &c : Columns) {
+        if (c->IsIntegral()) {
+            c->SubTotal += c->IntValue;
+            c->GrandTotal += c->IntValue;
+        } else if (c->FieldType == ftFloat) {
+            c->SubTotalFloat += c->FloatValue;
+            c->GrandTotalFloat += c->FloatValue;
+        }
+    }
+}

@@ -1,0 +1,682 @@
+#include "reporting/reports/TrmBaseReport.h"
+
+#include "foundation/text/FormatSettings.h"
+#include "foundation/translation/TranslationManager.h"
+#include "platform/Exception.h"
+#include "reporting/engines/TDocumentRenderEngine.h"
+#include "reporting/engines/TPrintRenderEngine.h"
+#include "reporting/layout/TSectionDesigner.h"
+#include "reporting/reports/ReportFormat.h"
+
+#include <cmath>
+
+namespace
+{
+bool IsBlankValue(const QString &s)
+{
+    for (QChar c : s)
+        if (c != u' ' && c != u'\r')
+            return false;
+    return true;
+}
+
+std::unique_ptr<TBaseRenderEngine> MakeEngine(bool forPrinting)
+{
+    if (forPrinting)
+        return std::make_unique<TPrintRenderEngine>();
+    return std::make_unique<TDocumentRenderEngine>();
+}
+} // namespace
+
+TrmBaseReport::TrmBaseReport(bool ForPrinting) : TrmBaseReport(MakeEngine(ForPrinting)) {}
+
+TrmBaseReport::TrmBaseReport(std::unique_ptr<TBaseRenderEngine> engine) : m_engine(std::move(engine))
+{
+    CreateSections();
+}
+
+TrmBaseReport::~TrmBaseReport() = default;
+
+void TrmBaseReport::CreateSections()
+{
+    for (auto *section : {&m_pageHeader, &m_pageFooter, &m_reportHeader, &m_reportFooter}) {
+        *section = std::make_unique<TSectionDesigner>();
+        TSectionDesigner &s = **section;
+        s.SetOnProcessField([this](const QString &name, QString &value) { ProcessField(name, value); });
+        s.SetAutoCalcMaxWidth(true);
+        s.SetAutoCalcMaxHeight(true);
+        s.SetOnDrawText([this](const QString &t, int l, int tp, int w, int h, double lo, double to,
+                            const TItemFont &f, bool fmt, TAlignment a, TPageAlign pa, bool ww) {
+            SectionDesignerDrawText(t, l, tp, w, h, lo, to, f, fmt, a, pa, ww);
+        });
+        s.SetOnDrawImage([this](const TLayoutPicture &p, int l, int t, int w, int h, double lo, double to) {
+            SectionDesignerDrawImage(p, l, t, w, h, lo, to);
+        });
+    }
+}
+
+void TrmBaseReport::SetReportParams(const QStringList &lines)
+{
+    m_reportParams = lines;
+}
+
+void TrmBaseReport::SetOutputFormat(TReportOutputFormat Value)
+{
+    if (auto *doc = dynamic_cast<TDocumentRenderEngine *>(m_engine.get()))
+        doc->OutputFormat = Value;
+}
+
+QString TrmBaseReport::ReportFileName() const
+{
+    if (auto *doc = dynamic_cast<TDocumentRenderEngine *>(m_engine.get()))
+        return doc->ReportFilename();
+    return {};
+}
+
+double TrmBaseReport::TextHeight() const
+{
+    return m_engine->TextHeight();
+}
+
+double TrmBaseReport::PageWidth() const
+{
+    return m_engine->PageWidth();
+}
+
+int TrmBaseReport::RowsLeft() const
+{
+    const double h = TextHeight();
+    return m_engine->RowsLeft() - (h > 0 ? int(std::trunc(m_pageFooter->MaxHeightInch() / h)) : 0) - 1;
+}
+
+int TrmBaseReport::CurrentRow() const
+{
+    const double h = TextHeight();
+    return h > 0 ? int(std::trunc((yPos() - TopMargin) / h)) : 0;
+}
+
+double TrmBaseReport::yPos() const
+{
+    return m_engine->YPos;
+}
+
+void TrmBaseReport::SetyPos(double value)
+{
+    m_engine->YPos = value;
+}
+
+TReportTable &TrmBaseReport::AddTable(const QString &Name, TDataSet *D)
+{
+    auto t = std::make_unique<TReportTable>(Name);
+    t->Dataset = D ? D : ReportDataset ? ReportDataset : ReportDMDataset;
+    t->PrintHeader = 1;
+    t->PrintSubTotal = true;
+    Tables.push_back(std::move(t));
+    return *Tables.back();
+}
+
+TReportTable *TrmBaseReport::FindTable(const QString &Name, bool AllowMissing) const
+{
+    const QString key = Name.toUpper();
+    for (const auto &t : Tables)
+        if (t->Name == key)
+            return t.get();
+    if (AllowMissing)
+        return nullptr;
+    throw Exception(QStringLiteral("Table Not Found: ") + key);
+}
+
+void TrmBaseReport::LoadHeaderFooterSections(const TField *PageHeader, const TField *PageFooter,
+    const TField *ReportHeader, const TField *ReportFooter)
+{
+    if (PageHeader)
+        m_pageHeader->LoadFromField(*PageHeader);
+    if (PageFooter)
+        m_pageFooter->LoadFromField(*PageFooter);
+    if (ReportHeader)
+        m_reportHeader->LoadFromField(*ReportHeader);
+    if (ReportFooter)
+        m_reportFooter->LoadFromField(*ReportFooter);
+}
+
+void TrmBaseReport::InitializeReport()
+{
+    DefineTables();
+    CurrentPage = 0;
+    FirstPage = 1;
+    TBaseRenderEngine &e = *m_engine;
+    e.LeftMargin = LeftMargin;
+    e.TopMargin = TopMargin;
+    e.RightMargin = RightMargin;
+    e.BottomMargin = BottomMargin;
+    e.Orientation = Orientation;
+    e.FontName = FontName;
+    e.FontSize = FontSize;
+    e.PaperSize = PaperSize;
+    e.Initialize();
+}
+
+void TrmBaseReport::FinalizeReport()
+{
+    m_engine->Finalize(m_cancel);
+}
+
+void TrmBaseReport::GenerateReport()
+{
+    if (OnGenerateReport)
+        OnGenerateReport();
+    InitializeReport();
+    try {
+        CalcColumnWidths();
+        if (OnBeforePrintReport)
+            OnBeforePrintReport();
+        PrintSelectionCriteria();
+        PrintReportHeader();
+        if (OnBeforePrintReportBody)
+            OnBeforePrintReportBody();
+        PrintBody();
+        if (OnAfterPrintReportBody)
+            OnAfterPrintReportBody();
+        PrintReportFooter();
+        if (OnAfterPrintReport)
+            OnAfterPrintReport();
+    } catch (...) {
+        FinalizeReport();
+        throw;
+    }
+    FinalizeReport();
+}
+
+void TrmBaseReport::PrintSection(TSectionDesigner &Section, double Y_Pos)
+{
+    m_engine->PrintSection(Section, Y_Pos);
+}
+
+void TrmBaseReport::ProcessField(const QString &FieldName, QString &FieldValue)
+{
+    const QString shortDate = TFormatSettings::Current().ShortDateFormat;
+    if (FieldName == QLatin1String("Report Title"))
+        FieldValue = ReportTitle;
+    else if (FieldName == QLatin1String("Report Subtitle"))
+        FieldValue = ReportSubTitle;
+    else if (FieldName == QLatin1String("Page #"))
+        FieldValue = QStringLiteral("Page %1").arg(CurrentPage - FirstPage + 1);
+    else if (FieldName == QLatin1String("From Date")) {
+        if (FromDate.isValid())
+            FieldValue = Translate::TranslationManager().LookupString(QStringLiteral("StrFrom"), QStringLiteral("From")) +
+                         QStringLiteral(": ") + FromDate.date().toString(shortDate);
+    } else if (FieldName == QLatin1String("To Date")) {
+        if (ToDate.isValid())
+            FieldValue = Translate::TranslationManager().LookupString(QStringLiteral("StrTo"), QStringLiteral("To")) +
+                         QStringLiteral(": ") + ToDate.date().toString(shortDate);
+    } else if (FieldName == QLatin1String("Date"))
+        FieldValue = QDate::currentDate().toString(shortDate);
+    else if (FieldName == QLatin1String("Time"))
+        FieldValue = QTime::currentTime().toString(QStringLiteral("h:mm:ss AP"));
+    else if (FieldName == QLatin1String("Date/Time") || FieldName == QLatin1String("DateTime"))
+        FieldValue = ReportFormat::FormatDateTime({}, QDateTime::currentDateTime());
+}
+
+void TrmBaseReport::PrintSelectionCriteria()
+{
+    if (!m_reportParams)
+        return;
+    TBaseRenderEngine &e = *m_engine;
+    e.NewPage();
+    const double width = PageWidth() - LeftMargin - RightMargin;
+    NewLine(1);
+    PrintText(ReportTitle, TTableColumnJustification::tcjCenter, 0, width, TFontStyle::fsBold);
+    NewLine(1);
+    PrintText(QStringLiteral("Report Selection Criteria"), TTableColumnJustification::tcjCenter, 0, width,
+        TFontStyle::fsBold);
+    NewLine(1);
+    NewLine(1);
+    for (const QString &line : *m_reportParams) {
+        const int tab = int(line.indexOf(u'\t'));
+        QString caption = tab >= 0 ? line.left(tab) : line;
+        const QString value = tab >= 0 ? line.mid(tab + 1) : QString();
+        if (IsBlankValue(value))
+            continue;
+        caption.remove(u'&');
+        e.PrintPosition(caption + u':', LeftMargin + 0.25, 2, TTableColumnJustification::tcjRight, TFontStyle::fsBold);
+        e.PrintTextBox(value, LeftMargin + 2.35, PageWidth() - e.RightMargin - 2.6, 0,
+            TTableColumnJustification::tcjLeft, {}, nullptr, false, true);
+    }
+}
+
+void TrmBaseReport::PrintPosition(const QString &FieldValue, double xPos, double Width,
+    TTableColumnJustification Justification, TFontStyles FontStyle, const TItemFont *Font)
+{
+    m_engine->PrintPosition(FieldValue, LeftMargin + xPos, Width, Justification, FontStyle, Font);
+}
+
+void TrmBaseReport::DrawLine(double rxPos, double rwidth, double yPos)
+{
+    m_engine->DrawLine(LeftMargin + rxPos, rwidth, yPos);
+}
+
+void TrmBaseReport::DrawRectangle(bool Border, bool Filled, double rxPos, double ryPos, double rwidth,
+    double rheight, TColor FillColor)
+{
+    m_engine->DrawRectangle(Border, Filled, LeftMargin + rxPos, ryPos, rwidth, rheight, FillColor);
+}
+
+void TrmBaseReport::NewLine(int Count)
+{
+    const double h = TextHeight();
+    const double footerRows = h > 0 ? std::nearbyint(m_pageFooter->MaxHeightInch() / h) : 0;
+    if (m_engine->NewLine(Count + footerRows + 1))
+        NewPage(true, true);
+}
+
+bool TrmBaseReport::HeaderPrints() const
+{
+    if (m_pageHeader->IsEmpty())
+        return false;
+    return HeaderPageInd == 0 || (HeaderPageInd == 1 && CurrentPage == 1) || (HeaderPageInd == 2 && CurrentPage > 1);
+}
+
+bool TrmBaseReport::FooterPrints() const
+{
+    if (m_pageFooter->IsEmpty())
+        return false;
+    return FooterPageInd == 0 || (FooterPageInd == 1 && CurrentPage == 1) || (FooterPageInd == 2 && CurrentPage > 1);
+}
+
+void TrmBaseReport::NewPage(bool PrintHeaderFooter, bool PrintHeadings)
+{
+    m_engine->NewPage();
+    ++CurrentPage;
+    UpdateStatus(QStringLiteral("Generating Page %1").arg(CurrentPage));
+    AfterNewPage();
+    if (!PrintHeaderFooter)
+        return;
+    if (HeaderPrints())
+        m_engine->PrintPageHeader(*m_pageHeader);
+    if (FooterPrints())
+        m_engine->PrintPageFooter(*m_pageFooter);
+    if (PrintHeadings)
+        PrintColumnHeadings(nullptr);
+}
+
+void TrmBaseReport::DefineTables()
+{
+    Tables.clear();
+}
+
+void TrmBaseReport::PrintColumnHeadings(TReportTable *P)
+{
+    std::vector<TReportTable *> headed;
+    for (const auto &t : Tables) {
+        if (t->Hidden || (t->Heading.isEmpty() && t->Columns.empty()))
+            continue;
+        if ((t->PrintHeader == 1 && !P) || (t->PrintHeader == 3 && P && (t.get() == P || t->ParentTable == P)))
+            headed.push_back(t.get());
+    }
+    if (headed.size() > 1)
+        m_engine->DrawRectangle(false, true, LeftMargin, yPos(), PageWidth() - LeftMargin - RightMargin,
+            TextHeight() * double(headed.size()), kHeadingShade);
+    for (TReportTable *t : headed)
+        PrintTableHeadings(*t, true);
+}
+
+void TrmBaseReport::SectionDesignerDrawImage(const TLayoutPicture &Picture, int Left, int Top, int Width,
+    int Height, double LeftOffset, double TopOffset)
+{
+    m_engine->SectionDesignerDrawImage(Picture, Left, Top, Width, Height, LeftOffset, TopOffset);
+}
+
+void TrmBaseReport::SectionDesignerDrawText(const QString &Text, int Left, int Top, int Width, int Height,
+    double LeftOffset, double TopOffset, const TItemFont &Font, bool TxtFmt, TAlignment Alignment,
+    TPageAlign PageAlign, bool WordWrap)
+{
+    m_engine->SectionDesignerDrawText(Text, Left, Top, Width, Height, LeftOffset, TopOffset, Font, TxtFmt, Alignment,
+        PageAlign, WordWrap);
+}
+
+void TrmBaseReport::PrintText(const QString &Text, TTableColumnJustification Justification, double x, double Width,
+    TFontStyles FontStyle)
+{
+    PrintPosition(Text, x, Width, Justification, FontStyle, nullptr);
+}
+
+void TrmBaseReport::PrintTextLeft(const QString &Text, TFontStyles FontStyle, double x, double Width)
+{
+    PrintText(Text, TTableColumnJustification::tcjLeft, x, Width, FontStyle);
+}
+
+void TrmBaseReport::PrintTextRight(const QString &Text, TFontStyles FontStyle, double x, double Width)
+{
+    PrintText(Text, TTableColumnJustification::tcjRight, x, Width, FontStyle);
+}
+
+void TrmBaseReport::PrintTextCentered(const QString &Text, TFontStyles FontStyle)
+{
+    PrintText(Text, TTableColumnJustification::tcjCenter, 0, PageWidth() - LeftMargin - RightMargin, FontStyle);
+    NewLine(1);
+}
+
+QString TrmBaseReport::WrapText(QString &S, double Width)
+{
+    return m_engine->WrapText(S, Width, nullptr);
+}
+
+void TrmBaseReport::PrintTeeChart(QChart &Chart, double Left, double Top, double Right, double Bottom)
+{
+    m_engine->PrintTeeChart(Chart, Left, Top, Right, Bottom);
+}
+
+void TrmBaseReport::UpdateStatus(const QString &Msg)
+{
+    if (StatusCallback)
+        StatusCallback(Msg, m_cancel);
+    if (m_cancel)
+        throw Exception(QStringLiteral("Report Processing Cancelled"));
+}
+
+void TrmBaseReport::PrintReportHeader()
+{
+    if (!m_reportHeader->IsEmpty()) {
+        NewPage(false, true);
+        PrintSection(*m_reportHeader, -1);
+    }
+    NewPage(true, true);
+}
+
+void TrmBaseReport::PrintReportFooter()
+{
+    if (m_reportFooter->IsEmpty())
+        return;
+    NewPage(false, true);
+    PrintSection(*m_reportFooter, -1);
+}
+
+void TrmBaseReport::PrintBody()
+{
+    for (size_t i = 0; i < Tables.size(); ++i) {
+        TReportTable &t = *Tables[i];
+        if (t.ParentTable || t.Hidden)
+            continue;
+        bool beside = false;
+        for (size_t j = 0; j < i && !beside; ++j)
+            beside = !Tables[j]->ParentTable && Tables[j]->Dataset == t.Dataset;
+        if (!beside)
+            PrintTable(t, false);
+    }
+    for (const auto &t : Tables)
+        if (t->PrintGrandTotal && !t->Hidden)
+            PrintGrandTotals(*t);
+}
+
+void TrmBaseReport::PrintTable(TReportTable &T, bool SingleRow)
+{
+    T.RowsPrinted = 0;
+    if (!T.DoValidateTable())
+        return;
+    T.DoBeforePrintTable();
+    if (SingleRow) {
+        for (int i = 0; i < T.RowsBefore; ++i)
+            NewLine(1);
+        PrintRow(T);
+        for (int i = 0; i < T.RowsAfter; ++i)
+            NewLine(1);
+    } else if (!T.Eof()) {
+        for (int i = 0; i < T.RowsBefore; ++i)
+            NewLine(1);
+        if (T.PrintHeader == 2)
+            PrintTableHeadings(T, true);
+        else if (T.PrintHeader == 3 && !T.ParentTable)
+            PrintColumnHeadings(&T);
+        while (!T.Eof()) {
+            PrintRow(T);
+            for (const auto &s : Tables)
+                if (s.get() != &T && s->ParentTable == T.ParentTable && s->Dataset == T.Dataset && !s->Hidden)
+                    PrintTable(*s, true);
+            for (int i = 0; i < T.RowsAfter; ++i)
+                NewLine(1);
+            T.Next();
+            if (!T.Eof() && T.PageBreakOnNewRow)
+                NewPage(true, true);
+        }
+    }
+    if (T.PrintSubTotal)
+        PrintSubTotals(T);
+    T.DoAfterPrintTable();
+}
+
+void TrmBaseReport::PrintRow(TReportTable &T)
+{
+    if (!T.ValidateRow())
+        return;
+    T.DoBeforePrintRow();
+    for (auto &c : T.Columns)
+        if (!c->ValueAssigned)
+            T.SetFieldValue(*c);
+    T.AddToTotals();
+
+    std::vector<QString> text;
+    for (auto &c : T.Columns)
+        text.push_back(c->StrValue);
+    bool more = true;
+    while (more) {
+        more = false;
+        if (T.Shading != 0)
+            DrawRectangle(false, true, T.Indent, yPos(), PageWidth() - LeftMargin - RightMargin - T.Indent,
+                TextHeight(), TColor(T.Shading));
+        for (size_t i = 0; i < T.Columns.size(); ++i) {
+            TReportTableColumn &c = *T.Columns[i];
+            if (c.Hidden || text[i].isEmpty())
+                continue;
+            if (c.OnColumnPrint) {
+                c.OnColumnPrint(T, c);
+                continue;
+            }
+            QString piece;
+            if (c.WordWrap) {
+                piece = m_engine->WrapText(text[i], c.ActualWidth, c.Font);
+                more = more || !text[i].isEmpty();
+            } else {
+                piece = text[i];
+                text[i].clear();
+            }
+            m_engine->PrintPosition(piece, LeftMargin + c.Position + T.Indent, c.ActualWidth, c.Justification,
+                c.FontStyle, c.Font);
+        }
+        NewLine(1);
+    }
+    ++T.RowsPrinted;
+    for (const auto &child : Tables)
+        if (child->ParentTable == &T)
+            PrintTable(*child, false);
+    T.DoAfterPrintRow();
+}
+
+void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
+{
+    if (RowsLeft() < 4) {
+        NewPage(true, true);
+        NewLine(1);
+    }
+    const double printable = PageWidth() - LeftMargin - RightMargin;
+    if (!T.Heading.isEmpty()) {
+        if (Shaded)
+            m_engine->DrawRectangle(false, true, LeftMargin, yPos(), printable, TextHeight(), kHeadingShade);
+        m_engine->PrintPosition(T.Heading, LeftMargin + T.Indent, printable, TTableColumnJustification::tcjLeft, {});
+        NewLine(1);
+        return;
+    }
+    auto visible = [](const TReportTableColumn &c) { return !c.Hidden && c.ActualWidth > 0; };
+    std::vector<QString> work;
+    for (auto &c : T.Columns)
+        work.push_back(c->Heading);
+    auto anyLeft = [&] {
+        for (size_t i = 0; i < work.size(); ++i)
+            if (visible(*T.Columns[i]) && !work[i].isEmpty())
+                return true;
+        return false;
+    };
+    if (Shaded) {
+        int lines = 0;
+        while (anyLeft()) {
+            for (size_t i = 0; i < work.size(); ++i)
+                if (visible(*T.Columns[i]) && !work[i].isEmpty())
+                    m_engine->WrapText(work[i], T.Columns[i]->ActualWidth, T.Columns[i]->Font);
+            ++lines;
+        }
+        if (lines > 0)
+            m_engine->DrawRectangle(false, true, LeftMargin, yPos(), printable, TextHeight() * lines, kHeadingShade);
+        for (size_t i = 0; i < work.size(); ++i)
+            work[i] = T.Columns[i]->Heading;
+    }
+    while (anyLeft()) {
+        for (size_t i = 0; i < work.size(); ++i) {
+            TReportTableColumn &c = *T.Columns[i];
+            if (!visible(c) || work[i].isEmpty())
+                continue;
+            QString piece;
+            if (Shaded)
+                piece = m_engine->WrapText(work[i], c.ActualWidth, c.Font);
+            else {
+                piece = work[i];
+                work[i].clear();
+            }
+            m_engine->PrintPosition(piece, LeftMargin + c.Position + T.Indent, c.ActualWidth, c.Justification,
+                c.FontStyle, c.Font);
+        }
+        NewLine(1);
+    }
+}
+
+void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Value, const QString &TableName,
+    const QString &ColName, bool LineAbove, bool PrintNewLine, bool PrintBold, TTableColumnJustification Alignment,
+    bool DropCaption)
+{
+    TReportTable *t = FindTable(TableName);
+    TReportTableColumn &c = t->FindColumn(ColName);
+    const double x = LeftMargin + c.Position + t->Indent;
+    const double w = c.ActualWidth;
+    if (LineAbove)
+        m_engine->DrawLine(x, w, yPos());
+    const bool dropped = LineAbove || DropCaption;
+    if (dropped)
+        SetyPos(yPos() + 0.1);
+    const TFontStyles style = PrintBold ? TFontStyles(TFontStyle::fsBold) : TFontStyles();
+    m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
+    m_engine->PrintPosition(Value, x, w, Alignment, style);
+    if (PrintNewLine)
+        NewLine(1);
+    else if (dropped)
+        SetyPos(yPos() - 0.1);
+}
+
+void TrmBaseReport::PrintColumnTotal(const QString &Caption, double Value, const QString &TableName,
+    const QString &ColName, bool LineAbove, bool PrintNewLine, bool PrintBold)
+{
+    TReportTable *t = FindTable(TableName);
+    TReportTableColumn &c = t->FindColumn(ColName);
+    QString text;
+    if (c.FieldType == ftCurrency)
+        text = ReportFormat::FormatFloat(QStringLiteral("#,##0.00"), double(std::llround(Value)) / 100.0);
+    else if (c.FieldType == ftFloat)
+        text = ReportFormat::FormatFloat(c.DisplayFormat, Value);
+    else
+        text = ReportFormat::GeneralNumber(Value);
+    PrintColumnValue(Caption, text, TableName, c.Name, LineAbove, PrintNewLine, PrintBold,
+        TTableColumnJustification::tcjRight, false);
+}
+
+void TrmBaseReport::PrintSubTotals(TReportTable &Table)
+{
+    if (Table.OnBeforePrintSubTotals)
+        Table.OnBeforePrintSubTotals(Table);
+    if (Table.RowsPrinted > 1) {
+        bool printed = false;
+        for (auto &c : Table.Columns) {
+            if (c->Hidden || !c->IsNumeric() || !c->PrintSubTotal)
+                continue;
+            PrintColumnTotal({}, c->FieldType == ftFloat ? c->SubTotalFloat : double(c->SubTotal), Table.Name,
+                c->Name, true, false, false);
+            printed = true;
+        }
+        if (Table.OnPrintSubTotals)
+            Table.OnPrintSubTotals(Table);
+        if (printed || Table.OnPrintSubTotals) {
+            NewLine(1);
+            NewLine(1);
+        }
+    }
+    for (auto &c : Table.Columns) {
+        c->SubTotal = 0;
+        c->SubTotalFloat = 0;
+    }
+}
+
+void TrmBaseReport::PrintGrandTotals(TReportTable &Table)
+{
+    bool printed = false;
+    for (auto &c : Table.Columns) {
+        if (c->Hidden || !c->IsNumeric() || !c->PrintGrandTotal)
+            continue;
+        PrintColumnTotal({}, c->FieldType == ftFloat ? c->GrandTotalFloat : double(c->GrandTotal), Table.Name,
+            c->Name, true, false, true);
+        printed = true;
+    }
+    if (printed) {
+        NewLine(1);
+        NewLine(1);
+    }
+}
+
+void TrmBaseReport::CalcColumnWidths()
+{
+    for (const auto &tp : Tables) {
+        TReportTable &t = *tp;
+        if (t.ParentTable && t.ParentTable->Hidden)
+            t.Hidden = true;
+        if (t.Hidden)
+            continue;
+        double total = 0, fixed = 0;
+        int stretchCount = 0;
+        for (size_t i = 0; i < t.Columns.size(); ++i) {
+            TReportTableColumn &c = *t.Columns[i];
+            if (c.Hidden)
+                continue;
+            double headingWidth = 0;
+            for (const QString &line : c.Heading.split(u'\r'))
+                headingWidth = std::max(headingWidth, m_engine->TextWidth(line.trimmed(), nullptr));
+            // A column declared without width takes its heading's.
+            if (c.DesiredWidth <= 0)
+                c.DesiredWidth = headingWidth;
+            else if (headingWidth > c.DesiredWidth)
+                c.DesiredWidth = headingWidth / c.DesiredWidth <= 1.2 ? headingWidth : 1.2 * c.DesiredWidth;
+            total += c.DesiredWidth;
+            if (i + 1 < t.Columns.size())
+                total += c.Padding;
+            if (c.Stretch)
+                ++stretchCount;
+            if (!c.Shrink)
+                fixed += c.DesiredWidth;
+        }
+        const double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        double factor = 1;
+        // Without shrinkable width the table keeps its widths.
+        if (spare < 0 && total - fixed > 1e-9)
+            factor = (total + spare - fixed) / (total - fixed);
+        const bool shrinking = spare < 0 && factor != 1;
+        double x = 0;
+        for (auto &cp : t.Columns) {
+            TReportTableColumn &c = *cp;
+            if (c.Hidden)
+                continue;
+            c.Position = x;
+            if (!shrinking) {
+                c.ActualWidth = c.DesiredWidth;
+                if (spare > 0 && c.Stretch)
+                    c.ActualWidth += spare / stretchCount;
+            } else {
+                c.ActualWidth = c.Shrink ? c.DesiredWidth * factor : c.DesiredWidth;
+            }
+            x += c.ActualWidth + c.Padding * factor;
+        }
+    }
+}
