@@ -1,0 +1,261 @@
+#include "controls/TFmBaseAddModifyCDSDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/DialogKeys.h"
+#include "controls/TCDSListView.h"
+#include "framework/client/TDMBaseLocalDSEditProvider.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFmBaseAddModifyCDSDlg::TFmBaseAddModifyCDSDlg(QWidget *Owner, bool Modal)
+    : TfmBaseKDVDlg(Owner, Modal), m_addUpdateQuery(std::make_unique<TClientDataSet>())
+{
+    setObjectName(QStringLiteral("FmBaseAddModifyCDSDlg"));
+    setWindowTitle(QStringLiteral("FmBaseAddModifyCDSDlg"));
+    resize(569, 401);
+    auto *layout = new QVBoxLayout(this);
+    AddModifyListView = new TCDSListView(this);
+    AddModifyListView->setObjectName(QStringLiteral("AddModifyListView"));
+    AddModifyListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(AddModifyListView, 1);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    layout->addWidget(Panel1);
+    auto *edits = new QHBoxLayout;
+    auto button = [this](const char *Name, const char *Caption, const char *Hint) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
+        b->setObjectName(QString::fromLatin1(Name));
+        if (Hint)
+            b->setToolTip(QString::fromLatin1(Hint));
+        return b;
+    };
+    AddButton = button("AddButton", "&Add", "Add an item to the list");
+    UpdateButton = button("UpdateButton", "&Update", "Update the selected item in the list");
+    DeleteButton = button("DeleteButton", "&Delete", "Delete the selected item from the list");
+    PrintButton = button("PrintButton", "Print", "Print the listed items");
+    PrintButton->hide();
+    for (QPushButton *b : {AddButton, UpdateButton, DeleteButton, PrintButton}) {
+        b->setEnabled(b == PrintButton);
+        edits->addWidget(b);
+    }
+    edits->addStretch();
+    Button1 = button("Button1", "Ok", nullptr);
+    Button2 = button("Button2", "Cancel", nullptr);
+    DialogKeys::SetCancelButton(Button2);
+    edits->addWidget(Button1);
+    edits->addWidget(Button2);
+    layout->addLayout(edits);
+    connect(AddButton, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::AddButtonClick);
+    connect(UpdateButton, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::UpdateButtonClick);
+    connect(DeleteButton, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::DeleteButtonClick);
+    connect(Button1, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::Button2Click);
+    m_addUpdateQuery->AfterOpen = [this](TClientDataSet &) { IndexNo = 0; };
+}
+
+TFmBaseAddModifyCDSDlg::~TFmBaseAddModifyCDSDlg()
+{
+    AddModifyListView->SetDataset(nullptr);
+    m_addUpdateQuery->Close();
+}
+
+void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDSEditProvider *Module)
+{
+    fDMLocalDSProvider = Module;
+    TClientDataSet &rows = *Module->MainQueryDataset();
+    if (!rows.Active()) {
+        Module->PrepareQuery();
+        Module->ParamByName(QStringLiteral("forceRefresh")).SetAsBoolean(true);
+        Module->RunQuery();
+    }
+    m_addUpdateQuery->CloneCursor(Module->MainQueryDataset(), true);
+    IndexNo = 0;
+    TClientDataSet &ds = *m_addUpdateQuery;
+    if (AddModifyListView->QueryColFields().Count() == 0)
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            if (ds.Fields(i)->DataType() != ftDataSet)
+                AddModifyListView->QueryColFields().Add(ds.Fields(i)->FieldName(), ds.Fields(i)->FieldName());
+    AddModifyListView->SetDataset(&ds);
+    connect(AddModifyListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFmBaseAddModifyCDSDlg::ListSelectionChanged, Qt::UniqueConnection);
+}
+
+void TFmBaseAddModifyCDSDlg::FormShow()
+{
+    TfmBaseKDVDlg::FormShow();
+    if (AutoSelectFirstItem && AddModifyListView->ItemCount() > 0) {
+        AddModifyListView->SelectRow(0);
+        AddModifyListView->setFocus();
+    }
+}
+
+void TFmBaseAddModifyCDSDlg::FormClose()
+{
+    AddModifyListView->SetDataset(nullptr);
+    m_addUpdateQuery->Close();
+    TfmBaseKDVDlg::FormClose();
+}
+
+void TFmBaseAddModifyCDSDlg::AddRecord()
+{
+    CheckAddUpdate(true);
+    ++IndexNo;
+    TClientDataSet &ds = *m_addUpdateQuery;
+    ds.Append();
+    try {
+        UpdateGridFromFields();
+        if (ds.State() == dsInsert || ds.State() == dsEdit)
+            ds.Post();
+    } catch (...) {
+        ds.Cancel();
+        throw;
+    }
+    AddModifyListView->AppendToDataset();
+    if (ds.RecNo() > 0) {
+        AddModifyListView->SelectRow(ds.RecNo() - 1);
+        AddModifyListView->viewport()->update();
+    }
+}
+
+void TFmBaseAddModifyCDSDlg::UpdateRecord()
+{
+    CheckAddUpdate(false);
+    TClientDataSet &ds = *m_addUpdateQuery;
+    const int before = ds.RecordCount();
+    AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+    ds.Edit();
+    try {
+        UpdateGridFromFields();
+        if (ds.State() == dsInsert || ds.State() == dsEdit)
+            ds.Post();
+    } catch (...) {
+        ds.Cancel();
+        throw;
+    }
+    if (ds.RecordCount() < before)
+        AddModifyListView->SetItemCount(ds.RecordCount());
+    if (ds.RecordCount() > 0 && ds.RecNo() > 0) {
+        AddModifyListView->SelectRow(ds.RecNo() - 1);
+        UpdateFieldsFromGrid();
+    }
+    AddModifyListView->viewport()->update();
+}
+
+void TFmBaseAddModifyCDSDlg::DeleteRecord()
+{
+    AddModifyListView->DeleteFromDataset(AddModifyListView->ItemIndex());
+    if (AddModifyListView->SelCount() == 1) {
+        AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+        UpdateFieldsFromGrid();
+    }
+}
+
+void TFmBaseAddModifyCDSDlg::EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn)
+{
+    const bool selected = AddModifyListView->SelCount() > 0;
+    AddButton->setEnabled(AddBtn);
+    UpdateButton->setEnabled(UpdateBtn && selected);
+    DeleteButton->setEnabled(DeleteBtn && selected && EnableDelete());
+}
+
+void TFmBaseAddModifyCDSDlg::AddButtonClick()
+{
+    if (ControlErrors::Run(this, [this] { AddRecord(); }))
+        EnableButtons(false, false, true);
+}
+
+void TFmBaseAddModifyCDSDlg::UpdateButtonClick()
+{
+    if (AddModifyListView->SelCount() != 1)
+        return;
+    if (ControlErrors::Run(this, [this] { UpdateRecord(); })) {
+        AddModifyListView->setFocus();
+        EnableButtons(false, false, true);
+    }
+}
+
+void TFmBaseAddModifyCDSDlg::DeleteButtonClick()
+{
+    if (AddModifyListView->SelCount() != 1)
+        return;
+    if (ControlErrors::Run(this, [this] { DeleteRecord(); }))
+        EnableButtons(false, false, true);
+}
+
+void TFmBaseAddModifyCDSDlg::ListSelectionChanged()
+{
+    if (AddModifyListView->ControlsDisabled() || AddModifyListView->ItemIndex() < 0)
+        return;
+    AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+    ControlErrors::Run(this, [this] { UpdateFieldsFromGrid(); });
+    EnableButtons(false, false, true);
+}
+
+bool TFmBaseAddModifyCDSDlg::ApplyChanges(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    m_addUpdateQuery->CheckBrowseMode();
+    fDMLocalDSProvider->ApplyUpdates(windowTitle());
+    return true;
+}
+
+void TFmBaseAddModifyCDSDlg::Button1Click()
+{
+    bool saved = false;
+    ControlErrors::Run(this, [&] { saved = ApplyChanges(nullptr); });
+    if (saved)
+        accept();
+    else
+        setResult(0); // the dialog stays open with its changes
+}
+
+void TFmBaseAddModifyCDSDlg::Button2Click()
+{
+    reject();
+}
+
+void TFmBaseAddModifyCDSDlg::SwapOrder(int Step)
+{
+    QString field;
+    GetOrderFieldName(field);
+    if (field.isEmpty() || AddModifyListView->SelCount() != 1)
+        return;
+    const int row = AddModifyListView->ItemIndex();
+    const int other = row + Step;
+    if (other < 0 || other >= AddModifyListView->ItemCount())
+        return;
+    TClientDataSet &ds = *m_addUpdateQuery;
+    ds.SetRecNo(row + 1);
+    const TClientDataSet::TBookmark mineMark = ds.GetBookmark();
+    const QVariant mine = ds.FieldByName(field)->Value();
+    ds.SetRecNo(other + 1);
+    const TClientDataSet::TBookmark theirsMark = ds.GetBookmark();
+    const QVariant theirs = ds.FieldByName(field)->Value();
+    // By bookmark: a post may move the rows of a list sorted on the order field.
+    ds.GotoBookmark(theirsMark);
+    ds.Edit();
+    ds.FieldByName(field)->SetValue(mine);
+    ds.Post();
+    ds.GotoBookmark(mineMark);
+    ds.Edit();
+    ds.FieldByName(field)->SetValue(theirs);
+    ds.Post();
+    AddModifyListView->SelectRow(other);
+    AddModifyListView->viewport()->update();
+}
+
+void TFmBaseAddModifyCDSDlg::MoveSelectedUp()
+{
+    SwapOrder(-1);
+}
+
+void TFmBaseAddModifyCDSDlg::MoveSelectedDown()
+{
+    SwapOrder(1);
+}
