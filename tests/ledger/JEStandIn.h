@@ -22,7 +22,8 @@ public:
         TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(Defs);
         AddJEDefs(Defs);
     }
-    static void AddJEDefs(TVeskoFieldDefs &Defs)
+    // Payment: the payment's key, whose entry this is nested under.
+    static void AddJEDefs(TVeskoFieldDefs &Defs, TVeskoFieldDef *Payment = nullptr)
     {
         Defs.TableName = QStringLiteral("SI_JE");
         Defs.TableAlias = QStringLiteral("J");
@@ -34,7 +35,10 @@ public:
         Defs.Add(QStringLiteral("postDate"), ftDate);
         Defs.AddString(QStringLiteral("remarks"), 512);
         Defs.AddString(QStringLiteral("postedByBranch"), 1);
-        Defs.Add(QStringLiteral("paymentNo"), ftLargeint);
+        if (Payment)
+            Defs.AddRelation(QStringLiteral("paymentNo"), Payment);
+        else
+            Defs.Add(QStringLiteral("paymentNo"), ftLargeint);
         Defs.Add(QStringLiteral("payableNo"), ftLargeint);
         TVeskoFieldDefs *lines = Defs.AddChild(QStringLiteral("JEDtl"));
         lines->TableName = QStringLiteral("SI_JEDTL");
