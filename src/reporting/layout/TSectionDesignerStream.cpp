@@ -128,34 +128,37 @@ void TSectionDesigner::ReadBinaryItem(TTypedValueReader &reader, TChildControl k
 void TSectionDesigner::LoadFromBinaryStream(QIODevice &stream)
 {
     Clear();
-    struct AfterLoad {
-        TSectionDesigner *self;
-        ~AfterLoad()
-        {
-            self->RealignSizers();
-            self->RealignRulers();
-            self->CalcMaxWidth();
-            self->CalcMaxHeight();
-            self->UpdateScrollRanges();
-            self->DoAfterLoad();
+    // Handles, rulers, maximum size and OnAfterLoad follow every read, also a failed one.
+    auto finish = [this] {
+        RealignSizers();
+        RealignRulers();
+        CalcMaxWidth();
+        CalcMaxHeight();
+        UpdateScrollRanges();
+        DoAfterLoad();
+    };
+    try {
+        stream.seek(0);
+        if (stream.size() > 0) {
+            TTypedValueReader reader(stream);
+            const int groups = reader.ReadInteger();
+            for (int g = 0; g < groups; ++g) {
+                int kind = reader.ReadInteger() & 0xFF;
+                // Every text item comes back as the extended kind.
+                if (kind == int(TChildControl::ctText))
+                    kind = int(TChildControl::ctTextExt);
+                const int count = reader.ReadInteger();
+                for (int i = 0; i < count; ++i)
+                    ReadBinaryItem(reader, kind <= 7 ? TChildControl(kind) : TChildControl::ctRtfText);
+            }
+            if (!reader.AtEnd())
+                ReadNamedValues(reader);
         }
-    } afterLoad{this};
-    stream.seek(0);
-    if (stream.size() == 0)
-        return;
-    TTypedValueReader reader(stream);
-    const int groups = reader.ReadInteger();
-    for (int g = 0; g < groups; ++g) {
-        int kind = reader.ReadInteger() & 0xFF;
-        // Every text item comes back as the extended kind.
-        if (kind == int(TChildControl::ctText))
-            kind = int(TChildControl::ctTextExt);
-        const int count = reader.ReadInteger();
-        for (int i = 0; i < count; ++i)
-            ReadBinaryItem(reader, kind <= 7 ? TChildControl(kind) : TChildControl::ctRtfText);
+    } catch (...) {
+        finish();
+        throw;
     }
-    if (!reader.AtEnd())
-        ReadNamedValues(reader);
+    finish();
 }
 
 void TSectionDesigner::ProcessNamedValue(const QString &name, int type, const QVariant &value)
