@@ -1,0 +1,137 @@
+#include "framework/server/TRecNoChunkRuns.h"
+
+#include "framework/server/ServerSQL.h"
+#include "framework/server/TdmServerBaseQuery.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+bool TRecNoChunkRuns::AddNextChunkWhere(TdmServerBaseQuery &Module, const QString &Column)
+{
+    if (m_running || List.size() <= ChunkSize)
+        return Module.AddRecNoInWhere(List, Column, Position);
+    QStringList groups;
+    for (size_t from = 0; from < List.size(); from += ChunkSize) {
+        QStringList numbers;
+        for (size_t i = from; i < qMin(List.size(), from + ChunkSize); ++i)
+            numbers << QString::number(List[i]);
+        groups << QStringLiteral("%1 in (%2)").arg(Column, numbers.join(QLatin1Char(',')));
+    }
+    return Module.AddWhere(QLatin1Char('(') + groups.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+}
+
+namespace {
+qint64 ParamInt(TdmServerBaseQuery &Module, const QString &Name)
+{
+    return Module.IsParamNull(Name) ? 0 : Module.GetParamAsLargeInt(Name);
+}
+
+// Orders the merged rows as the SELECT of one run orders them: the request's
+// sort columns, then the key.
+void SortMergedRows(TdmServerBaseQuery &Module, TClientDataSet &Rows)
+{
+    static const QRegularExpression entryRe(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(ASC|DESC))?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList fields, desc;
+    auto add = [&](const QString &Name, bool Desc) {
+        TField *f = Rows.FindField(Name);
+        if (!f || fields.contains(f->FieldName(), Qt::CaseInsensitive))
+            return;
+        fields << f->FieldName();
+        if (Desc)
+            desc << f->FieldName();
+    };
+    for (const QString &entry : ServerSQL::SplitList(Module.GetParamAsString(QStringLiteral("SortBy")))) {
+        const auto m = entryRe.match(entry);
+        if (m.hasMatch())
+            add(m.captured(1), m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
+    }
+    for (const QString &k : ServerSQL::SplitList(Module.GetPrimaryKeyFields()))
+        add(k, false);
+    if (fields.isEmpty())
+        return;
+    for (const TIndexDef &d : Rows.IndexDefs())
+        if (d.Name == QLatin1String("MergedRuns")) {
+            Rows.DeleteIndex(d.Name);
+            break;
+        }
+    Rows.AddIndex(QStringLiteral("MergedRuns"), fields.join(QLatin1Char(';')), {}, desc.join(QLatin1Char(';')));
+    Rows.SetIndexName(QStringLiteral("MergedRuns"));
+}
+}
+
+void TRecNoChunkRuns::Run(TdmServerBaseQuery &Module, const std::function<void()> &RunOnce, const QString &KeyField)
+{
+    Position = 0;
+    struct TRunning
+    {
+        bool &Flag;
+        explicit TRunning(bool &F) : Flag(F) { Flag = true; }
+        ~TRunning() { Flag = false; }
+    } running(m_running);
+    if (List.size() <= ChunkSize) {
+        // One run: the database cuts the page itself.
+        RunOnce();
+        return;
+    }
+    TParams &params = Module.ParamDefs().Params;
+    const ServerSQL::TRowWindow window = ServerSQL::MakeWindow(
+        ParamInt(Module, QStringLiteral("StartingRow")), Module.EndRow(), ParamInt(Module, QStringLiteral("TopRows")));
+    struct TSaved
+    {
+        TParam *Param;
+        QVariant Value;
+    };
+    std::vector<TSaved> saved;
+    for (const char *name : {"StartingRow", "RowCount", "TopRows"})
+        if (TParam *p = params.FindParam(QString::fromLatin1(name)))
+            saved.push_back({p, p->IsNull() ? QVariant() : p->Value()});
+    auto restore = [&] {
+        for (TSaved &s : saved)
+            s.Param->SetValue(s.Value);
+    };
+    // Each run reads its rows from the first up to the page's last.
+    for (TSaved &s : saved)
+        s.Param->Clear();
+    if (window.Count >= 0)
+        if (TParam *p = params.FindParam(QStringLiteral("RowCount")))
+            p->SetAsLargeInt(window.First + window.Count - 1);
+    try {
+        while (Position < List.size())
+            RunOnce();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+
+    TClientDataSet &rows = Module.MainCDSQuery();
+    if (!rows.Active())
+        return;
+    rows.MergeChangeLog();
+    SortMergedRows(Module, rows);
+    TField *key = KeyField.isEmpty() ? nullptr : rows.FindField(KeyField);
+    QSet<qint64> seen;
+    std::vector<TClientDataSet::TBookmark> dropped;
+    qint64 rowNo = 0;
+    // Marked first, deleted after: a delete moves the cursor.
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (key && !key->IsNull()) {
+            if (seen.contains(key->AsLargeInt())) {
+                dropped.push_back(rows.GetBookmark());
+                continue;
+            }
+            seen.insert(key->AsLargeInt());
+        }
+        ++rowNo;
+        if (rowNo < window.First || (window.Count >= 0 && rowNo >= window.First + window.Count))
+            dropped.push_back(rows.GetBookmark());
+    }
+    for (TClientDataSet::TBookmark b : dropped) {
+        rows.GotoBookmark(b);
+        rows.Delete();
+    }
+    rows.MergeChangeLog();
+    rows.First();
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "framework/server/TdmBaseDataSnap.h"
+#include <QString>
+#include <functional>
+
+class TdmServerBaseQuery;
+
+// A search restricted by a long list of record numbers runs once per 1000
+// numbers ("<column> in (...)" for the next chunk). With more than one run,
+// each run reads its chunk's rows up to the last row of the request's page,
+// and the page is cut once from the merged rows sorted as the request asked,
+// so pages neither repeat nor skip rows across chunks.
+class TRecNoChunkRuns
+{
+public:
+    static constexpr size_t ChunkSize = 1000;
+
+    RecNoArray List;
+    size_t Position = 0;
+
+    void Clear()
+    {
+        List.clear();
+        Position = 0;
+    }
+    bool Running() const { return m_running; }
+    // The next chunk as a condition of Module's where list. Outside Run (a
+    // single statement, as a parent search's key list needs) the whole list
+    // becomes one condition of 1000-number groups.
+    bool AddNextChunkWhere(TdmServerBaseQuery &Module, const QString &Column);
+    // Runs RunOnce until the list is consumed (an empty list: once). KeyField,
+    // when given, names the result column that identifies a row: a row that
+    // two chunks both return is kept once.
+    void Run(TdmServerBaseQuery &Module, const std::function<void()> &RunOnce, const QString &KeyField = QString());
+
+private:
+    bool m_running = false;
+};

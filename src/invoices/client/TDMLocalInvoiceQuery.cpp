@@ -1,0 +1,3 @@
+#include "invoices/client/TDMLocalInvoiceQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalInvoiceQuery, "")

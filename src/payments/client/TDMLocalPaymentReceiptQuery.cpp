@@ -1,0 +1,3 @@
+#include "payments/client/TDMLocalPaymentReceiptQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPaymentReceiptQuery, "")
