@@ -659,9 +659,11 @@ void TrmBaseReport::CalcColumnWidths()
         }
         const double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
         double factor = 1;
-        // Without shrinkable width the table keeps its widths.
+        // A table whose shrinkable width cannot take up the excess keeps its widths.
         if (spare < 0 && total - fixed > 1e-9)
             factor = (total + spare - fixed) / (total - fixed);
+        if (factor <= 0)
+            factor = 1;
         const bool shrinking = spare < 0 && factor != 1;
         double x = 0;
         for (auto &cp : t.Columns) {
