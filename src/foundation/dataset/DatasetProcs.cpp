@@ -58,6 +58,13 @@ QVariant CopiedValue(TFieldType SourceType, const QVariant &Value, const TField 
     }
     if (isNull)
         return QVariant();
+    // A number already held as the field stores it reads as itself.
+    if (SourceType == type) {
+        const int id = Value.typeId();
+        if ((id == QMetaType::LongLong && type == ftLargeint) || (id == QMetaType::Double && type == ftFloat)
+            || (id == QMetaType::Int && (type == ftInteger || type == ftSmallint)))
+            return Value;
+    }
     if (type == ftLargeint)
         return FieldValue::ToInt64(SourceType, Value);
     if (type == ftFloat) {

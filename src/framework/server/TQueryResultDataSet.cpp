@@ -140,5 +140,22 @@ QVariant TQueryResultDataSet::GetFieldData(int field) const
             return dt;
         }
     }
+    // The common columns come as their stored form already.
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (t == ftString || t == ftWideString)
+            return v;
+        break;
+    case QMetaType::LongLong:
+        if (t == ftLargeint)
+            return v;
+        break;
+    case QMetaType::Int:
+        if (t == ftInteger || t == ftSmallint)
+            return v;
+        break;
+    default:
+        break;
+    }
     return FieldValue::Coerce(t, v, Fields(field)->FieldName());
 }
