@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "invoices/client/TNewPaymentRows.h"
 
 #include <QDate>
 
@@ -13,7 +14,7 @@ class TDMLocalNewJE;
 // copy, payment rows and pay details appended to another module's dataset,
 // the payment's journal entry written through the journal-entry module,
 // and the duplicate checks and the void of the server module.
-class TDMLocalNewPayment : public TDMLocalBaseUpdateDataset
+class TDMLocalNewPayment : public TDMLocalBaseUpdateDataset, public TNewPaymentRows
 {
     VESKO_CLIENT_DM("TDMLocalNewPayment", "TDMServerNewPayment")
 public:
@@ -36,10 +37,11 @@ public:
     // number, which must then be a whole number.
     qint64 InsertPay(TClientDataSet &PayCDS, int PayType, qint64 Amount, qint32 BankNo, const QDate &PayDate,
                      int PayMethod, qint64 ProfileNo, const QString &Remarks, const QString &CCCkNo,
-                     const QString &SubmitTo, const QString &ProfileType, const QString &PayGroup, qint32 BranchNo);
+                     const QString &SubmitTo, const QString &ProfileType, const QString &PayGroup,
+                     qint32 BranchNo) override;
     // BookingNo -1: a detail on the whole invoice.
     void InsertPayDtl(TClientDataSet &PayDtlCDS, qint64 PaymentNo, qint64 InvoiceNo, qint64 BookingNo,
-                      qint64 Amount, const QString &ProfileType);
+                      qint64 Amount, const QString &ProfileType) override;
     // The payment's entry; the payment points to it by JERecord_LinkNo.
     qint64 InsertJE(int JEType, const QDate &CreateDate, const QString &Remarks, bool PostByBranch,
                     qint64 PaymentNo, qint64 PayableNo);
