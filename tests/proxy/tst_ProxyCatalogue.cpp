@@ -93,9 +93,17 @@ private slots:
             QVERIFY2(internal.contains(f.name), qPrintable(f.name));
             QCOMPARE(marked, internal.value(f.name));
         }
-        for (const auto &c : cat.Classes())
+        // A class's own methods are its remote surface, except the provider
+        // steps a module declares for itself.
+        const QHash<QString, QStringList> classInternal{
+            {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}}};
+        for (const auto &c : cat.Classes()) {
+            QStringList marked;
             for (const auto &m : c.methods)
-                QVERIFY2(!m.internal, qPrintable(c.name + "." + m.name));
+                if (m.internal)
+                    marked << m.name;
+            QCOMPARE(marked, classInternal.value(c.name));
+        }
     }
 
     void appServerMethodsClient()
