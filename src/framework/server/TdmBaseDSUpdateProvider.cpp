@@ -3,6 +3,7 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/sql/ESqlError.h"
+#include <vector>
 
 namespace {
 bool Listed(const QStringList &List, const QString &Name)
@@ -142,9 +143,15 @@ void TdmBaseDSUpdateProvider::WalkDelta(TClientDataSet &Delta, const QString &Pr
                 WalkDelta(*child, f->FieldName());
         }
     };
-    for (Delta.First(); !Delta.Eof(); Delta.Next()) {
+    // An edited row comes as its old record followed by its new one, both
+    // carrying the same nested changes: only the new record walks them.
+    std::vector<TUpdateStatus> statuses;
+    for (Delta.First(); !Delta.Eof(); Delta.Next())
+        statuses.push_back(Delta.UpdateStatus());
+    size_t row = 0;
+    for (Delta.First(); !Delta.Eof(); Delta.Next(), ++row) {
         bool applied = false;
-        switch (Delta.UpdateStatus()) {
+        switch (statuses[row]) {
         case usDeleted:
             nested(true);
             DoProcessUpdates(m_sourceIsDataset ? &MainCDSQuery : nullptr, Delta, ukDelete, applied, ProviderName);
@@ -158,7 +165,8 @@ void TdmBaseDSUpdateProvider::WalkDelta(TClientDataSet &Delta, const QString &Pr
             nested(false);
             break;
         default:
-            nested(false);
+            if (row + 1 >= statuses.size() || statuses[row + 1] != usModified)
+                nested(false);
             break;
         }
     }

@@ -229,6 +229,8 @@ public:
                         const QString &KeyFields, std::vector<qint32> &FieldMap, const QString &Prefix = QString());
     // The source column of a target field, trying the prefixed names first.
     static TField *FindSourceField(TDataSet &Source, const QString &Prefix, const QString &Name);
+    // Whether the source row has a value in any of the key columns of a level.
+    static bool AnyKeyValue(TDataSet &Source, const QString &KeyFields, const QString &Prefix);
     // A column list in the form the copy routines take.
     static Misc::ParseStr ColumnList(const QStringList &Names);
 

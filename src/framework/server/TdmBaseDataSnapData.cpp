@@ -518,6 +518,14 @@ Misc::ParseStr TdmBaseDataSnap::ColumnList(const QStringList &Names)
     return list;
 }
 
+bool TdmBaseDataSnap::AnyKeyValue(TDataSet &Source, const QString &KeyFields, const QString &Prefix)
+{
+    for (const QString &k : NameList(KeyFields))
+        if (TField *f = FindSourceField(Source, Prefix, k); !f || !f->IsNull())
+            return true; // a missing column is reported by CheckAddRecord
+    return false;
+}
+
 TField *TdmBaseDataSnap::FindSourceField(TDataSet &Source, const QString &Prefix, const QString &Name)
 {
     for (qsizetype len = Prefix.size(); len > 0; --len)
@@ -584,6 +592,9 @@ void TdmBaseDataSnap::ProcessMasterDetailQuery(TModuleQuery &Query, TClientDataS
                     DatasetProcs::CopyDatasetRecord(rows, *target, ColumnList(NameList(ExcludeCols)), QString(), lv.NestedField,
                                                     false, false, lv.FieldMap);
                     found = target->RecordCount() > before;
+                } else if (i > 0 && !AnyKeyValue(rows, lv.KeyFields, lv.NestedField)) {
+                    // A left join without a row at this level: the parent keeps an empty nested table.
+                    found = false;
                 } else {
                     found = CheckAddRecord(rows, *target, parent || i == 0, ExcludeCols, lv.KeyFields, lv.FieldMap,
                                            lv.NestedField);

@@ -53,20 +53,6 @@ void TdmServerBatchReport::GetData(TClientDataSet &DataSet, TDataSet *SourceQuer
     ProcessMasterDetailQuery(MainQuery, DataSet, sql, QStringLiteral("BatchNo"),
                              {QStringLiteral("DialogQuery,DialogNo"), QStringLiteral("ControlQuery,ControlNo")},
                              QString(), true, false, 0, 0, 0, nullptr, true);
-    // A batch without reports comes with one empty report row from the join: dropped.
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-        TClientDataSet *dialogs =
-            static_cast<TDataSetField *>(DataSet.FieldByName(QStringLiteral("DialogQuery")))->NestedDataSet();
-        dialogs->First();
-        while (!dialogs->Eof()) {
-            if (dialogs->FieldByName(QStringLiteral("DialogNo"))->IsNull())
-                dialogs->Delete();
-            else
-                dialogs->Next();
-        }
-    }
-    DataSet.MergeChangeLog();
-    DataSet.First();
 }
 
 void TdmServerBatchReport::PrepareUpdateQueries()

@@ -90,18 +90,8 @@ void TdmServerSavedDialog::PrepareUpdateQueries()
                         QStringLiteral("Control"), QStringLiteral("ControlNo"), true, QString(), QString());
 }
 
-bool TdmServerSavedDialog::FirstTimeInApply(const QString &Table, TClientDataSet &DeltaDS, const QString &KeyField)
-{
-    const QString key = Table + QLatin1Char(':') + GetFieldValue(*DeltaDS.FieldByName(KeyField)).toString();
-    if (m_appliedRows.contains(key))
-        return false;
-    m_appliedRows.insert(key);
-    return true;
-}
-
 void TdmServerSavedDialog::BeforeApplyUpdates()
 {
-    m_appliedRows.clear();
     TdmBaseDSUpdateProvider::BeforeApplyUpdates();
     PrepareUpdateQueries();
 }
@@ -119,16 +109,13 @@ void TdmServerSavedDialog::InternalProcessUpdates(TDataSet *SourceDS, TClientDat
                 m_providerRecNo == 0)
                 m_providerRecNo = recNo;
         }
-        const bool nested = !ProviderName.isEmpty();
-        if (!nested || FirstTimeInApply(QStringLiteral("Dialog"), DeltaDS, QStringLiteral("DialogNo")))
-            ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("DialogNo"), QStringLiteral("Dialog"),
-                          &DeleteQuery, &UpdateQuery, &InsertQuery);
+        ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("DialogNo"), QStringLiteral("Dialog"),
+                      &DeleteQuery, &UpdateQuery, &InsertQuery);
     } else if (ProviderName.compare(QLatin1String("ControlQuery"), Qt::CaseInsensitive) == 0) {
         if (UpdateKind == ukInsert)
             GetOrAssignRecNo(DeltaDS, QStringLiteral("ControlNo"), QString(), recNo, QStringLiteral("ControlNo_Gen"));
-        if (FirstTimeInApply(QStringLiteral("Control"), DeltaDS, QStringLiteral("ControlNo")))
-            ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("ControlNo"), QStringLiteral("Control"),
-                          &DeleteControlQuery, &UpdateControlQuery, &InsertControlQuery);
+        ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("ControlNo"), QStringLiteral("Control"),
+                      &DeleteControlQuery, &UpdateControlQuery, &InsertControlQuery);
     }
     Applied = true;
 }

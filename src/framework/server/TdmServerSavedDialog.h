@@ -2,8 +2,6 @@
 
 #include "framework/server/TdmBaseDSUpdateProvider.h"
 
-#include <QSet>
-
 // Saved settings of report dialogs: one Dialog row per named setting (per
 // user, or for all users when LoginName is null) with its Control rows, the
 // values of the dialog's controls. The same rows, tied to a batch, are the
@@ -42,10 +40,4 @@ public:
 
 protected:
     void UnbindQueries() override;
-
-private:
-    // A changed master row brings its nested changes twice (with its old and
-    // its new values); each nested row is written once per apply.
-    bool FirstTimeInApply(const QString &Table, TClientDataSet &DeltaDS, const QString &KeyField);
-    QSet<QString> m_appliedRows;
 };
