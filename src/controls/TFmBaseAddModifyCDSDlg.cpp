@@ -2,12 +2,18 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
+#include "controls/SetupListCells.h"
 #include "controls/TCDSListView.h"
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFrame>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -57,6 +63,8 @@ TFmBaseAddModifyCDSDlg::TFmBaseAddModifyCDSDlg(QWidget *Owner, bool Modal)
     connect(Button1, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFmBaseAddModifyCDSDlg::Button2Click);
     m_addUpdateQuery->AfterOpen = [this](TClientDataSet &) { IndexNo = 0; };
+    SetupListCells::Install(*AddModifyListView);
+    AddModifyListView->viewport()->installEventFilter(this);
 }
 
 TFmBaseAddModifyCDSDlg::~TFmBaseAddModifyCDSDlg()
@@ -108,14 +116,7 @@ void TFmBaseAddModifyCDSDlg::AddRecord()
     ++IndexNo;
     TClientDataSet &ds = *m_addUpdateQuery;
     ds.Append();
-    try {
-        UpdateGridFromFields();
-        if (ds.State() == dsInsert || ds.State() == dsEdit)
-            ds.Post();
-    } catch (...) {
-        ds.Cancel();
-        throw;
-    }
+    SetupListCells::FillAndPost(ds, [this] { UpdateGridFromFields(); });
     AddModifyListView->AppendToDataset();
     if (ds.RecNo() > 0) {
         AddModifyListView->SelectRow(ds.RecNo() - 1);
@@ -130,14 +131,7 @@ void TFmBaseAddModifyCDSDlg::UpdateRecord()
     const int before = ds.RecordCount();
     AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
     ds.Edit();
-    try {
-        UpdateGridFromFields();
-        if (ds.State() == dsInsert || ds.State() == dsEdit)
-            ds.Post();
-    } catch (...) {
-        ds.Cancel();
-        throw;
-    }
+    SetupListCells::FillAndPost(ds, [this] { UpdateGridFromFields(); });
     if (ds.RecordCount() < before)
         AddModifyListView->SetItemCount(ds.RecordCount());
     if (ds.RecordCount() > 0 && ds.RecNo() > 0) {
@@ -258,4 +252,95 @@ void TFmBaseAddModifyCDSDlg::MoveSelectedUp()
 void TFmBaseAddModifyCDSDlg::MoveSelectedDown()
 {
     SwapOrder(1);
+}
+
+void TFmBaseAddModifyCDSDlg::MoveRowTo(int TargetRow)
+{
+    QString field;
+    GetOrderFieldName(field);
+    const int dragged = AddModifyListView->ItemIndex();
+    const int count = AddModifyListView->ItemCount();
+    if (field.isEmpty() || AddModifyListView->SelCount() != 1 || TargetRow < 0 || TargetRow >= count ||
+        TargetRow == dragged)
+        return;
+    TClientDataSet &ds = *m_addUpdateQuery;
+    // Bookmarks first: each post may move the rows of a list sorted on the order field.
+    QVector<TClientDataSet::TBookmark> marks;
+    for (int row = count - 1; row >= TargetRow; --row) {
+        ds.SetRecNo(row + 1);
+        marks << ds.GetBookmark();
+    }
+    ds.SetRecNo(dragged + 1);
+    const TClientDataSet::TBookmark draggedMark = ds.GetBookmark();
+    ds.SetRecNo(TargetRow + 1);
+    const QVariant target = ds.FieldByName(field)->Value();
+    for (TClientDataSet::TBookmark mark : marks) {
+        ds.GotoBookmark(mark);
+        ds.Edit();
+        ds.FieldByName(field)->SetAsLargeInt(ds.FieldByName(field)->AsLargeInt() + 1);
+        ds.Post();
+    }
+    ds.GotoBookmark(draggedMark);
+    ds.Edit();
+    ds.FieldByName(field)->SetValue(target);
+    ds.Post();
+    if (ds.RecNo() > 0)
+        AddModifyListView->SelectRow(ds.RecNo() - 1);
+    AddModifyListView->viewport()->update();
+}
+
+void TFmBaseAddModifyCDSDlg::SetRowDragging(bool Value)
+{
+    m_rowDragging = Value;
+    AddModifyListView->viewport()->setAcceptDrops(Value);
+}
+
+bool TFmBaseAddModifyCDSDlg::AcceptsRowDrag(QObject *Source) const
+{
+    return m_rowDragging && Source == AddModifyListView;
+}
+
+bool TFmBaseAddModifyCDSDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != AddModifyListView->viewport() || !m_rowDragging)
+        return TfmBaseKDVDlg::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+        m_dragStart = static_cast<QMouseEvent *>(Event)->position().toPoint();
+        break;
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(Event);
+        if ((move->buttons() & Qt::LeftButton) && AddModifyListView->SelCount() == 1 &&
+            (move->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            auto *drag = new QDrag(AddModifyListView);
+            drag->setMimeData(new QMimeData);
+            drag->exec(Qt::MoveAction);
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(Event);
+        if (AcceptsRowDrag(drag->source()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(Event);
+        if (!AcceptsRowDrag(drop->source())) {
+            drop->ignore();
+            return true;
+        }
+        const int target = AddModifyListView->indexAt(drop->position().toPoint()).row();
+        drop->acceptProposedAction();
+        ControlErrors::Run(this, [this, target] { MoveRowTo(target); });
+        return true;
+    }
+    default:
+        break;
+    }
+    return TfmBaseKDVDlg::eventFilter(Watched, Event);
 }

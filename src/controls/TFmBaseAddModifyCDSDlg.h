@@ -6,6 +6,8 @@
 
 #include "controls/TfmBaseKDVDlg.h"
 
+#include <QPoint>
+
 #include <memory>
 
 class QFrame;
@@ -58,6 +60,13 @@ public:
     void EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn);
     void MoveSelectedUp();
     void MoveSelectedDown();
+    // The selected row takes TargetRow's order value; TargetRow and the rows after it
+    // move down one.
+    void MoveRowTo(int TargetRow);
+    // Descendants that order their rows switch on reordering by drag and drop.
+    void SetRowDragging(bool Value);
+    // A drag is accepted only from the list onto itself.
+    bool AcceptsRowDrag(QObject *Source) const;
 
 public slots:
     void AddButtonClick();
@@ -68,12 +77,15 @@ public slots:
     void ListSelectionChanged();
 
 protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void FormShow() override;
     void FormClose() override;
 
 private:
     void SwapOrder(int Step);
     int fRecNoIndex = 0;
+    bool m_rowDragging = false;
+    QPoint m_dragStart;
     TDMBaseLocalDSEditProvider *fDMLocalDSProvider = nullptr;
     std::unique_ptr<TClientDataSet> m_addUpdateQuery;
 };
