@@ -5,6 +5,8 @@
 #include "reporting/layout/TSectionDesigner.h"
 
 #include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
 
@@ -260,6 +262,10 @@ void TBaseRenderEngine::PrintTeeChart(QChart &Chart, double Left, double Top, do
         if (!inScene)
             scene.addItem(&Chart);
         Chart.setGeometry(own);
+        // Series and axes are laid out on posted events; settle them before drawing.
+        QCoreApplication::sendPostedEvents();
+        if (Chart.layout())
+            Chart.layout()->activate();
         Chart.scene()->render(&painter, QRectF(0, 0, own.width(), own.height()), own);
         if (!inScene)
             scene.removeItem(&Chart);
