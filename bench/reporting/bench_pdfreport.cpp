@@ -1,0 +1,115 @@
+// A master/detail report of about 1,000 pages to PDF through the report
+// framework, against the same kind of pages (texts, fonts, positions, lines)
+// drawn directly with QPainter on QPdfWriter. Prints the ratio.
+#include "MasterDetailReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace
+{
+constexpr int kClients = 12000; // three invoices each: about 1,000 Letter pages
+double g_framework = 0, g_direct = 0;
+int g_pages = 0;
+
+void BM_FrameworkPdf(benchmark::State &state)
+{
+    for (auto _ : state) {
+        MasterDetailReport r(false, kClients, 3);
+        r.GenerateReport();
+        g_pages = r.CurrentPage;
+        QFile::remove(r.ReportFileName());
+    }
+    state.counters["pages"] = g_pages;
+}
+
+void BM_DirectPdf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        QPainter p(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(167);
+        QFont bold = font;
+        bold.setBold(true);
+        const double line = QFontMetricsF(font).height();
+        const double top = 300, bottom = 13200 - 300 - line * 2;
+        double y = top;
+        int invoice = 1000;
+        auto next = [&] {
+            y += line;
+            if (y > bottom) {
+                writer.newPage();
+                y = top;
+            }
+        };
+        p.setFont(font);
+        for (int c = 1; c <= kClients; ++c) {
+            p.drawText(QPointF(300, y + line), QStringLiteral("Client %1").arg(c));
+            next();
+            qint64 sum = 0;
+            for (int i = 1; i <= 3; ++i) {
+                const qint64 amount = c * 10000 + i * 1234;
+                sum += amount;
+                p.drawText(QPointF(700, y + line), QString::number(++invoice));
+                p.drawText(QPointF(1800, y + line), QStringLiteral("Air fare, trip %1").arg(i));
+                p.drawText(QPointF(8800, y + line), QString::number(amount / 100.0, 'f', 2));
+                next();
+            }
+            p.setPen(QPen(Qt::black, 12));
+            p.drawLine(QPointF(8500, y), QPointF(9900, y));
+            p.setFont(bold);
+            p.drawText(QPointF(8800, y + 120 + line), QString::number(sum / 100.0, 'f', 2));
+            p.setFont(font);
+            next();
+            next();
+        }
+        p.end();
+    }
+}
+} // namespace
+
+BENCHMARK(BM_FrameworkPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DirectPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace
+{
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.benchmark_name().find("Framework") != std::string::npos)
+                g_framework = r.GetAdjustedRealTime();
+            else if (r.benchmark_name().find("Direct") != std::string::npos)
+                g_direct = r.GetAdjustedRealTime();
+        }
+    }
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_direct > 0)
+        std::printf("framework / direct QPainter: %.2f (%d pages; goal at most 1.5)\n", g_framework / g_direct, g_pages);
+    benchmark::Shutdown();
+    return 0;
+}
