@@ -25,16 +25,17 @@ void TDocumentWriter::SetFont(const TItemFont &font)
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     m_qfont = f;
+    m_metrics = QFontMetricsF(f);
 }
 
 double TDocumentWriter::TextWidth(const QString &text) const
 {
-    return QFontMetricsF(m_qfont).horizontalAdvance(text) / kResolution;
+    return m_metrics.horizontalAdvance(text) / kResolution;
 }
 
 double TDocumentWriter::TextHeight() const
 {
-    return QFontMetricsF(m_qfont).height() / kResolution;
+    return m_metrics.height() / kResolution;
 }
 
 void TDocumentWriter::MetaFile(const QPicture &, const QRectF &) {}

@@ -3,6 +3,7 @@
 #include "reporting/layout/TItemFont.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -47,6 +48,7 @@ protected:
 
     TItemFont m_font;
     QFont m_qfont;
+    QFontMetricsF m_metrics{QFont()}; // of m_qfont, kept: texts are measured per character
     QString m_fileName;
     QPageSize m_pageSize{QPageSize::Letter};
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;

@@ -49,7 +49,7 @@ void TPdfDocumentWriter::NewPage()
 void TPdfDocumentWriter::SetFont(const TItemFont &font)
 {
     TDocumentWriter::SetFont(font);
-    m_ascent = QFontMetricsF(m_qfont).ascent();
+    m_ascent = m_metrics.ascent();
     if (m_painter) {
         m_painter->setFont(m_qfont);
         m_painter->setPen(Qt::NoPen);
