@@ -9,6 +9,7 @@
 #include "platform/dataset/RowStore.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
+#include <vector>
 #include <QRegularExpression>
 
 namespace {
@@ -322,8 +323,14 @@ void TdmServerBaseUpdateDataset::WalkDelta(TClientDataSet &Delta, TVeskoFieldDef
             ProcessRecordUpdate(Delta, ukDelete, applied, name);
         }
     }
-    for (Delta.First(); !Delta.Eof(); Delta.Next()) {
-        const TUpdateStatus status = Delta.UpdateStatus();
+    // An edited row comes as its old record followed by its new one, both
+    // carrying the same nested changes: only the new record walks them.
+    std::vector<TUpdateStatus> statuses;
+    for (Delta.First(); !Delta.Eof(); Delta.Next())
+        statuses.push_back(Delta.UpdateStatus());
+    size_t row = 0;
+    for (Delta.First(); !Delta.Eof(); Delta.Next(), ++row) {
+        const TUpdateStatus status = statuses[row];
         if (status == usDeleted)
             continue;
         bool applied = false;
@@ -331,6 +338,8 @@ void TdmServerBaseUpdateDataset::WalkDelta(TClientDataSet &Delta, TVeskoFieldDef
             ProcessRecordUpdate(Delta, ukModify, applied, name);
         else if (status == usInserted)
             ProcessRecordUpdate(Delta, ukInsert, applied, name);
+        else if (row + 1 < statuses.size() && statuses[row + 1] == usModified)
+            continue;
         for (int i = 0; i < Delta.FieldCount(); ++i) {
             TField *f = Delta.Fields(i);
             if (f->DataType() != ftDataSet)

@@ -151,6 +151,46 @@ private slots:
         QCOMPARE(nested->FieldByName("ITEMNO")->AsLargeInt(), key);
     }
 
+    // An edited master row reaches the module as its old and new record; its
+    // line changes are written once, not once for each.
+    void editedMasterWritesLineChangesOnce_data() { EngineRows(); }
+    void editedMasterWritesLineChangesOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000101, 1, 'E1', 'before')");
+        Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000111, 900000101, 1, 'keep')");
+        Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000112, 900000101, 1, 'change')");
+        Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000113, 900000101, 1, 'drop')");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        TParams p;
+        p.CreateParam(ftLargeint, "recNo").SetAsLargeInt(900000101);
+        p.CreateParam(ftBoolean, "withLines").SetAsBoolean(true);
+        TClientDataSet client;
+        client.CopyDataFrom(m.GetData(&p));
+        QCOMPARE(client.RecordCount(), 1);
+        ServerTestTables::SetText(client, "NAME", "after");
+        TClientDataSet *lines = static_cast<TDataSetField *>(client.FieldByName("LINES"))->NestedDataSet();
+        QCOMPARE(lines->RecordCount(), 3);
+        lines->Append();
+        lines->FieldByName("LINENO")->SetAsLargeInt(-5);
+        lines->FieldByName("ITEMNO")->SetAsLargeInt(900000101);
+        lines->FieldByName("DESCR")->SetAsString(QStringLiteral("new"));
+        lines->Post();
+        QVERIFY(lines->Locate("DESCR", QStringLiteral("change")));
+        ServerTestTables::SetText(*lines, "DESCR", "changed");
+        QVERIFY(lines->Locate("DESCR", QStringLiteral("drop")));
+        lines->Delete();
+
+        m.ApplyUpdatesJSON(DeltaJSON(client));
+        QCOMPARE(ServerTestTables::Texts(Db(engine), "select NAME from SFW_ITEM"), QStringLiteral("after"));
+        QCOMPARE(ServerTestTables::Texts(Db(engine), "select DESCR from SFW_ITEMLINE where ITEMNO=900000101 order by DESCR"),
+                 QStringLiteral("changed,keep,new"));
+    }
+
     void updateOfMissingRowRollsBackAll_data() { EngineRows(); }
     void updateOfMissingRowRollsBackAll()
     {
