@@ -1,8 +1,14 @@
 #include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
+#include "controls/TPickSortByForm.h"
 #include "platform/RegistryStore.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using ListViewSortSettings::TLevels;
@@ -76,6 +82,52 @@ private slots:
         QFETCH(TLevels, chosen);
         QFETCH(TLevels, levels);
         QCOMPARE(ListViewSortSettings::CloseGaps(chosen), levels);
+    }
+
+    // Columns Code, Name (excluded), City, Amount: the combos list Code, City, Amount.
+    void sortDialog_data()
+    {
+        QTest::addColumn<int>("first"); // combo entries, 0 = "<none>"
+        QTest::addColumn<bool>("firstDescending");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<TLevels>("levels");
+        QTest::newRow("unchanged") << 1 << false << 0 << false << false << TLevels{1, 0, 0};
+        QTest::newRow("city descending, kept") << 2 << true << 3 << true << true << TLevels{-3, 4, 0};
+        QTest::newRow("none promotes then by") << 0 << false << 3 << false << true << TLevels{4, 0, 0};
+    }
+    void sortDialog()
+    {
+        QFETCH(int, first);
+        QFETCH(bool, firstDescending);
+        QFETCH(int, second);
+        QFETCH(bool, save);
+        QFETCH(bool, changed);
+        QFETCH(TLevels, levels);
+        const QString key = m_key + QStringLiteral("Dialog") + QTest::currentDataTag();
+        TCDSListView list;
+        for (const char *caption : {"Code", "Name", "City", "Amount"})
+            list.QueryColFields().Add(QString::fromLatin1(caption), QString::fromLatin1(caption).toUpper());
+        TCDSListView::TExcludedColumns excluded;
+        excluded.set(1);
+        list.SetExcludedColumns(excluded);
+        list.SortBy = {1, 0, 0, 0, 0};
+        QTimer::singleShot(0, this, [&] {
+            auto *form = qobject_cast<TPickSortByForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            QCOMPARE(form->ComboBox[0]->count(), 4);
+            QCOMPARE(form->ComboBox[0]->currentIndex(), 1);
+            form->ComboBox[0]->setCurrentIndex(first);
+            (firstDescending ? form->Descending[0] : form->Ascending[0])->setChecked(true);
+            form->ComboBox[1]->setCurrentIndex(second);
+            form->CheckBoxSaveSettings->setChecked(save);
+            form->BtnOK->click();
+        });
+        QCOMPARE(PickListViewSortOrder(list, key, false), changed);
+        QCOMPARE((TLevels{list.SortBy[0], list.SortBy[1], list.SortBy[2]}), levels);
+        auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
+        QCOMPARE(RegistryStore::KeyExists(*store, key), save);
     }
 };
 
