@@ -473,6 +473,10 @@ private slots:
         dm->ApplyUpdates(QStringLiteral("G/L Branch"));
         QCOMPARE(m_dbs.Texts(engine, "select Name from GLBranch where GLBranchNo=1 order by Agency_LinkNo"),
                  QStringLiteral("Uno,Other"));
+        // Queried again, the module indexes its new rows as the first time.
+        dm->RunQuery();
+        QVERIFY(Locate(*dm->MainQueryDataset(), "GLBranchNo", 1));
+        QCOMPARE(dm->MainQueryDataset()->FieldByName("Name")->AsString(), QStringLiteral("Uno"));
     }
 
     void arcBranchesWithInvoices_data() { EngineRows(); }
@@ -498,6 +502,8 @@ private slots:
         dm->ApplyUpdates(QStringLiteral("ARC Branch"));
         QCOMPARE(m_dbs.Texts(engine, "select ARCNo || Name from ARCBranch where Agency_LinkNo=1 order by ARCNo"),
                  QStringLiteral("11A,12B,13C"));
+        dm->RunQuery();
+        QCOMPARE(dm->MainQueryDataset()->RecordCount(), 3);
     }
 
     // User-defined fields are only edited: a new row is not written.

@@ -198,6 +198,13 @@ TParam &TDMBaseLocalDatasnap::ParamByName(const QString &ParamName)
 void TDMBaseLocalDatasnap::CreateIndex(TClientDataSet &Dataset, const QString &IndexName, const QString &Fields,
                                        const QString &DescFields)
 {
+    // Modules index their rows after every query: the index of the last one
+    // is replaced, not added twice.
+    bool exists = false;
+    for (const TIndexDef &def : Dataset.IndexDefs())
+        exists = exists || def.Name.compare(IndexName, Qt::CaseInsensitive) == 0;
+    if (exists)
+        Dataset.DeleteIndex(IndexName);
     Dataset.AddIndex(IndexName, Fields, TIndexOptions(ixCaseInsensitive), DescFields);
     Dataset.SetIndexName(IndexName);
 }
