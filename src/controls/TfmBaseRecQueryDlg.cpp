@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
+#include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TKDVWindowList.h"
 #include "controls/TShellActions.h"
@@ -325,7 +326,9 @@ void TfmBaseRecQueryDlg::Reset(bool LoadDefaults)
     if (fDMLocalQuery)
         fDMLocalQuery->MainQueryDataset()->Close();
     UpdateButtons();
-    QueryListView->LoadColumnSettings(SessionRoutines::PerUserKey() + QLatin1Char('\\') + GetRegistryKeyName());
+    const QString key = SessionRoutines::PerUserKey() + QLatin1Char('\\') + GetRegistryKeyName();
+    QueryListView->LoadColumnSettings(key);
+    ListViewSortSettings::LoadListViewSortSettings(*QueryListView, key + QStringLiteral("\\Sort"));
     TfmBaseKDVDlg::Reset(LoadDefaults);
     RebuildDialogList();
 }
