@@ -1,11 +1,7 @@
-#include "../database/login/LoginFixture.h"
+#include "framework/ThreeTierServer.h"
 #include "SetupFixture.h"
 
-#include "appserver/core/TVeskoAppServer.h"
-#include "database/aliases/AppServerAlias.h"
 #include "database/pools/TDatabaseConnectionPool.h"
-#include "framework/client/TDMAppServerClient.h"
-#include "framework/client/TDMLocalAppMethods.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TSqlConnection.h"
@@ -25,8 +21,6 @@
 namespace
 {
 const QString kRight = QStringLiteral("Right#Pass7");
-// The alias's database password, and the database user's program password.
-const QString kDBPassword = QStringLiteral("Adm1n!pw");
 } // namespace
 
 // The setup-table client modules three-tier: the program's application
@@ -38,26 +32,12 @@ class tst_SetupThreeTier : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_engines[2];
-    std::unique_ptr<TVeskoAppServer> m_server;
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
 
-    struct TClient
+    std::unique_ptr<TThreeTierServer::TClient> Login(TSqlEngine e)
     {
-        TDMAppServerClient Connection;
-        std::unique_ptr<TDMLocalAppMethods> Methods;
-    };
-
-    std::unique_ptr<TClient> Login(TSqlEngine e)
-    {
-        auto c = std::make_unique<TClient>();
-        c->Connection.Connect(QStringLiteral("127.0.0.1:%1").arg(m_server->Port()));
-        c->Methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&c->Connection);
-        QString sid, msg;
-        const int code = c->Methods->Login(Fixture(e).Request({}, {}).LoginAliasName, {}, {}, {},
-                                           QStringLiteral("SETUPCLERK"), kRight, 1, QStringLiteral("tst_SetupThreeTier"),
-                                           0, 0, 0, {}, {}, sid, msg, {}, false, {}, {});
-        if (code != 0)
-            throw Exception(QStringLiteral("Login %1: %2").arg(code).arg(msg));
-        return c;
+        return m_server->LogIn(m_aliases[int(e)], QStringLiteral("SETUPCLERK"), kRight);
     }
     TLoginFixture &Fixture(TSqlEngine e) { return *m_engines[int(e)]; }
     QString Texts(TSqlEngine e, const QString &Sql)
@@ -78,29 +58,12 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("SETUP3"));
-            const int today = int(QDateTime::currentDateTimeUtc().daysTo(f->Clock().Now()));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Setup', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            f->AddUser(f->Request({}, {}).DBUsername, kDBPassword, today);
-            f->AddUser("SETUPCLERK", kRight, today);
-            const TLoginRequest base = f->Request({}, {});
-            TAppServerAlias alias;
-            alias.DatabasePath = base.DatabasePath;
-            alias.DBUsername = base.DBUsername;
-            alias.DBPassword = kDBPassword;
-            alias.DBType = base.DBType;
-            alias.AdminUserName = base.AdminUserName;
-            alias.AdminPassword = base.AdminPassword;
-            auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
-            reg->beginGroup(RegistryStore::KeyPath(
-                QStringLiteral("\\Software\\vesko\\appserver\\aliases\\%1").arg(base.LoginAliasName)));
-            alias.Write(*reg);
+            TThreeTierServer::AddUser(*f, QStringLiteral("SETUPCLERK"), kRight, 1);
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
-        TTransportServerOptions options;
-        options.address = QHostAddress::LocalHost;
-        options.port = 0;
-        m_server = std::make_unique<TVeskoAppServer>(options);
-        m_server->Start();
+        m_server = std::make_unique<TThreeTierServer>();
     }
     void cleanupTestCase()
     {
