@@ -29,20 +29,6 @@ constexpr int BranchGroupType = 10;
 constexpr int GLBranchGroupType = 11;
 constexpr int BankGroupType = 12;
 constexpr int GLAcctGroupType = 13;
-
-// Modules that add their index on every query would otherwise find the last
-// query's index still there on a refresh.
-void DropIndexes(TDMBaseLocalDatasnap &Module)
-{
-    TClientDataSet *main = Module.MainQueryDataset();
-    if (!main)
-        return;
-    QStringList names;
-    for (const TIndexDef &def : main->IndexDefs())
-        names << def.Name;
-    for (const QString &name : names)
-        main->DeleteIndex(name);
-}
 } // namespace
 
 TdmLocalGlobal::TdmLocalGlobal(TDMAppServerClient *DMAppServerClient)
@@ -101,7 +87,6 @@ void TdmLocalGlobal::RefreshTable(TDMBaseLocalDatasnap &Module, TClientDataSet &
 {
     Target.Close();
     Module.PrepareQuery();
-    DropIndexes(Module);
     if (!ExcludeCols.isEmpty())
         Module.ParamByName(QStringLiteral("excludeCols")).SetAsString(ExcludeCols);
     Module.RunQuery();
@@ -190,7 +175,6 @@ void TdmLocalGlobal::RefreshHeaderFooterCDS(int AppType)
 {
     for (TCursor c : {cReportHF, cInvoiceHF, cStatementHF, cHeaderFooter})
         m_cds[c]->Close();
-    DropIndexes(*fdmLocalHeaderFooter);
     fdmLocalHeaderFooter->LoadHeaderFooters(AppType);
     TClientDataSet &source = *fdmLocalHeaderFooter->MainQueryDataset();
     CloneView(HeaderFooterCDS(), source, QString());
