@@ -147,6 +147,32 @@ Qt::Alignment TCDSListView::ColumnAlignment(int Column) const
     return Qt::AlignLeft;
 }
 
+QVector<TCDSListView::TDisplayedColumn> TCDSListView::DisplayedColumns() const
+{
+    QVector<TDisplayedColumn> shown;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int column = m_header->logicalIndex(v);
+        if (column >= 0 && column < m_columns.size())
+            shown.append({m_columns[column].Tag, m_header->sectionSize(column)});
+    }
+    return shown;
+}
+
+void TCDSListView::ShowColumns(const QVector<int> &Tags)
+{
+    QVector<TVisibleColumn> columns;
+    for (int tag : Tags)
+        if (tag >= 0 && tag < fCDSListColumns.Count()) {
+            const int width = fCDSListColumns.Items(tag).Width;
+            columns.append({tag, width > 0 ? width : DefaultSavedWidth});
+        }
+    fColsInitialized = true;
+    setUpdatesEnabled(false);
+    SetVisibleColumns(columns);
+    setUpdatesEnabled(true);
+    Repaint();
+}
+
 int TCDSListView::ItemIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();

@@ -84,6 +84,17 @@ public:
     int VisibleColumnWidth(int Column) const;
     QString ColumnCaption(int Column) const;
     Qt::Alignment ColumnAlignment(int Column) const;
+    // The visible columns as the user sees them (a dragged column in its new place): the
+    // definition index and current width of each.
+    struct TDisplayedColumn
+    {
+        int Tag = 0;
+        int Width = 0;
+    };
+    QVector<TDisplayedColumn> DisplayedColumns() const;
+    // Replaces the visible columns: one per definition index, in order, with the
+    // definition's width (50 when it has none).
+    void ShowColumns(const QVector<int> &Tags);
     // Selection, in list order.
     int ItemIndex() const;                // the first selected row, -1 when none
     int SelCount() const;
