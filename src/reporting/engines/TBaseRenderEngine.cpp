@@ -106,8 +106,10 @@ void TBaseRenderEngine::PrintPosition(const QString &FieldValue, double xPos, do
     else
         SetFont(m_font.Name, m_font.Size, FontStyle, m_font.Color);
     QString text = FieldValue;
-    double w = MeasureTextWidth(text);
-    while (!text.isEmpty() && w > Width) {
+    // A left-justified text that surely fits needs no width.
+    const bool measure = Justification != TTableColumnJustification::tcjLeft || !SurelyFits(text, Width);
+    double w = measure ? MeasureTextWidth(text) : 0;
+    while (measure && !text.isEmpty() && w > Width) {
         text.chop(1);
         w = MeasureTextWidth(text);
     }

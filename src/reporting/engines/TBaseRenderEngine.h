@@ -41,6 +41,9 @@ public:
     virtual bool Initialized() const = 0;
     virtual TItemFont Font() const = 0;
     virtual double MeasureTextWidth(const QString &Text) = 0;
+    // True only when Text certainly fits Width in the current font, known
+    // without measuring it; false says nothing.
+    virtual bool SurelyFits(const QString &, double) { return false; }
     virtual void TextOut(const QString &Text, double x) = 0;
     virtual void Initialize();
     virtual void Finalize(bool Cancel) = 0;

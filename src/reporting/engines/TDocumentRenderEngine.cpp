@@ -90,6 +90,11 @@ double TDocumentRenderEngine::MeasureTextWidth(const QString &Text)
     return m_writer ? m_writer->TextWidth(Text) : 0;
 }
 
+bool TDocumentRenderEngine::SurelyFits(const QString &Text, double Width)
+{
+    return m_writer && m_writer->SurelyFits(Text, Width);
+}
+
 void TDocumentRenderEngine::TextOut(const QString &Text, double x)
 {
     m_writer->TextOut(x, YPos, Text);

@@ -34,6 +34,7 @@ public:
     bool Initialized() const override { return m_writer != nullptr; }
     TItemFont Font() const override { return m_font; }
     double MeasureTextWidth(const QString &Text) override;
+    bool SurelyFits(const QString &Text, double Width) override;
     void TextOut(const QString &Text, double x) override;
     void Initialize() override;
     void Finalize(bool Cancel) override;

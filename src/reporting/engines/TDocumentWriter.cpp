@@ -4,6 +4,36 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
+namespace
+{
+constexpr int kMaxKeptWidths = 8192;
+
+QFont MakeDeviceFont(const TItemFont &font, int resolution)
+{
+    QFont f(font.Name);
+    f.setPixelSize(qMax(1, qRound(font.Size * double(resolution) / 72.0)));
+    f.setBold(font.Style.testFlag(TFontStyle::fsBold));
+    f.setItalic(font.Style.testFlag(TFontStyle::fsItalic));
+    f.setUnderline(font.Style.testFlag(TFontStyle::fsUnderline));
+    f.setStrikeOut(font.Style.testFlag(TFontStyle::fsStrikeOut));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+} // namespace
+
+TDocumentWriter::TMeasuredFont::TMeasuredFont(const QFont &f) : font(f), metrics(f)
+{
+    charWidths.fill(-1);
+}
+
+TDocumentWriter::TDocumentWriter()
+{
+    TDocumentWriter::SetFont(m_font);
+}
+
 TDocumentWriter::~TDocumentWriter() = default;
 
 void TDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size, QPageLayout::Orientation orientation)
@@ -15,27 +45,55 @@ void TDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size, Q
 
 void TDocumentWriter::SetFont(const TItemFont &font)
 {
+    const bool first = m_fonts.empty();
+    m_fontChanged = first || font.Name != m_font.Name || font.Size != m_font.Size || font.Style != m_font.Style;
     m_font = font;
-    QFont f(font.Name);
-    f.setPixelSize(qMax(1, qRound(font.Size * double(kResolution) / 72.0)));
-    f.setBold(font.Style.testFlag(TFontStyle::fsBold));
-    f.setItalic(font.Style.testFlag(TFontStyle::fsItalic));
-    f.setUnderline(font.Style.testFlag(TFontStyle::fsUnderline));
-    f.setStrikeOut(font.Style.testFlag(TFontStyle::fsStrikeOut));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);
-    m_qfont = f;
-    m_metrics = QFontMetricsF(f);
+    if (!m_fontChanged)
+        return;
+    auto &entry = m_fonts[TFontKey(font.Name, font.Size, int(font.Style.toInt()))];
+    if (!entry)
+        entry = std::make_unique<TMeasuredFont>(MakeDeviceFont(font, kResolution));
+    m_measured = entry.get();
 }
 
 double TDocumentWriter::TextWidth(const QString &text) const
 {
-    return m_metrics.horizontalAdvance(text) / kResolution;
+    TMeasuredFont &m = *m_measured;
+    if (text.size() == 1 && text[0].unicode() < 256) {
+        double &w = m.charWidths[text[0].unicode()];
+        if (w < 0)
+            w = m.metrics.horizontalAdvance(text) / kResolution;
+        return w;
+    }
+    if (auto it = m.widths.constFind(text); it != m.widths.constEnd())
+        return *it;
+    const double w = m.metrics.horizontalAdvance(text) / kResolution;
+    if (m.widths.size() >= kMaxKeptWidths)
+        m.widths.clear();
+    m.widths.insert(text, w);
+    return w;
+}
+
+bool TDocumentWriter::SurelyFits(const QString &text, double width) const
+{
+    TMeasuredFont &m = *m_measured;
+    if (m.widestLatin1 < 0) {
+        double widest = 0;
+        for (char16_t c = 0; c < 256; ++c)
+            widest = std::max(widest, TextWidth(QString(QChar(c))));
+        m.widestLatin1 = widest;
+    }
+    if (text.size() * m.widestLatin1 > width)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() >= 256)
+            return false;
+    return true;
 }
 
 double TDocumentWriter::TextHeight() const
 {
-    return m_metrics.height() / kResolution;
+    return m_measured->metrics.height() / kResolution;
 }
 
 void TDocumentWriter::MetaFile(const QPicture &, const QRectF &) {}

@@ -9,7 +9,13 @@
 #include <QPageSize>
 #include <QPicture>
 #include <QRectF>
+#include <QHash>
 #include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <tuple>
 
 // Turns the document engine's drawing calls into one kind of file. All
 // positions are inches from the page's top-left corner. Texts are measured
@@ -19,6 +25,7 @@ class TDocumentWriter
 public:
     static constexpr int kResolution = 1200; // device units per inch
 
+    TDocumentWriter();
     virtual ~TDocumentWriter();
 
     virtual void BeginDoc(const QString &fileName, const QPageSize &size, QPageLayout::Orientation orientation);
@@ -27,8 +34,13 @@ public:
     // Leaves no finished file.
     virtual void AbortDoc() = 0;
     virtual void NewPage() = 0;
+    // Reports switch fonts around nearly every text: a font already met keeps
+    // its metrics and measured widths, so switching back costs a lookup.
     virtual void SetFont(const TItemFont &font);
     virtual double TextWidth(const QString &text) const;
+    // True when text, all Latin-1, is no wider than width even if each of its
+    // characters were the widest Latin-1 one of the font.
+    bool SurelyFits(const QString &text, double width) const;
     virtual double TextHeight() const;
     virtual void TextOut(double x, double y, const QString &text) = 0;
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
@@ -43,13 +55,32 @@ public:
     QString FileName() const { return m_fileName; }
 
 protected:
+    // A font sized in device units with what was measured in it.
+    struct TMeasuredFont
+    {
+        explicit TMeasuredFont(const QFont &f);
+
+        QFont font;
+        QFontMetricsF metrics;
+        std::array<double, 256> charWidths; // -1 until measured
+        QHash<QString, double> widths;      // whole texts, bounded
+        double widestLatin1 = -1;           // -1 until measured
+    };
+
     // The font sized in device units.
-    QFont DeviceFont() const { return m_qfont; }
+    const QFont &DeviceFont() const { return m_measured->font; }
+    const QFontMetricsF &Metrics() const { return m_measured->metrics; }
+    // Whether the last SetFont changed name, size or style.
+    bool FontChanged() const { return m_fontChanged; }
 
     TItemFont m_font;
-    QFont m_qfont;
-    QFontMetricsF m_metrics{QFont()}; // of m_qfont, kept: texts are measured per character
     QString m_fileName;
     QPageSize m_pageSize{QPageSize::Letter};
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
+
+private:
+    using TFontKey = std::tuple<QString, int, int>;
+    std::map<TFontKey, std::unique_ptr<TMeasuredFont>> m_fonts;
+    TMeasuredFont *m_measured;
+    bool m_fontChanged = true;
 };

@@ -25,6 +25,9 @@ void TPdfDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size
         throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
     m_painter->setPen(Qt::NoPen);
     m_painter->setBrush(Qt::NoBrush);
+    m_painter->setFont(DeviceFont());
+    m_ascent = Metrics().ascent();
+    m_textPen = false;
 }
 
 void TPdfDocumentWriter::EndDoc()
@@ -49,21 +52,24 @@ void TPdfDocumentWriter::NewPage()
 void TPdfDocumentWriter::SetFont(const TItemFont &font)
 {
     TDocumentWriter::SetFont(font);
-    m_ascent = m_metrics.ascent();
-    if (m_painter) {
-        m_painter->setFont(m_qfont);
-        m_painter->setPen(Qt::NoPen);
-        m_painter->setBrush(Qt::NoBrush);
-    }
+    if (!FontChanged())
+        return;
+    m_ascent = Metrics().ascent();
+    if (m_painter)
+        m_painter->setFont(DeviceFont());
 }
 
 void TPdfDocumentWriter::TextOut(double x, double y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_painter->setPen(LayoutColor::ToQColor(m_font.Color));
+    // The pen stays on the text colour between texts; lines and boxes take it away.
+    if (!m_textPen || m_textColor != m_font.Color) {
+        m_painter->setPen(LayoutColor::ToQColor(m_font.Color));
+        m_textPen = true;
+        m_textColor = m_font.Color;
+    }
     m_painter->drawText(QPointF(x * kResolution, y * kResolution + m_ascent), text);
-    m_painter->setPen(Qt::NoPen);
 }
 
 void TPdfDocumentWriter::Line(double x1, double y1, double x2, double y2)
@@ -71,6 +77,7 @@ void TPdfDocumentWriter::Line(double x1, double y1, double x2, double y2)
     m_painter->setPen(QPen(Qt::black, kResolution / 96.0));
     m_painter->drawLine(Dev(x1, y1), Dev(x2, y2));
     m_painter->setPen(Qt::NoPen);
+    m_textPen = false;
 }
 
 QRectF TPdfDocumentWriter::Dev(const QRectF &r) const
@@ -85,12 +92,14 @@ void TPdfDocumentWriter::Rectangle(const QRectF &rect, bool border, bool filled,
     m_painter->drawRect(Dev(rect));
     m_painter->setPen(Qt::NoPen);
     m_painter->setBrush(Qt::NoBrush);
+    m_textPen = false;
 }
 
 void TPdfDocumentWriter::Image(const QImage &image, const QRectF &rect)
 {
     m_painter->drawImage(Dev(rect), image);
 }
+
 
 void TPdfDocumentWriter::MetaFile(const QPicture &picture, const QRectF &rect)
 {
@@ -104,4 +113,5 @@ void TPdfDocumentWriter::MetaFile(const QPicture &picture, const QRectF &rect)
     m_painter->translate(-own.topLeft());
     m_painter->drawPicture(0, 0, picture);
     m_painter->restore();
+    m_textPen = false;
 }

@@ -31,4 +31,6 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     double m_ascent = 0;
+    bool m_textPen = false;
+    TColor m_textColor = 0;
 };
