@@ -4,7 +4,7 @@
 #include "controls/DialogKeys.h"
 #include "controls/SetupListCells.h"
 #include "controls/TCDSListView.h"
-#include "framework/client/TDMBaseLocalDSEditProvider.h"
+#include "framework/client/TDMBaseLocalDSProvider.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -73,7 +73,7 @@ TFmBaseAddModifyCDSDlg::~TFmBaseAddModifyCDSDlg()
     m_addUpdateQuery->Close();
 }
 
-void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDSEditProvider *Module)
+void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDSProvider *Module)
 {
     fDMLocalDSProvider = Module;
     TClientDataSet &rows = *Module->MainQueryDataset();

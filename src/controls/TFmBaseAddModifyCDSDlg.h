@@ -14,7 +14,7 @@ class QFrame;
 class QPushButton;
 class TCDSListView;
 class TClientDataSet;
-class TDMBaseLocalDSEditProvider;
+class TDMBaseLocalDSProvider;
 
 class TFmBaseAddModifyCDSDlg : public TfmBaseKDVDlg
 {
@@ -41,9 +41,9 @@ public:
     // -1, -2, -3, ...: temporary keys of new rows; the server replaces them.
     int RecNoIndex() { return --fRecNoIndex; }
 
-    TDMBaseLocalDSEditProvider *DMLocalDSProvider() const { return fDMLocalDSProvider; }
+    TDMBaseLocalDSProvider *DMLocalDSProvider() const { return fDMLocalDSProvider; }
     // Runs the module's query when its rows are not open, then shares them.
-    void SetDMLocalDSProvider(TDMBaseLocalDSEditProvider *Module);
+    void SetDMLocalDSProvider(TDMBaseLocalDSProvider *Module);
 
     virtual void UpdateFieldsFromGrid() = 0;
     virtual void UpdateGridFromFields() = 0;
@@ -86,6 +86,6 @@ private:
     int fRecNoIndex = 0;
     bool m_rowDragging = false;
     QPoint m_dragStart;
-    TDMBaseLocalDSEditProvider *fDMLocalDSProvider = nullptr;
+    TDMBaseLocalDSProvider *fDMLocalDSProvider = nullptr;
     std::unique_ptr<TClientDataSet> m_addUpdateQuery;
 };

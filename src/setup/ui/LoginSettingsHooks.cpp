@@ -1,0 +1,25 @@
+#include "setup/ui/LoginSettingsHooks.h"
+
+#include "reporting/engines/TPrintRenderEngine.h"
+#include "setup/client/LoginSettings.h"
+#include "setup/ui/TDefaultCodeForm.h"
+
+#include <QtPrintSupport/QPrinterInfo>
+
+namespace LoginSettingsHooks
+{
+void Install(TDMLocalGlobalSettings *Settings, bool Unattended)
+{
+    LoginSettings::THooks hooks;
+    hooks.Settings = Settings;
+    if (!Unattended)
+        hooks.PromptDefaultCodes = [](QString &CountryCode, QString &AreaCode) {
+            TDefaultCodeForm::Execute(CountryCode, AreaCode);
+        };
+    hooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
+    hooks.SetCurrentPrinter = [](const QString &PrinterName) {
+        TPrintRenderEngine::CurrentPrinter().setPrinterName(PrinterName);
+    };
+    LoginSettings::SetHooks(hooks);
+}
+} // namespace LoginSettingsHooks
