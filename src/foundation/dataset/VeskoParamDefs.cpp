@@ -107,7 +107,7 @@ TVeskoParamDef *TVeskoParamDefs::Lookup(const QString &Name, const QString &Pare
                                         const QString &ChildName) const
 {
     for (const auto &p : m_items)
-        if (p->Name.compare(Name, Qt::CaseInsensitive) == 0) {
+        if (p->Name.size() == Name.size() && p->Name.compare(Name, Qt::CaseInsensitive) == 0) {
             if (ParentName.isEmpty() || ParentName.compare(ChildName, Qt::CaseInsensitive) == 0)
                 return p.get();
             break;

@@ -1,9 +1,12 @@
 #include "framework/server/TModuleQuery.h"
+
 #include "platform/Exception.h"
 #include "foundation/log/LogMasking.h"
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
+
+#include <algorithm>
 
 TModuleQuery::TModuleQuery(QString Name, bool Writes) : Name(std::move(Name)), Writes(Writes) {}
 
@@ -27,12 +30,15 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_sql = Sql;
     m_startLine.clear();
     // The engine only changes the placeholders, never the names.
-    m_paramNames = SqlParamParser::Parse(Sql, TSqlEngine::Firebird).Names;
+    m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
 }
 
 void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
 {
-    const QString key = ParamName.toUpper();
+    // Names come upper case from the field definitions; skip the case table then.
+    const bool upper = std::none_of(ParamName.begin(), ParamName.end(),
+                                    [](QChar c) { return c.unicode() > 127 || (c >= u'a' && c <= u'z'); });
+    const QString key = upper ? ParamName : ParamName.toUpper();
     if (!m_paramNames.contains(key))
         throw Exception(QStringLiteral("%1: Parameter '%2' not found").arg(Name, ParamName));
     m_values.insert(key, Value);

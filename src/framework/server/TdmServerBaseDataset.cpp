@@ -198,10 +198,23 @@ void TdmServerBaseDataset::SetSelectDistinct(bool Value)
 void TdmServerBaseDataset::GenerateFieldList(const QString &ChildDatasetName, const TVeskoFieldDefs *FieldDefs,
                                              QString &List, bool IncludeTableAlias, const QString &ExtraExclude)
 {
-    List = ExpandMacros(TVeskoFieldDefs::GenerateFieldList(FieldDefs ? *FieldDefs : VeskoFieldDefs(), ChildDatasetName,
-                                                           IncludeTableAlias, QString(), IncludeCols.join(QLatin1Char(',')),
-                                                           JoinLists(ExcludeCols.join(QLatin1Char(',')), ExtraExclude)));
+    const TVeskoFieldDefs &defs = FieldDefs ? *FieldDefs : VeskoFieldDefs();
+    const QString include = IncludeCols.join(QLatin1Char(','));
+    const QString exclude = JoinLists(ExcludeCols.join(QLatin1Char(',')), ExtraExclude);
+    // A search builds the same list on every request; the key holds all it depends on.
+    const QChar sep(u'|');
+    const QString key = QString::number(quintptr(&defs)) + sep + QString::number(defs.Count()) + sep +
+                        QString::number(HasDatabaseDM() ? DatabaseDM().DBType() : -1) + sep +
+                        QString::number(int(IncludeTableAlias)) + sep + ChildDatasetName + sep + include + sep + exclude;
+    if (key == m_fieldListKey) {
+        List = m_fieldList;
+        return;
+    }
+    List = ExpandMacros(TVeskoFieldDefs::GenerateFieldList(defs, ChildDatasetName, IncludeTableAlias, QString(), include,
+                                                           exclude));
     ServerSQL::CheckSelectList(List, IncludeCols, ExcludeCols);
+    m_fieldListKey = key;
+    m_fieldList = List;
 }
 
 void TdmServerBaseDataset::BuildFieldList(const QString &ChildDatasetName, const TVeskoFieldDefs *FieldDefs,
@@ -433,7 +446,7 @@ bool TdmServerBaseDataset::RequestCarriesValues(const TParams *Params)
                                         QStringLiteral("ALLOWCANCEL")};
     for (int i = 0; i < defs.Count(); ++i) {
         const TVeskoParamDef *d = defs.Items(i);
-        if (d->FieldType == ftDataSet || ignored.contains(d->Name.toUpper()))
+        if (d->FieldType == ftDataSet || ignored.contains(d->Name, Qt::CaseInsensitive))
             continue;
         const TParam *p = values.FindParam(d->Name);
         if (p && !p->IsNull())

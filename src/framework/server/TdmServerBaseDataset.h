@@ -127,6 +127,9 @@ protected:
     QHash<QString, QString> m_expanded;
     int m_expandedDBType = -1;
     bool m_selectDistinct = false;
+    // Last select list built and what it was built from.
+    QString m_fieldListKey;
+    QString m_fieldList;
 
 private:
     std::unique_ptr<TVeskoParamDefs> m_paramDefs;

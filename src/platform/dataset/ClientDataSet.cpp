@@ -559,13 +559,19 @@ void TClientDataSet::Post()
     CheckRequired();
     EnsureView();
     int row;
+    // An edited row at the cursor of an unsorted view keeps its place; taking
+    // it out and putting it back moved the whole view for every edit.
+    bool keptInPlace = false;
     if (m_state == dsEdit) {
         row = m_editRow;
         m_store->PostModify(row, std::move(m_buffer));
         const bool atCursor = m_pos >= 0 && size_t(m_pos) < m_view.size() && m_view[size_t(m_pos)] == row;
-        const auto it = atCursor ? m_view.begin() + m_pos : std::find(m_view.begin(), m_view.end(), row);
-        if (it != m_view.end())
-            m_view.erase(it);
+        keptInPlace = atCursor && m_sortKeys.Empty();
+        if (!keptInPlace) {
+            const auto it = atCursor ? m_view.begin() + m_pos : std::find(m_view.begin(), m_view.end(), row);
+            if (it != m_view.end())
+                m_view.erase(it);
+        }
     } else {
         int orderPos = int(m_store->Order.size());
         if (!m_appending && m_insertPos >= 0 && size_t(m_insertPos) < m_view.size()) {
@@ -580,7 +586,12 @@ void TClientDataSet::Post()
     m_buffer.clear();
     m_state = dsBrowse;
     // Keep this cursor's view in step instead of rebuilding it.
-    if (RowMatches(row)) {
+    if (keptInPlace && RowMatches(row)) {
+        // m_pos already points at it.
+    } else if (keptInPlace) {
+        m_view.erase(m_view.begin() + m_pos);
+        m_pos = std::min(m_pos, int(m_view.size()) - 1);
+    } else if (RowMatches(row)) {
         int pos;
         if (!m_sortKeys.Empty())
             pos = SortedPosition(row);

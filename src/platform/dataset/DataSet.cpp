@@ -7,7 +7,10 @@ TDataSet::~TDataSet() = default;
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toUpper());
+    // Keys are upper case and callers mostly pass them so: try as given first.
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd())
+        it = m_fieldIndex.constFind(name.toUpper());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
 

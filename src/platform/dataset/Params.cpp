@@ -50,8 +50,9 @@ TParam &TParams::CreateParam(TFieldType type, const QString &name, TParamType pa
 
 TParam *TParams::FindParam(const QString &name)
 {
+    // Case folding keeps lengths, so a length check skips most names cheaply.
     for (TParam &p : m_items)
-        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (p.Name.size() == name.size() && p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }

@@ -1,5 +1,8 @@
 #include "platform/sql/SqlParamParser.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace {
 
 bool IsNameStart(QChar c)
@@ -81,4 +84,28 @@ SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine 
     }
     out.Text = text.toUtf8();
     return out;
+}
+
+SqlParamParser::TParsedSql SqlParamParser::ParseCached(const QString &sql, TSqlEngine engine)
+{
+    // Long texts (key lists) rarely repeat and would crowd the cache.
+    constexpr qsizetype kLongestKept = 4096;
+    constexpr qsizetype kEntries = 512;
+    if (sql.size() > kLongestKept)
+        return Parse(sql, engine);
+    static QMutex lock;
+    static QHash<QPair<int, QString>, TParsedSql> cache;
+    const QPair<int, QString> key(int(engine), sql);
+    {
+        QMutexLocker guard(&lock);
+        const auto hit = cache.constFind(key);
+        if (hit != cache.constEnd())
+            return *hit;
+    }
+    TParsedSql parsed = Parse(sql, engine);
+    QMutexLocker guard(&lock);
+    if (cache.size() >= kEntries)
+        cache.clear();
+    cache.insert(key, parsed);
+    return parsed;
 }

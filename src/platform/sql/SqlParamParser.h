@@ -21,4 +21,8 @@ struct TParsedSql
 
 TParsedSql Parse(const QString &sql, TSqlEngine engine);
 
+// Parse through a bounded, thread-safe cache: a server prepares the same few
+// statements for every request.
+TParsedSql ParseCached(const QString &sql, TSqlEngine engine);
+
 }

@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 
 TSqlStatement::TSqlStatement(TSqlTransaction &transaction, const QString &sql, TSqlEngine engine)
-    : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::Parse(sql, engine)),
+    : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::ParseCached(sql, engine)),
       m_changesSchema(TSqlStatementCache::ChangesSchema(sql))
 {
     m_values.resize(m_parsed.Names.size());
