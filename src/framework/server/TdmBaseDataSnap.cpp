@@ -291,23 +291,39 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
     // Also kept for the [Slow] line of LogQueryExecutionTime, which has priority 1.
     if (Query.ParamNames().isEmpty() || !LogKeeps(1))
         return;
-    const QString masks = MaskNames.isEmpty() ? QString() : MaskNames.toUpper() + QLatin1Char(',');
-    QString line = Query.Name + QStringLiteral(" [Params] ");
+    QStringList masks;
+    for (const QString &m : MaskNames.toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        masks << m.trimmed();
+    const QStringList names = Query.ParamNames();
+    // One line per saved row: built in one buffer.
+    QString line;
+    line.reserve(Query.Name.size() + 12 + names.size() * 32);
+    line += Query.Name;
+    line += QLatin1StringView(" [Params] ");
     bool first = true;
-    for (const QString &n : Query.ParamNames()) {
+    for (const QString &n : names) {
         if (!first)
-            line += QStringLiteral(", ");
+            line += QLatin1StringView(", ");
         first = false;
         const QVariant &v = Query.ParamRef(n);
         line += n;
-        if (!masks.isEmpty() && masks.contains(n + QLatin1Char(',')))
-            line += QStringLiteral("=<XXXX>");
+        if (!masks.isEmpty() && masks.contains(n))
+            line += QLatin1StringView("=<XXXX>");
         else if (v.isNull())
-            line += QStringLiteral("=<NULL>");
-        else if (v.typeId() == QMetaType::QByteArray)
-            line += QStringLiteral(" BlobSize=") + QString::number(v.toByteArray().size());
-        else
-            line += QLatin1Char('=') + v.toString();
+            line += QLatin1StringView("=<NULL>");
+        else if (v.typeId() == QMetaType::QByteArray) {
+            line += QLatin1StringView(" BlobSize=");
+            line += QString::number(v.toByteArray().size());
+        } else if (v.typeId() == QMetaType::QString) {
+            line += QLatin1Char('=');
+            line += *static_cast<const QString *>(v.constData());
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            line += QLatin1Char('=');
+            line += QString::number(v.toLongLong());
+        } else {
+            line += QLatin1Char('=');
+            line += v.toString();
+        }
     }
     LogMessage(line, 0);
     // Rows logged under one start line (a batch) keep only the last values
