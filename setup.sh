@@ -22,7 +22,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   libpq-dev postgresql
-  libcurl4-openssl-dev libssl-dev zlib1g-dev ca-certificates openssl
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev ca-certificates openssl
   libpoppler-qt6-dev libxlsxwriter-dev fonts-liberation
   libbenchmark-dev
   python3 python3-aiosmtpd
