@@ -1,6 +1,7 @@
 #include "reporting/engines/TPdfDocumentWriter.h"
 
 #include "platform/Exception.h"
+#include "reporting/engines/MetaFileImage.h"
 #include "reporting/layout/LayoutColor.h"
 
 #include <QFile>
@@ -103,15 +104,7 @@ void TPdfDocumentWriter::Image(const QImage &image, const QRectF &rect)
 
 void TPdfDocumentWriter::MetaFile(const QPicture &picture, const QRectF &rect)
 {
-    const QRect own = picture.boundingRect();
-    if (own.isEmpty())
-        return;
-    const QRectF target = Dev(rect);
-    m_painter->save();
-    m_painter->translate(target.topLeft());
-    m_painter->scale(target.width() / own.width(), target.height() / own.height());
-    m_painter->translate(-own.topLeft());
-    m_painter->drawPicture(0, 0, picture);
-    m_painter->restore();
-    m_textPen = false;
+    const QImage image = MetaFileImage::Render(picture, rect.size());
+    if (!image.isNull())
+        m_painter->drawImage(Dev(rect), image);
 }

@@ -1,6 +1,7 @@
 #include "reporting/engines/TPrintRenderEngine.h"
 
 #include "platform/Exception.h"
+#include "reporting/engines/MetaFileImage.h"
 #include "reporting/engines/PaperSizes.h"
 #include "reporting/layout/LayoutColor.h"
 #include "reporting/layout/TLayoutPicture.h"
@@ -174,14 +175,7 @@ void TPrintRenderEngine::DrawImage(const TLayoutPicture &Picture, double Left, d
 
 void TPrintRenderEngine::DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right, double Bottom)
 {
-    const QRect own = Metafile.boundingRect();
-    if (own.isEmpty())
-        return;
-    const QRect target(QPoint(X(Left), Y(Top)), QPoint(X(Right), Y(Bottom)));
-    m_painter->save();
-    m_painter->translate(target.topLeft());
-    m_painter->scale(double(target.width()) / own.width(), double(target.height()) / own.height());
-    m_painter->translate(-own.topLeft());
-    m_painter->drawPicture(0, 0, Metafile);
-    m_painter->restore();
+    const QImage image = MetaFileImage::Render(Metafile, QSizeF(Right - Left, Bottom - Top));
+    if (!image.isNull())
+        m_painter->drawImage(QRect(QPoint(X(Left), Y(Top)), QPoint(X(Right), Y(Bottom))), image);
 }

@@ -1,3 +1,4 @@
+#include "ChartPixels.h"
 #include "MasterDetailReport.h"
 
 #include "platform/Exception.h"
@@ -85,6 +86,8 @@ private slots:
     void fixtureGoldenFiles();
     void fixtureAsExcel();
     void chartsOnlyInPdf();
+    void chartPixelsInPdf_data();
+    void chartPixelsInPdf();
     void cancelLeavesNoPdf();
 };
 
@@ -258,6 +261,47 @@ void tst_DocumentEngine::chartsOnlyInPdf()
     QVERIFY(QFileInfo(pdf).size() > QFileInfo(plainPdf).size());
     QFile::remove(plainPdf);
     QFile::remove(pdf);
+}
+
+void tst_DocumentEngine::chartPixelsInPdf_data()
+{
+    QTest::addColumn<bool>("withChart");
+    QTest::addColumn<QRectF>("chartArea"); // page inches
+    QTest::newRow("chart") << true << QRectF(QPointF(1, 2), QPointF(5, 5));
+    QTest::newRow("chart lower right") << true << QRectF(QPointF(4, 6), QPointF(8, 10));
+    QTest::newRow("no chart") << false << QRectF(QPointF(1, 2), QPointF(5, 5));
+}
+
+// The page rendered to pixels: the chart's rectangle holds the chart, the
+// series in its own colour among them, and nothing of it spills outside.
+void tst_DocumentEngine::chartPixelsInPdf()
+{
+    QFETCH(bool, withChart);
+    QFETCH(QRectF, chartArea);
+    QString file;
+    {
+        TDocumentRenderEngine e;
+        e.OutputFormat = TReportOutputFormat::ofPDF;
+        e.Initialize();
+        e.NewPage();
+        if (withChart) {
+            QChart chart;
+            FillRedLineChart(chart);
+            e.PrintTeeChart(chart, chartArea.left(), chartArea.top(), chartArea.right(), chartArea.bottom());
+        }
+        file = e.ReportFilename();
+        e.Finalize(false);
+    }
+    const TChartPixels px = CountChartPixels(file, chartArea);
+    QFile::remove(file);
+    QVERIFY(px.loaded);
+    QCOMPARE(px.inkedOutside, 0);
+    if (!withChart) {
+        QCOMPARE(px.inked, 0);
+        return;
+    }
+    QVERIFY2(px.inked > px.inside / 50, qPrintable(QStringLiteral("%1 of %2 pixels drawn").arg(px.inked).arg(px.inside)));
+    QVERIFY2(px.red > 20, qPrintable(QStringLiteral("%1 pixels of the series").arg(px.red)));
 }
 
 void tst_DocumentEngine::cancelLeavesNoPdf()

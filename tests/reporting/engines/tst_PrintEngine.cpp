@@ -1,3 +1,4 @@
+#include "ChartPixels.h"
 #include "MasterDetailReport.h"
 
 #include "platform/Exception.h"
@@ -47,6 +48,7 @@ private slots:
     void noEmptyFirstSheet();
     void cancelWritesNothingAndRestoresOrientation();
     void printerOrientationAndPaper();
+    void chartPixelsOnPaper();
 
 private:
     QTemporaryDir m_dir;
@@ -144,6 +146,26 @@ void tst_PrintEngine::printerOrientationAndPaper()
     r.GenerateReport();
     QCOMPARE(PdfPages(m_file), 1);
     QCOMPARE(TPrintRenderEngine::GetPrinterOrientation(), TPrinterOrientation::poLandscape);
+}
+
+// The chart's rectangle is measured from the printable area's corner, so on
+// paper it sits one waste further right and down.
+void tst_PrintEngine::chartPixelsOnPaper()
+{
+    {
+        TPrintRenderEngine e;
+        e.Initialize();
+        e.NewPage();
+        QChart chart;
+        FillRedLineChart(chart);
+        e.PrintTeeChart(chart, 1, 2, 5, 5);
+        e.Finalize(false);
+    }
+    const TChartPixels px = CountChartPixels(m_file, QRectF(QPointF(1.17, 2.17), QPointF(5.17, 5.17)));
+    QVERIFY(px.loaded);
+    QCOMPARE(px.inkedOutside, 0);
+    QVERIFY2(px.inked > px.inside / 50, qPrintable(QStringLiteral("%1 of %2 pixels drawn").arg(px.inked).arg(px.inside)));
+    QVERIFY2(px.red > 20, qPrintable(QStringLiteral("%1 pixels of the series").arg(px.red)));
 }
 
 QTEST_MAIN(tst_PrintEngine)
