@@ -3,8 +3,20 @@
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "invoices/server/TdmServerNewInvoiceMethods.h"
+#include "framework/server/TModuleQuery.h"
 
+#include "foundation/datasetjson/TransportValues.h"
+#include "framework/client/LoggedLines.h"
+#include "platform/transport/TTransportCallContext.h"
+#include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportServer.h"
+#include "platform/transport/TTransportSession.h"
+
+#include <QMutex>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
@@ -49,8 +61,9 @@ public:
             b->Add(name, ftLargeint);
         for (const QString &name : BookingAmounts())
             b->Add(name, ftCurrency);
-        b->Add(QStringLiteral("departDate"), ftDate);
-        b->Add(QStringLiteral("returnDate"), ftDate);
+        for (const QString &name : BookingDates())
+            b->Add(name, ftDate);
+        b->Add(QStringLiteral("convRate"), ftFloat);
         for (const QString &name : BookingTexts())
             b->AddString(name, 40);
 
@@ -116,23 +129,132 @@ public:
         Log = Received;
     }
 
+    // The server calls over the test tables; the counters live here.
+    static inline QMap<qint32, qint64> TicketNos;
+    static inline QStringList Calls;
+
     qint32 GetNextInvoiceNumber(const QString &, qint32) override { return ++NextNumber; }
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override
+    {
+        Calls << QStringLiteral("SetNextInvoiceNumber %1 %2 %3").arg(InvoiceType).arg(Branch).arg(InvoiceNumber);
+        NextNumber = InvoiceNumber - 1;
+    }
+    qint64 GetNextTicketNo(qint32 Branch) override { return TicketNos.value(Branch, 1000000000); }
+    void SetNextTicketNo(qint32 Branch, qint64 TicketNo) override { TicketNos[Branch] = TicketNo; }
+    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override
+    {
+        return Count(QStringLiteral("select count(*) from SI_INV where invoiceType_LinkCode=:T and branch_LinkNo=:B "
+                                    "and invoiceNumber=:N and Agency_LinkNo=:AgencyNo"),
+                     {{QStringLiteral("T"), InvoiceType}, {QStringLiteral("B"), Branch}, {QStringLiteral("N"), InvoiceNumber}}) > 0;
+    }
     bool CheckDupeTicket(const QString &TicketNo, const QString &, qint64, qint64) override
     {
         return TicketNo == u"DUP";
     }
-    void VoidInvoice(qint64, qint32, bool) override {}
+    bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64,
+                            qint64 BookingNo) override
+    {
+        return Count(QStringLiteral("select count(*) from SI_INVBKG where confirmNo=:C and vendor_LinkNo=:V and "
+                                    "submitTo_LinkCode=:S and bookingNo<>:B and Agency_LinkNo=:AgencyNo"),
+                     {{QStringLiteral("C"), ConfirmNo}, {QStringLiteral("V"), VendorNo}, {QStringLiteral("S"), SubmitToCode},
+                      {QStringLiteral("B"), BookingNo}}) > 0;
+    }
+    bool CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo) override
+    {
+        return Count(QStringLiteral("select count(*) from SI_PAY where invoice_LinkNo=:I and profile_LinkNo<>:C "
+                                    "and Agency_LinkNo=:AgencyNo"),
+                     {{QStringLiteral("I"), InvoiceNo}, {QStringLiteral("C"), ClientNo}}) > 0;
+    }
+    void RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo) override
+    {
+        Write(QStringLiteral("update SI_PAY set profile_LinkNo=:C where invoice_LinkNo=:I"),
+              {{QStringLiteral("I"), InvoiceNo}, {QStringLiteral("C"), ClientNo}});
+    }
+    void Check_VoidInvoice(qint64 InvoiceNo) override
+    {
+        if (Count(QStringLiteral("select count(*) from SI_PAY where invoice_LinkNo=:I and Agency_LinkNo=:AgencyNo"),
+                  {{QStringLiteral("I"), InvoiceNo}}) > 0)
+            throw Exception(QStringLiteral("Invoice Has Been Paid -- Void Payment(s) First."));
+    }
+    void VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid, bool) override
+    {
+        Check_VoidInvoice(InvoiceNo);
+        Calls << QStringLiteral("VoidInvoice %1 %2").arg(InvoiceNo).arg(TrackVoid);
+        Write(QStringLiteral("update SI_INV set payStatus_LinkCode='V' where invoiceNo=:I"), {{QStringLiteral("I"), InvoiceNo}});
+    }
+    void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType) override
+    {
+        Calls << QStringLiteral("UnvoidInvoice %1 %2").arg(InvoiceNo).arg(InvoiceType);
+        Write(QStringLiteral("update SI_INV set payStatus_LinkCode='O' where invoiceNo=:I"), {{QStringLiteral("I"), InvoiceNo}});
+    }
+    // A second run restores the booking.
+    void VoidBooking(qint64 BookingNo) override
+    {
+        Calls << QStringLiteral("VoidBooking %1").arg(BookingNo);
+        Write(QStringLiteral("update SI_INVBKG set clientPayStatus_LinkCode=case when clientPayStatus_LinkCode='V' "
+                             "then 'O' else 'V' end where bookingNo=:B"),
+              {{QStringLiteral("B"), BookingNo}});
+    }
+    void FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo) override
+    {
+        InvoiceNo = BookingNo = -1;
+        TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("FindOriginalBooking"));
+        const TQueryParams params{{QStringLiteral("T"), OrigTicketNo}};
+        TClientDataSet &rows = DatabaseDM().RunQuery(
+            QStringLiteral("select b.bookingNo, b.invoice_LinkNo from SI_INVBKG b join SI_INV i on i.invoiceNo=b.invoice_LinkNo "
+                           "where b.startingTicketNo=:T and b.submitTo_LinkCode='A' and i.invoiceType_LinkCode='S' "
+                           "and b.Agency_LinkNo=:AgencyNo order by b.bookingNo"),
+            true, false, &params);
+        if (rows.RecordCount() > 0) {
+            rows.First();
+            BookingNo = rows.Fields(0)->AsLargeInt();
+            InvoiceNo = rows.Fields(1)->AsLargeInt();
+        }
+    }
+
+    qint64 Count(const QString &Sql, const TQueryParams &Params)
+    {
+        TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("StandInCount"));
+        TClientDataSet &rows = DatabaseDM().RunQuery(Sql, true, false, &Params);
+        rows.First();
+        return rows.Fields(0)->AsLargeInt();
+    }
+    void Write(const QString &Sql, const TQueryParams &Params)
+    {
+        const QString action = QStringLiteral("StandInWrite");
+        StartDBTransaction(action);
+        try {
+            TModuleQuery query(action, true);
+            query.SetSQL(Sql);
+            for (const auto &[name, value] : Params)
+                query.SetParam(name, value);
+            ExecuteQuery(query);
+            query.Unprepare();
+            CommitDBTransaction(action);
+        } catch (...) {
+            RollbackDBTransaction(action);
+            throw;
+        }
+    }
 
     static QStringList BookingInts()
     {
-        return {QStringLiteral("indexNo"),  QStringLiteral("ticketType_LinkNo"), QStringLiteral("travelType_LinkNo"),
-                QStringLiteral("commRate"), QStringLiteral("clientGSTRate"),     QStringLiteral("tax1Rate"),
-                QStringLiteral("tax2Rate"), QStringLiteral("tax3Rate"),          QStringLiteral("tax4Rate")};
+        QStringList names;
+        for (const char *n : {"indexNo", "ticketType_LinkNo", "travelType_LinkNo", "commRate", "tax1Rate", "tax2Rate",
+                              "tax3Rate", "tax4Rate", "GSTRate", "QSTRate", "numberInParty", "numberOfRooms"})
+            names << QString::fromLatin1(n);
+        return names;
+    }
+    static QStringList BookingDates()
+    {
+        return {QStringLiteral("departDate"), QStringLiteral("returnDate"), QStringLiteral("finalPayDate"),
+                QStringLiteral("resubmitDate")};
     }
     static QStringList BookingLargeInts()
     {
         return {QStringLiteral("vendor_LinkNo"), QStringLiteral("clientPaymentNo"), QStringLiteral("vendorPaymentNo"),
-                QStringLiteral("reservation_LinkNo"), QStringLiteral("homeHost_LinkNo")};
+                QStringLiteral("reservation_LinkNo"), QStringLiteral("homeHost_LinkNo"),
+                QStringLiteral("clientGSTRate")};
     }
     static QStringList BookingAmounts()
     {
@@ -150,7 +272,9 @@ public:
         QStringList names;
         for (const char *n : {"submitTo_LinkCode", "startingTicketNo", "endingTicketNo", "origTicketNo",
                               "clientPayStatus_LinkCode", "vendorPayStatus_LinkCode", "clientPaidByCC", "fareCode",
-                              "itinerary", "confirmNo", "inter_LinkCode"})
+                              "itinerary", "confirmNo", "inter_LinkCode", "carDesc", "passengerDept",
+                              "passengerName", "validAL", "clientRemarks", "vendorRemarks", "flownCarrier", "tourCode",
+                              "ticketDesig", "ETicketInd", "convCurrCode", "quorvelCCNo", "recordLocator"})
             names << QString::fromLatin1(n);
         return names;
     }
@@ -164,8 +288,9 @@ public:
                               "invoiceType_LinkCode varchar(1), payStatus_LinkCode varchar(1), recordLocator varchar(80), "
                               "invoiceGroup varchar(80), remarks varchar(80), receivedBy varchar(80), marketId varchar(80))");
         QStringList cols{QStringLiteral("bookingNo bigint not null primary key"), QStringLiteral("invoice_LinkNo bigint not null"),
-                         QStringLiteral("Agency_LinkNo bigint not null"), QStringLiteral("departDate date"),
-                         QStringLiteral("returnDate date")};
+                         QStringLiteral("Agency_LinkNo bigint not null"), QStringLiteral("convRate double precision")};
+        for (const QString &n : BookingDates())
+            cols << n + QStringLiteral(" date");
         for (const QString &n : BookingInts())
             cols << n + QStringLiteral(" integer");
         for (const QString &n : BookingLargeInts())
@@ -202,6 +327,76 @@ public:
     }
 };
 
+// The application server's side of the invoice module on loopback: the
+// stand-in's server methods by name, and a connection that can be dropped
+// after a write ran, before its answer goes out.
+class TInvoiceMethodServer
+{
+public:
+    std::atomic<int> DropAfterWrite{0};
+
+    explicit TInvoiceMethodServer(TTestDatabase &Db) : m_session(Db)
+    {
+        m_module.SetDatabaseDM(m_session.Database.get());
+        const QString cls = QStringLiteral("TdmServerNewInvoice.");
+        m_dispatcher.Register(cls + QStringLiteral("VoidInvoice"), [this](TTransportCallContext &c, TTransportValues &a) {
+            TransportValues::CheckArgCount(a, 3, QStringLiteral("VoidInvoice"));
+            Run(c, [&] {
+                m_module.VoidInvoice(TransportValues::ToInt64(a[0]), TransportValues::ToInt32(a[1]),
+                                     TransportValues::ToBoolean(a[2]));
+            });
+            return TTransportValue();
+        });
+        m_dispatcher.Register(cls + QStringLiteral("VoidBooking"), [this](TTransportCallContext &c, TTransportValues &a) {
+            TransportValues::CheckArgCount(a, 1, QStringLiteral("VoidBooking"));
+            Run(c, [&] { m_module.VoidBooking(TransportValues::ToInt64(a[0])); });
+            return TTransportValue();
+        });
+        m_dispatcher.Register(
+            cls + QStringLiteral("FindOriginalBooking"),
+            [this](TTransportCallContext &, TTransportValues &a) {
+                TransportValues::CheckArgCount(a, 3, QStringLiteral("FindOriginalBooking"));
+                qint64 invoice = TransportValues::ToInt64(a[1]), booking = TransportValues::ToInt64(a[2]);
+                {
+                    QMutexLocker lock(&m_lock);
+                    m_module.FindOriginalBooking(TransportValues::ToText(a[0]), invoice, booking);
+                }
+                a[1] = TransportValues::FromInt64(invoice);
+                a[2] = TransportValues::FromInt64(booking);
+                return TTransportValue();
+            },
+            {1, 2});
+        TTransportServerOptions options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        m_server = std::make_unique<TTransportServer>(m_dispatcher, options);
+        Port = m_server->Start();
+    }
+    ~TInvoiceMethodServer() { m_server->Stop(); }
+
+    quint16 Port = 0;
+
+private:
+    template <class W> void Run(TTransportCallContext &C, W Work)
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            Work();
+        }
+        if (DropAfterWrite.fetch_sub(1) > 0) {
+            C.Session().Close();
+            for (int i = 0; i < 1000 && C.Session().IsOpen(); ++i)
+                QThread::msleep(5);
+        }
+    }
+
+    QMutex m_lock;
+    TStandInSession m_session;
+    TdmStandInNewInvoice m_module;
+    TTransportDispatcher m_dispatcher;
+    std::unique_ptr<TTransportServer> m_server;
+};
+
 class tst_NewInvoice : public QObject
 {
     Q_OBJECT
@@ -217,6 +412,12 @@ class tst_NewInvoice : public QObject
     {
         TField *f = Ds.FieldByName(QString::fromLatin1(Name));
         return f->IsNull() ? QStringLiteral("null") : f->AsString();
+    }
+    QVariant Value(TSqlEngine e, const QString &Sql)
+    {
+        auto c = Db(e).Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        return t->SelectValue(Sql);
     }
     static qint64 Cents(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name))->AsCurrency(); }
     static std::unique_ptr<TDMLocalNewInvoice> Module(TStandInSession &Session)
@@ -261,7 +462,24 @@ private slots:
                 << QStringLiteral("insert into SI_INVAGT (agentBkgNo, booking_LinkNo, Agency_LinkNo, rate, amount, "
                                   "agent_LinkNo, datePaid) values (8301, 8101, 1, 2500, 2.50, 9, '2026-02-01')")
                 << QStringLiteral("insert into SI_INVTAX (recNo, booking_LinkNo, Agency_LinkNo, code, amount) "
-                                  "values (8401, 8101, 1, 'US', 5.00)");
+                                  "values (8401, 8101, 1, 'US', 5.00)")
+                << QStringLiteral("update SI_INVBKG set confirmNo='CF1', vendor_LinkNo=5 where bookingNo=8102")
+                // Invoice 8002: a sale paid by another profile than its client.
+                << QStringLiteral("insert into SI_INV (invoiceNo, Agency_LinkNo, branch_LinkNo, invoiceNumber, "
+                                  "client_LinkNo, invoiceType_LinkCode, payStatus_LinkCode) "
+                                  "values (8002, 1, 2, 4401, 77, 'S', 'O')")
+                << QStringLiteral("insert into SI_PAY (paymentNo, Agency_LinkNo, invoice_LinkNo, profile_LinkNo, amount) "
+                                  "values (8501, 1, 8002, 55, 20.00)")
+                // Invoice 8003: an unpaid sale whose ticket a refund can refer back to.
+                << QStringLiteral("insert into SI_INV (invoiceNo, Agency_LinkNo, branch_LinkNo, invoiceNumber, "
+                                  "client_LinkNo, invoiceType_LinkCode, payStatus_LinkCode) "
+                                  "values (8003, 1, 2, 4402, 77, 'S', 'O')")
+                << QStringLiteral("insert into SI_INVBKG (bookingNo, invoice_LinkNo, Agency_LinkNo, indexNo, "
+                                  "submitTo_LinkCode, startingTicketNo, clientPayStatus_LinkCode) values "
+                                  "(8111, 8003, 1, 1, 'A', '0019999999999', 'O')")
+                << QStringLiteral("insert into SI_INVBKG (bookingNo, invoice_LinkNo, Agency_LinkNo, indexNo, "
+                                  "submitTo_LinkCode, startingTicketNo, clientPayStatus_LinkCode) values "
+                                  "(8112, 8003, 1, 2, 'S', '0018888888888', 'O')");
             ExecStandIn(*m_dbs[int(e)], sql);
         }
     }
@@ -443,6 +661,313 @@ private slots:
         QCOMPARE(inv->TaxDetailCDS().RecordCount(), 3);
         QVERIFY(b.Locate(QStringLiteral("startingTicketNo"), QStringLiteral("111")));
         QCOMPARE(Cents(b, "tax1Amt"), qint64(0));
+    }
+
+    void invoiceAndTicketNumbers()
+    {
+        for (TSqlEngine engine : TestDatabases::Engines()) {
+            TStandInSession session(Db(engine));
+            auto inv = Module(session);
+            TdmStandInNewInvoice::Calls.clear();
+            inv->SetNextInvoiceNumber(QStringLiteral("S"), 2, 5000);
+            QCOMPARE(TdmStandInNewInvoice::Calls, QStringList{QStringLiteral("SetNextInvoiceNumber S 2 5000")});
+            QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 2), qint64(5000));
+            // A number the server cannot hold is refused, not cut to another.
+            QVERIFY_THROWS_EXCEPTION(Exception, inv->SetNextInvoiceNumber(QStringLiteral("S"), 2, qint64(1) << 32));
+            QVERIFY_THROWS_EXCEPTION(Exception, inv->CheckDupeInvoice(QStringLiteral("S"), 2, qint64(1) << 32));
+            QCOMPARE(TdmStandInNewInvoice::Calls.size(), 1);
+
+            QCOMPARE(inv->GetNextTicketNo(3), qint64(1000000000));
+            inv->SetNextTicketNo(3, Q_INT64_C(12345678901));
+            QCOMPARE(inv->GetNextTicketNo(3), Q_INT64_C(12345678901));
+            TdmStandInNewInvoice::TicketNos.clear();
+        }
+    }
+
+    void duplicateChecks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<bool>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            EngineRow("invoice number in use", e) << QStringLiteral("invoice") << QStringLiteral("I") << qint64(4400) << true;
+            EngineRow("invoice number of another type", e) << QStringLiteral("invoice") << QStringLiteral("S") << qint64(4400) << false;
+            EngineRow("invoice number free", e) << QStringLiteral("invoice") << QStringLiteral("I") << qint64(4499) << false;
+            // other: the booking being checked.
+            EngineRow("confirmation on another booking", e) << QStringLiteral("confirm") << QStringLiteral("CF1") << qint64(-2) << true;
+            EngineRow("confirmation on the booking itself", e) << QStringLiteral("confirm") << QStringLiteral("CF1") << qint64(8102) << false;
+            EngineRow("confirmation unknown", e) << QStringLiteral("confirm") << QStringLiteral("CF2") << qint64(-2) << false;
+        }
+    }
+    void duplicateChecks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, check);
+        QFETCH(QString, value);
+        QFETCH(qint64, other);
+        QFETCH(bool, expected);
+        TStandInSession session(Db(engine));
+        auto inv = Module(session);
+        if (check == u"invoice")
+            QCOMPARE(inv->CheckDupeInvoice(value, 2, other), expected);
+        else
+            QCOMPARE(inv->CheckDupeConfirmNo(value, 5, QStringLiteral("S"), -1, other), expected);
+    }
+
+    void renameClientPayments_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<qint64>("owner");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            EngineRow("another client, Yes", e) << qint64(77) << true << 1 << qint64(77);
+            EngineRow("another client, No", e) << qint64(77) << false << 1 << qint64(55);
+            EngineRow("paid by the client itself", e) << qint64(55) << true << 0 << qint64(55);
+        }
+    }
+    void renameClientPayments()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, client);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(qint64, owner);
+        ExecStandIn(Db(engine), {QStringLiteral("update SI_PAY set profile_LinkNo=55 where paymentNo=8501")});
+        TStandInSession session(Db(engine));
+        auto inv = Module(session);
+        QStringList asked;
+        inv->Prompt.Answerer = [&](TClientPrompt::TKind Kind, const QString &Text) {
+            if (Kind == TClientPrompt::pkInformationYesNo)
+                asked << Text;
+            return answer;
+        };
+        try {
+            inv->RenameClientPayments(8002, client);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(asked.size(), questions);
+        if (questions)
+            QCOMPARE(asked[0], QStringLiteral("Warning: Payments For This Invoice Exist Under A Different Name Than The One "
+                                              "Specified.  Do You Wish To Change The Names On The Payments As Well?"));
+        QCOMPARE(Value(engine, QStringLiteral("select profile_LinkNo from SI_PAY where paymentNo=8501")).toLongLong(), owner);
+    }
+
+    void voidPaidInvoiceRefused()
+    {
+        for (TSqlEngine engine : TestDatabases::Engines()) {
+            TStandInSession session(Db(engine));
+            auto inv = Module(session);
+            const QString refusal = QStringLiteral("Invoice Has Been Paid -- Void Payment(s) First.");
+            for (bool check : {true, false}) {
+                try {
+                    check ? inv->Check_VoidInvoice(8002) : inv->VoidInvoice(8002, 1);
+                    QFAIL("no refusal");
+                } catch (const Exception &e) {
+                    QCOMPARE(e.Message(), refusal);
+                }
+            }
+            QCOMPARE(Value(engine, QStringLiteral("select payStatus_LinkCode from SI_INV where invoiceNo=8002")).toString(),
+                     QStringLiteral("O"));
+            inv->Check_VoidInvoice(8003);
+        }
+    }
+
+    void voidAndUnvoid()
+    {
+        for (TSqlEngine engine : TestDatabases::Engines()) {
+            TStandInSession session(Db(engine));
+            auto inv = Module(session);
+            const QString status = QStringLiteral("select payStatus_LinkCode from SI_INV where invoiceNo=8003");
+            inv->VoidInvoice(8003, 1);
+            QCOMPARE(Value(engine, status).toString(), QStringLiteral("V"));
+            inv->UnvoidInvoice(8003, QStringLiteral("S"));
+            QCOMPARE(Value(engine, status).toString(), QStringLiteral("O"));
+        }
+    }
+
+    void findOriginalBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("ticket");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<qint64>("invoice");
+        QTest::addColumn<qint64>("booking");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            EngineRow("ticket of a sale", e) << QStringLiteral("0019999999999") << true << qint64(8003) << qint64(8111);
+            EngineRow("ticket of another invoice type", e) << QStringLiteral("0011234567890") << false << qint64(-1) << qint64(-1);
+            EngineRow("booking not submitted to the plan", e) << QStringLiteral("0018888888888") << false << qint64(-1) << qint64(-1);
+            EngineRow("unknown ticket", e) << QStringLiteral("0010000000000") << false << qint64(-1) << qint64(-1);
+        }
+    }
+    void findOriginalBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, ticket);
+        QFETCH(bool, found);
+        QFETCH(qint64, invoice);
+        QFETCH(qint64, booking);
+        TStandInSession session(Db(engine));
+        auto inv = Module(session);
+        qint64 invoiceNo = 0, bookingNo = 0;
+        QCOMPARE(inv->FindOriginalBooking(ticket, invoiceNo, bookingNo), found);
+        QCOMPARE(invoiceNo, invoice);
+        QCOMPARE(bookingNo, booking);
+    }
+
+    void bookingFull_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<int>("ticketType");
+        QTest::addColumn<qint64>("host");
+        QTest::addColumn<QString>("quorvel");
+        QTest::addColumn<QString>("expected"); // start end ticketType host quorvel
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            EngineRow("plan booking", e) << QStringLiteral("A") << 3 << qint64(-1) << QString()
+                                         << QStringLiteral("0017 0018 3 null null");
+            EngineRow("supplier booking", e) << QStringLiteral("S") << 0 << qint64(1) << QStringLiteral("4111XXXX")
+                                             << QStringLiteral("null null 1 1 4111XXXX");
+            EngineRow("large host key", e) << QStringLiteral("C") << 2 << (qint64(1) << 40) << QString()
+                                           << QStringLiteral("null null 2 1099511627776 null");
+        }
+    }
+    void bookingFull()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, submitTo);
+        QFETCH(int, ticketType);
+        QFETCH(qint64, host);
+        QFETCH(QString, quorvel);
+        QFETCH(QString, expected);
+        TStandInSession session(Db(engine));
+        auto inv = Module(session);
+        inv->NewInvoice(QStringLiteral("S"), true);
+        inv->MainQueryDataset()->Post();
+        TNewBookingValues v;
+        v.IndexNo = 4;
+        v.VendorNo = qint64(1) << 33;
+        v.StartTicketNo = QStringLiteral("0017");
+        v.EndTicketNo = QStringLiteral("0018");
+        v.SubmitTo = submitTo;
+        v.TicketTypeNo = ticketType;
+        v.HostNo = host;
+        v.QuorvelCC = quorvel;
+        v.TotalFare = Q_INT64_C(500000000000); // five billion
+        v.ClientGSTAmt = Q_INT64_C(300000000000);
+        v.ClientGSTRate = 70000;
+        v.CommRate = 1000;
+        v.DepartDate = QDate(2026, 6, 1);
+        v.ValidAL = QStringLiteral("aa");
+        v.Itinerary = QStringLiteral("jfk/lax");
+        v.TourCode = QStringLiteral("it5");
+        v.ETicketInd = true;
+        v.ClientPaidByCC = true;
+        v.ConvRate = 1.25;
+        v.IntlInd = QStringLiteral("I");
+        qint64 no = -1;
+        inv->InsertBookingFull(no, v);
+        QVERIFY(no < -1);
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(b.FieldByName(QStringLiteral("bookingNo"))->AsLargeInt(), no);
+        QCOMPARE(QStringList({Text(b, "startingTicketNo"), Text(b, "endingTicketNo"), Text(b, "ticketType_LinkNo"),
+                              Text(b, "homeHost_LinkNo"), Text(b, "quorvelCCNo")})
+                     .join(u' '),
+                 expected);
+        QCOMPARE(QStringList({Text(b, "validAL"), Text(b, "itinerary"), Text(b, "tourCode"), Text(b, "ETicketInd"),
+                              Text(b, "clientPaidByCC"), Text(b, "inter_LinkCode"), Text(b, "returnDate"),
+                              Text(b, "indexNo")})
+                     .join(u' '),
+                 QStringLiteral("AA JFK/LAX IT5 1 Y I null 4"));
+        QCOMPARE(b.FieldByName(QStringLiteral("vendor_LinkNo"))->AsLargeInt(), qint64(1) << 33);
+        QCOMPARE(b.FieldByName(QStringLiteral("convRate"))->AsFloat(), 1.25);
+        QCOMPARE(b.FieldByName(QStringLiteral("departDate"))->AsDate(), QDate(2026, 6, 1));
+
+        // Saved and read back: the large amounts keep every cent.
+        inv->ApplyUpdates(QStringLiteral("Invoice"));
+        auto reload = Module(session);
+        reload->LoadInvoice(inv->MainQueryDataset()->FieldByName(QStringLiteral("invoiceNo"))->AsLargeInt(), false);
+        TClientDataSet &r = reload->BookingCDS();
+        QCOMPARE(r.RecordCount(), 1);
+        QCOMPARE(Cents(r, "totalFare"), Q_INT64_C(500000000000));
+        QCOMPARE(Cents(r, "clientGSTAmt"), Q_INT64_C(300000000000));
+        QCOMPARE(r.FieldByName(QStringLiteral("clientGSTRate"))->AsLargeInt(), qint64(70000));
+        QCOMPARE(r.FieldByName(QStringLiteral("commRate"))->AsInteger(), 1000);
+    }
+
+    void bookingBasic()
+    {
+        for (TSqlEngine engine : TestDatabases::Engines()) {
+            TStandInSession session(Db(engine));
+            auto inv = Module(session);
+            inv->NewInvoice(QStringLiteral("S"), true);
+            inv->MainQueryDataset()->Post();
+            qint64 no = -1;
+            inv->InsertBookingBasic(no, 1, 5, 10000, 700, 500, 1000, 900, 0, 2, QStringLiteral("0015"),
+                                    QStringLiteral("C7"), QStringLiteral("A"), QStringLiteral("O"), QStringLiteral("O"));
+            TClientDataSet &b = inv->BookingCDS();
+            QCOMPARE(QStringList({Text(b, "commRate"), Text(b, "tax1Rate"), Text(b, "inter_LinkCode"),
+                                  Text(b, "startingTicketNo"), Text(b, "ticketType_LinkNo"), Text(b, "confirmNo"),
+                                  Text(b, "homeHost_LinkNo"), Text(b, "departDate")})
+                         .join(u' '),
+                     QStringLiteral("900 500 D 0015 1 C7 null null"));
+        }
+    }
+
+    void writeWhoseAnswerIsLostRunsOnce_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("statusSql");
+        QTest::addColumn<QString>("status");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            EngineRow("void of an invoice", e) << QStringLiteral("VoidInvoice")
+                                               << QStringLiteral("select payStatus_LinkCode from SI_INV where invoiceNo=8003")
+                                               << QStringLiteral("V");
+            // Run twice, the void of a booking would restore it.
+            EngineRow("void of a booking", e) << QStringLiteral("VoidBooking")
+                                              << QStringLiteral("select clientPayStatus_LinkCode from SI_INVBKG where bookingNo=8112")
+                                              << QStringLiteral("V");
+        }
+    }
+    void writeWhoseAnswerIsLostRunsOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, write);
+        QFETCH(QString, statusSql);
+        QFETCH(QString, status);
+        ExecStandIn(Db(engine), {QStringLiteral("update SI_INV set payStatus_LinkCode='O' where invoiceNo=8003"),
+                                 QStringLiteral("update SI_INVBKG set clientPayStatus_LinkCode='O' where bookingNo=8112")});
+        TInvoiceMethodServer server(Db(engine));
+        TDMAppServerClient connection;
+        connection.Connect(QStringLiteral("127.0.0.1:%1").arg(server.Port));
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalNewInvoice>(&connection);
+        QVERIFY(!inv->LocalAppServer());
+
+        TdmStandInNewInvoice::Calls.clear();
+        TLoggedLines log;
+        server.DropAfterWrite = 1;
+        if (write == u"VoidInvoice")
+            inv->VoidInvoice(8003, 1);
+        else
+            inv->VoidBooking(8112);
+        QCOMPARE(TdmStandInNewInvoice::Calls.size(), 1);
+        QCOMPARE(Value(engine, statusSql).toString(), status);
+        QCOMPARE(log.Containing(QStringLiteral("TDMLocalNewInvoice.HandleDSException Error:TDMLocalInvoice.%1: "
+                                               "ETransportConnectionLost")
+                                    .arg(write))
+                     .size(),
+                 1);
+
+        // A read over the same connection: the found keys come back in place.
+        qint64 invoiceNo = 0, bookingNo = 0;
+        QVERIFY(inv->FindOriginalBooking(QStringLiteral("0019999999999"), invoiceNo, bookingNo));
+        QCOMPARE(invoiceNo, qint64(8003));
+        QCOMPARE(bookingNo, qint64(8111));
     }
 
     void builtRowByRowSavedAsOneChangeSet()

@@ -6,6 +6,7 @@
 #include "foundation/text/MiscNumbers.h"
 #include "framework/client/ClientModuleRegistration.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
+#include "framework/client/TRemoteServerModuleChannel.h"
 #include "framework/client/TSessionValues.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include "invoices/client/EAbortOperation.h"
@@ -14,6 +15,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <cmath>
+#include <limits>
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalNewInvoice)
 
@@ -98,6 +100,11 @@ TDMLocalNewInvoice::TDMLocalNewInvoice(TDMAppServerClient *ParamDMAppServerClien
 TDMLocalNewInvoice::~TDMLocalNewInvoice()
 {
     Unbind();
+}
+
+void TDMLocalNewInvoice::ConnectRemote(TTransportClient &Client)
+{
+    ConnectChannel(std::make_unique<TRemoteServerModuleChannel>(Client, QStringLiteral("TdmServerNewInvoice")));
 }
 
 void TDMLocalNewInvoice::Unbind()
@@ -364,11 +371,26 @@ bool TDMLocalNewInvoice::CheckAgentPaid(qint64 BookingNo)
     return paid;
 }
 
+TdmServerNewInvoiceMethods *TDMLocalNewInvoice::Server() const
+{
+    return dynamic_cast<TdmServerNewInvoiceMethods *>(LocalAppServer());
+}
+
+namespace
+{
+qint32 InvoiceNumber32(qint64 InvoiceNumber)
+{
+    if (InvoiceNumber < std::numeric_limits<qint32>::min() || InvoiceNumber > std::numeric_limits<qint32>::max())
+        throw Exception(QStringLiteral("Invoice Number %1 Is Out Of Range").arg(InvoiceNumber));
+    return qint32(InvoiceNumber);
+}
+} // namespace
+
 qint64 TDMLocalNewInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
 {
     // Drawing a number is a write: a repeat answers with the first draw.
     return CallServerOnce(QStringLiteral("TDMLocalInvoice.GetNextInvoiceNumber"), [&](const QString &onceKey) -> qint64 {
-        if (auto *server = dynamic_cast<TdmServerNewInvoiceMethods *>(LocalAppServer()))
+        if (auto *server = Server())
             return server->GetNextInvoiceNumber(InvoiceType, Branch);
         return TransportValues::ToInt32(Channel().Call(
             QStringLiteral("GetNextInvoiceNumber"),
@@ -376,11 +398,61 @@ qint64 TDMLocalNewInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint
     });
 }
 
+void TDMLocalNewInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
+{
+    const qint32 number = InvoiceNumber32(InvoiceNumber);
+    CallServerOnce(QStringLiteral("TDMLocalInvoice.SetNextInvoiceNumber"), [&](const QString &onceKey) {
+        if (auto *server = Server())
+            return server->SetNextInvoiceNumber(InvoiceType, Branch, number);
+        Channel().Call(QStringLiteral("SetNextInvoiceNumber"),
+                       TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(Branch),
+                                        TransportValues::FromInt32(number)},
+                       onceKey);
+    });
+}
+
+qint64 TDMLocalNewInvoice::GetNextTicketNo(qint32 Branch)
+{
+    return CallServer(QStringLiteral("TDMLocalInvoice.GetNextTicketNo"), [&]() -> qint64 {
+        if (auto *server = Server())
+            return server->GetNextTicketNo(Branch);
+        return TransportValues::ToInt64(
+            Channel().Call(QStringLiteral("GetNextTicketNo"), TTransportValues{TransportValues::FromInt32(Branch)}));
+    });
+}
+
+void TDMLocalNewInvoice::SetNextTicketNo(qint32 Branch, qint64 TicketNo)
+{
+    CallServerOnce(QStringLiteral("TDMLocalInvoice.SetNextTicketNo"), [&](const QString &onceKey) {
+        if (auto *server = Server())
+            return server->SetNextTicketNo(Branch, TicketNo);
+        Channel().Call(QStringLiteral("SetNextTicketNo"),
+                       TTransportValues{TransportValues::FromInt32(Branch), TransportValues::FromInt64(TicketNo)},
+                       onceKey);
+    });
+}
+
+bool TDMLocalNewInvoice::CheckDupeInvoice(const QString &InvoiceType, qint64 Branch, qint64 InvoiceNumber)
+{
+    const qint32 branch = qint32(Branch);
+    if (branch != Branch)
+        throw Exception(QStringLiteral("Branch %1 Is Out Of Range").arg(Branch));
+    const qint32 number = InvoiceNumber32(InvoiceNumber);
+    return CallServer(QStringLiteral("TdmLocalInvoice.CheckDupeInvoice"), [&] {
+        if (auto *server = Server())
+            return server->CheckDupeInvoice(InvoiceType, branch, number);
+        return TransportValues::ToBoolean(
+            Channel().Call(QStringLiteral("CheckDupeInvoice"),
+                           TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(branch),
+                                            TransportValues::FromInt32(number)}));
+    });
+}
+
 bool TDMLocalNewInvoice::CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
                                          qint64 BookingNo)
 {
     return CallServer(QStringLiteral("TDMLocalInvoice.CheckDupeTicket"), [&] {
-        if (auto *server = dynamic_cast<TdmServerNewInvoiceMethods *>(LocalAppServer()))
+        if (auto *server = Server())
             return server->CheckDupeTicket(TicketNo, InvoiceType, InvoiceNo, BookingNo);
         return TransportValues::ToBoolean(Channel().Call(
             QStringLiteral("CheckDupeTicket"),
@@ -389,18 +461,104 @@ bool TDMLocalNewInvoice::CheckDupeTicket(const QString &TicketNo, const QString 
     });
 }
 
+bool TDMLocalNewInvoice::CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode,
+                                            qint64 InvoiceNo, qint64 BookingNo)
+{
+    // The code travels as one character.
+    const QString code = SubmitToCode.left(1);
+    return CallServer(QStringLiteral("TDMLocalInvoice.CheckDupeConfirmNo"), [&] {
+        if (auto *server = Server())
+            return server->CheckDupeConfirmNo(ConfirmNo, VendorNo, code, InvoiceNo, BookingNo);
+        return TransportValues::ToBoolean(Channel().Call(
+            QStringLiteral("CheckDupeConfirmNo"),
+            TTransportValues{TransportValues::FromText(ConfirmNo), TransportValues::FromInt64(VendorNo),
+                             TransportValues::FromText(code), TransportValues::FromInt64(InvoiceNo),
+                             TransportValues::FromInt64(BookingNo)}));
+    });
+}
+
+bool TDMLocalNewInvoice::CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo)
+{
+    return CallServer(QStringLiteral("TDMLocalInvoice.CheckRenameClientPayments"), [&] {
+        if (auto *server = Server())
+            return server->CheckRenameClientPayments(InvoiceNo, ClientNo);
+        return TransportValues::ToBoolean(Channel().Call(
+            QStringLiteral("CheckRenameClientPayments"),
+            TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt64(ClientNo)}));
+    });
+}
+
+void TDMLocalNewInvoice::RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo)
+{
+    if (!CheckRenameClientPayments(InvoiceNo, ClientNo))
+        return;
+    if (!Prompt.Ask(TClientPrompt::pkInformationYesNo,
+                    QStringLiteral("Warning: Payments For This Invoice Exist Under A Different Name Than The One "
+                                   "Specified.  Do You Wish To Change The Names On The Payments As Well?")))
+        return;
+    CallServerOnce(QStringLiteral("TDMLocalInvoice.RenameClientPayments"), [&](const QString &onceKey) {
+        if (auto *server = Server())
+            return server->RenameClientPayments(InvoiceNo, ClientNo);
+        Channel().Call(QStringLiteral("RenameClientPayments"),
+                       TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt64(ClientNo)},
+                       onceKey);
+    });
+}
+
+void TDMLocalNewInvoice::Check_VoidInvoice(qint64 InvoiceNo)
+{
+    CallServer(QStringLiteral("TDMLocalInvoice.Check_VoidInvoice"), [&] {
+        if (auto *server = Server())
+            return server->Check_VoidInvoice(InvoiceNo);
+        Channel().Call(QStringLiteral("Check_VoidInvoice"), TTransportValues{TransportValues::FromInt64(InvoiceNo)});
+    });
+}
+
 void TDMLocalNewInvoice::VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid)
 {
     CallServerOnce(QStringLiteral("TDMLocalInvoice.VoidInvoice"), [&](const QString &onceKey) {
-        if (auto *server = dynamic_cast<TdmServerNewInvoiceMethods *>(LocalAppServer())) {
-            server->VoidInvoice(InvoiceNo, TrackVoid, false);
-            return;
-        }
+        if (auto *server = Server())
+            return server->VoidInvoice(InvoiceNo, TrackVoid, false);
         Channel().Call(QStringLiteral("VoidInvoice"),
                        TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt32(TrackVoid),
                                         TransportValues::FromBoolean(false)},
                        onceKey);
     });
+}
+
+void TDMLocalNewInvoice::UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType)
+{
+    CallServerOnce(QStringLiteral("TDMLocalInvoice.UnvoidInvoice"), [&](const QString &onceKey) {
+        if (auto *server = Server())
+            return server->UnvoidInvoice(InvoiceNo, InvoiceType);
+        Channel().Call(QStringLiteral("UnvoidInvoice"),
+                       TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromText(InvoiceType)},
+                       onceKey);
+    });
+}
+
+void TDMLocalNewInvoice::VoidBooking(qint64 BookingNo)
+{
+    // A second run would restore the booking: sent once.
+    CallServerOnce(QStringLiteral("TDMLocalInvoice.VoidBooking"), [&](const QString &onceKey) {
+        if (auto *server = Server())
+            return server->VoidBooking(BookingNo);
+        Channel().Call(QStringLiteral("VoidBooking"), TTransportValues{TransportValues::FromInt64(BookingNo)}, onceKey);
+    });
+}
+
+bool TDMLocalNewInvoice::FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo)
+{
+    CallServer(QStringLiteral("TDMLocalInvoice.FindOriginalBooking"), [&] {
+        if (auto *server = Server())
+            return server->FindOriginalBooking(OrigTicketNo, InvoiceNo, BookingNo);
+        TTransportValues args{TransportValues::FromText(OrigTicketNo), TransportValues::FromInt64(InvoiceNo),
+                              TransportValues::FromInt64(BookingNo)};
+        Channel().Call(QStringLiteral("FindOriginalBooking"), args);
+        InvoiceNo = TransportValues::ToInt64(args[1]);
+        BookingNo = TransportValues::ToInt64(args[2]);
+    });
+    return InvoiceNo != -1;
 }
 
 void TDMLocalNewInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDate &IssueDate, qint32 BranchNo,
@@ -441,46 +599,119 @@ void TDMLocalNewInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, co
     m_booking->SetDataSetField(Nested(head, "booking"));
 }
 
+void TDMLocalNewInvoice::InsertBookingFull(qint64 &BookingNo, const TNewBookingValues &V)
+{
+    if (BookingNo == -1)
+        BookingNo = RecNoIndex();
+    TClientDataSet &b = *m_booking;
+    b.Insert();
+    auto text = [&](const char *Name, const QString &Value) { F(b, Name)->SetAsString(Value); };
+    auto cents = [&](const char *Name, qint64 Value) { F(b, Name)->SetAsCurrency(Value); };
+    auto number = [&](const char *Name, qint32 Value) { F(b, Name)->SetAsInteger(Value); };
+    F(b, "bookingNo")->SetAsLargeInt(BookingNo);
+    F(b, "vendor_LinkNo")->SetAsLargeInt(V.VendorNo);
+    text("carDesc", V.CarDesc);
+    text("confirmNo", V.ConfirmNo);
+    text("fareCode", V.FareCode);
+    SetDateOrNull(F(b, "departDate"), V.DepartDate);
+    SetDateOrNull(F(b, "finalPayDate"), V.FinalPayDate);
+    SetDateOrNull(F(b, "resubmitDate"), V.ResubmitDate);
+    SetDateOrNull(F(b, "returnDate"), V.ReturnDate);
+    number("numberInParty", V.NumInParty);
+    number("numberOfRooms", V.NumOfRooms);
+    number("ticketType_LinkNo", V.TicketTypeNo == 0 ? 1 : V.TicketTypeNo);
+    number("travelType_LinkNo", V.TravelTypeNo);
+    text("passengerDept", V.PassengerDept);
+    text("passengerName", V.PassengerName);
+    text("validAL", V.ValidAL.toUpper());
+    text("origTicketNo", V.OrigTicketNo);
+    if (V.SubmitTo == u"A") {
+        text("startingTicketNo", V.StartTicketNo);
+        text("endingTicketNo", V.EndTicketNo);
+    } else {
+        F(b, "startingTicketNo")->Clear();
+        F(b, "endingTicketNo")->Clear();
+    }
+    number("indexNo", qint32(V.IndexNo));
+    text("clientRemarks", V.ClientRemarks);
+    text("vendorRemarks", V.VendorRemarks);
+    text("flownCarrier", V.FlownCarrier.toUpper());
+    text("itinerary", V.Itinerary.toUpper());
+    cents("commAmt", V.CommAmt);
+    cents("faceValue", V.FaceValue);
+    cents("finalPayAmt", V.FinalPayAmt);
+    cents("finalPayCommAmt", V.FinalPayCommAmt);
+    cents("GSTAmt", V.GSTAmt);
+    cents("highFare", V.HighFare);
+    cents("lowFare", V.LowFare);
+    cents("QSTAmt", V.QSTAmt);
+    cents("tax1Amt", V.Tax1Amt);
+    cents("tax2Amt", V.Tax2Amt);
+    cents("tax3Amt", V.Tax3Amt);
+    cents("tax4Amt", V.Tax4Amt);
+    cents("totalFare", V.TotalFare);
+    number("commRate", V.CommRate);
+    number("GSTRate", V.GSTRate);
+    number("QSTRate", V.QSTRate);
+    number("tax1Rate", V.Tax1Rate);
+    number("tax2Rate", V.Tax2Rate);
+    number("tax3Rate", V.Tax3Rate);
+    number("tax4Rate", V.Tax4Rate);
+    text("clientPayStatus_LinkCode", V.ClientPayStatus);
+    text("vendorPayStatus_LinkCode", V.VendorPayStatus);
+    text("inter_LinkCode", V.IntlInd);
+    text("submitTo_LinkCode", V.SubmitTo);
+    text("clientPaidByCC", V.ClientPaidByCC ? QStringLiteral("Y") : QStringLiteral("N"));
+    text("tourCode", V.TourCode.toUpper());
+    text("ticketDesig", V.TicketDesig.toUpper());
+    text("ETicketInd", V.ETicketInd ? QStringLiteral("1") : QString());
+    cents("convTotalFare", V.ConvTotalFare);
+    cents("convCommAmt", V.ConvCommAmt);
+    cents("convTax1Amt", V.ConvTax1Amt);
+    cents("convTax2Amt", V.ConvTax2Amt);
+    cents("convTax3Amt", V.ConvTax3Amt);
+    cents("convTax4Amt", V.ConvTax4Amt);
+    cents("convGSTAmt", V.ConvGSTAmt);
+    cents("convQSTAmt", V.ConvQSTAmt);
+    cents("convFaceValue", V.ConvFaceValue);
+    cents("convClientGSTAmt", V.ConvClientGSTAmt);
+    F(b, "convRate")->SetAsFloat(V.ConvRate);
+    text("convCurrCode", V.ConvCurrCode);
+    cents("clientGSTAmt", V.ClientGSTAmt);
+    F(b, "clientGSTRate")->SetAsLargeInt(V.ClientGSTRate);
+    SetTextOrNull(F(b, "quorvelCCNo"), V.QuorvelCC);
+    if (V.HostNo == -1)
+        F(b, "homeHost_LinkNo")->Clear();
+    else
+        F(b, "homeHost_LinkNo")->SetAsLargeInt(V.HostNo);
+    text("recordLocator", V.RecLoc);
+    b.Post();
+    BindBookingChildren();
+}
+
 void TDMLocalNewInvoice::InsertBookingBasic(qint64 &BookingNo, qint64 IndexNo, qint64 VendorNo, qint64 TotalFare,
                                             qint64 Tax1Amt, qint32 Tax1Rate, qint64 CommAmt, qint32 CommRate,
                                             qint32 TicketTypeNo, qint32 TravelTypeNo, const QString &TicketNo,
                                             const QString &ConfirmNo, const QString &SubmitTo,
                                             const QString &ClientPayStatus, const QString &VendorPayStatus)
 {
-    if (BookingNo == -1)
-        BookingNo = RecNoIndex();
-    TClientDataSet &b = *m_booking;
-    b.Insert();
-    F(b, "bookingNo")->SetAsLargeInt(BookingNo);
-    F(b, "vendor_LinkNo")->SetAsLargeInt(VendorNo);
-    F(b, "confirmNo")->SetAsString(ConfirmNo);
-    F(b, "ticketType_LinkNo")->SetAsInteger(TicketTypeNo == 0 ? 1 : TicketTypeNo);
-    F(b, "travelType_LinkNo")->SetAsInteger(TravelTypeNo);
-    if (SubmitTo == u"A") {
-        F(b, "startingTicketNo")->SetAsString(TicketNo);
-        F(b, "endingTicketNo")->SetAsString(QString());
-    } else {
-        F(b, "startingTicketNo")->Clear();
-        F(b, "endingTicketNo")->Clear();
-    }
-    F(b, "indexNo")->SetAsInteger(int(IndexNo));
-    F(b, "totalFare")->SetAsCurrency(TotalFare);
-    F(b, "tax1Amt")->SetAsCurrency(Tax1Amt);
-    F(b, "commAmt")->SetAsCurrency(CommAmt);
-    F(b, "tax1Rate")->SetAsInteger(Tax1Rate);
-    F(b, "commRate")->SetAsInteger(CommRate);
-    for (const char *name : {"tax2Amt", "tax3Amt", "tax4Amt", "GSTAmt", "QSTAmt", "clientGSTAmt"})
-        F(b, name)->SetAsCurrency(0);
-    for (const char *name : {"tax2Rate", "tax3Rate", "tax4Rate"})
-        F(b, name)->SetAsInteger(0);
-    F(b, "clientPayStatus_LinkCode")->SetAsString(ClientPayStatus);
-    F(b, "vendorPayStatus_LinkCode")->SetAsString(VendorPayStatus);
-    F(b, "inter_LinkCode")->SetAsString(QStringLiteral("D"));
-    F(b, "submitTo_LinkCode")->SetAsString(SubmitTo);
-    F(b, "clientPaidByCC")->SetAsString(QStringLiteral("N"));
-    F(b, "homeHost_LinkNo")->Clear();
-    b.Post();
-    BindBookingChildren();
+    TNewBookingValues v;
+    v.IndexNo = IndexNo;
+    v.VendorNo = VendorNo;
+    v.StartTicketNo = TicketNo;
+    v.ConfirmNo = ConfirmNo;
+    v.TotalFare = TotalFare;
+    v.Tax1Amt = Tax1Amt;
+    v.CommAmt = CommAmt;
+    v.Tax1Rate = Tax1Rate;
+    v.CommRate = CommRate;
+    v.TicketTypeNo = TicketTypeNo;
+    v.TravelTypeNo = TravelTypeNo;
+    v.SubmitTo = SubmitTo;
+    v.ClientPayStatus = ClientPayStatus;
+    v.VendorPayStatus = VendorPayStatus;
+    v.IntlInd = QStringLiteral("D");
+    InsertBookingFull(BookingNo, v);
 }
 
 void TDMLocalNewInvoice::InsertSegment(qint64 IndexNo, const QString &Airline, const QString &ArriveCity,

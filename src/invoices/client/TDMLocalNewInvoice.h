@@ -2,12 +2,15 @@
 
 #include "framework/client/TClientPrompt.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "invoices/client/TNewBookingValues.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 
 #include <memory>
+
+class TdmServerNewInvoiceMethods;
 
 // One tax amount of a booking by its code.
 struct TTaxDetailRec
@@ -45,6 +48,9 @@ public:
     bool CheckDupeTicketNoOnPost = false;
     TClientPrompt Prompt;
 
+    // Over the transport the server methods are addressed as the server
+    // module spells its class, "TdmServerNewInvoice.<Method>".
+    void ConnectRemote(TTransportClient &Client) override;
     void RunQuery() override;
     qint64 LoadInvoice(qint64 RecNo, bool LogView);
     qint64 NewInvoice(const QString &InvoiceType, bool FetchInvoiceNo);
@@ -55,10 +61,27 @@ public:
     void PrepareAllCDSs();
     bool CheckAgentPaid(qint64 BookingNo);
 
+    // Writes are sent once: an answer lost on the way does not run them twice.
     qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
+    // The server keeps invoice numbers in 32 bits: a number beyond raises
+    // instead of being cut.
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
+    qint64 GetNextTicketNo(qint32 Branch);
+    void SetNextTicketNo(qint32 Branch, qint64 TicketNo);
+    bool CheckDupeInvoice(const QString &InvoiceType, qint64 Branch, qint64 InvoiceNumber);
     bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo, qint64 BookingNo);
-    // Sent once: an answer lost on the way does not void twice.
+    bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
+                            qint64 BookingNo);
+    bool CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
+    // Asks before moving the invoice's payments of another profile to the client.
+    void RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
+    void Check_VoidInvoice(qint64 InvoiceNo);
     void VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid);
+    void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType);
+    // Voids the booking, or restores a voided one.
+    void VoidBooking(qint64 BookingNo);
+    // The sale booking that issued the ticket; false and both -1 when none.
+    bool FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo);
 
     // Builders: header first, then each booking followed by its own rows,
     // then payments and their details.
@@ -66,8 +89,10 @@ public:
                        const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
                        const QString &PayStatus, const QString &InvoiceType, qint64 &InvoiceNo, const QDate &PNRDate,
                        const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId);
-    // The booking's values by field name (cents for amounts); the fields
-    // the builder decides itself are set after them.
+    // BookingNo -1 receives the next temporary number. Ticket numbers are
+    // kept only for bookings submitted to "A".
+    void InsertBookingFull(qint64 &BookingNo, const TNewBookingValues &Values);
+    // The few values most bookings need; the rest empty, international "D".
     void InsertBookingBasic(qint64 &BookingNo, qint64 IndexNo, qint64 VendorNo, qint64 TotalFare, qint64 Tax1Amt,
                             qint32 Tax1Rate, qint64 CommAmt, qint32 CommRate, qint32 TicketTypeNo, qint32 TravelTypeNo,
                             const QString &TicketNo, const QString &ConfirmNo, const QString &SubmitTo,
@@ -90,6 +115,8 @@ public:
                               const QString &GSTCode);
 
 private:
+    // The in-process server module; null over the transport.
+    TdmServerNewInvoiceMethods *Server() const;
     void Unbind();
     void BindBookingChildren();
     void BookingAfterPost();
