@@ -5,6 +5,7 @@
 #include "payments/client/TDMLocalPaymentReceiptQuery.h"
 #include "payments/server/TdmServerPaymentQuery.h"
 
+#include "framework/client/LoggedLines.h"
 #include "support/SortedColumn.h"
 
 Q_DECLARE_METATYPE(QVariantMap)
@@ -178,6 +179,65 @@ private slots:
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPaymentQuery>(session.Connection.get());
         dm->RunQMPaymentHistoryQuery(0, 0, {}, {}, kCard, 0, 0, 0, 0, 0, QString());
         QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("paymentNo")), (QList<qint64>{3}));
+    }
+
+    // The most detailed log, statements and parameters included, while card
+    // searches run: neither a typed card number nor the agency's key shows.
+    void cardSearchKeepsNumberAndKeyOutOfTheLog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QList<qint64>>("payments");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            // Payment 4 holds the grouped form as a cheque number, found as typed.
+            QTest::newRow(qPrintable(n + " whole number")) << e << QVariantMap{{"creditCardCombo", 1}, {"creditCardNo", kCard}}
+                                                          << QList<qint64>{3};
+            QTest::newRow(qPrintable(n + " typed in groups"))
+                << e << QVariantMap{{"creditCardCombo", 1}, {"creditCardNo", "4111 1111 1111 1111"}} << QList<qint64>{3, 4};
+            QTest::newRow(qPrintable(n + " starting with")) << e << QVariantMap{{"creditCardCombo", 5}, {"creditCardNo", "411111111111"}}
+                                                           << QList<qint64>{3};
+            QTest::newRow(qPrintable(n + " history by card")) << e << QVariantMap{{"history", kCard}} << QList<qint64>{3};
+        }
+    }
+    void cardSearchKeepsNumberAndKeyOutOfTheLog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QList<qint64>, payments);
+        TSetupSession session(m_dbs(engine), 1);
+        TKDVUserPermissions &rights = session.Database->KDVUserPermissions();
+        rights.PaymentPermissions = 1;
+        rights.AllowBranchList = rights.AllowBankList = QStringLiteral("*");
+        const QString key = session.Database->CipherKeyString();
+        QVERIFY(!key.isEmpty());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPaymentQuery>(session.Connection.get());
+        const int oldPriority = DebugLog().LogPriority();
+        QStringList lines;
+        {
+            TLoggedLines log;
+            if (params.contains(QStringLiteral("history"))) {
+                dm->RunQMPaymentHistoryQuery(0, 0, {}, {}, params.value(QStringLiteral("history")).toString(), 0, 0, 0,
+                                             0, 0, QString());
+            } else {
+                dm->PrepareQuery();
+                for (auto it = params.cbegin(); it != params.cend(); ++it)
+                    dm->ParamByName(it.key()).SetValue(it.value());
+                dm->RunQuery();
+            }
+            lines = log.Containing(QString());
+        }
+        DebugLog().SetLogPriority(oldPriority);
+        QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("paymentNo")), payments);
+        // The search was logged with its statement.
+        QVERIFY2(!lines.filter(QStringLiteral("PAYMENT"), Qt::CaseInsensitive).isEmpty(), qPrintable(lines.join(u'\n')));
+        const QString digits = QStringLiteral("4111111111111111").left(12);
+        for (const QString &line : lines) {
+            QString bare = line;
+            bare.remove(QRegularExpression(QStringLiteral("[ -]")));
+            QVERIFY2(!bare.contains(digits), qPrintable(line));
+            QVERIFY2(!line.contains(key, Qt::CaseInsensitive), qPrintable(line));
+        }
     }
 
     // A new deposit takes the cash and cheque receipts of its bank that no

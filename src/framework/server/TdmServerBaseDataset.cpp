@@ -332,7 +332,7 @@ TModuleQuery &TdmServerBaseDataset::RunCancellableQuery(const QString &SQL, TMod
         AssignQueryParams(q, nullptr, false);
     }
     LogQueryStart(q);
-    LogQueryParams(q);
+    LogQueryParams(q, LogMaskedParams);
     RunQueryCancel(q, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));
     LogQueryExecutionTime(q);
     return q;
@@ -363,7 +363,7 @@ void TdmServerBaseDataset::ProcessQueryDataset(const QString &SQL, const QString
         MainQuery.SetSQL(ExpandMacros(SQL));
     AssignQueryParams(MainQuery, &ParamDefs().Params, true);
     LogQueryStart(MainQuery);
-    LogQueryParams(MainQuery);
+    LogQueryParams(MainQuery, LogMaskedParams);
     try {
         OpenQuery(MainQuery, AllowCancel);
         LogQueryExecutionTime(MainQuery);

@@ -96,6 +96,11 @@ public:
     // The request's parameter value, or null when it has none.
     QVariant ParamValue(const QString &Name);
 
+    // Request parameters (a comma list) whose values the query log shows as
+    // "<XXXX>": a typed part of a card number is no full number the log's
+    // own masking would recognise.
+    QString LogMaskedParams;
+
 protected:
     // The request values of one call: cleared when the call starts (unless
     // the caller filled them for it) and again when it ends, so no value

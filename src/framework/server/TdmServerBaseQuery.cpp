@@ -155,7 +155,7 @@ void TdmServerBaseQuery::RunQueryJSON(bool Inherited, QString &JSON)
             MainQuery.SetSQL(PagedQuerySQL());
             AssignQueryParams(MainQuery, &ParamDefs().Params, true);
             LogQueryStart(MainQuery);
-            LogQueryParams(MainQuery);
+            LogQueryParams(MainQuery, LogMaskedParams);
             if (allowCancel)
                 CheckCancelQuery(0, false);
             OpenQuery(MainQuery, allowCancel);
@@ -220,7 +220,7 @@ RecNoArray TdmServerBaseQuery::GetRecNoList(const TVeskoParamDefs *QueryParams, 
         MainQuery.SetSQL(PrepareQuery() + QStringLiteral(" order by 1"));
         AssignQueryParams(MainQuery, &defs.Params, true);
         LogQueryStart(MainQuery);
-        LogQueryParams(MainQuery);
+        LogQueryParams(MainQuery, LogMaskedParams);
         LogMessage(QStringLiteral("CanCancel=True"), 0);
         RunQueryCancel(MainQuery, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));
         LogQueryExecutionTime(MainQuery);

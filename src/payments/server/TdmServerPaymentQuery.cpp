@@ -191,6 +191,7 @@ void TdmServerPaymentQuery::AddCardNumberWhere()
 
 QString TdmServerPaymentQuery::PrepareQuery()
 {
+    LogMaskedParams = QStringLiteral("creditCardNo");
     TdmServerBaseQuery::PrepareQuery();
     TBaseDatabaseDataModule &dm = DatabaseDM();
     if (dm.AppType() == 1 && dm.KDVUserPermissions().PaymentPermissions == TKDVUserPermissions::NoLevel)
