@@ -510,6 +510,35 @@ private slots:
         QVERIFY(!ds->BulkAppendable());
     }
 
+    void editedRowInUnsortedView_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("ops");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("stays in place") << "" << "edit 2 Z" << "1,2,3,4" << 2;
+        QTest::newRow("last row stays last") << "" << "edit 4 A" << "1,2,3,4" << 4;
+        QTest::newRow("two edits") << "" << "edit 3 Z; edit 1 Y" << "1,2,3,4" << 1;
+        QTest::newRow("still matching the filter") << "Name <> 'X'" << "edit 2 Z" << "1,2,3,4" << 2;
+        QTest::newRow("leaves the filter") << "Name <> 'X'" << "edit 2 X" << "1,3,4" << 2;
+        QTest::newRow("last row leaves the filter") << "Name <> 'X'" << "edit 4 X" << "1,2,3" << 3;
+    }
+    void editedRowInUnsortedView()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, ops);
+        QFETCH(QString, keys);
+        QFETCH(int, recNo);
+        auto ds = MakeBooks(4);
+        if (!filter.isEmpty()) {
+            ds->SetFilter(filter);
+            ds->SetFiltered(true);
+        }
+        RunOps(*ds, ops);
+        QCOMPARE(ds->RecNo(), recNo);
+        QCOMPARE(RenderKeys(*ds), keys);
+    }
+
     void postedRowMovesToItsIndexPlace()
     {
         auto ds = MakeBooks(3);
