@@ -3,6 +3,9 @@
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
 #include "controls/ListViewSortSettings.h"
+#include "controls/SessionFormRoutines.h"
+#include "controls/TFmColFieldsDlg.h"
+#include "controls/TPickSortByForm.h"
 #include "controls/TCDSListView.h"
 #include "controls/TKDVWindowList.h"
 #include "controls/TShellActions.h"
@@ -13,9 +16,15 @@
 #include "platform/dataset/Field.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVDlg(Owner, Modal)
@@ -27,20 +36,33 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     PanelTop = new QFrame(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     auto *top = new QHBoxLayout(PanelTop);
-    auto button = [this](QWidget *Parent, const char *Name, const char *Caption) {
+    auto button = [](QWidget *Parent, const char *Name, const char *Caption) {
         auto *b = new QPushButton(QString::fromLatin1(Caption), Parent);
         b->setObjectName(QString::fromLatin1(Name));
+        return b;
+    };
+    auto menuButton = [](QWidget *Parent, const char *Name, const char *Caption, const char *Hint) {
+        auto *b = new QToolButton(Parent);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setText(QString::fromLatin1(Caption));
+        b->setToolTip(QString::fromLatin1(Hint));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
     };
     BtnQuery = button(PanelTop, "BtnQuery", "Query");
     BtnQuery->setDefault(true);
     BtnReset = button(PanelTop, "BtnReset", "&Reset");
     BtnCount = button(PanelTop, "BtnCount", "&Count");
+    BtnSort = button(PanelTop, "BtnSort", "&Sort By");
+    BtnColumns = button(PanelTop, "BtnColumns", "Columns");
     BtnDefault = button(PanelTop, "BtnDefault", "Default");
     ComboBoxDialogList = new QComboBox(PanelTop);
     ComboBoxDialogList->setObjectName(QStringLiteral("ComboBoxDialogList"));
     for (QWidget *w : {static_cast<QWidget *>(BtnQuery), static_cast<QWidget *>(BtnReset),
-                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnDefault),
+                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnSort),
+                       static_cast<QWidget *>(BtnColumns), static_cast<QWidget *>(BtnDefault),
                        static_cast<QWidget *>(ComboBoxDialogList)})
         top->addWidget(w);
     top->addStretch();
@@ -52,18 +74,24 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     QueryListView = new TCDSListView(this);
     QueryListView->setObjectName(QStringLiteral("QueryListView"));
     QueryListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QueryListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    QueryListView->installEventFilter(this);
     middle->addWidget(QueryListView, 1);
-    auto *right = new QVBoxLayout;
-    BtnNew = button(this, "BtnNew", "&New");
-    BtnNew->setToolTip(QStringLiteral("Create New Record"));
-    BtnView = button(this, "BtnView", "Vie&w");
+    ScrollBox2 = new QWidget(this);
+    ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
+    auto *right = new QVBoxLayout(ScrollBox2);
+    right->setContentsMargins(0, 0, 0, 0);
+    BtnNew = menuButton(ScrollBox2, "BtnNew", "&New", "Create New Record");
+    BtnView = button(ScrollBox2, "BtnView", "Vie&w");
     BtnView->setEnabled(false);
-    BtnQueryPrint = button(this, "BtnQueryPrint", "Print &Query");
-    BtnQueryPrint->setToolTip(QStringLiteral("Print Query Results"));
-    for (QPushButton *b : {BtnNew, BtnView, BtnQueryPrint})
+    BtnQueryPrint = menuButton(ScrollBox2, "BtnQueryPrint", "Print &Query", "Print Query Results");
+    BtnHelp = button(ScrollBox2, "BtnHelp", "&Help");
+    BtnHelp->hide();
+    for (QWidget *b : {static_cast<QWidget *>(BtnNew), static_cast<QWidget *>(BtnView),
+                       static_cast<QWidget *>(BtnQueryPrint), static_cast<QWidget *>(BtnHelp)})
         right->addWidget(b);
     right->addStretch();
-    middle->addLayout(right);
+    middle->addWidget(ScrollBox2);
     layout->addLayout(middle, 1);
     PanelSelect = new QFrame(this);
     PanelSelect->setObjectName(QStringLiteral("PanelSelect"));
@@ -77,27 +105,101 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     select->addStretch();
     layout->addWidget(PanelSelect);
 
+    NewMenu = new QMenu(this);
+    NewMenu->setObjectName(QStringLiteral("NewMenu"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    MenuSelect = PopupMenu1->addAction(QStringLiteral("Select"));
+    MenuNew = PopupMenu1->addAction(QStringLiteral("New"));
+    MenuView = PopupMenu1->addAction(QStringLiteral("View"));
+    PrintQueryPopupMenu = new QMenu(this);
+    PrintQueryPopupMenu->setObjectName(QStringLiteral("PrintQueryPopupMenu"));
+    MenuPrintAll = PrintQueryPopupMenu->addAction(QStringLiteral("All Items"));
+    MenuPrintSelected = PrintQueryPopupMenu->addAction(QStringLiteral("Selected Items"));
+    MenuExportAll = PrintQueryPopupMenu->addAction(QStringLiteral("Export All Items"));
+    MenuExportSelected = PrintQueryPopupMenu->addAction(QStringLiteral("Export Selected Items"));
+    BtnQueryPrint->setMenu(PrintQueryPopupMenu);
+
+    AskExportFileName = [this] {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+
     connect(BtnQuery, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnQueryClick);
     connect(BtnReset, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnResetClick);
     connect(BtnCount, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnCountClick);
+    connect(BtnSort, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnSortClick);
+    connect(BtnColumns, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnColumnsClick);
     connect(BtnDefault, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnDefaultClick);
     connect(BtnView, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnViewClick);
     connect(BtnSelect, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnSelectClick);
     connect(BtnSelectCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtnNew, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { NewRecord(); }); });
-    connect(BtnQueryPrint, &QPushButton::clicked, this, &TfmBaseRecQueryDlg::BtnQueryPrintClick);
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { SessionFormRoutines::ShowHelp(this); });
+    auto newRecord = [this](QObject *Sender) { ControlErrors::Run(this, [this, Sender] { NewRecord(Sender); }); };
+    connect(BtnNew, &QToolButton::clicked, this, [this, newRecord] { newRecord(BtnNew); });
+    connect(MenuNew, &QAction::triggered, this, [this, newRecord] { newRecord(MenuNew); });
+    connect(MenuView, &QAction::triggered, this, &TfmBaseRecQueryDlg::BtnViewClick);
+    connect(MenuSelect, &QAction::triggered, this, &TfmBaseRecQueryDlg::BtnSelectClick);
+    connect(BtnQueryPrint, &QToolButton::clicked, this, &TfmBaseRecQueryDlg::BtnQueryPrintClick);
+    connect(MenuPrintAll, &QAction::triggered, this, [this] { RunPrintEntry([this] { PrintQuery(false); }, false); });
+    connect(MenuPrintSelected, &QAction::triggered, this, [this] { RunPrintEntry([this] { PrintQuery(true); }, true); });
+    connect(MenuExportAll, &QAction::triggered, this, [this] { RunPrintEntry([this] { ExportQuery(false); }, false); });
+    connect(MenuExportSelected, &QAction::triggered, this,
+            [this] { RunPrintEntry([this] { ExportQuery(true); }, true); });
     connect(ComboBoxDialogList, &QComboBox::currentIndexChanged, this, &TfmBaseRecQueryDlg::ComboBoxDialogListChange);
     connect(QueryListView, &TCDSListView::DblClick, this, &TfmBaseRecQueryDlg::QueryListViewDblClick);
-    connect(QueryListView, &QAbstractItemView::clicked, this, [this] { UpdateButtons(); });
+    connect(QueryListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { PopupMenu1->popup(QueryListView->viewport()->mapToGlobal(At)); });
+    connect(QueryListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    connect(QueryListView->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+}
+
+void TfmBaseRecQueryDlg::SetDMLocalQuery(TDMLocalBaseQuery *Module)
+{
+    if (fDMLocalQuery && Module != fDMLocalQuery && QueryListView->Dataset() == fDMLocalQuery->MainQueryDataset())
+        QueryListView->SetDataset(nullptr);
+    fDMLocalQuery = Module;
+}
+
+QAction *TfmBaseRecQueryDlg::AddNewMenuItem(const QString &Caption)
+{
+    QAction *item = NewMenu->addAction(Caption);
+    connect(item, &QAction::triggered, this,
+            [this, item] { ControlErrors::Run(this, [this, item] { NewRecord(item); }); });
+    BtnNew->setMenu(NewMenu);
+    MenuNew->setMenu(NewMenu);
+    return item;
+}
+
+QString &TfmBaseRecQueryDlg::ExportDelimiter()
+{
+    static QString value = QStringLiteral("\t");
+    return value;
+}
+
+QString TfmBaseRecQueryDlg::ColumnSettingsKey() const
+{
+    return SessionRoutines::PerUserKey() + QLatin1Char('\\') + GetRegistryKeyName();
 }
 
 void TfmBaseRecQueryDlg::FormShow()
 {
     TfmBaseKDVDlg::FormShow();
+    ArrangeButtons();
+    UpdateButtons();
+}
+
+void TfmBaseRecQueryDlg::ArrangeButtons()
+{
+    // The right-hand column's layout closes the gap a hidden New or View leaves.
     PanelSelect->setVisible(AllowSelect);
     BtnNew->setVisible(AllowNew);
+    MenuNew->setVisible(AllowNew);
     BtnView->setVisible(AllowView);
-    UpdateButtons();
 }
 
 void TfmBaseRecQueryDlg::UpdateButtons()
@@ -105,18 +207,23 @@ void TfmBaseRecQueryDlg::UpdateButtons()
     const int selected = QueryListView->SelCount();
     const bool selActive = selected == 1;
     BtnView->setEnabled(AllowView && selActive);
+    MenuView->setEnabled(BtnView->isEnabled());
     BtnSelect->setEnabled((AllowSelect && selActive) || (AllowMultiSelect && selected > 0));
+    MenuSelect->setVisible(BtnSelect->isEnabled());
     TClientDataSet *ds = fDMLocalQuery ? fDMLocalQuery->MainQueryDataset() : nullptr;
     const bool rows = ds && ds->Active() && ds->RecordCount() > 0;
     // The list-view report comes from the report framework; offered only once registered.
     BtnQueryPrint->setVisible(TShellActions::Has(TShellActions::PrintListViewName()));
     BtnQueryPrint->setEnabled(rows);
+    MenuPrintSelected->setEnabled(rows && selected > 0);
+    MenuExportSelected->setEnabled(rows && selected > 0);
 }
 
 void TfmBaseRecQueryDlg::EnableQueryControls(bool Enable)
 {
     for (QWidget *w : {static_cast<QWidget *>(BtnQuery), static_cast<QWidget *>(BtnReset),
-                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnDefault),
+                       static_cast<QWidget *>(BtnCount), static_cast<QWidget *>(BtnSort),
+                       static_cast<QWidget *>(BtnColumns), static_cast<QWidget *>(BtnDefault),
                        static_cast<QWidget *>(ComboBoxDialogList)})
         w->setEnabled(Enable);
 }
@@ -326,9 +433,8 @@ void TfmBaseRecQueryDlg::Reset(bool LoadDefaults)
     if (fDMLocalQuery)
         fDMLocalQuery->MainQueryDataset()->Close();
     UpdateButtons();
-    const QString key = SessionRoutines::PerUserKey() + QLatin1Char('\\') + GetRegistryKeyName();
-    QueryListView->LoadColumnSettings(key);
-    ListViewSortSettings::LoadListViewSortSettings(*QueryListView, key + QStringLiteral("\\Sort"));
+    QueryListView->LoadColumnSettings(ColumnSettingsKey());
+    ListViewSortSettings::LoadListViewSortSettings(*QueryListView, SortSettingsKey());
     TfmBaseKDVDlg::Reset(LoadDefaults);
     RebuildDialogList();
 }
@@ -394,20 +500,70 @@ void TfmBaseRecQueryDlg::QueryListViewDblClick()
 
 void TfmBaseRecQueryDlg::BtnQueryPrintClick()
 {
-    ControlErrors::Run(this, [this] {
+    RunPrintEntry([this] { PrintQuery(false); }, false);
+}
+
+void TfmBaseRecQueryDlg::RunPrintEntry(const std::function<void()> &Action, bool OnlySelected)
+{
+    ControlErrors::Run(this, [&] {
         setEnabled(false);
-        struct TEnable
-        {
-            QWidget *W;
-            ~TEnable() { W->setEnabled(true); }
-        } enable{this};
-        if (TClientDataSet *ds = fDMLocalQuery->MainQueryDataset(); ds->Active())
+        auto enable = qScopeGuard([this] { setEnabled(true); });
+        // Every fetched row takes part, also those the list has not shown yet.
+        if (TClientDataSet *ds = fDMLocalQuery->MainQueryDataset(); !OnlySelected && ds->Active())
             QueryListView->SetItemCount(ds->RecordCount());
-        TShellActions::Run(TShellActions::PrintListViewName(), TKDVWindowList::Instance().MainWindow(),
-                           {{QStringLiteral("ListView"), QVariant::fromValue<QObject *>(QueryListView)},
-                            {QStringLiteral("Title"), windowTitle()},
-                            {QStringLiteral("OnlySelected"), false},
-                            {QStringLiteral("FromDate"), QueryRepFromDate},
-                            {QStringLiteral("ToDate"), QueryRepToDate}});
+        Action();
     });
+}
+
+void TfmBaseRecQueryDlg::PrintQuery(bool OnlySelected)
+{
+    TShellActions::Run(TShellActions::PrintListViewName(), TKDVWindowList::Instance().MainWindow(),
+                       {{QStringLiteral("ListView"), QVariant::fromValue<QObject *>(QueryListView)},
+                        {QStringLiteral("Title"), windowTitle()},
+                        {QStringLiteral("OnlySelected"), OnlySelected},
+                        {QStringLiteral("FromDate"), QueryRepFromDate},
+                        {QStringLiteral("ToDate"), QueryRepToDate}});
+}
+
+void TfmBaseRecQueryDlg::ExportQuery(bool OnlySelected)
+{
+    const QString file = AskExportFileName ? AskExportFileName() : QString();
+    if (!file.isEmpty())
+        QueryListView->ExportToFile(file, OnlySelected, ExportDelimiter(), true);
+}
+
+void TfmBaseRecQueryDlg::ApplySort()
+{
+    TClientDataSet *ds = fDMLocalQuery ? fDMLocalQuery->MainQueryDataset() : nullptr;
+    if (!ds || !ds->Active())
+        return;
+    QueryListView->SortCDS();
+    QueryListView->viewport()->update();
+}
+
+void TfmBaseRecQueryDlg::BtnSortClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (PickListViewSortOrder(*QueryListView, SortSettingsKey(), false))
+            ApplySort();
+    });
+}
+
+void TfmBaseRecQueryDlg::BtnColumnsClick()
+{
+    ControlErrors::Run(this, [this] { PickListViewColumns(ColumnSettingsKey(), *QueryListView); });
+}
+
+bool TfmBaseRecQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // In the list, Enter views the record.
+    if (Watched == QueryListView) {
+        if (Event->type() == QEvent::FocusIn && BtnView->isEnabled())
+            BtnView->setDefault(true);
+        else if (Event->type() == QEvent::FocusOut && BtnView->isDefault()) {
+            BtnView->setDefault(false);
+            BtnQuery->setDefault(true);
+        }
+    }
+    return TfmBaseKDVDlg::eventFilter(Watched, Event);
 }

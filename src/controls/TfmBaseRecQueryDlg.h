@@ -3,13 +3,20 @@
 // list of saved settings and a result list fed by a client query module that the
 // descendant sets. The query runs on the query thread; single rows are re-read after an
 // edit; the record editor steps through the result with the previous and next record.
-// A query screen is not listed in the Window menu.
+// The user sorts the result by header clicks or the "Sort" dialog, chooses its columns,
+// and prints or exports all or the selected rows (offered once the list-view report is
+// registered). A query screen is not listed in the Window menu.
 
 #include "controls/TfmBaseKDVDlg.h"
 
+#include <functional>
+
+class QAction;
 class QComboBox;
 class QFrame;
+class QMenu;
 class QPushButton;
+class QToolButton;
 class TCDSListView;
 class TDMLocalBaseQuery;
 
@@ -24,16 +31,34 @@ public:
     QPushButton *BtnQuery = nullptr;
     QPushButton *BtnReset = nullptr;
     QPushButton *BtnCount = nullptr;
+    QPushButton *BtnSort = nullptr;
+    QPushButton *BtnColumns = nullptr;
     QPushButton *BtnDefault = nullptr;
     QComboBox *ComboBoxDialogList = nullptr;
-    QPushButton *BtnNew = nullptr;
+    // The right-hand column; a hidden button leaves no gap.
+    QWidget *ScrollBox2 = nullptr;
+    QToolButton *BtnNew = nullptr;        // its drop-down: NewMenu
     QPushButton *BtnView = nullptr;
-    QPushButton *BtnQueryPrint = nullptr;
+    QToolButton *BtnQueryPrint = nullptr; // the button prints all rows; its drop-down: PrintQueryPopupMenu
+    QPushButton *BtnHelp = nullptr;
     QFrame *PanelCriteria = nullptr; // the descendant's criteria
     QFrame *PanelSelect = nullptr;
     QPushButton *BtnSelect = nullptr;
     QPushButton *BtnSelectCancel = nullptr;
     TCDSListView *QueryListView = nullptr;
+    // The list's pop-up menu: "Select", "New" (with the New menu's items when it has
+    // some), "View".
+    QMenu *PopupMenu1 = nullptr;
+    QAction *MenuSelect = nullptr;
+    QAction *MenuNew = nullptr;
+    QAction *MenuView = nullptr;
+    // One item per kind of record a descendant creates (AddNewMenuItem).
+    QMenu *NewMenu = nullptr;
+    QMenu *PrintQueryPopupMenu = nullptr;
+    QAction *MenuPrintAll = nullptr;
+    QAction *MenuPrintSelected = nullptr;
+    QAction *MenuExportAll = nullptr;
+    QAction *MenuExportSelected = nullptr;
 
     bool AllowSelect = false;
     bool AllowMultiSelect = false;
@@ -43,13 +68,17 @@ public:
     QDate QueryRepFromDate;
     QDate QueryRepToDate;
 
-    // The descendant's query module (not owned).
+    // The descendant's query module (not owned). A descendant that frees its module before
+    // the window goes sets null first: the list lets go of the module's rows.
     TDMLocalBaseQuery *DMLocalQuery() const { return fDMLocalQuery; }
-    void SetDMLocalQuery(TDMLocalBaseQuery *Module) { fDMLocalQuery = Module; }
+    void SetDMLocalQuery(TDMLocalBaseQuery *Module);
 
     virtual QString GetRegistryKeyName() const { return objectName(); }
     virtual QString GetRecNoFieldName() const = 0;
-    virtual void NewRecord() {}
+    // Sender: the New button or the New menu's item that was chosen.
+    virtual void NewRecord(QObject *Sender) { Q_UNUSED(Sender); }
+    // Adds an item to the New menu (the button's drop-down and the pop-up's "New").
+    QAction *AddNewMenuItem(const QString &Caption);
     // The base makes the selected row the current record.
     virtual void ViewRecord();
     virtual void SelectRecord();
@@ -76,6 +105,20 @@ public:
     bool AtEOF() const;
     int Count();
     void RebuildDialogList();
+    // The user's keys: the list's columns, and its kept sort levels.
+    QString ColumnSettingsKey() const;
+    QString SortSettingsKey() const { return ColumnSettingsKey() + QStringLiteral("\\Sort"); }
+    // Sorts an open result by the list's levels and repaints it.
+    void ApplySort();
+    // All rows or the selected ones: to the list-view report, or to a text file with a
+    // caption line.
+    void PrintQuery(bool OnlySelected);
+    void ExportQuery(bool OnlySelected);
+
+    // The file an export writes; empty when the user cancelled (tests put theirs).
+    std::function<QString()> AskExportFileName;
+    // The field separator of exported files; a TAB unless the agency's settings give another.
+    static QString &ExportDelimiter();
 
 public slots:
     void BtnQueryClick();
@@ -87,11 +130,16 @@ public slots:
     void ComboBoxDialogListChange(int Index);
     void QueryListViewDblClick();
     void BtnQueryPrintClick();
+    void BtnSortClick();
+    void BtnColumnsClick();
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ArrangeButtons();
+    void RunPrintEntry(const std::function<void()> &Action, bool OnlySelected);
     qint64 StepRecNo(int Step);
     TDMLocalBaseQuery *fDMLocalQuery = nullptr;
     QList<TSavedDialogListEntry> m_dialogList;

@@ -1,19 +1,35 @@
+#include "controls/ControlErrors.h"
+#include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
+#include "controls/TFmColFieldsDlg.h"
+#include "controls/TPickSortByForm.h"
+#include "controls/TShellActions.h"
 #include "controls/TfmBaseEditDlg.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/ClientTestModules.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TSqlEngine)
+using ListViewSortSettings::TLevels;
+Q_DECLARE_METATYPE(TLevels)
 
 namespace
 {
@@ -52,11 +68,28 @@ public:
 class TTestQueryDlg : public TfmBaseRecQueryDlg
 {
 public:
-    explicit TTestQueryDlg(TDMAppServerClient *Connection)
+    // Columns: the screen defines Code, Name and Item (else every field is listed).
+    explicit TTestQueryDlg(TDMAppServerClient *Connection, bool Columns = false)
         : m_dm(TDMBaseLocalDatasnap::Create<TDMLocalQsItemQuery>(Connection))
     {
         SetDMLocalQuery(m_dm.get());
         AllowSelect = true;
+        if (Columns)
+            for (const char *field : {"Code", "Name", "Item"})
+                QueryListView->QueryColFields().Add(QString::fromLatin1(field),
+                                                    field[0] == 'I' ? QStringLiteral("ITEMNO")
+                                                                    : QString::fromLatin1(field).toUpper());
+    }
+    ~TTestQueryDlg() override { SetDMLocalQuery(nullptr); }
+    // The texts of one visible column, row by row.
+    QStringList ColumnTexts(int Column)
+    {
+        QStringList texts;
+        for (int row = 0; row < QueryListView->ItemCount(); ++row) {
+            const TCDSListItem item = QueryListView->RowItem(row);
+            texts << (Column == 0 ? item.Caption : item.SubItems.value(Column - 1));
+        }
+        return texts;
     }
     QString GetRecNoFieldName() const override { return QStringLiteral("ITEMNO"); }
     void PrepareQuery() override
@@ -103,7 +136,7 @@ class tst_QueryScreen : public QObject
             QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
     }
     // Three items named "keep" (keys 1 to 3) and one "other".
-    std::unique_ptr<TTestQueryDlg> Screen(TSqlEngine Engine)
+    std::unique_ptr<TTestQueryDlg> Screen(TSqlEngine Engine, bool Columns = false)
     {
         TTestDatabase &db = *m_dbs.at(int(Engine));
         ClientTestTables::Exec(db, QStringLiteral("delete from CFW_ITEM"));
@@ -116,11 +149,33 @@ class tst_QueryScreen : public QObject
         m_connection->Connect(QString());
         m_session = ClientTestTables::Session(db);
         m_connection->SetLocalDatabaseConnection(m_session.get());
-        auto dlg = std::make_unique<TTestQueryDlg>(m_connection.get());
+        TDMAppServerClient::SetProcessConnection(m_connection.get());
+        auto dlg = std::make_unique<TTestQueryDlg>(m_connection.get(), Columns);
         dlg->Name = QStringLiteral("keep");
         dlg->show();
         return dlg;
     }
+    QTestData &Row(TSqlEngine Engine, const char *Name)
+    {
+        return QTest::newRow(qPrintable(TestDatabases::EngineName(Engine) + QStringLiteral(": ") + QLatin1String(Name)))
+               << Engine;
+    }
+    // Every item that is not hidden, columns defined, first sorted by code.
+    std::unique_ptr<TTestQueryDlg> AllItems(TSqlEngine Engine)
+    {
+        auto dlg = Screen(Engine, true);
+        dlg->Name.clear();
+        dlg->DoQueryClick(false);
+        ClickHeader(*dlg, 0);
+        return dlg;
+    }
+    static void ClickHeader(TTestQueryDlg &Dlg, int Column)
+    {
+        QHeaderView *header = Dlg.QueryListView->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(Column) + 5, header->height() / 2));
+    }
+    static TLevels Levels(const TCDSListView &List) { return {List.SortBy[0], List.SortBy[1], List.SortBy[2]}; }
     void Exec(TSqlEngine Engine, const QString &Sql) { ClientTestTables::Exec(*m_dbs.at(int(Engine)), Sql); }
 
 private slots:
@@ -128,6 +183,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
+        TSessionValues::Current().LoginName = QStringLiteral("ANNA");
         ServerModuleFactory::Register<TdmServerQsItemQuery>(QStringLiteral("TdmServerQsItemQuery"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto db = TestDatabases::CreateWithSchema(e, QStringLiteral("qscreen"));
@@ -137,6 +193,8 @@ private slots:
     }
     void cleanup()
     {
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        TShellActions::Unregister(TShellActions::PrintListViewName());
         m_connection.reset();
         m_session.reset();
     }
@@ -196,6 +254,308 @@ private slots:
         QVERIFY(dlg->RefreshRecord(9));
         QCOMPARE(dlg->QueryListView->ItemCount(), 3);
         QCOMPARE(dlg->GetSelectedRecNo(), 9);
+    }
+
+    // Header clicks on Code (column 0) and Name (column 1).
+    void headerClicksSort_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("texts");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "once ascending") << QList<int>{0} << 1 << 0 << QStringList{"C1", "C2", "C3", "C4"};
+            Row(e, "twice descending") << QList<int>{0, 0} << -1 << 0 << QStringList{"C4", "C3", "C2", "C1"};
+            Row(e, "third time ascending") << QList<int>{0, 0, 0} << 1 << 0 << QStringList{"C1", "C2", "C3", "C4"};
+            Row(e, "another column starts ascending")
+                << QList<int>{0, 0, 1} << 2 << 1 << QStringList{"keep", "keep", "keep", "other"};
+            Row(e, "another column twice") << QList<int>{0, 1, 1} << -2 << 1 << QStringList{"other", "keep", "keep", "keep"};
+        }
+    }
+    void headerClicksSort()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, level);
+        QFETCH(int, column);
+        QFETCH(QStringList, texts);
+        auto dlg = Screen(engine, true);
+        dlg->Name.clear();
+        dlg->DoQueryClick(false);
+        dlg->QueryListView->SortBy[1] = 3;
+        dlg->QueryListView->SortBy[2] = -2;
+        for (int c : clicks)
+            ClickHeader(*dlg, c);
+        QCOMPARE(Levels(*dlg->QueryListView), (TLevels{level, 0, 0}));
+        QCOMPARE(dlg->ColumnTexts(column), texts);
+    }
+
+    // The "Sort" dialog over Code, Name, Item; the result was sorted by code first.
+    void sortDialogAppliedAfterOK_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("firstDescending");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("secondDescending");
+        QTest::addColumn<TLevels>("levels");
+        QTest::addColumn<QStringList>("codes");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "code descending") << true << 1 << true << 0 << false << TLevels{-1, 0, 0}
+                                      << QStringList{"C4", "C3", "C2", "C1"};
+            Row(e, "name, then code descending") << true << 2 << false << 1 << true << TLevels{2, -1, 0}
+                                                 << QStringList{"C3", "C2", "C1", "C4"};
+            Row(e, "name descending, then item") << true << 2 << true << 3 << false << TLevels{-2, 3, 0}
+                                                 << QStringList{"C4", "C1", "C2", "C3"};
+            Row(e, "cancel keeps the order") << false << 2 << true << 0 << false << TLevels{1, 0, 0}
+                                             << QStringList{"C1", "C2", "C3", "C4"};
+        }
+    }
+    void sortDialogAppliedAfterOK()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, ok);
+        QFETCH(int, first);
+        QFETCH(bool, firstDescending);
+        QFETCH(int, second);
+        QFETCH(bool, secondDescending);
+        QFETCH(TLevels, levels);
+        QFETCH(QStringList, codes);
+        auto dlg = AllItems(engine);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *form = qobject_cast<TPickSortByForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            seen = true;
+            // The screen keeps the user's levels under its own key.
+            QVERIFY(form->CheckBoxSaveSettings->isVisibleTo(form));
+            QVERIFY(form->Descending[0]->isEnabled());
+            form->ComboBox[0]->setCurrentIndex(first);
+            (firstDescending ? form->Descending[0] : form->Ascending[0])->setChecked(true);
+            form->ComboBox[1]->setCurrentIndex(second);
+            (secondDescending ? form->Descending[1] : form->Ascending[1])->setChecked(true);
+            (ok ? form->BtnOK : form->BtnCancel)->click();
+        });
+        dlg->BtnSort->click();
+        QVERIFY(seen);
+        QCOMPARE(Levels(*dlg->QueryListView), levels);
+        QCOMPARE(dlg->ColumnTexts(0), codes);
+    }
+
+    // Levels kept for the screen come back with Reset and order the next query.
+    void resetLoadsSavedSortLevels_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<TLevels>("saved");
+        QTest::addColumn<int>("excluded"); // definition index, -1 none
+        QTest::addColumn<TLevels>("levels");
+        QTest::addColumn<QStringList>("items");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "code descending") << TLevels{-1, 0, 0} << -1 << TLevels{-1, 0, 0}
+                                      << QStringList{"4", "3", "2", "1"};
+            Row(e, "name, then item descending") << TLevels{2, -3, 0} << -1 << TLevels{2, -3, 0}
+                                                 << QStringList{"3", "2", "1", "4"};
+            Row(e, "excluded column skipped") << TLevels{-1, -2, 3} << 0 << TLevels{-2, 3, 0}
+                                              << QStringList{"4", "1", "2", "3"};
+        }
+    }
+    void resetLoadsSavedSortLevels()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(TLevels, saved);
+        QFETCH(int, excluded);
+        QFETCH(TLevels, levels);
+        QFETCH(QStringList, items);
+        auto dlg = Screen(engine, true);
+        // A key of its own for each row.
+        dlg->setObjectName(QStringLiteral("SortKept") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+        ListViewSortSettings::SaveListViewSortSettings(dlg->SortSettingsKey(), saved);
+        if (excluded >= 0) {
+            TCDSListView::TExcludedColumns columns;
+            columns.set(size_t(excluded));
+            dlg->QueryListView->SetExcludedColumns(columns);
+        }
+        dlg->Name.clear();
+        dlg->Reset(false);
+        QCOMPARE(Levels(*dlg->QueryListView), levels);
+        dlg->DoQueryClick(false);
+        const int itemColumn = excluded >= 0 ? 1 : 2;
+        QCOMPARE(dlg->ColumnTexts(itemColumn), items);
+    }
+
+    // Columns: Name taken away and kept; the next Reset shows Code and Item only.
+    void columnsButtonKeepsTheChoice_data() { Engines(); }
+    void columnsButtonKeepsTheChoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto dlg = AllItems(engine);
+        dlg->setObjectName(QStringLiteral("ColumnsKept") + TestDatabases::EngineName(engine));
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *form = qobject_cast<TFmColFieldsDlg *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            seen = true;
+            QCOMPARE(form->DstList->count(), 3);
+            form->DstList->item(1)->setSelected(true);
+            form->ExcludeBtn->click();
+            form->CheckBoxSaveSettings->setChecked(true);
+            form->OKBtn->click();
+        });
+        dlg->BtnColumns->click();
+        QVERIFY(seen);
+        QCOMPARE(dlg->QueryListView->VisibleColumnCount(), 2);
+        QCOMPARE(dlg->ColumnTexts(1), (QStringList{"1", "2", "3", "4"}));
+        auto next = std::make_unique<TTestQueryDlg>(m_connection.get(), true);
+        next->setObjectName(dlg->objectName());
+        next->Reset(false);
+        QCOMPARE(next->QueryListView->VisibleColumnCount(), 2);
+        QCOMPARE(next->QueryListView->ColumnCaption(1), QStringLiteral("Item"));
+    }
+
+    void printButtonWaitsForTheReport_data() { Engines(); }
+    void printButtonWaitsForTheReport()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto dlg = AllItems(engine);
+        QVERIFY(!dlg->BtnQueryPrint->isVisible());
+        TShellActions::Register(TShellActions::PrintListViewName(), [](QWidget *, const QVariantMap &) {});
+        dlg->UpdateButtons();
+        QVERIFY(dlg->BtnQueryPrint->isVisible());
+        QVERIFY(dlg->BtnQueryPrint->isEnabled());
+        QCOMPARE(dlg->PrintQueryPopupMenu->actions().size(), 4);
+    }
+
+    // Rows C2 and C4 selected (or none) in a result sorted by code.
+    void printEntries_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("printed"); // -1 nothing printed, else OnlySelected
+        QTest::addColumn<QStringList>("exported"); // codes; empty: no file
+        const QStringList all{"C1", "C2", "C3", "C4"};
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "button prints all") << "button" << true << true << 0 << QStringList{};
+            Row(e, "all items") << "All Items" << true << true << 0 << QStringList{};
+            Row(e, "selected items") << "Selected Items" << true << true << 1 << QStringList{};
+            Row(e, "selected items, none selected") << "Selected Items" << false << false << -1 << QStringList{};
+            Row(e, "export all") << "Export All Items" << true << true << -1 << all;
+            Row(e, "export selected") << "Export Selected Items" << true << true << -1 << QStringList{"C2", "C4"};
+            Row(e, "export selected, none selected") << "Export Selected Items" << false << false << -1 << QStringList{};
+        }
+    }
+    void printEntries()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, entry);
+        QFETCH(bool, select);
+        QFETCH(bool, enabled);
+        QFETCH(int, printed);
+        QFETCH(QStringList, exported);
+        QVariantMap args;
+        int prints = 0;
+        TShellActions::Register(TShellActions::PrintListViewName(), [&](QWidget *, const QVariantMap &Args) {
+            ++prints;
+            args = Args;
+        });
+        auto dlg = AllItems(engine);
+        dlg->setWindowTitle(QStringLiteral("Item Query"));
+        const QString file = m_dir.filePath(QStringLiteral("export %1.txt").arg(QTest::currentDataTag()));
+        dlg->AskExportFileName = [&] { return file; };
+        dlg->QueryListView->clearSelection();
+        if (select)
+            for (int row : {1, 3})
+                dlg->QueryListView->selectionModel()->select(dlg->QueryListView->model()->index(row, 0),
+                                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (entry == QLatin1String("button")) {
+            dlg->BtnQueryPrint->click();
+        } else {
+            QAction *action = nullptr;
+            for (QAction *a : dlg->PrintQueryPopupMenu->actions())
+                if (a->text() == entry)
+                    action = a;
+            QVERIFY(action);
+            QCOMPARE(action->isEnabled(), enabled);
+            action->trigger();
+        }
+        QVERIFY(dlg->isEnabled());
+        QCOMPARE(prints, printed < 0 ? 0 : 1);
+        if (printed >= 0) {
+            QCOMPARE(args.value(QStringLiteral("OnlySelected")).toBool(), printed == 1);
+            QCOMPARE(args.value(QStringLiteral("Title")).toString(), QStringLiteral("Item Query"));
+            QCOMPARE(args.value(QStringLiteral("ListView")).value<QObject *>(), dlg->QueryListView);
+        }
+        QCOMPARE(QFile::exists(file), !exported.isEmpty());
+        if (exported.isEmpty())
+            return;
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(text.readAll()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        QCOMPARE(lines.value(0), QStringLiteral("Code\tName\tItem"));
+        QStringList codes;
+        for (int i = 1; i < lines.size(); ++i)
+            codes << lines[i].section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(codes, exported);
+    }
+
+    void popupMenuFollowsTheSelection_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("multiSelect");
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<bool>("select");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "one row") << QList<int>{2} << false << true << true;
+            Row(e, "none") << QList<int>{} << false << false << false;
+            Row(e, "two rows") << QList<int>{0, 2} << false << false << false;
+            Row(e, "two rows, multi-select") << QList<int>{0, 2} << true << false << true;
+        }
+    }
+    void popupMenuFollowsTheSelection()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, multiSelect);
+        QFETCH(bool, view);
+        QFETCH(bool, select);
+        auto dlg = AllItems(engine);
+        dlg->AllowMultiSelect = multiSelect;
+        dlg->QueryListView->clearSelection();
+        for (int row : rows)
+            dlg->QueryListView->selectionModel()->select(dlg->QueryListView->model()->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(dlg->MenuView->isEnabled(), view);
+        QCOMPARE(dlg->BtnView->isEnabled(), view);
+        QCOMPARE(dlg->MenuSelect->isVisible(), select);
+        QCOMPARE(dlg->BtnSelect->isEnabled(), select);
+        QCOMPARE(dlg->PopupMenu1->actions().size(), 3);
+    }
+
+    void enteringTheListMakesViewTheDefault_data() { Engines(); }
+    void enteringTheListMakesViewTheDefault()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto dlg = AllItems(engine);
+        QVERIFY(dlg->BtnView->isEnabled());
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(dlg->QueryListView, &in);
+        QVERIFY(dlg->BtnView->isDefault());
+        QVERIFY(!dlg->BtnQuery->isDefault());
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(dlg->QueryListView, &out);
+        QVERIFY(!dlg->BtnView->isDefault());
+        QVERIFY(dlg->BtnQuery->isDefault());
+        // Without a row to view the Query button stays the default.
+        dlg->QueryListView->clearSelection();
+        QApplication::sendEvent(dlg->QueryListView, &in);
+        QVERIFY(!dlg->BtnView->isDefault());
+        QVERIFY(dlg->BtnQuery->isDefault());
     }
 
     void editorStepsThroughTheResult_data() { Engines(); }
