@@ -1,10 +1,20 @@
 #include "VeskoVersion.h"
+#include "app/CommandLine.h"
+#include "app/ProgramStart.h"
+#include "app/TDataModule1.h"
+#include "app/TFmDebugWindow.h"
+#include "app/TSessionVariables.h"
+#include "app/TVeskoApplication.h"
 #include "database/schema/EmbeddedDatabase.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMBaseLocalDatasnap.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QCommandLineParser>
 #include <QInputDialog>
 #include <QLabel>
@@ -71,6 +81,31 @@ QString AskAdminPassword()
     return {};
 }
 
+// The main window until the real one exists: closing it ends the program,
+// also while the debug window is open.
+class TPlainMainForm : public QMainWindow
+{
+protected:
+    void closeEvent(QCloseEvent *E) override
+    {
+        QMainWindow::closeEvent(E);
+        QCoreApplication::quit();
+    }
+};
+
+// Whether the session starts in process: no server on the command line and
+// none remembered first.
+bool StartsInProcess(const TSessionVariables &Vars)
+{
+    if (!Vars.AppServerName.isEmpty())
+        return false;
+    return SessionRoutines::GetRegString(QStringLiteral("LastAppServerName"), QString(), false)
+        .split(QLatin1Char('\n'))
+        .first()
+        .trimmed()
+        .isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,11 +117,21 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Unattended runs never show a window, with or without a display.
+    const bool unattended = CommandLine::IsUnattended(arguments.mid(1));
+    if (unattended)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    TVeskoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("veskowin"));
     QApplication::setOrganizationName(QStringLiteral("VESKO"));
     QApplication::setApplicationVersion(QStringLiteral(VESKO_VERSION_STR));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vesko Back Office"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ProgramStart::InstallTerminateHandler();
 
     // The named interface strings are filled before any window exists, so
     // captions with placeholders come out translated.
@@ -94,16 +139,7 @@ int main(int argc, char *argv[])
     GlobalConsts::InitTranslatedConstants();
     SqlLogSink::Install();
 
-    try {
-        EmbeddedDatabase::Ensure(EmbeddedDatabase::DefaultPath(), AskAdminPassword);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        if (!isatty(STDIN_FILENO))
-            QMessageBox::critical(nullptr, GlobalConsts::StrVeskoForWindows, QString::fromUtf8(e.what()));
-        return 1;
-    }
-
-    QMainWindow window;
+    TPlainMainForm window;
     window.setObjectName(QStringLiteral("MainForm"));
     window.setWindowTitle(GlobalConsts::StrVeskoForWindows);
     window.setMinimumSize(700, 440);
@@ -112,6 +148,51 @@ int main(int argc, char *argv[])
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
     window.statusBar();
-    window.show();
-    return app.exec();
+
+    int exitCode = 0;
+    {
+        TDataModule1 session(arguments);
+        session.ShowDebugWindow = [] { TFmDebugWindow::ShowDebugWindow(); };
+        try {
+            // A module registered twice at start-up is a broken build.
+            TDMBaseLocalDatasnap::CheckRegistry();
+            session.SetCommandLineParams(arguments.mid(1));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        TSessionVariables &vars = TSessionVariables::Current();
+        if (StartsInProcess(vars)) {
+            try {
+                const QString path = EmbeddedDatabase::DefaultPath();
+                EmbeddedDatabase::Ensure(path, unattended ? [] { return qEnvironmentVariable("VESKO_ADMIN_PASSWORD"); }
+                                                          : EmbeddedDatabase::TPasswordPrompt(AskAdminPassword));
+                ProgramStart::EnsureLocalAlias(path);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                if (!isatty(STDIN_FILENO) && !unattended)
+                    QMessageBox::critical(nullptr, GlobalConsts::StrVeskoForWindows, QString::fromUtf8(e.what()));
+                return 1;
+            }
+        }
+
+        QTimer::singleShot(0, &window, [&] {
+            const int code = ProgramStart::LoginAndDispatch(window, session);
+            if (code >= 0) {
+                exitCode = code;
+                QCoreApplication::exit(code);
+                return;
+            }
+            label->setText(GlobalConsts::StrVeskoForWindows + QLatin1Char(' ') + QStringLiteral(VESKO_VERSION_STR) +
+                           QStringLiteral("\n\n") + vars.LoginName + QStringLiteral(" @ ") + vars.AliasName);
+        });
+        if (!unattended)
+            window.show();
+        const int rc = app.exec();
+        if (exitCode == 0)
+            exitCode = rc;
+        session.ExecuteLogout();
+        TFmDebugWindow::CloseDebugWindow();
+    }
+    return exitCode;
 }

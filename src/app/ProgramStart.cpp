@@ -1,0 +1,90 @@
+#include "app/ProgramStart.h"
+
+#include "app/TDataModule1.h"
+#include "app/TSessionVariables.h"
+#include "app/TVeskoApplication.h"
+#include "app/UnattendedModes.h"
+#include "database/aliases/TAliasList.h"
+#include "foundation/log/DebugLog.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <execinfo.h>
+
+QString ProgramStart::LocalAliasName()
+{
+    return QStringLiteral("VESKO");
+}
+
+bool ProgramStart::EnsureLocalAlias(const QString &Path)
+{
+    TAliasList aliases(true, adtIB);
+    aliases.RefreshList();
+    if (aliases.IndexOfAliasName(LocalAliasName()) >= 0)
+        return false;
+    aliases.AddAlias(false, LocalAliasName(), Path);
+    return true;
+}
+
+QString ProgramStart::StackTrace()
+{
+    void *frames[64];
+    const int count = backtrace(frames, 64);
+    char **symbols = backtrace_symbols(frames, count);
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(symbols ? QString::fromLocal8Bit(symbols[i]) : QString::asprintf("%p", frames[i]));
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ProgramStart::LogException(const QString &Message)
+{
+    DebugLog().AddPriority(Message + QLatin1Char('\n') + StackTrace(), TDebugLog::CriticalPriority);
+}
+
+void ProgramStart::InstallTerminateHandler()
+{
+    std::set_terminate([] {
+        QString message = QStringLiteral("Unhandled failure");
+        if (std::exception_ptr p = std::current_exception()) {
+            try {
+                std::rethrow_exception(p);
+            } catch (const std::exception &e) {
+                message += QStringLiteral(": ") + QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+        LogException(message);
+        DebugLog().Flush();
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::abort();
+    });
+}
+
+int ProgramStart::LoginAndDispatch(QWidget &MainForm, TDataModule1 &Session)
+{
+    bool loggedIn = false;
+    try {
+        loggedIn = Session.ExecuteLogin(false);
+    } catch (const std::exception &e) {
+        TVeskoApplication::ExceptionHandler(e);
+        MainForm.close();
+        return UnattendedModes::ecLoginFailed;
+    }
+    if (!loggedIn) {
+        MainForm.close();
+        return Session.ExitCode;
+    }
+    const TSessionVariables &v = TSessionVariables::Current();
+    if (UnattendedModes::Requested(v)) {
+        const int code = UnattendedModes::Run(v, &MainForm);
+        MainForm.close();
+        return code;
+    }
+    return -1;
+}

@@ -1,0 +1,281 @@
+#include "app/TDatabasePathForm.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/DialogKeys.h"
+#include "database/aliases/TAliasList.h"
+#include "database/ciphers/CredentialCipher.h"
+#include "database/login/DatabaseAdministrator.h"
+#include "foundation/log/DebugLog.h"
+#include "framework/client/SessionRoutines.h"
+#include "platform/Exception.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace
+{
+TDatabasePathForm::TPasswordRecovery &Recovery()
+{
+    static TDatabasePathForm::TPasswordRecovery recovery;
+    return recovery;
+}
+
+// Login names are typed in upper case.
+class TUpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &Input, int &) const override
+    {
+        Input = Input.toUpper();
+        return Acceptable;
+    }
+};
+
+QLabel *Link(const QString &Text, const QString &Name, QWidget *Parent)
+{
+    auto *l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(Text.toHtmlEscaped()), Parent);
+    l->setObjectName(Name);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+} // namespace
+
+TDatabasePathForm::TDatabasePathForm(QWidget *Owner) : TfmBaseDlg(Owner, true)
+{
+    setObjectName(QStringLiteral("DatabasePathForm"));
+    setWindowTitle(QStringLiteral("%StrVeskoForWindows% Login"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    ComboBoxAlias = new QComboBox(this);
+    ComboBoxAlias->setObjectName(QStringLiteral("ComboBoxAlias"));
+    ActualDatabasePath = new QLineEdit(this);
+    ActualDatabasePath->setObjectName(QStringLiteral("ActualDatabasePath"));
+    ActualDatabasePath->setReadOnly(true);
+    ActualDatabasePath->setFocusPolicy(Qt::NoFocus);
+    ActualDatabasePath->setBackgroundRole(QPalette::Button);
+    EditUserName = new QLineEdit(this);
+    EditUserName->setObjectName(QStringLiteral("EditUserName"));
+    EditUserName->setMaxLength(50);
+    EditUserName->setValidator(new TUpperCaseValidator(EditUserName));
+    EditPassword = new QLineEdit(this);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    EditPassword->setEchoMode(QLineEdit::Password);
+    EditPassword->setMaxLength(30);
+    CheckBoxPassword = new QCheckBox(QStringLiteral("Remember Password"), this);
+    CheckBoxPassword->setObjectName(QStringLiteral("CheckBoxPassword"));
+    form->addRow(QStringLiteral("Alias Name"), ComboBoxAlias);
+    form->addRow(QString(), ActualDatabasePath);
+    form->addRow(QStringLiteral("Login"), EditUserName);
+    form->addRow(QStringLiteral("Password"), EditPassword);
+    form->addRow(QString(), CheckBoxPassword);
+    layout->addLayout(form);
+    LinkShowAdvancedSettings = Link(QStringLiteral("Show Advanced Settings"), QStringLiteral("LinkShowAdvancedSettings"), this);
+    LinkForgotMyPassword = Link(QStringLiteral("Forgot My Password"), QStringLiteral("LinkForgotMyPassword"), this);
+    LinkForgotMyPassword->setVisible(false);
+    auto *links = new QHBoxLayout;
+    links->addWidget(LinkShowAdvancedSettings);
+    links->addStretch();
+    links->addWidget(LinkForgotMyPassword);
+    layout->addLayout(links);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    DialogKeys::SetCancelButton(BtnCancel);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    layout->addLayout(buttons);
+    setFixedSize(380, 250);
+
+    m_aliasList = std::make_unique<TAliasList>(true, adtIB);
+    connect(BtnOK, &QPushButton::clicked, this, &TDatabasePathForm::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ComboBoxAlias, &QComboBox::currentIndexChanged, this, &TDatabasePathForm::ComboBoxAliasChange);
+    connect(EditUserName, &QLineEdit::textChanged, this, &TDatabasePathForm::EditUserNameChange);
+    connect(LinkShowAdvancedSettings, &QLabel::linkActivated, this, &TDatabasePathForm::LinkShowAdvancedSettingsClick);
+    connect(LinkForgotMyPassword, &QLabel::linkActivated, this, &TDatabasePathForm::LinkForgotMyPasswordClick);
+    Created();
+}
+
+TDatabasePathForm::~TDatabasePathForm() = default;
+
+void TDatabasePathForm::SetPasswordRecovery(TPasswordRecovery Value)
+{
+    Recovery() = std::move(Value);
+}
+
+QString TDatabasePathForm::RememberedPassword()
+{
+    const QString stored = SessionRoutines::GetRegString(QStringLiteral("Password"), QString(), false);
+    try {
+        return CredentialCipher::Decrypt(stored);
+    } catch (const std::exception &) {
+        // Written under another key or in an older form: not usable.
+        return {};
+    }
+}
+
+void TDatabasePathForm::SetAppServerName(const QString &Name)
+{
+    m_appServerName = Name;
+    if (Name.isEmpty())
+        return;
+    ActualDatabasePath->setEnabled(false);
+    ActualDatabasePath->setText(QLatin1Char('<') + Name + QLatin1Char('>'));
+    CheckBoxPassword->setEnabled(false);
+    ComboBoxAlias->setEditable(true);
+}
+
+void TDatabasePathForm::SetAppServerAliases(const QStringList &Aliases)
+{
+    ComboBoxAlias->clear();
+    QStringList sorted = Aliases;
+    sorted.removeAll(QString());
+    sorted.sort(Qt::CaseInsensitive);
+    ComboBoxAlias->addItems(sorted);
+}
+
+void TDatabasePathForm::FillLocalAliases()
+{
+    QStringList names;
+    QList<const TExtAlias *> entries;
+    m_aliasList->GetAliasDisplayNames(names, &entries);
+    QList<QPair<QString, QString>> items;
+    for (int i = 0; i < names.size(); ++i)
+        items.append({names[i], m_aliasList->GetPathForExtAlias(*entries[i])});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto &A, const auto &B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+    const QSignalBlocker block(ComboBoxAlias);
+    ComboBoxAlias->clear();
+    for (const auto &[name, path] : items)
+        ComboBoxAlias->addItem(name, path);
+}
+
+void TDatabasePathForm::ReadAlias(const QString &DefaultUserName, const QString &DefaultPassword,
+                                  const QString &DefaultAlias)
+{
+    Q_UNUSED(DefaultPassword); // a login from the command line never shows its password
+    const bool inProcess = m_appServerName.isEmpty();
+    if (inProcess) {
+        DebugLog().AddPriority(QStringLiteral("Reading Database Aliases..."), 0);
+        FillLocalAliases();
+    }
+    EditUserName->clear();
+    CheckBoxPassword->setChecked(false);
+    m_lastAlias = SessionRoutines::GetRegString(QStringLiteral("LastAliasName"), QString(), false).toUpper();
+    if (m_lastAlias.isEmpty())
+        m_lastAlias = DefaultAlias.isEmpty() ? QStringLiteral("VESKO") : DefaultAlias.toUpper();
+    if (!DefaultUserName.isEmpty()) {
+        EditUserName->setText(DefaultUserName);
+        EditPassword->clear();
+    } else {
+        EditUserName->setText(SessionRoutines::GetRegString(QStringLiteral("UserName"), QString(), false));
+        if (!EditUserName->text().isEmpty() && CheckBoxPassword->isEnabled()) {
+            CheckBoxPassword->setChecked(SessionRoutines::GetRegBool(QStringLiteral("RememberPassword"), false, false));
+            if (CheckBoxPassword->isChecked())
+                EditPassword->setText(RememberedPassword());
+        }
+    }
+    if (CheckBoxPassword->isChecked() && EditPassword->text().isEmpty())
+        CheckBoxPassword->setChecked(false);
+
+    const QString wanted = DefaultAlias.isEmpty() ? m_lastAlias : DefaultAlias.toUpper();
+    if (!inProcess) {
+        ComboBoxAlias->setEditText(wanted);
+        return;
+    }
+    int found = -1;
+    for (int i = 0; i < ComboBoxAlias->count() && found < 0; ++i)
+        if (ComboBoxAlias->itemText(i).toUpper() == wanted)
+            found = i;
+    if (found < 0)
+        throw Exception(QStringLiteral("Invalid Alias: ") + wanted);
+    ComboBoxAlias->setCurrentIndex(found);
+    ComboBoxAliasChange();
+}
+
+void TDatabasePathForm::FormShow()
+{
+    if (!ComboBoxAlias->currentText().isEmpty() && !EditUserName->text().isEmpty())
+        EditPassword->setFocus();
+    else if (!ComboBoxAlias->currentText().isEmpty())
+        EditUserName->setFocus();
+    else
+        ComboBoxAlias->setFocus();
+    ComboBoxAliasChange();
+}
+
+void TDatabasePathForm::ComboBoxAliasChange()
+{
+    if (!m_appServerName.isEmpty())
+        return;
+    ActualDatabasePath->setText(ComboBoxAlias->currentData().toString());
+}
+
+void TDatabasePathForm::EditUserNameChange()
+{
+    LinkForgotMyPassword->setVisible(m_appServerName.isEmpty() && Recovery() &&
+                                     DatabaseAdministrator::Is(EditUserName->text()));
+}
+
+void TDatabasePathForm::LinkShowAdvancedSettingsClick()
+{
+    ShowAdvancedSettings = true;
+    reject();
+}
+
+void TDatabasePathForm::LinkForgotMyPasswordClick()
+{
+    if (!m_appServerName.isEmpty() || !Recovery())
+        return;
+    const QStringList found = Recovery()();
+    if (m_passwordList)
+        *m_passwordList = found;
+    if (!found.isEmpty())
+        BtnOKClick();
+}
+
+bool TDatabasePathForm::Validate()
+{
+    if (EditUserName->text().isEmpty())
+        ValidateError(QStringLiteral("User Name Is Missing."), EditUserName);
+    if (EditPassword->text().isEmpty() && (!m_passwordList || m_passwordList->isEmpty()))
+        ValidateError(QStringLiteral("Password Is Missing."), EditPassword);
+    if (ComboBoxAlias->currentText().trimmed().isEmpty())
+        ValidateError(QStringLiteral("Alias Missing"), ComboBoxAlias);
+    if (m_appServerName.isEmpty() && ActualDatabasePath->text().isEmpty())
+        ValidateError(QStringLiteral("Specified Database Alias Is Not Valid."), ComboBoxAlias);
+    return true;
+}
+
+void TDatabasePathForm::AcceptLogin()
+{
+    Validate();
+    SessionRoutines::SetRegString(QStringLiteral("LastAliasName"), ComboBoxAlias->currentText(), false);
+    SessionRoutines::SetRegString(QStringLiteral("UserName"), EditUserName->text(), false);
+    if (!CheckBoxPassword->isEnabled())
+        return;
+    const bool remember = CheckBoxPassword->isChecked() && !EditPassword->text().isEmpty();
+    // A password no longer remembered is not left behind in the store.
+    SessionRoutines::SetRegString(QStringLiteral("Password"),
+                                  remember ? CredentialCipher::Encrypt(EditPassword->text()) : QString(), false);
+    SessionRoutines::SetRegBool(QStringLiteral("RememberPassword"), remember, false);
+}
+
+void TDatabasePathForm::BtnOKClick()
+{
+    if (ControlErrors::Run(this, [this] { AcceptLogin(); }))
+        accept();
+}

@@ -1,0 +1,7 @@
+#include "app/TSessionVariables.h"
+
+TSessionVariables &TSessionVariables::Current()
+{
+    static TSessionVariables values;
+    return values;
+}

@@ -1,0 +1,22 @@
+#include "app/TVeskoApplication.h"
+
+#include "app/ProgramStart.h"
+#include "controls/ControlErrors.h"
+
+TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
+
+bool TVeskoApplication::notify(QObject *Receiver, QEvent *Event)
+{
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception &e) {
+        ExceptionHandler(e);
+    }
+    return false;
+}
+
+void TVeskoApplication::ExceptionHandler(const std::exception &E)
+{
+    ProgramStart::LogException(ControlErrors::MessageOf(E));
+    ControlErrors::Show(activeWindow(), E);
+}
