@@ -46,6 +46,8 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
     const QList<std::tuple<int, const char *, QString>> settings{
         {47, "VESKOCIPHERGUID", guid},
         {48, "VESKOCIPHERTEST", RijndaelCipher::EncryptStrToHex(QString::fromLatin1(kCipherTestText), key)},
+        // The country version of the program's own texts and taxes (1 = United States).
+        {39, "COUNTRYVERSIONNO", QStringLiteral("1")},
     };
     for (const auto &[no, name, value] : settings) {
         setting->SetParam(QStringLiteral("FIELDNO"), no);
