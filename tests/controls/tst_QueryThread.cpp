@@ -1,64 +1,16 @@
+#include "QueryThreadTestModules.h"
+
 #include "controls/TQueryProcessingThread.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "database/pools/TDatabaseConnectionPool.h"
-#include "framework/client/ClientTestModules.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TSqlEngine)
-
-namespace
-{
-// A search that the request can hold on the server (the base's "delay", seconds) or make
-// fail with a key violation ("dup") before it reads.
-class TdmServerQtItemQuery : public TdmServerCfwItemQuery
-{
-public:
-    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override
-    {
-        TdmServerCfwItemQuery::AddParamDefs(Params, NoChildDefs);
-        Params.AddBoolean(QStringLiteral("dup"));
-    }
-    QString PrepareQuery() override
-    {
-        if (!IsParamNull(QStringLiteral("dup")) && GetParamAsBoolean(QStringLiteral("dup"))) {
-            TModuleQuery insert{QStringLiteral("DupQuery"), true};
-            insert.SetSQL(QStringLiteral("insert into CFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE) values (1, 1, 'Z')"));
-            StartDBTransaction(QStringLiteral("Dup"));
-            try {
-                ExecuteQuery(insert);
-            } catch (...) {
-                RollbackDBTransaction(QStringLiteral("Dup"));
-                throw;
-            }
-            CommitDBTransaction(QStringLiteral("Dup"));
-        }
-        return TdmServerCfwItemQuery::PrepareQuery();
-    }
-};
-
-class TDMLocalQtItemQuery : public TDMLocalBaseQuery
-{
-    VESKO_CLIENT_DM("TDMLocalQtItemQuery", "TdmServerQtItemQuery")
-public:
-    using TDMLocalBaseQuery::TDMLocalBaseQuery;
-};
-
-TfmReportProcessingDlg *ShownDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<TfmReportProcessingDlg *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-} // namespace
 
 // Queries run on the query thread, two-tier on each engine: the progress window shows
 // only for long work, Cancel stops the server, failures reach the GUI thread.
@@ -118,16 +70,10 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         auto dm = Module(engine);
-        bool seen = false;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] { seen = seen || ShownDialog(); });
-        watch.start(5);
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(TfmReportProcessingDlg::RunRemoteQueryThread(nullptr, QStringLiteral("Items"), QString(), nullptr,
-                                                             dm.get(), false));
-        QVERIFY(t.elapsed() < 2000);
-        QVERIFY(!seen);
+        const TQueryThreadRun run = RunOnQueryThread(*dm, QStringLiteral("Items"), QString(), false);
+        QCOMPARE(run.Raised, QString());
+        QVERIFY(run.Elapsed < 2000);
+        QCOMPARE(run.ShownAfter, -1);
         QCOMPARE(dm->MainQueryDataset()->RecordCount(), 1);
     }
 
@@ -149,32 +95,13 @@ private slots:
         QFETCH(QString, expected);
         auto dm = Module(engine);
         dm->ParamByName(QStringLiteral("delay")).SetAsInteger(120);
-        QElapsedTimer t;
-        qint64 shownAfter = -1;
-        QString title;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            TfmReportProcessingDlg *d = ShownDialog();
-            if (!d || shownAfter >= 0)
-                return;
-            shownAfter = t.elapsed();
-            title = d->windowTitle();
-            d->Button1->click();
-        });
-        watch.start(20);
-        t.start();
-        try {
-            TfmReportProcessingDlg::RunRemoteQueryThread(nullptr, QStringLiteral("Invoice Query"), cancelMsg, nullptr,
-                                                         dm.get(), false);
-            QFAIL("a cancelled query answered");
-        } catch (const Exception &e) {
-            QCOMPARE(e.Message(), expected);
-        }
+        const TQueryThreadRun run = RunOnQueryThread(*dm, QStringLiteral("Invoice Query"), cancelMsg, true);
+        QCOMPARE(run.Raised, expected);
         // The window came after the grace period, and the server stopped long before the
         // query's own end (the call returns only when the thread has ended).
-        QVERIFY2(shownAfter >= 1900 && shownAfter < 5000, qPrintable(QString::number(shownAfter)));
-        QCOMPARE(title, QStringLiteral("Processing Invoice Query"));
-        QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(run.ShownAfter >= 1900 && run.ShownAfter < 5000, qPrintable(QString::number(run.ShownAfter)));
+        QCOMPARE(run.Title, QStringLiteral("Processing Invoice Query"));
+        QVERIFY2(run.Elapsed < 60000, qPrintable(QString::number(run.Elapsed)));
     }
 
     void keyViolationReachesTheCaller_data() { Engines(); }
@@ -183,16 +110,8 @@ private slots:
         QFETCH(TSqlEngine, engine);
         auto dm = Module(engine);
         dm->ParamByName(QStringLiteral("dup")).SetAsBoolean(true);
-        try {
-            TfmReportProcessingDlg::RunRemoteQueryThread(nullptr, QStringLiteral("Items"), QString(), nullptr, dm.get(),
-                                                         false);
-            QFAIL("a failed query answered");
-        } catch (const Exception &e) {
-            const QString m = e.Message();
-            QVERIFY2(m.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-                         m.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive),
-                     qPrintable(m));
-        }
+        const TQueryThreadRun run = RunOnQueryThread(*dm, QStringLiteral("Items"), QString(), false);
+        QVERIFY2(IsKeyViolation(run.Raised), qPrintable(run.Raised));
     }
 
     void progressTextOfTheServer()

@@ -8,11 +8,13 @@
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "database/aliases/AppServerAlias.h"
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "platform/RegistryStore.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QUuid>
 
 class TThreeTierServer
@@ -98,6 +100,24 @@ public:
             throw Exception(QStringLiteral("Login %1 refused (%2): %3").arg(User).arg(code).arg(msg));
         return c;
     }
+
+    // The test's registry files in Dir; before the server starts.
+    static void UseRegistryIn(const QTemporaryDir &Dir)
+    {
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, Dir.filePath(QStringLiteral("machine.ini")));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, Dir.filePath(QStringLiteral("user.ini")));
+    }
+
+    // Pooled connections go before their databases.
+    static void ReleasePools()
+    {
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
+    }
+
+    // Tests that serve classes of their own register them here.
+    TVeskoAppServer &Server() { return *m_server; }
 
 private:
     std::unique_ptr<TVeskoAppServer> m_server;
