@@ -120,6 +120,9 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     MenuExportSelected = PrintQueryPopupMenu->addAction(QStringLiteral("Export Selected Items"));
     BtnQueryPrint->setMenu(PrintQueryPopupMenu);
 
+    QueryListView->OnGetFieldText = [](TCDSListView &Sender, int FieldTag, QString &FieldVal) {
+        FieldVal = QueryFieldText(*Sender.Dataset()->FieldByName(Sender.QueryColFields().Items(FieldTag).FieldName()));
+    };
     AskExportFileName = [this] {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -156,6 +159,22 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
             [this](const QPoint &At) { PopupMenu1->popup(QueryListView->viewport()->mapToGlobal(At)); });
     connect(QueryListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
     connect(QueryListView->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+}
+
+QString TfmBaseRecQueryDlg::QueryFieldText(const TField &Field)
+{
+    if (Field.DataType() == ftCurrency)
+        return FormatCurrency(Field.AsCurrency());
+    QString text = Field.AsString();
+    if (Field.DataType() != ftMemo && Field.DataType() != ftWideMemo) {
+        // One line per row: the text stops at its first line break, whichever form it has.
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
+                text.truncate(i);
+                break;
+            }
+    }
+    return text;
 }
 
 void TfmBaseRecQueryDlg::SetDMLocalQuery(TDMLocalBaseQuery *Module)

@@ -18,6 +18,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TCDSListView;
+class TField;
 class TDMLocalBaseQuery;
 
 class TfmBaseRecQueryDlg : public TfmBaseKDVDlg
@@ -117,6 +118,9 @@ public:
 
     // The file an export writes; empty when the user cancelled (tests put theirs).
     std::function<QString()> AskExportFileName;
+    // A result cell: an amount in cents as "#,##0.00", a memo whole, other text up to its
+    // first line break.
+    static QString QueryFieldText(const TField &Field);
     // The field separator of exported files; a TAB unless the agency's settings give another.
     static QString &ExportDelimiter();
 

@@ -1,6 +1,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "controls/TfmBaseRecQueryTabbedDlg.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(TFieldType)
 
 namespace
 {
@@ -135,6 +138,37 @@ private slots:
         QCOMPARE(names, order);
         QCOMPARE(dlg.MenuNew->isVisible(), allowNew);
         QCOMPARE(dlg.PanelSelect->isVisible(), false);
+    }
+
+    // What a result cell shows, by the kind of field.
+    void cellText_data()
+    {
+        QTest::addColumn<TFieldType>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("amount in cents") << ftCurrency << QVariant(qint64(123456)) << "1,234.56";
+        QTest::newRow("negative amount") << ftCurrency << QVariant(qint64(-5)) << "-0.05";
+        QTest::newRow("large amount") << ftCurrency << QVariant(qint64(9007199254740993)) << "90,071,992,547,409.93";
+        QTest::newRow("remark, first line") << ftString << QVariant("Line one\rLine two") << "Line one";
+        QTest::newRow("remark, line feed") << ftString << QVariant("Line one\nLine two") << "Line one";
+        QTest::newRow("memo whole") << ftMemo << QVariant("Line one\r\nLine two") << "Line one\r\nLine two";
+        QTest::newRow("number") << ftInteger << QVariant(42) << "42";
+    }
+    void cellText()
+    {
+        QFETCH(TFieldType, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("VALUE"), type, type == ftString ? 40 : 0);
+        ds.CreateDataSet();
+        ds.AppendRecord({value});
+        ds.MergeChangeLog();
+        TLayoutQueryDlg dlg;
+        dlg.QueryListView->QueryColFields().Add(QStringLiteral("Value"), QStringLiteral("VALUE"));
+        dlg.QueryListView->SetDataset(&ds);
+        QCOMPARE(dlg.QueryListView->RowItem(0).Caption, text);
+        dlg.QueryListView->SetDataset(nullptr);
     }
 
     void tabbedCriteria()
