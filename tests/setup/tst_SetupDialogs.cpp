@@ -437,25 +437,36 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("answer"); // Cancel, Empty, Include
+        QTest::addColumn<bool>("inactive");
         QTest::addColumn<QString>("groups");
         QTest::addColumn<QString>("members");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "cancelled member dialog leaves no group")) << e << "Cancel" << "" << "";
-            QTest::newRow(qPrintable(n + "empty member list is refused, the group goes")) << e << "Empty" << "" << "";
-            QTest::newRow(qPrintable(n + "members chosen")) << e << "Include" << "NORTH" << "7,1234";
+            QTest::newRow(qPrintable(n + "cancelled member dialog leaves no group"))
+                << e << "Cancel" << false << "EAST" << "12";
+            QTest::newRow(qPrintable(n + "empty member list is refused, the group goes"))
+                << e << "Empty" << false << "EAST" << "12";
+            QTest::newRow(qPrintable(n + "members chosen")) << e << "Include" << false << "EAST,NORTH" << "7,12,1234";
+            QTest::newRow(qPrintable(n + "new inactive group, hidden list: its own members asked"))
+                << e << "Include" << true << "EAST,NORTH" << "7,12,1234";
+            QTest::newRow(qPrintable(n + "new inactive group cancelled: the other group stays"))
+                << e << "Cancel" << true << "EAST" << "12";
         }
     }
     void memberGroups()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, answer);
+        QFETCH(bool, inactive);
         QFETCH(QString, groups);
         QFETCH(QString, members);
         auto l = Login(engine);
         Branch(engine, *l, 7, "Seven");
         Branch(engine, *l, 1234, "Big");
         Branch(engine, *l, 12, "Twelve");
+        Group(engine, *l, 1, "EAST", 10);
+        Exec(engine, *l, "insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) values (:G, 12, :A)",
+             {{"G", l->Agency * 100 + 1}});
         TfmAddModifyGroups dlg(nullptr, l->Session->Connection.get());
         dlg.InitGroupType(10);
         QStringList available, caption;
@@ -476,17 +487,18 @@ private slots:
             m.OKBtn->click();
             return m.result();
         };
-        Add(dlg, "north");
-        QCOMPARE(available, (QStringList{"  7  Seven", " 12  Twelve", "1234  Big"}));
+        Add(dlg, "north", inactive);
         QCOMPARE(title, QStringLiteral("Branch Group Members: NORTH"));
+        QCOMPARE(available, (QStringList{"  7  Seven", " 12  Twelve", "1234  Big"}));
         QCOMPARE(caption, (QStringList{"Available Branches:", "Included Branches:"}));
         QCOMPARE(m_shown, answer == "Empty" ? QStringList{"Group Must Include At Least One Member"} : QStringList{});
-        QCOMPARE(dlg.AddModifyListView->ItemCount(), answer == "Include" ? 1 : 0);
-        QCOMPARE(dlg.MembersButton->isEnabled(), answer == "Include");
+        QCOMPARE(dlg.AddModifyListView->ItemCount(), answer == "Include" ? 2 : 1);
+        if (answer == "Include")
+            QVERIFY(dlg.MembersButton->isEnabled());
         m_shown.clear();
         dlg.Button1->click();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('\n')));
-        QCOMPARE(Texts(engine, *l, "select Groups from Groups where Agency_LinkNo=:A"), groups);
+        QCOMPARE(Texts(engine, *l, "select Groups from Groups where Agency_LinkNo=:A order by Groups"), groups);
         QCOMPARE(Texts(engine, *l, "select B.Branch_LinkNo from BranchGroups B join Groups G on G.GroupNo=B.Groups_LinkNo "
                                    "where G.Agency_LinkNo=:A order by B.Branch_LinkNo"),
                  members);

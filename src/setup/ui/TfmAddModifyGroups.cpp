@@ -180,8 +180,10 @@ void TfmAddModifyGroups::UpdateGridFromFields()
     ds.FieldByName(QStringLiteral("GroupType"))->SetAsString(ComboBoxGroupType->currentText());
     ds.FieldByName(QStringLiteral("GroupType_LinkNo"))->SetAsInteger(ComboBoxGroupType->currentIndex() + 1);
     ds.FieldByName(QStringLiteral("Groups"))->SetAsString(StoredName(EditGroup->text()));
-    if (ds.FieldByName(QStringLiteral("GroupNo"))->IsNull())
-        ds.FieldByName(QStringLiteral("GroupNo"))->SetAsLargeInt(RecNoIndex());
+    if (ds.FieldByName(QStringLiteral("GroupNo"))->IsNull()) {
+        m_newGroupNo = RecNoIndex();
+        ds.FieldByName(QStringLiteral("GroupNo"))->SetAsLargeInt(m_newGroupNo);
+    }
     ds.FieldByName(QStringLiteral("Description"))->SetAsString(EditDescription->text());
     ds.FieldByName(QStringLiteral("IsActive"))->SetAsString(InactiveCheckBox->isChecked() ? QStringLiteral("N")
                                                                                           : QStringLiteral("Y"));
@@ -233,10 +235,18 @@ void TfmAddModifyGroups::AddButtonClick()
 {
     const int added = IndexNo;
     TFmBaseAddModifyCDSDlg::AddButtonClick();
-    if (IndexNo == added)
-        return; // refused
-    if (!IsMemberGroupType(SelectedGroupType()))
+    if (IndexNo == added || !IsMemberGroupType(ComboBoxGroupType->currentIndex() + 1))
+        return; // refused, or a group without members
+    // The member dialog works on the selected row: make it the new one, shown even when
+    // it is inactive.
+    TClientDataSet &ds = AddUpdateQuery();
+    if (!ds.Locate(QStringLiteral("GroupNo"), m_newGroupNo) && CheckBoxActiveOnly->isChecked()) {
+        CheckBoxActiveOnly->setChecked(false);
+        SetGroupTypeFilter(fGroupTypeFilter);
+    }
+    if (!ds.Locate(QStringLiteral("GroupNo"), m_newGroupNo))
         return;
+    AddModifyListView->SelectRow(ds.RecNo() - 1);
     int members = QDialog::Rejected;
     ControlErrors::Run(this, [&] { members = EditGroupMembers(); });
     if (members != QDialog::Accepted) {

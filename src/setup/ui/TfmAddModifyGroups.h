@@ -86,6 +86,7 @@ private:
     int SelectedGroupType();
     QString fGroupTypeFilter;
     bool m_glAcctListRead = false;
+    qint64 m_newGroupNo = 0; // the temporary key of the row added last
 };
 
 // Opens "Add/Modify Default Groups" for GroupType; the chosen group's name, empty when
