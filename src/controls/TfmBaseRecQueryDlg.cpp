@@ -159,6 +159,8 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
             [this](const QPoint &At) { PopupMenu1->popup(QueryListView->viewport()->mapToGlobal(At)); });
     connect(QueryListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
     connect(QueryListView->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+    connect(QueryListView->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateButtons(); });
+    connect(QueryListView->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
 }
 
 QString TfmBaseRecQueryDlg::QueryFieldText(const TField &Field)
@@ -498,7 +500,9 @@ void TfmBaseRecQueryDlg::BtnViewClick()
 
 void TfmBaseRecQueryDlg::BtnSelectClick()
 {
-    ControlErrors::Run(this, [this] { SelectRecord(); });
+    // A picker closes with OK once the record is chosen; a refusal keeps it open.
+    if (ControlErrors::Run(this, [this] { SelectRecord(); }))
+        accept();
 }
 
 void TfmBaseRecQueryDlg::ComboBoxDialogListChange(int Index)

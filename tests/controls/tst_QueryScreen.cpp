@@ -81,6 +81,15 @@ public:
                                                                     : QString::fromLatin1(field).toUpper());
     }
     ~TTestQueryDlg() override { SetDMLocalQuery(nullptr); }
+    void SelectRecord() override
+    {
+        TfmBaseRecQueryDlg::SelectRecord();
+        if (RefuseSelect)
+            throw Exception(QStringLiteral("No Such Item"));
+        Selected = GetSelectedRecNo();
+    }
+    bool RefuseSelect = false;
+    qint64 Selected = -1;
     // The texts of one visible column, row by row.
     QStringList ColumnTexts(int Column)
     {
@@ -535,6 +544,44 @@ private slots:
         QCOMPARE(dlg->MenuSelect->isVisible(), select);
         QCOMPARE(dlg->BtnSelect->isEnabled(), select);
         QCOMPARE(dlg->PopupMenu1->actions().size(), 3);
+    }
+
+    // A picker: Select, its pop-up item and a double click choose the row and close with OK;
+    // a refused choice keeps the picker open.
+    void pickerSelects_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refuse");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "button") << "button" << false;
+            Row(e, "menu") << "menu" << false;
+            Row(e, "double click") << "double click" << false;
+            Row(e, "refused") << "button" << true;
+        }
+    }
+    void pickerSelects()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, how);
+        QFETCH(bool, refuse);
+        auto dlg = AllItems(engine);
+        dlg->RefuseSelect = refuse;
+        QStringList shown;
+        ControlErrors::SetHandler([&](QWidget *, const QString &Message) { shown << Message; });
+        auto restore = qScopeGuard([] { ControlErrors::SetHandler({}); });
+        dlg->QueryListView->SelectRow(2);
+        QVERIFY(dlg->PanelSelect->isVisible());
+        if (how == QLatin1String("button"))
+            dlg->BtnSelect->click();
+        else if (how == QLatin1String("menu"))
+            dlg->MenuSelect->trigger();
+        else
+            dlg->QueryListViewDblClick();
+        QCOMPARE(dlg->Selected, refuse ? -1 : 3);
+        QCOMPARE(dlg->isVisible(), refuse);
+        QCOMPARE(dlg->result(), refuse ? 0 : int(QDialog::Accepted));
+        QCOMPARE(shown, refuse ? QStringList{"No Such Item"} : QStringList{});
     }
 
     void enteringTheListMakesViewTheDefault_data() { Engines(); }
