@@ -15,9 +15,9 @@
 //   invoice 1004 (no. 5004, client 101, open): booking 1500 (ticket 0551111111, fare 30.00)
 //   invoice 1005 (no. 5005, client 101, voided): booking 2400 (ticket 0552222222, fare 40.00)
 //   payment 700: pay details on bookings 11, 12 and 21
-inline void FillInvoiceSearchData(TSetupDatabases &Dbs, TSqlEngine E)
+template <class TExec> void FillInvoiceSearchRows(TExec Run)
 {
-    auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { Dbs.Exec(E, Sql, P); };
+    auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { Run(Sql, P); };
     const QString profile = QStringLiteral(
         "insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) values (:P, :A, :N, :T)");
     exec(profile, {{"P", 100}, {"A", 1}, {"N", "ACME CORP"}, {"T", "C"}});
@@ -59,4 +59,9 @@ inline void FillInvoiceSearchData(TSetupDatabases &Dbs, TSqlEngine E)
     exec(payDtl, {{"K", 1}, {"I", 1001}, {"B", 11}, {"M", 1000}});
     exec(payDtl, {{"K", 2}, {"I", 1001}, {"B", 12}, {"M", 1000}});
     exec(payDtl, {{"K", 3}, {"I", 1002}, {"B", 21}, {"M", 1000}});
+}
+
+inline void FillInvoiceSearchData(TSetupDatabases &Dbs, TSqlEngine E)
+{
+    FillInvoiceSearchRows([&](const QString &Sql, const QVariantMap &P) { Dbs.Exec(E, Sql, P); });
 }
