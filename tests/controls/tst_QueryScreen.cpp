@@ -282,6 +282,36 @@ private slots:
             Row(e, "another column twice") << QList<int>{0, 1, 1} << -2 << 1 << QStringList{"other", "keep", "keep", "keep"};
         }
     }
+    // The user put Item first and Code last: a click sorts the column clicked, not the one
+    // defined at its position.
+    void headerClicksFollowTheColumnsShown_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("codes");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "item") << 0 << 3 << QStringList{"C1", "C2", "C3", "C4"};
+            Row(e, "code") << 2 << 1 << QStringList{"C1", "C2", "C3", "C4"};
+            Row(e, "code twice") << 2 << -1 << QStringList{"C4", "C3", "C2", "C1"};
+        }
+    }
+    void headerClicksFollowTheColumnsShown()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, column);
+        QFETCH(int, level);
+        QFETCH(QStringList, codes);
+        auto dlg = Screen(engine, true);
+        dlg->Name.clear();
+        dlg->DoQueryClick(false);
+        dlg->QueryListView->ShowColumns({2, 1, 0});
+        ClickHeader(*dlg, column);
+        if (level < 0)
+            ClickHeader(*dlg, column);
+        QCOMPARE(dlg->QueryListView->SortBy[0], level);
+        QCOMPARE(dlg->ColumnTexts(2), codes);
+    }
     void headerClicksSort()
     {
         QFETCH(TSqlEngine, engine);
