@@ -227,10 +227,12 @@ void TfmBaseRecQueryDlg::UpdateButtons()
 {
     const int selected = QueryListView->SelCount();
     const bool selActive = selected == 1;
-    BtnView->setEnabled(AllowView && selActive);
-    MenuView->setEnabled(BtnView->isEnabled());
-    BtnSelect->setEnabled((AllowSelect && selActive) || (AllowMultiSelect && selected > 0));
-    MenuSelect->setVisible(BtnSelect->isEnabled());
+    const bool view = AllowView && selActive;
+    const bool select = (AllowSelect && selActive) || (AllowMultiSelect && selected > 0);
+    BtnView->setEnabled(view);
+    MenuView->setEnabled(view);
+    BtnSelect->setEnabled(select);
+    MenuSelect->setVisible(select);
     TClientDataSet *ds = fDMLocalQuery ? fDMLocalQuery->MainQueryDataset() : nullptr;
     const bool rows = ds && ds->Active() && ds->RecordCount() > 0;
     // The list-view report comes from the report framework; offered only once registered.

@@ -549,11 +549,13 @@ private slots:
         QTest::addColumn<bool>("multiSelect");
         QTest::addColumn<bool>("view");
         QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("whileDisabled"); // chosen while the screen was busy
         for (TSqlEngine e : TestDatabases::Engines()) {
-            Row(e, "one row") << QList<int>{2} << false << true << true;
-            Row(e, "none") << QList<int>{} << false << false << false;
-            Row(e, "two rows") << QList<int>{0, 2} << false << false << false;
-            Row(e, "two rows, multi-select") << QList<int>{0, 2} << true << false << true;
+            Row(e, "one row") << QList<int>{2} << false << true << true << false;
+            Row(e, "one row, screen busy") << QList<int>{2} << false << true << true << true;
+            Row(e, "none") << QList<int>{} << false << false << false << false;
+            Row(e, "two rows") << QList<int>{0, 2} << false << false << false << false;
+            Row(e, "two rows, multi-select") << QList<int>{0, 2} << true << false << true << false;
         }
     }
     void popupMenuFollowsTheSelection()
@@ -563,12 +565,15 @@ private slots:
         QFETCH(bool, multiSelect);
         QFETCH(bool, view);
         QFETCH(bool, select);
+        QFETCH(bool, whileDisabled);
         auto dlg = AllItems(engine);
         dlg->AllowMultiSelect = multiSelect;
         dlg->QueryListView->clearSelection();
+        dlg->setEnabled(!whileDisabled);
         for (int row : rows)
             dlg->QueryListView->selectionModel()->select(dlg->QueryListView->model()->index(row, 0),
                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dlg->setEnabled(true);
         QCOMPARE(dlg->MenuView->isEnabled(), view);
         QCOMPARE(dlg->BtnView->isEnabled(), view);
         QCOMPARE(dlg->MenuSelect->isVisible(), select);
