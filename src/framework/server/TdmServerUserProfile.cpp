@@ -2,6 +2,11 @@
 
 #include "database/session/BaseDatabaseDM.h"
 #include "database/permissions/BaseUserPermissions.h"
+#include "database/permissions/GroupMemberLists.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/permissions/QMUserPermissions.h"
+#include "database/permissions/UserProfileDatasetRow.h"
+#include "database/login/TUserProfileStore.h"
 #include "database/login/PasswordRules.h"
 #include "database/session/TConnectionBorrow.h"
 #include "database/login/TUserPasswords.h"
@@ -9,9 +14,12 @@
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "framework/server/ServerModuleRegistration.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <mutex>
+
+VESKO_REGISTER_SERVER_MODULE(TdmServerUserProfile)
 
 namespace
 {
@@ -76,6 +84,8 @@ void TdmServerUserProfile::CreateVeskoFieldDefs(TVeskoFieldDefs &D)
     D.AddString(QStringLiteral("loginPassword"), 128, QString(), QStringLiteral("cast(null as varchar(128))"))
         ->Flags.Include(tffCustom);
     D.AddString(QStringLiteral("userName"), 50);
+    // A renamed column is left out of the generated statements: the level is
+    // written after the row (StoreAuthorization).
     D.Add(QStringLiteral("authorization"), ftInteger)->SetDBFieldName(QStringLiteral("AuthorizationLevel"));
     for (const char *n : {"lockedDate", "pswdLastMod"})
         D.Add(QString::fromLatin1(n), ftDateTime)->Flags.Include(tffSelectOnly);
@@ -238,10 +248,25 @@ void TdmServerUserProfile::AfterProcessRow(TClientDataSet &Delta, TUpdateKind Ki
                               {{QStringLiteral("NO"), no}})
                     .toString();
     StoreSecrets(Delta, no);
+    StoreAuthorization(Delta, Kind, no);
     if (Kind == ukInsert || Assigned(Delta, QStringLiteral("loginPassword")))
         passwords.InternalResetPassword(login, DeltaValue(Delta, QStringLiteral("loginPassword")).toString(), no,
                                         false, true);
     passwords.DropCachedUser(login);
+}
+
+void TdmServerUserProfile::StoreAuthorization(TClientDataSet &Delta, TUpdateKind Kind, qint64 UserProfileNo)
+{
+    const QVariant level = DeltaValue(Delta, QStringLiteral("authorization"));
+    const bool assigned = Assigned(Delta, QStringLiteral("authorization")) && !level.isNull();
+    // A new user without a level is a plain user, not the column's default
+    // 0 (Manager).
+    if (!assigned && Kind != ukInsert)
+        return;
+    DatabaseDM().ReadWriteTransaction()->Execute(
+        QStringLiteral("update UserProfile set AuthorizationLevel=:V where UserProfileNo=:NO and Agency_LinkNo=:AG"),
+        {{QStringLiteral("V"), assigned ? level.toInt() : 1}, {QStringLiteral("NO"), UserProfileNo},
+         {QStringLiteral("AG"), qint64(DatabaseDM().AgencyNo())}});
 }
 
 void TdmServerUserProfile::StoreSecrets(TClientDataSet &Delta, qint64 UserProfileNo)
@@ -275,6 +300,32 @@ void TdmServerUserProfile::GetKDVPermissions(const TUserProfileRow &Row, TKDVUse
 void TdmServerUserProfile::GetQMPermissions(const TUserProfileRow &Row, TQMUserPermissions &Permissions)
 {
     UserProfilePermissions::GetQMPermissions(Row, Permissions);
+}
+
+void TdmServerUserProfile::GetKDVPermissions(TClientDataSet &UserProfileDataset, TKDVUserPermissions &Permissions)
+{
+    UserProfilePermissions::GetKDVPermissions(UserProfileDatasetRow::Read(UserProfileDataset), Permissions);
+    TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("GetKDVPermissions"));
+    GroupMemberLists::Expand(TUserPasswords::CurrentTransaction(DatabaseDM()), DatabaseDM().AgencyNo(), Permissions);
+}
+
+void TdmServerUserProfile::GetQMPermissions(TClientDataSet &UserProfileDataset, TQMUserPermissions &Permissions)
+{
+    TUserProfileRow row = UserProfileDatasetRow::Read(UserProfileDataset);
+    if (row.QMPGroupSecurity_LinkNo > 0) {
+        TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("GetQMPermissions"));
+        const auto rows = TUserPasswords::CurrentTransaction(DatabaseDM())
+                              .SelectRows(QStringLiteral("select I.FieldNo1, I.FieldNo2, I.FieldIntValue "
+                                                         "from GroupSecurityItem I join GroupSecurity G on "
+                                                         "G.GroupSecurityNo = I.GroupSecurity_LinkNo "
+                                                         "where I.GroupSecurity_LinkNo = :GROUPNO and "
+                                                         "G.Agency_LinkNo = :AGENCYNO order by I.FieldNo1, I.FieldNo2"),
+                                          {{QStringLiteral("GROUPNO"), row.QMPGroupSecurity_LinkNo},
+                                           {QStringLiteral("AGENCYNO"), qint64(DatabaseDM().AgencyNo())}});
+        for (const QVariantList &r : rows)
+            row.GroupItems << TUserSecurityItem{r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt()};
+    }
+    UserProfilePermissions::GetQMPermissions(row, Permissions);
 }
 
 void TdmServerUserProfile::CheckPasswordStrength(const QString &LoginName, const QString &Password, int Strength)

@@ -2,6 +2,7 @@
 
 #include "framework/server/TdmServerBaseUpdateDataset.h"
 
+class TClientDataSet;
 class TKDVUserPermissions;
 class TQMUserPermissions;
 struct TUserProfileRow;
@@ -30,6 +31,13 @@ public:
     static QString GeneratePassword();
     static void GetKDVPermissions(const TUserProfileRow &Row, TKDVUserPermissions &Permissions);
     static void GetQMPermissions(const TUserProfileRow &Row, TQMUserPermissions &Permissions);
+    // The same from the current row of a user-profile dataset with its
+    // nested security items, as a client sends it. The bank, branch and G/L
+    // branch groups are replaced by their members in the session's agency,
+    // as at login; a customer-relationship group's items are read from the
+    // session's agency too. Only the answer changes, never the session.
+    void GetKDVPermissions(TClientDataSet &UserProfileDataset, TKDVUserPermissions &Permissions);
+    void GetQMPermissions(TClientDataSet &UserProfileDataset, TQMUserPermissions &Permissions);
     void CheckPasswordStrength(const QString &LoginName, const QString &Password, int Strength);
     void ValidatePassword(qint64 UserProfileNo, const QString &NewPassword);
     void Grant(const QString &LName, bool GrantAll);
@@ -47,5 +55,6 @@ private:
     void BeforeProcessRow(TClientDataSet &Delta, TUpdateKind Kind);
     void AfterProcessRow(TClientDataSet &Delta, TUpdateKind Kind);
     void StoreSecrets(TClientDataSet &Delta, qint64 UserProfileNo);
+    void StoreAuthorization(TClientDataSet &Delta, TUpdateKind Kind, qint64 UserProfileNo);
     void GrantOrRevoke(bool IsGrant, const QString &LName, bool All);
 };
