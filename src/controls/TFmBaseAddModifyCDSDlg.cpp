@@ -73,7 +73,7 @@ TFmBaseAddModifyCDSDlg::~TFmBaseAddModifyCDSDlg()
     m_addUpdateQuery->Close();
 }
 
-void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDSProvider *Module)
+void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDatasnap *Module)
 {
     fDMLocalDSProvider = Module;
     TClientDataSet &rows = *Module->MainQueryDataset();

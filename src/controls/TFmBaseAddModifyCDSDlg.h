@@ -14,7 +14,7 @@ class QFrame;
 class QPushButton;
 class TCDSListView;
 class TClientDataSet;
-class TDMBaseLocalDSProvider;
+class TDMBaseLocalDatasnap;
 
 class TFmBaseAddModifyCDSDlg : public TfmBaseKDVDlg
 {
@@ -41,9 +41,9 @@ public:
     // -1, -2, -3, ...: temporary keys of new rows; the server replaces them.
     int RecNoIndex() { return --fRecNoIndex; }
 
-    TDMBaseLocalDSProvider *DMLocalDSProvider() const { return fDMLocalDSProvider; }
+    TDMBaseLocalDatasnap *DMLocalDSProvider() const { return fDMLocalDSProvider; }
     // Runs the module's query when its rows are not open, then shares them.
-    void SetDMLocalDSProvider(TDMBaseLocalDSProvider *Module);
+    void SetDMLocalDSProvider(TDMBaseLocalDatasnap *Module);
 
     virtual void UpdateFieldsFromGrid() = 0;
     virtual void UpdateGridFromFields() = 0;
@@ -86,6 +86,6 @@ private:
     int fRecNoIndex = 0;
     bool m_rowDragging = false;
     QPoint m_dragStart;
-    TDMBaseLocalDSProvider *fDMLocalDSProvider = nullptr;
+    TDMBaseLocalDatasnap *fDMLocalDSProvider = nullptr;
     std::unique_ptr<TClientDataSet> m_addUpdateQuery;
 };
