@@ -343,7 +343,8 @@ int TDataModule1::DoLogin(const QString &AliasName, const QString &DatabasePath,
         // The user's own password is checked in process too: the embedded
         // engine checks no database password.
         const TLocalDatabase db = LocalDatabase(AliasName, DatabasePath);
-        code = m_appMethods->Login(db.DBType == 0 ? QString() : AliasName, db.DatabasePath, db.DBUsername,
+        const QString loginAlias = db.DBType == 0 ? QString() : db.LoginAliasName.isEmpty() ? AliasName : db.LoginAliasName;
+        code = m_appMethods->Login(loginAlias, db.DatabasePath, db.DBUsername,
                                    db.DBPassword, UserName, Password, 1, {}, loginCount, db.DBType, db.AgencyNo,
                                    db.AdminUserName, db.AdminPassword, sessionId, LoginError, {}, false, NewPassword, {});
     }

@@ -30,6 +30,9 @@ public:
         QString AdminUserName;
         QString AdminPassword;
         int AgencyNo = 1;
+        // The alias the login names on an engine that needs one (empty: the
+        // session's alias); Firebird logs in by path alone.
+        QString LoginAliasName;
     };
 
     // CommandLine: the program and its arguments, logged (password masked)

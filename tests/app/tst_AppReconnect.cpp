@@ -1,0 +1,184 @@
+#include "AppTestEnvironment.h"
+
+#include "../framework/ThreeTierServer.h"
+
+#include "app/TDataModule1.h"
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "foundation/log/DebugLog.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMLocalAppMethods.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TSqlEngine)
+
+namespace
+{
+const QString kUser = QStringLiteral("ROAMER");
+const QString kPassword = QStringLiteral("Roam#Pass12");
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+} // namespace
+
+// A session through the program's application server, started by the test:
+// when the server goes away and comes back, the next call logs in again
+// without asking and is repeated; when it stays away, the user's Cancel on
+// "Unable to Reconnect to Server" ends the program with exit code 1.
+class tst_AppReconnect : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::map<TSqlEngine, std::unique_ptr<TLoginFixture>> m_fixtures;
+    std::map<TSqlEngine, QString> m_aliases;
+    quint16 m_port = 0;
+    std::unique_ptr<QProcess> m_server;
+
+    void StartServer()
+    {
+        m_server = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("home")));
+        m_server->setProcessEnvironment(env);
+        m_server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(m_port),
+                                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        QByteArray seen;
+        while (!seen.contains("listening on port") && m_server->waitForReadyRead(20000))
+            seen += m_server->readAllStandardOutput();
+        if (!seen.contains("listening on port"))
+            QFAIL(qPrintable(QStringLiteral("The server did not start: ") + QString::fromUtf8(seen) +
+                             QString::fromUtf8(m_server->readAllStandardError())));
+    }
+
+    void KillServer()
+    {
+        if (!m_server)
+            return;
+        m_server->kill();
+        m_server->waitForFinished(10000);
+        m_server.reset();
+    }
+
+    QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    std::unique_ptr<TDataModule1> LogIn(TSqlEngine e, int &Terminated)
+    {
+        TSessionVariables &v = TSessionVariables::Current();
+        v.AppServerName = Server();
+        v.LoginName = kUser;
+        v.LoginPassword = kPassword;
+        v.AliasName = m_aliases.at(e);
+        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
+        s->Terminate = [&Terminated](int Code) { Terminated = Code; };
+        if (!s->ExecuteLogin(false))
+            return nullptr;
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine,
+                                   m_dir.filePath(QStringLiteral("xdg/VESKO/registry.ini")));
+        m_port = FreePort();
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_fixtures[e] = std::make_unique<TLoginFixture>(e, QStringLiteral("RECONNECT"));
+            TLoginFixture &f = *m_fixtures[e];
+            f.SetSetting(39, QStringLiteral("1"));
+            TThreeTierServer::AddUser(f, kUser, kPassword, 1);
+            m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
+            // The embedded engine lets one process at a time open the file.
+            IBDatabaseModPool().FreeDatabase(f.Db().Params());
+        }
+    }
+
+    void cleanup() { KillServer(); }
+
+    void cleanupTestCase()
+    {
+        KillServer();
+        for (auto &[e, f] : m_fixtures)
+            IBDatabaseModPool().FreeDatabase(f->Db().Params());
+        m_fixtures.clear();
+    }
+
+    void serverBackLogsInSilently_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void serverBackLogsInSilently()
+    {
+        QFETCH(TSqlEngine, engine);
+        TAppTestEnvironment env;
+        StartServer();
+        int terminated = -1;
+        auto s = LogIn(engine, terminated);
+        QVERIFY(s);
+        QVERIFY(!s->DMAppServerClient().LocalConnection());
+        QCOMPARE(s->DMLocalAppMethods().UserAuthorization(), qint64(1));
+        const QString firstSession = s->DMAppServerClient().SessionID();
+
+        KillServer();
+        StartServer();
+        // The read fails on the lost connection, logs in again and is repeated.
+        QCOMPARE(s->DMLocalAppMethods().UserAuthorization(), qint64(1));
+        QCOMPARE(terminated, -1);
+        QCOMPARE(env.User.Shown, QStringList{});
+        QVERIFY(s->DMLocalAppMethods().LoggedIn());
+        QVERIFY(s->DMAppServerClient().SessionID() != firstSession);
+        const QString log = DebugLog().LogList();
+        QVERIFY(log.contains("HandleDSException Error:"));
+        QVERIFY(log.lastIndexOf("Login Starting...") > log.lastIndexOf("HandleDSException Error:"));
+        QVERIFY(log.lastIndexOf("Login Complete.") > log.lastIndexOf("Login Starting..."));
+        s->ExecuteLogout();
+    }
+
+    void serverStaysDown_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("retries");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": cancel")) << e << 0;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": retry, then cancel")) << e << 2;
+        }
+    }
+
+    void serverStaysDown()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, retries);
+        TAppTestEnvironment env;
+        StartServer();
+        int terminated = -1;
+        auto s = LogIn(engine, terminated);
+        QVERIFY(s);
+        KillServer();
+        for (int i = 0; i < retries; ++i)
+            env.User.RetryAnswers << true;
+        env.User.RetryAnswers << false;
+        // The program would end here; the test's Terminate returns, so the
+        // call gives up with its own failure.
+        QVERIFY_THROWS_EXCEPTION(std::exception, s->DMLocalAppMethods().UserAuthorization());
+        QCOMPARE(terminated, 1);
+        QStringList asked;
+        for (int i = 0; i <= retries; ++i)
+            asked << "retry Warning: Unable to Reconnect to Server " + Server();
+        QCOMPARE(env.User.Shown, asked);
+        QVERIFY(!s->DMAppServerClient().Connected());
+    }
+};
+
+QTEST_MAIN(tst_AppReconnect)
+#include "tst_AppReconnect.moc"
