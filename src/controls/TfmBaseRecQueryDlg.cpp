@@ -416,6 +416,16 @@ qint64 TfmBaseRecQueryDlg::GetPrevRecNo()
     return StepRecNo(-1);
 }
 
+void TfmBaseRecQueryDlg::GetRecNoList(bool OnlySelected, QVector<qint64> &RecNoArray, const QString &FieldName)
+{
+    QueryListView->BuildRecNoList(OnlySelected, FieldName.isEmpty() ? GetRecNoFieldName() : FieldName, RecNoArray);
+}
+
+TClientDataSet *TfmBaseRecQueryDlg::MainQuery() const
+{
+    return fDMLocalQuery ? fDMLocalQuery->MainQueryDataset() : nullptr;
+}
+
 bool TfmBaseRecQueryDlg::AtBOF() const
 {
     return QueryListView->ItemIndex() <= 0;

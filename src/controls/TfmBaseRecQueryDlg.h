@@ -9,6 +9,8 @@
 
 #include "controls/TfmBaseKDVDlg.h"
 
+#include <QVector>
+
 #include <functional>
 
 class QAction;
@@ -18,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TCDSListView;
+class TClientDataSet;
 class TField;
 class TDMLocalBaseQuery;
 
@@ -102,6 +105,11 @@ public:
     bool RefreshSelectedRecords();
     qint64 GetNextRecNo();
     qint64 GetPrevRecNo();
+    // The record numbers of all rows or of the selected ones, in list order, from FieldName
+    // (empty: GetRecNoFieldName).
+    void GetRecNoList(bool OnlySelected, QVector<qint64> &RecNoArray, const QString &FieldName = QString());
+    // The query module's result.
+    TClientDataSet *MainQuery() const;
     bool AtBOF() const;
     bool AtEOF() const;
     int Count();

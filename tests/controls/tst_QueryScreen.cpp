@@ -619,6 +619,42 @@ private slots:
         QCOMPARE(shown, refuse ? QStringList{"No Such Item"} : QStringList{});
     }
 
+    // Rows C2 and C4 selected in a result sorted by code, then by code descending.
+    void recNoList_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("onlySelected");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVector<qint64>>("numbers");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "all") << false << false << QString() << QVector<qint64>{1, 2, 3, 4};
+            Row(e, "all, list order") << false << true << QString() << QVector<qint64>{4, 3, 2, 1};
+            Row(e, "selected") << true << false << QString() << QVector<qint64>{2, 4};
+            Row(e, "selected, list order") << true << true << QString() << QVector<qint64>{3, 1};
+            Row(e, "selected, another field") << true << false << QStringLiteral("AGENCY_LINKNO") << QVector<qint64>{1, 1};
+        }
+    }
+    void recNoList()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, onlySelected);
+        QFETCH(bool, descending);
+        QFETCH(QString, field);
+        QFETCH(QVector<qint64>, numbers);
+        auto dlg = AllItems(engine);
+        if (descending)
+            ClickHeader(*dlg, 0);
+        dlg->QueryListView->clearSelection();
+        for (int row : {1, 3})
+            dlg->QueryListView->selectionModel()->select(dlg->QueryListView->model()->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVector<qint64> list{99};
+        dlg->GetRecNoList(onlySelected, list, field);
+        QCOMPARE(list, numbers);
+        QCOMPARE(dlg->MainQuery(), dlg->DMLocalQuery()->MainQueryDataset());
+    }
+
     void enteringTheListMakesViewTheDefault_data() { Engines(); }
     void enteringTheListMakesViewTheDefault()
     {
