@@ -1,4 +1,4 @@
-#include "SetupFixture.h"
+#include "LookupsLogin.h"
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/TDMLocalAppMethods.h"
@@ -20,41 +20,12 @@ class tst_GlobalLookups : public QObject
     TSetupDatabases m_dbs;
     int m_agency = 100;
 
-    struct TLogin
-    {
-        std::unique_ptr<TSetupSession> Session;
-        std::unique_ptr<TDMLocalAppMethods> Methods;
-        std::unique_ptr<TdmLocalGlobal> Global;
-        int Agency = 0;
-        ~TLogin()
-        {
-            TdmLocalGlobal::SetInstance(nullptr);
-            LoginSettings::SetHooks({});
-            Global.reset();
-            Methods.reset();
-        }
-    };
+    using TLogin = TLookupsLogin;
 
     std::unique_ptr<TLogin> Login(TSqlEngine e, const QString &AllowedBanks = QStringLiteral("*"))
     {
-        auto l = std::make_unique<TLogin>();
-        l->Agency = ++m_agency;
-        m_dbs.Exec(e, "insert into Agency (AgencyNo, Name) values (:A, 'Lookups')", {{"A", l->Agency}});
-        l->Session = std::make_unique<TSetupSession>(m_dbs(e), l->Agency);
-        TKDVUserPermissions &p = l->Session->Database->KDVUserPermissions();
-        p.AllowBranchList = p.AllowGLBranchList = QStringLiteral("*");
-        p.AllowBankList = AllowedBanks;
-        l->Methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(l->Session->Connection.get());
-        l->Global = std::make_unique<TdmLocalGlobal>(l->Session->Connection.get());
-        TdmLocalGlobal::SetInstance(l->Global.get());
-        LoginSettings::THooks hooks;
-        hooks.Settings = &l->Methods->dmGlobalSettings();
-        hooks.PrinterNames = [] { return QStringList{"Office", "Checks"}; };
-        LoginSettings::SetHooks(hooks);
-        TGlobalLookupLists::Instance().Clear();
-        TGlobalLookupLists::Instance().AllowedBankList = AllowedBanks;
-        TGlobalLookupLists::Instance().AllowedGLBranchList = QStringLiteral("*");
-        TGlobalDefaults::Instance().Clear();
+        auto l = std::make_unique<TLogin>(m_dbs, e, ++m_agency, AllowedBanks);
+        LoginSettings::Hooks().PrinterNames = [] { return QStringList{"Office", "Checks"}; };
         return l;
     }
     void Exec(TSqlEngine e, const TLogin &L, const QString &Sql, QVariantMap Params = {})

@@ -1,4 +1,4 @@
-#include "SetupFixture.h"
+#include "LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
@@ -36,42 +36,17 @@ class tst_SetupDialogs : public QObject
     int m_agency = 300;
     QStringList m_shown;
 
-    struct TLogin
-    {
-        std::unique_ptr<TSetupSession> Session;
-        std::unique_ptr<TDMLocalAppMethods> Methods;
-        std::unique_ptr<TdmLocalGlobal> Global;
-        int Agency = 0;
-        ~TLogin()
-        {
-            TdmLocalGlobal::SetInstance(nullptr);
-            LoginSettings::SetHooks({});
-            Global.reset();
-            Methods.reset();
-        }
-    };
+    using TLogin = TLookupsLogin;
 
+    // A new agency with the group types of the program.
     std::unique_ptr<TLogin> Login(TSqlEngine e)
     {
-        auto l = std::make_unique<TLogin>();
-        l->Agency = ++m_agency;
-        m_dbs.Exec(e, "insert into Agency (AgencyNo, Name) values (:A, 'Dialogs')", {{"A", l->Agency}});
+        auto l = std::make_unique<TLogin>(m_dbs, e, ++m_agency);
         int no = 0;
         for (const char *type : {"Invoice", "Payment", "Journal", "Receipt", "Sale", "Refund", "Both", "Eight",
                                  "Nine", "Branch", "G/L Branch", "Bank", "G/L Account"})
             Exec(e, *l, "insert into GroupType (GroupTypeNo, Agency_LinkNo, GroupType) values (:N, :A, :T)",
                  {{"N", ++no}, {"T", QString::fromLatin1(type)}});
-        l->Session = std::make_unique<TSetupSession>(m_dbs(e), l->Agency);
-        TKDVUserPermissions &p = l->Session->Database->KDVUserPermissions();
-        p.AllowBranchList = p.AllowGLBranchList = p.AllowBankList = QStringLiteral("*");
-        l->Methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(l->Session->Connection.get());
-        l->Global = std::make_unique<TdmLocalGlobal>(l->Session->Connection.get());
-        TdmLocalGlobal::SetInstance(l->Global.get());
-        LoginSettings::THooks hooks;
-        hooks.Settings = &l->Methods->dmGlobalSettings();
-        LoginSettings::SetHooks(hooks);
-        TGlobalLookupLists::Instance().Clear();
-        TGlobalDefaults::Instance().Clear();
         return l;
     }
     void Exec(TSqlEngine e, const TLogin &L, const QString &Sql, QVariantMap Params = {})
