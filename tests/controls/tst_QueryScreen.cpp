@@ -341,15 +341,16 @@ private slots:
         QTest::addColumn<bool>("secondDescending");
         QTest::addColumn<TLevels>("levels");
         QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("save");
         for (TSqlEngine e : TestDatabases::Engines()) {
             Row(e, "code descending") << true << 1 << true << 0 << false << TLevels{-1, 0, 0}
-                                      << QStringList{"C4", "C3", "C2", "C1"};
-            Row(e, "name, then code descending") << true << 2 << false << 1 << true << TLevels{2, -1, 0}
-                                                 << QStringList{"C3", "C2", "C1", "C4"};
+                                      << QStringList{"C4", "C3", "C2", "C1"} << false;
+            Row(e, "name, then code descending, kept") << true << 2 << false << 1 << true << TLevels{2, -1, 0}
+                                                       << QStringList{"C3", "C2", "C1", "C4"} << true;
             Row(e, "name descending, then item") << true << 2 << true << 3 << false << TLevels{-2, 3, 0}
-                                                 << QStringList{"C4", "C1", "C2", "C3"};
+                                                 << QStringList{"C4", "C1", "C2", "C3"} << false;
             Row(e, "cancel keeps the order") << false << 2 << true << 0 << false << TLevels{1, 0, 0}
-                                             << QStringList{"C1", "C2", "C3", "C4"};
+                                             << QStringList{"C1", "C2", "C3", "C4"} << true;
         }
     }
     void sortDialogAppliedAfterOK()
@@ -362,7 +363,9 @@ private slots:
         QFETCH(bool, secondDescending);
         QFETCH(TLevels, levels);
         QFETCH(QStringList, codes);
+        QFETCH(bool, save);
         auto dlg = AllItems(engine);
+        dlg->setObjectName(QStringLiteral("SortChosen") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             auto *form = qobject_cast<TPickSortByForm *>(QApplication::activeModalWidget());
@@ -375,12 +378,18 @@ private slots:
             (firstDescending ? form->Descending[0] : form->Ascending[0])->setChecked(true);
             form->ComboBox[1]->setCurrentIndex(second);
             (secondDescending ? form->Descending[1] : form->Ascending[1])->setChecked(true);
+            form->CheckBoxSaveSettings->setChecked(save);
             (ok ? form->BtnOK : form->BtnCancel)->click();
         });
         dlg->BtnSort->click();
         QVERIFY(seen);
         QCOMPARE(Levels(*dlg->QueryListView), levels);
         QCOMPARE(dlg->ColumnTexts(0), codes);
+        // Kept levels are the next screen's after Reset; a cancelled dialog keeps nothing.
+        TTestQueryDlg next(m_connection.get(), true);
+        next.setObjectName(dlg->objectName());
+        next.Reset(false);
+        QCOMPARE(Levels(*next.QueryListView), (ok && save ? levels : TLevels{0, 0, 0}));
     }
 
     // Levels kept for the screen come back with Reset and order the next query.
