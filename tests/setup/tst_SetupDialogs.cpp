@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The default-code dialog and the default groups dialogs, offscreen, over a two-tier
@@ -529,6 +530,50 @@ private slots:
         dlg.ComboBoxGroupType->setCurrentIndex(1);
         QVERIFY(dlg.UpdateButton->isEnabled());
         QVERIFY(!dlg.DeleteButton->isEnabled());
+    }
+
+    void shellActionPutsTheChosenName_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("edit");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "OK: the new group's name as stored, lists read again")) << e << true << "ABC";
+            QTest::newRow(qPrintable(n + "Cancel: the edit keeps its text")) << e << false << "before";
+        }
+    }
+    void shellActionPutsTheChosenName()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, ok);
+        QFETCH(QString, edit);
+        auto l = Login(engine);
+        TDMAppServerClient::SetProcessConnection(l->Session->Connection.get());
+        const auto unset = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        Exec(engine, *l, "insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, AppType_LinkNo) "
+                         "values (33, :A, 'DefaultCountryCode', '1', 1)");
+        QLineEdit target(QStringLiteral("before"));
+        bool seen = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dlg = qobject_cast<TfmAddModifyGroups *>(QApplication::activeModalWidget());
+            if (!dlg || seen)
+                return;
+            seen = true;
+            QVERIFY(!dlg->ComboBoxGroupType->isEnabled());
+            Add(*dlg, " abc ");
+            (ok ? dlg->Button1 : dlg->Button2)->click();
+        });
+        answer.start(20);
+        QVERIFY(TShellActions::Run(QStringLiteral("AddModifyDefaultGroup"), nullptr,
+                                   {{"GroupType", 6}, {"Edit", QVariant::fromValue<QObject *>(&target)}}));
+        answer.stop();
+        QVERIFY(seen);
+        QCOMPARE(target.text(), edit);
+        QCOMPARE(TGlobalDefaults::Instance().GroupNames(6), ok ? QStringList{"ABC"} : QStringList{});
+        QCOMPARE(Texts(engine, *l, "select Groups || '/' || GroupType_LinkNo from Groups where Agency_LinkNo=:A"),
+                 ok ? QStringLiteral("ABC/6") : QString());
     }
 
     void glAccountGroupsWithoutChartOfAccounts_data() { EngineRows(); }
