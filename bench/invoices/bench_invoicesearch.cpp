@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -483,9 +484,17 @@ class TRatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run> &Runs) override
     {
-        for (const Run &run : Runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        // With repetitions the median stands for the run.
+        for (const Run &run : Runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && !m_medians.count(run.run_name.str()))
                 m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_medians.insert(run.run_name.str());
+            }
+        }
         ConsoleReporter::ReportRuns(Runs);
     }
     void PrintRatios() const
@@ -503,6 +512,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 
 } // namespace
