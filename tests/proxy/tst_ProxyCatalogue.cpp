@@ -96,7 +96,8 @@ private slots:
         // A class's own methods are its remote surface, except the provider
         // steps a module declares for itself.
         const QHash<QString, QStringList> classInternal{
-            {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}}};
+            {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
+            {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)

@@ -6,13 +6,16 @@
 void TTransportDispatcher::Register(const QString &method, THandler handler, QList<int> inOutPositions)
 {
     QWriteLocker lock(&m_lock);
-    m_entries.insert(method, std::make_shared<const TEntry>(TEntry{std::move(handler), std::move(inOutPositions)}));
+    auto entry = std::make_shared<const TEntry>(TEntry{std::move(handler), std::move(inOutPositions)});
+    m_entries.insert(method, entry);
+    m_entriesUpper.insert(method.toUpper(), entry);
 }
 
 void TTransportDispatcher::Unregister(const QString &method)
 {
     QWriteLocker lock(&m_lock);
     m_entries.remove(method);
+    m_entriesUpper.remove(method.toUpper());
 }
 
 bool TTransportDispatcher::Contains(const QString &method) const
@@ -36,6 +39,8 @@ TTransportValue TTransportDispatcher::Dispatch(TTransportCallContext &context, T
     {
         QReadLocker lock(&m_lock);
         found = m_entries.value(context.Method());
+        if (!found)
+            found = m_entriesUpper.value(context.Method().toUpper());
     }
     if (!found)
         throw ETransportUnknownMethod(QStringLiteral("Unknown server method: %1").arg(context.Method()));

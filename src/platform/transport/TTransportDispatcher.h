@@ -30,7 +30,10 @@ public:
         QList<int> inOutPositions;
     };
 
-    // Replaces an earlier registration of the same name.
+    // Replaces an earlier registration of the same name. A call finds its
+    // method whatever the letter case of the name: client modules spell their
+    // server class either way ("TDMServerActivity.GetRecords" reaches
+    // "TdmServerActivity.GetRecords").
     void Register(const QString &method, THandler handler, QList<int> inOutPositions = {});
     void Unregister(const QString &method);
     bool Contains(const QString &method) const;
@@ -46,4 +49,6 @@ private:
     mutable QReadWriteLock m_lock;
     // Shared, so a call takes its entry without copying the handler.
     QHash<QString, std::shared_ptr<const TEntry>> m_entries;
+    // The same entries by upper-cased name, for calls spelled otherwise.
+    QHash<QString, std::shared_ptr<const TEntry>> m_entriesUpper;
 };
