@@ -238,6 +238,22 @@ private slots:
                                    "(32, 33) order by FieldNo"),
                  QStringLiteral("20,44"));
 
+        // The shell's own way of running the dialog.
+        auto shell = Login(engine);
+        QStringList ran;
+        LoginSettingsHooks::Install(&shell->Methods->dmGlobalSettings(), false, [&](QDialog &D) {
+            ran << D.objectName();
+            auto &codes = static_cast<TDefaultCodeForm &>(D);
+            codes.EditCountryCode->setText("1");
+            codes.EditAreaCode->setText("514");
+            return int(QDialog::Accepted);
+        });
+        LoginSettings::LoadGlobalSettings(false, false);
+        QCOMPARE(ran, QStringList{"DefaultCodeForm"});
+        QCOMPARE(Texts(engine, *shell, "select FieldStrValue from Vesko_Settings where Agency_LinkNo=:A and FieldNo in "
+                                       "(32, 33) order by FieldNo"),
+                 QStringLiteral("514,1"));
+
         // Unattended: no dialog at all.
         auto other = Login(engine);
         LoginSettingsHooks::Install(&other->Methods->dmGlobalSettings(), true);

@@ -8,13 +8,13 @@
 
 namespace LoginSettingsHooks
 {
-void Install(TDMLocalGlobalSettings *Settings, bool Unattended)
+void Install(TDMLocalGlobalSettings *Settings, bool Unattended, std::function<int(QDialog &Dialog)> ExecDialog)
 {
     LoginSettings::THooks hooks;
     hooks.Settings = Settings;
     if (!Unattended)
-        hooks.PromptDefaultCodes = [](QString &CountryCode, QString &AreaCode) {
-            TDefaultCodeForm::Execute(CountryCode, AreaCode);
+        hooks.PromptDefaultCodes = [ExecDialog](QString &CountryCode, QString &AreaCode) {
+            TDefaultCodeForm::Execute(CountryCode, AreaCode, ExecDialog);
         };
     hooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
     hooks.SetCurrentPrinter = [](const QString &PrinterName) {

@@ -112,10 +112,11 @@ void TDefaultCodeForm::reject()
     TfmBaseKDVDlg::reject();
 }
 
-bool TDefaultCodeForm::Execute(QString &CountryCode, QString &AreaCode)
+bool TDefaultCodeForm::Execute(QString &CountryCode, QString &AreaCode,
+                               const std::function<int(QDialog &Dialog)> &ExecDialog)
 {
     TDefaultCodeForm dlg(TKDVWindowList::Instance().MainWindow());
-    if (dlg.exec() != QDialog::Accepted)
+    if ((ExecDialog ? ExecDialog(dlg) : dlg.exec()) != QDialog::Accepted)
         return false;
     CountryCode = dlg.EditCountryCode->text();
     AreaCode = dlg.EditAreaCode->text();

@@ -34,10 +34,12 @@ public:
     // "Exit <program name>?"
     static QString ExitQuestion();
 
-    // Shows the dialog modally over the main window with the current codes. OK: the codes
+    // Shows the dialog modally over the main window with the current codes, through
+    // ExecDialog when given (the shell's way of running its login dialogs). OK: the codes
     // entered come back and the result is true. False when the user left the program;
     // the codes are then left as they were.
-    static bool Execute(QString &CountryCode, QString &AreaCode);
+    static bool Execute(QString &CountryCode, QString &AreaCode,
+                        const std::function<int(QDialog &Dialog)> &ExecDialog = {});
 
 public slots:
     void BtnOKClick();
