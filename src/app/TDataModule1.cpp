@@ -28,13 +28,13 @@
 #include "platform/Exception.h"
 #include "setup/client/LoginSettings.h"
 #include "setup/client/TdmLocalGlobal.h"
+#include "setup/ui/LoginSettingsHooks.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QRegularExpression>
-#include <QPrinterInfo>
 
 #include <cstdlib>
 
@@ -417,10 +417,9 @@ void TDataModule1::AfterLoginChecks(bool ReLogin)
         LoadUserProfile();
 
         Log(QStringLiteral("Reading Global Settings"));
-        LoginSettings::THooks hooks;
-        hooks.Settings = &m_appMethods->dmGlobalSettings();
-        hooks.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
-        LoginSettings::SetHooks(hooks);
+        // An agency without a default country code is asked for one, unless unattended.
+        LoginSettingsHooks::Install(&m_appMethods->dmGlobalSettings(), v.BatchMode,
+                                    [](QDialog &Dialog) { return Prompts().Exec(Dialog); });
         LoginSettings::LoadGlobalSettings(true, true);
         v.AgencyName = TGlobalDefaults::Instance().Title1;
         v.TrackVoidPayments = TGlobalDefaults::Instance().TrackVoidPay || m_permissions->AlwaysTrackVoidPay;

@@ -94,6 +94,8 @@ private slots:
             m_fixtures[e] = std::make_unique<TLoginFixture>(e, QStringLiteral("RECONNECT"));
             TLoginFixture &f = *m_fixtures[e];
             f.SetSetting(39, QStringLiteral("1"));
+            // The agency has its default country code: the login asks for none.
+            f.SetSetting(33, QStringLiteral("1"));
             TThreeTierServer::AddUser(f, kUser, kPassword, 1);
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
             // The embedded engine lets one process at a time open the file.

@@ -118,6 +118,8 @@ private slots:
             // Passwords last 30 days.
             f.SetSetting(51, QStringLiteral("30"));
             f.SetSetting(39, QStringLiteral("1"));
+            // The agency has its default country code: the login asks for none.
+            f.SetSetting(33, QStringLiteral("1"));
         }
     }
 
