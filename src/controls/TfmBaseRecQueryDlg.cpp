@@ -1,5 +1,7 @@
 #include "controls/TfmBaseRecQueryDlg.h"
 
+#include "framework/client/TGlobalDefaults.h"
+
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
 #include "controls/ListViewSortSettings.h"
@@ -198,8 +200,8 @@ QAction *TfmBaseRecQueryDlg::AddNewMenuItem(const QString &Caption)
 
 QString &TfmBaseRecQueryDlg::ExportDelimiter()
 {
-    static QString value = QStringLiteral("\t");
-    return value;
+    // The agency's delimiter, read at login.
+    return TGlobalDefaults::Instance().DelimChar;
 }
 
 QString TfmBaseRecQueryDlg::ColumnSettingsKey() const

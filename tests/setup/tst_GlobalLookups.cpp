@@ -176,6 +176,25 @@ private slots:
         QCOMPARE(d.AllowClientUnapp, clientUnapp);
     }
 
+    void exportDelimiterFollowsTheAgency_data() { EngineRows(); }
+    void exportDelimiterFollowsTheAgency()
+    {
+        QFETCH(TSqlEngine, engine);
+        LoginSettings::Hooks().PromptDefaultCodes = [](QString &, QString &) {};
+        {
+            auto l = Login(engine, QStringLiteral("*"));
+            Setting(engine, *l, 33, "1");
+            Setting(engine, *l, 31, "|");
+            LoginSettings::LoadGlobalSettings(true, true);
+            QCOMPARE(TGlobalDefaults::Instance().DelimChar, QStringLiteral("|"));
+        }
+        // An agency without one gets a tab, not the last agency's value.
+        auto l = Login(engine, QStringLiteral("*"));
+        Setting(engine, *l, 33, "1");
+        LoginSettings::LoadGlobalSettings(true, true);
+        QCOMPARE(TGlobalDefaults::Instance().DelimChar, QStringLiteral("\t"));
+    }
+
     void groupNameLists_data() { EngineRows(); }
     void groupNameLists()
     {

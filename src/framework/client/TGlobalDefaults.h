@@ -24,7 +24,8 @@ public:
     int Tax1Rate = 0, Tax2Rate = 0, Tax3Rate = 0, Tax4Rate = 0;
     bool Tax1ChargeGST = false, Tax2ChargeGST = false, Tax3ChargeGST = false, Tax4ChargeGST = false;
     int GSTRate = 0, QSTRate = 0, COMMRate = 0;
-    QString DelimChar = QStringLiteral(",");
+    // Mail-merge and export delimiter; a tab when the agency set none.
+    QString DelimChar = QStringLiteral("\t");
     QString DefaultCurrencyCode;
     QString DefaultCountryCode, DefaultAreaCode;
     // -1 when the agency has none.

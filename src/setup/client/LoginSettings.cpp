@@ -118,8 +118,8 @@ void LoadGlobalSettings(bool ReadPrinters, bool ReadGroups)
     d.GSTRate = integer(22);
     d.QSTRate = integer(23);
     d.COMMRate = integer(24);
-    if (const QString delim = get(31); !delim.isEmpty())
-        d.DelimChar = delim;
+    const QString delim = get(31);
+    d.DelimChar = delim.isEmpty() ? QStringLiteral("\t") : delim;
     d.DefaultCurrencyCode = get(34).trimmed().left(3);
     d.DefaultCountryCode = get(33).trimmed();
     d.DefaultAreaCode = get(32).trimmed();
