@@ -97,7 +97,8 @@ private slots:
         // steps a module declares for itself.
         const QHash<QString, QStringList> classInternal{
             {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
-            {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}}};
+            {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
+            {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)

@@ -26,7 +26,9 @@ void TdmServerNewGLSetup::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(FieldDefs);
     // The one row carrying the levels is never written itself.
     FieldDefs.Flags = TVeskoDatasetFlagsSet{};
-    const TVeskoDatasetFlagsSet updateOnly{tdfUpdate};
+    // Rows added or removed on the client are taken and ignored (not refused
+    // on their way in): only changed accounts are written.
+    const TVeskoDatasetFlagsSet updateOnly{tdfInsert, tdfUpdate, tdfDelete};
     // Setup rows are changed only: a new or removed row saves nothing.
     auto onlyModified = [this](TVeskoFieldDefs &Level, const char *NumberField, std::vector<TSetupField> Fields) {
         // No generated statements: the module's one update writes each account.
