@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -437,6 +438,38 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("Please select a folder")});
         QCOMPARE(result, int(QDialog::Rejected)); // still open after OK; closed by the test
         d.ButonNewFolder->click(); // nothing without a folder
+    }
+
+    void viewerTools_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("select copies the text") << int(TPdfViewer::TMode::Select);
+        QTest::newRow("snapshot copies the picture") << int(TPdfViewer::TMode::Snapshot);
+        QTest::newRow("highlight marks the page") << int(TPdfViewer::TMode::Highlight);
+        QTest::newRow("hand only scrolls") << int(TPdfViewer::TMode::Hand);
+    }
+    // A drag over the top left of the page, where its text is.
+    void viewerTools()
+    {
+        QFETCH(int, mode);
+        const auto m = TPdfViewer::TMode(mode);
+        TPdfViewer v;
+        v.resize(600, 800);
+        v.show();
+        QVERIFY(v.LoadFromFile(Pdf(1)));
+        v.SetZoom(100);
+        QApplication::clipboard()->clear();
+        v.SetMode(m);
+        QWidget *page = v.widget();
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(1, 1));
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), page->mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+            Qt::LeftButton, {});
+        QApplication::sendEvent(page, &move);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(300, 200));
+        const QClipboard *clip = QApplication::clipboard();
+        QCOMPARE(clip->text().contains(QStringLiteral("Page 1")), m == TPdfViewer::TMode::Select);
+        QCOMPARE(!clip->image().isNull(), m == TPdfViewer::TMode::Snapshot);
+        QCOMPARE(v.Highlights().size(), m == TPdfViewer::TMode::Highlight ? 1 : 0);
     }
 
     void emailDialogChoices()
