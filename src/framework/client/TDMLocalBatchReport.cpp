@@ -64,19 +64,23 @@ void TDMLocalBatchReport::LoadBatchReport(qint64 BatchNo, std::unique_ptr<TBatch
         BRep->Name = main.FieldByName(QStringLiteral("Name"))->AsString();
         BRep->Description = main.FieldByName(QStringLiteral("Description"))->AsString();
     }
+    ReadReports(*m_dialogCDS, *m_controlCDS, *BRep);
+}
+
+void TDMLocalBatchReport::ReadReports(TClientDataSet &DialogCDS, TClientDataSet &ControlCDS, TBatchRep &BRep)
+{
     // The reports in their place in the batch.
     std::vector<std::pair<int, TClientDataSet::TBookmark>> order;
-    for (m_dialogCDS->First(); !m_dialogCDS->Eof(); m_dialogCDS->Next())
-        order.emplace_back(m_dialogCDS->FieldByName(QStringLiteral("IndexNo"))->AsInteger(),
-                           m_dialogCDS->GetBookmark());
+    for (DialogCDS.First(); !DialogCDS.Eof(); DialogCDS.Next())
+        order.emplace_back(DialogCDS.FieldByName(QStringLiteral("IndexNo"))->AsInteger(), DialogCDS.GetBookmark());
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[index, mark] : order) {
         Q_UNUSED(index);
-        m_dialogCDS->GotoBookmark(mark);
-        BRep->ReportList.AddReport(m_dialogCDS->FieldByName(QStringLiteral("Title"))->AsString(),
-                                   m_dialogCDS->FieldByName(QStringLiteral("Description"))->AsString(),
-                                   m_dialogCDS->FieldByName(QStringLiteral("DialogId"))->AsInteger(),
-                                   TDMLocalSavedDialog::LoadFieldList(*m_controlCDS));
+        DialogCDS.GotoBookmark(mark);
+        BRep.ReportList.AddReport(DialogCDS.FieldByName(QStringLiteral("Title"))->AsString(),
+                                  DialogCDS.FieldByName(QStringLiteral("Description"))->AsString(),
+                                  DialogCDS.FieldByName(QStringLiteral("DialogId"))->AsInteger(),
+                                  TDMLocalSavedDialog::LoadFieldList(ControlCDS));
     }
 }
 
@@ -95,21 +99,27 @@ void TDMLocalBatchReport::SaveBatchReport(qint64 &BatchNo, const TBatchRep &BRep
     main.FieldByName(QStringLiteral("Name"))->SetAsString(BRep.Name);
     main.FieldByName(QStringLiteral("Description"))->SetAsString(BRep.Description);
     main.Post();
-    while (m_dialogCDS->RecordCount() > 0) {
-        m_dialogCDS->First();
-        m_dialogCDS->Delete();
+    WriteReports(*m_dialogCDS, *m_controlCDS, BatchNo, BRep, [this] { return qint64(RecNoIndex()); });
+    SaveBatchReports();
+    LoadBatchReports();
+}
+
+void TDMLocalBatchReport::WriteReports(TClientDataSet &DialogCDS, TClientDataSet &ControlCDS, qint64 BatchNo,
+                                       const TBatchRep &BRep, const std::function<qint64()> &NextDialogNo)
+{
+    while (DialogCDS.RecordCount() > 0) {
+        DialogCDS.First();
+        DialogCDS.Delete();
     }
     for (int i = 0; i < BRep.ReportList.Count(); ++i) {
         const TBatchRepReport &r = BRep.ReportList.Items(i);
-        const qint64 dialogNo = RecNoIndex();
-        TDMLocalSavedDialog::InsertDialog(*m_dialogCDS, dialogNo, BatchNo, r.ReportTag, i, r.Title, r.Description,
+        const qint64 dialogNo = NextDialogNo();
+        TDMLocalSavedDialog::InsertDialog(DialogCDS, dialogNo, BatchNo, r.ReportTag, i, r.Title, r.Description,
                                           QString(), false);
         for (const TBatchRepField &f : *r.FieldList)
-            TDMLocalSavedDialog::InsertControl(*m_controlCDS, dialogNo, f.FieldName, f.FieldTag, f.TxtVal,
+            TDMLocalSavedDialog::InsertControl(ControlCDS, dialogNo, f.FieldName, f.FieldTag, f.TxtVal,
                                                double(f.NumVal));
     }
-    SaveBatchReports();
-    LoadBatchReports();
 }
 
 void TDMLocalBatchReport::DeleteBatchReport(qint64 BatchNo)

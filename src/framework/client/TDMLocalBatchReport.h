@@ -3,6 +3,7 @@
 #include "framework/client/TBatchRep.h"
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 
+#include <functional>
 #include <memory>
 
 class TClientDataSet;
@@ -29,6 +30,14 @@ public:
     // stored and its number returned in BatchNo. The batches are reloaded.
     void SaveBatchReport(qint64 &BatchNo, const TBatchRep &BRep);
     void DeleteBatchReport(qint64 BatchNo);
+
+    // The reports of the current batch (DialogCDS with its ControlCDS) added
+    // to BRep in their order.
+    static void ReadReports(TClientDataSet &DialogCDS, TClientDataSet &ControlCDS, TBatchRep &BRep);
+    // Replaces the current batch's reports by BRep's, each numbered by
+    // NextDialogNo (a provisional key).
+    static void WriteReports(TClientDataSet &DialogCDS, TClientDataSet &ControlCDS, qint64 BatchNo, const TBatchRep &BRep,
+                             const std::function<qint64()> &NextDialogNo);
 
 private:
     void BindNested();

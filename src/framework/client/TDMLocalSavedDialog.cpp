@@ -80,14 +80,18 @@ void TDMLocalSavedDialog::BuildDialogList(int DialogId, const QString &UserName,
                                           QList<TSavedDialogListEntry> &DialogList)
 {
     LoadDialogs(DialogId, UserName);
+    FillDialogList(*MainQueryDataset(), DialogList);
+}
+
+void TDMLocalSavedDialog::FillDialogList(TClientDataSet &DialogCDS, QList<TSavedDialogListEntry> &DialogList)
+{
     DialogList.clear();
     DialogList.append({QStringLiteral("<default>"), 0});
-    TClientDataSet &main = *MainQueryDataset();
     // Settings of all users (no login name) first.
-    main.SetIndexFieldNames(QStringLiteral("LoginName"));
-    for (main.First(); !main.Eof(); main.Next())
-        DialogList.append({main.FieldByName(QStringLiteral("Title"))->AsString(),
-                           main.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt()});
+    DialogCDS.SetIndexFieldNames(QStringLiteral("LoginName"));
+    for (DialogCDS.First(); !DialogCDS.Eof(); DialogCDS.Next())
+        DialogList.append({DialogCDS.FieldByName(QStringLiteral("Title"))->AsString(),
+                           DialogCDS.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt()});
 }
 
 void TDMLocalSavedDialog::LoadDialog(int DialogId, qint64 &DialogNo, QString &UserName, QString &DialogTitle,
@@ -109,21 +113,8 @@ void TDMLocalSavedDialog::SaveDialog(int DialogId, qint64 &DialogNo, const QStri
                                      const TBatchRepFieldList &FList, const QString &DialogTitle, bool IsDefault)
 {
     TClientDataSet &main = *MainQueryDataset();
-    if (IsDefault) {
-        // Only the owner's earlier default gives up its mark: a user's new
-        // default leaves the all-user default alone, and the other way round.
-        const QString owner = Upper(UserName);
-        for (main.First(); !main.Eof(); main.Next()) {
-            if (main.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt() == DialogNo ||
-                main.FieldByName(QStringLiteral("DialogId"))->AsInteger() != DialogId ||
-                main.FieldByName(QStringLiteral("IsDefault"))->AsString() != QLatin1String("Y") ||
-                Upper(main.FieldByName(QStringLiteral("LoginName"))->AsString()) != owner)
-                continue;
-            main.Edit();
-            main.FieldByName(QStringLiteral("IsDefault"))->SetAsString(QStringLiteral("N"));
-            main.Post();
-        }
-    }
+    if (IsDefault)
+        GiveUpOwnerDefault(main, DialogId, DialogNo, UserName);
     if (DialogNo < 0) {
         DialogNo = GetNewRecNo();
         InsertDialog(main, DialogNo, -1, DialogId, 0, DialogTitle, QString(), UserName, IsDefault);
@@ -148,6 +139,24 @@ void TDMLocalSavedDialog::DeleteDialog(qint64 DialogNo)
         throw Exception(QStringLiteral("Error Message"));
     MainQueryDataset()->Delete();
     SaveDialogs();
+}
+
+void TDMLocalSavedDialog::GiveUpOwnerDefault(TClientDataSet &DialogCDS, int DialogId, qint64 DialogNo,
+                                             const QString &Owner)
+{
+    // Only the owner's earlier default gives up its mark: a user's new
+    // default leaves the all-user default alone, and the other way round.
+    const QString owner = Upper(Owner);
+    for (DialogCDS.First(); !DialogCDS.Eof(); DialogCDS.Next()) {
+        if (DialogCDS.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt() == DialogNo ||
+            DialogCDS.FieldByName(QStringLiteral("DialogId"))->AsInteger() != DialogId ||
+            DialogCDS.FieldByName(QStringLiteral("IsDefault"))->AsString() != QLatin1String("Y") ||
+            Upper(DialogCDS.FieldByName(QStringLiteral("LoginName"))->AsString()) != owner)
+            continue;
+        DialogCDS.Edit();
+        DialogCDS.FieldByName(QStringLiteral("IsDefault"))->SetAsString(QStringLiteral("N"));
+        DialogCDS.Post();
+    }
 }
 
 void TDMLocalSavedDialog::InsertDialog(TClientDataSet &DialogCDS, qint64 DialogNo, qint64 BatchNo, int DialogId,

@@ -54,6 +54,12 @@ public:
     // default of DialogId: the user's own first, else the one for all users.
     bool LocateDialog(qint64 DialogNo, int DialogId, const QString &UserName);
 
+    // Takes the default mark from Owner's earlier defaults of DialogId (an
+    // empty Owner: all users'), except from the setting DialogNo.
+    static void GiveUpOwnerDefault(TClientDataSet &DialogCDS, int DialogId, qint64 DialogNo, const QString &Owner);
+    // "<default>" (number 0), then each setting's title, all-user settings first.
+    static void FillDialogList(TClientDataSet &DialogCDS, QList<TSavedDialogListEntry> &DialogList);
+
     static void InsertDialog(TClientDataSet &DialogCDS, qint64 DialogNo, qint64 BatchNo, int DialogId, int IndexNo,
                              const QString &Title, const QString &Description, const QString &UserName, bool IsDefault);
     static void InsertControl(TClientDataSet &ControlCDS, qint64 DialogNo, const QString &ControlName, int ControlId,

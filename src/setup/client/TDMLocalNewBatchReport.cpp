@@ -1,7 +1,7 @@
 #include "setup/client/TDMLocalNewBatchReport.h"
 
 #include "framework/client/ClientModuleRegistration.h"
-#include "framework/client/TDMLocalSavedDialog.h"
+#include "framework/client/TDMLocalBatchReport.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -57,11 +57,7 @@ void TDMLocalNewBatchReport::LoadBatchReport(qint64 BatchNo, std::unique_ptr<TBa
         BRep->Name = main.FieldByName(QStringLiteral("Name"))->AsString();
         BRep->Description = main.FieldByName(QStringLiteral("Description"))->AsString();
     }
-    for (m_dialogCDS->First(); !m_dialogCDS->Eof(); m_dialogCDS->Next())
-        BRep->ReportList.AddReport(m_dialogCDS->FieldByName(QStringLiteral("Title"))->AsString(),
-                                   m_dialogCDS->FieldByName(QStringLiteral("Description"))->AsString(),
-                                   m_dialogCDS->FieldByName(QStringLiteral("DialogId"))->AsInteger(),
-                                   TDMLocalSavedDialog::LoadFieldList(*m_controlCDS));
+    TDMLocalBatchReport::ReadReports(*m_dialogCDS, *m_controlCDS, *BRep);
 }
 
 void TDMLocalNewBatchReport::SaveBatchReport(qint64 &BatchNo, const TBatchRep &BRep)
@@ -79,19 +75,8 @@ void TDMLocalNewBatchReport::SaveBatchReport(qint64 &BatchNo, const TBatchRep &B
     main.FieldByName(QStringLiteral("Name"))->SetAsString(BRep.Name);
     main.FieldByName(QStringLiteral("Description"))->SetAsString(BRep.Description);
     main.Post();
-    while (m_dialogCDS->RecordCount() > 0) {
-        m_dialogCDS->First();
-        m_dialogCDS->Delete();
-    }
-    for (int i = 0; i < BRep.ReportList.Count(); ++i) {
-        const TBatchRepReport &r = BRep.ReportList.Items(i);
-        const qint64 dialogNo = RecNoIndex();
-        TDMLocalSavedDialog::InsertDialog(*m_dialogCDS, dialogNo, BatchNo, r.ReportTag, i, r.Title, r.Description,
-                                          QString(), false);
-        for (const TBatchRepField &f : *r.FieldList)
-            TDMLocalSavedDialog::InsertControl(*m_controlCDS, dialogNo, f.FieldName, f.FieldTag, f.TxtVal,
-                                               double(f.NumVal));
-    }
+    TDMLocalBatchReport::WriteReports(*m_dialogCDS, *m_controlCDS, BatchNo, BRep,
+                                      [this] { return qint64(RecNoIndex()); });
     SaveBatchReports();
     LoadBatchReports();
 }

@@ -68,14 +68,7 @@ void TDMLocalNewSavedDialog::BuildDialogList(int DialogId, const QString &UserNa
                                              QList<TSavedDialogListEntry> &DialogList)
 {
     LoadDialogs(DialogId, UserName);
-    DialogList.clear();
-    DialogList.append({QStringLiteral("<default>"), 0});
-    TClientDataSet &main = *MainQueryDataset();
-    // Settings of all users (no login name) first.
-    main.SetIndexFieldNames(QStringLiteral("LoginName"));
-    for (main.First(); !main.Eof(); main.Next())
-        DialogList.append({main.FieldByName(QStringLiteral("Title"))->AsString(),
-                           main.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt()});
+    TDMLocalSavedDialog::FillDialogList(*MainQueryDataset(), DialogList);
 }
 
 void TDMLocalNewSavedDialog::LoadDialog(int DialogId, qint64 &DialogNo, QString &UserName, QString &DialogTitle,
@@ -97,21 +90,8 @@ void TDMLocalNewSavedDialog::SaveDialog(int DialogId, qint64 &DialogNo, const QS
                                         const TBatchRepFieldList &FList, const QString &DialogTitle, bool IsDefault)
 {
     TClientDataSet &main = *MainQueryDataset();
-    if (IsDefault) {
-        // Only the owner's earlier default gives up its mark: a user's new
-        // default leaves the all-users default alone, and the other way round.
-        const QString owner = UserName.toUpper();
-        for (main.First(); !main.Eof(); main.Next()) {
-            if (main.FieldByName(QStringLiteral("DialogNo"))->AsLargeInt() == DialogNo ||
-                main.FieldByName(QStringLiteral("DialogId"))->AsInteger() != DialogId ||
-                main.FieldByName(QStringLiteral("IsDefault"))->AsString() != QLatin1String("Y") ||
-                main.FieldByName(QStringLiteral("LoginName"))->AsString().toUpper() != owner)
-                continue;
-            main.Edit();
-            main.FieldByName(QStringLiteral("IsDefault"))->SetAsString(QStringLiteral("N"));
-            main.Post();
-        }
-    }
+    if (IsDefault)
+        TDMLocalSavedDialog::GiveUpOwnerDefault(main, DialogId, DialogNo, UserName);
     if (DialogNo >= 0) {
         if (!FindDialog(DialogNo, -1, UserName))
             throw Exception(QStringLiteral("Record Not Found, DialogNo=%1").arg(DialogNo));
