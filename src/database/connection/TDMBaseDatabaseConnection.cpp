@@ -253,7 +253,18 @@ bool TDMBaseDatabaseConnection::GetTransactionActive()
 
 void TDMBaseDatabaseConnection::DoStartTransaction()
 {
-    Guarded([&] { WriteTransaction(); });
+    const TSqlIsolation isolation = m_nextIsolation;
+    m_nextIsolation = TSqlIsolation::ReadCommitted;
+    Guarded([&] {
+        if (m_writeTransaction && !m_writeTransaction->IsActive())
+            m_writeTransaction->SetIsolation(isolation);
+        else if (!m_writeTransaction) {
+            TSqlTransactionOptions options = TSqlTransactionOptions::ReadWrite();
+            options.Isolation = isolation;
+            m_writeTransaction = m_connection->StartTransaction(options);
+        }
+        WriteTransaction();
+    });
     m_transactionActive = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/connection/TDatabaseInfo.h"
 #include "database/connection/VeskoDatabaseExceptions.h"
+#include "platform/sql/SqlTypes.h"
 
 #include <QList>
 #include <QPair>
@@ -67,6 +68,9 @@ public:
     void TestConnection(int MaxRetries);
 
     virtual void StartDBTransaction(bool AllowNested);
+    // The isolation of the next outermost transaction StartDBTransaction
+    // begins; back to read committed once it has begun.
+    void SetNextTransactionIsolation(TSqlIsolation Isolation) { m_nextIsolation = Isolation; }
     void CommitDBTransaction();
     void RollbackDBTransaction();
 
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<TSqlConnection> m_connection;
     std::unique_ptr<TSqlTransaction> m_readTransaction;
     std::unique_ptr<TSqlTransaction> m_writeTransaction;
+    TSqlIsolation m_nextIsolation = TSqlIsolation::ReadCommitted;
     std::unique_ptr<TSqlStatement> m_readOnlyQuery;
     std::unique_ptr<TSqlStatement> m_testQuery;
 };

@@ -316,14 +316,17 @@ int TBaseDatabaseDataModule::GetDBODSVersion()
 
 // ---- transactions ----
 
-void TBaseDatabaseDataModule::StartDBTransaction(bool AllowNested, const QString &Name)
+void TBaseDatabaseDataModule::StartDBTransaction(bool AllowNested, const QString &Name, TSqlIsolation Isolation)
 {
     TDMBaseDatabaseConnection &m = HeldConnection();
     if (!Name.isEmpty() && m.NestedTransactionCount() == 0)
         m_databaseConnectionPoolMember->SetAction(Name, m_appUserName);
+    if (m.NestedTransactionCount() == 0)
+        m.SetNextTransactionIsolation(Isolation);
     try {
         m.StartDBTransaction(AllowNested);
     } catch (const std::exception &e) {
+        m.SetNextTransactionIsolation(TSqlIsolation::ReadCommitted);
         if (!Name.isEmpty())
             LogMessage(Name + QStringLiteral(" StartDBTransaction Error: ") + What(e), 2);
         throw;

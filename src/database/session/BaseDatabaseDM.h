@@ -112,7 +112,9 @@ public:
     // Transactions of the held connection; they nest, and the outermost
     // commit decides (a rollback inside turns it into a rollback). Name is
     // the operation, kept in the pool's bookkeeping and in error lines.
-    void StartDBTransaction(bool AllowNested, const QString &Name = QString());
+    // Isolation applies when this start begins the outermost transaction.
+    void StartDBTransaction(bool AllowNested, const QString &Name = QString(),
+                            TSqlIsolation Isolation = TSqlIsolation::ReadCommitted);
     void CommitDBTransaction();
     void RollbackDBTransaction();
     bool InTransaction() const;

@@ -192,11 +192,11 @@ bool TdmBaseDataSnap::LogKeeps(int Priority)
     return DebugLog().Keeps(Priority);
 }
 
-void TdmBaseDataSnap::StartDBTransaction(const QString &Action)
+void TdmBaseDataSnap::StartDBTransaction(const QString &Action, TSqlIsolation Isolation)
 {
     GrabDatabaseConnection(Action);
     try {
-        DatabaseDM().StartDBTransaction(true, Action);
+        DatabaseDM().StartDBTransaction(true, Action, Isolation);
     } catch (...) {
         ReleaseDatabaseConnection(Action);
         throw;

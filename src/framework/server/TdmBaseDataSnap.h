@@ -4,6 +4,7 @@
 #include "framework/server/ServerQueryExceptions.h"
 #include "framework/server/TModuleQuery.h"
 #include "framework/server/TQueryStatusCallback.h"
+#include "platform/sql/SqlTypes.h"
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -122,7 +123,7 @@ public:
 
     // Transactions: each write operation runs in the session's read-write
     // transaction named after it.
-    void StartDBTransaction(const QString &Action);
+    void StartDBTransaction(const QString &Action, TSqlIsolation Isolation = TSqlIsolation::ReadCommitted);
     void CommitDBTransaction(const QString &Action);
     void RollbackDBTransaction(const QString &Action);
 

@@ -85,6 +85,13 @@ void TSqlTransaction::Start()
         m_active = true;)
 }
 
+void TSqlTransaction::SetIsolation(TSqlIsolation Isolation)
+{
+    if (m_active && Isolation != m_options.Isolation)
+        throw ESqlError(QStringLiteral("Transaction already started"));
+    m_options.Isolation = Isolation;
+}
+
 void TSqlTransaction::SetPendingWork(std::function<void()> work)
 {
     m_pendingWork = std::move(work);

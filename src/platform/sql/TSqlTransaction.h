@@ -28,6 +28,8 @@ public:
     TSqlConnection &Connection() const;
     const TSqlTransactionOptions &Options() const { return m_options; }
     bool IsActive() const { return m_active; }
+    // Takes effect at the next Start(); refused while active.
+    void SetIsolation(TSqlIsolation Isolation);
 
     void Start();
     void Commit();
