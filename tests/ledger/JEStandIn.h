@@ -50,8 +50,8 @@ public:
         lines->Add(QStringLiteral("GL_LinkNo"), ftInteger);
         lines->AddString(QStringLiteral("GLName"), 80);
         lines->Add(QStringLiteral("branch_LinkNo"), ftInteger);
-        lines->Add(QStringLiteral("debitAmount"), ftCurrency);
-        lines->Add(QStringLiteral("creditAmount"), ftCurrency);
+        lines->Add(QStringLiteral("debitAmount"), ftLargeint);
+        lines->Add(QStringLiteral("creditAmount"), ftLargeint);
         lines->AddString(QStringLiteral("remarks"), 80);
         lines->AddString(QStringLiteral("JEDtlGroup"), 128);
     }
@@ -80,7 +80,7 @@ public:
                                "remarks varchar(512), postedByBranch varchar(1), paymentNo bigint, payableNo bigint)"),
                 QStringLiteral("create table SI_JEDTL (JEDetailNo bigint not null primary key, Agency_LinkNo bigint not null, "
                                "JERecord_LinkNo bigint not null, indexNo integer, GL_LinkNo integer, GLName varchar(80), "
-                               "branch_LinkNo integer, debitAmount numeric(18,2), creditAmount numeric(18,2), "
+                               "branch_LinkNo integer, debitAmount bigint, creditAmount bigint, "
                                "remarks varchar(80), JEDtlGroup varchar(128))")};
     }
     static void Register()

@@ -26,7 +26,7 @@ class tst_NewJE : public QObject
     {
         return QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(": ") + QLatin1String(Case))) << e;
     }
-    static QVariant Value(TField *Field) { return Field->IsNull() ? QVariant() : QVariant(Field->AsCurrency()); }
+    static QVariant Value(TField *Field) { return Field->IsNull() ? QVariant() : QVariant(Field->AsLargeInt()); }
 
 private slots:
     void initTestCase()
@@ -43,10 +43,10 @@ private slots:
                 << QStringLiteral("insert into SI_JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, code, creationDate, "
                                   "remarks, postedByBranch) values (9001, 1, 1, 'DEP', '2026-01-15', 'Deposit', 'N')")
                 << QStringLiteral("insert into SI_JEDTL (JEDetailNo, Agency_LinkNo, JERecord_LinkNo, indexNo, GL_LinkNo, "
-                                  "GLName, debitAmount, remarks) values (9002, 1, 9001, 1, 1010, 'Bank', 4.00, 'in')")
+                                  "GLName, debitAmount, remarks) values (9002, 1, 9001, 1, 1010, 'Bank', 400, 'in')")
                 << QStringLiteral("insert into SI_JEDTL (JEDetailNo, Agency_LinkNo, JERecord_LinkNo, indexNo, GL_LinkNo, "
                                   "GLName, branch_LinkNo, creditAmount, JEDtlGroup) values "
-                                  "(9003, 1, 9001, 2, 4010, 'Sales', 2, 4.00, 'G')");
+                                  "(9003, 1, 9001, 2, 4010, 'Sales', 2, 400, 'G')");
             ExecStandIn(*m_dbs[int(e)], sql);
         }
     }
@@ -238,7 +238,7 @@ private slots:
         for (lines.First(); !lines.Eof(); lines.Next()) {
             auto amount = [&](const char *name) {
                 TField *f = lines.FieldByName(QString::fromLatin1(name));
-                return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency());
+                return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsLargeInt());
             };
             TField *branch = lines.FieldByName(QStringLiteral("branch_LinkNo"));
             QString line = lines.FieldByName(QStringLiteral("GL_LinkNo"))->AsString() + QStringLiteral(" D") +
@@ -267,7 +267,7 @@ private slots:
             QCOMPARE(reload->LoadJE(key), key);
             QCOMPARE(reload->JEDtlCDS().RecordCount(), 2);
             reload->JEDtlCDS().First();
-            QCOMPARE(reload->JEDtlCDS().FieldByName(QStringLiteral("debitAmount"))->AsCurrency(), qint64(12345));
+            QCOMPARE(reload->JEDtlCDS().FieldByName(QStringLiteral("debitAmount"))->AsLargeInt(), qint64(12345));
             reload->JEDtlCDS().Last();
             QCOMPARE(reload->JEDtlCDS().FieldByName(QStringLiteral("branch_LinkNo"))->AsInteger(), 3);
         }

@@ -24,7 +24,7 @@ TField *F(TDataSet &Ds, const char *Name)
 qint64 Cents(TDataSet &Ds, const char *Name)
 {
     TField *f = F(Ds, Name);
-    return f->IsNull() ? 0 : f->AsCurrency();
+    return f->IsNull() ? 0 : f->AsLargeInt();
 }
 
 QString ShortDate(const QDateTime &Value)
@@ -146,10 +146,10 @@ void TDMLocalNewJE::SaveJEDtlToCDS(TClientDataSet &CDS, qint32 GLNo, const QStri
         CreditAmt = 0;
     }
     if (DebitAmt > 0) {
-        F(CDS, "debitAmount")->SetAsCurrency(DebitAmt);
+        F(CDS, "debitAmount")->SetAsLargeInt(DebitAmt);
         F(CDS, "creditAmount")->Clear();
     } else {
-        F(CDS, "creditAmount")->SetAsCurrency(CreditAmt);
+        F(CDS, "creditAmount")->SetAsLargeInt(CreditAmt);
         F(CDS, "debitAmount")->Clear();
     }
     TField *branch = F(CDS, "branch_LinkNo");
@@ -247,8 +247,8 @@ void TDMLocalNewJE::InsertJEDtl(TClientDataSet &JEDtlCDS, qint64 JENo, qint32 GL
         credit = -DebitAmt;
         debit = 0;
     }
-    F(JEDtlCDS, "creditAmount")->SetAsCurrency(credit);
-    F(JEDtlCDS, "debitAmount")->SetAsCurrency(debit);
+    F(JEDtlCDS, "creditAmount")->SetAsLargeInt(credit);
+    F(JEDtlCDS, "debitAmount")->SetAsLargeInt(debit);
     JEDtlCDS.Post();
 }
 
