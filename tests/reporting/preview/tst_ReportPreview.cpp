@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -470,6 +472,18 @@ private slots:
         QCOMPARE(clip->text().contains(QStringLiteral("Page 1")), m == TPdfViewer::TMode::Select);
         QCOMPARE(!clip->image().isNull(), m == TPdfViewer::TMode::Snapshot);
         QCOMPARE(v.Highlights().size(), m == TPdfViewer::TMode::Highlight ? 1 : 0);
+    }
+
+    void saveDialogNewFolder()
+    {
+        QTemporaryDir parent;
+        TfmSaveReportsDlg d;
+        const QModelIndex index = static_cast<QFileSystemModel *>(d.RzShellTree1->model())->index(parent.path());
+        d.RzShellTree1->setCurrentIndex(index);
+        QCOMPARE(QDir::fromNativeSeparators(d.Edit1->text()), parent.path());
+        d.ButonNewFolder->click();
+        QVERIFY(QDir(parent.path()).exists(QStringLiteral("New Folder")));
+        QCOMPARE(QDir::fromNativeSeparators(d.Edit1->text()), parent.path() + QStringLiteral("/New Folder"));
     }
 
     void emailDialogChoices()
