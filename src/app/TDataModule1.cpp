@@ -23,6 +23,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
+#include "framework/client/TDMLocalKDVUserProfile.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/Exception.h"
@@ -369,10 +370,16 @@ void TDataModule1::LoadUserProfile()
     TSessionVariables &v = Vars();
     TKDVUserPermissions &p = *m_permissions;
     p.Reset();
-    if (LoadPermissions)
+    if (LoadPermissions) {
         LoadPermissions(*m_connection, m_appMethods->UserProfileNo(), p);
-    else if (TBaseDatabaseDataModule *dm = m_connection->DatabaseDM())
+    } else if (TBaseDatabaseDataModule *dm = m_connection->DatabaseDM()) {
+        // In process the login has just read them, groups expanded.
         p = dm->KDVUserPermissions();
+    } else {
+        auto profile = TDMBaseLocalDatasnap::Create<TDMLocalKDVUserProfile>(m_connection.get());
+        profile->LoadUserProfile(m_appMethods->UserProfileNo(), false);
+        profile->GetPermissions(p);
+    }
     v.AllowedBankList = p.AllowBankList;
     v.AllowedBranchList = p.AllowBranchList;
     v.AllowedGLBranchList = p.AllowGLBranchList;

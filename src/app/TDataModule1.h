@@ -81,7 +81,7 @@ public:
     // Where an in-process alias leads: the embedded database by default.
     std::function<TLocalDatabase(const QString &AliasName, const QString &DatabasePath)> LocalDatabase;
     // Fills the user's permissions after the login; by default, in process,
-    // the session's own, else none.
+    // the session's own, else the user's profile read from the server.
     std::function<void(TDMAppServerClient &Connection, qint64 UserProfileNo, TKDVUserPermissions &Permissions)>
         LoadPermissions;
     // Starts the backup program the backup warning offers; unset: nothing.

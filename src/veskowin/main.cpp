@@ -5,9 +5,11 @@
 #include "app/TFmDebugWindow.h"
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
+#include "app/passwordarchive/PasswordRecoveryOffer.h"
 #include "database/schema/EmbeddedDatabase.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
+#include "framework/client/TDMLocalAppMethods.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
@@ -153,6 +155,10 @@ int main(int argc, char *argv[])
     {
         TDataModule1 session(arguments);
         session.ShowDebugWindow = [] { TFmDebugWindow::ShowDebugWindow(); };
+        session.OfferPasswordRecoveryFile = [&session, &window](const QString &Password) {
+            TDMLocalAppMethods &m = session.DMLocalAppMethods();
+            PasswordRecoveryOffer::OfferPasswordRecoveryFile(Password, m.DBServerVersionStr(), m.DBODSVersion(), &window);
+        };
         try {
             // A module registered twice at start-up is a broken build.
             TDMBaseLocalDatasnap::CheckRegistry();

@@ -3,6 +3,7 @@
 #include "../framework/ThreeTierServer.h"
 
 #include "app/TDataModule1.h"
+#include "database/permissions/KDVUserPermissions.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -129,6 +130,8 @@ private slots:
         auto s = LogIn(engine, terminated);
         QVERIFY(s);
         QVERIFY(!s->DMAppServerClient().LocalConnection());
+        // The user's rights came from the server's profile.
+        QVERIFY(s->UserPermissions().KDVEnabled);
         QCOMPARE(s->DMLocalAppMethods().UserAuthorization(), qint64(1));
         const QString firstSession = s->DMAppServerClient().SessionID();
 
