@@ -2,10 +2,22 @@
 #include "SetupFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
+#include "framework/server/ServerModuleFactory.h"
+#include "reconciliation/server/TdmServerNewPegasusNPCRec.h"
 
 #include <QtTest>
 
 using namespace NewSetupChecks;
+
+namespace
+{
+// The payment module as far as the hotel-commission module holds one.
+class TPaymentStandIn : public TdmServerBaseUpdateDataset
+{
+public:
+    QString ClassName() const override { return QStringLiteral("TdmServerNewPayment"); }
+};
+} // namespace
 
 // The newer setup modules two-tier on each engine: bank reconciliation,
 // saved settings and batches, branches, card processors, G/L accounts, G/L
@@ -34,6 +46,27 @@ class tst_NewSetupModules : public QObject
 
 private slots:
     void initTestCase() { m_dbs.Create(QStringLiteral("newsetup")); }
+
+    // The hotel-commission module makes the payment module by name when the
+    // program has one, hands it its session, and does nothing else.
+    void hotelCommissionModule()
+    {
+        QVERIFY(!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewPayment")));
+        QVERIFY(!TdmServerNewPegasusNPCRec().DMServerPayment());
+        ServerModuleFactory::Register<TPaymentStandIn>(QStringLiteral("TdmServerNewPayment"));
+        TdmServerNewPegasusNPCRec rec;
+        QVERIFY(rec.DMServerPayment());
+        auto session = m_dbs(TSqlEngine::Firebird).NewSession(QStringLiteral("NPCREC"), 1);
+        rec.SetDatabaseDM(session.get());
+        QVERIFY(rec.DMServerPayment()->HasDatabaseDM());
+        QString desc = QStringLiteral("kept"), list = QStringLiteral("kept");
+        rec.BuildExistReconList(desc, list);
+        QCOMPARE(desc + list, QStringLiteral("keptkept"));
+        QCOMPARE(rec.PaymentReconRecNo(), qint64(0));
+        rec.CreateMainDataset();
+        QVERIFY(rec.MainCDSQuery().FindField(QStringLiteral("PaymentRecon")));
+        rec.SetDatabaseDM(nullptr);
+    }
     void cleanupTestCase() { m_dbs.Clear(); }
 
     void bankReconciliation_data() { EngineRows(); }
