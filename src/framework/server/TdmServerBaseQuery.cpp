@@ -1,6 +1,7 @@
 #include "framework/server/TdmServerBaseQuery.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/sql/SQLParamSource.h"
 #include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 
@@ -18,6 +19,20 @@ QString JoinLists(const QString &a, const QString &b)
 qint64 TdmServerBaseQuery::IntParam(const QString &Name)
 {
     return IsParamNull(Name) ? 0 : GetParamAsLargeInt(Name);
+}
+
+bool TdmServerBaseQuery::AddDateRangeParamWhere(const QString &Column, const QString &From, const QString &To)
+{
+    TSQLParamMap values;
+    values.Set(From, ParamValue(From)).Set(To, ParamValue(To));
+    return AddWhere(SQLProcs::DateRangeWhere(Column, values, From, To, false, DatabaseDM().DBType()));
+}
+
+bool TdmServerBaseQuery::AddIntRangeParamWhere(const QString &Column, const QString &From, const QString &To)
+{
+    TSQLParamMap values;
+    values.Set(From, ParamValue(From)).Set(To, ParamValue(To));
+    return AddWhere(SQLProcs::IntRangeWhere(Column, values, From, To));
 }
 
 qint64 TdmServerBaseQuery::EndRow()

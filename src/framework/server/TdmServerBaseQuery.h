@@ -49,6 +49,9 @@ protected:
     // The SQL that sorts by a column of the module; empty for an unknown name.
     QString SortExpression(const QString &Name);
     qint64 IntParam(const QString &Name);
+    // DateRangeWhere / IntRangeWhere over two request parameters; nothing when neither is given.
+    bool AddDateRangeParamWhere(const QString &Column, const QString &From, const QString &To);
+    bool AddIntRangeParamWhere(const QString &Column, const QString &From, const QString &To);
     // The SELECT of the request: PrepareQuery, the checked ORDER BY and the window.
     QString PagedQuerySQL();
 

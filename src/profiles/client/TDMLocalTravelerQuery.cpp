@@ -1,0 +1,3 @@
+#include "profiles/client/TDMLocalTravelerQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalTravelerQuery, "")
