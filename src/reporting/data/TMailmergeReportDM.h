@@ -3,6 +3,7 @@
 #include "foundation/files/TextFile.h"
 #include "foundation/money/TMoneyFormat.h"
 #include "foundation/text/FormatSettings.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "reporting/data/MailmergeText.h"
 #include "reporting/reports/ReportFormat.h"
@@ -19,8 +20,9 @@ class TMailmergeReportDM : public Base
 public:
     using Base::Base;
 
-    // TAB at start; a comma makes quoted fields.
-    static inline QString MailmergeDelimiter = QStringLiteral("\t");
+    // The agency's delimiter read at login, the same one the list exports use
+    // (TAB when none is set); a comma makes quoted fields.
+    static inline QString &MailmergeDelimiter = TGlobalDefaults::Instance().DelimChar;
     // The user's decimal separator.
     TFormatSettings FormatSettings = TFormatSettings::Current();
 
