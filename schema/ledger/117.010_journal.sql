@@ -28,6 +28,7 @@ create table JE (
 
 create index IX_JE_Date on JE (Agency_LinkNo, CreationDate);
 create index IX_JE_Pending on JE (Agency_LinkNo, PostDate, JEType_LinkNo);
+create index IX_JE_Type on JE (Agency_LinkNo, JEType_LinkNo, CreationDate);
 
 -- The line's key as the program names it; the earlier key column follows it.
 alter table JEDtl
