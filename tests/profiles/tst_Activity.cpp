@@ -180,6 +180,16 @@ private slots:
                  QTime(9, 0));
     }
 
+    void blankUserEntriesMakeNoActivity_data() { EngineRows(); }
+    void blankUserEntriesMakeNoActivity()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        SaveNew(engine, QStringLiteral("ANN, ,BOB,"), QVariant());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select UserName from Activity order by UserName")),
+                 QStringLiteral("ANN,BOB"));
+    }
+
     void startStoredInUtc_data() { EngineRows(); }
     void startStoredInUtc()
     {

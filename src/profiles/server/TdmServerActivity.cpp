@@ -137,8 +137,12 @@ void TdmServerActivity::InsertActivity(TClientDataSet &Delta)
     TField *dateTimeNo = Delta.FieldByName(QStringLiteral("ActDateTimeNo"));
     const QVariant invoice = FieldValue(Delta.FieldByName(QStringLiteral("Invoice_LinkNo")));
     QStringList users;
+    // "ANN," or "ANN, ,BOB" names two users, not a blank third one.
     for (const QString &u : Delta.FieldByName(QStringLiteral("UserName"))->AsString().split(QLatin1Char(',')))
-        users << u.trimmed();
+        if (!u.trimmed().isEmpty())
+            users << u.trimmed();
+    if (users.isEmpty())
+        users << QString();
     for (const QString &user : users) {
         // Each user's activity is a record of its own, with its own keys.
         Delta.Edit();
