@@ -464,6 +464,21 @@ private slots:
             QCOMPARE(Failure([&] { s.Server->VoidJE(2); }), QStringLiteral("Must Void Prior Year-End Entry First."));
             // An ordinary entry cannot go on or before the year end.
             QVERIFY(!Failure([&] { Save(s, 1, QDate(2026, 12, 15), {{1010, -1, 1, 0}, {1000, -1, 0, 1}}); }).isEmpty());
+            // Unless the transaction says it is a purge.
+            auto c = Db(engine).Connect();
+            auto t = c->StartTransaction();
+            t->SelectValue(engine == TSqlEngine::Firebird
+                               ? QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'VESKO_PURGE', '1') from rdb$database")
+                               : QStringLiteral("select set_config('vesko.purge', '1', true)"));
+            t->Execute(QStringLiteral("insert into je (jerecordno, agency_linkno, jetype_linkno, creationdate, postedbybranch) "
+                                      "values (:n, :a, 1, :d, 'N')"),
+                       {{QStringLiteral("n"), qint64(a) * 1000000 + 1}, {QStringLiteral("a"), a},
+                        {QStringLiteral("d"), QDate(2026, 12, 15)}});
+            t->Commit();
+            QCOMPARE(Value(engine, QStringLiteral("select count(*) from je where agency_linkno=:a and creationdate=:d"),
+                           {{QStringLiteral("a"), a}, {QStringLiteral("d"), QDate(2026, 12, 15)}})
+                         .toInt(),
+                     1);
         }
     }
 
