@@ -355,24 +355,25 @@ int TdmServerNewJE::PostPending(const QDateTime &AsOfDate, qint64 JERecNo)
                         rows->Fields(2)->IsNull() ? QVariant() : QVariant(rows->Fields(2)->AsInteger()),
                         rows->Fields(3)->AsString() == QLatin1String("Y")});
     m_read.Close();
+    // Each statement is prepared once for all sums.
+    m_updateBranch.SetSQL(ExpandMacros(QStringLiteral("update gldetail set balance=balance+:amount where "
+                                                      "agency_linkno=:AgencyNo and gl_linkno=:glno and glbranch_linkno=:branch")));
+    m_updateNoBranch.SetSQL(ExpandMacros(QStringLiteral("update gldetail set balance=balance+:amount where "
+                                                        "agency_linkno=:AgencyNo and gl_linkno=:glno and glbranch_linkno is null")));
+    SetAgencyParam(m_updateBranch);
+    SetAgencyParam(m_updateNoBranch);
     for (const TSum &s : sums) {
         const bool branch = s.ByBranch && s.Branch.isValid();
-        const qint64 count =
-            branch ? Exec(m_work,
-                          QStringLiteral("update gldetail set balance=balance+:amount where agency_linkno=:AgencyNo and "
-                                         "gl_linkno=:glno and glbranch_linkno=:branch"),
-                          {{QStringLiteral("amount"), s.Amount}, {QStringLiteral("glno"), s.GLNo},
-                           {QStringLiteral("branch"), s.Branch}})
-                   : Exec(m_work,
-                          QStringLiteral("update gldetail set balance=balance+:amount where agency_linkno=:AgencyNo and "
-                                         "gl_linkno=:glno and glbranch_linkno is null"),
-                          {{QStringLiteral("amount"), s.Amount}, {QStringLiteral("glno"), s.GLNo}});
+        TModuleQuery &q = branch ? m_updateBranch : m_updateNoBranch;
+        q.SetParam(QStringLiteral("amount"), s.Amount);
+        q.SetParam(QStringLiteral("glno"), s.GLNo);
+        if (branch)
+            q.SetParam(QStringLiteral("branch"), s.Branch);
+        LogQueryStart(q);
+        LogQueryParams(q);
+        const qint64 count = ExecuteQuery(q);
         if (count != 1)
-            throw Exception(QStringLiteral("%1 affected %2 rows for GL No %3")
-                                .arg(branch ? QStringLiteral("UpdateGLBalancesBranch")
-                                            : QStringLiteral("UpdateGLBalancesNoBranch"))
-                                .arg(count)
-                                .arg(s.GLNo));
+            throw Exception(QStringLiteral("%1 affected %2 rows for GL No %3").arg(q.Name).arg(count).arg(s.GLNo));
     }
     return int(Exec(m_work, kStamp.arg(byDate ? kByDate : kByRecNo), params));
 }
@@ -544,4 +545,6 @@ void TdmServerNewJE::UnbindQueries()
     TdmServerBaseUpdateDataset::UnbindQueries();
     m_work.Unprepare();
     m_read.Unprepare();
+    m_updateBranch.Unprepare();
+    m_updateNoBranch.Unprepare();
 }

@@ -65,6 +65,8 @@ private:
     TClientDataSet m_lines;
     TModuleQuery m_work{QStringLiteral("JEWorkQuery"), true};
     TModuleQuery m_read{QStringLiteral("JEReadQuery")};
+    TModuleQuery m_updateBranch{QStringLiteral("UpdateGLBalancesBranch"), true};
+    TModuleQuery m_updateNoBranch{QStringLiteral("UpdateGLBalancesNoBranch"), true};
     // Entries written by the apply in progress, checked for balance at its end.
     std::set<qint64> m_touched;
 };
