@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace
@@ -119,6 +119,10 @@ void TDatabasePathForm::SetPasswordRecovery(TPasswordRecovery Value)
 QString TDatabasePathForm::RememberedPassword()
 {
     const QString stored = SessionRoutines::GetRegString(QStringLiteral("Password"), QString(), false);
+    // Enciphered values are whole blocks written in hexadecimal.
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-F]{32})+$"));
+    if (!hex.match(stored).hasMatch())
+        return {};
     try {
         return CredentialCipher::Decrypt(stored);
     } catch (const std::exception &) {
