@@ -62,6 +62,39 @@ public:
     }
 };
 
+// A search restricted by two key lists at once.
+class TTwoListInventory : public TdmServerBaseQuery
+{
+public:
+    TRecNoChunkRuns First, Second;
+    QStringList Statements;
+
+    QString ClassName() const override { return QStringLiteral("TTwoListInventory"); }
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override
+    {
+        TdmServerBaseQuery::CreateVeskoFieldDefs(FieldDefs);
+        FieldDefs.TableName = QStringLiteral("Inventory");
+        FieldDefs.TableAlias = QStringLiteral("I");
+        FieldDefs.Add(QStringLiteral("InventoryNo"), ftLargeint, TVeskoFieldFlagsSet{tffPKField});
+    }
+    QString PrepareQuery() override
+    {
+        TdmServerBaseQuery::PrepareQuery();
+        AddWhere(QStringLiteral("I.Agency_LinkNo=:AgencyNo"));
+        First.AddNextChunkWhere(*this, QStringLiteral("I.InventoryNo"));
+        Second.AddNextChunkWhere(*this, QStringLiteral("I.InventoryNo"));
+        QString SQL;
+        GenerateSelectSQL(QString(), &WhereSQL, SQL);
+        Statements << SQL;
+        return SQL;
+    }
+    void RunQuery() override
+    {
+        TRecNoChunkRuns::RunNested(*this, {&First, &Second}, [this] { TdmServerBaseQuery::RunQuery(); },
+                                   QStringLiteral("InventoryNo"));
+    }
+};
+
 Q_DECLARE_METATYPE(QVariantMap)
 
 // The nested filters on each engine: include children narrow, exclude
@@ -167,6 +200,62 @@ private slots:
         // Every row once.
         const QList<qint64> found = ds.Active() ? SortedColumn(ds, QStringLiteral("InventoryNo")) : QList<qint64>{};
         QCOMPARE(QSet<qint64>(found.begin(), found.end()).size(), found.size());
+    }
+
+    // Two lists over 1000 numbers: every run is restricted by both, so the
+    // result is what both lists hold, once, and a page is cut once.
+    void twoLists_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("firstCount");
+        QTest::addColumn<int>("startingRow");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::addColumn<int>("statements");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            // Second list: the numbers ending in 0 to 3 (1040 of them).
+            QList<qint64> all;
+            for (qint64 k = 1; k <= 2500; ++k)
+                if (k % 10 <= 3)
+                    all << k;
+            QTest::newRow(qPrintable(n + " 2500 and 1040")) << e << 2500 << 0 << 0 << all << 6;
+            QTest::newRow(qPrintable(n + " a page across runs")) << e << 2500 << 998 << 4 << all.mid(997, 4) << 6;
+            QTest::newRow(qPrintable(n + " an empty list restricts nothing"))
+                << e << 0 << 0 << 0 << [] {
+                       QList<qint64> v;
+                       for (qint64 k = 1; k <= 2600; ++k)
+                           if (k % 10 <= 3)
+                               v << k;
+                       return v;
+                   }() << 2;
+        }
+    }
+    void twoLists()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, firstCount);
+        QFETCH(int, startingRow);
+        QFETCH(int, rowCount);
+        QFETCH(QList<qint64>, expected);
+        QFETCH(int, statements);
+        TTwoListInventory m;
+        m.SetDatabaseDM(&Session(engine));
+        m.ParamDefs().ResetValues(true);
+        for (qint64 k = 1; k <= firstCount; ++k)
+            m.First.List.push_back(k);
+        for (qint64 k = 1; k <= kRows; ++k)
+            if (k % 10 <= 3)
+                m.Second.List.push_back(k);
+        if (rowCount > 0) {
+            m.ParamDefs().Params.ParamByName(QStringLiteral("StartingRow")).SetValue(startingRow);
+            m.ParamDefs().Params.ParamByName(QStringLiteral("RowCount")).SetValue(rowCount);
+        }
+        TClientDataSet &ds = m.GetData(&m.ParamDefs().Params);
+        QCOMPARE(SortedColumn(ds, QStringLiteral("InventoryNo")), expected);
+        QCOMPARE(m.Statements.size(), statements);
+        for (const QString &sql : m.Statements)
+            QCOMPARE(sql.count(QStringLiteral(" in (")), firstCount > 0 ? 2 : 1);
     }
 };
 

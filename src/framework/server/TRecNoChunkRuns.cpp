@@ -63,16 +63,44 @@ void SortMergedRows(TdmServerBaseQuery &Module, TClientDataSet &Rows)
 
 void TRecNoChunkRuns::Run(TdmServerBaseQuery &Module, const std::function<void()> &RunOnce, const QString &KeyField)
 {
-    Position = 0;
+    RunNested(Module, {this}, RunOnce, KeyField);
+}
+
+void TRecNoChunkRuns::RunNested(TdmServerBaseQuery &Module, const std::vector<TRecNoChunkRuns *> &Lists,
+                                const std::function<void()> &RunOnce, const QString &KeyField)
+{
+    std::vector<size_t> chunks;
+    size_t runs = 1;
+    for (TRecNoChunkRuns *l : Lists) {
+        l->Position = 0;
+        chunks.push_back(qMax<size_t>(1, (l->List.size() + ChunkSize - 1) / ChunkSize));
+        runs *= chunks.back();
+    }
     struct TRunning
     {
-        bool &Flag;
-        explicit TRunning(bool &F) : Flag(F) { Flag = true; }
-        ~TRunning() { Flag = false; }
-    } running(m_running);
-    if (List.size() <= ChunkSize) {
-        // One run: the database cuts the page itself.
+        const std::vector<TRecNoChunkRuns *> &Lists;
+        explicit TRunning(const std::vector<TRecNoChunkRuns *> &L) : Lists(L)
+        {
+            for (TRecNoChunkRuns *l : Lists)
+                l->m_running = true;
+        }
+        ~TRunning()
+        {
+            for (TRecNoChunkRuns *l : Lists)
+                l->m_running = false;
+        }
+    } running(Lists);
+    // Run k: the chunk of each list as the digits of k, the last list innermost.
+    auto runAt = [&](size_t k) {
+        for (size_t i = Lists.size(); i-- > 0;) {
+            Lists[i]->Position = (k % chunks[i]) * ChunkSize;
+            k /= chunks[i];
+        }
         RunOnce();
+    };
+    if (runs == 1) {
+        // One run: the database cuts the page itself.
+        runAt(0);
         return;
     }
     TParams &params = Module.ParamDefs().Params;
@@ -98,8 +126,8 @@ void TRecNoChunkRuns::Run(TdmServerBaseQuery &Module, const std::function<void()
         if (TParam *p = params.FindParam(QStringLiteral("RowCount")))
             p->SetAsLargeInt(window.First + window.Count - 1);
     try {
-        while (Position < List.size())
-            RunOnce();
+        for (size_t k = 0; k < runs; ++k)
+            runAt(k);
     } catch (...) {
         restore();
         throw;

@@ -2,6 +2,7 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TdmServerBaseQuery;
 
@@ -32,6 +33,11 @@ public:
     // when given, names the result column that identifies a row: a row that
     // two chunks both return is kept once.
     void Run(TdmServerBaseQuery &Module, const std::function<void()> &RunOnce, const QString &KeyField = QString());
+    // Several lists: every pairing of their chunks runs once, so each run is
+    // restricted by every list in use (an empty list restricts nothing).
+    // Rows are merged and the page cut as Run does.
+    static void RunNested(TdmServerBaseQuery &Module, const std::vector<TRecNoChunkRuns *> &Lists,
+                          const std::function<void()> &RunOnce, const QString &KeyField = QString());
 
 private:
     bool m_running = false;
