@@ -1,7 +1,8 @@
 -- The whole invoice record: the header's and booking's remaining columns,
 -- segments, agent commissions, user-defined fields and tax details with
 -- their generators, one number per agency, branch and type, the city pairs
--- of a booking's trips and the header's pay status taken from its bookings.
+-- of a booking's trips and the header's pay status taken from its bookings
+-- by an update that leaves the status as it was (a void or unvoid sets it).
 
 create sequence InvoiceNo_Generator;
 create sequence BookingNo_Generator;
@@ -166,7 +167,8 @@ end^
 create or alter trigger INVOICE_PAYSTATUS for Invoice active before update position 0
 as
 begin
-  if (new.PayStatus_LinkCode is distinct from 'V') then
+  if (new.PayStatus_LinkCode is distinct from 'V'
+      and new.PayStatus_LinkCode is not distinct from old.PayStatus_LinkCode) then
   begin
     if (coalesce(new.PartPayAmt, 0) <> 0
         or exists (select 1 from BOOKING b where b.Invoice_LinkNo = new.InvoiceNo and b.ClientPayStatus_LinkCode = 'O')) then
@@ -216,7 +218,8 @@ $$^
 
 create or replace function invoice_paystatus() returns trigger language plpgsql as $$
 begin
-  if new.PayStatus_LinkCode is distinct from 'V' then
+  if new.PayStatus_LinkCode is distinct from 'V'
+     and new.PayStatus_LinkCode is not distinct from old.PayStatus_LinkCode then
     if coalesce(new.PartPayAmt, 0) <> 0
        or exists (select 1 from BOOKING b where b.Invoice_LinkNo = new.InvoiceNo and b.ClientPayStatus_LinkCode = 'O') then
       new.PayStatus_LinkCode := 'O';

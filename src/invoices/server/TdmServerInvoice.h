@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/server/TdmServerBaseDSEditProvider.h"
+
+#include <QDateTime>
+#include <QVariantMap>
+
+class TSqlTransaction;
+
+// Invoices and bookings of the first generation: invoice and ticket numbers
+// drawn per branch, the checks the invoice dialog makes before a save, and
+// the void and unvoid of invoices and bookings. Every statement is limited
+// to the session's agency.
+class TdmServerInvoice : public TdmServerBaseDSEditProvider
+{
+public:
+    QString ClassName() const override { return QStringLiteral("TdmServerInvoice"); }
+    QString GetGeneratorName() override { return QStringLiteral("InvoiceNo_Generator"); }
+    QString GetTableName() override { return QStringLiteral("Invoice"); }
+    QString GetPrimaryKeyFields() override { return QStringLiteral("InvoiceNo"); }
+
+    // The first of Count new booking keys, reserved together.
+    qint64 GetNewBookingNo(qint32 Count);
+
+    // The counter is advanced in the same locked statement that reads it, so
+    // two sessions never draw one number; a number some invoice already has
+    // is passed over (at most 99 of them, then the draw fails).
+    qint32 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber);
+    // The branch's next ticket number; the counter is not advanced.
+    qint64 GetNextTicketNo(qint32 Branch);
+    void SetNextTicketNo(qint32 Branch, qint64 Value);
+
+    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber);
+    bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo, qint64 BookingNo);
+    bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
+                            qint64 BookingNo);
+    // Both -1 when no sale booking issued the ticket.
+    void FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo);
+    bool CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
+    void RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
+
+    // Raises "Invoice Has Been Paid -- Void Payment(s) First." when a payment
+    // other than a card payment for this invoice alone is applied to it.
+    void Check_VoidInvoice(qint64 InvoiceNo);
+    // TrackVoid 1 keeps the invoice with every status "V", 2 deletes it; a
+    // card payment for the invoice alone goes with it. Whole or not at all:
+    // IgnoreError does not keep half a void.
+    void VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid, bool IgnoreError);
+    void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType);
+    // Voids the booking, or restores it when it is voided.
+    void VoidBooking(qint64 BookingNo);
+
+    // The counter column of the branch for the invoice type under the
+    // application type; empty when the pair has none. Raises for an
+    // application type other than 1 and 2000.
+    static QString CounterColumn(int AppType, const QString &InvoiceType);
+
+private:
+    TModuleQuery m_work{QStringLiteral("InvoiceWork"), true};
+
+    TSqlTransaction &Work();
+    QVariantMap Scoped(QVariantMap Params);
+    template <class F> void InTransaction(const QString &Name, F Work);
+    bool Exists(const QString &Sql, const QVariantMap &Params);
+    // Payments applied to the invoice, each with its method and another
+    // invoice it also pays; throws at the first that blocks a void.
+    QList<qint64> CheckInvoicePayments(qint64 InvoiceNo);
+    void DeletePayment(qint64 PaymentNo);
+    void DeleteInvoiceRows(qint64 InvoiceNo);
+};

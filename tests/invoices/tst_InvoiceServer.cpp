@@ -1,0 +1,480 @@
+#include "../setup/SetupFixture.h"
+
+#include "invoices/server/TdmServerInvoice.h"
+
+#include <QThread>
+
+#include <set>
+
+// The first-generation invoice server module on a real database: number
+// draws per branch and type (also two sessions at once), ticket numbers,
+// the checks before a save and the void and unvoid of invoices and bookings.
+class tst_InvoiceServer : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+
+    std::unique_ptr<TBaseDatabaseDataModule> Session(TSqlEngine E, int AppType = 1, int AgencyNo = 1)
+    {
+        static int aliasNo = 0;
+        auto s = m_dbs(E).NewSession(QStringLiteral("INVS%1").arg(++aliasNo), AgencyNo);
+        s->SetAppType(AppType);
+        return s;
+    }
+    void Clear(TSqlEngine E)
+    {
+        m_dbs.ExecAll(E, {QStringLiteral("delete from PayDtl"), QStringLiteral("delete from Payment"),
+                          QStringLiteral("delete from Booking"), QStringLiteral("delete from Invoice"),
+                          QStringLiteral("delete from Branch")});
+    }
+    void AddBranch(TSqlEngine E, int BranchNo, const QVariant &SalesNext, const QVariant &TicketNo = QVariant(),
+                   int AgencyNo = 1)
+    {
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, SalesInvoiceNextNo, TicketNo) "
+                                  "values (:B, :A, 'Main', :N, :T)"),
+                   {{QStringLiteral("B"), BranchNo}, {QStringLiteral("A"), AgencyNo}, {QStringLiteral("N"), SalesNext},
+                    {QStringLiteral("T"), TicketNo}});
+    }
+    void AddInvoice(TSqlEngine E, qint64 InvoiceNo, int Number, const QString &Type = QStringLiteral("S"),
+                    const QString &Status = QStringLiteral("O"), const QDate &Issued = QDate(2026, 6, 1),
+                    int AgencyNo = 1)
+    {
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
+                                  "InvoiceType_LinkCode, PayStatus_LinkCode, IssueDate, PartPayAmt) values "
+                                  "(:I, :A, 1, :N, :T, :S, :D, 0)"),
+                   {{QStringLiteral("I"), InvoiceNo}, {QStringLiteral("A"), AgencyNo}, {QStringLiteral("N"), Number},
+                    {QStringLiteral("T"), Type}, {QStringLiteral("S"), Status}, {QStringLiteral("D"), Issued}});
+    }
+    void AddBooking(TSqlEngine E, qint64 BookingNo, qint64 InvoiceNo, const QString &SubmitTo,
+                    const QString &Client = QStringLiteral("O"), const QString &Vendor = QStringLiteral("O"))
+    {
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
+                                  "ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) values (:B, 1, :I, :S, :C, :V)"),
+                   {{QStringLiteral("B"), BookingNo}, {QStringLiteral("I"), InvoiceNo}, {QStringLiteral("S"), SubmitTo},
+                    {QStringLiteral("C"), Client}, {QStringLiteral("V"), Vendor}});
+    }
+    void AddPayment(TSqlEngine E, qint64 PaymentNo, int PayMethod, const QList<QPair<qint64, QVariant>> &Details)
+    {
+        m_dbs.Exec(E, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayMethod_LinkNo, Amount) values "
+                                     "(:P, 1, :M, 1000)"),
+                   {{QStringLiteral("P"), PaymentNo}, {QStringLiteral("M"), PayMethod}});
+        static qint64 detailNo = 0;
+        for (const auto &d : Details)
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                      "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:D, 1, :P, :I, :B, 'C', 500)"),
+                       {{QStringLiteral("D"), ++detailNo}, {QStringLiteral("P"), PaymentNo},
+                        {QStringLiteral("I"), d.first}, {QStringLiteral("B"), d.second}});
+    }
+    QString Statuses(TSqlEngine E, qint64 InvoiceNo)
+    {
+        return m_dbs.Texts(E, QStringLiteral("select PayStatus_LinkCode from Invoice where InvoiceNo=:I"),
+                           {{QStringLiteral("I"), InvoiceNo}}) +
+               QLatin1Char('|') +
+               m_dbs.Texts(E,
+                           QStringLiteral("select ClientPayStatus_LinkCode || VendorPayStatus_LinkCode from Booking "
+                                          "where Invoice_LinkNo=:I order by BookingNo"),
+                           {{QStringLiteral("I"), InvoiceNo}});
+    }
+
+private slots:
+    void initTestCase() { m_dbs.Create(QStringLiteral("invoiceserver")); }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    void nextInvoiceNumber_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariant>("counter");
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("left");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " null counter")) << e << QVariant() << QList<int>{} << 1 << 2;
+            QTest::newRow(qPrintable(n + " zero counter")) << e << QVariant(0) << QList<int>{} << 1 << 2;
+            QTest::newRow(qPrintable(n + " taken numbers skipped")) << e << QVariant(5) << QList<int>{5, 6} << 7 << 8;
+            QTest::newRow(qPrintable(n + " free number")) << e << QVariant(41) << QList<int>{40, 42} << 41 << 42;
+        }
+    }
+    void nextInvoiceNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariant, counter);
+        QFETCH(QList<int>, existing);
+        QFETCH(int, drawn);
+        QFETCH(int, left);
+        Clear(engine);
+        AddBranch(engine, 1, counter);
+        AddBranch(engine, 1, 500, QVariant(), 2); // another agency's branch of the same number
+        qint64 key = 100;
+        for (int number : existing)
+            AddInvoice(engine, ++key, number);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(m.GetNextInvoiceNumber(QStringLiteral("S"), 1), drawn);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch order by Agency_LinkNo")),
+                 QStringLiteral("%1,500").arg(left));
+    }
+
+    void drawFailures_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("appType");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " unknown application")) << e << 7 << "S" << 1 << "AppType Must Be Specified";
+            QTest::newRow(qPrintable(n + " no such branch")) << e << 1 << "S" << 9 << "Unable To Retrieve Next Invoice Number";
+            QTest::newRow(qPrintable(n + " refund without counter"))
+                << e << 2000 << "R" << 1
+                << "There are no Refund Invoice numbers setup for this Branch.  Please set your Next Refund Invoice "
+                   "Number under Utilities/Branch.";
+            QTest::newRow(qPrintable(n + " sale without counter"))
+                << e << 2000 << "S" << 1
+                << "There are no Invoice numbers setup for this Branch.  Please set your Next Invoice Number under "
+                   "Utilities/Branch.";
+        }
+    }
+    void drawFailures()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, appType);
+        QFETCH(QString, type);
+        QFETCH(int, branch);
+        QFETCH(QString, message);
+        Clear(engine);
+        AddBranch(engine, 1, QVariant());
+        auto session = Session(engine, appType);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.GetNextInvoiceNumber(type, branch); }), message);
+    }
+
+    void voucherOfCustomerApplication_data() { EngineRows(); }
+    void voucherOfCustomerApplication()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddBranch(engine, 1, QVariant());
+        auto session = Session(engine, 2000);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(m.GetNextInvoiceNumber(QStringLiteral("V"), 1), 1);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select VoucherInvoiceNextNo from Branch")), QStringLiteral("2"));
+    }
+
+    void allTakenFails_data() { EngineRows(); }
+    void allTakenFails()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddBranch(engine, 1, 1);
+        for (int n = 1; n <= 99; ++n)
+            AddInvoice(engine, 1000 + n, n);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.GetNextInvoiceNumber(QStringLiteral("S"), 1); }),
+                 QStringLiteral("Unable To Retrieve Next Invoice Number"));
+        // One more free number after them is found by the next draw.
+        QCOMPARE(m.GetNextInvoiceNumber(QStringLiteral("S"), 1), 100);
+    }
+
+    void twoSessionsDrawAtOnce_data() { EngineRows(); }
+    void twoSessionsDrawAtOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddBranch(engine, 1, QVariant());
+        constexpr int perSession = 200;
+        std::vector<int> numbers[2];
+        QString failures[2];
+        std::vector<std::unique_ptr<TBaseDatabaseDataModule>> sessions;
+        sessions.push_back(Session(engine));
+        sessions.push_back(Session(engine));
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back(QThread::create([&, t] {
+                try {
+                    TdmServerInvoice m;
+                    m.SetDatabaseDM(sessions[t].get());
+                    auto c = m_dbs(engine).Connect();
+                    for (int i = 0; i < perSession; ++i) {
+                        const int n = m.GetNextInvoiceNumber(QStringLiteral("S"), 1);
+                        numbers[t].push_back(n);
+                        auto tr = c->StartTransaction();
+                        tr->Execute(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, "
+                                                   "InvoiceNumber, InvoiceType_LinkCode) values (:K, 1, 1, :N, 'S')"),
+                                    {{QStringLiteral("K"), qint64(t * 100000 + i + 1)}, {QStringLiteral("N"), n}});
+                        tr->Commit();
+                    }
+                } catch (const std::exception &e) {
+                    failures[t] = QString::fromUtf8(e.what());
+                }
+            }));
+        for (auto &t : threads)
+            t->start();
+        for (auto &t : threads)
+            t->wait();
+        QCOMPARE(failures[0], QString());
+        QCOMPARE(failures[1], QString());
+        std::set<int> all(numbers[0].begin(), numbers[0].end());
+        all.insert(numbers[1].begin(), numbers[1].end());
+        QCOMPARE(int(all.size()), 2 * perSession);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QString::number(2 * perSession));
+    }
+
+    void setNextInvoiceNumber_data() { EngineRows(); }
+    void setNextInvoiceNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddBranch(engine, 1, 3);
+        AddBranch(engine, 1, 3, QVariant(), 2);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        m.SetNextInvoiceNumber(QStringLiteral("S"), 1, 70);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch order by Agency_LinkNo")),
+                 QStringLiteral("70,3"));
+        QCOMPARE(RaisedText([&] { m.SetNextInvoiceNumber(QStringLiteral("S"), 8, 70); }),
+                 QStringLiteral("Unable To Set Next Invoice Number"));
+        QCOMPARE(RaisedText([&] { m.SetNextTicketNo(8, 1234567890); }), QStringLiteral("Unable To Set Next Ticket Number"));
+        m.SetNextTicketNo(1, 2345678901);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select coalesce(TicketNo, '-') from Branch order by Agency_LinkNo")),
+                 QStringLiteral("2345678901,-"));
+    }
+
+    void nextTicketNo_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<qint64>("next");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " nines")) << e << QVariant("9999999999") << qint64(1000000000);
+            QTest::newRow(qPrintable(n + " zero")) << e << QVariant("0") << qint64(1000000000);
+            QTest::newRow(qPrintable(n + " empty")) << e << QVariant("") << qint64(1000000000);
+            QTest::newRow(qPrintable(n + " null")) << e << QVariant() << qint64(1000000000);
+            QTest::newRow(qPrintable(n + " stored")) << e << QVariant("1234567890") << qint64(1234567890);
+        }
+    }
+    void nextTicketNo()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariant, stored);
+        QFETCH(qint64, next);
+        Clear(engine);
+        AddBranch(engine, 1, QVariant(), stored);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(m.GetNextTicketNo(1), next);
+    }
+
+    void checksBeforeSave_data() { EngineRows(); }
+    void checksBeforeSave()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddInvoice(engine, 10, 5);
+        AddInvoice(engine, 11, 6, QStringLiteral("S"), QStringLiteral("O"), QDate(2026, 6, 1), 2);
+        AddBooking(engine, 20, 10, QStringLiteral("A"));
+        m_dbs.Exec(engine, QStringLiteral("update Booking set StartingTicketNo='0141', ConfirmNo='AB', Vendor_LinkNo=7"));
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QVERIFY(m.CheckDupeInvoice(QStringLiteral("S"), 1, 5));
+        QVERIFY(!m.CheckDupeInvoice(QStringLiteral("R"), 1, 5));
+        QVERIFY(!m.CheckDupeInvoice(QStringLiteral("S"), 1, 6)); // another agency's
+        QVERIFY(m.CheckDupeTicket(QStringLiteral("0141"), QStringLiteral("S"), 99, 0));
+        QVERIFY(!m.CheckDupeTicket(QStringLiteral("0141"), QStringLiteral("S"), 10, 20));
+        QVERIFY(m.CheckDupeConfirmNo(QStringLiteral("AB"), 7, QStringLiteral("A"), 99, 0));
+        QVERIFY(!m.CheckDupeConfirmNo(QStringLiteral("AB"), 8, QStringLiteral("A"), 99, 0));
+        qint64 invoice = 0, booking = 0;
+        m.FindOriginalBooking(QStringLiteral("0141"), invoice, booking);
+        QCOMPARE(invoice, qint64(10));
+        QCOMPARE(booking, qint64(20));
+        m.FindOriginalBooking(QStringLiteral("0999"), invoice, booking);
+        QCOMPARE(invoice, qint64(-1));
+        QCOMPARE(booking, qint64(-1));
+        // A duplicate number is refused by the database too.
+        QVERIFY(!RaisedText([&] { AddInvoice(engine, 12, 5); }).isEmpty());
+    }
+
+    void voidInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("payMethod");
+        QTest::addColumn<bool>("paysOtherInvoice");
+        QTest::addColumn<int>("trackVoid");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("statuses");
+        QTest::addColumn<QString>("payments");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " card for it alone, kept"))
+                << e << 3 << false << 1 << QString() << "V|VV,VV" << "";
+            QTest::newRow(qPrintable(n + " card for it alone, deleted"))
+                << e << 3 << false << 2 << QString() << "|" << "";
+            QTest::newRow(qPrintable(n + " check"))
+                << e << 2 << false << 1 << "Invoice Has Been Paid -- Void Payment(s) First." << "O|OO,NO" << "50";
+            QTest::newRow(qPrintable(n + " card for two invoices"))
+                << e << 3 << true << 1 << "Invoice Has Been Paid -- Void Payment(s) First." << "O|OO,NO" << "50";
+            QTest::newRow(qPrintable(n + " unknown option"))
+                << e << 3 << false << 3 << "Invalid Void Option" << "O|OO,NO" << "50";
+        }
+    }
+    void voidInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, payMethod);
+        QFETCH(bool, paysOtherInvoice);
+        QFETCH(int, trackVoid);
+        QFETCH(QString, message);
+        QFETCH(QString, statuses);
+        QFETCH(QString, payments);
+        Clear(engine);
+        AddInvoice(engine, 10, 5);
+        AddInvoice(engine, 11, 6);
+        AddBooking(engine, 20, 10, QStringLiteral("A"));
+        AddBooking(engine, 21, 10, QStringLiteral("C"), QStringLiteral("N"));
+        QList<QPair<qint64, QVariant>> details{{10, QVariant()}};
+        if (paysOtherInvoice)
+            details << QPair<qint64, QVariant>{11, QVariant()};
+        AddPayment(engine, 50, payMethod, details);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.Check_VoidInvoice(10); }),
+                 message.startsWith(QLatin1String("Invoice Has")) ? message : QString());
+        for (bool ignore : {false, true})
+            QCOMPARE(RaisedText([&] { m.VoidInvoice(10, trackVoid, ignore); }), message.isEmpty() && ignore
+                                                                                   ? QString()
+                                                                                   : message);
+        QCOMPARE(Statuses(engine, 10), statuses);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select PaymentNo from Payment")), payments);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from PayDtl where Invoice_LinkNo=10")),
+                 payments.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    void unvoidInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("statuses");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " sale")) << e << "S" << "V" << QString() << "O|OO,NO";
+            QTest::newRow(qPrintable(n + " adjustment")) << e << "A" << "V" << QString() << "O|NO,NO";
+            QTest::newRow(qPrintable(n + " not voided"))
+                << e << "S" << "O" << "Invoice Is Not Voided." << "O|VV,VV";
+        }
+    }
+    void unvoidInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(QString, statuses);
+        Clear(engine);
+        AddInvoice(engine, 10, 5, type, status);
+        AddBooking(engine, 20, 10, QStringLiteral("A"), QStringLiteral("V"), QStringLiteral("V"));
+        AddBooking(engine, 21, 10, QStringLiteral("C"), QStringLiteral("V"), QStringLiteral("V"));
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.UnvoidInvoice(10, type); }), message);
+        QCOMPARE(Statuses(engine, 10), statuses);
+    }
+
+    void voidBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("invoiceStatus");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<QString>("booking");
+        QTest::addColumn<int>("payMethod");
+        QTest::addColumn<bool>("closedPeriod");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " open voided")) << e << "S" << "O" << "A" << "OO" << 0 << false << "" << "VV";
+            QTest::newRow(qPrintable(n + " restored")) << e << "S" << "O" << "A" << "VV" << 0 << false << "" << "OO";
+            QTest::newRow(qPrintable(n + " commission restored")) << e << "S" << "O" << "C" << "VV" << 0 << false << "" << "NO";
+            QTest::newRow(qPrintable(n + " adjustment restored")) << e << "A" << "O" << "A" << "VV" << 0 << false << "" << "NO";
+            QTest::newRow(qPrintable(n + " vendor voucher"))
+                << e << "S" << "O" << "V" << "OO" << 0 << false << "Cannot Void A Vendor Voucher" << "OO";
+            QTest::newRow(qPrintable(n + " vendor paid"))
+                << e << "S" << "O" << "A" << "OC" << 0 << false << "Invoice Has Been Paid -- Void Payment(s) First." << "OC";
+            QTest::newRow(qPrintable(n + " closed period"))
+                << e << "S" << "O" << "A" << "OO" << 0 << true << "Cannot void an invoice from a closed period." << "OO";
+            QTest::newRow(qPrintable(n + " commission in closed period")) << e << "S" << "O" << "C" << "OO" << 0 << true << "" << "VV";
+            QTest::newRow(qPrintable(n + " voided invoice"))
+                << e << "S" << "V" << "A" << "VV" << 0 << false << "Invoice Must Be Unvoided Before Unvoiding Booking." << "VV";
+            QTest::newRow(qPrintable(n + " paid by card")) << e << "S" << "O" << "A" << "CO" << 3 << false << "" << "VV";
+            QTest::newRow(qPrintable(n + " paid by check"))
+                << e << "S" << "O" << "A" << "CO" << 2 << false << "Invoice Has Been Paid -- Void Payment(s) First." << "CO";
+        }
+    }
+    void voidBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(QString, invoiceStatus);
+        QFETCH(QString, submitTo);
+        QFETCH(QString, booking);
+        QFETCH(int, payMethod);
+        QFETCH(bool, closedPeriod);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Vesko_Global where Agency_LinkNo=1"));
+        if (closedPeriod)
+            m_dbs.Exec(engine, QStringLiteral("insert into Vesko_Global (Agency_LinkNo, EOPDate) values (1, :D)"),
+                       {{QStringLiteral("D"), QDateTime(QDate(2026, 6, 1), QTime(0, 0))}});
+        AddInvoice(engine, 10, 5, type, invoiceStatus);
+        AddBooking(engine, 20, 10, submitTo, booking.left(1), booking.mid(1));
+        if (payMethod)
+            AddPayment(engine, 50, payMethod, {{10, 20}});
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.VoidBooking(20); }), message);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode || VendorPayStatus_LinkCode from "
+                                                    "Booking where BookingNo=20")),
+                 after);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Payment")),
+                 payMethod && !message.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Vesko_Global where Agency_LinkNo=1"));
+    }
+
+    void otherAgencyUntouched_data() { EngineRows(); }
+    void otherAgencyUntouched()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddInvoice(engine, 10, 5, QStringLiteral("S"), QStringLiteral("O"), QDate(2026, 6, 1), 2);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        m.VoidInvoice(10, 1, false);
+        m.VoidInvoice(10, 2, false);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select PayStatus_LinkCode from Invoice")), QStringLiteral("O"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InvoiceServer)
+#include "tst_InvoiceServer.moc"
