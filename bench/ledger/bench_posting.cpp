@@ -174,6 +174,8 @@ void ModulePost(benchmark::State &State, TSqlEngine Engine)
     TBenchDb &b = Bench(Engine);
     TdmServerNewJE module;
     module.SetDatabaseDM(b.Session.get());
+    // The session connects outside the timing, as the hand-written side does.
+    module.PostJournalEntries(QDateTime(kAsOf, QTime(0, 0), Qt::UTC), true, -1);
     for (auto _ : State) {
         State.PauseTiming();
         Reset(b);
