@@ -12,18 +12,28 @@ class tst_AppRegistry : public QObject
 {
     Q_OBJECT
 
-    // Every match of Pattern in the program's sources. A source changed after
-    // this program was linked is not expected in it.
+    // Every match of Pattern in the program's sources. A source that is not
+    // built into this program yet (added since the build tree was made) is
+    // not expected in it.
     static QList<QRegularExpressionMatch> Find(const QString &Pattern, const QStringList &Filters)
     {
         QList<QRegularExpressionMatch> found;
         const QRegularExpression re(Pattern);
         QDirIterator it(qEnvironmentVariable("VESKO_SOURCE_DIR") + "/src", Filters, QDir::Files,
                         QDirIterator::Subdirectories);
-        const QDateTime linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        const QString source = qEnvironmentVariable("VESKO_SOURCE_DIR") + "/src/";
+        const QString build = QFileInfo(qEnvironmentVariable("VESKO_TEST_TMP")).absolutePath() + "/src/CMakeFiles";
+        const QStringList targets = QDir(build).entryList({"*.dir"}, QDir::Dirs);
+        auto built = [&](const QString &Path) {
+            if (!Path.endsWith(".cpp"))
+                return true;
+            const QString object = Path.mid(source.size()) + ".o";
+            return std::any_of(targets.begin(), targets.end(),
+                               [&](const QString &T) { return QFileInfo::exists(build + "/" + T + "/" + object); });
+        };
         while (it.hasNext()) {
             QFile f(it.next());
-            if (QFileInfo(f).lastModified() > linked)
+            if (!built(f.fileName()))
                 continue;
             if (!f.open(QIODevice::ReadOnly))
                 continue;
