@@ -1,0 +1,75 @@
+#pragma once
+
+#include "../data/MailmergeTestModules.h"
+
+#include "foundation/net/BaseEmail.h"
+#include "reporting/dialogs/TfmBaseReportDlg.h"
+#include "reporting/reports/TReportClass.h"
+#include "reporting/reports/TrmBaseKDVReport.h"
+
+#include <QFile>
+
+// A client list: the name of every client, or with OneRow only the current one.
+class TrmTestClients : public TrmBaseKDVReport
+{
+public:
+    using TrmBaseKDVReport::TrmBaseKDVReport;
+    static inline bool OneRow = false;
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        TReportTable &t = AddTable(QStringLiteral("Clients"));
+        t.AddColumn(QStringLiteral("NAME"), QStringLiteral("Name"), 3, QString(), TTableColumnJustification::tcjLeft,
+                    false, 0.1, false, ftString, false);
+        if (OneRow) {
+            t.OnGetTableEOF = [](TReportTable &T) { return T.RowsPrinted > 0; };
+            t.OnNextRecord = [](TReportTable &) {};
+        }
+    }
+};
+
+// A report dialog over the clients' data module; one report, or one per client.
+class TTestReportDlg : public TfmBaseReportDlg
+{
+public:
+    explicit TTestReportDlg(TDMBaseLocalDatasnap *DM, bool Modal = false) : TfmBaseReportDlg(nullptr, Modal)
+    {
+        setWindowTitle(QStringLiteral("Client List"));
+        LocalReportDM = DM;
+        Created();
+    }
+    bool Multi = false;
+    QString Title = QStringLiteral("Client List: All/Active");
+    void ExecuteReport(bool IsPreview) override
+    {
+        TrmTestClients::OneRow = Multi;
+        CreateReport(TReportClass::Of<TrmTestClients>(QStringLiteral("TrmTestClients")), IsPreview).ReportTitle = Title;
+        if (Multi)
+            PrintReportMulti(IsPreview);
+        else
+            PrintReport(IsPreview);
+    }
+    int GetHelpContext() override { return 0; }
+};
+
+// Keeps what it was asked to send, file contents included.
+class TRecordingEmail : public TBaseEmail
+{
+public:
+    struct TSent
+    {
+        QStringList Recipients, Attachments;
+        QList<QByteArray> Contents;
+        bool Review = false;
+    };
+    static inline QList<TSent> Sent;
+    void Send() override
+    {
+        TSent s{ToRecipients, Attachments, {}, Review};
+        for (const QString &f : Attachments) {
+            QFile file(f);
+            s.Contents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        Sent << s;
+    }
+};

@@ -1,0 +1,396 @@
+#include "ReportDialogTestSupport.h"
+
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "platform/RegistryStore.h"
+#include "reporting/dialogs/TBatchTarget.h"
+#include "reporting/dialogs/TfmPromptBatchDesc.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <poppler-qt6.h>
+
+Q_DECLARE_METATYPE(TSqlEngine)
+
+namespace
+{
+QString PdfText(const QString &File)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(File);
+    if (!doc || doc->numPages() == 0)
+        return QString();
+    QString text;
+    for (int i = 0; i < doc->numPages(); ++i)
+        text += doc->page(i)->text(QRectF());
+    return text;
+}
+
+// The preview window a run made (a business window of its own).
+TfmRPPPreviewMultiPDF *MadePreview()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+            return p;
+    return nullptr;
+}
+
+QByteArray Head(const QString &File, int N)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.read(N) : QByteArray();
+}
+
+class TBuildingBatch : public TBatchTarget
+{
+public:
+    bool Building = true;
+    QStringList Added;
+    bool BuildingBatch() const override { return Building; }
+    void AddReport(const QString &Title, const QString &Description, int, std::unique_ptr<TBatchRepFieldList>) override
+    {
+        Added << Title + QLatin1Char('|') + Description;
+    }
+};
+} // namespace
+
+// A report dialog over a client list read on the query thread from the
+// database: the button row, the output menus, the files each output makes
+// and one report per client.
+class tst_ReportDialog : public QObject
+{
+    Q_OBJECT
+
+    std::map<QString, std::unique_ptr<TTestDatabase>> m_dbs;
+    std::unique_ptr<TBaseDatabaseDataModule> m_session;
+    std::unique_ptr<TDMAppServerClient> m_connection;
+    std::unique_ptr<TDMBaseLocalDatasnap> m_dm;
+    QTemporaryDir m_dir;
+    QStringList m_opened;
+
+    TDMBaseLocalDatasnap &Open(TSqlEngine Engine, bool Empty)
+    {
+        static int aliasNo = 0;
+        m_dm.reset();
+        m_session.reset();
+        m_connection = std::make_unique<TDMAppServerClient>();
+        m_connection->Connect(QString());
+        const QString key = TestDatabases::EngineName(Engine) + (Empty ? QStringLiteral("empty") : QStringLiteral("full"));
+        m_session = m_dbs.at(key)->NewSession(QStringLiteral("RD%1").arg(++aliasNo));
+        m_connection->SetLocalDatabaseConnection(m_session.get());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalMmClientQuery>(m_connection.get());
+        dm->Fields = QStringLiteral("Name:STRING\\Client,EMail:STRING\\EMail");
+        m_dm = std::move(dm);
+        return *m_dm;
+    }
+
+    static void AddEngines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
+        RegisterMailmergeTestModules();
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (bool empty : {false, true}) {
+                auto db = TestDatabases::CreateWithSchema(e, empty ? QStringLiteral("rdempty") : QStringLiteral("rdfull"));
+                MailmergeTables::Create(*db);
+                MailmergeTables::Fill(*db, empty);
+                m_dbs[TestDatabases::EngineName(e) + (empty ? QStringLiteral("empty") : QStringLiteral("full"))] =
+                    std::move(db);
+            }
+        TfmBaseReportDlg::PrinterAvailable = [] { return false; };
+        TfmBaseReportDlg::OpenFile = [this](const QString &F) { m_opened << F; };
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = [] { return std::make_unique<TRecordingEmail>(); };
+    }
+    void init()
+    {
+        m_opened.clear();
+        TRecordingEmail::Sent.clear();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_connection.reset();
+        m_session.reset();
+    }
+    void cleanupTestCase()
+    {
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
+        m_dbs.clear();
+    }
+
+    void buttonRow_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::addColumn<int>("rowWidth");
+        QTest::addRow("default set") << false << QList<int>{0, 85, 168, 235, 334, 401, 471, -1} << 528;
+        QTest::addRow("building a batch") << true << QList<int>{0, 85, 168, 235, 334, 401, 471, 538} << 598;
+    }
+    void buttonRow()
+    {
+        QFETCH(bool, batch);
+        QFETCH(QList<int>, lefts);
+        QFETCH(int, rowWidth);
+        TBuildingBatch target;
+        TBatchTarget::SetCurrent(batch ? &target : nullptr);
+        TTestReportDlg dlg(nullptr);
+        TBatchTarget::SetCurrent(nullptr);
+        const QList<QWidget *> buttons{dlg.btnPreview, dlg.BtnExport, dlg.btnPrint, dlg.btnPrinterSetup,
+                                       dlg.btnReset,   dlg.BtnDefault, dlg.btnClose, dlg.BtnBatch};
+        for (int i = 0; i < buttons.size(); ++i) {
+            QCOMPARE(!buttons[i]->isHidden(), lefts[i] >= 0);
+            if (lefts[i] >= 0)
+                QCOMPARE(buttons[i]->x(), lefts[i]);
+        }
+        QVERIFY(dlg.btnHelp->isHidden());
+        QCOMPARE(dlg.pnButtons->width(), rowWidth);
+        QCOMPARE(dlg.width(), rowWidth + 20);
+        QCOMPARE(dlg.pnMain->width(), rowWidth);
+        QCOMPARE(dlg.pnButtons->x(), 10);
+    }
+
+    void batchButtonWithoutBatchDoesNothing()
+    {
+        TBuildingBatch target;
+        TBatchTarget::SetCurrent(&target);
+        TTestReportDlg dlg(nullptr);
+        TfmPromptBatchDesc::OnPrompt = [](TfmPromptBatchDesc &P) { P.Edit1->setText(QStringLiteral("Monthly")); };
+        dlg.BtnBatchClick();
+        target.Building = false;
+        dlg.BtnBatchClick();
+        TBatchTarget::SetCurrent(nullptr);
+        dlg.BtnBatchClick();
+        TfmPromptBatchDesc::OnPrompt = nullptr;
+        QCOMPARE(target.Added, QStringList{QStringLiteral("Client List|Monthly")});
+    }
+
+    void previewShowsPdf_data()
+    {
+        AddEngines();
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::addRow("%s", qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void previewShowsPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        TTestReportDlg dlg(&Open(engine, false));
+        QWidget owner;
+        dlg.PreviewOwner = &owner;
+        QVERIFY(!dlg.btnPrint->isEnabled());
+        dlg.btnPreview->click();
+        auto *preview = MadePreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->ReportComboBox->count(), 1);
+        const QString text = PdfText(preview->ReportField(0, 1));
+        QVERIFY2(text.contains(QStringLiteral("Smith")) && text.contains(QStringLiteral("Lee")), qPrintable(text));
+        delete preview;
+        // Printing alone needs a printer.
+        QVERIFY_THROWS_EXCEPTION(Exception, dlg.btnPrint->click(), dlg.PrintDefault->trigger());
+    }
+
+    void formatChoice_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("checkedAfter");
+        QTest::addRow("as doc") << "PreviewAsDoc" << "rtf" << "PreviewAsDoc";
+        QTest::addRow("as html") << "PreviewAsHTML" << "htm" << "";
+        QTest::addRow("as text") << "PreviewAsText" << "txt" << "PreviewAsText";
+        QTest::addRow("as excel") << "PreviewAsExcel" << "xlsx" << "PreviewAsExcel";
+    }
+    void formatChoice()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, suffix);
+        QFETCH(QString, checkedAfter);
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false));
+        QWidget owner;
+        dlg.PreviewOwner = &owner;
+        dlg.findChild<QAction *>(item)->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(QFileInfo(m_opened[0]).suffix(), suffix);
+        QStringList checked;
+        for (QAction *a : dlg.DropdownMenuPreview->actions())
+            if (a->isChecked())
+                checked << a->objectName();
+        QCOMPARE(checked.join(QLatin1Char(',')), checkedAfter);
+        // The button then gives the checked format, PDF when none is.
+        m_opened.clear();
+        dlg.btnPreview->click();
+        if (checkedAfter.isEmpty()) {
+            QVERIFY(m_opened.isEmpty());
+            QVERIFY(MadePreview());
+            delete MadePreview();
+        } else {
+            QCOMPARE(QFileInfo(m_opened.value(0)).suffix(), suffix);
+        }
+    }
+
+    void exportTakesSaveDialogsFormat_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("proposedIndex");
+        QTest::addColumn<int>("chosenIndex");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addRow("doc kept") << "FileAsDoc" << 1 << 1 << QByteArray("{\\rtf");
+        QTest::addRow("doc, excel chosen") << "FileAsDoc" << 1 << 5 << QByteArray("PK");
+        QTest::addRow("pdf, text chosen") << "FileAsPDF" << 3 << 3 << QByteArray("%PDF");
+    }
+    void exportTakesSaveDialogsFormat()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, proposedIndex);
+        QFETCH(int, chosenIndex);
+        QFETCH(QByteArray, magic);
+        const QString target = m_dir.filePath(QStringLiteral("export-%1").arg(QTest::currentDataTag()));
+        QFile::remove(target);
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+        old.close();
+        QString proposedName;
+        int proposed = 0;
+        TfmBaseReportDlg::ReportSaveDialog = [&](QWidget *, const QString &Name, int &Index) {
+            proposedName = Name;
+            proposed = Index;
+            Index = chosenIndex;
+            return target;
+        };
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false));
+        dlg.findChild<QAction *>(item)->trigger();
+        QCOMPARE(proposed, proposedIndex);
+        QCOMPARE(proposedName, QStringLiteral("Client List- All-Active"));
+        QCOMPARE(Head(target, magic.size()), magic);
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void emailAttachmentName()
+    {
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false));
+        const QString expected = QDir::tempPath() + QStringLiteral("/Client List- All-Active.pdf");
+        const QString taken = QDir::tempPath() + QStringLiteral("/Client List- All-Active.pdf");
+        QFile::remove(taken);
+        QFile::remove(QDir::tempPath() + QStringLiteral("/Client List- All-Active.0.pdf"));
+        dlg.EmailAsPDF->trigger();
+        QCOMPARE(TRecordingEmail::Sent.size(), 1);
+        QCOMPARE(TRecordingEmail::Sent[0].Attachments, QStringList{expected});
+        QVERIFY(TRecordingEmail::Sent[0].Review);
+        QVERIFY(TRecordingEmail::Sent[0].Contents[0].startsWith("%PDF"));
+        // A file of that name exists: ".0" goes before the extension.
+        QFile keep(taken);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.write("someone else's");
+        keep.close();
+        dlg.EmailAsPDF->trigger();
+        QCOMPARE(TRecordingEmail::Sent.size(), 2);
+        QCOMPARE(TRecordingEmail::Sent[1].Attachments,
+                 QStringList{QDir::tempPath() + QStringLiteral("/Client List- All-Active.0.pdf")});
+        QCOMPARE(Head(taken, 100), QByteArray("someone else's"));
+        QFile::remove(taken);
+    }
+
+    void emptyResult_data()
+    {
+        AddEngines();
+        QTest::addColumn<bool>("batch");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::addRow("%s interactive", qPrintable(TestDatabases::EngineName(e))) << e << false;
+            QTest::addRow("%s batch", qPrintable(TestDatabases::EngineName(e))) << e << true;
+        }
+    }
+    void emptyResult()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, batch);
+        TTestReportDlg dlg(&Open(engine, true));
+        QWidget owner;
+        dlg.PreviewOwner = &owner;
+        dlg.BatchPrint = batch;
+        QString raised;
+        try {
+            dlg.btnPreview->click();
+        } catch (const Exception &E) {
+            raised = E.Message();
+        }
+        QCOMPARE(raised, batch ? QString() : QStringLiteral("Record Not Found."));
+        QVERIFY(!MadePreview());
+        QVERIFY(dlg.btnPreview->isEnabled() && dlg.pnMain->isEnabled());
+    }
+
+    void onePerRecipient_data()
+    {
+        AddEngines();
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::addRow("%s", qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void onePerRecipient()
+    {
+        QFETCH(TSqlEngine, engine);
+        TTestReportDlg dlg(&Open(engine, false));
+        dlg.Multi = true;
+        TfmRPPPreviewMultiPDF preview(nullptr, false);
+        dlg.PreviewDlg = &preview;
+        dlg.btnPreview->click();
+        QCOMPARE(preview.ReportComboBox->count(), 3);
+        QVERIFY(PdfText(preview.ReportField(0, 1)).contains(QStringLiteral("Smith")));
+        QVERIFY(!PdfText(preview.ReportField(0, 1)).contains(QStringLiteral("Lee")));
+        QVERIFY(PdfText(preview.ReportField(2, 1)).contains(QStringLiteral("Lee")));
+        QCOMPARE(preview.ReportField(0, 7), QStringLiteral("Smith"));
+    }
+
+    void onePerRecipientEmailSameName()
+    {
+        Open(TestDatabases::Engines().front(), false);
+        // Two clients of one report name: the second file gets ".0".
+        const QString dir = QDir::tempPath() + QLatin1Char('/');
+        for (const QString &f : {QStringLiteral("Same.pdf"), QStringLiteral("Same.0.pdf"), QStringLiteral("Same.1.pdf")})
+            QFile::remove(dir + f);
+        QString names[] = {QStringLiteral("Same"), QStringLiteral("Same"), QStringLiteral("Other")};
+        int row = 0;
+        class TNamed : public TTestReportDlg
+        {
+        public:
+            using TTestReportDlg::TTestReportDlg;
+            QString *Names = nullptr;
+            int *Row = nullptr;
+            void GetReportRecipient(QString &R, QString &P, QString &E, QString &F) override
+            {
+                TTestReportDlg::GetReportRecipient(R, P, E, F);
+                R = Names[(*Row)++];
+            }
+        } named(m_dm.get());
+        named.Multi = true;
+        named.Names = names;
+        named.Row = &row;
+        named.EmailAsPDF->trigger();
+        QCOMPARE(TRecordingEmail::Sent.size(), 1);
+        QCOMPARE(TRecordingEmail::Sent[0].Attachments,
+                 (QStringList{dir + QStringLiteral("Same.pdf"), dir + QStringLiteral("Same.0.pdf"),
+                              dir + QStringLiteral("Other.pdf")}));
+        QVERIFY(TRecordingEmail::Sent[0].Contents[1].startsWith("%PDF"));
+        for (const QString &f : TRecordingEmail::Sent[0].Attachments)
+            QFile::remove(f);
+    }
+};
+
+QTEST_MAIN(tst_ReportDialog)
+#include "tst_ReportDialog.moc"
