@@ -51,6 +51,18 @@ public:
     // Voids the booking, or restores it when it is voided.
     void VoidBooking(qint64 BookingNo);
 
+    // The global modify runs on the client; the values come back as sent.
+    void DoGlobalModify(qint64 OldAgentNo, qint64 NewAgentNo, qint32 OldAgentStatus, qint32 NewAgentStatus,
+                        qint32 UdidNo, const QString &NewValue, bool UpdateInvoiceGroup, bool UpdatePaymentGroup,
+                        const QString &GroupName, qint32 CommRate, QVariant &InvoiceRecNoList,
+                        QVariant &BookingRecNoList, bool IsBookingQuery, qint32 &processed, qint32 &skipped)
+    {
+        Q_UNUSED(OldAgentNo); Q_UNUSED(NewAgentNo); Q_UNUSED(OldAgentStatus); Q_UNUSED(NewAgentStatus);
+        Q_UNUSED(UdidNo); Q_UNUSED(NewValue); Q_UNUSED(UpdateInvoiceGroup); Q_UNUSED(UpdatePaymentGroup);
+        Q_UNUSED(GroupName); Q_UNUSED(CommRate); Q_UNUSED(InvoiceRecNoList); Q_UNUSED(BookingRecNoList);
+        Q_UNUSED(IsBookingQuery); Q_UNUSED(processed); Q_UNUSED(skipped);
+    }
+
     // The counter column of the branch for the invoice type under the
     // application type; empty when the pair has none. Raises for an
     // application type other than 1 and 2000.

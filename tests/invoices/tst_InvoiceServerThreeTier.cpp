@@ -1,0 +1,119 @@
+#include "../setup/SetupFixture.h"
+#include "framework/ThreeTierServer.h"
+
+#include "platform/RegistryStore.h"
+#include "proxy/TdmServerInvoiceClient.h"
+
+#include <QTemporaryDir>
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+}
+
+// The invoice server module's numbers, checks and voids called over the
+// application server on loopback by a logged-in clerk: results, in-out
+// arguments and the module's refusals reach the client as in process.
+class tst_InvoiceServerThreeTier : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+
+    TLoginFixture &Fixture(TSqlEngine e) { return *m_engines[int(e)]; }
+    QString Texts(TSqlEngine e, const QString &Sql)
+    {
+        auto c = Fixture(e).Db().Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        QStringList texts;
+        for (const QVariantList &r : t->SelectRows(Sql))
+            texts << r.value(0).toString();
+        return texts.join(QLatin1Char(','));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("INVSRV3"));
+            TThreeTierServer::AddAgency(*f, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("INVCLERK"), kRight, 1);
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    void numbersChecksAndVoids_data() { EngineRows(); }
+    void numbersChecksAndVoids()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = Fixture(engine);
+        f.Exec("insert into Branch (BranchNo, Agency_LinkNo, Name, SalesInvoiceNextNo, TicketNo) values (1, 1, 'Main', "
+               "null, '9999999999')");
+        f.Exec("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
+               "PayStatus_LinkCode, IssueDate, PartPayAmt) values (10, 1, 1, 5, 'S', 'O', '2026-06-01', 0)");
+        f.Exec("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
+               "PayStatus_LinkCode, IssueDate, PartPayAmt) values (11, 1, 1, 6, 'S', 'O', '2026-06-01', 0)");
+        for (const char *row : {"(20, 10, '0141')", "(21, 11, '0142')"})
+            f.Exec(QStringLiteral("insert into Booking (BookingNo, Invoice_LinkNo, StartingTicketNo, Agency_LinkNo, "
+                                  "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) values %1")
+                       .arg(QLatin1String(row))
+                       .replace(QLatin1String("')"), QLatin1String("', 1, 'A', 'O', 'O')")));
+        f.Exec("insert into Payment (PaymentNo, Agency_LinkNo, PayMethod_LinkNo, Amount) values (50, 1, 2, 100)");
+        f.Exec("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, ProfileType_LinkCode, "
+               "Amount) values (1, 1, 50, 10, 'C', 100)");
+        f.Exec("insert into Payment (PaymentNo, Agency_LinkNo, PayMethod_LinkNo, Amount) values (51, 1, 3, 100)");
+        f.Exec("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, ProfileType_LinkCode, "
+               "Amount) values (2, 1, 51, 11, 'C', 100)");
+
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("INVCLERK"), kRight);
+        TdmServerInvoiceClient invoices(client->Connection.TransportClient(), false);
+
+        QCOMPARE(invoices.GetNextInvoiceNumber(QStringLiteral("S"), 1), 1);
+        QCOMPARE(Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch")), QStringLiteral("2"));
+        QCOMPARE(invoices.GetNextTicketNo(1), qint64(1000000000));
+        invoices.SetNextTicketNo(1, 1234567890);
+        QCOMPARE(invoices.GetNextTicketNo(1), qint64(1234567890));
+        QVERIFY(invoices.CheckDupeInvoice(QStringLiteral("S"), 1, 6));
+        QVERIFY(invoices.GetNewBookingNo(5) > 0);
+
+        qint64 invoice = 0, booking = 0;
+        invoices.FindOriginalBooking(QStringLiteral("0142"), invoice, booking);
+        QCOMPARE(invoice, qint64(11));
+        QCOMPARE(booking, qint64(21));
+
+        QCOMPARE(RaisedText([&] { invoices.VoidInvoice(10, 1, true); }),
+                 QStringLiteral("Invoice Has Been Paid -- Void Payment(s) First."));
+        QCOMPARE(Texts(engine, QStringLiteral("select PayStatus_LinkCode from Invoice where InvoiceNo=10")),
+                 QStringLiteral("O"));
+        invoices.VoidInvoice(11, 1, false);
+        QCOMPARE(Texts(engine, QStringLiteral("select PayStatus_LinkCode || '/' || (select ClientPayStatus_LinkCode || "
+                                              "VendorPayStatus_LinkCode from Booking where BookingNo=21) from Invoice "
+                                              "where InvoiceNo=11")),
+                 QStringLiteral("V/VV"));
+        QCOMPARE(Texts(engine, QStringLiteral("select PaymentNo from Payment")), QStringLiteral("50"));
+        invoices.UnvoidInvoice(11, QStringLiteral("S"));
+        QCOMPARE(Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode || VendorPayStatus_LinkCode from Booking "
+                                              "where BookingNo=21")),
+                 QStringLiteral("OO"));
+        QCOMPARE(RaisedText([&] { invoices.UnvoidInvoice(11, QStringLiteral("S")); }),
+                 QStringLiteral("Invoice Is Not Voided."));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InvoiceServerThreeTier)
+#include "tst_InvoiceServerThreeTier.moc"
