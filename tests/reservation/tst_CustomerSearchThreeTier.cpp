@@ -6,6 +6,7 @@
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalTravelerQuery.h"
 #include "reservation/client/TDMLocalInventoryQuery.h"
+#include "reservation/client/TDMLocalResCardQuery.h"
 #include "support/SortedColumn.h"
 
 #include <QTemporaryDir>
@@ -57,6 +58,10 @@ private slots:
                     "Quantity) values (100, 1, 10, 'Inside cabin', 5)");
             f->Exec("insert into InventoryDetail (InventoryDetailNo, Agency_LinkNo, Inventory_LinkNo, Description, "
                     "Quantity) values (101, 1, 10, 'Ocean view', 2)");
+            f->Exec("insert into ResCard (ResCardNo, Agency_LinkNo, TripTitle) values (1, 1, 'Cruise')");
+            f->Exec("insert into ResCard (ResCardNo, Agency_LinkNo, TripTitle) values (2, 1, 'Safari')");
+            f->Exec("insert into ResCardDestination (ResCardDestinationNo, Agency_LinkNo, ResCard_LinkNo, Destination) "
+                    "values (1, 1, 2, 'Nairobi')");
         }
         m_server = std::make_unique<TThreeTierServer>();
     }
@@ -112,6 +117,21 @@ private slots:
             dm->ParamByName(QStringLiteral("DetailDescription")).SetValue(detail);
         dm->RunQuery();
         QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("InventoryNo")), rows);
+    }
+
+    // A destination criterion over the application server.
+    void resCards_data() { EngineRows(); }
+    void resCards()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = Login(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalResCardQuery>(&client->Connection);
+        QVERIFY(!dm->LocalAppServer());
+        dm->PrepareQuery();
+        dm->ParamByName(QStringLiteral("includeCols")).SetValue(QStringLiteral("resCardNo,rc_tripTitle"));
+        dm->ParamByName(QStringLiteral("destination")).SetValue(QStringLiteral("nairobi"));
+        dm->RunQuery();
+        QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("resCardNo")), QList<qint64>{2});
     }
 };
 
