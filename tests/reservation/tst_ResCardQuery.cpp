@@ -64,6 +64,13 @@ class tst_ResCardQuery : public QObject
         exec(more, {{"N", 1}, {"C", 1}, {"R", QVariant()}, {"K", 7}, {"V", "Gold"}});
         exec(more, {{"N", 2}, {"C", 2}, {"R", QVariant()}, {"K", 3}, {"V", "Gold"}});
         exec(more, {{"N", 3}, {"C", QVariant()}, {"R", 21}, {"K", 7}, {"V", "Vip"}});
+        const QString log = QStringLiteral(
+            "insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, RecNo, Agency_LinkNo) "
+            "values (:N, 'RESCARD', :T, :A, :R, 1)");
+        exec(log, {{"N", 1}, {"T", QDateTime(QDate(2026, 3, 2), QTime(9, 0))}, {"A", "Create"}, {"R", 1}});
+        exec(log, {{"N", 2}, {"T", QDateTime(QDate(2026, 3, 3), QTime(9, 0))}, {"A", "Update"}, {"R", 1}});
+        exec(log, {{"N", 3}, {"T", QDateTime(QDate(2026, 3, 4), QTime(9, 0))}, {"A", "Update"}, {"R", 2}});
+        exec(log, {{"N", 4}, {"T", QDateTime(QDate(2025, 1, 4), QTime(9, 0))}, {"A", "Create"}, {"R", 2}});
     }
     TClientDataSet &Run(TdmServerResCardQuery &M, TSqlEngine E, const QVariantMap &Params)
     {
@@ -188,6 +195,30 @@ private slots:
         s.SetAppType(0);
         s.QMUserPermissions().ViewOwnResCardsOnly = false;
         QCOMPARE(found, cards);
+    }
+
+    // Cards created in the range have status 0, cards only updated in it 1;
+    // cards without change in the range stay null.
+    void modifyStatus_data() { EngineRows(); }
+    void modifyStatus()
+    {
+        QFETCH(TSqlEngine, engine);
+        TdmServerResCardQuery m;
+        TClientDataSet &ds = Run(m, engine, {{"includeCols", "resCardNo,rc_modifyStatus,rc_StatusDateTime"},
+                                             {"modifyDateFrom", QDateTime(QDate(2026, 3, 1), QTime(0, 0))},
+                                             {"modifyDateTo", QDateTime(QDate(2026, 3, 31), QTime(0, 0))}});
+        QMap<qint64, QVariant> status;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            status[ds.FieldByName(QStringLiteral("resCardNo"))->AsLargeInt()] =
+                ds.FieldByName(QStringLiteral("rc_modifyStatus"))->IsNull()
+                    ? QVariant()
+                    : QVariant(ds.FieldByName(QStringLiteral("rc_modifyStatus"))->AsInteger());
+        QCOMPARE(status.value(1), QVariant(0));
+        QCOMPARE(status.value(2), QVariant(1));
+        QVERIFY(!status.value(3).isValid());
+        QVERIFY(ds.Locate(QStringLiteral("resCardNo"), 2));
+        QCOMPARE(ds.FieldByName(QStringLiteral("rc_StatusDateTime"))->AsDateTime(),
+                 QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
     }
 
     // A client's web password is a secret: the column reads empty.
