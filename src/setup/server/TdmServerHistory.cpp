@@ -39,7 +39,7 @@ QString TdmServerHistory::PrepareQuery()
     TdmServerBaseQuery::PrepareQuery();
     AddWhere(QStringLiteral("CL.Agency_LinkNo=:AgencyNo"));
     AddParamWhere(QStringLiteral("CL.RecNo"), QStringLiteral("recNo"), 1);
-    AddStringEqualsWhere(QStringLiteral("CL.TableName"), QStringLiteral("tableName"), true);
+    AddOperatorParamWhere(QStringLiteral("CL.TableName"), QStringLiteral("tableName"), QStringLiteral("="), false);
     AddValueListParamWhere(QStringLiteral("CL.LogAction"), QStringLiteral("logAction"));
     AddOperatorParamWhere(QStringLiteral("CL.LoginName"), QStringLiteral("userID"), QStringLiteral("="), true);
     AddDateRangeParamWhere(QStringLiteral("CL.Time_Stamp"), QStringLiteral("timeStampFrom"),
