@@ -627,4 +627,7 @@ void TMainForm::closeEvent(QCloseEvent *E)
 {
     SessionFormRoutines::SaveFormPosition(QStringLiteral("Main"), this, nullptr);
     QMainWindow::closeEvent(E);
+    // The program ends with its main window, also while the debug window is open.
+    if (E->isAccepted())
+        QCoreApplication::quit();
 }

@@ -3,6 +3,7 @@
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
 #include "app/TFmDebugWindow.h"
+#include "app/TMainForm.h"
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
 #include "app/passwordarchive/PasswordRecoveryOffer.h"
@@ -10,6 +11,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/client/TDMLocalAppMethods.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
@@ -83,18 +85,6 @@ QString AskAdminPassword()
     return {};
 }
 
-// The main window until the real one exists: closing it ends the program,
-// also while the debug window is open.
-class TPlainMainForm : public QMainWindow
-{
-protected:
-    void closeEvent(QCloseEvent *E) override
-    {
-        QMainWindow::closeEvent(E);
-        QCoreApplication::quit();
-    }
-};
-
 // Whether the session starts in process: no server on the command line and
 // none remembered first.
 bool StartsInProcess(const TSessionVariables &Vars)
@@ -141,15 +131,7 @@ int main(int argc, char *argv[])
     GlobalConsts::InitTranslatedConstants();
     SqlLogSink::Install();
 
-    TPlainMainForm window;
-    window.setObjectName(QStringLiteral("MainForm"));
-    window.setWindowTitle(GlobalConsts::StrVeskoForWindows);
-    window.setMinimumSize(700, 440);
-    auto *label = new QLabel(GlobalConsts::StrVeskoForWindows + QLatin1Char(' ') + QStringLiteral(VESKO_VERSION_STR), &window);
-    label->setObjectName(QStringLiteral("LabelKDVVersion"));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.statusBar();
+    TMainForm window;
 
     int exitCode = 0;
     {
@@ -167,6 +149,15 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
+        window.UserAuthorization = [&session] { return session.UserAuthorization(); };
+        window.NewLogin = [&session] {
+            session.ExecuteLogout();
+            return session.ExecuteLogin(false);
+        };
+        window.GlobalSetting = [&session](int FieldNo, const QString &Default) {
+            return TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&session.DMAppServerClient())
+                ->GetGlobalSetting(1, FieldNo, Default);
+        };
         TSessionVariables &vars = TSessionVariables::Current();
         if (StartsInProcess(vars)) {
             try {
@@ -189,8 +180,9 @@ int main(int argc, char *argv[])
                 QCoreApplication::exit(code);
                 return;
             }
-            label->setText(GlobalConsts::StrVeskoForWindows + QLatin1Char(' ') + QStringLiteral(VESKO_VERSION_STR) +
-                           QStringLiteral("\n\n") + vars.LoginName + QStringLiteral(" @ ") + vars.AliasName);
+            window.AfterLogin();
+            if (!vars.SkipUpdateCheck)
+                window.CheckUpdatesAtStart();
         });
         if (!unattended)
             window.show();
