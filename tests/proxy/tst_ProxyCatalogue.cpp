@@ -97,6 +97,7 @@ private slots:
         // steps a module declares for itself.
         const QHash<QString, QStringList> classInternal{
             {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
+            {"TdmServerJE", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}}};
         for (const auto &c : cat.Classes()) {

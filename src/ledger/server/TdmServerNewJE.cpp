@@ -38,7 +38,8 @@ bool IsWriteConflict(const ESqlError &E)
 
 } // namespace
 
-TdmServerNewJE::TdmServerNewJE()
+TdmServerNewJE::TdmServerNewJE(const QString &LinesName)
+    : m_linesName(LinesName)
 {
     AddUniqueKeyMessage(QStringLiteral("JETYPEUNIQUE"), QStringLiteral("An End Of Period already exists for this date range."));
 }
@@ -68,7 +69,7 @@ void TdmServerNewJE::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
         Applied = UpdateKind != ukDelete;
     };
 
-    TVeskoFieldDefs *lines = FieldDefs.AddChild(QStringLiteral("JEDtl"));
+    TVeskoFieldDefs *lines = FieldDefs.AddChild(m_linesName);
     lines->TableName = QStringLiteral("JEDtl");
     lines->TableAlias = QStringLiteral("JD");
     lines->Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate, tdfDelete};
@@ -100,7 +101,7 @@ void TdmServerNewJE::RunQuery()
     if (IsParamNull(QStringLiteral("recNo")))
         return;
     PrepareQuery();
-    GetMasterDetailSelectSQL(QStringLiteral("JEDtl"), QStringLiteral("JERecordNo"), true,
+    GetMasterDetailSelectSQL(m_linesName, QStringLiteral("JERecordNo"), true,
                              QStringLiteral("JD.Agency_LinkNo=J.Agency_LinkNo"), QString(),
                              QStringLiteral("JERecord_LinkNo"));
 }
@@ -300,7 +301,7 @@ void TdmServerNewJE::Insert_JEDtl(qint64 JENo, int &IndexNo, const QString &GL_N
         CreditAmt = -DebitAmt;
         DebitAmt = 0;
     }
-    m_lines.SetDataSetField(static_cast<TDataSetField *>(MainCDSQuery().FieldByName(QStringLiteral("JEDtl"))));
+    m_lines.SetDataSetField(static_cast<TDataSetField *>(MainCDSQuery().FieldByName(m_linesName)));
     m_lines.Append();
     m_lines.FieldByName(QStringLiteral("JERecord_LinkNo"))->SetAsLargeInt(JENo);
     m_lines.FieldByName(QStringLiteral("JEDetailNo"))->SetAsLargeInt(-IndexNo);

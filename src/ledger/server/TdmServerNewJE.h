@@ -15,7 +15,9 @@
 class TdmServerNewJE : public TdmServerBaseUpdateDataset, public TdmServerNewJEMethods
 {
 public:
-    TdmServerNewJE();
+    // LinesName names the nested dataset of the lines; the first-generation
+    // module reads and builds its entries through this one as "JEDtlQuery".
+    explicit TdmServerNewJE(const QString &LinesName = QStringLiteral("JEDtl"));
     QString ClassName() const override { return QStringLiteral("TdmServerNewJE"); }
 
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
@@ -62,6 +64,7 @@ private:
     qint64 WriteReversingEntry(qint64 RecNo);
     qint64 Exec(TModuleQuery &Query, const QString &SQL, const QVariantMap &Params);
 
+    const QString m_linesName;
     TClientDataSet m_lines;
     TModuleQuery m_work{QStringLiteral("JEWorkQuery"), true};
     TModuleQuery m_read{QStringLiteral("JEReadQuery")};
