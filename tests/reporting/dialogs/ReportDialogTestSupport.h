@@ -9,14 +9,20 @@
 
 #include <QFile>
 
+#include <functional>
+
 // A client list: the name of every client, or with OneRow only the current one.
 class TrmTestClients : public TrmBaseKDVReport
 {
 public:
     using TrmBaseKDVReport::TrmBaseKDVReport;
     static inline bool OneRow = false;
+    // Called as each report is laid out, while its run is under way.
+    static inline std::function<void()> DuringGenerate;
     void DefineTables() override
     {
+        if (DuringGenerate)
+            DuringGenerate();
         TrmBaseKDVReport::DefineTables();
         TReportTable &t = AddTable(QStringLiteral("Clients"));
         t.AddColumn(QStringLiteral("NAME"), QStringLiteral("Name"), 3, QString(), TTableColumnJustification::tcjLeft,

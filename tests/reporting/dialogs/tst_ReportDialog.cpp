@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "reporting/dialogs/TBatchTarget.h"
 #include "reporting/dialogs/TfmPromptBatchDesc.h"
+#include "controls/TfmReportProcessingDlg.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 
 #include <QAction>
@@ -389,6 +390,77 @@ private slots:
         QVERIFY(TRecordingEmail::Sent[0].Contents[1].startsWith("%PDF"));
         for (const QString &f : TRecordingEmail::Sent[0].Attachments)
             QFile::remove(f);
+    }
+
+    void progressOnlyWhenNotModal_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::addRow("modal") << true;
+        QTest::addRow("modeless") << false;
+    }
+    void progressOnlyWhenNotModal()
+    {
+        QFETCH(bool, modal);
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false), modal);
+        TfmRPPPreviewMultiPDF preview(nullptr, false);
+        dlg.PreviewDlg = &preview;
+        int shown = -1;
+        TrmTestClients::DuringGenerate = [&] {
+            shown = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmReportProcessingDlg *>(w) && w->isVisible())
+                    ++shown;
+        };
+        dlg.btnPreview->click();
+        TrmTestClients::DuringGenerate = nullptr;
+        QCOMPARE(shown, modal ? 0 : 1);
+        QCOMPARE(dlg.PreviewModal, modal);
+        QCOMPARE(preview.ReportComboBox->count(), 1);
+    }
+
+    void cancelBetweenRecipients_data()
+    {
+        QTest::addColumn<bool>("saveAttachments");
+        QTest::addRow("files deleted") << false;
+        QTest::addRow("files kept") << true;
+    }
+    void cancelBetweenRecipients()
+    {
+        QFETCH(bool, saveAttachments);
+        const QString first = QDir::tempPath() + QStringLiteral("/Smith.pdf");
+        QFile::remove(first);
+        Open(TestDatabases::Engines().front(), false);
+        TDMAppServerClient::SetProcessConnection(m_connection.get());
+        class TCancelling : public TTestReportDlg
+        {
+        public:
+            using TTestReportDlg::TTestReportDlg;
+            TDMAppServerClient *Connection = nullptr;
+            int Rows = 0;
+            void GetReportRecipient(QString &R, QString &P, QString &E, QString &F) override
+            {
+                TTestReportDlg::GetReportRecipient(R, P, E, F);
+                // The user presses Cancel once the first client's report is made.
+                if (++Rows == 2)
+                    Connection->CancelQuery = true;
+            }
+        } dlg(m_dm.get());
+        dlg.Connection = m_connection.get();
+        dlg.Multi = true;
+        dlg.SaveAttachments = saveAttachments;
+        QString raised;
+        try {
+            dlg.EmailAsPDF->trigger();
+        } catch (const Exception &E) {
+            raised = E.Message();
+        }
+        m_connection->CancelQuery = false;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QVERIFY(raised.isEmpty() || raised == QStringLiteral("Report Processing Cancelled"));
+        QVERIFY(TRecordingEmail::Sent.isEmpty());
+        QCOMPARE(QFile::exists(first), saveAttachments);
+        QCOMPARE(dlg.AttachmentList.contains(first), saveAttachments);
+        QFile::remove(first);
     }
 };
 
