@@ -3,6 +3,7 @@
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
 #include "app/TFmDebugWindow.h"
+#include "app/TInitialScreen.h"
 #include "app/TMainForm.h"
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -132,6 +134,14 @@ int main(int argc, char *argv[])
     SqlLogSink::Install();
 
     TMainForm window;
+    // Shown while the program starts and logs in; gone once the login is over.
+    std::unique_ptr<TInitialScreen> initialScreen;
+    if (!unattended) {
+        initialScreen = std::make_unique<TInitialScreen>();
+        initialScreen->show();
+        initialScreen->repaint();
+        QApplication::processEvents();
+    }
 
     int exitCode = 0;
     {
@@ -175,6 +185,7 @@ int main(int argc, char *argv[])
 
         QTimer::singleShot(0, &window, [&] {
             const int code = ProgramStart::LoginAndDispatch(window, session);
+            initialScreen.reset();
             if (code >= 0) {
                 exitCode = code;
                 QCoreApplication::exit(code);
