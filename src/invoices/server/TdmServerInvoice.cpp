@@ -1,6 +1,10 @@
 #include "invoices/server/TdmServerInvoice.h"
 
 #include "database/session/BaseDatabaseDM.h"
+#include "foundation/dataset/DatasetProcs.h"
+#include "foundation/dataset/VeskoFieldDefs.h"
+#include "framework/server/ServerModuleFactory.h"
+#include "invoices/server/InvoiceRecordDefs.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "platform/Exception.h"
@@ -420,4 +424,300 @@ void TdmServerInvoice::VoidBooking(qint64 BookingNo)
                                {QStringLiteral("VendorPayStatus"), newVendor},
                                {QStringLiteral("BookingNo"), BookingNo}}));
     });
+}
+
+namespace
+{
+QVariant Value(TClientDataSet &Delta, const char *Name)
+{
+    return TdmBaseDataSnap::FieldValueOfKind(*Delta.FieldByName(QString::fromLatin1(Name)), TdmBaseDataSnap::fvtNewOrOld);
+}
+
+QVariant OldValue(TClientDataSet &Delta, const char *Name)
+{
+    return TdmBaseDataSnap::FieldValueOfKind(*Delta.FieldByName(QString::fromLatin1(Name)), TdmBaseDataSnap::fvtOld);
+}
+
+const QString kBookingComputed = QStringLiteral(
+    "ClientPaymentNo,VendorPaymentNo,QuorvelCCNoDecrypt,VendorName,ClientPayBranchNo,VendorPayBranchNo");
+} // namespace
+
+TdmBaseDSUpdateProvider &TdmServerInvoice::Payment()
+{
+    if (!m_payment) {
+        // The payment area comes later: its module is made by name.
+        std::unique_ptr<TdmBaseDataSnap> made = ServerModuleFactory::Create(QStringLiteral("TdmServerPayment"));
+        auto *payment = dynamic_cast<TdmBaseDSUpdateProvider *>(made.get());
+        if (!payment)
+            throw Exception(QStringLiteral("TdmServerPayment is not available"));
+        made.release();
+        m_payment.reset(payment);
+        if (HasDatabaseDM())
+            m_payment->SetDatabaseDM(&DatabaseDM());
+    }
+    return *m_payment;
+}
+
+void TdmServerInvoice::SetDatabaseDM(TBaseDatabaseDataModule *Value)
+{
+    TdmServerBaseDSEditProvider::SetDatabaseDM(Value);
+    if (m_payment)
+        m_payment->SetDatabaseDM(Value);
+}
+
+void TdmServerInvoice::CreateVeskoFieldDefs(TVeskoFieldDefs &Defs)
+{
+    TVeskoFieldDef *key = InvoiceRecordDefs::AddHeader(Defs);
+    InvoiceRecordDefs::AddBookings(Defs, key);
+    Payment().CreateVeskoFieldDefs(*Defs.AddChild(QStringLiteral("PaymentQuery")));
+}
+
+void TdmServerInvoice::UnbindQueries()
+{
+    TdmServerBaseDSEditProvider::UnbindQueries();
+    for (TModuleQuery *q : {&InsertBooking, &UpdateBooking, &DeleteBooking, &InsertSegment, &UpdateSegment, &DeleteSegment,
+                            &InsertUDID, &UpdateUDID, &DeleteUDID, &InsertAgentBkg, &UpdateAgentBkg, &DeleteAgentBkg,
+                            &InsertTaxDetail, &UpdateTaxDetail, &DeleteTaxDetail})
+        q->Unprepare();
+    m_prepared = false;
+}
+
+void TdmServerInvoice::PrepareUpdateQueries()
+{
+    if (m_prepared)
+        return;
+    auto shape = [&](const QString &Level) {
+        auto ds = std::make_unique<TClientDataSet>();
+        const TVeskoFieldDefs *defs = &VeskoFieldDefs();
+        if (!Level.isEmpty()) {
+            const TVeskoFieldDef *bookings = VeskoFieldDefs().FindField(QStringLiteral("BookingQuery"));
+            defs = Level == QLatin1String("BookingQuery") ? bookings->ChildDefs()
+                                                          : bookings->ChildDefs()->FindField(Level)->ChildDefs();
+        }
+        TVeskoFieldDefs::PopulateFieldDefs(*defs, ds->FieldDefs(), false);
+        ds->CreateDataSet();
+        return ds;
+    };
+    SetUpdateQueriesSQL(*shape(QString()), &InsertQuery, &UpdateQuery, nullptr, QStringLiteral("Invoice"),
+                        QStringLiteral("InvoiceNo"), true, QStringLiteral("ResCardNo"), QString());
+    SetUpdateQueriesSQL(*shape(QStringLiteral("BookingQuery")), &InsertBooking, &UpdateBooking, &DeleteBooking,
+                        QStringLiteral("Booking"), QStringLiteral("BookingNo"), true, kBookingComputed,
+                        QStringLiteral("Invoice_LinkNo,ClientPaidByCC,Reservation_LinkNo,QuorvelCCNo,QuorvelCCNoEncrypt"));
+    // A booking changes only while both pay statuses are as the client read them.
+    UpdateBooking.SetSQL(UpdateBooking.SQL() +
+                         QStringLiteral(" And ClientPayStatus_LinkCode||''=:OldClientPayStatus_LinkCode And "
+                                        "VendorPayStatus_LinkCode||''=:OldVendorPayStatus_LinkCode"));
+    SetUpdateQueriesSQL(*shape(QStringLiteral("SegmentQuery")), &InsertSegment, &UpdateSegment, &DeleteSegment,
+                        QStringLiteral("Segments"), QStringLiteral("SegmentNo"), true, QString(),
+                        QStringLiteral("Booking_LinkNo,Invoice_LinkNo"));
+    SetUpdateQueriesSQL(*shape(QStringLiteral("UDIDQuery")), &InsertUDID, &UpdateUDID, &DeleteUDID,
+                        QStringLiteral("UDIDS"), QStringLiteral("UDIDNo,Booking_LinkNo"), true, QString(),
+                        QStringLiteral("Invoice_LinkNo"));
+    SetUpdateQueriesSQL(*shape(QStringLiteral("TaxDetailQuery")), &InsertTaxDetail, &UpdateTaxDetail, &DeleteTaxDetail,
+                        QStringLiteral("TaxDetail"), QStringLiteral("RecNo"), true, QString(),
+                        QStringLiteral("Booking_LinkNo"));
+    SetUpdateQueriesSQL(*shape(QStringLiteral("AgentBkgQuery")), &InsertAgentBkg, &UpdateAgentBkg, &DeleteAgentBkg,
+                        QStringLiteral("AgentBkg"), QStringLiteral("AgentBkgNo"), true, QStringLiteral("Name"),
+                        QStringLiteral("Booking_LinkNo,Invoice_LinkNo"));
+    Payment().PrepareUpdateQueries();
+    m_prepared = true;
+}
+
+void TdmServerInvoice::BeforeApplyUpdates()
+{
+    PrepareUpdateQueries();
+    TdmServerBaseDSEditProvider::BeforeApplyUpdates();
+    m_cityPairBookings.clear();
+    m_bookingKeys.clear();
+    m_invoiceKey = 0;
+    m_invoiceType.clear();
+}
+
+void TdmServerInvoice::WriteHeader(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    qint64 recNo = 0;
+    if (Kind == ukInsert && GetOrAssignRecNo(Delta, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_LinkNo"), recNo,
+                                             QStringLiteral("InvoiceNo_Generator")) && m_providerRecNo == 0)
+        m_providerRecNo = recNo;
+    if (Kind == ukDelete)
+        return;
+    m_invoiceKey = Value(Delta, "InvoiceNo").toLongLong();
+    m_invoiceType = Value(Delta, "InvoiceType_LinkCode").toString();
+    try {
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"), nullptr,
+                      &UpdateQuery, &InsertQuery);
+    } catch (const ESqlError &e) {
+        if (e.Kind() == TSqlErrorKind::UniqueViolation)
+            throw Exception(QStringLiteral("Invoice Number Already Exists."));
+        throw;
+    }
+}
+
+void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    if (Kind == ukInsert) {
+        const qint64 sent = Value(Delta, "BookingNo").toLongLong();
+        qint64 recNo = 0;
+        GetOrAssignRecNo(Delta, QStringLiteral("BookingNo"), QStringLiteral("Booking_LinkNo"), recNo,
+                         QStringLiteral("BookingNo_Generator"));
+        if (sent != 0)
+            m_bookingKeys.insert(sent, recNo);
+        SetAllParamsFromFields(InsertBooking, Delta);
+        SetAgencyParam(InsertBooking);
+        const QString card = Value(Delta, "QuorvelCCNo").toString();
+        if (!card.isEmpty()) {
+            InsertBooking.SetParam(QStringLiteral("QuorvelCCNo"), DatabaseDM().MaskNo(card, true));
+            InsertBooking.SetParam(QStringLiteral("QuorvelCCNoEncrypt"), DatabaseDM().EncryptParam(card));
+        }
+        LogQueryStart(InsertBooking);
+        LogQueryParams(InsertBooking, QStringLiteral("QuorvelCCNoEncrypt"));
+        if (ExecuteQuery(InsertBooking) != 1)
+            throw Exception(QStringLiteral("Error Inserting Booking"));
+    } else if (Kind == ukModify) {
+        const QString oldClient = OldValue(Delta, "ClientPayStatus_LinkCode").toString();
+        const QString oldVendor = OldValue(Delta, "VendorPayStatus_LinkCode").toString();
+        if (oldClient == QLatin1String("C") && Value(Delta, "ClientPayStatus_LinkCode").toString() != QLatin1String("C"))
+            throw Exception(QStringLiteral("Error updating booking: Client Pay Status Cannot be changed once closed."));
+        if (oldVendor == QLatin1String("C") && Value(Delta, "VendorPayStatus_LinkCode").toString() != QLatin1String("C"))
+            throw Exception(QStringLiteral("Error updating booking: Vendor Pay Status Cannot be changed once closed."));
+        SetParamsFromDeltaExcept(UpdateBooking, Delta,
+                                 QStringLiteral("OldClientPayStatus_LinkCode,OldVendorPayStatus_LinkCode"));
+        UpdateBooking.SetParam(QStringLiteral("OldClientPayStatus_LinkCode"), oldClient);
+        UpdateBooking.SetParam(QStringLiteral("OldVendorPayStatus_LinkCode"), oldVendor);
+        SetAgencyParam(UpdateBooking);
+        LogQueryStart(UpdateBooking);
+        LogQueryParams(UpdateBooking);
+        // A booking another user changed meanwhile is left as it is.
+        const qint64 rows = ExecuteQuery(UpdateBooking);
+        LogMessage(QStringLiteral("Rows Updated=%1").arg(rows), 0);
+        if (rows == 1)
+            UpdateEncryptedField(Delta, QStringLiteral("Booking"), QStringLiteral("QuorvelCCNo"),
+                                 QStringLiteral("QuorvelCCNoEncrypt"), true, false, true, QStringLiteral("BookingNo"));
+    } else {
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("BookingNo"), QStringLiteral("Booking"),
+                      &DeleteBooking, nullptr, nullptr);
+    }
+    if (m_invoiceKey == 0)
+        m_invoiceKey = Value(Delta, "Invoice_LinkNo").toLongLong();
+}
+
+void TdmServerInvoice::WriteSegment(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    qint64 recNo = 0;
+    if (Kind == ukInsert)
+        GetOrAssignRecNo(Delta, QStringLiteral("SegmentNo"), QString(), recNo, QStringLiteral("SegmentNo_Generator"));
+    ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("SegmentNo"), QStringLiteral("Segments"), &DeleteSegment,
+                  &UpdateSegment, &InsertSegment);
+    // The booking's final key, so that a new booking gets its city pairs.
+    const qint64 booking = (Kind == ukDelete ? OldValue(Delta, "Booking_LinkNo") : Value(Delta, "Booking_LinkNo")).toLongLong();
+    if (m_cityPairBookings.isEmpty() || m_cityPairBookings.last() != booking)
+        m_cityPairBookings << booking;
+}
+
+void TdmServerInvoice::WriteUDID(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    if (Kind != ukModify || !DatasetProcs::DeltaFieldModified(*Delta.FieldByName(QStringLiteral("UDIDNo")))) {
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("UDIDNo,Booking_LinkNo"), QStringLiteral("UDIDS"),
+                      &DeleteUDID, &UpdateUDID, &InsertUDID);
+        return;
+    }
+    // A renumbered field is another row.
+    const QVariantMap key = Scoped({{QStringLiteral("UDIDNo"), OldValue(Delta, "UDIDNo")},
+                                    {QStringLiteral("Booking_LinkNo"), Value(Delta, "Booking_LinkNo")}});
+    if (Work().Execute(QStringLiteral("delete from UDIDS where UDIDNo=:UDIDNo and Booking_LinkNo=:Booking_LinkNo and "
+                                      "Agency_LinkNo=:AgencyNo"),
+                       key) != 1 ||
+        Work().Execute(QStringLiteral("insert into UDIDS (UDIDNo, Booking_LinkNo, Invoice_LinkNo, UDID, Agency_LinkNo) "
+                                      "values (:UDIDNo, :Booking_LinkNo, :Invoice_LinkNo, :UDID, :AgencyNo)"),
+                       Scoped({{QStringLiteral("UDIDNo"), Value(Delta, "UDIDNo")},
+                               {QStringLiteral("Booking_LinkNo"), Value(Delta, "Booking_LinkNo")},
+                               {QStringLiteral("Invoice_LinkNo"), Value(Delta, "Invoice_LinkNo")},
+                               {QStringLiteral("UDID"), Value(Delta, "UDID")}})) != 1)
+        throw Exception(QStringLiteral("Error Updating UDID"));
+}
+
+void TdmServerInvoice::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, const QString &ProviderName)
+{
+    if (ProviderName.compare(QStringLiteral("PayDtlQuery"), Qt::CaseInsensitive) == 0 && Kind != ukDelete) {
+        const qint64 booking = Value(Delta, "Booking_LinkNo").toLongLong();
+        if (m_bookingKeys.contains(booking)) {
+            Delta.Edit();
+            Delta.FieldByName(QStringLiteral("Booking_LinkNo"))->SetAsLargeInt(m_bookingKeys.value(booking));
+            Delta.Post();
+        }
+    }
+    TdmBaseDSUpdateProvider &payment = Payment();
+    payment.BeforeApplyUpdates();
+    bool applied = false;
+    try {
+        payment.DoProcessUpdates(nullptr, Delta, Kind, applied, ProviderName);
+    } catch (...) {
+        SetExceptionMsg(payment.GetExceptionMsg());
+        payment.AfterApplyUpdates();
+        throw;
+    }
+    payment.AfterApplyUpdates();
+}
+
+void TdmServerInvoice::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &Delta, const QString &ProviderName,
+                                              bool &Applied, TUpdateKind Kind)
+{
+    Q_UNUSED(SourceDS);
+    Applied = true;
+    auto level = [&](const char *Name) { return ProviderName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
+    qint64 recNo = 0;
+    if (ProviderName.isEmpty() || level("InvoiceQuery")) {
+        WriteHeader(Delta, Kind);
+    } else if (level("BookingQuery")) {
+        WriteBooking(Delta, Kind);
+    } else if (level("SegmentQuery")) {
+        WriteSegment(Delta, Kind);
+    } else if (level("UDIDQuery")) {
+        WriteUDID(Delta, Kind);
+    } else if (level("AgentBkgQuery")) {
+        if (Kind == ukInsert)
+            GetOrAssignRecNo(Delta, QStringLiteral("AgentBkgNo"), QString(), recNo, QStringLiteral("AgentBkgNo_Generator"));
+        ProcessDeltas(Delta, Kind, QStringLiteral("Name"), true, QStringLiteral("AgentBkgNo"), QStringLiteral("AgentBkg"),
+                      &DeleteAgentBkg, &UpdateAgentBkg, &InsertAgentBkg);
+    } else if (level("TaxDetailQuery")) {
+        if (Kind == ukInsert)
+            GetOrAssignRecNo(Delta, QStringLiteral("RecNo"), QString(), recNo, QStringLiteral("TaxDetail_Gen"));
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("RecNo"), QStringLiteral("TaxDetail"),
+                      &DeleteTaxDetail, &UpdateTaxDetail, &InsertTaxDetail);
+    } else {
+        WritePayment(Delta, Kind, ProviderName);
+    }
+}
+
+void TdmServerInvoice::FinishSave()
+{
+    if (!m_cityPairBookings.isEmpty()) {
+        InTransaction(QStringLiteral("UpdateCityPairs"), [&] {
+            const QString call = DatabaseDM().DBType() == 0 ? QStringLiteral("execute procedure UpdateCityPair(:BookingNo)")
+                                                            : QStringLiteral("call UpdateCityPair(:BookingNo)");
+            for (qint64 booking : m_cityPairBookings)
+                Work().Execute(call, {{QStringLiteral("BookingNo"), booking}});
+        });
+    }
+    if (m_invoiceType != QLatin1String("V") && m_invoiceKey != 0)
+        InTransaction(QStringLiteral("DummyUpdateInvoice"), [&] {
+            Work().Execute(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
+                                          "Agency_LinkNo=:AgencyNo"),
+                           Scoped({{QStringLiteral("InvoiceNo"), m_invoiceKey}}));
+        });
+}
+
+void TdmServerInvoice::AfterApplyUpdates()
+{
+    if (!m_rollbackInProgress) {
+        try {
+            FinishSave();
+        } catch (const std::exception &e) {
+            SetExceptionMsg(QString::fromUtf8(e.what()));
+            m_rollbackInProgress = true;
+            RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+            throw;
+        }
+    }
+    TdmServerBaseDSEditProvider::AfterApplyUpdates();
 }

@@ -3,12 +3,18 @@
 #include "framework/server/TdmServerBaseDSEditProvider.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QVariantMap>
+
+#include <memory>
 
 class TSqlTransaction;
 
-// Invoices and bookings of the first generation: invoice and ticket numbers
-// drawn per branch, the checks the invoice dialog makes before a save, and
+// Invoices and bookings of the first generation: the invoice record with its
+// bookings, their children and a new payment saved in one transaction (new
+// keys handed down, the payment's applications re-pointed to the new
+// bookings, closed pay statuses kept, city pairs of changed bookings rebuilt),
+// invoice and ticket numbers drawn per branch, the checks the invoice dialog makes before a save, and
 // the void and unvoid of invoices and bookings. Every statement is limited
 // to the session's agency.
 class TdmServerInvoice : public TdmServerBaseDSEditProvider
@@ -18,6 +24,30 @@ public:
     QString GetGeneratorName() override { return QStringLiteral("InvoiceNo_Generator"); }
     QString GetTableName() override { return QStringLiteral("Invoice"); }
     QString GetPrimaryKeyFields() override { return QStringLiteral("InvoiceNo"); }
+
+    TModuleQuery InsertBooking{QStringLiteral("InsertBooking"), true};
+    TModuleQuery UpdateBooking{QStringLiteral("UpdateBooking"), true};
+    TModuleQuery DeleteBooking{QStringLiteral("DeleteBooking"), true};
+    TModuleQuery InsertSegment{QStringLiteral("InsertSegment"), true};
+    TModuleQuery UpdateSegment{QStringLiteral("UpdateSegment"), true};
+    TModuleQuery DeleteSegment{QStringLiteral("DeleteSegment"), true};
+    TModuleQuery InsertUDID{QStringLiteral("InsertUDID"), true};
+    TModuleQuery UpdateUDID{QStringLiteral("UpdateUDID"), true};
+    TModuleQuery DeleteUDID{QStringLiteral("DeleteUDID"), true};
+    TModuleQuery InsertAgentBkg{QStringLiteral("InsertAgentBkg"), true};
+    TModuleQuery UpdateAgentBkg{QStringLiteral("UpdateAgentBkg"), true};
+    TModuleQuery DeleteAgentBkg{QStringLiteral("DeleteAgentBkg"), true};
+    TModuleQuery InsertTaxDetail{QStringLiteral("InsertTaxDetail"), true};
+    TModuleQuery UpdateTaxDetail{QStringLiteral("UpdateTaxDetail"), true};
+    TModuleQuery DeleteTaxDetail{QStringLiteral("DeleteTaxDetail"), true};
+
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override;
+    void SetDatabaseDM(TBaseDatabaseDataModule *Value) override;
+    void PrepareUpdateQueries() override;
+    void BeforeApplyUpdates() override;
+    void InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
+                                bool &Applied, TUpdateKind UpdateKind) override;
+    void AfterApplyUpdates() override;
 
     // The first of Count new booking keys, reserved together.
     qint64 GetNewBookingNo(qint32 Count);
@@ -68,8 +98,27 @@ public:
     // application type other than 1 and 2000.
     static QString CounterColumn(int AppType, const QString &InvoiceType);
 
+protected:
+    void UnbindQueries() override;
+
 private:
     TModuleQuery m_work{QStringLiteral("InvoiceWork"), true};
+    std::unique_ptr<TdmBaseDSUpdateProvider> m_payment;
+    bool m_prepared = false;
+    // One save: bookings whose segments changed, the client's provisional
+    // booking keys to the generated ones, the invoice's key and type.
+    QList<qint64> m_cityPairBookings;
+    QHash<qint64, qint64> m_bookingKeys;
+    qint64 m_invoiceKey = 0;
+    QString m_invoiceType;
+
+    TdmBaseDSUpdateProvider &Payment();
+    void WriteHeader(TClientDataSet &Delta, TUpdateKind Kind);
+    void WriteBooking(TClientDataSet &Delta, TUpdateKind Kind);
+    void WriteSegment(TClientDataSet &Delta, TUpdateKind Kind);
+    void WriteUDID(TClientDataSet &Delta, TUpdateKind Kind);
+    void WritePayment(TClientDataSet &Delta, TUpdateKind Kind, const QString &ProviderName);
+    void FinishSave();
 
     TSqlTransaction &Work();
     QVariantMap Scoped(QVariantMap Params);
