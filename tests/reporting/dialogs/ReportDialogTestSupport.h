@@ -2,7 +2,9 @@
 
 #include "../data/MailmergeTestModules.h"
 
+#include "database/pools/TDatabaseConnectionPool.h"
 #include "foundation/net/BaseEmail.h"
+#include "framework/client/TDMAppServerClient.h"
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 #include "reporting/reports/TReportClass.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
@@ -77,5 +79,64 @@ public:
             s.Contents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
         }
         Sent << s;
+    }
+};
+
+// The clients' databases of each engine, full and empty, and a session on one.
+class TClientReportFixture
+{
+public:
+    std::map<QString, std::unique_ptr<TTestDatabase>> Dbs;
+    std::unique_ptr<TBaseDatabaseDataModule> Session;
+    std::unique_ptr<TDMAppServerClient> Connection;
+    std::unique_ptr<TDMBaseLocalDatasnap> DM;
+
+    static QString Key(TSqlEngine E, bool Empty)
+    {
+        return TestDatabases::EngineName(E) + (Empty ? QStringLiteral("empty") : QStringLiteral("full"));
+    }
+    void CreateDatabases(const QString &Tag)
+    {
+        RegisterMailmergeTestModules();
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (bool empty : {false, true}) {
+                auto db = TestDatabases::CreateWithSchema(e, Tag + (empty ? QStringLiteral("empty") : QStringLiteral("full")));
+                MailmergeTables::Create(*db);
+                MailmergeTables::Fill(*db, empty);
+                Dbs[Key(e, empty)] = std::move(db);
+            }
+    }
+    // The clients' data module on a new session; the session is the process's
+    // own when asked (saved settings and batches are read through it).
+    TDMBaseLocalDatasnap &Open(TSqlEngine Engine, bool Empty, const QString &Fields, bool ProcessConnection)
+    {
+        static int aliasNo = 0;
+        Close();
+        Connection = std::make_unique<TDMAppServerClient>();
+        Connection->Connect(QString());
+        Session = Dbs.at(Key(Engine, Empty))->NewSession(QStringLiteral("RD%1").arg(++aliasNo));
+        Connection->SetLocalDatabaseConnection(Session.get());
+        if (ProcessConnection)
+            TDMAppServerClient::SetProcessConnection(Connection.get());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalMmClientQuery>(Connection.get());
+        dm->Fields = Fields;
+        DM = std::move(dm);
+        return *DM;
+    }
+    void Close()
+    {
+        DM.reset();
+        if (TDMAppServerClient::ProcessConnection() == Connection.get())
+            TDMAppServerClient::SetProcessConnection(nullptr);
+        Connection.reset();
+        Session.reset();
+    }
+    void DropDatabases()
+    {
+        Close();
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
+        Dbs.clear();
     }
 };

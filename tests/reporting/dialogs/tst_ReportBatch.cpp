@@ -27,29 +27,12 @@ class tst_ReportBatch : public QObject
 {
     Q_OBJECT
 
-    std::map<QString, std::unique_ptr<TTestDatabase>> m_dbs;
-    std::unique_ptr<TBaseDatabaseDataModule> m_session;
-    std::unique_ptr<TDMAppServerClient> m_connection;
-    std::unique_ptr<TDMBaseLocalDatasnap> m_dm;
+    TClientReportFixture m_fx;
     QTemporaryDir m_dir;
 
     void Open(TSqlEngine Engine, bool Empty)
     {
-        static int aliasNo = 0;
-        m_dm.reset();
-        m_session.reset();
-        m_connection = std::make_unique<TDMAppServerClient>();
-        m_connection->Connect(QString());
-        m_session = m_dbs.at(Key(Engine, Empty))->NewSession(QStringLiteral("RB%1").arg(++aliasNo));
-        m_connection->SetLocalDatabaseConnection(m_session.get());
-        TDMAppServerClient::SetProcessConnection(m_connection.get());
-        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalMmClientQuery>(m_connection.get());
-        dm->Fields = QStringLiteral("Name:STRING\\Client");
-        m_dm = std::move(dm);
-    }
-    static QString Key(TSqlEngine E, bool Empty)
-    {
-        return TestDatabases::EngineName(E) + (Empty ? QStringLiteral("empty") : QStringLiteral("full"));
+        m_fx.Open(Engine, Empty, QStringLiteral("Name:STRING\\Client"), true);
     }
     // Two entries of report 7 with the descriptions given.
     static void Fill(TfmBatchRep &W, const QString &Name, const QStringList &Descriptions)
@@ -75,20 +58,13 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
-        RegisterMailmergeTestModules();
-        for (TSqlEngine e : TestDatabases::Engines())
-            for (bool empty : {false, true}) {
-                auto db = TestDatabases::CreateWithSchema(e, empty ? QStringLiteral("rbempty") : QStringLiteral("rbfull"));
-                MailmergeTables::Create(*db);
-                MailmergeTables::Fill(*db, empty);
-                m_dbs[Key(e, empty)] = std::move(db);
-            }
+        m_fx.CreateDatabases(QStringLiteral("rb"));
         TfmBaseReportDlg::PrinterAvailable = [] { return true; };
         TfmBaseReportDlg::OpenFile = [](const QString &) {};
         TfmBatchRep::CreateReportDialog = [this](QWidget *, int ReportId, bool) -> std::unique_ptr<TfmBaseReportDlg> {
             if (ReportId != 7)
                 return nullptr;
-            return std::make_unique<TTestReportDlg>(m_dm.get());
+            return std::make_unique<TTestReportDlg>(m_fx.DM.get());
         };
     }
     void cleanup()
@@ -96,18 +72,9 @@ private slots:
         TReportPermission::Clear();
         TfmBatchRep::UnattendedEmailFactory = nullptr;
         TfmBaseRPPPreviewMulti::EmailSenderFactory = nullptr;
-        m_dm.reset();
-        TDMAppServerClient::SetProcessConnection(nullptr);
-        m_connection.reset();
-        m_session.reset();
+        m_fx.Close();
     }
-    void cleanupTestCase()
-    {
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
-        m_dbs.clear();
-    }
+    void cleanupTestCase() { m_fx.DropDatabases(); }
 
     void loadAndSave_data()
     {
@@ -121,14 +88,14 @@ private slots:
         Open(engine, false);
         qint64 first = 0, second = 0;
         {
-            TfmBatchRep w(m_connection.get());
+            TfmBatchRep w(m_fx.Connection.get());
             Fill(w, QStringLiteral("Monthly"), {QStringLiteral("m1"), QStringLiteral("m2")});
             first = w.BatchNo;
             Fill(w, QStringLiteral("Weekly"), {QStringLiteral("w1")});
             second = w.BatchNo;
             QVERIFY(first > 0 && second > 0 && first != second);
         }
-        TfmBatchRep w(m_connection.get());
+        TfmBatchRep w(m_fx.Connection.get());
         w.LoadBatch(0, QStringLiteral("%1,%2").arg(first).arg(second));
         QCOMPARE(w.BatchName->text(), QStringLiteral("Monthly"));
         QCOMPARE(w.BatchDesc->toPlainText(), QStringLiteral("Monthly reports"));
@@ -145,7 +112,7 @@ private slots:
         w.BtnSaveClick();
         QVERIFY(w.BatchNo != first && w.BatchNo != second && w.BatchNo > 0);
         QCOMPARE(w.DisplayBatchNo->text(), QString::number(w.BatchNo));
-        TfmBatchRep again(m_connection.get());
+        TfmBatchRep again(m_fx.Connection.get());
         again.LoadBatch(first, QString());
         QCOMPARE(Rows(again).size(), 4);
         // Moves stay inside the list.
@@ -166,7 +133,7 @@ private slots:
         QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
-        TfmBatchRep w(m_connection.get());
+        TfmBatchRep w(m_fx.Connection.get());
         w.Building = true;
         w.AddReport(QStringLiteral("Client List"), QStringLiteral("c1"), 7, std::make_unique<TBatchRepFieldList>());
         w.AddReport(QStringLiteral("Unknown"), QStringLiteral("u"), 99, std::make_unique<TBatchRepFieldList>());
@@ -180,7 +147,7 @@ private slots:
     {
         Open(TestDatabases::Engines().front(), false);
         TReportPermission::SetChecker([](int Id) { return Id != 7; });
-        TfmBatchRep w(m_connection.get());
+        TfmBatchRep w(m_fx.Connection.get());
         w.Building = true;
         w.AddReport(QStringLiteral("Client List"), QStringLiteral("c1"), 7, std::make_unique<TBatchRepFieldList>());
         QVERIFY_THROWS_EXCEPTION(EReportPermission, w.PrintReports());
@@ -206,7 +173,7 @@ private slots:
             m->SetSender(QStringLiteral("office@agency.test"));
             return m;
         };
-        TfmBatchRep w(m_connection.get());
+        TfmBatchRep w(m_fx.Connection.get());
         w.Building = true;
         w.BatchName->setText(QStringLiteral("Monthly"));
         w.AddReport(QStringLiteral("Client List"), QStringLiteral("Clients A"), 7, std::make_unique<TBatchRepFieldList>());
@@ -225,7 +192,7 @@ private slots:
     void emailWithoutReviewNeedsMailServer()
     {
         Open(TestDatabases::Engines().front(), false);
-        TfmBatchRep w(m_connection.get());
+        TfmBatchRep w(m_fx.Connection.get());
         QVERIFY_THROWS_EXCEPTION(Exception, w.EmailReports(QStringLiteral("a@x")));
     }
 };

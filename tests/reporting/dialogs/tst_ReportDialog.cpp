@@ -73,27 +73,13 @@ class tst_ReportDialog : public QObject
 {
     Q_OBJECT
 
-    std::map<QString, std::unique_ptr<TTestDatabase>> m_dbs;
-    std::unique_ptr<TBaseDatabaseDataModule> m_session;
-    std::unique_ptr<TDMAppServerClient> m_connection;
-    std::unique_ptr<TDMBaseLocalDatasnap> m_dm;
+    TClientReportFixture m_fx;
     QTemporaryDir m_dir;
     QStringList m_opened;
 
     TDMBaseLocalDatasnap &Open(TSqlEngine Engine, bool Empty)
     {
-        static int aliasNo = 0;
-        m_dm.reset();
-        m_session.reset();
-        m_connection = std::make_unique<TDMAppServerClient>();
-        m_connection->Connect(QString());
-        const QString key = TestDatabases::EngineName(Engine) + (Empty ? QStringLiteral("empty") : QStringLiteral("full"));
-        m_session = m_dbs.at(key)->NewSession(QStringLiteral("RD%1").arg(++aliasNo));
-        m_connection->SetLocalDatabaseConnection(m_session.get());
-        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalMmClientQuery>(m_connection.get());
-        dm->Fields = QStringLiteral("Name:STRING\\Client,EMail:STRING\\EMail");
-        m_dm = std::move(dm);
-        return *m_dm;
+        return m_fx.Open(Engine, Empty, QStringLiteral("Name:STRING\\Client,EMail:STRING\\EMail"), false);
     }
 
     static void AddEngines()
@@ -106,15 +92,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
-        RegisterMailmergeTestModules();
-        for (TSqlEngine e : TestDatabases::Engines())
-            for (bool empty : {false, true}) {
-                auto db = TestDatabases::CreateWithSchema(e, empty ? QStringLiteral("rdempty") : QStringLiteral("rdfull"));
-                MailmergeTables::Create(*db);
-                MailmergeTables::Fill(*db, empty);
-                m_dbs[TestDatabases::EngineName(e) + (empty ? QStringLiteral("empty") : QStringLiteral("full"))] =
-                    std::move(db);
-            }
+        m_fx.CreateDatabases(QStringLiteral("rd"));
         TfmBaseReportDlg::PrinterAvailable = [] { return false; };
         TfmBaseReportDlg::OpenFile = [this](const QString &F) { m_opened << F; };
         TfmBaseRPPPreviewMulti::EmailSenderFactory = [] { return std::make_unique<TRecordingEmail>(); };
@@ -124,19 +102,8 @@ private slots:
         m_opened.clear();
         TRecordingEmail::Sent.clear();
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_connection.reset();
-        m_session.reset();
-    }
-    void cleanupTestCase()
-    {
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
-        m_dbs.clear();
-    }
+    void cleanup() { m_fx.Close(); }
+    void cleanupTestCase() { m_fx.DropDatabases(); }
 
     void buttonRow_data()
     {
@@ -378,7 +345,7 @@ private slots:
                 TTestReportDlg::GetReportRecipient(R, P, E, F);
                 R = Names[(*Row)++];
             }
-        } named(m_dm.get());
+        } named(m_fx.DM.get());
         named.Multi = true;
         named.Names = names;
         named.Row = &row;
@@ -430,7 +397,7 @@ private slots:
         const QString first = QDir::tempPath() + QStringLiteral("/Smith.pdf");
         QFile::remove(first);
         Open(TestDatabases::Engines().front(), false);
-        TDMAppServerClient::SetProcessConnection(m_connection.get());
+        TDMAppServerClient::SetProcessConnection(m_fx.Connection.get());
         class TCancelling : public TTestReportDlg
         {
         public:
@@ -444,8 +411,8 @@ private slots:
                 if (++Rows == 2)
                     Connection->CancelQuery = true;
             }
-        } dlg(m_dm.get());
-        dlg.Connection = m_connection.get();
+        } dlg(m_fx.DM.get());
+        dlg.Connection = m_fx.Connection.get();
         dlg.Multi = true;
         dlg.SaveAttachments = saveAttachments;
         QString raised;
@@ -454,7 +421,7 @@ private slots:
         } catch (const Exception &E) {
             raised = E.Message();
         }
-        m_connection->CancelQuery = false;
+        m_fx.Connection->CancelQuery = false;
         TDMAppServerClient::SetProcessConnection(nullptr);
         QVERIFY(raised.isEmpty() || raised == QStringLiteral("Report Processing Cancelled"));
         QVERIFY(TRecordingEmail::Sent.isEmpty());
