@@ -1,6 +1,8 @@
 // The global defaults' pieces: the automatic-update page and the access-code prompt.
 
+#include "app/DefaultFormValues.h"
 #include "app/TAutoUpdates.h"
+#include "controls/TDecimalEdit.h"
 #include "app/TfmEnableMBSDlg.h"
 
 #include <QDir>
@@ -91,6 +93,58 @@ private slots:
         QTest::keyClicks(dlg.Edit1, typed);
         QCOMPARE(dlg.BtnOk->isEnabled(), ok);
         QCOMPARE(dlg.Edit1->echoMode(), QLineEdit::Password);
+    }
+
+    void taxRates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("7.5") << "7.5" << "750" << "7.50";
+        QTest::newRow("7.25") << "7.25" << "725" << "7.25";
+        QTest::newRow("zero") << "0" << "0" << "0.00";
+    }
+    void taxRates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        TDecimalEdit in;
+        in.SetDecimals(2);
+        in.setText(typed);
+        QCOMPARE(DefaultFormValues::StoreScaled(in.Value()), stored);
+        TDecimalEdit out;
+        out.SetDecimals(2);
+        out.SetValue(DefaultFormValues::ReadScaled(stored));
+        QCOMPARE(out.text(), shown);
+    }
+
+    void storedTextWithAPointIsHundredths()
+    {
+        TDecimalEdit out;
+        out.SetDecimals(2);
+        out.SetValue(DefaultFormValues::ReadScaled(QStringLiteral("7.5")));
+        QCOMPARE(out.text(), QStringLiteral("0.75"));
+    }
+
+    void dupeChoices_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("defaultIndex");
+        QTest::addColumn<int>("index");
+        QTest::newRow("missing 1047 Always") << "" << 0 << 0;
+        QTest::newRow("missing 1050 Never") << "" << 1 << 1;
+        QTest::newRow("P") << "P" << 0 << 2;
+        QTest::newRow("N") << "N" << 0 << 1;
+        QTest::newRow("odd") << "YES" << 1 << 1;
+    }
+    void dupeChoices()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, defaultIndex);
+        QFETCH(int, index);
+        QCOMPARE(DefaultFormValues::DupeChoiceIndex(stored, defaultIndex), index);
+        QCOMPARE(DefaultFormValues::DupeChoiceIndex(DefaultFormValues::DupeChoiceValue(index), 9), index);
     }
 
     void screenshot()
