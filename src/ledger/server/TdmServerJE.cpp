@@ -118,5 +118,14 @@ void TdmServerJE::Insert_JEDtl(qint32 JENo, int &IndexNo, const QString &GL_Name
 
 QDate TdmServerJE::GetMaxCreationDate(int JEType)
 {
-    return Rules().GetMaxCreationDate(JEType);
+    const QString action = QStringLiteral("GetMaxCreationDate");
+    GrabDatabaseConnection(action);
+    try {
+        const QDate d = Rules().GetMaxCreationDate(JEType);
+        ReleaseDatabaseConnection(action);
+        return d;
+    } catch (...) {
+        ReleaseDatabaseConnection(action);
+        throw;
+    }
 }
