@@ -83,6 +83,18 @@ std::function<bool(QWidget *)> TfmBaseReportDlg::PrintSetupDialog = [](QWidget *
     return d.exec() == QDialog::Accepted;
 };
 
+std::function<bool(QWidget *, TReportOutputFormat &, QString &, bool &)> TfmBaseReportDlg::SaveReportsDialog =
+    [](QWidget *Parent, TReportOutputFormat &Format, QString &Folder, bool &OpenFolder) {
+        TfmSaveReportsDlg dlg(Parent);
+        dlg.ComboBox1->setCurrentIndex(int(Format));
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        Format = TReportOutputFormat(dlg.ComboBox1->currentIndex());
+        Folder = dlg.GetPath();
+        OpenFolder = dlg.CheckBox1->isChecked();
+        return true;
+    };
+
 namespace
 {
 QAction *FormatItem(QMenu *Menu, const QString &Name, const QString &Caption, bool Checked)
@@ -612,17 +624,12 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
     QString folder;
     bool openFolder = false;
     if (OutputAction == TOutputAction::oaExportToFile) {
-        TfmSaveReportsDlg dlg(this);
-        dlg.ComboBox1->setCurrentIndex(int(OutputFormat));
-        if (dlg.exec() != QDialog::Accepted) {
+        if (!SaveReportsDialog(this, OutputFormat, folder, openFolder)) {
             ReportForm.reset();
             return;
         }
-        OutputFormat = TReportOutputFormat(dlg.ComboBox1->currentIndex());
-        folder = dlg.GetPath();
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
-        openFolder = dlg.CheckBox1->isChecked();
     } else if (IsPreview && OutputFormat != TReportOutputFormat::ofPDF) {
         ReportForm.reset();
         throw Exception(QStringLiteral("Multi-report preview in formats other than PDF is not supported at this time"));

@@ -95,6 +95,10 @@ public:
     static std::function<QString(QWidget *Parent, const QString &FileName, int &FilterIndex)> ReportSaveDialog;
     static std::function<QString(QWidget *Parent, const QString &Folder, const QString &FileName)> MailmergeSaveDialog;
     static std::function<bool(QWidget *Parent)> PrintSetupDialog;
+    // The folder dialog of a per-recipient export: false on Cancel; else the
+    // format, the folder and whether to open it afterwards.
+    static std::function<bool(QWidget *Parent, TReportOutputFormat &Format, QString &Folder, bool &OpenFolder)>
+        SaveReportsDialog;
 
 public slots:
     void btnPreviewClick();

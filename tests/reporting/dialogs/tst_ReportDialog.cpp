@@ -359,6 +359,28 @@ private slots:
             QFile::remove(f);
     }
 
+    void onePerRecipientExportKeepsExistingFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("statements"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile taken(folder + QStringLiteral("/Smith.pdf"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("kept");
+        taken.close();
+        TfmBaseReportDlg::SaveReportsDialog = [&](QWidget *, TReportOutputFormat &Format, QString &Folder, bool &Open) {
+            Format = TReportOutputFormat::ofPDF;
+            Folder = folder;
+            Open = false;
+            return true;
+        };
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false));
+        dlg.Multi = true;
+        dlg.BtnExport->click();
+        QCOMPARE(Head(folder + QStringLiteral("/Smith.pdf"), 10), QByteArray("kept"));
+        QVERIFY(PdfText(folder + QStringLiteral("/Smith (2).pdf")).contains(QStringLiteral("Smith")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    }
+
     void progressOnlyWhenNotModal_data()
     {
         QTest::addColumn<bool>("modal");
