@@ -1,6 +1,7 @@
 #include "app/TUpdateCheck.h"
 #include "app/TfmPromptUpdateSnoozeDlg.h"
 #include "platform/RegistryStore.h"
+#include "foundation/zip/ZipProcs.h"
 #include "support/HttpTestServer.h"
 
 #include <QAction>
@@ -258,6 +259,52 @@ private slots:
                  0);
         QCOMPARE(told, QStringList{QStringLiteral(
                            "Installation Error: The update App_5.4.0.1.zip has no checksum and was not installed")});
+    }
+
+    // The installer program unpacks over a writable folder and answers 5,
+    // told to the user, for one it cannot write.
+    void installer_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("plain") << "app" << QString() << QString();
+        QTest::newRow("register group skipped") << "app2" << "RegisterProc" << QString();
+        QTest::newRow("folder missing") << "missing/deeper" << QString()
+                                        << "The update could not be installed: the program's folder is not writable. "
+                                           "Ask your administrator to install it.";
+    }
+    void installer()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, extra);
+        QFETCH(QString, error);
+        const QString pkg = m_dir.filePath(QStringLiteral("App_5.3.2.11.zip"));
+        QFile z(pkg);
+        QVERIFY(z.open(QIODevice::WriteOnly));
+        z.write(ZipProcs::ZipStreamToArchive("new program", QStringLiteral("App.txt")));
+        z.close();
+        const QString target = m_dir.filePath(folder);
+        if (error.isEmpty())
+            QDir().mkpath(target);
+        TUpdateCheck c;
+        c.InstallerFolder = QStringLiteral(VESKO_INSTALLUPDATES_DIR);
+        QStringList args{pkg, target + QLatin1Char('/')};
+        if (!extra.isEmpty())
+            args << extra << QStringLiteral("Proc1");
+        QString raised;
+        try {
+            QCOMPARE(c.RunInstallUpdates(args), 0);
+        } catch (const std::exception &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, error);
+        QFile out(QDir(target).filePath(QStringLiteral("App.txt")));
+        QCOMPARE(out.exists(), error.isEmpty());
+        if (error.isEmpty()) {
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QCOMPARE(out.readAll(), QByteArray("new program"));
+        }
     }
 };
 
