@@ -273,3 +273,6 @@ VESKO_REGISTER_SHELL_ACTION(AddModifyCityCode, QStringLiteral("AddModifyCityCode
                                 if (QObject *edit = Args.value(QStringLiteral("Edit")).value<QObject *>(); edit && !code.isEmpty())
                                     edit->setProperty("text", code);
                             })
+// The setup menu's entry: the list to maintain, nothing to hand back.
+VESKO_REGISTER_SHELL_ACTION(TfmAddModifyCityCodeDlg, QStringLiteral("TfmAddModifyCityCodeDlg"),
+                            [](QWidget *Owner, const QVariantMap &) { SelectCityCode(QString(), Owner); })

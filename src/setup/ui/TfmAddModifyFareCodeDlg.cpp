@@ -125,3 +125,6 @@ VESKO_REGISTER_SHELL_ACTION(AddModifyFareCode, QStringLiteral("AddModifyFareCode
                                 if (QObject *edit = Args.value(QStringLiteral("Edit")).value<QObject *>(); edit && !code.isEmpty())
                                     edit->setProperty("text", code);
                             })
+// The setup menu's entry: the list to maintain, nothing to hand back.
+VESKO_REGISTER_SHELL_ACTION(TfmAddModifyFareCodeDlg, QStringLiteral("TfmAddModifyFareCodeDlg"),
+                            [](QWidget *Owner, const QVariantMap &) { SelectFareCode(Owner); })
