@@ -1,4 +1,10 @@
+#include "framework/ThreeTierServer.h"
+#include "setup/SetupFixture.h"
 #include "support/TestDatabases.h"
+
+#include "proxy/TdmServerJEClient.h"
+#include "database/pools/TDatabaseConnectionPool.h"
+#include "platform/RegistryStore.h"
 
 #include "database/session/BaseDatabaseDM.h"
 #include "ledger/server/TdmServerJE.h"
@@ -7,9 +13,10 @@
 #include "platform/dataset/Field.h"
 #include "platform/sql/TSqlConnection.h"
 
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // The first-generation journal-entry module on each engine: entries built in
 // a batch, the opening end of period, the agency's branch flag, the record
@@ -251,6 +258,64 @@ private slots:
             s.Server->VoidJE(2);
             QCOMPARE(s.Server->GetMaxCreationDate(2), QDate(2026, 1, 31));
         }
+    }
+
+    // Over the application server: posting counted and done, the void's
+    // refusal and a refused delete reach the client with the server's text.
+    void threeTier()
+    {
+        QTemporaryDir dir;
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath("machine.ini"));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath("user.ini"));
+        const QString password = QStringLiteral("Right#Pass7");
+        std::vector<std::unique_ptr<TLoginFixture>> fixtures;
+        std::vector<QString> aliases;
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto f = std::make_unique<TLoginFixture>(e, QStringLiteral("JEF3"));
+            f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
+                    {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
+            TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), password, 1);
+            aliases.push_back(TThreeTierServer::AddAlias(*f, 1));
+            f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+                    "values (1, 1, 1, 1000, 1999, 1)");
+            f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+                    "values (2, 1, 4, 4000, 4999, -1)");
+            f->Exec("insert into GL (GLNo, Agency_LinkNo, GLName) values (1010, 1, 'Bank')");
+            f->Exec("insert into GL (GLNo, Agency_LinkNo, GLName) values (4010, 1, 'Sales')");
+            f->Exec("insert into JE (JERecordNo, JEType_LinkNo, CreationDate, PostedByBranch, Agency_LinkNo) "
+                    "values (900001, 1, :D, 'N', 1)",
+                    {{"D", QDate(2026, 5, 4)}});
+            f->Exec("insert into JEDtl (JEDetailNo, IndexNo, JERecord_LinkNo, GL_LinkNo, DebitAmount, Agency_LinkNo) "
+                    "values (900001, 1, 900001, 1010, 4200, 1)");
+            f->Exec("insert into JEDtl (JEDetailNo, IndexNo, JERecord_LinkNo, GL_LinkNo, CreditAmount, Agency_LinkNo) "
+                    "values (900002, 2, 900001, 4010, 4200, 1)");
+            fixtures.push_back(std::move(f));
+        }
+        {
+            TThreeTierServer server;
+            for (size_t i = 0; i < fixtures.size(); ++i) {
+                TLoginFixture &f = *fixtures[i];
+                auto client = server.LogIn(aliases[i], QStringLiteral("JECLERK"), password);
+                TdmServerJEClient je(client->Connection.TransportClient(), false);
+                const QDateTime asOf(QDate(2026, 5, 4), QTime(0, 0), Qt::UTC);
+                QCOMPARE(je.PostJournalEntries(asOf, true, -1), 1);
+                QCOMPARE(je.PostJournalEntries(asOf, false, -1), 1);
+                QCOMPARE(f.Value("select balance from gldetail where agency_linkno=1 and gl_linkno=4010 and "
+                                 "glbranch_linkno is null")
+                             .toLongLong(),
+                         qint64(4200));
+                QDateTime from(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC), to = from;
+                bool posted = true;
+                QCOMPARE(Failure([&] { je.CheckVoidJE(2, from, to, posted); }), QStringLiteral("Record Not Found."));
+                QCOMPARE(from.date(), QDate(2000, 1, 1));
+                QVERIFY(Failure([&] { je.DeleteRecord(900001); })
+                            .contains(QStringLiteral("Posted Journal Entries cannot be changed.")));
+                QCOMPARE(f.Value("select count(*) from je where jerecordno=900001").toInt(), 1);
+            }
+        }
+        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
+            for (int n = pool->Count(); n > 0; --n)
+                pool->ReleaseTag(QStringLiteral("*"));
     }
 
     // A save that reached this provider directly must not be reported done.
