@@ -1,0 +1,3 @@
+#include "profiles/client/TDMLocalQMProfileQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalQMProfileQuery, "")
