@@ -18,7 +18,8 @@ public:
     // The provider's apply: Delta is the client's dataset with its change
     // log. Returns the count of failed rows (0 or 1: the first failure ends
     // it; its message is GetExceptionMsg). OwnerData receives the record number.
-    int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData);
+    // A module whose rows another module writes hands the whole change set on.
+    virtual int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData);
     // One delta row. ProviderName is empty for the master rows and the
     // nested field's name for rows of a nested table.
     void DoProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, TUpdateKind UpdateKind, bool &Applied,

@@ -53,15 +53,23 @@ void TdmServerJE::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
     DataSet.AppendDataFrom(Rules().GetData(&params));
 }
 
-void TdmServerJE::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
-                                         bool &Applied, TUpdateKind UpdateKind)
+int TdmServerJE::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
 {
-    Q_UNUSED(SourceDS);
-    Q_UNUSED(DeltaDS);
-    Q_UNUSED(ProviderName);
-    Q_UNUSED(UpdateKind);
-    Applied = false;
-    throw Exception(QStringLiteral("Journal entries are saved through TdmServerNewJE."));
+    m_exceptionMsg.clear();
+    m_exceptionSQLCode = 0;
+    try {
+        OwnerData = Rules().ApplyUpdates(Delta);
+    } catch (const std::exception &e) {
+        m_exceptionMsg = Rules().GetExceptionMsg();
+        m_exceptionSQLCode = Rules().GetExceptionSQLCode();
+        if (m_exceptionMsg.isEmpty()) {
+            auto *ex = dynamic_cast<const Exception *>(&e);
+            m_exceptionMsg = ex ? ex->Message() : QString::fromUtf8(e.what());
+        }
+        LogMessage(QStringLiteral("TdmServerJE.ApplyUpdates Error: ") + m_exceptionMsg, 0);
+        return 1;
+    }
+    return 0;
 }
 
 void TdmServerJE::InternalDeleteRecord(qint64 RecNo)

@@ -27,10 +27,10 @@ public:
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
     // RecNo null: nothing; -1: the empty record a new entry starts from.
     void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
-    // Client changes are saved through the newer module; rows reaching this
-    // provider are refused rather than reported saved unwritten.
-    void InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
-                                bool &Applied, TUpdateKind UpdateKind) override;
+    // A client's change set is written whole by the newer module, in its
+    // one "ApplyUpdates" transaction; a failure counts as one failed row
+    // with the newer module's message.
+    int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData) override;
     // An unposted entry without reconciled lines.
     void InternalDeleteRecord(qint64 RecNo) override;
 
