@@ -1,6 +1,7 @@
 #include "invoices/server/InvoiceRecordDefs.h"
 
 #include "foundation/dataset/VeskoFieldDefs.h"
+#include "platform/dataset/FieldDefs.h"
 
 namespace
 {
@@ -131,4 +132,32 @@ void InvoiceRecordDefs::AddBookings(TVeskoFieldDefs &Defs, TVeskoFieldDef *Invoi
     t->AddString(QStringLiteral("Code"), 3);
     t->Add(QStringLiteral("Amount"), ftLargeint);
     t->AddAgencyLinkNo();
+    // Read with the booking's keys; never written.
+    t->Add(QStringLiteral("InvoiceNo"), ftLargeint);
+    t->Add(QStringLiteral("BookingNo"), ftLargeint);
+}
+
+void InvoiceRecordDefs::AddPartPayments(TVeskoFieldDefs &Defs)
+{
+    TVeskoFieldDefs *p = Defs.AddChild(QStringLiteral("PartPayQuery"));
+    p->Add(QStringLiteral("PaymentNo"), ftLargeint);
+    p->Add(QStringLiteral("PaymentDate"), ftDateTime);
+    p->Add(QStringLiteral("Amount"), ftLargeint);
+    p->AddString(QStringLiteral("Remarks"), 512);
+    p->Add(QStringLiteral("Booking_LinkNo"), ftLargeint);
+}
+
+void InvoiceRecordDefs::AddAttachments(TVeskoFieldDefs &Defs, TVeskoFieldDef *InvoiceKey,
+                                       const TFieldDefs &AttachmentColumns)
+{
+    TVeskoFieldDefs *a = Defs.AddChild(QStringLiteral("AttachmentQuery"));
+    a->TableName = QStringLiteral("Attachment");
+    for (int i = 0; i < AttachmentColumns.Count(); ++i) {
+        const TFieldDef &c = AttachmentColumns.Items(i);
+        if (c.DataType == ftString)
+            a->AddString(c.Name, c.Size);
+        else
+            a->Add(c.Name, c.DataType);
+    }
+    a->AddRelation(QStringLiteral("Invoice_LinkNo"), InvoiceKey);
 }

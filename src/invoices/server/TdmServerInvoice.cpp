@@ -10,6 +10,9 @@
 #include "platform/Exception.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "platform/dataset/FieldDefs.h"
+#include "profiles/server/TdmServerAttachment.h"
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerInvoice)
 
@@ -442,6 +445,19 @@ const QString kBookingComputed = QStringLiteral(
     "ClientPaymentNo,VendorPaymentNo,QuorvelCCNoDecrypt,VendorName,ClientPayBranchNo,VendorPayBranchNo");
 } // namespace
 
+TdmServerInvoice::TdmServerInvoice() = default;
+TdmServerInvoice::~TdmServerInvoice() = default;
+
+TdmServerAttachment &TdmServerInvoice::Attachment()
+{
+    if (!m_attachment) {
+        m_attachment = std::make_unique<TdmServerAttachment>();
+        if (HasDatabaseDM())
+            m_attachment->SetDatabaseDM(&DatabaseDM());
+    }
+    return *m_attachment;
+}
+
 TdmBaseDSUpdateProvider &TdmServerInvoice::Payment()
 {
     if (!m_payment) {
@@ -463,13 +479,143 @@ void TdmServerInvoice::SetDatabaseDM(TBaseDatabaseDataModule *Value)
     TdmServerBaseDSEditProvider::SetDatabaseDM(Value);
     if (m_payment)
         m_payment->SetDatabaseDM(Value);
+    if (m_attachment)
+        m_attachment->SetDatabaseDM(Value);
 }
 
 void TdmServerInvoice::CreateVeskoFieldDefs(TVeskoFieldDefs &Defs)
 {
     TVeskoFieldDef *key = InvoiceRecordDefs::AddHeader(Defs);
     InvoiceRecordDefs::AddBookings(Defs, key);
+    InvoiceRecordDefs::AddPartPayments(Defs);
+    TFieldDefs attachment;
+    Attachment().CreateFieldDefs(attachment);
+    InvoiceRecordDefs::AddAttachments(Defs, key, attachment);
     Payment().CreateVeskoFieldDefs(*Defs.AddChild(QStringLiteral("PaymentQuery")));
+}
+
+void TdmServerInvoice::CreateParams(TParams &Params)
+{
+    TdmServerBaseDSEditProvider::CreateParams(Params);
+    Params.CreateParam(ftBoolean, QStringLiteral("NoCCData"));
+}
+
+bool TdmServerInvoice::MayViewFullCardNumbers() const
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    return dm.AppType() == 1 && dm.KDVUserPermissions().EnableViewFullCCNo;
+}
+
+namespace
+{
+TClientDataSet &NestedOf(TClientDataSet &Ds, const char *Name)
+{
+    return *static_cast<TDataSetField *>(Ds.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
+}
+} // namespace
+
+void TdmServerInvoice::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
+{
+    TdmServerBaseDSEditProvider::GetData(DataSet, SourceQuery);
+    if (!HasParam(QStringLiteral("RecNo")) || IsParamNull(QStringLiteral("RecNo")))
+        return;
+    const bool noCCData = HasParam(QStringLiteral("NoCCData")) && !IsParamNull(QStringLiteral("NoCCData")) &&
+                          GetParamAsBoolean(QStringLiteral("NoCCData"));
+    QString header, bookings, segments;
+    GenerateFieldList(DataSet, QStringLiteral("ResCardNo"), header, QString(), QStringLiteral("i."));
+    GenerateFieldList(DataSet, kBookingComputed + (noCCData ? QStringLiteral(",QuorvelCCNoEncrypt") : QString()),
+                      bookings, QStringLiteral("BookingQuery"), QStringLiteral("b."));
+    GenerateFieldList(DataSet, QString(), segments, QStringLiteral("SegmentQuery"), QStringLiteral("s."));
+    // A booking may be paid in parts by several payments: the first one is shown.
+    const QString sql =
+        QStringLiteral("select %1, %2, %3, "
+                       "(select min(rr.ResCard_LinkNo) from Booking bb join ResCardReservation rr on "
+                       "rr.ReservationNo=bb.Reservation_LinkNo where bb.Invoice_LinkNo=i.InvoiceNo and "
+                       "bb.Agency_LinkNo=i.Agency_LinkNo) ResCardNo, "
+                       "(select min(Payment_LinkNo) from PayDtl where Booking_LinkNo=b.BookingNo and "
+                       "ProfileType_LinkCode<>'V' and Agency_LinkNo=b.Agency_LinkNo) Booki_ClientPaymentNo, "
+                       "(select min(Payment_LinkNo) from PayDtl where Booking_LinkNo=b.BookingNo and "
+                       "ProfileType_LinkCode='V' and Agency_LinkNo=b.Agency_LinkNo) Booki_VendorPaymentNo, "
+                       "(select PC.Branch_LinkNo from Payment PC where PC.PaymentNo=(select min(PDC.Payment_LinkNo) "
+                       "from PayDtl PDC where PDC.Booking_LinkNo=b.BookingNo and PDC.ProfileType_LinkCode<>'V' and "
+                       "PDC.Agency_LinkNo=b.Agency_LinkNo)) Booki_ClientPayBranchNo, "
+                       "(select PV.Branch_LinkNo from Payment PV where PV.PaymentNo=(select min(PDV.Payment_LinkNo) "
+                       "from PayDtl PDV where PDV.Booking_LinkNo=b.BookingNo and PDV.ProfileType_LinkCode='V' and "
+                       "PDV.Agency_LinkNo=b.Agency_LinkNo)) Booki_VendorPayBranchNo, "
+                       "(select Name from Profile where ProfileNo=b.Vendor_LinkNo) Booki_VendorName "
+                       "from Invoice i left join Booking b on b.Invoice_LinkNo=i.InvoiceNo "
+                       "left join Segments s on s.Booking_LinkNo=b.BookingNo "
+                       "where i.InvoiceNo=:RecNo and i.Agency_LinkNo=:Agency_LinkNo "
+                       "order by b.IndexNo, b.BookingNo, s.IndexNo, s.SegmentNo")
+            .arg(header, bookings, segments);
+    const QString excluded =
+        QStringLiteral("QuorvelCCNoDecrypt") + (noCCData ? QStringLiteral(",QuorvelCCNoEncrypt") : QString());
+    ProcessMasterDetailQuery(MainQuery, DataSet, ExpandMacros(sql), QStringLiteral("InvoiceNo"),
+                             {QStringLiteral("BookingQuery,BookingNo"), QStringLiteral("SegmentQuery,SegmentNo")},
+                             excluded, true, false, 0, 0, 0, nullptr, true);
+    if (DataSet.IsEmpty())
+        return;
+    DataSet.First();
+    TClientDataSet &bookingRows = NestedOf(DataSet, "BookingQuery");
+    if (!bookingRows.IsEmpty())
+        ReadBookingChildren(bookingRows);
+
+    // A voucher lists every payment applied to it; other invoices only those
+    // applied to the invoice as a whole.
+    const bool voucher = DataSet.FieldByName(QStringLiteral("InvoiceType_LinkCode"))->AsString() == QLatin1String("V");
+    ProcessSubQuery(DetailQuery, DataSet, false, false, QString(), QStringLiteral("InvoiceNo"),
+                    QStringLiteral("PartPayQuery"),
+                    QStringLiteral("select PD.Invoice_LinkNo InvoiceNo, P.PaymentNo, P.PaymentDate, PD.Amount, "
+                                   "P.Remarks, PD.Booking_LinkNo from PayDtl PD join Payment P on "
+                                   "P.PaymentNo=PD.Payment_LinkNo where PD.Invoice_LinkNo=:RecNo and "
+                                   "PD.Agency_LinkNo=:Agency_LinkNo%1 order by P.PaymentNo, PD.PayDtlNo")
+                        .arg(voucher ? QString() : QStringLiteral(" and PD.Booking_LinkNo is null")));
+
+    // The stored file is read when it is opened, never with the invoice.
+    QString attachmentColumns;
+    GenerateFieldList(DataSet, QStringLiteral("Data,Invoice_LinkNo"), attachmentColumns,
+                      QStringLiteral("AttachmentQuery"), QStringLiteral("A."));
+    DataSet.First();
+    ProcessSubQuery(DetailQuery, DataSet, false, false, QStringLiteral("Data"), QStringLiteral("InvoiceNo"),
+                    QStringLiteral("AttachmentQuery"),
+                    QStringLiteral("select AI.Invoice_LinkNo InvoiceNo, %1, AI.Invoice_LinkNo Attac_Invoice_LinkNo "
+                                   "from Attachment A join AttachmentInvoice AI on AI.Attachment_LinkNo=A.AttachNo "
+                                   "where AI.Invoice_LinkNo=:RecNo and AI.Agency_LinkNo=:Agency_LinkNo and "
+                                   "A.Agency_LinkNo=AI.Agency_LinkNo order by A.AttachNo")
+                        .arg(attachmentColumns));
+
+    DataSet.First();
+    if (!noCCData && MayViewFullCardNumbers()) {
+        TClientDataSet &rows = NestedOf(DataSet, "BookingQuery");
+        DecryptDatasetFields(rows, QStringLiteral("QuorvelCCNoEncrypt"), QStringLiteral("QuorvelCCNoDecrypt"));
+        rows.First();
+    }
+    DataSet.First();
+}
+
+void TdmServerInvoice::ReadBookingChildren(TClientDataSet &Bookings)
+{
+    ProcessSubQuery(DetailQuery, Bookings, false, false, QString(), QStringLiteral("BookingNo"),
+                    QStringLiteral("AgentBkgQuery"),
+                    QStringLiteral("select Invoice_LinkNo InvoiceNo, Booking_LinkNo BookingNo, AgentBkgNo, "
+                                   "Invoice_LinkNo, Booking_LinkNo, Agent_LinkNo, DatePaid, IndexNo, "
+                                   "AgentStatus_LinkCode, Remarks, Amount, Rate, Payment_LinkNo, Action_LinkCode, "
+                                   "Agency_LinkNo, (select Name from Profile where ProfileNo=AgentBkg.Agent_LinkNo) Name "
+                                   "from AgentBkg where Invoice_LinkNo=:RecNo and Agency_LinkNo=:Agency_LinkNo "
+                                   "order by Booking_LinkNo, IndexNo, AgentBkgNo"));
+    ProcessSubQuery(DetailQuery, Bookings, false, false, QString(), QStringLiteral("BookingNo"),
+                    QStringLiteral("UDIDQuery"),
+                    QStringLiteral("select Invoice_LinkNo InvoiceNo, Booking_LinkNo BookingNo, UDIDNo, Invoice_LinkNo, "
+                                   "Booking_LinkNo, UDID, Agency_LinkNo from UDIDS where Invoice_LinkNo=:RecNo and "
+                                   "Agency_LinkNo=:Agency_LinkNo order by Booking_LinkNo, UDIDNo"));
+    ProcessSubQuery(DetailQuery, Bookings, false, false, QString(), QStringLiteral("BookingNo"),
+                    QStringLiteral("TaxDetailQuery"),
+                    QStringLiteral("select B.Invoice_LinkNo InvoiceNo, B.BookingNo, TD.RecNo, TD.Booking_LinkNo, "
+                                   "TD.Code, TD.Amount, B.Agency_LinkNo from Booking B join TaxDetail TD on "
+                                   "TD.Booking_LinkNo=B.BookingNo and TD.Agency_LinkNo=B.Agency_LinkNo where "
+                                   "B.Invoice_LinkNo=:RecNo and B.Agency_LinkNo=:Agency_LinkNo order by B.BookingNo, "
+                                   "TD.RecNo"));
+    Bookings.First();
 }
 
 void TdmServerInvoice::UnbindQueries()
@@ -514,7 +660,7 @@ void TdmServerInvoice::PrepareUpdateQueries()
                         QStringLiteral("UDIDS"), QStringLiteral("UDIDNo,Booking_LinkNo"), true, QString(),
                         QStringLiteral("Invoice_LinkNo"));
     SetUpdateQueriesSQL(*shape(QStringLiteral("TaxDetailQuery")), &InsertTaxDetail, &UpdateTaxDetail, &DeleteTaxDetail,
-                        QStringLiteral("TaxDetail"), QStringLiteral("RecNo"), true, QString(),
+                        QStringLiteral("TaxDetail"), QStringLiteral("RecNo"), true, QStringLiteral("InvoiceNo,BookingNo"),
                         QStringLiteral("Booking_LinkNo"));
     SetUpdateQueriesSQL(*shape(QStringLiteral("AgentBkgQuery")), &InsertAgentBkg, &UpdateAgentBkg, &DeleteAgentBkg,
                         QStringLiteral("AgentBkg"), QStringLiteral("AgentBkgNo"), true, QStringLiteral("Name"),
@@ -684,6 +830,8 @@ void TdmServerInvoice::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
             GetOrAssignRecNo(Delta, QStringLiteral("RecNo"), QString(), recNo, QStringLiteral("TaxDetail_Gen"));
         ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("RecNo"), QStringLiteral("TaxDetail"),
                       &DeleteTaxDetail, &UpdateTaxDetail, &InsertTaxDetail);
+    } else if (level("PartPayQuery")) {
+        // Shown with the invoice, written by the payments themselves.
     } else {
         WritePayment(Delta, Kind, ProviderName);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TSqlTransaction;
+class TdmServerAttachment;
 
 // Invoices and bookings of the first generation: the invoice record with its
 // bookings, their children and a new payment saved in one transaction (new
@@ -41,7 +42,19 @@ public:
     TModuleQuery UpdateTaxDetail{QStringLiteral("UpdateTaxDetail"), true};
     TModuleQuery DeleteTaxDetail{QStringLiteral("DeleteTaxDetail"), true};
 
+    TdmServerInvoice();
+    ~TdmServerInvoice() override;
+
     void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override;
+    // RecNo and, when true, NoCCData (no card columns at all).
+    void CreateParams(TParams &Params) override;
+    // The invoice numbered RecNo with its bookings and their segments, agent
+    // commissions, user-defined fields and tax details, the payments applied
+    // to the invoice as a whole (every one for a voucher), its attachments
+    // without their data and an empty payment level. Another agency's or a
+    // missing invoice reads empty. The full card number is deciphered only
+    // for a user allowed to see it.
+    void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
     void SetDatabaseDM(TBaseDatabaseDataModule *Value) override;
     void PrepareUpdateQueries() override;
     void BeforeApplyUpdates() override;
@@ -104,6 +117,7 @@ protected:
 private:
     TModuleQuery m_work{QStringLiteral("InvoiceWork"), true};
     std::unique_ptr<TdmBaseDSUpdateProvider> m_payment;
+    std::unique_ptr<TdmServerAttachment> m_attachment;
     bool m_prepared = false;
     // One save: bookings whose segments changed, the client's provisional
     // booking keys to the generated ones, the invoice's key and type.
@@ -113,6 +127,9 @@ private:
     QString m_invoiceType;
 
     TdmBaseDSUpdateProvider &Payment();
+    TdmServerAttachment &Attachment();
+    bool MayViewFullCardNumbers() const;
+    void ReadBookingChildren(TClientDataSet &Bookings);
     void WriteHeader(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteBooking(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteSegment(TClientDataSet &Delta, TUpdateKind Kind);
