@@ -213,6 +213,50 @@ private slots:
         QCOMPARE(found, profiles);
     }
 
+    // The communications union is sorted and paged by its own columns, also
+    // by a column the caller did not select.
+    void sorted_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QList<qint64>>("profiles");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name, QVariantMap Params, const QList<qint64> &Profiles) {
+                QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << Params << Profiles;
+            };
+            const QVariantMap phone{{"phoneNumber", "1234567"}};
+            auto with = [&](QVariantMap More) {
+                More.insert(phone);
+                return More;
+            };
+            row("union by a selected column, descending", with({{"SortBy", "pr_name DESC"}}), {2, 1});
+            row("union by a selected column", with({{"SortBy", "pr_name"}}), {1, 2});
+            row("union by a column not selected", with({{"SortBy", "pr_primaryAgent_LinkNo desc"}}), {2, 1});
+            row("union by two columns", with({{"SortBy", "pr_profileType_LinkCode, pr_name DESC"}}), {2, 1});
+            row("a page of the union", with({{"SortBy", "pr_name DESC"}, {"StartingRow", 2}, {"RowCount", 1}}), {1});
+            row("union of traveler rows with a memo column",
+                with({{"SortBy", "pr_name DESC"}, {"includeCols", "profileNo,pr_name,tr_passengerNo,tr_specialServices"}}),
+                {2, 1, 1});
+            row("no union, the same sort", {{"SortBy", "pr_primaryAgent_LinkNo desc"}, {"profileType", "I,C"}}, {2, 1});
+        }
+    }
+    void sorted()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QList<qint64>, profiles);
+        TdmServerQMProfileQuery m;
+        QList<qint64> found;
+        const QString error = RaisedText([&] {
+            TClientDataSet &rows = Run(m, Session(engine), params);
+            for (rows.First(); !rows.Eof(); rows.Next())
+                found << rows.FieldByName(QStringLiteral("profileNo"))->AsLargeInt();
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(found, profiles);
+    }
+
     // A profile found through its own and its traveler's phone is one row.
     void unionReturnsOnce_data()
     {
@@ -250,6 +294,10 @@ private slots:
                 QStringLiteral("Invalid value for travelCategory: 1) or (1=1"));
             row("marketing code that is not a number", {{"checkedMarketingCategoryCodes3", "7) or 1=1 --"}},
                 QStringLiteral("Invalid value for checkedMarketingCategoryCodes3: 7) or 1=1 --"));
+            row("union sorted by an unknown column", {{"phoneNumber", "1234567"}, {"SortBy", "pr_nothing"}},
+                QStringLiteral("Invalid Sort Column: pr_nothing"));
+            row("union sorted by a column filled after the run", {{"phoneNumber", "1234567"}, {"SortBy", "pr_modifyStatus"}},
+                QStringLiteral("Invalid Sort Column: pr_modifyStatus"));
             row("address type outside 1 to 5", {{"addressTypes", "1,7"}, {"addressCity", "B"}},
                 QStringLiteral("Address types must be numbers from 1 to 5: 7"));
         }

@@ -1,4 +1,5 @@
 #include "framework/server/ServerSQL.h"
+#include "foundation/sql/SQLProcs.h"
 #include "platform/Exception.h"
 #include <QRegularExpression>
 #include <limits>
@@ -32,6 +33,16 @@ QString ServerSQL::WindowClause(int DBType, const TRowWindow &Window)
     if (Window.Count > 0)
         return QStringLiteral(" ROWS %1 TO %2").arg(Window.First).arg(Window.First + Window.Count - 1);
     return QStringLiteral(" OFFSET %1 ROWS").arg(skip);
+}
+
+QString ServerSQL::ChangeLogTimeSQL(bool Created, const QString &Table, const QString &Alias, const QString &Key,
+                                   const QString &FromParam, const QString &ToParam)
+{
+    return QStringLiteral("(select %1(c.time_stamp) from changelog c where c.TableName=%2 and c.LogAction='%3' and "
+                          "c.RecNo=%4.%5 and c.Agency_LinkNo=%4.Agency_LinkNo and c.time_stamp between "
+                          "%NestedTimestampParam(%6)% and %NestedTimestampParam(%7)%)")
+        .arg(Created ? QStringLiteral("min") : QStringLiteral("max"), SQLProcs::QuotedSQLStr(Table),
+             Created ? QStringLiteral("Create") : QStringLiteral("Update"), Alias, Key, FromParam, ToParam);
 }
 
 QStringList ServerSQL::SplitList(const QString &CommaList)

@@ -63,6 +63,12 @@ QString BoundValueSet(const QString &ParamName, const QVariantList &Values, QVar
 // select: <list>".
 void CheckSelectList(const QString &Columns, const QStringList &IncludeCols, const QStringList &ExcludeCols);
 
+// The first creation ("Create", Created) or last update ("Update") of a
+// row in the change log within the range of two request parameters, as a
+// subselect: Table is the upper-case table name, Alias.Key the row's key.
+QString ChangeLogTimeSQL(bool Created, const QString &Table, const QString &Alias, const QString &Key,
+                         const QString &FromParam, const QString &ToParam);
+
 // Splits a comma list, trimming each entry and dropping empty ones.
 QStringList SplitList(const QString &CommaList);
 }

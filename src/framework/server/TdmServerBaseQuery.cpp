@@ -1,8 +1,10 @@
 #include "framework/server/TdmServerBaseQuery.h"
+#include "database/permissions/QMUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/sql/SQLParamSource.h"
 #include "foundation/sql/SQLProcs.h"
+#include "framework/server/ServerModuleFactory.h"
 #include "framework/server/ServerSQL.h"
 
 namespace {
@@ -360,4 +362,54 @@ void TdmServerBaseQuery::AddIncludeColumns(const QString &Names)
     } else if (!Names.isEmpty()) {
         p.SetAsString(p.AsString() + QLatin1Char(',') + Names);
     }
+}
+
+std::unique_ptr<TdmServerBaseQuery> TdmServerBaseQuery::CreateChildQuery(const QString &ClassName)
+{
+    if (!ServerModuleFactory::IsRegistered(ClassName))
+        return nullptr;
+    std::unique_ptr<TdmBaseDataSnap> m = ServerModuleFactory::Create(ClassName);
+    auto *q = dynamic_cast<TdmServerBaseQuery *>(m.get());
+    if (!q)
+        return nullptr;
+    m.release();
+    return std::unique_ptr<TdmServerBaseQuery>(q);
+}
+
+void TdmServerBaseQuery::FillModifyStatus(const QString &CreatedField, const QString &UpdatedField,
+                                          const QString &StatusField, const QString &WhenField)
+{
+    TClientDataSet &rows = MainCDSQuery();
+    if (!rows.Active())
+        return;
+    TField *created = rows.FindField(CreatedField), *updated = rows.FindField(UpdatedField);
+    TField *status = IsColumnSelected(StatusField) ? rows.FindField(StatusField) : nullptr;
+    TField *when = IsColumnSelected(WhenField) ? rows.FindField(WhenField) : nullptr;
+    if (!created || !updated || (!status && !when))
+        return;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        TField *source = !created->IsNull() ? created : !updated->IsNull() ? updated : nullptr;
+        if (!source)
+            continue;
+        rows.Edit();
+        if (status)
+            status->SetAsInteger(source == created ? 0 : 1);
+        if (when)
+            when->SetAsDateTime(source->AsDateTime());
+        rows.Post();
+    }
+    rows.MergeChangeLog();
+    rows.First();
+}
+
+QVariantList TdmServerBaseQuery::AllowedAgents()
+{
+    QVariantList agents;
+    for (const QString &a : ServerSQL::SplitList(DatabaseDM().QMUserPermissions().AgentsAllowedCommaText())) {
+        bool ok = false;
+        const qint64 n = a.toLongLong(&ok);
+        if (ok)
+            agents << n;
+    }
+    return agents;
 }

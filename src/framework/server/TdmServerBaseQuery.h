@@ -1,6 +1,8 @@
 #pragma once
 #include "framework/server/TdmServerBaseDataset.h"
 
+#include <memory>
+
 // The base of the search modules behind the query screens. Adds a row
 // window (StartingRow, RowCount, TopRows), a sort order (SortBy: column names
 // of the module, each optionally ASC or DESC), DISTINCT on request, checked
@@ -45,9 +47,23 @@ public:
                                   const QString &ColName);
     void AddIncludeColumns(const QString &Names);
 
+    // A nested search of another area, made by its class name; nullptr while
+    // that class is not registered, so that the child is left out.
+    static std::unique_ptr<TdmServerBaseQuery> CreateChildQuery(const QString &ClassName);
+
 protected:
     // The SQL that sorts by a column of the module; empty for an unknown name.
-    QString SortExpression(const QString &Name);
+    virtual QString SortExpression(const QString &Name);
+    // The change status of each result row from its first creation
+    // (CreatedField) and last update (UpdatedField) in the request's range:
+    // 0 and the creation time, else 1 and the update time; a row with
+    // neither stays as it is. Only the selected one of StatusField and
+    // WhenField is written.
+    void FillModifyStatus(const QString &CreatedField, const QString &UpdatedField, const QString &StatusField,
+                          const QString &WhenField);
+    // The agent profiles a customer-relationship user may see, as values to
+    // bind; empty when none is allowed.
+    QVariantList AllowedAgents();
     qint64 IntParam(const QString &Name);
     // DateRangeWhere / IntRangeWhere over two request parameters; nothing when neither is given.
     bool AddDateRangeParamWhere(const QString &Column, const QString &From, const QString &To);

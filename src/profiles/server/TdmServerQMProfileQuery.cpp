@@ -5,7 +5,6 @@
 #include "foundation/sql/SQLParamSource.h"
 #include "foundation/sql/SQLProcs.h"
 #include "foundation/text/Misc.h"
-#include "framework/server/ServerModuleFactory.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/Exception.h"
@@ -14,24 +13,10 @@
 VESKO_REGISTER_SERVER_MODULE(TdmServerQMProfileQuery)
 
 namespace {
-std::unique_ptr<TdmServerBaseQuery> MakeChild(const QString &ClassName)
-{
-    if (!ServerModuleFactory::IsRegistered(ClassName))
-        return nullptr;
-    std::unique_ptr<TdmBaseDataSnap> m = ServerModuleFactory::Create(ClassName);
-    if (auto *q = dynamic_cast<TdmServerBaseQuery *>(m.get())) {
-        m.release();
-        return std::unique_ptr<TdmServerBaseQuery>(q);
-    }
-    return nullptr;
-}
-
 QString StatusSQL(bool Created)
 {
-    return QStringLiteral("(select %1(c.time_stamp) from changelog c where c.TableName='PROFILE' and c.LogAction='%2' and "
-                          "c.RecNo=P.ProfileNo and c.Agency_LinkNo=P.Agency_LinkNo and c.time_stamp between "
-                          "%NestedTimestampParam(modifyDateFrom)% and %NestedTimestampParam(modifyDateTo)%)")
-        .arg(Created ? QStringLiteral("min") : QStringLiteral("max"), Created ? QStringLiteral("Create") : QStringLiteral("Update"));
+    return ServerSQL::ChangeLogTimeSQL(Created, QStringLiteral("PROFILE"), QStringLiteral("P"), QStringLiteral("ProfileNo"),
+                                       QStringLiteral("modifyDateFrom"), QStringLiteral("modifyDateTo"));
 }
 
 QString Capital(const QString &s) { return s.isEmpty() ? s : s[0].toUpper() + s.mid(1); }
@@ -333,12 +318,12 @@ void TdmServerQMProfileQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChild
         Params.AddStringCompare(QLatin1String(n) + QLatin1String("Combo"));
     }
     if (!NoChildDefs) {
-        m_activityQuery = MakeChild(QStringLiteral("TdmServerActivityQuery"));
-        m_activityQueryExclude = MakeChild(QStringLiteral("TdmServerActivityQuery"));
-        m_resCardQuery = MakeChild(QStringLiteral("TdmServerResCardQuery"));
-        m_resCardQueryExclude = MakeChild(QStringLiteral("TdmServerResCardQuery"));
-        m_invoiceQuery = MakeChild(QStringLiteral("TdmServerInvoiceQuery"));
-        m_invoiceQueryExclude = MakeChild(QStringLiteral("TdmServerInvoiceQuery"));
+        m_activityQuery = CreateChildQuery(QStringLiteral("TdmServerActivityQuery"));
+        m_activityQueryExclude = CreateChildQuery(QStringLiteral("TdmServerActivityQuery"));
+        m_resCardQuery = CreateChildQuery(QStringLiteral("TdmServerResCardQuery"));
+        m_resCardQueryExclude = CreateChildQuery(QStringLiteral("TdmServerResCardQuery"));
+        m_invoiceQuery = CreateChildQuery(QStringLiteral("TdmServerInvoiceQuery"));
+        m_invoiceQueryExclude = CreateChildQuery(QStringLiteral("TdmServerInvoiceQuery"));
         for (auto [child, name] : {std::pair{m_activityQuery.get(), "activityQuery"},
                                    {m_activityQueryExclude.get(), "activityQueryExclude"},
                                    {m_resCardQuery.get(), "resCardQuery"},
@@ -352,7 +337,7 @@ void TdmServerQMProfileQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChild
         }
     }
     // The change-history filter is there in every case, hidden.
-    m_history = MakeChild(QStringLiteral("TdmServerHistory"));
+    m_history = CreateChildQuery(QStringLiteral("TdmServerHistory"));
     if (m_history) {
         m_history->GenerateParams(true);
         Params.AddChild(QStringLiteral("history"), &m_history->ParamDefs())->Flags.Include(tpfHidden);
@@ -643,13 +628,7 @@ void TdmServerQMProfileQuery::OwnProfilesRule()
     }
     // The allowed agents are numbers, bound; with none allowed no agent's
     // profile and no individual or company matches.
-    QVariantList agents;
-    for (const QString &a : ServerSQL::SplitList(dm.QMUserPermissions().AgentsAllowedCommaText())) {
-        bool ok = false;
-        const qint64 n = a.toLongLong(&ok);
-        if (ok)
-            agents << n;
-    }
+    const QVariantList agents = AllowedAgents();
     if (agents.isEmpty()) {
         AddWhere(QStringLiteral("P.ProfileType_LinkCode in ('V', 'S', 'O')"));
         return;
@@ -835,13 +814,26 @@ QString TdmServerQMProfileQuery::PrepareQuery()
     LoadColumnLists();
 
     const QString innerText = inner.join(QLatin1Char(' ')), leftText = left.join(QLatin1Char(' '));
-    bool communications = false;
+    m_union = false;
     for (const char *n : kCommCriteria)
-        communications = communications || HasText(QString::fromLatin1(n));
+        m_union = m_union || HasText(QString::fromLatin1(n));
     QString SQL;
-    if (!communications) {
+    if (!m_union) {
         GenerateSelectSQL(innerText + QLatin1Char(' ') + leftText, &WhereSQL, SQL);
         return SQL;
+    }
+    // The union is sorted by its own columns: a sort column the caller did
+    // not select is selected too.
+    QStringList sortColumns;
+    for (const QString &entry : ServerSQL::SplitList(GetParamAsString(QStringLiteral("SortBy")))) {
+        const QString name = entry.section(QLatin1Char(' '), 0, 0);
+        const TVeskoFieldDef *f = VeskoFieldDefs().FindField(name);
+        if (f && !IncludeCols.contains(f->Name, Qt::CaseInsensitive) && !sortColumns.contains(f->Name))
+            sortColumns << f->Name;
+    }
+    if (!sortColumns.isEmpty()) {
+        AddIncludeColumns(sortColumns.join(QLatin1Char(',')));
+        LoadColumnLists();
     }
     // Communications of the profile's travelers, then of the profile itself;
     // the union returns a profile found through both once.
@@ -855,9 +847,11 @@ QString TdmServerQMProfileQuery::PrepareQuery()
                                                  QStringLiteral("CommMatchParam.Passenger_LinkNo=PPC.Passenger_LinkNo"), true);
     const QString ownComms = SQLProcs::JoinClause(QStringLiteral("Communication"), QStringLiteral("CommMatchParam"),
                                                   QStringLiteral("CommMatchParam.Profile_LinkNo=P.ProfileNo"), true);
-    SetSelectDistinct(true);
+    // Both selects distinct, so that their memo columns are read alike.
     QString first, second;
+    SetSelectDistinct(true);
     GenerateSelectSQL(innerText + QLatin1Char(' ') + travelerComms + QLatin1Char(' ') + leftText, &WhereSQL, first);
+    SetSelectDistinct(true);
     GenerateSelectSQL(innerText + QLatin1Char(' ') + ownComms + QLatin1Char(' ') + leftText, &WhereSQL, second);
     // The union is read as the main table, so that sorting and paging name
     // its columns the same way.
@@ -906,31 +900,21 @@ void TdmServerQMProfileQuery::AfterRunQuery()
 {
     TdmServerBaseQuery::AfterRunQuery();
     Profiles.RemoveExcludedRows(MainCDSQuery(), QStringLiteral("profileNo"));
-    TClientDataSet &rows = MainCDSQuery();
-    if (!rows.Active() || !(Has(QStringLiteral("modifyDateFrom")) || Has(QStringLiteral("modifyDateTo"))))
-        return;
-    TField *created = rows.FindField(QStringLiteral("pr_statusCreated")),
-           *updated = rows.FindField(QStringLiteral("pr_statusUpdated"));
-    TField *status = IsColumnSelected(QStringLiteral("pr_modifyStatus")) ? rows.FindField(QStringLiteral("pr_modifyStatus"))
-                                                                          : nullptr;
-    TField *when = IsColumnSelected(QStringLiteral("pr_StatusDateTime"))
-                       ? rows.FindField(QStringLiteral("pr_StatusDateTime"))
-                       : nullptr;
-    if (!created || !updated || (!status && !when))
-        return;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        TField *source = !created->IsNull() ? created : !updated->IsNull() ? updated : nullptr;
-        if (!source)
-            continue;
-        rows.Edit();
-        if (status)
-            status->SetAsInteger(source == created ? 0 : 1);
-        if (when)
-            when->SetAsDateTime(source->AsDateTime());
-        rows.Post();
-    }
-    rows.MergeChangeLog();
-    rows.First();
+    if (Has(QStringLiteral("modifyDateFrom")) || Has(QStringLiteral("modifyDateTo")))
+        FillModifyStatus(QStringLiteral("pr_statusCreated"), QStringLiteral("pr_statusUpdated"),
+                         QStringLiteral("pr_modifyStatus"), QStringLiteral("pr_StatusDateTime"));
+}
+
+QString TdmServerQMProfileQuery::SortExpression(const QString &Name)
+{
+    if (!m_union)
+        return TdmServerBaseQuery::SortExpression(Name);
+    // The union's rows carry the selected columns under their own names;
+    // it cannot be sorted by any other.
+    const TVeskoFieldDef *f = VeskoFieldDefs().FindField(Name);
+    if (!f || f->DataType == ftDataSet || f->Flags.Intersects({tffCalculated, tffNoSelect}) || IsColumnExcluded(f->Name))
+        return QString();
+    return QStringLiteral("P.") + f->Name;
 }
 
 void TdmServerQMProfileQuery::RunQueryJSON(bool Inherited, QString &JSON)

@@ -25,7 +25,12 @@ public:
     // Profile numbers from the history filter and the nested searches.
     TRecNoFilters Profiles;
 
+protected:
+    QString SortExpression(const QString &Name) override;
+
 private:
+    // The last statement is the union of the communication matches.
+    bool m_union = false;
     // Nested searches, made by class name; a class not registered is left out.
     std::unique_ptr<TdmServerBaseQuery> m_history, m_activityQuery, m_activityQueryExclude, m_resCardQuery,
         m_resCardQueryExclude, m_invoiceQuery, m_invoiceQueryExclude;
