@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/ReportSessionSetup.h"
 #include "app/TDataModule1.h"
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
@@ -80,6 +81,7 @@ int ProgramStart::LoginAndDispatch(QWidget &MainForm, TDataModule1 &Session)
         MainForm.close();
         return Session.ExitCode;
     }
+    ReportSessionSetup::Fill();
     const TSessionVariables &v = TSessionVariables::Current();
     if (UnattendedModes::Requested(v)) {
         const int code = UnattendedModes::Run(v, &MainForm);

@@ -3,6 +3,7 @@
 #include "VeskoVersion.h"
 #include "app/OutsidePrograms.h"
 #include "app/TSessionVariables.h"
+#include "app/TfrmSplash.h"
 #include "app/TVeskoApplication.h"
 #include "controls/SessionFormRoutines.h"
 #include "controls/TKDVWindowList.h"
@@ -12,6 +13,9 @@
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/translation/TranslationManager.h"
 #include "platform/Exception.h"
+#include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TfmBaseReportDlg.h"
+#include "reporting/dialogs/TfmBatchRep.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,11 +96,20 @@ TMainForm::TMainForm(QWidget *Parent)
     Enable(QStringLiteral("Window1"), false);
     UpdateVisibility();
     setWindowTitle(kTitle);
+    // Report batches make their entries' dialogs here, with the menu's permission checks.
+    QPointer<TMainForm> self(this);
+    TfmBatchRep::CreateReportDialog = [self](QWidget *Owner, int ReportId,
+                                             bool Modal) -> std::unique_ptr<TfmBaseReportDlg> {
+        if (!self)
+            return nullptr;
+        return self->MakeReportDialog(Owner, ReportId, Modal);
+    };
 }
 
 TMainForm::~TMainForm()
 {
     TReportPermission::Clear();
+    TfmBatchRep::CreateReportDialog = nullptr;
     if (TKDVWindowList::Instance().MainWindow() == this)
         TKDVWindowList::Instance().SetMainWindow(nullptr, nullptr);
 }
@@ -109,14 +122,10 @@ void TMainForm::BuildPages()
     auto *main = new QWidget;
     main->setObjectName(QStringLiteral("TabSheet1"));
     auto *layout = new QVBoxLayout(main);
-    auto *banner = new QLabel(GlobalConsts::StrVeskoForWindows, main);
+    auto *banner = new TfrmSplash(main);
     banner->setObjectName(QStringLiteral("frmSplash1"));
-    banner->setAlignment(Qt::AlignCenter);
-    QFont f = banner->font();
-    f.setPointSize(f.pointSize() * 2);
-    f.setBold(true);
-    banner->setFont(f);
-    layout->addWidget(banner, 1);
+    layout->addWidget(banner);
+    layout->addStretch(1);
     auto *panel2 = new QWidget(main);
     panel2->setObjectName(QStringLiteral("Panel2"));
     auto *bottom = new QHBoxLayout(panel2);
@@ -460,25 +469,53 @@ void TMainForm::CheckUpdates(bool Force)
     TShellActions::Run(QStringLiteral("CheckForUpdates"), this, {{QStringLiteral("Force"), Force}});
 }
 
-bool TMainForm::CreateReportDialog(QWidget *Owner, int ReportId, bool Modal)
+void TMainForm::CheckReportPermission(int ReportId) const
 {
     TReportPermission::Check(ReportId);
     for (const QAction *a : ItemsWithTag(ReportId))
         if (!IsEnabled(a->objectName()))
             throw EReportPermission(TReportPermission::DeniedMessage());
-    if (MainMenuTable::IsReportWithoutDialog(ReportId))
-        return false;
+}
+
+QVariantMap TMainForm::ReportDialogArgs(int ReportId, bool Modal) const
+{
     QVariantMap args = MainMenuTable::ReportExtraArgs(ReportId);
     if (args.contains(QStringLiteral("CaptionName")))
         args.insert(QStringLiteral("Caption"), Translate::TranslationManager().LookupString(
                                                    args.value(QStringLiteral("CaptionName")).toString(),
                                                    args.value(QStringLiteral("Caption")).toString()));
+    args.remove(QStringLiteral("CaptionName"));
     args.insert(QStringLiteral("BatchId"), ReportId);
     args.insert(QStringLiteral("Modal"), Modal);
+    return args;
+}
+
+bool TMainForm::IsHotReconciliation(int ReportId) const
+{
     const int country = TSessionVariables::Current().CountryVersionNo;
-    if (ReportId == 66 && (country == 2 || country == 4))
+    return ReportId == 66 && (country == 2 || country == 4);
+}
+
+bool TMainForm::CreateReportDialog(QWidget *Owner, int ReportId, bool Modal)
+{
+    CheckReportPermission(ReportId);
+    if (MainMenuTable::IsReportWithoutDialog(ReportId))
+        return false;
+    const QVariantMap args = ReportDialogArgs(ReportId, Modal);
+    if (IsHotReconciliation(ReportId))
         return TShellActions::Run(QStringLiteral("TFmHotRecDlg"), Owner, args);
     return TShellActions::RunReport(ReportId, Owner, args);
+}
+
+std::unique_ptr<TfmBaseReportDlg> TMainForm::MakeReportDialog(QWidget *Owner, int ReportId, bool Modal)
+{
+    CheckReportPermission(ReportId);
+    if (MainMenuTable::IsReportWithoutDialog(ReportId))
+        return nullptr;
+    const QVariantMap args = ReportDialogArgs(ReportId, Modal);
+    if (IsHotReconciliation(ReportId))
+        return TReportDialogs::Create(QStringLiteral("TFmHotRecDlg"), Owner, Modal, args);
+    return TReportDialogs::Create(ReportId, Owner, Modal, args);
 }
 
 void TMainForm::ReportsClick(int Tag)

@@ -11,8 +11,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
+class TfmBaseReportDlg;
 class QMenu;
 class QTabWidget;
 
@@ -48,6 +50,9 @@ public:
     // EReportPermission when a menu item of that tag is disabled; false when the id has no
     // report dialog or none is registered.
     bool CreateReportDialog(QWidget *Owner, int ReportId, bool Modal);
+    // The same dialog made but not shown, for report batches; null when the id has no
+    // report dialog or none is registered. The same permission checks.
+    std::unique_ptr<TfmBaseReportDlg> MakeReportDialog(QWidget *Owner, int ReportId, bool Modal);
     void ReportsClick(int Tag);
 
     // Runs a menu item as a click does; failures reach the caller.
@@ -85,6 +90,9 @@ private:
     void Guarded(const std::function<void()> &Work);
     QString Setting(int FieldNo, const QString &Default) const;
     void SysdbaWelcome();
+    void CheckReportPermission(int ReportId) const;
+    QVariantMap ReportDialogArgs(int ReportId, bool Modal) const;
+    bool IsHotReconciliation(int ReportId) const;
 
     QTabWidget *m_pages = nullptr;
     QLabel *m_panel5 = nullptr;

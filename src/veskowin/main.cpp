@@ -1,5 +1,7 @@
 #include "VeskoVersion.h"
+#include "app/BatchReportRuns.h"
 #include "app/CommandLine.h"
+#include "app/ReportSessionSetup.h"
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
 #include "app/TFmDebugWindow.h"
@@ -161,8 +163,12 @@ int main(int argc, char *argv[])
         }
         window.UserAuthorization = [&session] { return session.UserAuthorization(); };
         window.NewLogin = [&session] {
+            BatchReportRuns::FreeBatchReportWindow();
             session.ExecuteLogout();
-            return session.ExecuteLogin(false);
+            if (!session.ExecuteLogin(false))
+                return false;
+            ReportSessionSetup::Fill();
+            return true;
         };
         window.GlobalSetting = [&session](int FieldNo, const QString &Default) {
             return TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&session.DMAppServerClient())
@@ -200,6 +206,8 @@ int main(int argc, char *argv[])
         const int rc = app.exec();
         if (exitCode == 0)
             exitCode = rc;
+        // Its batch module lives on the session's connection.
+        BatchReportRuns::FreeBatchReportWindow();
         session.ExecuteLogout();
         TFmDebugWindow::CloseDebugWindow();
     }

@@ -73,10 +73,11 @@ private slots:
         const QStringList admin{"-DEBUG", "-USERNAME", "admin", "-PASSWORD", kAdminPassword, "-ALIAS", "vesko"};
         // The first run also creates the database and its alias.
         const bool batches = TShellActions::Has(UnattendedModes::BatchReportAction());
-        QTest::newRow("batch of an area not in the program")
-            << admin + QStringList{"-PRINTBATCH", "1"} << (batches ? 0 : 2)
+        // No batch 1 is stored: the run fails, and says why.
+        QTest::newRow("batch not stored")
+            << admin + QStringList{"-PRINTBATCH", "1"} << 2
             << QStringList{"Login Complete.", "Starting Auto Batch Report Processing: 1",
-                           batches ? "" : "Batch Report Processing Is Not Available In This Program",
+                           batches ? "Error Loading Batch Report" : "Batch Report Processing Is Not Available In This Program",
                            "-PASSWORD <XXXX> -ALIAS vesko"}
             << QStringList{kAdminPassword};
         QTest::newRow("wrong password of two words")

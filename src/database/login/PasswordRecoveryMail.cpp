@@ -1,6 +1,6 @@
 #include "database/login/PasswordRecoveryMail.h"
 
-#include "database/ciphers/CredentialCipher.h"
+#include "database/login/SmtpKeySettings.h"
 #include "foundation/net/SMTPEmail.h"
 
 #include <QSettings>
@@ -8,13 +8,6 @@
 namespace
 {
 const QString kProgramName = QStringLiteral("Dolvantrix");
-
-int IntValue(QSettings &Key, const QString &Name)
-{
-    bool ok = false;
-    const int v = Key.value(Name).toString().trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
 }
 
 QString PasswordRecoveryMail::DefaultSender()
@@ -41,14 +34,8 @@ void PasswordRecoveryMail::Send(QSettings &SmtpKey, const QString &EmailAddress,
                                 const QString &Password)
 {
     TSMTPEmail mail;
-    mail.SetHost(SmtpKey.value(QStringLiteral("Host")).toString());
-    if (const int port = IntValue(SmtpKey, QStringLiteral("Port")); port != 0)
-        mail.SetPort(port);
-    mail.SetUsername(SmtpKey.value(QStringLiteral("UserName")).toString());
-    mail.SetPassword(CredentialCipher::Decrypt(SmtpKey.value(QStringLiteral("PasswordEncrypt")).toString()));
-    mail.SetAuthType(IntValue(SmtpKey, QStringLiteral("AuthType")));
-    mail.SetUseTLS(IntValue(SmtpKey, QStringLiteral("UseTLS")));
-    const QString sender = SmtpKey.value(QStringLiteral("Sender")).toString();
+    SmtpKeySettings::Apply(SmtpKey, mail);
+    const QString sender = SmtpKeySettings::Sender(SmtpKey);
     mail.SetSender(sender.isEmpty() ? DefaultSender() : sender);
     mail.ToRecipients << EmailAddress;
     mail.Subject = Subject();

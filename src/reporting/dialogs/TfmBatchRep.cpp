@@ -1,10 +1,12 @@
 #include "reporting/dialogs/TfmBatchRep.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TReportPermission.h"
 #include "foundation/net/BaseEmail.h"
 #include "framework/client/TDMLocalBatchReport.h"
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 #include "reporting/dialogs/TfmLoadBatchRepDlg.h"
+#include "reporting/dialogs/TfmPromptBatchDesc.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -89,6 +92,10 @@ TfmBatchRep::TfmBatchRep(TDMAppServerClient *Connection, QWidget *Owner) : TfmBa
     connect(BtnMoveUp, &QPushButton::clicked, this, &TfmBatchRep::BtnMoveUpClick);
     connect(BtnMoveDown, &QPushButton::clicked, this, &TfmBatchRep::BtnMoveDownClick);
     connect(BtnHideWindow, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
+        const int row = ListView1->indexOfTopLevelItem(Item);
+        ControlErrors::Run(this, [this, row] { EditEntry(row); });
+    });
 
     BatchReport = std::make_unique<TBatchRep>();
     fDMLocalBatchReport = TDMBaseLocalDatasnap::Create<TDMLocalBatchReport>(Connection);
@@ -112,6 +119,40 @@ void TfmBatchRep::RefreshList()
     for (int i = 0; i < BatchReport->ReportList.Count(); ++i) {
         const TBatchRepReport &r = BatchReport->ReportList.Items(i);
         new QTreeWidgetItem(ListView1, {r.Title, r.Description});
+    }
+}
+
+void TfmBatchRep::EditEntry(int Row)
+{
+    if (Row < 0 || Row >= BatchReport->ReportList.Count())
+        return;
+    TBatchRepReport &entry = BatchReport->ReportList.Items(Row);
+    std::unique_ptr<TfmBaseReportDlg> dlg = CreateReportDialog ? CreateReportDialog(this, entry.ReportTag, true) : nullptr;
+    if (!dlg)
+        return;
+    dlg->Created();
+    dlg->Reset(true);
+    try {
+        dlg->SetControlValues(*entry.FieldList);
+    } catch (const std::exception &e) {
+        // The user can still correct the values in the dialog.
+        ControlErrors::Show(this, e);
+    }
+    dlg->SetQueryDlgButtons(dlg->QueryDlgButtons() & ~(QueryDlgButton(qbBatch) | QueryDlgButton(qbDefault)));
+    if (dlg->exec() != QDialog::Accepted)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Update Batch Report"), QStringLiteral("Update Report In Batch?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    auto list = std::make_unique<TBatchRepFieldList>();
+    dlg->GetControlValues(*list, false);
+    TfmPromptBatchDesc prompt(this);
+    prompt.Edit1->setText(entry.Description);
+    prompt.exec();
+    TBatchRepReportList::UpdateReport(entry, dlg->windowTitle(), prompt.Edit1Text(), std::move(list));
+    if (QTreeWidgetItem *item = ListView1->topLevelItem(Row)) {
+        item->setText(0, entry.Title);
+        item->setText(1, entry.Description);
     }
 }
 

@@ -58,6 +58,9 @@ public:
     QStringList PrintReports();
     QStringList EmailReports(const QString &EmailAddr);
     void RefreshList();
+    // Opens the entry's report dialog with its values; after OK and a Yes to the
+    // question the entry takes the dialog's values, caption and a new description.
+    void EditEntry(int Row);
 
 public slots:
     void BtnSaveClick();
