@@ -2,6 +2,10 @@
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "invoices/server/TdmServerInvoice.h"
+#include "support/NestedRows.h"
+
+using NestedRows::Column;
+using NestedRows::Nested;
 
 // Reading one invoice through the first-generation server module: the
 // header with its bookings and their segments, agent commissions,
@@ -14,19 +18,6 @@ class tst_InvoiceRead : public QObject
 
     TSetupDatabases m_dbs;
 
-    static TClientDataSet &Nested(TClientDataSet &Ds, const char *Name)
-    {
-        return *static_cast<TDataSetField *>(Ds.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
-    }
-    // The values of one column over the rows, joined with commas.
-    static QString Column(TClientDataSet &Ds, const char *Name)
-    {
-        QStringList values;
-        for (Ds.First(); !Ds.Eof(); Ds.Next())
-            values << Ds.FieldByName(QString::fromLatin1(Name))->AsString();
-        Ds.First();
-        return values.join(QLatin1Char(','));
-    }
     static bool Locate(TClientDataSet &Ds, const char *Key, qint64 Value)
     {
         for (Ds.First(); !Ds.Eof(); Ds.Next())

@@ -1,6 +1,9 @@
 #include "../setup/SetupFixture.h"
 
 #include "invoices/server/TdmServerInvoice.h"
+#include "support/NestedRows.h"
+
+using NestedRows::Nested;
 
 // Saving a whole invoice through the first-generation server module: one
 // apply writes the header, bookings with their children and a new payment,
@@ -12,10 +15,6 @@ class tst_InvoiceSave : public QObject
 
     TSetupDatabases m_dbs;
 
-    static TClientDataSet &Nested(TClientDataSet &Ds, const char *Name)
-    {
-        return *static_cast<TDataSetField *>(Ds.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
-    }
     static void Set(TClientDataSet &Ds, const QVariantMap &Values)
     {
         for (auto it = Values.cbegin(); it != Values.cend(); ++it)
@@ -30,7 +29,7 @@ class tst_InvoiceSave : public QObject
     void Clear(TSqlEngine E)
     {
         for (const char *t : {"CityPair", "TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl", "Payment", "Booking",
-                              "Invoice"})
+                              "Invoice", "AttachmentInvoice", "Attachment"})
             m_dbs.Exec(E, QStringLiteral("delete from %1").arg(QLatin1String(t)));
     }
     QString Count(TSqlEngine E, const char *Table)
@@ -74,6 +73,10 @@ class tst_InvoiceSave : public QObject
                    {{"RecNo", -1}, {"Booking_LinkNo", t.Key},
                     {"Code", Fault == QLatin1String("tax") && t.Key == -3 ? "XXXX" : "XG"}, {"Amount", 700}});
         }
+        AddRow(Nested(Inv, "AttachmentQuery"),
+               {{"AttachNo", -1}, {"Invoice_LinkNo", -1}, {"AttachType", 1}, {"IsCompressed", "N"},
+                {"Filename", Fault == QLatin1String("attachment") ? QString(200, u'x') : QStringLiteral("ticket.pdf")},
+                {"Data", QByteArray("the stored file")}});
         TClientDataSet &payments = Nested(Inv, "PaymentQuery");
         AddRow(payments, {{"PaymentNo", -1}, {"PayMethod_LinkNo", 3}, {"Profile_LinkNo", 100}, {"Amount", 100000},
                           {"PaymentDate", QDateTime(QDate(2026, 6, 1), QTime())}});
@@ -125,6 +128,37 @@ private slots:
                                                     "Booking b on b.BookingNo=c.Booking_LinkNo order by b.IndexNo")),
                  QStringLiteral("YUL-CDG,CDG-YUL"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select PayStatus_LinkCode from Invoice")), QStringLiteral("O"));
+        // The attachment is stored with its file and linked to the new invoice.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select a.Filename from Attachment a join AttachmentInvoice ai on "
+                                                    "ai.Attachment_LinkNo=a.AttachNo where a.AttachNo>0 and "
+                                                    "ai.Invoice_LinkNo=%1 and ai.Agency_LinkNo=1")
+                                         .arg(invoice)),
+                 QStringLiteral("ticket.pdf"));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select Data from Attachment")).toByteArray(),
+                 QByteArray("the stored file"));
+
+        // Removed from the invoice: the attachment and its link go, a second attachment stays.
+        m_dbs.Exec(engine, QStringLiteral("insert into Attachment (AttachNo, Agency_LinkNo, Filename) values "
+                                          "(999999, 1, 'other.pdf')"));
+        m_dbs.Exec(engine, QStringLiteral("insert into AttachmentInvoice (Attachment_LinkNo, Invoice_LinkNo, "
+                                          "Agency_LinkNo) values (999999, %1, 1)")
+                               .arg(owner.toLongLong()));
+        TParams params = m.GetProviderParams();
+        params.ParamByName(QStringLiteral("RecNo")).SetAsLargeInt(owner.toLongLong());
+        QVariant none;
+        TClientDataSet read;
+        read.CopyDataFrom(*m.GetRecords(params, none));
+        read.First();
+        TClientDataSet &attachments = Nested(read, "AttachmentQuery");
+        QCOMPARE(attachments.RecordCount(), 2);
+        attachments.First();
+        while (attachments.FieldByName(QStringLiteral("Filename"))->AsString() != QLatin1String("ticket.pdf"))
+            attachments.Next();
+        attachments.Delete();
+        QCOMPARE(m.ApplyUpdates(read, none), 0);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Filename from Attachment")), QStringLiteral("other.pdf"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Attachment_LinkNo from AttachmentInvoice")),
+                 QStringLiteral("999999"));
     }
 
     void failingRowKeepsNothing_data()
@@ -138,6 +172,7 @@ private slots:
             QTest::newRow(qPrintable(n + " tax detail")) << e << "tax" << 6 << QString();
             QTest::newRow(qPrintable(n + " user-defined field")) << e << "udid" << 6 << QString();
             QTest::newRow(qPrintable(n + " payment")) << e << "payment" << 6 << QString();
+            QTest::newRow(qPrintable(n + " attachment")) << e << "attachment" << 6 << QString();
             QTest::newRow(qPrintable(n + " existing number")) << e << QString() << 5 << "Invoice Number Already Exists.";
         }
     }
@@ -161,7 +196,8 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(m.GetExceptionMsg(), message);
         QCOMPARE(Count(engine, "Invoice"), QStringLiteral("1"));
-        for (const char *t : {"Booking", "Segments", "AgentBkg", "UDIDS", "TaxDetail", "Payment", "PayDtl", "CityPair"})
+        for (const char *t : {"Booking", "Segments", "AgentBkg", "UDIDS", "TaxDetail", "Payment", "PayDtl", "CityPair",
+                              "Attachment", "AttachmentInvoice"})
             QCOMPARE(Count(engine, t), QStringLiteral("0"));
     }
 

@@ -805,6 +805,34 @@ void TdmServerInvoice::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, con
     payment.AfterApplyUpdates();
 }
 
+void TdmServerInvoice::WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind)
+{
+    TdmServerAttachment &attachment = Attachment();
+    if (attachment.MainCDSQuery.FieldDefs().Count() == 0)
+        attachment.CreateMainDataset();
+    attachment.BeforeApplyUpdates();
+    bool applied = false;
+    try {
+        attachment.DoProcessUpdates(nullptr, Delta, Kind, applied, QStringLiteral("AttachmentQuery"));
+    } catch (...) {
+        SetExceptionMsg(attachment.GetExceptionMsg());
+        attachment.AfterApplyUpdates();
+        throw;
+    }
+    attachment.AfterApplyUpdates();
+    // A changed attachment keeps its invoice.
+    if (Kind == ukInsert)
+        Work().Execute(QStringLiteral("insert into AttachmentInvoice (Attachment_LinkNo, Invoice_LinkNo, Agency_LinkNo) "
+                                      "values (:Attachment_LinkNo, :Invoice_LinkNo, :AgencyNo)"),
+                       Scoped({{QStringLiteral("Attachment_LinkNo"), Value(Delta, "AttachNo")},
+                               {QStringLiteral("Invoice_LinkNo"), Value(Delta, "Invoice_LinkNo")}}));
+    else if (Kind == ukDelete)
+        Work().Execute(QStringLiteral("delete from AttachmentInvoice where Attachment_LinkNo=:Attachment_LinkNo and "
+                                      "Invoice_LinkNo=:Invoice_LinkNo and Agency_LinkNo=:AgencyNo"),
+                       Scoped({{QStringLiteral("Attachment_LinkNo"), OldValue(Delta, "AttachNo")},
+                               {QStringLiteral("Invoice_LinkNo"), OldValue(Delta, "Invoice_LinkNo")}}));
+}
+
 void TdmServerInvoice::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &Delta, const QString &ProviderName,
                                               bool &Applied, TUpdateKind Kind)
 {
@@ -830,6 +858,8 @@ void TdmServerInvoice::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
             GetOrAssignRecNo(Delta, QStringLiteral("RecNo"), QString(), recNo, QStringLiteral("TaxDetail_Gen"));
         ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("RecNo"), QStringLiteral("TaxDetail"),
                       &DeleteTaxDetail, &UpdateTaxDetail, &InsertTaxDetail);
+    } else if (level("AttachmentQuery")) {
+        WriteAttachment(Delta, Kind);
     } else if (level("PartPayQuery")) {
         // Shown with the invoice, written by the payments themselves.
     } else {

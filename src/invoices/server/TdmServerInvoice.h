@@ -135,6 +135,7 @@ private:
     void WriteSegment(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteUDID(TClientDataSet &Delta, TUpdateKind Kind);
     void WritePayment(TClientDataSet &Delta, TUpdateKind Kind, const QString &ProviderName);
+    void WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind);
     void FinishSave();
 
     TSqlTransaction &Work();
