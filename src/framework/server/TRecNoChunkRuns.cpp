@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 bool TRecNoChunkRuns::AddNextChunkWhere(TdmServerBaseQuery &Module, const QString &Column)
 {
     if (m_running || List.size() <= ChunkSize)
@@ -67,8 +69,10 @@ void TRecNoChunkRuns::Run(TdmServerBaseQuery &Module, const std::function<void()
 }
 
 void TRecNoChunkRuns::RunNested(TdmServerBaseQuery &Module, const std::vector<TRecNoChunkRuns *> &Lists,
-                                const std::function<void()> &RunOnce, const QString &KeyField)
+                                const std::function<void()> &RunOnce, const QString &KeyField,
+                                const RecNoArray *Excluded, const QString &ExcludedField)
 {
+    const size_t excluded = Excluded ? Excluded->size() : 0;
     std::vector<size_t> chunks;
     size_t runs = 1;
     for (TRecNoChunkRuns *l : Lists) {
@@ -98,7 +102,7 @@ void TRecNoChunkRuns::RunNested(TdmServerBaseQuery &Module, const std::vector<TR
         }
         RunOnce();
     };
-    if (runs == 1) {
+    if (runs == 1 && excluded == 0) {
         // One run: the database cuts the page itself.
         runAt(0);
         return;
@@ -119,12 +123,32 @@ void TRecNoChunkRuns::RunNested(TdmServerBaseQuery &Module, const std::vector<TR
         for (TSaved &s : saved)
             s.Param->SetValue(s.Value);
     };
-    // Each run reads its rows from the first up to the page's last.
+    // The merged rows are ordered by the sort columns and excluded by their
+    // key, so every run selects them.
+    if (TParam *include = params.FindParam(QStringLiteral("includeCols")); include && !include->AsString().isEmpty()) {
+        QStringList columns = ServerSQL::SplitList(include->AsString());
+        const qsizetype given = columns.size();
+        QStringList wanted;
+        for (const QString &entry : ServerSQL::SplitList(Module.GetParamAsString(QStringLiteral("SortBy"))))
+            wanted << entry.section(QLatin1Char(' '), 0, 0);
+        if (excluded > 0)
+            wanted << ExcludedField;
+        for (const QString &name : wanted)
+            if (!name.isEmpty() && Module.VeskoFieldDefs().FindField(name) && !columns.contains(name, Qt::CaseInsensitive))
+                columns << name;
+        if (columns.size() > given) {
+            saved.push_back({include, include->Value()});
+            include->SetAsString(columns.join(QLatin1Char(',')));
+        }
+    }
+    // Each run reads its rows from the first up to the page's last, and as
+    // many more as exclusion may drop.
     for (TSaved &s : saved)
-        s.Param->Clear();
+        if (s.Param->Name.compare(QLatin1String("includeCols"), Qt::CaseInsensitive) != 0)
+            s.Param->Clear();
     if (window.Count >= 0)
         if (TParam *p = params.FindParam(QStringLiteral("RowCount")))
-            p->SetAsLargeInt(window.First + window.Count - 1);
+            p->SetAsLargeInt(window.First + window.Count - 1 + qint64(excluded));
     try {
         for (size_t k = 0; k < runs; ++k)
             runAt(k);
@@ -140,11 +164,17 @@ void TRecNoChunkRuns::RunNested(TdmServerBaseQuery &Module, const std::vector<TR
     rows.MergeChangeLog();
     SortMergedRows(Module, rows);
     TField *key = KeyField.isEmpty() ? nullptr : rows.FindField(KeyField);
+    TField *excludedKey = excluded == 0 || ExcludedField.isEmpty() ? nullptr : rows.FindField(ExcludedField);
     QSet<qint64> seen;
     std::vector<TClientDataSet::TBookmark> dropped;
     qint64 rowNo = 0;
     // Marked first, deleted after: a delete moves the cursor.
     for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (excludedKey && !excludedKey->IsNull() &&
+            std::binary_search(Excluded->begin(), Excluded->end(), excludedKey->AsLargeInt())) {
+            dropped.push_back(rows.GetBookmark());
+            continue;
+        }
         if (key && !key->IsNull()) {
             if (seen.contains(key->AsLargeInt())) {
                 dropped.push_back(rows.GetBookmark());

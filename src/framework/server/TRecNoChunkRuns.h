@@ -8,9 +8,10 @@ class TdmServerBaseQuery;
 
 // A search restricted by a long list of record numbers runs once per 1000
 // numbers ("<column> in (...)" for the next chunk). With more than one run,
-// each run reads its chunk's rows up to the last row of the request's page,
-// and the page is cut once from the merged rows sorted as the request asked,
-// so pages neither repeat nor skip rows across chunks.
+// each run reads its chunk's rows up to the last row of the request's page
+// (selecting the columns the request sorts by), and the page is cut once
+// from the merged rows sorted as the request asked, so pages neither repeat
+// nor skip rows across chunks.
 class TRecNoChunkRuns
 {
 public:
@@ -35,9 +36,13 @@ public:
     void Run(TdmServerBaseQuery &Module, const std::function<void()> &RunOnce, const QString &KeyField = QString());
     // Several lists: every pairing of their chunks runs once, so each run is
     // restricted by every list in use (an empty list restricts nothing).
-    // Rows are merged and the page cut as Run does.
+    // Rows are merged and the page cut as Run does. Excluded (ascending),
+    // when it holds numbers, names the rows the statement could not leave
+    // out: rows whose ExcludedField is among them are dropped before the
+    // page is cut, so that the page is still full.
     static void RunNested(TdmServerBaseQuery &Module, const std::vector<TRecNoChunkRuns *> &Lists,
-                          const std::function<void()> &RunOnce, const QString &KeyField = QString());
+                          const std::function<void()> &RunOnce, const QString &KeyField = QString(),
+                          const RecNoArray *Excluded = nullptr, const QString &ExcludedField = QString());
 
 private:
     bool m_running = false;

@@ -37,6 +37,9 @@ public:
     // The key condition of the next statement: "not in" for 1 to 1000
     // excluded numbers (taken from the list), else the next include chunk.
     bool AddWhere(TdmServerBaseQuery &Module, const QString &KeyColumn);
+    // The excluded numbers that are too many for the statement and are left
+    // for the rows (nullptr when there are none).
+    const RecNoArray *AfterRunExclusion() const { return Exclude.size() > TRecNoChunkRuns::ChunkSize ? &Exclude : nullptr; }
     // Deletes the rows whose KeyField is still in the exclude list.
     void RemoveExcludedRows(TClientDataSet &Rows, const QString &KeyField) const;
 };

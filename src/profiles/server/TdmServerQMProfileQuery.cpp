@@ -893,7 +893,8 @@ bool TdmServerQMProfileQuery::BeforeRunQuery()
 
 void TdmServerQMProfileQuery::RunQuery()
 {
-    TRecNoChunkRuns::RunNested(*this, {&Profiles.Include}, [this] { TdmServerBaseQuery::RunQuery(); });
+    TRecNoChunkRuns::RunNested(*this, {&Profiles.Include}, [this] { TdmServerBaseQuery::RunQuery(); }, QString(),
+                               Profiles.AfterRunExclusion(), QStringLiteral("profileNo"));
 }
 
 void TdmServerQMProfileQuery::AfterRunQuery()

@@ -4,7 +4,6 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLParamSource.h"
 #include "foundation/sql/SQLProcs.h"
-#include "framework/server/ServerModuleFactory.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -22,30 +21,7 @@ const QString kInvoicedDate = QStringLiteral(
     "(  select Min(I.IssueDate)   from RescardReservation RCR     join Booking B on B.Reservation_LinkNo = "
     "RCR.ReservationNo       join Invoice I on I.InvoiceNo=B.Invoice_LinkNo   where RCR.ResCard_LinkNo=R.ResCardNo "
     "and B.ClientPayStatus_LinkCode<>'V')");
-
-// The first and last change-log time of a row within the request's range.
-QString StatusSQL(bool Created, const QString &Table, const QString &Alias, const QString &Key, const QString &From,
-                  const QString &To)
-{
-    return QStringLiteral("(select %1(c.time_stamp) from changelog c where c.TableName=%2 and c.LogAction='%3' and "
-                          "c.RecNo=%4.%5 and c.Agency_LinkNo=%4.Agency_LinkNo and c.time_stamp between "
-                          "%NestedTimestampParam(%6)% and %NestedTimestampParam(%7)%)")
-        .arg(Created ? QStringLiteral("min") : QStringLiteral("max"), SQLProcs::QuotedSQLStr(Table),
-             Created ? QStringLiteral("Create") : QStringLiteral("Update"), Alias, Key, From, To);
-}
 } // namespace
-
-std::unique_ptr<TdmServerBaseQuery> TdmServerResCardQuery::MakeChild(const QString &ClassName)
-{
-    if (!ServerModuleFactory::IsRegistered(ClassName))
-        return nullptr;
-    std::unique_ptr<TdmBaseDataSnap> m = ServerModuleFactory::Create(ClassName);
-    if (auto *q = dynamic_cast<TdmServerBaseQuery *>(m.get())) {
-        m.release();
-        return std::unique_ptr<TdmServerBaseQuery>(q);
-    }
-    return nullptr;
-}
 
 void TdmServerResCardQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
 {
@@ -103,10 +79,10 @@ void TdmServerResCardQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     add(QStringLiteral("rc_destination"), ftString, QStringLiteral("RD"), QStringLiteral("RD.Destination"),
         QStringLiteral("ResCard_Destination"), 80);
     FieldDefs.Add(QStringLiteral("rc_statusCreated"), ftDateTime, TVeskoFieldFlagsSet{tffHidden}, QStringLiteral("R"),
-                  StatusSQL(true, QStringLiteral("RESCARD"), QStringLiteral("R"), QStringLiteral("ResCardNo"),
+                  ServerSQL::ChangeLogTimeSQL(true, QStringLiteral("RESCARD"), QStringLiteral("R"), QStringLiteral("ResCardNo"),
                             QStringLiteral("modifyDateFrom"), QStringLiteral("modifyDateTo")));
     FieldDefs.Add(QStringLiteral("rc_statusUpdated"), ftDateTime, TVeskoFieldFlagsSet{tffHidden}, QStringLiteral("R"),
-                  StatusSQL(false, QStringLiteral("RESCARD"), QStringLiteral("R"), QStringLiteral("ResCardNo"),
+                  ServerSQL::ChangeLogTimeSQL(false, QStringLiteral("RESCARD"), QStringLiteral("R"), QStringLiteral("ResCardNo"),
                             QStringLiteral("modifyDateFrom"), QStringLiteral("modifyDateTo")));
     FieldDefs.Add(QStringLiteral("rc_StatusDateTime"), ftDateTime, TVeskoFieldFlagsSet{tffCalculated})->DisplayName =
         QStringLiteral("ResCard_StatusDateTime");
@@ -163,10 +139,10 @@ void TdmServerResCardQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     rsv(QStringLiteral("depositDueDate"), QStringLiteral("DepositDueDate"), ftDateTime);
     rsv(QStringLiteral("finalPymntDueDate"), QStringLiteral("FinalPymntDueDate"), ftDateTime);
     FieldDefs.Add(QStringLiteral("rsv_statusCreated"), ftDateTime, TVeskoFieldFlagsSet{tffHidden}, QStringLiteral("RR"),
-                  StatusSQL(true, QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RR"), QStringLiteral("ReservationNo"),
+                  ServerSQL::ChangeLogTimeSQL(true, QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RR"), QStringLiteral("ReservationNo"),
                             QStringLiteral("reservationModifyDateFrom"), QStringLiteral("reservationModifyDateTo")));
     FieldDefs.Add(QStringLiteral("rsv_StatusUpdated"), ftDateTime, TVeskoFieldFlagsSet{tffHidden}, QStringLiteral("RR"),
-                  StatusSQL(false, QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RR"),
+                  ServerSQL::ChangeLogTimeSQL(false, QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RR"),
                             QStringLiteral("ReservationNo"), QStringLiteral("reservationModifyDateFrom"),
                             QStringLiteral("reservationModifyDateTo")));
     FieldDefs.Add(QStringLiteral("rsv_StatusDateTime"), ftDateTime, TVeskoFieldFlagsSet{tffCalculated})->DisplayName =
@@ -288,9 +264,9 @@ void TdmServerResCardQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDe
     larges(QStringLiteral("SPAllocatedTotalFare"));
     larges(QStringLiteral("SPAllocatedTotalComm"));
     if (!NoChildDefs) {
-        m_profileQuery = MakeChild(QStringLiteral("TdmServerQMProfileQuery"));
-        m_activityQuery = MakeChild(QStringLiteral("TdmServerActivityQuery"));
-        m_activityQueryExclude = MakeChild(QStringLiteral("TdmServerActivityQuery"));
+        m_profileQuery = CreateChildQuery(QStringLiteral("TdmServerQMProfileQuery"));
+        m_activityQuery = CreateChildQuery(QStringLiteral("TdmServerActivityQuery"));
+        m_activityQueryExclude = CreateChildQuery(QStringLiteral("TdmServerActivityQuery"));
         for (auto [child, name] : {std::pair{m_profileQuery.get(), "profileQuery"},
                                    {m_activityQuery.get(), "activityQuery"},
                                    {m_activityQueryExclude.get(), "activityQueryExclude"}}) {
@@ -299,6 +275,16 @@ void TdmServerResCardQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDe
             child->GenerateParams(true);
             Params.AddChild(QString::fromLatin1(name), &child->ParamDefs());
         }
+    }
+    // The history filters are there in every case, hidden.
+    m_resCardHistory = CreateChildQuery(QStringLiteral("TdmServerHistory"));
+    m_reservationHistory = CreateChildQuery(QStringLiteral("TdmServerHistory"));
+    for (auto [child, name] : {std::pair{m_resCardHistory.get(), "ResCardHistory"},
+                               {m_reservationHistory.get(), "ReservationHistory"}}) {
+        if (!child)
+            continue;
+        child->GenerateParams(true);
+        Params.AddChild(QString::fromLatin1(name), &child->ParamDefs())->Flags.Include(tpfHidden);
     }
 }
 
@@ -335,13 +321,7 @@ QString TdmServerResCardQuery::PrepareQuery()
     ProfileJoin |= AddParamWhere(QStringLiteral("P.PrimaryAgent_LinkNo"), QStringLiteral("profilePrimaryAgent"), 1);
     if (OwnCardsRule()) {
         // The allowed agents are numbers, bound as values; none allowed matches no card.
-        QVariantList agents;
-        for (const QString &a : ServerSQL::SplitList(DatabaseDM().QMUserPermissions().AgentsAllowedCommaText())) {
-            bool ok = false;
-            const qint64 n = a.toLongLong(&ok);
-            if (ok)
-                agents << n;
-        }
+        const QVariantList agents = AllowedAgents();
         AddWhere(agents.isEmpty() ? QStringLiteral("1=0")
                                   : ServerSQL::BoundValueList(QStringLiteral("R.CreateAgent_LinkNo"),
                                                               QStringLiteral("AGENTS_OWN"), agents, GeneratedParams));
@@ -523,53 +503,66 @@ QString TdmServerResCardQuery::PrepareQuery()
     return SQL;
 }
 
+// The history child searches the change log of TableName when any of the
+// Prefix change criteria (ModifyDateFrom, ModifyDateTo, ModifyBy) is given.
+void TdmServerResCardQuery::SetHistory(TdmServerBaseQuery *History, const QString &TableName, const QString &Prefix)
+{
+    if (!History)
+        return;
+    History->ParamDefs().ResetValues(true);
+    auto name = [&](const char *Suffix) {
+        const QString n = Prefix + QLatin1String(Suffix);
+        return Prefix.isEmpty() ? n.left(1).toLower() + n.mid(1) : n;
+    };
+    const QString from = name("ModifyDateFrom"), to = name("ModifyDateTo"), by = name("ModifyBy"),
+                  action = name("ModifyAction");
+    if (!Has(from) && !Has(to) && !Has(by))
+        return;
+    TParams &h = History->ParamDefs().Params;
+    h.ParamByName(QStringLiteral("tableName")).SetValue(TableName);
+    if (Has(from))
+        h.ParamByName(QStringLiteral("timeStampFrom")).SetValue(ParamValue(from));
+    if (Has(to))
+        h.ParamByName(QStringLiteral("timeStampTo")).SetValue(ParamValue(to));
+    if (Has(by))
+        h.ParamByName(QStringLiteral("userID")).SetValue(GetParamAsString(by));
+    h.ParamByName(QStringLiteral("logAction"))
+        .SetValue(HasText(action) ? GetParamAsString(action) : QStringLiteral("Create,Update"));
+}
+
 bool TdmServerResCardQuery::BeforeRunQuery()
 {
+    SetHistory(m_resCardHistory.get(), QStringLiteral("RESCARD"), QString());
+    SetHistory(m_reservationHistory.get(), QStringLiteral("RESCARDRESERVATION"), QStringLiteral("reservation"));
     Profiles.Clear();
     Reservations.Clear();
     Cards.Clear();
     if (!TdmServerBaseQuery::BeforeRunQuery())
         return false;
+    if (m_reservationHistory && !FilterRecNosByChildQuery(*m_reservationHistory, QStringLiteral("ReservationHistory"),
+                                                          Reservations.List, QStringLiteral("recno")))
+        return false;
     if (m_profileQuery && !FilterRecNosByChildQuery(*m_profileQuery, QStringLiteral("profileQuery"), Profiles.List,
                                                     QStringLiteral("profileNo")))
         return false;
-    return Cards.Apply(*this, {{m_activityQuery.get(), QStringLiteral("activityQuery"), QStringLiteral("rc_resCardNo")}},
+    // Card numbers: the changed cards, narrowed by the activities' cards.
+    return Cards.Apply(*this,
+                       {{m_resCardHistory.get(), QStringLiteral("ResCardHistory"), QStringLiteral("recno")},
+                        {m_activityQuery.get(), QStringLiteral("activityQuery"), QStringLiteral("rc_resCardNo")}},
                        {{m_activityQueryExclude.get(), QStringLiteral("activityQueryExclude"), QStringLiteral("rc_resCardNo")}});
 }
 
 void TdmServerResCardQuery::RunQuery()
 {
-    TRecNoChunkRuns::RunNested(*this, {&Profiles, &Cards.Include, &Reservations}, [this] { TdmServerBaseQuery::RunQuery(); });
+    TRecNoChunkRuns::RunNested(*this, {&Profiles, &Cards.Include, &Reservations}, [this] { TdmServerBaseQuery::RunQuery(); },
+                               QString(), Cards.AfterRunExclusion(), QStringLiteral("resCardNo"));
 }
 
 void TdmServerResCardQuery::FillStatus(const QString &Prefix, const QString &Created, const QString &Updated,
                                        const QString &DateFrom, const QString &DateTo)
 {
-    TClientDataSet &rows = MainCDSQuery();
-    if (!rows.Active() || !(Has(DateFrom) || Has(DateTo)))
-        return;
-    TField *created = rows.FindField(Created), *updated = rows.FindField(Updated);
-    TField *status = IsColumnSelected(Prefix + QStringLiteral("_modifyStatus"))
-                         ? rows.FindField(Prefix + QStringLiteral("_modifyStatus"))
-                         : nullptr;
-    TField *when = IsColumnSelected(Prefix + QStringLiteral("_StatusDateTime"))
-                       ? rows.FindField(Prefix + QStringLiteral("_StatusDateTime"))
-                       : nullptr;
-    if (!created || !updated || (!status && !when))
-        return;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        TField *source = !created->IsNull() ? created : !updated->IsNull() ? updated : nullptr;
-        if (!source)
-            continue;
-        rows.Edit();
-        if (status)
-            status->SetAsInteger(source == created ? 0 : 1);
-        if (when)
-            when->SetAsDateTime(source->AsDateTime());
-        rows.Post();
-    }
-    rows.MergeChangeLog();
-    rows.First();
+    if (Has(DateFrom) || Has(DateTo))
+        FillModifyStatus(Created, Updated, Prefix + QStringLiteral("_modifyStatus"), Prefix + QStringLiteral("_StatusDateTime"));
 }
 
 void TdmServerResCardQuery::AfterRunQuery()

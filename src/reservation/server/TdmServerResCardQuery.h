@@ -35,7 +35,9 @@ private:
     // Nested searches of other areas, made by class name; a class not
     // registered yet is left out.
     std::unique_ptr<TdmServerBaseQuery> m_profileQuery, m_activityQuery, m_activityQueryExclude;
-    static std::unique_ptr<TdmServerBaseQuery> MakeChild(const QString &ClassName);
+    // The change logs of cards and of reservations, hidden children set from
+    // the request's change criteria.
+    std::unique_ptr<TdmServerBaseQuery> m_resCardHistory, m_reservationHistory;
 
     bool Has(const QString &Name) { return !IsParamNull(Name); }
     bool HasText(const QString &Name) { return !GetParamAsString(Name).isEmpty(); }
@@ -45,6 +47,7 @@ private:
     }
     QString DateRange(const QString &Column, const QString &From, const QString &To);
     bool OwnCardsRule();
+    void SetHistory(TdmServerBaseQuery *History, const QString &TableName, const QString &Prefix);
     void FillStatus(const QString &Prefix, const QString &Created, const QString &Updated, const QString &DateFrom,
                     const QString &DateTo);
 };
