@@ -7,10 +7,15 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/RegistryStore.h"
 #include "reporting/dialogs/TfmBatchRep.h"
+#include "framework/client/TDMLocalBatchReport.h"
+#include "reporting/dialogs/TfmLoadBatchRepDlg.h"
+#include "reporting/layout/ModalDriver.h"
 #include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/preview/TfmBaseRPPPreviewMulti.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -194,6 +199,56 @@ private slots:
         Open(TestDatabases::Engines().front(), false);
         TfmBatchRep w(m_fx.Connection.get());
         QVERIFY_THROWS_EXCEPTION(Exception, w.EmailReports(QStringLiteral("a@x")));
+    }
+
+    // Delete in the load dialog asks first; only Yes removes the stored batch.
+    void loadDialogDeleteAsks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("yes");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (bool yes : {true, false})
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), yes ? "yes" : "no") << e << yes;
+    }
+    void loadDialogDeleteAsks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, yes);
+        Open(engine, false);
+        const QString beta = QStringLiteral("Beta ") + QString::fromLatin1(QTest::currentDataTag());
+        TfmBatchRep w(m_fx.Connection.get());
+        Fill(w, QStringLiteral("Alpha"), {QStringLiteral("a1")});
+        Fill(w, beta, {QStringLiteral("b1")});
+        w.fDMLocalBatchReport->LoadBatchReports();
+        TfmLoadBatchRepDlg dlg(w.fDMLocalBatchReport.get(), &w);
+        dlg.show();
+        auto names = [&dlg] {
+            QStringList r;
+            for (int i = 0; i < dlg.ListView1->topLevelItemCount(); ++i)
+                r << dlg.ListView1->topLevelItem(i)->text(0);
+            return r;
+        };
+        const QStringList before = names();
+        QVERIFY(before.contains(beta));
+        dlg.ListView1->setCurrentItem(dlg.ListView1->topLevelItem(before.indexOf(beta)));
+        QString asked;
+        WhenModal<QMessageBox>([&](QMessageBox *B) {
+            asked = B->text();
+            B->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        dlg.Button2->click();
+        QCOMPARE(asked, QStringLiteral("Delete Selected Batch: ") + beta + QLatin1Char('?'));
+        QCOMPARE(names().contains(beta), !yes);
+        QCOMPARE(names().size(), before.size() - (yes ? 1 : 0));
+        QCOMPARE(dlg.SelectedReport, qint64(0));
+        // What is stored, read again.
+        TfmBatchRep again(m_fx.Connection.get());
+        TfmLoadBatchRepDlg stored(again.fDMLocalBatchReport.get(), &again);
+        stored.show();
+        bool found = false;
+        for (int i = 0; i < stored.ListView1->topLevelItemCount(); ++i)
+            found = found || stored.ListView1->topLevelItem(i)->text(0) == beta;
+        QCOMPARE(found, !yes);
     }
 };
 

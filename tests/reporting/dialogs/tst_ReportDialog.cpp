@@ -3,6 +3,8 @@
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/RegistryStore.h"
+#include "controls/TDateEdit.h"
+#include "framework/client/SessionRoutines.h"
 #include "reporting/dialogs/TBatchTarget.h"
 #include "reporting/dialogs/TfmPromptBatchDesc.h"
 #include "controls/TfmReportProcessingDlg.h"
@@ -450,6 +452,35 @@ private slots:
         QCOMPARE(QFile::exists(first), saveAttachments);
         QCOMPARE(dlg.AttachmentList.contains(first), saveAttachments);
         QFile::remove(first);
+    }
+
+    // The selection-criteria text of a date: a formula is followed by the day it gives.
+    void formatDateParam_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("formula");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("expected");
+        const QDate today = QDate::currentDate();
+        auto day = [&](int Days) { return SessionRoutines::DateToText(today.addDays(Days)); };
+        QTest::newRow("a week back") << "=-7" << true << -7 << "=-7 (" + day(-7) + ")";
+        QTest::newRow("blanks before the formula") << "  =+3" << true << 3 << "  =+3 (" + day(3) + ")";
+        QTest::newRow("a typed date") << day(5) << false << 5 << day(5);
+        QTest::newRow("no date") << "" << false << 0 << "";
+    }
+    void formatDateParam()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, formula);
+        QFETCH(QString, expected);
+        TDateEdit edit;
+        edit.SetAllowBlank(true);
+        edit.SetResolveDateExpr(false);
+        if (formula)
+            edit.setText(typed);
+        else
+            edit.SetEditText(typed);
+        QCOMPARE(TfmBaseReportDlg::FormatDateParam(&edit), expected);
     }
 };
 
