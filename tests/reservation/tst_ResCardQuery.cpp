@@ -42,8 +42,8 @@ class tst_ResCardQuery : public QObject
         exec(card, {{"N", 3}, {"A", 1}, {"P", 100}, {"T", "City"}, {"G", 20}});
         exec(card, {{"N", 4}, {"A", 2}, {"P", 100}, {"T", "Cruise"}, {"G", 12}});
         const QString res = QStringLiteral(
-            "insert into RESCARDRESERVATION (ResCardReservationNo, Agency_LinkNo, ReservationNo, ResCard_LinkNo, "
-            "CalcTotalFare, ResConfStatus_LinkNo) values (:N, 1, :N, :C, :F, 2)");
+            "insert into RESCARDRESERVATION (ReservationNo, Agency_LinkNo, ResCard_LinkNo, CalcTotalFare, "
+            "ResConfStatus_LinkNo) values (:N, 1, :C, :F, 2)");
         exec(res, {{"N", 11}, {"C", 1}, {"F", 1000}});
         exec(res, {{"N", 12}, {"C", 1}, {"F", 2000}});
         exec(res, {{"N", 21}, {"C", 2}, {"F", 500}});

@@ -980,7 +980,7 @@ const QList<TBaseDatabaseDataModule::TCardColumns> &TBaseDatabaseDataModule::Car
          QStringLiteral("CKCCNOENCRYPT")},
         {QStringLiteral("BOOKING"), QStringLiteral("BOOKINGNO"), QStringLiteral("QUORVELCCNO"),
          QStringLiteral("QUORVELCCNOENCRYPT")},
-        {QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RESCARDRESERVATIONNO"), QStringLiteral("PAY1CHECKCCNO"),
+        {QStringLiteral("RESCARDRESERVATION"), QStringLiteral("RESERVATIONNO"), QStringLiteral("PAY1CHECKCCNO"),
          QStringLiteral("PAY1CHECKCCNOENCRYPT")},
     };
     return tables;
