@@ -189,6 +189,15 @@ private slots:
             row("e-mail value", {{"commValue", "INFO@"}, {"commType", "3"}}, {5});
             row("address type 1 city", {{"addressTypes", "1"}, {"addressCity", "Bos"}}, {1, 2});
             row("address types 1 and 2", {{"addressTypes", "1,2"}, {"addressCity", "Bos"}}, {1});
+            // Declared for the query screen, but they search nothing: the
+            // address comparisons are fixed.
+            row("lookup items search nothing", {{"QMPLookupItemNo", "4,9"}}, all);
+            row("second-address months search nothing", {{"addressSecondMonthFrom", 1}, {"addressSecondMonthTo", 3}}, all);
+            row("address comparisons are fixed",
+                {{"addressTypes", "1"}, {"addressCity", "Bos"}, {"addressCityCombo", 1}, {"addressLine1", "1 MAIN"},
+                 {"addressLine1Combo", 2}, {"addressCountryCombo", 3}, {"addressStateProvinceCombo", 4},
+                 {"addressZipPostalCodeCombo", 8}},
+                {1, 2});
             row("user-defined field without regard to case", {{"moreFieldNo1", 4}, {"moreFieldValue1", "gold"}}, {1, 2});
             row("two values of one category",
                 {{"moreFieldNo1", 4}, {"moreFieldValue1", "gold"}, {"moreFieldNo2", 4}, {"moreFieldValue2", "silver"}}, {});
