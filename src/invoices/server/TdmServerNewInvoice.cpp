@@ -200,11 +200,6 @@ TVeskoFieldDef *Profile(TVeskoFieldDefs &Defs, const char *Name)
     return f;
 }
 
-QString Joined(const QString &A, const QString &B)
-{
-    return A.isEmpty() ? B : B.isEmpty() ? A : A + QLatin1Char(',') + B;
-}
-
 TClientDataSet &NestedOf(TDataSet &Row, const QString &Name)
 {
     return *static_cast<TDataSetField *>(Row.FieldByName(Name))->NestedDataSet();
@@ -483,11 +478,11 @@ void TdmServerNewInvoice::RunQuery()
     if (IsParamNull(QStringLiteral("recNo")))
         return;
     TVeskoFieldDefs &bookings = BookingDefs();
-    auto columns = [this](const QString &Level, const TVeskoFieldDefs &Defs) {
-        const TVeskoFieldDefs *list = Level.isEmpty() ? &Defs : Defs.FindField(Level)->ChildDefs();
-        return ExpandMacros(TVeskoFieldDefs::GenerateFieldList(
-            Defs, Level, true, QString(), QString(),
-            Joined(list->GetNonSelectFields(), list->GetHiddenFields())));
+    // Never read: the agency and the enciphered card number (a client asks
+    // for one number through DecryptCCNo); the attachments' data.
+    const QString unread = QStringLiteral("agency_LinkNo,quorvelCCNoEncrypt,data");
+    auto columns = [&](const QString &Level, const TVeskoFieldDefs &Defs) {
+        return ExpandMacros(TVeskoFieldDefs::GenerateFieldList(Defs, Level, true, QString(), QString(), unread));
     };
     const QString where = QStringLiteral("Invoice_LinkNo=:RecNo and %1.Agency_LinkNo=:Agency_LinkNo");
     RunMasterDetailQuery(
@@ -498,25 +493,25 @@ void TdmServerNewInvoice::RunQuery()
             .arg(columns(QString(), VeskoFieldDefs()), columns(kBookingLevel, VeskoFieldDefs()),
                  columns(QStringLiteral("segment"), bookings)),
         QStringLiteral("invoiceNo"), {QStringLiteral("booking,bookingNo"), QStringLiteral("segment,segmentNo")},
-        QString(), false, true);
+        unread, false, true);
     if (m_mainCDSQuery.RecordCount() == 0)
         return;
     const QStringList bookingChild{QStringLiteral("booking,bookingNo")};
     RunMasterDetailQuery(QStringLiteral("select AB.Invoice_LinkNo invoiceNo, AB.Booking_LinkNo bookingNo, %1 from "
                                         "AgentBkg AB where AB.%2 order by AB.IndexNo, AB.AgentBkgNo")
                              .arg(columns(QStringLiteral("agentBkg"), bookings), where.arg(QStringLiteral("AB"))),
-                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("agentBkg")}, QString(),
+                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("agentBkg")}, unread,
                          false, true);
     RunMasterDetailQuery(QStringLiteral("select U.Invoice_LinkNo invoiceNo, U.Booking_LinkNo bookingNo, %1 from UDIDS U "
                                         "where U.%2 order by U.UDIDNo")
                              .arg(columns(QStringLiteral("UDID"), bookings), where.arg(QStringLiteral("U"))),
-                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("UDID")}, QString(), false,
+                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("UDID")}, unread, false,
                          true);
     RunMasterDetailQuery(QStringLiteral("select B.Invoice_LinkNo invoiceNo, B.BookingNo bookingNo, %1 from Booking B join "
                                         "TaxDetail TD on TD.Booking_LinkNo=B.BookingNo and TD.Agency_LinkNo=B.Agency_LinkNo "
                                         "where B.%2 order by TD.RecNo")
                              .arg(columns(QStringLiteral("taxDetail"), bookings), where.arg(QStringLiteral("B"))),
-                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("taxDetail")}, QString(),
+                         QStringLiteral("invoiceNo"), bookingChild + QStringList{QStringLiteral("taxDetail")}, unread,
                          false, true);
     m_mainCDSQuery.First();
     // A voucher lists every payment applied to it; other invoices only those
@@ -527,12 +522,12 @@ void TdmServerNewInvoice::RunQuery()
                                         "order by P.PaymentDate, P.PaymentNo")
                              .arg(columns(QStringLiteral("partPay"), VeskoFieldDefs()), where.arg(QStringLiteral("PD")),
                                   voucher ? QString() : QStringLiteral(" and PD.Booking_LinkNo+0 is null")),
-                         QStringLiteral("invoiceNo"), {QStringLiteral("partPay")}, QString(), false, true);
+                         QStringLiteral("invoiceNo"), {QStringLiteral("partPay")}, unread, false, true);
     RunMasterDetailQuery(QStringLiteral("select AI.Invoice_LinkNo invoiceNo, %1 from AttachmentInvoice AI join Attachment "
                                         "A on A.AttachNo=AI.Attachment_LinkNo and A.Agency_LinkNo=AI.Agency_LinkNo where "
                                         "AI.%2 order by A.AttachNo")
                              .arg(columns(QStringLiteral("attachment"), VeskoFieldDefs()), where.arg(QStringLiteral("AI"))),
-                         QStringLiteral("invoiceNo"), {QStringLiteral("attachment")}, QString(), false, true);
+                         QStringLiteral("invoiceNo"), {QStringLiteral("attachment")}, unread, false, true);
     m_mainCDSQuery.First();
 }
 
@@ -969,7 +964,7 @@ void TdmServerNewInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, c
                                         const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId)
 {
     if (!m_mainCDSQuery.Active())
-        throw Exception(QStringLiteral("No Invoice Is Being Built"));
+        StartTransaction(QStringLiteral("recNo"));
     if (InvoiceRecNo <= 0)
         InvoiceRecNo = GetNewRecNo();
     if (InvoiceNo == -1) {

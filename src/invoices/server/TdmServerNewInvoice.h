@@ -75,9 +75,10 @@ public:
                         const QString &GroupName, qint32 CommRate, QVariant &InvoiceRecNoList,
                         QVariant &BookingRecNoList, bool IsBookingQuery, qint32 &processed, qint32 &skipped);
 
-    // An invoice built row by row in the module's own dataset between
-    // StartTransaction("recNo") and CommitTransaction, for other server
-    // modules. The header row is posted at once.
+    // An invoice built row by row in the module's own dataset (opened by
+    // StartTransaction("recNo"), here when it is not yet) and saved as one
+    // record by CommitTransaction, for other server modules. The header row
+    // is posted at once.
     void InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate, qint32 BranchNo,
                        const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
                        const QString &PayStatus, const QString &InvoiceType, qint32 &InvoiceNo,
