@@ -2,6 +2,7 @@
 
 #include "app/TDataModule1.h"
 #include "app/TSessionVariables.h"
+#include "app/TfrmSplash.h"
 #include "controls/TShellActions.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/system/MiscSystem.h"
@@ -54,13 +55,9 @@ TfmAboutBoxDlg::TfmAboutBoxDlg(QWidget *Owner, TDMLocalAppMethods &AppMethods, c
     GatherRows(AppMethods, Session);
 
     auto *layout = new QVBoxLayout(this);
-    auto *banner = new QLabel(GlobalConsts::StrVeskoForWindows, this);
-    banner->setObjectName(QStringLiteral("frmSplash1"));
-    QFont f = banner->font();
-    f.setPointSize(f.pointSize() * 2);
-    f.setBold(true);
-    banner->setFont(f);
-    layout->addWidget(banner);
+    frmSplash1 = new TfrmSplash(this);
+    frmSplash1->setObjectName(QStringLiteral("frmSplash1"));
+    layout->addWidget(frmSplash1);
 
     ValueListEditor1 = new QTableWidget(int(m_rows.size()), 2, this);
     ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));

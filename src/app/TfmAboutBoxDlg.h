@@ -9,6 +9,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TDMLocalAppMethods;
+class TfrmSplash;
 struct TSessionVariables;
 
 // Facts about the running installation and the session, for support; Copy
@@ -25,6 +26,7 @@ public:
     // The rows as the clipboard gets them: CR LF between.
     QString RowsText() const;
 
+    TfrmSplash *frmSplash1 = nullptr;
     QTableWidget *ValueListEditor1 = nullptr;
     QLabel *LinkVesko = nullptr;
     QLabel *LinkPrivacy = nullptr;
