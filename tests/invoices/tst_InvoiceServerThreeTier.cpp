@@ -113,6 +113,37 @@ private slots:
         QCOMPARE(RaisedText([&] { invoices.UnvoidInvoice(11, QStringLiteral("S")); }),
                  QStringLiteral("Invoice Is Not Voided."));
     }
+
+    // Nothing calls these over the application server in the program; the
+    // numbers still come back through their in-out positions.
+    void insertNumbersComeBack_data() { EngineRows(); }
+    void insertNumbersComeBack()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = Fixture(engine);
+        f.Exec("delete from Branch");
+        f.Exec("insert into Branch (BranchNo, Agency_LinkNo, Name, SalesInvoiceNextNo) values (1, 1, 'Main', 70)");
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("INVCLERK"), kRight);
+        TdmServerInvoiceClient invoices(client->Connection.TransportClient(), false);
+        qint64 recNo = 0;
+        qint32 number = -1;
+        invoices.InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                               QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        QVERIFY(recNo > 0);
+        QCOMPARE(number, 70);
+        qint64 booking = 0;
+        invoices.InsertBookingFull(booking, 1, recNo, 200, QString(), QString(), QString(), QString(), QString(),
+                                   QDateTime(), QDateTime(), QDateTime(), QDateTime(), 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, QStringLiteral("S"), QStringLiteral("O"),
+                                   QStringLiteral("O"), QString(), QString(), QString(), QString(), QString(), QString(),
+                                   QString(), QString(), QString(), QString(), QString(), QStringLiteral("D"), false,
+                                   false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), 0, 0, QString(), -1,
+                                   QStringLiteral("LAST"));
+        QVERIFY(booking > 0);
+        invoices.InsertAgentBooking(1, 300, QDateTime(), QString(), 10, 100, QStringLiteral("I"), QString());
+        QCOMPARE(Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch where BranchNo=1")),
+                 QStringLiteral("71"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_InvoiceServerThreeTier)

@@ -4,6 +4,7 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "foundation/dataset/VeskoFieldDefs.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "invoices/server/InvoiceInserts.h"
 #include "invoices/server/InvoiceRecordDefs.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/server/ServerModuleRegistration.h"
@@ -898,4 +899,79 @@ void TdmServerInvoice::AfterApplyUpdates()
         }
     }
     TdmServerBaseDSEditProvider::AfterApplyUpdates();
+}
+
+// Invoices built by other server modules.
+
+void TdmServerInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate,
+                                     qint32 BranchNo, const QString &RecordLocator, const QString &Remarks,
+                                     const QString &InvoiceGroup, qint32 ARCNo, const QString &PayStatus,
+                                     const QString &InvoiceType, qint32 &InvoiceNo, const QDateTime &PNRDate,
+                                     const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId)
+{
+    if (!MainCDS.Active())
+        StartTransaction(QStringLiteral("RecNo"));
+    if (InvoiceRecNo <= 0)
+        InvoiceRecNo = GetNewRecNo();
+    if (InvoiceNo == -1) {
+        InvoiceNo = GetNextInvoiceNumber(InvoiceType, BranchNo);
+        if (InvoiceNo == -1)
+            throw Exception(QString::fromLatin1(kNoNumberMsg));
+    }
+    MainCDS.Append();
+    InvoiceInserts::FillHeader(MainCDS, InvoiceRecNo, ClientNo, IssueDate, BranchNo, RecordLocator, Remarks,
+                               InvoiceGroup, ARCNo, PayStatus, InvoiceType, InvoiceNo, PNRDate, ReceivedBy, HomeNo,
+                               MarketId);
+    MainCDS.Post();
+}
+
+void TdmServerInvoice::InsertBookingFull(
+    qint64 &BookingNo, qint64 IndexNo, qint64 InvoiceNo, qint64 VendorNo, const QString &TicketNo,
+    const QString &StartTicketNo, const QString &EndTicketNo, const QString &OrigTicketNo, const QString &ConfirmNo,
+    const QDateTime &DepartDate, const QDateTime &ReturnDate, const QDateTime &FinalPayDate,
+    const QDateTime &ResubmitDate, qint64 TotalFare, qint64 Tax1Amt, qint64 Tax2Amt, qint64 Tax3Amt, qint64 Tax4Amt,
+    qint64 GSTAmt, qint64 QSTAmt, qint64 CommAmt, qint64 FaceValue, qint64 HighFare, qint64 LowFare,
+    qint64 FinalPayAmt, qint64 FinalPayCommAmt, qint32 Tax1Rate, qint32 Tax2Rate, qint32 Tax3Rate, qint32 Tax4Rate,
+    qint32 GSTRate, qint32 QSTRate, qint32 CommRate, qint32 TicketTypeNo, qint32 TravelTypeNo, qint32 NumOfRooms,
+    qint32 NumInParty, const QString &SubmitTo, const QString &ClientPayStatus, const QString &VendorPayStatus,
+    const QString &Itinerary, const QString &FlownCarrier, const QString &CarDesc, const QString &FareCode,
+    const QString &PassengerName, const QString &PassengerDept, const QString &ValidAL, const QString &ClientRemarks,
+    const QString &VendorRemarks, const QString &TourCode, const QString &TicketDesig, const QString &IntlInd,
+    bool ClientPaidByCC, bool ETicketInd, qint64 ConvTotalFare, qint64 ConvCommAmt, qint64 ConvTax1Amt,
+    qint64 ConvTax2Amt, qint64 ConvTax3Amt, qint64 ConvTax4Amt, qint64 ConvGSTAmt, qint64 ConvQSTAmt,
+    qint64 ConvClientGSTAmt, qint64 ConvFaceValue, qint64 ConvRate, const QString &ConvCurrCode, qint64 ClientGSTAmt,
+    qint64 ClientGSTRate, const QString &QuorvelCC, qint64 HostNo, const QString &RecLoc)
+{
+    Q_UNUSED(TicketNo);
+    if (!MainCDS.Active() || MainCDS.IsEmpty())
+        throw Exception(QStringLiteral("No Invoice Is Being Built"));
+    if (BookingNo <= 0)
+        BookingNo = GetNewBookingNo(1);
+    TClientDataSet &bookings = NestedOf(MainCDS, "BookingQuery");
+    bookings.Append();
+    InvoiceInserts::FillBooking(
+        bookings, BookingNo, IndexNo, InvoiceNo, VendorNo, StartTicketNo, EndTicketNo, OrigTicketNo, ConfirmNo,
+        DepartDate, ReturnDate, FinalPayDate, ResubmitDate, TotalFare, Tax1Amt, Tax2Amt, Tax3Amt, Tax4Amt, GSTAmt,
+        QSTAmt, CommAmt, FaceValue, HighFare, LowFare, FinalPayAmt, FinalPayCommAmt, Tax1Rate, Tax2Rate, Tax3Rate,
+        Tax4Rate, GSTRate, QSTRate, CommRate, TicketTypeNo, TravelTypeNo, NumOfRooms, NumInParty, SubmitTo,
+        ClientPayStatus, VendorPayStatus, Itinerary, FlownCarrier, CarDesc, FareCode, PassengerName, PassengerDept,
+        ValidAL, ClientRemarks, VendorRemarks, TourCode, TicketDesig, IntlInd, ClientPaidByCC, ETicketInd,
+        ConvTotalFare, ConvCommAmt, ConvTax1Amt, ConvTax2Amt, ConvTax3Amt, ConvTax4Amt, ConvGSTAmt, ConvQSTAmt,
+        ConvClientGSTAmt, ConvFaceValue, ConvRate, ConvCurrCode, ClientGSTAmt, ClientGSTRate, QuorvelCC, HostNo, RecLoc);
+    bookings.Post();
+}
+
+void TdmServerInvoice::InsertAgentBooking(qint64 IndexNo, qint64 AgentNo, const QDateTime &DatePaid,
+                                          const QString &Remarks, qint32 Amount, qint32 Rate,
+                                          const QString &AgentStatus, const QString &AgentAction)
+{
+    if (!MainCDS.Active() || MainCDS.IsEmpty() || NestedOf(MainCDS, "BookingQuery").IsEmpty())
+        throw Exception(QStringLiteral("No Booking Is Being Built"));
+    TClientDataSet &bookings = NestedOf(MainCDS, "BookingQuery");
+    TClientDataSet &agents = NestedOf(bookings, "AgentBkgQuery");
+    agents.Append();
+    InvoiceInserts::FillAgent(agents, MainCDS.FieldByName(QStringLiteral("InvoiceNo"))->AsLargeInt(),
+                              bookings.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt(), IndexNo, AgentNo,
+                              DatePaid, Remarks, Amount, Rate, AgentStatus, AgentAction);
+    agents.Post();
 }

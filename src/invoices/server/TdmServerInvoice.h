@@ -94,6 +94,35 @@ public:
     // Voids the booking, or restores it when it is voided.
     void VoidBooking(qint64 BookingNo);
 
+    // An invoice built without a dialog by other server modules, in the edit
+    // buffer (StartTransaction("RecNo"), opened here when it is not yet) and
+    // saved as one record by CommitTransaction. A record key of 0 or less
+    // and an invoice number of -1 are drawn here and come back.
+    void InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate, qint32 BranchNo,
+                       const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
+                       const QString &PayStatus, const QString &InvoiceType, qint32 &InvoiceNo,
+                       const QDateTime &PNRDate, const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId);
+    // A booking under the invoice being built; TicketNo is not stored.
+    void InsertBookingFull(
+        qint64 &BookingNo, qint64 IndexNo, qint64 InvoiceNo, qint64 VendorNo, const QString &TicketNo,
+        const QString &StartTicketNo, const QString &EndTicketNo, const QString &OrigTicketNo, const QString &ConfirmNo,
+        const QDateTime &DepartDate, const QDateTime &ReturnDate, const QDateTime &FinalPayDate,
+        const QDateTime &ResubmitDate, qint64 TotalFare, qint64 Tax1Amt, qint64 Tax2Amt, qint64 Tax3Amt, qint64 Tax4Amt,
+        qint64 GSTAmt, qint64 QSTAmt, qint64 CommAmt, qint64 FaceValue, qint64 HighFare, qint64 LowFare,
+        qint64 FinalPayAmt, qint64 FinalPayCommAmt, qint32 Tax1Rate, qint32 Tax2Rate, qint32 Tax3Rate, qint32 Tax4Rate,
+        qint32 GSTRate, qint32 QSTRate, qint32 CommRate, qint32 TicketTypeNo, qint32 TravelTypeNo, qint32 NumOfRooms,
+        qint32 NumInParty, const QString &SubmitTo, const QString &ClientPayStatus, const QString &VendorPayStatus,
+        const QString &Itinerary, const QString &FlownCarrier, const QString &CarDesc, const QString &FareCode,
+        const QString &PassengerName, const QString &PassengerDept, const QString &ValidAL,
+        const QString &ClientRemarks, const QString &VendorRemarks, const QString &TourCode, const QString &TicketDesig,
+        const QString &IntlInd, bool ClientPaidByCC, bool ETicketInd, qint64 ConvTotalFare, qint64 ConvCommAmt,
+        qint64 ConvTax1Amt, qint64 ConvTax2Amt, qint64 ConvTax3Amt, qint64 ConvTax4Amt, qint64 ConvGSTAmt,
+        qint64 ConvQSTAmt, qint64 ConvClientGSTAmt, qint64 ConvFaceValue, qint64 ConvRate, const QString &ConvCurrCode,
+        qint64 ClientGSTAmt, qint64 ClientGSTRate, const QString &QuorvelCC, qint64 HostNo, const QString &RecLoc);
+    // An agent commission under the booking inserted last; its key is given by the save.
+    void InsertAgentBooking(qint64 IndexNo, qint64 AgentNo, const QDateTime &DatePaid, const QString &Remarks,
+                            qint32 Amount, qint32 Rate, const QString &AgentStatus, const QString &AgentAction);
+
     // The global modify runs on the client; the values come back as sent.
     void DoGlobalModify(qint64 OldAgentNo, qint64 NewAgentNo, qint32 OldAgentStatus, qint32 NewAgentStatus,
                         qint32 UdidNo, const QString &NewValue, bool UpdateInvoiceGroup, bool UpdatePaymentGroup,
