@@ -32,6 +32,7 @@
 #include "setup/ui/LoginSettingsHooks.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QDialog>
 #include <QLineEdit>
 #include <QComboBox>
@@ -486,6 +487,43 @@ void TDataModule1::ExecuteLogout()
     v.LoginName.clear();
     v.LoginPassword.clear();
     m_connection->Disconnect();
+}
+
+void TDataModule1::LoginOnBehalfOfSYSDBA(const QString &SYSDBAPassword,
+                                         std::unique_ptr<TDMAppServerClient> &AppServerClient,
+                                         std::unique_ptr<TDMLocalAppMethods> &AppMethods)
+{
+    const TSessionVariables &v = Vars();
+    try {
+        AppServerClient = std::make_unique<TDMAppServerClient>();
+        AppMethods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(AppServerClient.get());
+        AppServerClient->Connect(v.AppServerName);
+        const QString appName = QFileInfo(Misc::ExeFileName()).fileName() + QLatin1Char(' ') +
+                                QStringLiteral(VESKO_VERSION_STR);
+        const QString admin = DatabaseAdministrator::LoginName();
+        QString sessionId;
+        QString error;
+        if (!v.AppServerName.isEmpty() && !v.AliasName.isEmpty()) {
+            AppMethods->Login(v.AliasName, {}, {}, {}, admin, SYSDBAPassword, 1, appName, 0, 0, 0, {}, {}, sessionId,
+                              error, {}, false, {}, v.LoginName);
+        } else {
+            // In process the administrator proves the database's own credentials: the
+            // typed password is the database user's.
+            const TLocalDatabase db = LocalDatabase(v.AliasName, v.DatabasePath);
+            const QString loginAlias =
+                db.DBType == 0 ? QString() : db.LoginAliasName.isEmpty() ? v.AliasName : db.LoginAliasName;
+            const QString dbUser = db.DBUsername.isEmpty() ? admin : db.DBUsername;
+            AppMethods->Login(loginAlias, db.DatabasePath, dbUser, SYSDBAPassword, dbUser, SYSDBAPassword, 1, appName,
+                              0, db.DBType, db.AgencyNo, db.AdminUserName, db.AdminPassword, sessionId, error, {},
+                              false, {}, v.LoginName);
+        }
+        if (!error.isEmpty())
+            throw Exception(QStringLiteral("Unable to create SYSDBA connection: ") + error);
+    } catch (...) {
+        AppMethods.reset();
+        AppServerClient.reset();
+        throw;
+    }
 }
 
 void TDataModule1::DoReconnect()

@@ -72,6 +72,13 @@ public:
     // ends the process with exit code 1.
     void DoReconnect();
 
+    // Opens a second connection to the session's server or database logged
+    // in as the database administrator on behalf of the logged-in user;
+    // both modules belong to the caller. Raises "Unable to create SYSDBA
+    // connection: ..." (nothing kept) when the login fails.
+    void LoginOnBehalfOfSYSDBA(const QString &SYSDBAPassword, std::unique_ptr<TDMAppServerClient> &AppServerClient,
+                               std::unique_ptr<TDMLocalAppMethods> &AppMethods);
+
     // The process's exit code so far: 1 after a refused unattended login.
     int ExitCode = 0;
 

@@ -1,3 +1,4 @@
+#include "AppSessionFixture.h"
 #include "AppTestEnvironment.h"
 
 #include "../database/login/LoginFixture.h"
@@ -60,30 +61,7 @@ class tst_SessionLogin : public QObject
     // which the in-process session logs in on.
     int Today(TLoginFixture &F) { return int(QDateTime::currentDateTimeUtc().daysTo(F.Clock().Now())); }
 
-    std::unique_ptr<TDataModule1> NewSession(TSqlEngine e)
-    {
-        const TLoginRequest r = F(e).Request({}, {});
-        ProgramStart::EnsureLocalAlias(r.DatabasePath);
-        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
-        s->LocalDatabase = [r](const QString &, const QString &Path) {
-            TDataModule1::TLocalDatabase db;
-            db.DBType = r.DBType;
-            db.DatabasePath = Path;
-            db.DBUsername = r.DBUsername;
-            db.DBPassword = r.DBPassword;
-            db.AdminUserName = r.AdminUserName;
-            db.AdminPassword = r.AdminPassword;
-            // An alias of this test's own: the fixture's sessions cached the
-            // agency's settings before the test set its own.
-            db.LoginAliasName = r.LoginAliasName + QStringLiteral("_APP");
-            return db;
-        };
-        s->Terminate = [](int Code) { QFAIL(qPrintable(QStringLiteral("terminated with %1").arg(Code))); };
-        // Settings written by a test are read by the next login.
-        AgencySettingsPool().ForceAgencyCachedDataRefresh(r.DBType == 0 ? QString() : r.LoginAliasName + "_APP",
-                                                          QStringLiteral("GlobalSettingsCDS"));
-        return s;
-    }
+    std::unique_ptr<TDataModule1> NewSession(TSqlEngine e) { return NewInProcessSession(F(e), QStringLiteral("_APP")); }
 
     void CommandLine(const QString &User, const QString &Password, const QString &Alias = QStringLiteral("VESKO"))
     {
