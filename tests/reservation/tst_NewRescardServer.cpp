@@ -1,5 +1,6 @@
 #include "../setup/SetupFixture.h"
 
+#include "database/permissions/KDVUserPermissions.h"
 #include "database/permissions/QMUserPermissions.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "reservation/client/TDMLocalNewResCard.h"
@@ -345,6 +346,67 @@ private slots:
         edit({{"pay1CheckCCNo", "4111111111111111"}});
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Pay1CheckCCNo") + where),
                  QStringLiteral("41-XXXX-1111"));
+    }
+
+    void fullNumberShown_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<qint64>("reservation");
+        QTest::addColumn<QString>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + QStringLiteral(" allowed"))) << e << true << qint64(20)
+                                                                      << QStringLiteral("4111111111111111");
+            QTest::newRow(qPrintable(n + QStringLiteral(" not allowed")))
+                << e << false << qint64(20) << QStringLiteral("No Permission To View Full CC Number");
+            QTest::newRow(qPrintable(n + QStringLiteral(" another agency's reservation"))) << e << true << qint64(21)
+                                                                                          << QString();
+        }
+    }
+    void fullNumberShown()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, allowed);
+        QFETCH(qint64, reservation);
+        QFETCH(QString, shown);
+        Seed(engine);
+        TSession s(m_dbs(engine));
+        auto card = Card(s);
+        card->cdsResvtn().Edit();
+        card->cdsResvtn().FieldByName(QStringLiteral("pay1PayMethod_LinkNo"))->SetAsInteger(3);
+        card->cdsResvtn().FieldByName(QStringLiteral("pay1CheckCCNo"))->SetAsString(QStringLiteral("4111111111111111"));
+        card->cdsResvtn().Post();
+        card->ApplyUpdates(QStringLiteral("ResCard"));
+        s.Database->KDVUserPermissions().EnableViewFullCCNo = allowed;
+        QString result;
+        const QString raised = RaisedText([&] { result = card->DecryptCCNo(reservation, 1); });
+        QCOMPARE(allowed ? result : raised, shown);
+    }
+
+    // An attachment added to the card is linked to it; one removed goes with its link.
+    void attachmentsOfTheCard_data() { EngineRows(); }
+    void attachmentsOfTheCard()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        TSession s(m_dbs(engine));
+        auto card = Card(s);
+        card->cdsAttach().Delete();
+        Append(card->cdsAttach(), {{"attachNo", card->RecNoIndex()}, {"filename", "visa.pdf"},
+                                   {"data", QByteArray("visa data")}});
+        card->ApplyUpdates(QStringLiteral("ResCard"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select A.Filename || '/' || cast(A.AppType_Owner as varchar(5)) "
+                                                    "from Attachment A join AttachmentResCard R on "
+                                                    "R.Attachment_LinkNo=A.AttachNo where R.Rescard_LinkNo=1 and "
+                                                    "R.Agency_LinkNo=1 and A.Agency_LinkNo=1")),
+                 QStringLiteral("visa.pdf/1"));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select Data from Attachment where Filename='visa.pdf'")).toByteArray(),
+                 QByteArray("visa data"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Attachment where AttachNo=80 union all select "
+                                                    "count(*) from AttachmentResCard where Attachment_LinkNo=80")),
+                 QStringLiteral("0,0"));
+        QCOMPARE(Column(Card(s)->cdsAttach(), "filename"), QStringLiteral("visa.pdf"));
     }
 
     void rights_data()

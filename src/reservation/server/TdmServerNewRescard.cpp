@@ -780,6 +780,25 @@ void TdmServerNewRescard::InternalDeleteRecord(qint64 RecNo, QString &Result)
          {{QStringLiteral("ResCardNo"), RecNo}});
 }
 
+void TdmServerNewRescard::InternalDecryptCCNo(const QString &TableName, TField *EncryptedField, qint64 RecNo,
+                                              qint64 ParentRecNo, const QString &OldValueText, const QString &FieldName,
+                                              QString &Result)
+{
+    Q_UNUSED(TableName);
+    Q_UNUSED(EncryptedField);
+    Q_UNUSED(OldValueText);
+    Q_UNUSED(FieldName);
+    Result.clear();
+    ReadValues(QStringLiteral("DecryptCCNo"),
+               QStringLiteral("select Pay1CheckCCNo, Pay1CheckCCNoEncrypt from RESCARDRESERVATION where "
+                              "ReservationNo=:ResNo and Agency_LinkNo=:AgencyNo"),
+               {{QStringLiteral("ResNo"), RecNo}}, [&](TQueryResultDataSet &Row) {
+                   TdmServerBaseUpdateDataset::InternalDecryptCCNo(
+                       QStringLiteral("RESCARDRESERVATION"), Row.Fields(1), RecNo, ParentRecNo,
+                       Row.Fields(0)->AsString(), QStringLiteral("Pay1CheckCCNo"), Result);
+               });
+}
+
 void TdmServerNewRescard::DeleteRescard(qint64 RescardNo)
 {
     DeleteRecord(RescardNo);

@@ -42,6 +42,10 @@ public:
     void PrepareUpdateQueries() override;
     void BeginApplyUpdates() override;
     void InternalDeleteRecord(qint64 RecNo, QString &Result) override;
+    // The full pay card number of reservation RecNo, for a session allowed
+    // to see it (the view is logged).
+    void InternalDecryptCCNo(const QString &TableName, TField *EncryptedField, qint64 RecNo, qint64 ParentRecNo,
+                             const QString &OldValueText, const QString &FieldName, QString &Result) override;
 
     // New travelers of the card get their keys before anything is written;
     // reservation and provider travelers on a traveler's temporary key
