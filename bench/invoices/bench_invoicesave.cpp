@@ -1,0 +1,291 @@
+// Saving invoices through the first-generation invoice client module in
+// process (each invoice built row by row and saved in one apply) against the
+// same rows inserted by hand-written SQL in one transaction, on embedded
+// Firebird and (with VESKO_TEST_PG) PostgreSQL.
+//
+// 10,000 invoices of 3 bookings with 2 segments each and 1 payment applied
+// to the 3 bookings; VESKO_BENCH_ROWS sets the number of invoices (a small
+// number makes a quick check). Both sides write the same rows, city pairs
+// included; the tables are emptied outside the timing. The module/hand
+// ratios are printed at the end.
+#include "database/session/BaseDatabaseDM.h"
+#include "foundation/log/DebugLog.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlResult.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "support/TestDatabases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const int kInvoices = qEnvironmentVariableIsSet("VESKO_BENCH_ROWS") ? qEnvironmentVariableIntValue("VESKO_BENCH_ROWS")
+                                                                     : 10000;
+constexpr int kBookings = 3;
+const QDateTime kIssued(QDate(2026, 6, 1), QTime(0, 0));
+const QDateTime kDepart(QDate(2026, 7, 1), QTime(9, 0));
+const QDateTime kReturn(QDate(2026, 7, 9), QTime(9, 0));
+
+struct TBenchDb
+{
+    std::unique_ptr<TTestDatabase> Db;
+    std::unique_ptr<TBaseDatabaseDataModule> Session;
+    std::unique_ptr<TDMAppServerClient> Connection;
+};
+
+std::map<int, TBenchDb> &Benches()
+{
+    static std::map<int, TBenchDb> dbs;
+    return dbs;
+}
+
+bool Skip(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
+        State.SkipWithError("VESKO_TEST_PG not set");
+        return true;
+    }
+    return false;
+}
+
+qint64 Value(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    return t->SelectValue(Sql).toLongLong();
+}
+
+TBenchDb &Bench(TSqlEngine Engine)
+{
+    TBenchDb &b = Benches()[int(Engine)];
+    if (b.Db)
+        return b;
+    b.Db = TestDatabases::CreateWithSchema(Engine, QStringLiteral("benchinvsave"));
+    {
+        auto c = b.Db->Connect();
+        auto t = c->StartTransaction();
+        t->Execute(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"));
+        t->Commit();
+    }
+    b.Session = b.Db->NewSession(QStringLiteral("BENCHINVSAVE%1").arg(int(Engine)), 1);
+    b.Connection = std::make_unique<TDMAppServerClient>();
+    b.Connection->Connect(QString());
+    b.Connection->SetLocalDatabaseConnection(b.Session.get());
+    return b;
+}
+
+void Empty(TBenchDb &B)
+{
+    auto c = B.Db->Connect();
+    auto t = c->StartTransaction();
+    for (const char *table : {"CityPair", "PayDtl", "Payment", "Segments", "Booking", "Invoice"})
+        t->Execute(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    t->Commit();
+}
+
+// Every invoice with all its rows (two city pairs a booking: each segment
+// is a stopover), or the run is void.
+void Check(benchmark::State &State, TBenchDb &B)
+{
+    qint64 rows = 0;
+    for (const char *table : {"Invoice", "Booking", "Segments", "Payment", "PayDtl", "CityPair"})
+        rows += Value(*B.Db, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+    if (rows != qint64(kInvoices) * (1 + kBookings * 3 + 1 + kBookings + kBookings * 2))
+        State.SkipWithError("saved rows differ");
+}
+
+void SaveOne(TDMLocalInvoice &Inv, int Number)
+{
+    Inv.StartTransaction();
+    qint64 recNo = 0, number = Number;
+    Inv.InsertInvoice(recNo, 100, kIssued, 1, QStringLiteral("ABC123"), QString(), QString(), -1, QStringLiteral("O"),
+                      QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+    qint64 bookings[kBookings];
+    for (int i = 0; i < kBookings; ++i) {
+        bookings[i] = -1;
+        Inv.InsertBookingBasic(bookings[i], i + 1, -1, 200, 50000, 1200, 500, 5000, 1000, 1, 1,
+                               QString::number(1000000 + i), QString(), QStringLiteral("A"), QStringLiteral("O"),
+                               QStringLiteral("O"));
+        Inv.InsertSegment(1, -1, bookings[i], QStringLiteral("AC"), QStringLiteral("CDG"), kDepart,
+                          QStringLiteral("O"), QStringLiteral("YUL"), kDepart, QStringLiteral("Y"),
+                          QStringLiteral("870"), 25000, QStringLiteral("Y"), QString(), 3400, QString(), QString());
+        Inv.InsertSegment(2, -1, bookings[i], QStringLiteral("AC"), QStringLiteral("YUL"), kReturn,
+                          QStringLiteral("O"), QStringLiteral("CDG"), kReturn, QStringLiteral("Y"),
+                          QStringLiteral("871"), 25000, QStringLiteral("Y"), QString(), 3400, QString(), QString());
+    }
+    const qint64 pay = Inv.InsertPay(0, 150000, 1, kIssued, 3, 100, QString(), QString(), QString(),
+                                     QStringLiteral("C"), QString(), 1);
+    for (qint64 booking : bookings)
+        Inv.InsertPayDtl(pay, -1, booking, 50000, QStringLiteral("C"));
+    Inv.CommitTransaction();
+}
+
+void ModuleSave(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(b.Connection.get());
+    for (auto _ : State) {
+        State.PauseTiming();
+        Empty(b);
+        State.ResumeTiming();
+        for (int n = 1; n <= kInvoices; ++n)
+            SaveOne(*inv, n);
+        State.PauseTiming();
+        Check(State, b);
+        State.ResumeTiming();
+    }
+}
+
+void HandSave(benchmark::State &State, TSqlEngine Engine)
+{
+    if (Skip(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto c = b.Db->Connect();
+    const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
+                                                            : QStringLiteral("call UpdateCityPair(:B)");
+    for (auto _ : State) {
+        State.PauseTiming();
+        Empty(b);
+        State.ResumeTiming();
+        auto t = c->StartTransaction();
+        auto invoice = t->Prepare(QStringLiteral(
+            "insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, IssueDate, Branch_LinkNo, RecordLocator, "
+            "PayStatus_LinkCode, InvoiceType_LinkCode, InvoiceNumber, PartPayAmt) values (:I, 1, 100, :D, 1, "
+            "'ABC123', 'O', 'S', :N, 0)"));
+        auto booking = t->Prepare(QStringLiteral(
+            "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, IndexNo, TotalFare, "
+            "Tax1Amt, Tax1Rate, CommAmt, CommRate, TicketType_LinkNo, TravelType_LinkNo, StartingTicketNo, "
+            "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, Inter_LinkCode, ClientPaidByCC, "
+            "CCDataMasked) values (:B, 1, :I, 200, :X, 50000, 1200, 500, 5000, 1000, 1, 1, :T, 'A', 'O', 'O', 'D', "
+            "'N', 'N')"));
+        auto segment = t->Prepare(QStringLiteral(
+            "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo, Airline, "
+            "DepartCity, ArriveCity, DepartDateTime, ArriveDateTime, Connection, FareBasis, FlightNo, Fare, "
+            "ClassOfSvc, Mileage) values (:S, 1, :I, :B, :X, 'AC', :F, :A, :D, :D, 'O', 'Y', :N, 25000, 'Y', 3400)"));
+        auto payment = t->Prepare(QStringLiteral(
+            "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, Amount, Bank_LinkNo, PaymentDate, "
+            "PayMethod_LinkNo, Profile_LinkNo, Remarks, Branch_LinkNo) values (:P, 1, 0, 150000, 1, :D, 3, 100, '', 1)"));
+        auto detail = t->Prepare(QStringLiteral(
+            "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, Amount, "
+            "ProfileType_LinkCode) values (:K, 1, :P, :I, :B, 50000, 'C')"));
+        auto pairs = t->Prepare(cityPair);
+        // Keys from the generators the program uses, one prepared draw each.
+        std::map<QString, std::unique_ptr<TSqlStatement>> draws;
+        for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
+                              "PaymentNo_Generator", "PayDtlNo_Generator"})
+            draws[QLatin1String(g)] = t->Prepare(
+                Engine == TSqlEngine::Firebird
+                    ? QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(QLatin1String(g))
+                    : QStringLiteral("select nextval('%1')").arg(QString::fromLatin1(g).toLower()));
+        auto next = [&](const char *Generator) {
+            TSqlResult &r = draws.at(QLatin1String(Generator))->Open();
+            r.Next();
+            const qint64 value = r.Row().value(0).toLongLong();
+            return value;
+        };
+        for (int n = 1; n <= kInvoices; ++n) {
+            const qint64 inv = next("InvoiceNo_Generator");
+            invoice->SetParam(QStringLiteral("I"), inv);
+            invoice->SetParam(QStringLiteral("D"), kIssued);
+            invoice->SetParam(QStringLiteral("N"), n);
+            invoice->Execute();
+            const qint64 pay = next("PaymentNo_Generator");
+            qint64 keys[kBookings];
+            for (int i = 0; i < kBookings; ++i) {
+                keys[i] = next("BookingNo_Generator");
+                booking->SetParam(QStringLiteral("B"), keys[i]);
+                booking->SetParam(QStringLiteral("I"), inv);
+                booking->SetParam(QStringLiteral("X"), i + 1);
+                booking->SetParam(QStringLiteral("T"), QString::number(1000000 + i));
+                booking->Execute();
+                for (int s = 0; s < 2; ++s) {
+                    segment->SetParam(QStringLiteral("S"), next("SegmentNo_Generator"));
+                    segment->SetParam(QStringLiteral("I"), inv);
+                    segment->SetParam(QStringLiteral("B"), keys[i]);
+                    segment->SetParam(QStringLiteral("X"), s + 1);
+                    segment->SetParam(QStringLiteral("F"), s == 0 ? QStringLiteral("YUL") : QStringLiteral("CDG"));
+                    segment->SetParam(QStringLiteral("A"), s == 0 ? QStringLiteral("CDG") : QStringLiteral("YUL"));
+                    segment->SetParam(QStringLiteral("D"), s == 0 ? kDepart : kReturn);
+                    segment->SetParam(QStringLiteral("N"), s == 0 ? QStringLiteral("870") : QStringLiteral("871"));
+                    segment->Execute();
+                }
+            }
+            payment->SetParam(QStringLiteral("P"), pay);
+            payment->SetParam(QStringLiteral("D"), kIssued);
+            payment->Execute();
+            for (qint64 bk : keys) {
+                detail->SetParam(QStringLiteral("K"), next("PayDtlNo_Generator"));
+                detail->SetParam(QStringLiteral("P"), pay);
+                detail->SetParam(QStringLiteral("I"), inv);
+                detail->SetParam(QStringLiteral("B"), bk);
+                detail->Execute();
+                pairs->SetParam(QStringLiteral("B"), bk);
+                pairs->Execute();
+            }
+        }
+        t->Commit();
+        State.PauseTiming();
+        Check(State, b);
+        State.ResumeTiming();
+    }
+}
+
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &Runs) override
+    {
+        for (const Run &run : Runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    void PrintRatios() const
+    {
+        std::printf("\nmodule / hand-written, %d invoices (goal: at most 2.00)\n", kInvoices);
+        for (const auto &[name, time] : m_times) {
+            if (name.rfind("ModuleSave", 0) != 0)
+                continue;
+            const auto it = m_times.find("HandSave" + name.substr(10));
+            if (it != m_times.end() && it->second > 0)
+                std::printf("%-30s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+BENCHMARK_CAPTURE(ModuleSave, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HandSave, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ModuleSave, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HandSave, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    for (auto &[engine, b] : Benches()) {
+        b.Connection.reset();
+        b.Session.reset();
+    }
+    Benches().clear();
+    return 0;
+}
