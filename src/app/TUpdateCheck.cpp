@@ -378,6 +378,10 @@ void TUpdateCheck::Status(const QString &Text, const QString &Caption)
 void TUpdateCheck::RestartApplication()
 {
     // The restart carries the arguments without the password: a new login asks for it.
+    if (Restart) {
+        Restart(RestartArgs);
+        return;
+    }
     QProcess::startDetached(QCoreApplication::applicationFilePath(), RestartArgs);
     QCoreApplication::exit(0);
 }

@@ -40,6 +40,8 @@ public:
     QStringList RestartArgs;
     // Unattended runs install without restarting.
     bool NoRestart = false;
+    // Starts the program anew and ends this one; tests replace it.
+    std::function<void(const QStringList &Args)> Restart;
     // The program file name without extension, naming the settings key.
     QString ProgramBaseName;
 

@@ -3,6 +3,7 @@
 #include "platform/RegistryStore.h"
 #include "foundation/zip/ZipProcs.h"
 #include "support/HttpTestServer.h"
+#include "reporting/layout/ModalDriver.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -305,6 +306,87 @@ private slots:
             QVERIFY(out.open(QIODevice::ReadOnly));
             QCOMPARE(out.readAll(), QByteArray("new program"));
         }
+    }
+
+    // The prompt's own buttons: "Remind Me Tomorrow" and "Remind Me Next Week" hold
+    // the next check back for a day or a week, counted on the check's clock.
+    void snoozeThroughThePrompt_data()
+    {
+        QTest::addColumn<bool>("nextWeek");
+        QTest::addColumn<int>("hoursLater");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("tomorrow, an hour later") << false << 1 << false;
+        QTest::newRow("tomorrow, a day and an hour later") << false << 25 << true;
+        QTest::newRow("next week, six days later") << true << 6 * 24 << false;
+        QTest::newRow("next week, seven days less a minute") << true << 7 * 24 - 1 << false;
+        QTest::newRow("next week, seven days and an hour") << true << 7 * 24 + 1 << true;
+    }
+    void snoozeThroughThePrompt()
+    {
+        QFETCH(bool, nextWeek);
+        QFETCH(int, hoursLater);
+        QFETCH(bool, due);
+        Serve("installupdates/5/03/filename.txt", "");
+        Serve("App/5/03/filename.txt", "App_5.3.2.11.zip\r\nSHA256=" + Sha("package") + "\r\n");
+        auto c = Check({5, 3, 2, 10});
+        c->PromptCallback = PromptUpdate;
+        WhenModal<TfmPromptUpdateSnoozeDlg>([nextWeek](TfmPromptUpdateSnoozeDlg *D) {
+            if (nextWeek)
+                D->MenuNextWeek->trigger();
+            else
+                D->ButtonSnooze->click();
+        });
+        QCOMPARE(c->CheckForUpdates(QStringLiteral("/opt/App.exe"), Url(), false, true, 9, false, QString(), QString()),
+                 nextWeek ? 2 : 1);
+        const QDateTime saved = m_now;
+        m_now = m_now.addSecs(qint64(hoursLater) * 3600);
+        int prompts = 0;
+        c->PromptCallback = [&](const QString &, const QString &, const QString &, const QString &, bool, bool,
+                                const QColor &) {
+            ++prompts;
+            return -1;
+        };
+        const int again =
+            c->CheckForUpdates(QStringLiteral("/opt/App.exe"), Url(), false, false, 9, false, QString(), QString());
+        m_now = saved;
+        QCOMPARE(prompts, due ? 1 : 0);
+        QCOMPARE(again, -1);
+        c->SnoozeUpdateCheck(0);
+    }
+
+    // An unattended run installs a verified update and restarts nothing; an
+    // interactive one that asks no question restarts.
+    void installWithoutRestart_data()
+    {
+        QTest::addColumn<bool>("noRestart");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("unattended") << true << 0;
+        QTest::newRow("interactive") << false << 1;
+    }
+    void installWithoutRestart()
+    {
+        QFETCH(bool, noRestart);
+        QFETCH(int, restarts);
+        const QByteArray package = ZipProcs::ZipStreamToArchive("updated program", QStringLiteral("App.txt"));
+        Serve("installupdates/5/03/filename.txt", "");
+        Serve("App/5/03/filename.txt", "App_5.3.2.11.zip\r\nSHA256=" + Sha(package) + "\r\n");
+        Serve("App/5/03/App_5.3.2.11.zip", package);
+        const QString folder = m_dir.filePath(QStringLiteral("installed-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        auto c = Check({5, 3, 2, 10});
+        c->InstallerFolder = QStringLiteral(VESKO_INSTALLUPDATES_DIR);
+        c->NoRestart = noRestart;
+        int restarted = 0;
+        c->Restart = [&](const QStringList &) { ++restarted; };
+        QCOMPARE(c->CheckForUpdates(QDir(folder).filePath(QStringLiteral("App.exe")), Url(), false, true, 9, false,
+                                    QString(), QString()),
+                 0);
+        QCOMPARE(restarted, restarts);
+        QFile out(QDir(folder).filePath(QStringLiteral("App.txt")));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("updated program"));
+        // The downloaded package does not stay behind.
+        QVERIFY(!QFile::exists(QDir(c->TempFolder).filePath(QStringLiteral("App_5.3.2.11.zip"))));
     }
 };
 
