@@ -303,6 +303,48 @@ private slots:
             QCOMPARE(int(profiles->Profiles.Exclude.size()), excludedAfterRun);
     }
 
+    // A search that reads its rows DISTINCT sorts by a column it does not
+    // return.
+    void sortedDistinct_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QList<qint64>>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name, const char *Search, const QVariantMap &Params, const QList<qint64> &Expected) {
+                QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << QString::fromLatin1(Search) << Params << Expected;
+            };
+            row("cards with reservations by trip", "card",
+                {{"includeCols", "resCardNo,rsv_reservationNo"}, {"resCardNoTo", 3}, {"SortBy", "rc_tripTitle DESC"},
+                 {"TopRows", 3}},
+                {1002, 1003, 1004});
+            row("profiles by traveler, by name", "profile",
+                {{"includeCols", "profileNo"}, {"travelerLastName", "SMI"}, {"travelerLastNameCombo", 5},
+                 {"SortBy", "pr_name"}},
+                {3});
+        }
+    }
+    void sortedDistinct()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, search);
+        QFETCH(QVariantMap, params);
+        QFETCH(QList<qint64>, expected);
+        std::unique_ptr<TdmServerBaseQuery> m = Search(search);
+        m->SetDatabaseDM(&Session(engine));
+        Set(*m, params);
+        QList<qint64> found;
+        const QString error = RaisedText([&] {
+            TClientDataSet &rows = m->GetData(&m->ParamDefs().Params);
+            for (rows.First(); !rows.Eof(); rows.Next())
+                found << rows.FieldByName(Key(search))->AsLargeInt();
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(found, expected);
+    }
+
     // The rows written straight from the cursor are those of the dataset
     // path, in the same order.
     void pathsAgree_data()

@@ -101,9 +101,31 @@ QString TdmServerBaseQuery::WindowClause()
 
 QString TdmServerBaseQuery::PagedQuerySQL()
 {
-    const QString select = PrepareQuery();
-    QString orderBy;
-    OrderByClause(orderBy);
+    // A DISTINCT select can only be sorted by columns it returns, so a sort
+    // column the caller did not list is selected too; the caller's list is
+    // kept for the answer.
+    TParam &include = ParamDefs().Params.ParamByName(QStringLiteral("includeCols"));
+    const QVariant asked = include.IsNull() ? QVariant() : include.Value();
+    if (!include.AsString().isEmpty()) {
+        QStringList columns = ServerSQL::SplitList(include.AsString());
+        const qsizetype given = columns.size();
+        for (const QString &entry : ServerSQL::SplitList(GetParamAsString(QStringLiteral("SortBy")))) {
+            const TVeskoFieldDef *f = VeskoFieldDefs().FindField(entry.section(QLatin1Char(' '), 0, 0));
+            if (f && !columns.contains(f->Name, Qt::CaseInsensitive))
+                columns << f->Name;
+        }
+        if (columns.size() > given)
+            include.SetAsString(columns.join(QLatin1Char(',')));
+    }
+    QString select, orderBy;
+    try {
+        select = PrepareQuery();
+        OrderByClause(orderBy);
+    } catch (...) {
+        include.SetValue(asked);
+        throw;
+    }
+    include.SetValue(asked);
     return select + orderBy + WindowClause();
 }
 
