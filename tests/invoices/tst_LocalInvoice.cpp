@@ -1,5 +1,6 @@
 #include "../setup/SetupFixture.h"
 
+#include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/EAbortOperation.h"
 #include "invoices/client/TDMLocalInvoice.h"
@@ -458,6 +459,114 @@ private slots:
         QCOMPARE(Count(engine, "Invoice"), QStringLiteral("1"));
         for (const char *t : {"Booking", "Segments", "TaxDetail", "CityPair"})
             QCOMPARE(Count(engine, t), QStringLiteral("0"));
+    }
+
+    // A stored invoice whose bookings carry IndexNo 3 and 7, the second paid by card.
+    static qint64 StoreInvoice(TDMLocalInvoice &Inv)
+    {
+        Inv.StartTransaction();
+        qint64 recNo = 0, number = 9;
+        Inv.InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QStringLiteral("LOC1"),
+                          QStringLiteral("remarks"), QStringLiteral("G"), 4, QStringLiteral("O"), QStringLiteral("S"),
+                          number, QDateTime(), QString(), 12, QString());
+        for (int index : {3, 7}) {
+            TNewBookingValues v;
+            v.IndexNo = index;
+            v.VendorNo = 200;
+            v.SubmitTo = QStringLiteral("A");
+            v.StartTicketNo = QStringLiteral("07%1").arg(index);
+            v.ClientPayStatus = QStringLiteral("O");
+            v.VendorPayStatus = QStringLiteral("O");
+            v.TotalFare = 10000 * index;
+            v.CommAmt = 1000;
+            v.ClientPaidByCC = index == 7;
+            v.QuorvelCC = index == 7 ? QStringLiteral("4111111111111111") : QString();
+            qint64 booking = -1;
+            Inv.InsertBookingFull(booking, -1, v);
+            Inv.InsertAgentBkg(-1, booking, 1, 300, QDateTime(), QString(), 0, 1000, QStringLiteral("I"), QString());
+        }
+        Inv.CommitTransaction();
+        return Inv.RecNo();
+    }
+
+    void loadedInvoiceContinuesNumbering_data() { EngineRows(); }
+    void loadedInvoiceContinuesNumbering()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const qint64 key = StoreInvoice(*inv);
+        QVERIFY(key > 0);
+        QCOMPARE(inv->LoadInvoice(key, false), key);
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(Rows(b, {"IndexNo", "StartingTicketNo"}), QStringLiteral("3/073 7/077"));
+        b.Append();
+        b.Post();
+        QCOMPARE(Text(b, "IndexNo"), QStringLiteral("8"));
+        QCOMPARE(Cents(b, "Invoice_LinkNo"), key);
+    }
+
+    void wholeInvoiceCopiedIntoRefund_data() { EngineRows(); }
+    void wholeInvoiceCopiedIntoRefund()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const qint64 key = StoreInvoice(*inv);
+        auto refund = Module(session);
+        refund->NewInvoice(QStringLiteral("R"), false);
+        bool paidByCC = false;
+        refund->CopyInvoice(key, -1, QStringLiteral("R"), paidByCC);
+        QVERIFY(paidByCC);
+        TClientDataSet &head = *refund->MainQueryDataset();
+        QCOMPARE(RowOf(head, {"InvoiceType_LinkCode", "Client_LinkNo", "Branch_LinkNo", "RecordLocator", "InvoiceGroup",
+                              "Remarks", "ARC_LinkNo", "HomeHost_LinkNo", "InvoiceNumber", "InvoiceNo"}),
+                 QStringLiteral("R/100/1/LOC1/G/remarks/4/12/0/-1"));
+        TClientDataSet &b = refund->BookingCDS();
+        QCOMPARE(Rows(b, {"IndexNo", "TotalFare", "StartingTicketNo", "ClientPaidByCC"}),
+                 QStringLiteral("3/-30000/073/N 7/-70000/077/N"));
+        b.First();
+        QCOMPARE(Rows(refund->AgentBkgCDS(), {"Amount"}), QStringLiteral("-100"));
+        // Saved as a refund of its own.
+        refund->PrepareAllCDSs();
+        refund->ApplyUpdates(QStringLiteral("Invoice"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking b join Invoice i on "
+                                                    "i.InvoiceNo=b.Invoice_LinkNo where i.InvoiceType_LinkCode='R' and "
+                                                    "b.TotalFare<0")),
+                 QStringLiteral("2"));
+        // One booking only, and a booking the source does not have.
+        auto one = Module(session);
+        one->NewInvoice(QStringLiteral("R"), false);
+        inv->LoadInvoice(key, false);
+        inv->BookingCDS().Last();
+        one->CopyInvoice(key, Cents(inv->BookingCDS(), "BookingNo"), QStringLiteral("R"), paidByCC);
+        QCOMPARE(Rows(one->BookingCDS(), {"IndexNo"}), QStringLiteral("7"));
+        QCOMPARE(RaisedText([&] { one->CopyInvoice(key, key + 1000, QStringLiteral("R"), paidByCC); }),
+                 QStringLiteral("Booking Not Found"));
+    }
+
+    void cardNumberAskedOfTheServer_data() { EngineRows(); }
+    void cardNumberAskedOfTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const qint64 key = StoreInvoice(*inv);
+        m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog"));
+        // Stored masked and enciphered.
+        QVERIFY(!m_dbs.Texts(engine, QStringLiteral("select QuorvelCCNo from Booking where IndexNo=7"))
+                     .contains(QStringLiteral("4111111111111111")));
+        inv->LoadInvoice(key, false);
+        QVERIFY(inv->BookingCDS().Locate(QStringLiteral("IndexNo"), 7));
+        QCOMPARE(RaisedText([&] { inv->DecryptCCNo(0, 0); }), QStringLiteral("No Permission To View Full CC Number"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from ChangeLog")), QStringLiteral("0"));
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        QCOMPARE(inv->DecryptCCNo(0, 0), QStringLiteral("4111111111111111"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TableName || '/' || RecNo from ChangeLog")),
+                 QStringLiteral("BOOKING/%1").arg(Cents(inv->BookingCDS(), "BookingNo")));
     }
 
     void bookingRowValues()

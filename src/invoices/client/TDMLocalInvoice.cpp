@@ -565,14 +565,17 @@ void TDMLocalInvoice::InsertPayDtl(qint64 PaymentNo, qint64 InvoiceNo, qint64 Bo
 
 QString TDMLocalInvoice::DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo)
 {
-    // The current booking is meant, whatever the caller passes.
+    // The current booking is meant, whatever the caller passes. The number is
+    // never kept deciphered on the client: the server reads it for this one
+    // booking, checks the user's right and logs the view. Both module
+    // generations store the booking alike; the newer one answers for one row.
     Q_UNUSED(CCRecNo);
     Q_UNUSED(ParentRecNo);
     const qint64 booking = F(*m_booking, "BookingNo")->AsLargeInt();
     const qint64 invoice = F(*m_booking, "Invoice_LinkNo")->AsLargeInt();
-    return CallServerOnce(QStringLiteral("TDMLocalInvoice.DecryptCCNo"), [&](const QString &onceKey) {
-        return Channel().DecryptCCNo(booking, invoice, onceKey);
-    });
+    if (!m_cardReader)
+        m_cardReader = Create<TDMLocalNewInvoice>(&DMAppServerClient());
+    return m_cardReader->DecryptCCNo(booking, invoice);
 }
 
 qint64 TDMLocalInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TdmServerInvoice;
+class TDMLocalNewInvoice;
 class TDMLocalGlobalSettings;
 struct TTaxDetailRec;
 
@@ -137,6 +138,7 @@ private:
         m_payDtl, m_partPay, m_copyBooking;
     std::unique_ptr<TDMBaseLocalDatasnap> m_dmPayment;
     std::unique_ptr<TDMLocalGlobalSettings> m_settings;
+    std::unique_ptr<TDMLocalNewInvoice> m_cardReader;
     int fBookingNoIndex = 0;
     bool m_inTrans = false;
     bool m_bookingWasInsert = false;
