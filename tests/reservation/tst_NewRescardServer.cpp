@@ -2,6 +2,7 @@
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/permissions/QMUserPermissions.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "reservation/client/TDMLocalNewResCard.h"
 #include "reservation/server/TdmServerNewRescard.h"
@@ -198,10 +199,19 @@ private slots:
 
     // A new card whose reservation and provider travelers point at the
     // temporary keys of new travelers.
-    void newTravelersKeyedFirst_data() { EngineRows(); }
+    void newTravelersKeyedFirst_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("json");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(" change log"))) << e << false;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(" JSON"))) << e << true;
+        }
+    }
     void newTravelersKeyedFirst()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(bool, json);
         Seed(engine);
         TSession s(m_dbs(engine));
         auto card = TDMBaseLocalDatasnap::Create<TDMLocalNewResCard>(s.Connection.get());
@@ -220,7 +230,14 @@ private slots:
         Append(card->cdsProvItin(), {{"resCardSegmentNo", card->RecNoIndex()}, {"startCity", "SEA"}});
         Append(card->cdsResvtnMF(), {{"resCardMoreFieldNo", card->RecNoIndex()}, {"resCardMoreFieldCat_LinkNo", 3},
                                      {"fieldValue", "Deck 7"}});
-        const qint64 saved = card->ApplyUpdates(QStringLiteral("ResCard"));
+        qint64 saved = 0;
+        if (json) {
+            const auto text = TDatasetJSONConverter::DeltaDatasetToJSON(main, QStringLiteral("ResCard"));
+            QVERIFY(text.has_value());
+            saved = Module(s)->ApplyUpdatesJSON(QString::fromUtf8(text->Value.ToJSON()));
+        } else {
+            saved = card->ApplyUpdates(QStringLiteral("ResCard"));
+        }
         QVERIFY(saved > 0);
 
         const QVariantMap key{{"C", saved}};
