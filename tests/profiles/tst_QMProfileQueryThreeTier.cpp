@@ -50,6 +50,8 @@ private slots:
                     "CommValueUpper) values (1, 1, 1, 2, '+1 (555) 1234567', '+1 (555) 1234567')");
             f->Exec("insert into Communication (CommunicationNo, Agency_LinkNo, Passenger_LinkNo, CommType_LinkNo, "
                     "CommValue, CommValueUpper) values (2, 1, 100, 2, '+1 (555) 1234567', '+1 (555) 1234567')");
+            f->Exec("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, CommValue, "
+                    "CommValueUpper) values (3, 1, 2, 2, '+1 (556) 7654321', '+1 (556) 7654321')");
         }
         m_server = std::make_unique<TThreeTierServer>();
     }
@@ -80,6 +82,49 @@ private slots:
         dm->ParamByName(QStringLiteral("phoneNumber")).SetValue(QStringLiteral("1234567"));
         dm->RunQuery();
         QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("profileNo")), QList<qint64>{1});
+    }
+
+    // The communications union sorted and paged through the application server.
+    void sortedUnion_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("sortBy");
+        QTest::addColumn<int>("startingRow");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QList<qint64>>("profiles");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + "by name, descending")) << e << QStringLiteral("pr_name DESC") << 0 << 0
+                                                                   << QList<qint64>{2, 1};
+            QTest::newRow(qPrintable(n + "the second page")) << e << QStringLiteral("pr_name DESC") << 2 << 1
+                                                               << QList<qint64>{1};
+            QTest::newRow(qPrintable(n + "by a column not selected"))
+                << e << QStringLiteral("pr_profileType_LinkCode DESC") << 0 << 0 << QList<qint64>{1, 2};
+        }
+    }
+    void sortedUnion()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, sortBy);
+        QFETCH(int, startingRow);
+        QFETCH(int, rowCount);
+        QFETCH(QList<qint64>, profiles);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("TRIPCLERK"), kRight);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalQMProfileQuery>(&client->Connection);
+        dm->PrepareQuery();
+        dm->ParamByName(QStringLiteral("includeCols")).SetValue(QStringLiteral("profileNo,pr_name"));
+        dm->ParamByName(QStringLiteral("commType")).SetValue(QStringLiteral("2"));
+        dm->ParamByName(QStringLiteral("SortBy")).SetValue(sortBy);
+        if (rowCount > 0) {
+            dm->ParamByName(QStringLiteral("StartingRow")).SetValue(startingRow);
+            dm->ParamByName(QStringLiteral("RowCount")).SetValue(rowCount);
+        }
+        dm->RunQuery();
+        QList<qint64> found;
+        TClientDataSet &ds = *dm->MainQueryDataset();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            found << ds.FieldByName(QStringLiteral("profileNo"))->AsLargeInt();
+        QCOMPARE(found, profiles);
     }
 };
 
