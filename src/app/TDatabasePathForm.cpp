@@ -1,7 +1,7 @@
 #include "app/TDatabasePathForm.h"
 
 #include "controls/ControlErrors.h"
-#include "controls/DialogKeys.h"
+#include "controls/OkCancelRow.h"
 #include "database/aliases/TAliasList.h"
 #include "database/ciphers/CredentialCipher.h"
 #include "database/login/DatabaseAdministrator.h"
@@ -86,17 +86,10 @@ TDatabasePathForm::TDatabasePathForm(QWidget *Owner) : TfmBaseDlg(Owner, true)
     links->addStretch();
     links->addWidget(LinkForgotMyPassword);
     layout->addLayout(links);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    DialogKeys::SetCancelButton(BtnCancel);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     setFixedSize(380, 250);
 
     m_aliasList = std::make_unique<TAliasList>(true, adtIB);

@@ -1,7 +1,7 @@
 #include "app/TfmAdvancedConnectionDlg.h"
 
 #include "controls/ControlErrors.h"
-#include "controls/DialogKeys.h"
+#include "controls/OkCancelRow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -27,17 +27,10 @@ TfmAdvancedConnectionDlg::TfmAdvancedConnectionDlg(QWidget *Owner) : TfmBaseDlg(
     form->addRow(QStringLiteral("Connection Type"), ComboBoxConnectionType);
     form->addRow(LabelRemoteServer, EditRemoteServer);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    DialogKeys::SetCancelButton(BtnCancel);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     setFixedSize(360, 130);
     connect(ComboBoxConnectionType, &QComboBox::currentIndexChanged, this,
             &TfmAdvancedConnectionDlg::ComboBoxConnectionTypeChange);

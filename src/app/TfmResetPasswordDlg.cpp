@@ -1,7 +1,7 @@
 #include "app/TfmResetPasswordDlg.h"
 
 #include "controls/ControlErrors.h"
-#include "controls/DialogKeys.h"
+#include "controls/OkCancelRow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,17 +29,10 @@ TfmResetPasswordDlg::TfmResetPasswordDlg(QWidget *Owner) : TfmBaseDlg(Owner, tru
     form->addRow(QStringLiteral("New Password"), NewPassword);
     form->addRow(QStringLiteral("Confirm New Password"), ConfirmNewPassword);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    DialogKeys::SetCancelButton(BtnCancel);
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this, QStringLiteral("Ok"), QStringLiteral("BtnOk"));
+    BtnOk = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     setFixedSize(340, 170);
     connect(BtnOk, &QPushButton::clicked, this, &TfmResetPasswordDlg::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

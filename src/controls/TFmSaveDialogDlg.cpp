@@ -1,7 +1,7 @@
 #include "controls/TFmSaveDialogDlg.h"
 
 #include "controls/ControlErrors.h"
-#include "controls/DialogKeys.h"
+#include "controls/OkCancelRow.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>
@@ -40,17 +40,10 @@ TFmSaveDialogDlg::TFmSaveDialogDlg(QWidget *Owner) : TfmBaseDlg(Owner, true)
     CheckBoxDefault = new QCheckBox(QStringLiteral("Set As Default"), this);
     CheckBoxDefault->setObjectName(QStringLiteral("CheckBox1"));
     layout->addWidget(CheckBoxDefault);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    DialogKeys::SetCancelButton(BtnCancel);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     connect(BtnOK, &QPushButton::clicked, this, &TFmSaveDialogDlg::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

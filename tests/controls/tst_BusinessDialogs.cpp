@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -287,6 +288,31 @@ private slots:
     {
         TTestSettingsDlg dlg;
         QVERIFY_THROWS_EXCEPTION(Exception, dlg.RemoveFormDefaults());
+    }
+
+    // The OK and Cancel row: Enter in an edit presses OK, Escape presses Cancel.
+    void okCancelRowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void okCancelRowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TFmSaveDialogDlg dlg;
+        dlg.SetChoice(0);
+        dlg.SetNameEnabled(true);
+        dlg.EditSettingsName->setText(QStringLiteral("Month end"));
+        QVERIFY(dlg.BtnOK->isDefault());
+        QCOMPARE(dlg.BtnCancel->objectName(), QStringLiteral("BtnCancel"));
+        dlg.show();
+        dlg.setResult(-1);
+        QTest::keyClick(dlg.EditSettingsName, Qt::Key(key));
+        QCOMPARE(dlg.result(), result);
+        QVERIFY(!dlg.isVisible());
     }
 };
 

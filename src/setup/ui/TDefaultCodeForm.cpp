@@ -1,6 +1,6 @@
 #include "setup/ui/TDefaultCodeForm.h"
 
-#include "controls/DialogKeys.h"
+#include "controls/OkCancelRow.h"
 #include "controls/TKDVWindowList.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -36,23 +36,16 @@ TDefaultCodeForm::TDefaultCodeForm(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     EditAreaCode = new QLineEdit(this);
     EditAreaCode->setObjectName(QStringLiteral("EditAreaCode"));
     EditAreaCode->setMaxLength(MaxCodeLength);
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    DialogKeys::SetCancelButton(BtnCancel);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label2, 0, 0);
     grid->addWidget(EditCountryCode, 0, 1);
     grid->addWidget(Label1, 1, 0);
     grid->addWidget(EditAreaCode, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(buttons.Row, 2, 0, 1, 2);
     connect(BtnOK, &QPushButton::clicked, this, &TDefaultCodeForm::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TDefaultCodeForm::BtnCancelClick);
 
