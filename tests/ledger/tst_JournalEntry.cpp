@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 Q_DECLARE_METATYPE(TSqlEngine)
@@ -609,6 +610,69 @@ private slots:
                        {{QStringLiteral("a"), a}})
                      .toLongLong());
         QCOMPARE(Balance(engine, a, 1010), qint64(1510));
+    }
+
+    // Two sessions post the agency at the same moment, three times, while a
+    // third keeps saving entries: every entry is stamped once, each posting
+    // counts only what it stamped, every balance row holds exactly its
+    // posted lines, and a session that loses is told so in plain words.
+    void concurrentPosting_data() { EngineRows(); }
+    void concurrentPosting()
+    {
+        QFETCH(TSqlEngine, engine);
+        const int a = NewAgency(engine);
+        TSession first(Db(engine), a, 3), second(Db(engine), a, 3), saver(Db(engine), a, 3);
+        const QDate d(2026, 9, 30);
+        int entries = 0;
+        for (int i = 0; i < 20; ++i, ++entries)
+            Save(saver, 1, d.addDays(-(i % 5)), {{5010, i % 2 ? 3 : -1, 100 + i, 0}, {4010, 5, 0, 100 + i}});
+        std::mutex lock;
+        int posted = 0;
+        QStringList failures;
+        auto post = [&](TSession &S, std::atomic<bool> &Go) {
+            while (!Go)
+                std::this_thread::yield();
+            int n = 0;
+            const QString failure = Failure([&] { n = S.Server->PostJournalEntries(At(d), false, -1); });
+            std::lock_guard<std::mutex> guard(lock);
+            posted += n;
+            if (!failure.isEmpty())
+                failures << failure;
+        };
+        for (int round = 0; round < 3; ++round) {
+            std::atomic<bool> go{false};
+            std::thread one([&] { post(first, go); }), two([&] { post(second, go); });
+            go = true;
+            for (int i = 0; i < 3; ++i, ++entries)
+                Save(saver, 1, d, {{1010, -1, 7, 0}, {4010, i == 0 ? 5 : -1, 0, 7}});
+            one.join();
+            two.join();
+        }
+        for (const QString &f : failures)
+            QCOMPARE(f, QStringLiteral("Another user is posting or changing these journal entries. "
+                                       "Nothing was posted; please try again."));
+        const QVariantMap p{{QStringLiteral("a"), a}};
+        const QString stamped = QStringLiteral("select count(*) from je where agency_linkno=:a and postdate is not null");
+        QCOMPARE(posted, Value(engine, stamped, p).toInt());
+        posted += first.Server->PostJournalEntries(At(d), false, -1);
+        QCOMPARE(posted, entries);
+        QCOMPARE(Value(engine, stamped, p).toInt(), entries);
+        // A branch line of an entry posted by branch goes to its branch's
+        // row, every other line to the row without branch.
+        QCOMPARE(Value(engine,
+                       QStringLiteral(
+                           "select count(*) from gldetail g where g.agency_linkno=:a and g.balance <> coalesce((select "
+                           "sum(jd.amount) from jedtl jd join je j on j.jerecordno=jd.jerecord_linkno where "
+                           "j.agency_linkno=:a and j.postdate is not null and jd.gl_linkno=g.gl_linkno and "
+                           "((j.postedbybranch='Y' and jd.branch_linkno is not null and jd.branch_linkno=g.glbranch_linkno) "
+                           "or ((j.postedbybranch<>'Y' or jd.branch_linkno is null) and g.glbranch_linkno is null))), 0)"),
+                       p)
+                     .toInt(),
+                 0);
+        QCOMPARE(Balance(engine, a, 4010, 5) + Balance(engine, a, 4010),
+                 Balance(engine, a, 5010) + Balance(engine, a, 5010, 3) + Balance(engine, a, 1010));
+        QCOMPARE(Balance(engine, a, 5010, 3), qint64(101 + 103 + 105 + 107 + 109 + 111 + 113 + 115 + 117 + 119));
+        QCOMPARE(Balance(engine, a, 1010), qint64(9 * 7));
     }
 };
 
