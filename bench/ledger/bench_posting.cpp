@@ -1,14 +1,18 @@
 // Posting pending journal entries into the running balances, through
 // TdmServerNewJE.PostJournalEntries against the same statements written by
-// hand (sums per account, branch and branch flag, one relative update per
-// sum, one stamping update, in one snapshot transaction), on embedded
-// Firebird and (with VESKO_TEST_PG) PostgreSQL.
+// hand (the pseudo end-of-period check, sums per account, branch and branch
+// flag, one relative update per sum, one stamping update, in one snapshot
+// transaction), on embedded Firebird and (with VESKO_TEST_PG) PostgreSQL.
 //
 // 1,000,000 entries of 5 lines over 500 accounts and 20 G/L branches, half
 // of them posted by branch; VESKO_BENCH_ROWS sets the number of entries (CI
 // builds the program without running it; a small number makes a quick
 // check). Every run starts from all entries pending and balances at 0; the
-// reset is outside the timing. The module/hand ratios are printed at the end.
+// reset is outside the timing, and so is the clean-up of the old row
+// versions it leaves: on Firebird the first statement to read the entries
+// after a mass update collects them (seconds at these sizes), which would
+// otherwise be charged to whichever side happens to read first. The
+// module/hand ratios are printed at the end.
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
 #include "ledger/server/TdmServerNewJE.h"
@@ -159,6 +163,11 @@ void Reset(TBenchDb &B)
     t->Execute(QStringLiteral("update JE set PostDate=null where PostDate is not null"));
     t->Execute(QStringLiteral("update gldetail set balance=0 where balance<>0"));
     t->Commit();
+    // Reading every row collects the versions the reset left behind.
+    auto r = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    r->SelectValue(QStringLiteral("select count(*) from JE where PostDate is null"));
+    r->SelectValue(QStringLiteral("select count(*) from gldetail where balance=0"));
+    r->Commit();
 }
 
 void Check(benchmark::State &State, TBenchDb &B, qint64 Posted)
@@ -200,6 +209,13 @@ void HandPost(benchmark::State &State, TSqlEngine Engine)
         TSqlTransactionOptions options = TSqlTransactionOptions::ReadWrite();
         options.Isolation = TSqlIsolation::Snapshot;
         auto t = c->StartTransaction(options);
+        auto pseudo = t->Prepare(QStringLiteral("select jerecordno from je where agency_linkno=:AgencyNo and jetype_linkno=1 "
+                                                "and remarks like 'Pseudo EOP%' and postdate is null and "
+                                                "creationdate<=:AsOfDate"));
+        pseudo->SetParam(QStringLiteral("AgencyNo"), 1);
+        pseudo->SetParam(QStringLiteral("AsOfDate"), kAsOf);
+        if (pseudo->Open().Next())
+            State.SkipWithError("pseudo end-of-period entry found");
         auto sums = t->Prepare(QStringLiteral(
             "select jd.gl_linkno glno, cast(sum(jd.amount) as bigint) amount, jd.branch_linkno branchno, j.postedbybranch "
             "from je j join jedtl jd on jd.jerecord_linkno=j.jerecordno "
@@ -273,10 +289,12 @@ private:
 
 } // namespace
 
-BENCHMARK_CAPTURE(ModulePost, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(HandPost, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(ModulePost, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(HandPost, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(ModulePost, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(HandPost, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
+// PostgreSQL keeps the dead rows of every reset until a vacuum, so the side
+// that runs later works on a larger table: there the module runs second.
+BENCHMARK_CAPTURE(HandPost, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ModulePost, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
