@@ -357,12 +357,14 @@ private slots:
                  QStringLiteral("55-XXXX-0000/Y"));
 
         Seed(engine);
-        // Reservation 20 holds check number 1001 under pay method 1.
-        edit({{"pay1PayMethod_LinkNo", 3}});
-        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Pay1CheckCCNo") + where), QStringLiteral("1001"));
+        // A number kept as typed under a check method is masked once the
+        // method becomes a client card, its full form still enciphered.
         edit({{"pay1CheckCCNo", "4111111111111111"}});
-        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Pay1CheckCCNo") + where),
-                 QStringLiteral("41-XXXX-1111"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Pay1CheckCCNo") + where), QStringLiteral("4111111111111111"));
+        edit({{"pay1PayMethod_LinkNo", 3}});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Pay1CheckCCNo || '/' || CCDataMasked") + where),
+                 QStringLiteral("41-XXXX-1111/N"));
+        QCOMPARE(deciphered(), QStringLiteral("4111111111111111"));
     }
 
     void fullNumberShown_data()

@@ -20,7 +20,6 @@ constexpr int kCustomerRelationship = 2000;
 // Never read into the client's record: agency keys, the enciphered number
 // and attachment data.
 const QString kNotRead = QStringLiteral("agency_LinkNo,pay1CheckCCNoEncrypt,data");
-const QString kApply = QStringLiteral("ApplyUpdates");
 const QString kDummyUpdate = QStringLiteral("DoDummyRescardUpdate");
 
 // Reservations, their children, the card's own children and its
@@ -631,18 +630,18 @@ void TdmServerNewRescard::EncryptPay1CheckCCNo(TClientDataSet &Delta, TUpdateKin
     const int payMethod = GetFieldValue(*method).toInt();
     // Client card, card merchant and ACH numbers are shown masked.
     const bool maskVisible = payMethod == 3 || payMethod == 5 || payMethod == 7;
-    // A changed pay method counts too: a number typed under another method
-    // must not stay visible once the method becomes a card.
-    const bool changed = UpdateKind == ukInsert || DatasetProcs::DeltaFieldModified(*number) ||
-                         (maskVisible && (DatasetProcs::DeltaFieldModified(*masked) ||
-                                          DatasetProcs::DeltaFieldModified(*method)));
-    if (!changed)
-        return;
     const QString text = GetFieldValue(*number).toString();
-    TBaseDatabaseDataModule &dm = DatabaseDM();
     // A number holding the mask is only what the user was shown: the
     // enciphered number stays.
     const bool alreadyMasked = TBaseDatabaseDataModule::IsMaskedNumber(text);
+    const bool changed = UpdateKind == ukInsert || DatasetProcs::DeltaFieldModified(*number) ||
+                         (maskVisible && DatasetProcs::DeltaFieldModified(*masked));
+    // A number typed under another method must not stay readable once the
+    // method becomes one that masks it.
+    const bool nowMasked = maskVisible && !alreadyMasked && DatasetProcs::DeltaFieldModified(*method);
+    if (!changed && !nowMasked)
+        return;
+    TBaseDatabaseDataModule &dm = DatabaseDM();
     QVariantMap params{{QStringLiteral("ResNo"), GetFieldValue(*Field(Delta, "reservationNo"))}};
     QString plain = text;
     QString flag = QStringLiteral("N");
