@@ -1,5 +1,7 @@
 #include "app/TfmPromptSYSDBAPasswordDlg.h"
 
+#include "controls/OkCancelRow.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,16 +40,10 @@ TfmPromptSYSDBAPasswordDlg::TfmPromptSYSDBAPasswordDlg(QWidget *Owner)
     passwordRow->addWidget(LabelPassword);
     passwordRow->addWidget(EditPassword, 1);
     layout->addLayout(passwordRow);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this, QStringLiteral("Ok"), QStringLiteral("BtnOk"));
+    BtnOk = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     LabelPassword->setEnabled(false);
     EditPassword->setEnabled(false);
     connect(CheckBox1, &QCheckBox::clicked, this, &TfmPromptSYSDBAPasswordDlg::CheckBox1Click);

@@ -14,8 +14,9 @@ struct TOkCancelRow
     QPushButton *Ok = nullptr;
     QPushButton *Cancel = nullptr;
 
-    // Buttons owned by Dialog, named "BtnOK" (or OkName) and "BtnCancel"; the row is the
-    // caller's to add to a layout.
+    // Buttons owned by Dialog, named OkName and CancelName; the row is the caller's to add
+    // to a layout.
     static TOkCancelRow Make(QWidget *Dialog, const QString &OkCaption = QStringLiteral("OK"),
-                             const QString &OkName = QStringLiteral("BtnOK"));
+                             const QString &OkName = QStringLiteral("BtnOK"),
+                             const QString &CancelName = QStringLiteral("BtnCancel"));
 };

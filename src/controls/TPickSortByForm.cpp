@@ -1,5 +1,6 @@
 #include "controls/TPickSortByForm.h"
 
+#include "controls/OkCancelRow.h"
 #include "controls/TCDSListView.h"
 
 #include <QCheckBox>
@@ -47,20 +48,14 @@ TPickSortByForm::TPickSortByForm(TCDSListView &ListView, const QString &Key, QWi
         row->addWidget(Descending[i]);
         layout->addWidget(group);
     }
-    auto *buttons = new QHBoxLayout;
+    const TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
     CheckBoxSaveSettings = new QCheckBox(QStringLiteral("Save Settings"), this);
     CheckBoxSaveSettings->setObjectName(QStringLiteral("CheckBoxSaveSettings"));
     CheckBoxSaveSettings->setVisible(!Key.isEmpty());
-    buttons->addWidget(CheckBoxSaveSettings);
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    buttons.Row->insertWidget(0, CheckBoxSaveSettings);
+    layout->addLayout(buttons.Row);
     connect(BtnOK, &QPushButton::clicked, this, &TPickSortByForm::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

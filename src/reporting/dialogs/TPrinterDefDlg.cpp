@@ -1,5 +1,6 @@
 #include "reporting/dialogs/TPrinterDefDlg.h"
 
+#include "controls/OkCancelRow.h"
 #include "framework/client/SessionRoutines.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 
@@ -42,16 +43,11 @@ TPrinterDefDlg::TPrinterDefDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     cbLabelPtr = addRow(2, QStringLiteral("cbLabelPtr"), QStringLiteral("Label Printer "), &lbLabelPtr);
     cbLabelPtr->hide();
     lbLabelPtr->hide();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    const TOkCancelRow buttons =
+        TOkCancelRow::Make(this, QStringLiteral("OK"), QStringLiteral("btnOk"), QStringLiteral("btnCancel"));
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
+    grid->addLayout(buttons.Row, 3, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(btnOk, &QPushButton::clicked, this, &TPrinterDefDlg::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

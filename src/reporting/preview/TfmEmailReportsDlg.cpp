@@ -1,5 +1,7 @@
 #include "reporting/preview/TfmEmailReportsDlg.h"
 
+#include "controls/OkCancelRow.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,16 +40,11 @@ TfmEmailReportsDlg::TfmEmailReportsDlg(QWidget *Owner) : QDialog(Owner)
     RadioButtonCombined->setObjectName(QStringLiteral("RadioButtonCombined"));
     RadioButtonCombined->setAutoExclusive(false);
     v->addWidget(RadioButtonCombined);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    v->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelRow buttons = TOkCancelRow::Make(this, QStringLiteral("Ok"), QStringLiteral("OkButton"),
+                                                    QStringLiteral("CancelButton"));
+    v->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(RadioButtonSeparate, &QRadioButton::clicked, this, [this] { RadioButtonClick(RadioButtonSeparate); });
     connect(RadioButtonCombined, &QRadioButton::clicked, this, [this] { RadioButtonClick(RadioButtonCombined); });
 }
