@@ -14,6 +14,7 @@
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/RegistryStore.h"
+#include "reporting/dialogs/TPrinterDefDlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/dialogs/TfmBatchRep.h"
@@ -21,6 +22,7 @@
 #include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/preview/TfmBaseRPPPreviewMulti.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -459,6 +461,43 @@ private slots:
         QFETCH(bool, configured);
         SetSmtp(configured ? 2525 : 0);
         QCOMPARE(ReportSessionSetup::CreateUnattendedEmail() != nullptr, configured);
+    }
+
+    // Printer Defaults from the menu: what the user picks reaches the report dialogs and
+    // the program-wide printer settings at once; Cancel changes nothing.
+    void printerDefaultsFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void printerDefaultsFromTheMenu()
+    {
+        QFETCH(bool, ok);
+        const auto names = TPrinterDefDlg::PrinterNames;
+        TPrinterDefDlg::PrinterNames = [] { return QStringList{QStringLiteral("Front Desk"), QStringLiteral("Back Office")}; };
+        TGlobalDefaults &d = TGlobalDefaults::Instance();
+        d.Clear();
+        TReportSessionValues::Current().Clear();
+        auto f = NewForm();
+        QVERIFY(f->IsShown(QStringLiteral("PrinterDefaults1")));
+        QVERIFY(f->IsShown(QStringLiteral("PrinterSetup1")));
+        WhenModal<TPrinterDefDlg>([ok](TPrinterDefDlg *D) {
+            D->cbReportPtr->setCurrentIndex(2);
+            D->cbCheckPtr->setCurrentIndex(1);
+            (ok ? D->btnOk : D->btnCancel)->click();
+        });
+        f->RunItem(QStringLiteral("PrinterDefaults1"));
+        const TReportSessionValues &s = TReportSessionValues::Current();
+        QCOMPARE(s.ReportPrinterIndex, ok ? 1 : -1);
+        QCOMPARE(d.ReportPrinterIndex, ok ? 1 : -1);
+        QCOMPARE(d.ReportPrinterName, ok ? QStringLiteral("Back Office") : QString());
+        QCOMPARE(d.CheckPrinterIndex, ok ? 0 : -1);
+        QCOMPARE(d.CheckPrinterName, ok ? QStringLiteral("Front Desk") : QString());
+        QCOMPARE(d.LabelPrinterIndex, -1);
+        d.Clear();
+        TReportSessionValues::Current().Clear();
+        TPrinterDefDlg::PrinterNames = names;
     }
 };
 
