@@ -42,7 +42,7 @@ public:
             Defs.Add(QString::fromLatin1(name), ftInteger);
         for (const char *name : {"invoiceNumber", "client_LinkNo", "homeHost_LinkNo"})
             Defs.Add(QString::fromLatin1(name), ftLargeint);
-        Defs.Add(QStringLiteral("partPayAmt"), ftCurrency);
+        Defs.Add(QStringLiteral("partPayAmt"), ftLargeint);
         Defs.Add(QStringLiteral("issueDate"), ftDate);
         Defs.Add(QStringLiteral("PNRCreationDate"), ftDate);
         for (const char *name : {"invoiceType_LinkCode", "payStatus_LinkCode"})
@@ -60,7 +60,7 @@ public:
         for (const QString &name : BookingLargeInts())
             b->Add(name, ftLargeint);
         for (const QString &name : BookingAmounts())
-            b->Add(name, ftCurrency);
+            b->Add(name, ftLargeint);
         for (const QString &name : BookingDates())
             b->Add(name, ftDate);
         b->Add(QStringLiteral("convRate"), ftFloat);
@@ -74,7 +74,7 @@ public:
         s->AddAgencyLinkNo();
         s->Add(QStringLiteral("indexNo"), ftInteger);
         s->Add(QStringLiteral("mileage"), ftInteger);
-        s->Add(QStringLiteral("fare"), ftCurrency);
+        s->Add(QStringLiteral("fare"), ftLargeint);
         s->Add(QStringLiteral("arriveDateTime"), ftDateTime);
         s->Add(QStringLiteral("departDateTime"), ftDateTime);
         for (const char *name : {"airline", "arriveCity", "connection", "departCity", "fareBasis", "flightNo",
@@ -90,7 +90,7 @@ public:
         a->Add(QStringLiteral("rate"), ftInteger);
         a->Add(QStringLiteral("agent_LinkNo"), ftLargeint);
         a->Add(QStringLiteral("payment_LinkNo"), ftLargeint);
-        a->Add(QStringLiteral("amount"), ftCurrency);
+        a->Add(QStringLiteral("amount"), ftLargeint);
         a->Add(QStringLiteral("datePaid"), ftDate);
         for (const char *name : {"remarks", "agentStatus_LinkCode", "action_LinkCode"})
             a->AddString(QString::fromLatin1(name), 20);
@@ -109,7 +109,7 @@ public:
         t->AddRelation(QStringLiteral("booking_LinkNo"), bkey);
         t->AddAgencyLinkNo();
         t->AddString(QStringLiteral("code"), 10);
-        t->Add(QStringLiteral("amount"), ftCurrency);
+        t->Add(QStringLiteral("amount"), ftLargeint);
 
         for (const char *child : {"attachment", "partPay"}) {
             TVeskoFieldDefs *list = Defs.AddChild(QString::fromLatin1(child));
@@ -117,7 +117,7 @@ public:
             list->AddGeneratorField(QStringLiteral("itemNo"), QStringLiteral("SI_GEN"));
             list->AddRelation(QStringLiteral("invoice_LinkNo"), key);
             list->AddAgencyLinkNo();
-            list->Add(QStringLiteral("amount"), ftCurrency);
+            list->Add(QStringLiteral("amount"), ftLargeint);
         }
         TdmStandInNewPayment::AddPaymentDefs(*Defs.AddChild(QStringLiteral("payment")), key);
     }
@@ -284,7 +284,7 @@ public:
         QStringList sql = TdmStandInNewPayment::TableSQL();
         sql << QStringLiteral("create table SI_INV (invoiceNo bigint not null primary key, Agency_LinkNo bigint not null, "
                               "branch_LinkNo integer, ARC_LinkNo integer, invoiceNumber bigint, client_LinkNo bigint, "
-                              "homeHost_LinkNo bigint, partPayAmt numeric(18,2), issueDate date, PNRCreationDate date, "
+                              "homeHost_LinkNo bigint, partPayAmt bigint, issueDate date, PNRCreationDate date, "
                               "invoiceType_LinkCode varchar(1), payStatus_LinkCode varchar(1), recordLocator varchar(80), "
                               "invoiceGroup varchar(80), remarks varchar(80), receivedBy varchar(80), marketId varchar(80))");
         QStringList cols{QStringLiteral("bookingNo bigint not null primary key"), QStringLiteral("invoice_LinkNo bigint not null"),
@@ -296,26 +296,26 @@ public:
         for (const QString &n : BookingLargeInts())
             cols << n + QStringLiteral(" bigint");
         for (const QString &n : BookingAmounts())
-            cols << n + QStringLiteral(" numeric(18,2)");
+            cols << n + QStringLiteral(" bigint");
         for (const QString &n : BookingTexts())
             cols << n + QStringLiteral(" varchar(40)");
         sql << QStringLiteral("create table SI_INVBKG (%1)").arg(cols.join(QStringLiteral(", ")));
         sql << QStringLiteral("create table SI_INVSEG (segmentNo bigint not null primary key, booking_LinkNo bigint not null, "
-                              "Agency_LinkNo bigint not null, indexNo integer, mileage integer, fare numeric(18,2), "
+                              "Agency_LinkNo bigint not null, indexNo integer, mileage integer, fare bigint, "
                               "arriveDateTime timestamp, departDateTime timestamp, airline varchar(20), arriveCity varchar(20), "
                               "connection varchar(20), departCity varchar(20), fareBasis varchar(20), flightNo varchar(20), "
                               "classOfSvc varchar(20), ticketDesig varchar(20))")
             << QStringLiteral("create table SI_INVAGT (agentBkgNo bigint not null primary key, booking_LinkNo bigint not null, "
                               "Agency_LinkNo bigint not null, indexNo integer, rate integer, agent_LinkNo bigint, "
-                              "payment_LinkNo bigint, amount numeric(18,2), datePaid date, remarks varchar(20), "
+                              "payment_LinkNo bigint, amount bigint, datePaid date, remarks varchar(20), "
                               "agentStatus_LinkCode varchar(20), action_LinkCode varchar(20))")
             << QStringLiteral("create table SI_INVUDID (UDIDRecNo bigint not null primary key, booking_LinkNo bigint not null, "
                               "Agency_LinkNo bigint not null, UDIDNo bigint, UDID varchar(40))")
             << QStringLiteral("create table SI_INVTAX (recNo bigint not null primary key, booking_LinkNo bigint not null, "
-                              "Agency_LinkNo bigint not null, code varchar(10), amount numeric(18,2))");
+                              "Agency_LinkNo bigint not null, code varchar(10), amount bigint)");
         for (const char *t : {"SI_INVATTACHMENT", "SI_INVPARTPAY"})
             sql << QStringLiteral("create table %1 (itemNo bigint not null primary key, invoice_LinkNo bigint not null, "
-                                  "Agency_LinkNo bigint not null, amount numeric(18,2))")
+                                  "Agency_LinkNo bigint not null, amount bigint)")
                        .arg(QLatin1String(t));
         return sql;
     }
@@ -419,7 +419,7 @@ class tst_NewInvoice : public QObject
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         return t->SelectValue(Sql);
     }
-    static qint64 Cents(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name))->AsCurrency(); }
+    static qint64 Cents(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name))->AsLargeInt(); }
     static std::unique_ptr<TDMLocalNewInvoice> Module(TStandInSession &Session)
     {
         return TDMBaseLocalDatasnap::Create<TDMLocalNewInvoice>(Session.Connection.get());
@@ -440,7 +440,7 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines()) {
             m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("newinv"));
             QStringList sql = TdmStandInNewInvoice::TableSQL();
-            // Invoice 8001: an air booking with a segment, an agent at 25 % and a tax;
+            // Invoice 8001 (amounts in cents): an air booking with a segment, an agent at 25 % and a tax;
             // a service booking and a vendor booking.
             sql << QStringLiteral("insert into SI_INV (invoiceNo, Agency_LinkNo, branch_LinkNo, invoiceNumber, "
                                   "client_LinkNo, issueDate, invoiceType_LinkCode, payStatus_LinkCode, remarks) "
@@ -448,21 +448,21 @@ private slots:
                 << QStringLiteral("insert into SI_INVBKG (bookingNo, invoice_LinkNo, Agency_LinkNo, indexNo, "
                                   "submitTo_LinkCode, startingTicketNo, totalFare, commAmt, tax1Amt, "
                                   "clientPayStatus_LinkCode, clientPaidByCC) values "
-                                  "(8101, 8001, 1, 1, 'A', '0011234567890', 100.00, 10.00, 5.00, 'C', 'Y')")
+                                  "(8101, 8001, 1, 1, 'A', '0011234567890', 10000, 1000, 500, 'C', 'Y')")
                 << QStringLiteral("insert into SI_INVBKG (bookingNo, invoice_LinkNo, Agency_LinkNo, indexNo, "
                                   "submitTo_LinkCode, totalFare, commAmt, clientPayStatus_LinkCode) values "
-                                  "(8102, 8001, 1, 2, 'S', 50.00, 4.00, 'O')")
+                                  "(8102, 8001, 1, 2, 'S', 5000, 400, 'O')")
                 << QStringLiteral("insert into SI_INVBKG (bookingNo, invoice_LinkNo, Agency_LinkNo, indexNo, "
                                   "submitTo_LinkCode, totalFare, commAmt, clientPayStatus_LinkCode) values "
-                                  "(8103, 8001, 1, 3, 'V', 30.00, 3.00, 'O')")
+                                  "(8103, 8001, 1, 3, 'V', 3000, 300, 'O')")
                 << QStringLiteral("insert into SI_INVSEG (segmentNo, booking_LinkNo, Agency_LinkNo, airline, fare) "
-                                  "values (8201, 8101, 1, 'AA', 90.00)")
+                                  "values (8201, 8101, 1, 'AA', 9000)")
                 << QStringLiteral("insert into SI_INVSEG (segmentNo, booking_LinkNo, Agency_LinkNo, airline, fare) "
-                                  "values (8202, 8102, 1, 'BB', 40.00)")
+                                  "values (8202, 8102, 1, 'BB', 4000)")
                 << QStringLiteral("insert into SI_INVAGT (agentBkgNo, booking_LinkNo, Agency_LinkNo, rate, amount, "
-                                  "agent_LinkNo, datePaid) values (8301, 8101, 1, 2500, 2.50, 9, '2026-02-01')")
+                                  "agent_LinkNo, datePaid) values (8301, 8101, 1, 2500, 250, 9, '2026-02-01')")
                 << QStringLiteral("insert into SI_INVTAX (recNo, booking_LinkNo, Agency_LinkNo, code, amount) "
-                                  "values (8401, 8101, 1, 'US', 5.00)")
+                                  "values (8401, 8101, 1, 'US', 500)")
                 << QStringLiteral("update SI_INVBKG set confirmNo='CF1', vendor_LinkNo=5 where bookingNo=8102")
                 // Invoice 8002: a sale paid by another profile than its client.
                 << QStringLiteral("insert into SI_INV (invoiceNo, Agency_LinkNo, branch_LinkNo, invoiceNumber, "

@@ -47,7 +47,7 @@ void Negate(TDataSet &Ds, const char *Name)
 {
     TField *f = F(Ds, Name);
     if (!f->IsNull())
-        f->SetAsCurrency(-f->AsCurrency());
+        f->SetAsLargeInt(-f->AsLargeInt());
 }
 // Copies every column of Source's current row into Target's by position,
 // except the named ones; a null clears.
@@ -130,8 +130,11 @@ void TDMLocalNewInvoice::RunQuery()
     m_booking->SetDataSetField(Nested(head, "booking"));
     BindBookingChildren();
     m_attachments->SetDataSetField(Nested(head, "attachment"));
-    m_payment->SetDataSetField(Nested(head, "payment"));
-    m_payDtl->SetDataSetField(Nested(*m_payment, "payDtl"));
+    // The payment level is the payment module's: a server without it sends none.
+    if (head.FindField(QStringLiteral("payment"))) {
+        m_payment->SetDataSetField(Nested(head, "payment"));
+        m_payDtl->SetDataSetField(Nested(*m_payment, "payDtl"));
+    }
     m_partPay->SetDataSetField(Nested(head, "partPay"));
 }
 
@@ -236,7 +239,7 @@ qint64 TDMLocalNewInvoice::CopyBookings(TClientDataSet &SourceCDS, qint64 CopyBo
             F(b, "reservation_LinkNo")->Clear();
         if (TargetInvoiceType == u"A" || SplitBooking) {
             for (const char *name : ZeroedOnAdjustment)
-                F(b, name)->SetAsCurrency(0);
+                F(b, name)->SetAsLargeInt(0);
             for (const char *name : ZeroedRates)
                 F(b, name)->SetAsInteger(0);
             if (TargetInvoiceType == u"A") {
@@ -252,7 +255,7 @@ qint64 TDMLocalNewInvoice::CopyBookings(TClientDataSet &SourceCDS, qint64 CopyBo
                     F(b, name)->Clear();
             } else {
                 for (const char *name : {"commAmt", "GSTAmt", "QSTAmt"})
-                    F(b, name)->SetAsCurrency(0);
+                    F(b, name)->SetAsLargeInt(0);
             }
         } else if (TargetInvoiceType == u"R") {
             for (const char *name : NegatedOnRefund)
@@ -263,7 +266,7 @@ qint64 TDMLocalNewInvoice::CopyBookings(TClientDataSet &SourceCDS, qint64 CopyBo
             F(b, "endingTicketNo")->Clear();
         }
         b.Post();
-        const qint64 newCommAmt = F(b, "commAmt")->IsNull() ? 0 : F(b, "commAmt")->AsCurrency();
+        const qint64 newCommAmt = F(b, "commAmt")->IsNull() ? 0 : F(b, "commAmt")->AsLargeInt();
         BindBookingChildren();
         struct TChild
         {
@@ -291,9 +294,9 @@ qint64 TDMLocalNewInvoice::CopyBookings(TClientDataSet &SourceCDS, qint64 CopyBo
                     const qint64 rate = F(to, "rate")->IsNull() ? 0 : F(to, "rate")->AsLargeInt();
                     if (rate != 0)
                         // Rate has four decimals: 2500 is 25 %; half away from zero.
-                        F(to, "amount")->SetAsCurrency(qint64(Misc::RoundHalfAway(double(rate) / 10000.0 * double(newCommAmt))));
+                        F(to, "amount")->SetAsLargeInt(qint64(Misc::RoundHalfAway(double(rate) / 10000.0 * double(newCommAmt))));
                     else if (TargetInvoiceType == u"A")
-                        F(to, "amount")->SetAsCurrency(0);
+                        F(to, "amount")->SetAsLargeInt(0);
                     else if (TargetInvoiceType == u"R")
                         Negate(to, "amount");
                 } else if (name == u"taxDetail" && TargetInvoiceType == u"R") {
@@ -337,7 +340,7 @@ void TDMLocalNewInvoice::PrepareAllCDSs()
     }
     if (F(head, "payStatus_LinkCode")->AsString() == u"V")
         return;
-    const bool partPaid = !F(head, "partPayAmt")->IsNull() && F(head, "partPayAmt")->AsCurrency() != 0;
+    const bool partPaid = !F(head, "partPayAmt")->IsNull() && F(head, "partPayAmt")->AsLargeInt() != 0;
     if (head.State() != dsInsert && head.State() != dsEdit)
         head.Edit();
     F(head, "payStatus_LinkCode")
@@ -580,7 +583,7 @@ void TDMLocalNewInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, co
     SetTextOrNull(F(head, "recordLocator"), RecordLocator);
     F(head, "remarks")->SetAsString(Remarks);
     F(head, "invoiceGroup")->SetAsString(InvoiceGroup);
-    F(head, "partPayAmt")->SetAsCurrency(0);
+    F(head, "partPayAmt")->SetAsLargeInt(0);
     if (ARCNo == -1)
         F(head, "ARC_LinkNo")->Clear();
     else
@@ -606,7 +609,7 @@ void TDMLocalNewInvoice::InsertBookingFull(qint64 &BookingNo, const TNewBookingV
     TClientDataSet &b = *m_booking;
     b.Insert();
     auto text = [&](const char *Name, const QString &Value) { F(b, Name)->SetAsString(Value); };
-    auto cents = [&](const char *Name, qint64 Value) { F(b, Name)->SetAsCurrency(Value); };
+    auto cents = [&](const char *Name, qint64 Value) { F(b, Name)->SetAsLargeInt(Value); };
     auto number = [&](const char *Name, qint32 Value) { F(b, Name)->SetAsInteger(Value); };
     F(b, "bookingNo")->SetAsLargeInt(BookingNo);
     F(b, "vendor_LinkNo")->SetAsLargeInt(V.VendorNo);
@@ -675,7 +678,11 @@ void TDMLocalNewInvoice::InsertBookingFull(qint64 &BookingNo, const TNewBookingV
     cents("convQSTAmt", V.ConvQSTAmt);
     cents("convFaceValue", V.ConvFaceValue);
     cents("convClientGSTAmt", V.ConvClientGSTAmt);
-    F(b, "convRate")->SetAsFloat(V.ConvRate);
+    // A rate column of whole units (ten-thousandths) takes the rate rounded.
+    if (F(b, "convRate")->DataType() == ftFloat)
+        F(b, "convRate")->SetAsFloat(V.ConvRate);
+    else
+        F(b, "convRate")->SetAsLargeInt(qRound64(V.ConvRate));
     text("convCurrCode", V.ConvCurrCode);
     cents("clientGSTAmt", V.ClientGSTAmt);
     F(b, "clientGSTRate")->SetAsLargeInt(V.ClientGSTRate);
@@ -731,7 +738,7 @@ void TDMLocalNewInvoice::InsertSegment(qint64 IndexNo, const QString &Airline, c
     DepartDateTime.isValid() ? F(s, "departDateTime")->SetAsDateTime(DepartDateTime) : F(s, "departDateTime")->Clear();
     F(s, "fareBasis")->SetAsString(FareBasis);
     F(s, "flightNo")->SetAsString(FlightNo.left(4));
-    F(s, "fare")->SetAsCurrency(Fare);
+    F(s, "fare")->SetAsLargeInt(Fare);
     F(s, "classOfSvc")->SetAsString(ClassOfSvc);
     F(s, "ticketDesig")->SetAsString(TktDesig);
     F(s, "mileage")->SetAsInteger(Mileage);
@@ -748,7 +755,7 @@ void TDMLocalNewInvoice::InsertAgentBkg(qint64 IndexNo, qint64 AgentNo, const QD
     F(a, "agent_LinkNo")->SetAsLargeInt(AgentNo);
     SetDateOrNull(F(a, "datePaid"), DatePaid);
     F(a, "remarks")->SetAsString(Remarks);
-    F(a, "amount")->SetAsCurrency(Amount);
+    F(a, "amount")->SetAsLargeInt(Amount);
     F(a, "rate")->SetAsInteger(Rate);
     F(a, "agentStatus_LinkCode")->SetAsString(AgentStatus);
     SetTextOrNull(F(a, "action_LinkCode"), AgentAction);
@@ -770,7 +777,7 @@ void TDMLocalNewInvoice::InsertTaxDetail(const QString &Code, qint64 Amount)
     TClientDataSet &t = *m_taxDetail;
     t.Insert();
     F(t, "code")->SetAsString(Misc::TrimBlanks(Code));
-    F(t, "amount")->SetAsCurrency(Amount);
+    F(t, "amount")->SetAsLargeInt(Amount);
     t.Post();
 }
 
@@ -819,7 +826,7 @@ void TDMLocalNewInvoice::SetBookingTaxDetails(const QString &TicketNo, const TTa
         taxes.Delete();
     b.Edit();
     for (const char *name : {"tax1Amt", "tax2Amt", "tax3Amt", "tax4Amt", "clientGSTAmt"})
-        F(b, name)->SetAsCurrency(0);
+        F(b, name)->SetAsLargeInt(0);
     for (const char *name : {"tax1Rate", "tax2Rate", "tax3Rate", "tax4Rate"})
         F(b, name)->SetAsInteger(0);
     b.Post();
@@ -841,7 +848,7 @@ void TDMLocalNewInvoice::SetBookingTaxDetails(const QString &TicketNo, const TTa
             target = "tax2Amt";
         Q_UNUSED(Tax1Code);
         b.Edit();
-        F(b, target)->SetAsCurrency(F(b, target)->AsCurrency() + tax.Amount);
+        F(b, target)->SetAsLargeInt(F(b, target)->AsLargeInt() + tax.Amount);
         b.Post();
     }
 }
