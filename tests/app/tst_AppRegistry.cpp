@@ -1,6 +1,7 @@
 #include "controls/TShellActions.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "reporting/dialogs/TReportDialogs.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -77,6 +78,17 @@ private slots:
             QVERIFY2(TShellActions::Has(m.captured(1)), qPrintable(m.captured(1)));
         for (const auto &m : Find("VESKO_REGISTER_SHELL_REPORT\\(\\s*\\w+\\s*,\\s*(\\d+)", {"*.cpp"}))
             QVERIFY2(TShellActions::HasReport(m.captured(1).toInt()), qPrintable(m.captured(1)));
+    }
+
+    // Report dialogs under their class name and report id, also for the menu.
+    void everyReportDialog()
+    {
+        for (const auto &m : Find("VESKO_REGISTER_REPORT_DIALOG\\(\\s*(\\w+)\\s*,\\s*(\\d+)\\s*\\)", {"*.cpp"})) {
+            const int id = m.captured(2).toInt();
+            QVERIFY2(TReportDialogs::Has(m.captured(1)) && TShellActions::Has(m.captured(1)), qPrintable(m.captured(1)));
+            if (id != 0)
+                QVERIFY2(TReportDialogs::Has(id) && TShellActions::HasReport(id), qPrintable(m.captured(0)));
+        }
     }
 };
 

@@ -499,6 +499,39 @@ private slots:
         TReportSessionValues::Current().Clear();
         TPrinterDefDlg::PrinterNames = names;
     }
+
+    // The menu's extra settings of a report reach the dialog made for a batch entry.
+    void entryDialogsGetTheMenusSettings_data()
+    {
+        QTest::addColumn<int>("reportId");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("receipts") << 84 << "Receipts Report" << "ReportCode" << QVariant(1);
+        QTest::newRow("disbursements") << 85 << "Disbursements Report" << "ReportCode" << QVariant(2);
+        QTest::newRow("client lists") << 73 << "Client List" << "ProfileTypeValues" << QVariant(QStringLiteral("I,C"));
+    }
+    void entryDialogsGetTheMenusSettings()
+    {
+        QFETCH(int, reportId);
+        QFETCH(QString, caption);
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
+        TReportDialogs::Register(reportId, [](QWidget *, bool Modal) -> std::unique_ptr<TfmBaseReportDlg> {
+            return std::make_unique<TTestReportDlg>(nullptr, Modal);
+        });
+        auto f = NewForm();
+        std::unique_ptr<TfmBaseReportDlg> d = TfmBatchRep::CreateReportDialog(nullptr, reportId, false);
+        TReportDialogs::Unregister(reportId);
+        QVERIFY(d);
+        QCOMPARE(d->BatchId, reportId);
+        QCOMPARE(d->windowTitle(), caption);
+        QCOMPARE(d->property(property.toLatin1().constData()).toString(), value.toString());
+        QVERIFY(!d->IsModal());
+        // Reports without a dialog of their own give none.
+        QVERIFY(!TfmBatchRep::CreateReportDialog(nullptr, 87, false));
+        QVERIFY(!TfmBatchRep::CreateReportDialog(nullptr, 999, false));
+    }
 };
 
 QTEST_MAIN(tst_BatchReportWiring)
