@@ -62,6 +62,9 @@ private slots:
             f->Exec("insert into ResCard (ResCardNo, Agency_LinkNo, TripTitle) values (2, 1, 'Safari')");
             f->Exec("insert into ResCardDestination (ResCardDestinationNo, Agency_LinkNo, ResCard_LinkNo, Destination) "
                     "values (1, 1, 2, 'Nairobi')");
+            f->Exec("insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, RecNo, Agency_LinkNo, LoginName) "
+                    "values (90001, 'RESCARD', :T, 'Update', 1, 1, 'TRIPCLERK')",
+                    {{"T", QDateTime(QDate(2026, 3, 3), QTime(9, 0))}});
         }
         m_server = std::make_unique<TThreeTierServer>();
     }
@@ -132,6 +135,35 @@ private slots:
         dm->ParamByName(QStringLiteral("destination")).SetValue(QStringLiteral("nairobi"));
         dm->RunQuery();
         QCOMPARE(SortedColumn(*dm->MainQueryDataset(), QStringLiteral("resCardNo")), QList<qint64>{2});
+    }
+
+    // The change-history child narrows the cards over the application server.
+    void changedCards_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QList<qint64>>("cards");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " changed since")) << e << QDateTime(QDate(2026, 3, 2), QTime(0, 0))
+                                                            << QList<qint64>{1};
+            QTest::newRow(qPrintable(n + " nothing changed since")) << e << QDateTime(QDate(2026, 3, 4), QTime(0, 0))
+                                                                    << QList<qint64>{};
+        }
+    }
+    void changedCards()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDateTime, from);
+        QFETCH(QList<qint64>, cards);
+        auto client = Login(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalResCardQuery>(&client->Connection);
+        dm->PrepareQuery();
+        dm->ParamByName(QStringLiteral("includeCols")).SetValue(QStringLiteral("resCardNo,rc_tripTitle"));
+        dm->ParamByName(QStringLiteral("modifyDateFrom")).SetValue(from);
+        dm->RunQuery();
+        TClientDataSet &ds = *dm->MainQueryDataset();
+        QCOMPARE(ds.Active() ? SortedColumn(ds, QStringLiteral("resCardNo")) : QList<qint64>{}, cards);
     }
 };
 
