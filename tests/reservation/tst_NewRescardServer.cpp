@@ -172,6 +172,22 @@ private slots:
         QVERIFY(card->cdsResvtn().FieldByName(QStringLiteral("pay1CheckCCNoEncrypt"))->IsNull());
     }
 
+    // The same record as JSON text for the customer-relationship program.
+    void cardReadAsJSON_data() { EngineRows(); }
+    void cardReadAsJSON()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        TSession s(m_dbs(engine), 2000, 1);
+        s.Database->QMUserPermissions().ResCardAccessRights = TSecAccessType::atRead;
+        const QString json = Module(s)->GetDataJSON(QStringLiteral(R"({"recNo":1})"));
+        for (const char *shown : {"Caribbean", "Roe/Rick", "Doe/Jane", "Port fee", "Sea Lines Ship", "NAS", "ticket.pdf"})
+            QVERIFY2(json.contains(QLatin1String(shown)), shown);
+        // Another agency's rows under the card.
+        for (const char *hidden : {"Foreign/Traveler", "\"Foreign\"", "\"XXX\""})
+            QVERIFY2(!json.contains(QLatin1String(hidden)), hidden);
+    }
+
     void noCardRead_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

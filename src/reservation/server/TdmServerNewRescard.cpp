@@ -726,8 +726,8 @@ void TdmServerNewRescard::DeleteRescardRows(qint64 RescardNo)
 {
     // Nothing of the card is left behind: its reservations with everything
     // below them, its travelers, destinations, extra fields and attachments.
-    const QString reservations = kCardReservations;
-    const QString providers = kCardProviders;
+    const QString &reservations = kCardReservations;
+    const QString &providers = kCardProviders;
     const QStringList statements{
         QStringLiteral("delete from ResCardSegment where Agency_LinkNo=:AgencyNo and Provider_LinkNo in (%1)").arg(providers),
         QStringLiteral("delete from ResProvPassengers where Agency_LinkNo=:AgencyNo and Provider_LinkNo in (%1)")
