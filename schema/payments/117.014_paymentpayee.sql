@@ -1,0 +1,4 @@
+-- The payee's address as the payment was made.
+
+alter table PAYMENT
+  add PayeeAddr varchar(512);
