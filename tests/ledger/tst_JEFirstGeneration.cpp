@@ -334,13 +334,16 @@ private slots:
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath("user.ini"));
         const QString password = QStringLiteral("Right#Pass7");
         std::vector<std::unique_ptr<TLoginFixture>> fixtures;
-        std::vector<QString> aliases;
+        std::vector<QString> aliases, otherAliases;
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto f = std::make_unique<TLoginFixture>(e, QStringLiteral("JEF3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), password, 1);
             aliases.push_back(TThreeTierServer::AddAlias(*f, 1));
+            TThreeTierServer::AddAgency(*f, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("JEOTHER"), password, 2);
+            otherAliases.push_back(TThreeTierServer::AddAlias(*f, 2));
             f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
                     "values (1, 1, 1, 1000, 1999, 1)");
             f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
@@ -406,6 +409,24 @@ private slots:
                 local->VoidJE(2);
                 QCOMPARE(questions, 1);
                 QCOMPARE(f.Value("select count(*) from je where agency_linkno=1 and jetype_linkno=2").toInt(), 0);
+
+                // Another agency of the same database reads, counts, posts,
+                // deletes and voids none of agency 1's entries.
+                const qint64 pending = Save(*local, 1, day, {{1010, 10, 0}, {4010, 0, 10}});
+                Save(*local, 2, QDate(2026, 6, 30), {});
+                const int pendingBefore = f.Value("select count(*) from je where agency_linkno=1 and postdate is null").toInt();
+                auto otherClient = server.LogIn(otherAliases[i], QStringLiteral("JEOTHER"), password);
+                auto foreign = TDMBaseLocalDatasnap::Create<TDMLocalJE>(&otherClient->Connection);
+                foreign->LoadJE(pending);
+                QCOMPARE(foreign->MainQueryDataset()->RecordCount(), 0);
+                const QDateTime yearEnd(QDate(2026, 12, 31), QTime(0, 0), Qt::UTC);
+                QCOMPARE(foreign->PostJournalEntries(yearEnd, true), 0);
+                QCOMPARE(foreign->PostJournalEntries(yearEnd, false), 0);
+                Failure([&] { foreign->DeleteRecord(pending); });
+                foreign->Prompt.Answerer = [](TClientPrompt::TKind, const QString &) { return true; };
+                QCOMPARE(Failure([&] { foreign->VoidJE(2); }), QStringLiteral("Record Not Found."));
+                QCOMPARE(f.Value("select count(*) from je where agency_linkno=1 and postdate is null").toInt(), pendingBefore);
+                QCOMPARE(f.Value("select count(*) from je where agency_linkno=1 and jetype_linkno=2").toInt(), 2);
             }
         }
         for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
