@@ -12,6 +12,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(TSqlEngine)
+
 // AliasSuffix names an alias of the test's own: the fixture's sessions cached the agency's
 // settings before the test set its own; a settings refresh makes the next login read them.
 inline std::unique_ptr<TDataModule1> NewInProcessSession(TLoginFixture &F, const QString &AliasSuffix)
@@ -35,3 +37,72 @@ inline std::unique_ptr<TDataModule1> NewInProcessSession(TLoginFixture &F, const
                                                       QStringLiteral("GlobalSettingsCDS"));
     return s;
 }
+
+#include "AppTestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+
+// What the dialog tests over a logged-in program share: a login fixture per engine with
+// its users, the program's session module logged in as one of them, and the scripted
+// user's environment per test function.
+class TAppSessionTests
+{
+public:
+    // Seed adds each engine's users and settings; the agency asks no question at login.
+    void Create(const QString &Tag, const std::function<void(TSqlEngine, TLoginFixture &, int Today)> &Seed)
+    {
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_machine.filePath("machine.ini"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_fixtures[e] = std::make_unique<TLoginFixture>(e, Tag);
+            TLoginFixture &f = *m_fixtures[e];
+            f.SetSetting(39, QStringLiteral("1"));
+            f.SetSetting(33, QStringLiteral("1"));
+            Seed(e, f, Today(f));
+        }
+        m_tag = Tag;
+    }
+    void Init() { Env = std::make_unique<TAppTestEnvironment>(); }
+    void Cleanup()
+    {
+        if (Session)
+            Session->ExecuteLogout();
+        Session.reset();
+        Env.reset();
+        TLoginFixture::DropUserCache();
+    }
+    void Clear() { m_fixtures.clear(); }
+
+    TLoginFixture &F(TSqlEngine e) { return *m_fixtures.at(e); }
+    std::map<TSqlEngine, std::unique_ptr<TLoginFixture>> &Fixtures() { return m_fixtures; }
+    // Days before the fixture's "now" that are today by the system clock.
+    static int Today(TLoginFixture &F) { return int(QDateTime::currentDateTimeUtc().daysTo(F.Clock().Now())); }
+
+    // The program's session logged in as User with the command line's credentials.
+    bool LogIn(TSqlEngine e, const QString &User, const QString &Password)
+    {
+        Session = NewInProcessSession(F(e), QStringLiteral("_") + m_tag);
+        TSessionVariables &v = TSessionVariables::Current();
+        v.LoginName = User;
+        v.LoginPassword = Password;
+        v.AliasName = QStringLiteral("VESKO");
+        return Session->ExecuteLogin(false);
+    }
+
+    static void EngineRows()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    std::unique_ptr<TAppTestEnvironment> Env;
+    std::unique_ptr<TDataModule1> Session;
+
+private:
+    QTemporaryDir m_machine;
+    QString m_tag;
+    std::map<TSqlEngine, std::unique_ptr<TLoginFixture>> m_fixtures;
+};

@@ -21,8 +21,6 @@
 
 #include <thread>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
 const QString kClerk = QStringLiteral("CLERK");

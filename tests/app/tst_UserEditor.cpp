@@ -1,5 +1,4 @@
 #include "AppSessionFixture.h"
-#include "AppTestEnvironment.h"
 
 #include "app/TDataModule1.h"
 #include "app/TMenuPermissionTree.h"
@@ -29,9 +28,6 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {
@@ -69,36 +65,22 @@ class tst_UserEditor : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_machine;
-    std::map<TSqlEngine, std::unique_ptr<TLoginFixture>> m_fixtures;
-    std::unique_ptr<TAppTestEnvironment> m_env;
-    std::unique_ptr<TDataModule1> m_session;
+    TAppSessionTests m_app;
     QMenuBar m_menu;
     QStringList m_logged;
     QStringList m_refused;
     int m_userNo = 0;
 
-    TLoginFixture &F(TSqlEngine e) { return *m_fixtures.at(e); }
-    int Today(TLoginFixture &F) { return int(QDateTime::currentDateTimeUtc().daysTo(F.Clock().Now())); }
-
-    void engines()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    TLoginFixture &F(TSqlEngine e) { return m_app.F(e); }
+    int Today(TLoginFixture &F) { return TAppSessionTests::Today(F); }
+    void engines() { TAppSessionTests::EngineRows(); }
 
     QString NewLogin() { return QStringLiteral("U%1").arg(++m_userNo); }
 
     // The program's session logged in as User.
     void LogIn(TSqlEngine e, const QString &User, const QString &Password = kPassword)
     {
-        m_session = NewInProcessSession(F(e), QStringLiteral("_UE"));
-        TSessionVariables &v = TSessionVariables::Current();
-        v.LoginName = User;
-        v.LoginPassword = Password;
-        v.AliasName = QStringLiteral("VESKO");
-        QVERIFY(m_session->ExecuteLogin(false));
+        QVERIFY(m_app.LogIn(e, User, Password));
         // The program's lists of banks, branches and G/L branches, all open to this user.
         TGlobalLookupLists &l = TGlobalLookupLists::Instance();
         l.BankList = QStringList{"3\tMain Bank", "5\tSecond Bank", "7\tThird Bank"};
@@ -146,7 +128,7 @@ class tst_UserEditor : public QObject
     // The permissions stored for Login, read through a module of its own.
     QByteArray Stored(const QString &Login)
     {
-        auto m = TDMBaseLocalDatasnap::Create<TDMLocalKDVUserProfile>(&m_session->DMAppServerClient());
+        auto m = TDMBaseLocalDatasnap::Create<TDMLocalKDVUserProfile>(&m_app.Session->DMAppServerClient());
         m->LoadUserProfiles();
         TClientDataSet &ds = *m->MainQueryDataset();
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -174,46 +156,31 @@ class tst_UserEditor : public QObject
 private slots:
     void initTestCase()
     {
-        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_machine.filePath("machine.ini"));
         BuildMenu(m_menu);
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            m_fixtures[e] = std::make_unique<TLoginFixture>(e, QStringLiteral("USERED"));
-            TLoginFixture &f = F(e);
-            const int today = Today(f);
+        m_app.Create(QStringLiteral("USERED"), [](TSqlEngine, TLoginFixture &f, int today) {
             f.AddUser("BOSS", kPassword, today, 1, 0);
             f.AddUser("CLERK", kPassword, today, 1, 1);
             f.AddUser("SYNCUSER", kPassword, today, 1, 1);
-            if (f.Value("select count(*) from UserProfile where LoginName = 'SYSDBA' and Agency_LinkNo = 1").toInt() == 0)
-                f.AddUser("SYSDBA", kPassword, today, 1, 2);
             // The database's own user has a profile: the administrator's second connection
             // logs in as that user.
-            const QString dbUser = f.Request({}, {}).DBUsername.toUpper();
-            if (f.Value("select count(*) from UserProfile where LoginName = :L and Agency_LinkNo = 1", {{"L", dbUser}})
-                    .toInt() == 0)
-                f.AddUser(dbUser, kPassword, today, 1, 2);
-            f.SetSetting(39, QStringLiteral("1"));
-            f.SetSetting(33, QStringLiteral("1"));
-        }
+            for (const QString &admin : {QStringLiteral("SYSDBA"), f.Request({}, {}).DBUsername.toUpper()})
+                if (f.Value("select count(*) from UserProfile where LoginName = :L and Agency_LinkNo = 1",
+                            {{"L", admin}})
+                        .toInt() == 0)
+                    f.AddUser(admin, kPassword, today, 1, 2);
+        });
     }
 
     void init()
     {
-        m_env = std::make_unique<TAppTestEnvironment>();
+        m_app.Init();
         ControlErrors::SetHandler([this](QWidget *, const QString &M) { m_refused << M; });
         m_logged.clear();
         m_refused.clear();
     }
 
-    void cleanup()
-    {
-        if (m_session)
-            m_session->ExecuteLogout();
-        m_session.reset();
-        m_env.reset();
-        TLoginFixture::DropUserCache();
-    }
-
-    void cleanupTestCase() { m_fixtures.clear(); }
+    void cleanup() { m_app.Cleanup(); }
+    void cleanupTestCase() { m_app.Clear(); }
 
     void registeredForTheMenu() { QVERIFY(TShellActions::Has(QStringLiteral("TfmAddModifyUserDlg"))); }
 
