@@ -148,6 +148,61 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Payment")), QStringLiteral("1"));
     }
 
+    void loadCopyAndCardNumber_data() { EngineRows(); }
+    void loadCopyAndCardNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        Reset(engine);
+        auto client = LogIn(engine);
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(&client->Connection);
+        inv->StartTransaction();
+        qint64 recNo = 0, number = 4;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                           QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        for (int index : {3, 7}) {
+            TNewBookingValues v;
+            v.IndexNo = index;
+            v.SubmitTo = QStringLiteral("A");
+            v.StartTicketNo = QStringLiteral("07%1").arg(index);
+            v.ClientPayStatus = QStringLiteral("O");
+            v.VendorPayStatus = QStringLiteral("O");
+            v.TotalFare = 1000 * index;
+            v.QuorvelCC = QStringLiteral("4111111111111111");
+            qint64 booking = -1;
+            inv->InsertBookingFull(booking, -1, v);
+        }
+        inv->CommitTransaction();
+        const qint64 key = inv->RecNo();
+        QVERIFY(key > 0);
+
+        // Read back over the server: the next booking follows the highest.
+        inv->LoadInvoice(key, false);
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(b.RecordCount(), 2);
+        b.Append();
+        b.Post();
+        QCOMPARE(b.FieldByName(QStringLiteral("IndexNo"))->AsInteger(), 8);
+        // The card number stays masked on the client; the server refuses it
+        // to a clerk without the right and logs nothing.
+        b.First();
+        QVERIFY(!b.FieldByName(QStringLiteral("QuorvelCCNo"))->AsString().contains(QStringLiteral("4111111111111111")));
+        QCOMPARE(RaisedText([&] { inv->DecryptCCNo(0, 0); }), QStringLiteral("No Permission To View Full CC Number"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from ChangeLog where LogAction='View Encrypted Field'")),
+                 QStringLiteral("0"));
+
+        // Copied into a refund through the server's copy.
+        auto refund = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(&client->Connection);
+        refund->NewInvoice(QStringLiteral("R"), false);
+        bool paidByCC = true;
+        refund->CopyInvoice(key, -1, QStringLiteral("R"), paidByCC);
+        QVERIFY(!paidByCC);
+        QStringList fares;
+        TClientDataSet &rb = refund->BookingCDS();
+        for (rb.First(); !rb.Eof(); rb.Next())
+            fares << rb.FieldByName(QStringLiteral("TotalFare"))->AsString();
+        QCOMPARE(fares.join(u' '), QStringLiteral("-3000 -7000"));
+    }
+
     void writeWhoseAnswerIsLostRunsOnce_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
