@@ -6,11 +6,14 @@
 #include "invoices/server/TdmServerInvoice.h"
 #include "invoices/server/TdmServerNewInvoice.h"
 
+#include "NewInvoiceSale.h"
+
 // The newer invoice server module on a real database: what each invoice
 // permission level may do, a booking changed by someone else failing the
 // whole save, the no-op invoice update, the same invoice saved as JSON and
 // through the first generation giving the same rows, city pairs of new
-// segments, the record read back, the void, and invoices built row by row.
+// segments, the record read back, the void, invoices built row by row, and
+// the invoice client module running on it in-process.
 class tst_NewInvoiceServer : public QObject
 {
     Q_OBJECT
@@ -465,6 +468,76 @@ private slots:
         s->KDVUserPermissions().EnableViewFullCCNo = true;
         QCOMPARE(m.DecryptCCNo(bookingNo, invoiceNo), QStringLiteral("4111111111111111"));
         QCOMPARE(Texts(engine, QStringLiteral("select TableName from ChangeLog")), QStringLiteral("BOOKING"));
+    }
+
+    void newPaymentTakesTheInvoiceKeys_data() { EngineRows(); }
+    void newPaymentTakesTheInvoiceKeys()
+    {
+        QFETCH(TSqlEngine, engine);
+        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewPayment")))
+            QSKIP("no payment module in this build");
+        Clear(engine);
+        auto s = Session(engine);
+        TdmServerNewInvoice m;
+        m.SetDatabaseDM(s.get());
+        auto inv = Record(m);
+        FillInvoice(*inv, Newer(), QStringLiteral("S"), 5);
+        inv->First();
+        TClientDataSet &payments = Nested(*inv, QStringLiteral("payment"));
+        AddRow(payments, {{"paymentNo", -4}, {"payType_LinkNo", 0}, {"payMethod_LinkNo", 3}, {"amount", 100005}});
+        for (int booking : {-2, -3})
+            AddRow(Nested(payments, QStringLiteral("payDtl")),
+                   {{"payment_LinkNo", -4}, {"invoice_LinkNo", -1}, {"booking_LinkNo", booking},
+                    {"amount", 50000 - booking}, {"profileType_LinkCode", "C"}});
+        const qint64 invoiceNo = m.ApplyUpdates(*inv);
+        QVERIFY(invoiceNo > 0);
+        // The payment is the invoice's: its date, client and branch.
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo || '|' || Branch_LinkNo from Payment")),
+                 QStringLiteral("100|1"));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select PaymentDate from Payment")).toDate(), QDate(2026, 6, 1));
+        // Each application points at the booking and invoice keys the save gave.
+        QCOMPARE(Texts(engine, QStringLiteral("select b.IndexNo || '|' || d.Amount from PayDtl d join Booking b on "
+                                              "b.BookingNo=d.Booking_LinkNo and b.Invoice_LinkNo=d.Invoice_LinkNo "
+                                              "order by b.IndexNo")),
+                 QStringLiteral("2|50002,3|50003"));
+        QCOMPARE(Texts(engine, QStringLiteral("select distinct Invoice_LinkNo from PayDtl")), QString::number(invoiceNo));
+    }
+
+    // The client module in-process: a clerk of each level.
+    void clientModuleInProcess_data() { NewInvoiceCaseRows(); }
+    void clientModuleInProcess()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Branch"));
+        m_dbs.Exec(engine, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"));
+        qint64 key = 0;
+        {
+            TSetupSession owner(m_dbs(engine), 1);
+            owner.Database->KDVUserPermissions().InvoicePermissions = 2;
+            key = SaveNewInvoiceSale(*TDMBaseLocalDatasnap::Create<TDMLocalNewInvoice>(owner.Connection.get()), 601);
+        }
+        QCOMPARE(Texts(engine, QStringLiteral("select TotalFare || '/' || CommAmt from Booking order by IndexNo")),
+                 QStringLiteral("5000/500,7525/753"));
+        TSetupSession clerk(m_dbs(engine), 1);
+        clerk.Database->KDVUserPermissions().InvoicePermissions = level;
+        const QString raised =
+            RunNewInvoiceCase(*TDMBaseLocalDatasnap::Create<TDMLocalNewInvoice>(clerk.Connection.get()), action, key,
+                              [&] {
+                                  m_dbs.Exec(engine, QStringLiteral("update Booking set ClientPayStatus_LinkCode='C' "
+                                                                    "where IndexNo=1"));
+                              });
+        if (message.isEmpty())
+            QCOMPARE(raised, QString());
+        else
+            QVERIFY2(raised.contains(message), qPrintable(raised));
+        QCOMPARE(Texts(engine, QStringLiteral("select InvoiceNumber || PayStatus_LinkCode from Invoice")),
+                 action == u"void" && message.isEmpty() ? QStringLiteral("601V") : QStringLiteral("601O"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Booking where ClientRemarks='changed'")),
+                 QStringLiteral("0"));
     }
 
     void voidInvoice_data()

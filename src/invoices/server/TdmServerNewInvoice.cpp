@@ -26,7 +26,7 @@ const QString kBookingLevel = QStringLiteral("booking");
 const QString kPaymentModule = QStringLiteral("TdmServerNewPayment");
 const QString kOldStatuses = QStringLiteral("OldClientPayStatus_LinkCode,OldVendorPayStatus_LinkCode");
 
-struct TColumn
+struct TLevelColumn
 {
     const char *Name;
     TFieldType Type;
@@ -42,9 +42,9 @@ const TVeskoFieldFlagsSet kInsertOnly{tffInsertOnly};
 // Written by its own statement, never by the generated update.
 const TVeskoFieldFlagsSet kCard{tffUpdateCustom};
 
-template <size_t N> void AddColumns(TVeskoFieldDefs &Defs, const TColumn (&Columns)[N])
+template <size_t N> void AddColumns(TVeskoFieldDefs &Defs, const TLevelColumn (&Columns)[N])
 {
-    for (const TColumn &c : Columns) {
+    for (const TLevelColumn &c : Columns) {
         const QString name = QString::fromLatin1(c.Name);
         const QString alias = c.Alias ? QString::fromLatin1(c.Alias) : QString();
         TVeskoFieldDef *f = c.Type == ftString ? Defs.AddString(name, c.Size, c.Flags, alias)
@@ -59,7 +59,7 @@ template <size_t N> void AddColumns(TVeskoFieldDefs &Defs, const TColumn (&Colum
 // Amounts are whole cents.
 constexpr TFieldType ftMoney = ftLargeint;
 
-const TColumn kHeader[] = {
+const TLevelColumn kHeader[] = {
     {"client_LinkNo", ftLargeint, 0, kRequired},
     {"issueDate", ftDate, 0, kRequired},
     {"branch_LinkNo", ftInteger, 0, kRequired},
@@ -80,7 +80,7 @@ const TColumn kHeader[] = {
     {"remarks", ftMemo},
 };
 
-const TColumn kBooking[] = {
+const TLevelColumn kBooking[] = {
     {"carDesc", ftString, 10},
     {"departDate", ftDate},
     {"fareCode", ftString, 6},
@@ -158,7 +158,7 @@ const TColumn kBooking[] = {
     {"passenger_LinkNo", ftLargeint},
 };
 
-const TColumn kSegment[] = {
+const TLevelColumn kSegment[] = {
     {"indexNo", ftInteger},        {"airline", ftString, 3},          {"arriveCity", ftString, 3},
     {"arriveDateTime", ftDateTime}, {"connection", ftString, 1},      {"departCity", ftString, 3},
     {"departDateTime", ftDateTime}, {"flightNo", ftString, 4},        {"fareBasis", ftString, 15},
@@ -166,7 +166,7 @@ const TColumn kSegment[] = {
     {"mileage", ftInteger, 0, {}, "0"}, {"departCityName", ftString, 30}, {"arriveCityName", ftString, 30},
 };
 
-const TColumn kAgent[] = {
+const TLevelColumn kAgent[] = {
     {"datePaid", ftDateTime},
     {"indexNo", ftInteger},
     {"agentStatus_LinkCode", ftString, 1, kRequired, nullptr, "I,O"},
@@ -177,7 +177,7 @@ const TColumn kAgent[] = {
     {"action_LinkCode", ftString, 1, {}, nullptr, "B,T"},
 };
 
-const TColumn kPartPay[] = {
+const TLevelColumn kPartPay[] = {
     {"paymentNo", ftLargeint, 0, {}, nullptr, nullptr, "P"},
     {"paymentDate", ftDateTime, 0, {}, nullptr, nullptr, "P"},
     {"amount", ftMoney, 0, {}, nullptr, nullptr, "PD"},
