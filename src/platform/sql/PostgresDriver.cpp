@@ -313,6 +313,20 @@ public:
         DoStart();
         m_worked = true;
     }
+    // A failed statement leaves a PostgreSQL transaction refusing everything
+    // until it ends. A read-only read-committed one holds nothing to lose, so
+    // it begins anew before its next statement: a session's long-lived read
+    // transaction is not spoilt by one bad query.
+    void RecoverFailedRead()
+    {
+        if (!IsActive() || !Options().ReadOnly || Options().Isolation != TSqlIsolation::ReadCommitted)
+            return;
+        if (PQtransactionStatus(m_b->conn) != PQTRANS_INERROR)
+            return;
+        m_b->Settle(false);
+        m_b->Run("ROLLBACK");
+        DoStart();
+    }
 
 protected:
     void DoStart() override
@@ -756,6 +770,7 @@ private:
     void Prepare()
     {
         m_p.reset();
+        m_tx.RecoverFailedRead();
         PgBackend *b = m_tx.Backend();
         b->Settle();
         auto p = std::make_unique<TPgPrepared>();
@@ -793,6 +808,7 @@ private:
     template <typename F>
     auto Replanned(F &&run) -> decltype(run())
     {
+        m_tx.RecoverFailedRead();
         const bool first = m_tx.FirstWork();
         try {
             return run();

@@ -276,6 +276,38 @@ private slots:
         rw->Commit();
     }
 
+    // A server keeps one read-only transaction per session for its reads:
+    // a statement that fails in it must not fail every read after it.
+    void readOnlyCommittedReadsOnAfterFailure_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("failing");
+        for (const TSqlEngine e : TestDatabases::Engines()) {
+            const char *name = e == TSqlEngine::PostgreSQL ? "postgres" : "firebird";
+            QTest::addRow("%s: error while running", name) << e << QString("select 1 / (ID - ID) from UQ where ID = 3200");
+            QTest::addRow("%s: error while preparing", name) << e << QString("select NOSUCHCOLUMN from UQ");
+        }
+    }
+    void readOnlyCommittedReadsOnAfterFailure()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, failing);
+        auto c = Db(engine).Connect();
+        auto w = c->StartTransaction();
+        w->Execute("insert into UQ (ID, NAME) values (3200, 'x')");
+        w->Commit();
+        auto ro = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto kept = ro->Prepare("select NAME from UQ where ID = :ID");
+        QVERIFY_THROWS_EXCEPTION(ESqlError, ro->SelectValue(failing));
+        QCOMPARE(ro->SelectValue("select count(*) from UQ where ID = 3200").toLongLong(), qint64(1));
+        kept->SetParam("ID", 3200);
+        QVERIFY(kept->Open().Next());
+        ro->Commit();
+        w->Start();
+        w->Execute("delete from UQ where ID = 3200");
+        w->Commit();
+    }
+
     void snapshotKeepsItsPicture_data() { addEngineColumn(); }
     void snapshotKeepsItsPicture()
     {
