@@ -540,6 +540,33 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    void attachmentSavedAndReadWithItsInvoice_data() { EngineRows(); }
+    void attachmentSavedAndReadWithItsInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from AttachmentInvoice"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Attachment"));
+        AddInvoice(engine, 7, QStringLiteral("S"), QStringLiteral("O"));
+        auto s = Session(engine);
+        TdmServerNewInvoice m;
+        m.SetDatabaseDM(s.get());
+        auto inv = Record(m, 7);
+        AddRow(Nested(*inv, QStringLiteral("attachment")),
+               {{"attachNo", -1}, {"filename", "ticket.pdf"}, {"description", "e-ticket"},
+                {"data", QByteArray("%PDF-1.4")}});
+        m.ApplyUpdates(*inv);
+        QCOMPARE(Texts(engine, QStringLiteral("select a.Filename || '|' || ai.Invoice_LinkNo from Attachment a join "
+                                              "AttachmentInvoice ai on ai.Attachment_LinkNo=a.AttachNo")),
+                 QStringLiteral("ticket.pdf|7"));
+        auto again = Record(m, 7);
+        TClientDataSet &attachments = Nested(*again, QStringLiteral("attachment"));
+        QCOMPARE(attachments.RecordCount(), 1);
+        QCOMPARE(attachments.FieldByName(QStringLiteral("description"))->AsString(), QStringLiteral("e-ticket"));
+        // The stored file is read on demand, never with the record.
+        QVERIFY(attachments.FieldByName(QStringLiteral("data"))->IsNull());
+    }
+
     void voidInvoice_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -734,7 +734,9 @@ void TdmServerNewInvoice::WriteUDID(TClientDataSet &Delta, TUpdateKind Kind, TVe
 
 void TdmServerNewInvoice::WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs, bool &Applied)
 {
-    m_attachment->ProcessAttachmentDeltas(Delta, Kind, Defs, Applied);
+    Q_UNUSED(Defs);
+    // The attachment module writes the row with its own statements.
+    m_attachment->ProcessAttachmentDeltas(Delta, Kind, m_attachment->VeskoFieldDefs(), Applied);
     if (Kind != ukInsert)
         return;
     InsertAttachmentInvoice.SetParam(QStringLiteral("Attachment_LinkNo"), Current(Delta, "attachNo"));
