@@ -45,7 +45,8 @@ TfmEnableMBSDlg::TfmEnableMBSDlg(QWidget *Owner)
 
 void TfmEnableMBSDlg::Edit1Change()
 {
-    BtnOk->setEnabled(!Password.isEmpty() && Edit1->text() == Password);
+    BtnOk->setEnabled(CheckedElsewhere ? !Edit1->text().isEmpty()
+                                       : !Password.isEmpty() && Edit1->text() == Password);
 }
 
 void TfmEnableMBSDlg::showEvent(QShowEvent *E)

@@ -17,6 +17,8 @@ public:
     QString Msg;
     // Set by the caller; an empty code never enables Ok.
     QString Password;
+    // The code is checked where it is kept (the server): Ok once anything is typed.
+    bool CheckedElsewhere = false;
 
     QLabel *LabelMsg = nullptr;
     QLabel *LabelPrompt = nullptr;

@@ -12,6 +12,7 @@ struct TRegistry
     QHash<QString, TShellActions::TAction> Named;
     QHash<QString, QString> Spelling;
     QHash<int, TShellActions::TAction> Reports;
+    QHash<QString, TShellActions::TAction> Checks;
 };
 
 TRegistry &Registry()
@@ -59,6 +60,14 @@ void TShellActions::UnregisterReport(int ReportId)
     r.Reports.remove(ReportId);
 }
 
+void TShellActions::RegisterCheck(const QString &Name, TAction Check)
+{
+    TRegistry &r = Registry();
+    QMutexLocker l(&r.Lock);
+    if (Check && !Key(Name).isEmpty())
+        r.Checks.insert(Key(Name), std::move(Check));
+}
+
 bool TShellActions::Has(const QString &Name)
 {
     TRegistry &r = Registry();
@@ -85,14 +94,18 @@ QStringList TShellActions::Names()
 bool TShellActions::Run(const QString &Name, QWidget *Owner, const QVariantMap &Args)
 {
     TAction action;
+    TAction check;
     {
         TRegistry &r = Registry();
         QMutexLocker l(&r.Lock);
         action = r.Named.value(Key(Name));
+        check = r.Checks.value(Key(Name));
     }
     // Run outside the lock: the action may register or look up others.
     if (!action)
         return false;
+    if (check)
+        check(Owner, Args);
     action(Owner, Args);
     return true;
 }

@@ -29,6 +29,10 @@ public:
     static void Unregister(const QString &Name);
     static void UnregisterReport(int ReportId);
 
+    // A check run before the named action each time it runs, whoever registers the action;
+    // it raises the user's message to stop it. A second check of a name replaces the first.
+    static void RegisterCheck(const QString &Name, TAction Check);
+
     static bool Has(const QString &Name);
     static bool HasReport(int ReportId);
     static QStringList Names();
@@ -44,6 +48,13 @@ public:
     namespace {                                                                                    \
     const bool Id##_shellActionRegistered = [] {                                                   \
         TShellActions::Register(Name, Action);                                                     \
+        return true;                                                                               \
+    }();                                                                                           \
+    }
+#define VESKO_REGISTER_SHELL_CHECK(Id, Name, Check)                                                \
+    namespace {                                                                                    \
+    const bool Id##_shellCheckRegistered = [] {                                                    \
+        TShellActions::RegisterCheck(Name, Check);                                                 \
         return true;                                                                               \
     }();                                                                                           \
     }

@@ -118,11 +118,11 @@ private slots:
                 cls = &c;
         QVERIFY(cls);
         QCOMPARE(cls->ClientName(), QStringLiteral("TVeskoAppServerMethodsClient"));
-        QCOMPARE(cls->methods.size(), 40);
-        QCOMPARE(cat.CommandCount(*cls), 47);
+        QCOMPARE(cls->methods.size(), 41);
+        QCOMPARE(cat.CommandCount(*cls), 48);
         const auto all = cat.AllMethods(*cls);
         QCOMPARE(all.first().name, QStringLiteral("GetStatus"));
-        QCOMPARE(all.at(40).name, QStringLiteral("Initialize"));
+        QCOMPARE(all.at(41).name, QStringLiteral("Initialize"));
         const auto login = *std::find_if(all.begin(), all.end(), [](const auto &m) { return m.name == "Login"; });
         QCOMPARE(login.params.size(), 18);
         QCOMPARE(login.InOutPositions(), QList<int>({13, 14}));

@@ -179,6 +179,13 @@ VESKO_ASK_TEXT(ServerStatusJSON, GetServerStatusJSON)
 #undef VESKO_ASK_TEXT
 #undef VESKO_ASK_INT
 
+QString TDMLocalAppMethods::ReleaseCipherKeyString(const QString &AccessCode)
+{
+    if (TVeskoAppServerMethods *s = Server())
+        return s->ReleaseCipherKeyString(AccessCode);
+    return ToText(Channel().Call(QStringLiteral("ReleaseCipherKeyString"), {FromText(AccessCode)}));
+}
+
 QDateTime TDMLocalAppMethods::EOPDate()
 {
     return AskRetried<QDateTime>(QStringLiteral("EOPDate"), [](TVeskoAppServerMethods &s) { return s.EOPDate(); },

@@ -56,6 +56,9 @@ public:
     int TableVersion();
     int TableMinorVersion();
     QString CipherKeyString();
+    // The card-data key for display, released by the server to a Manager or Admin who
+    // gives the access code; refused otherwise.
+    QString ReleaseCipherKeyString(const QString &AccessCode);
     bool EUAEnabled();
     QString DBPath();
     int DBType();

@@ -6,6 +6,7 @@
 #include "database/session/TConnectionBorrow.h"
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
+#include "database/login/SystemAccessCodes.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/log/DebugLog.h"
@@ -430,6 +431,19 @@ QString TVeskoAppServerMethods::CipherKeyString()
 {
     RequireLogin();
     throw EViewPermissionException(QStringLiteral("The card-data key is not handed to clients"));
+}
+
+QString TVeskoAppServerMethods::ReleaseCipherKeyString(const QString &AccessCode)
+{
+    RequireLogin();
+    const int level = DatabaseDM().UserAuthorization();
+    const QString code = SystemAccessCodes::EncryptionKeyDisplay();
+    if ((level != 0 && level != 2) || code.isEmpty() || AccessCode != code)
+        throw EViewPermissionException(QStringLiteral("The card-data key is not handed to clients"));
+    DatabaseDM().LogMsg(QStringLiteral("System"), QStringLiteral("View"), -1,
+                        QStringLiteral("Encryption key displayed to ") + DatabaseDM().AppUserName(), QString(),
+                        QString(), QString(), QString());
+    return DatabaseDM().CipherKeyString();
 }
 
 bool TVeskoAppServerMethods::EUAEnabled()

@@ -84,6 +84,10 @@ public:
     // The agency's card-data key stays on the server: card numbers are
     // deciphered there for users allowed to see them. Always refused.
     QString CipherKeyString();
+    // The same key for display to a Manager or Admin who gives the access code of the
+    // server's computer; each release is written to the change log. Any other caller is
+    // refused.
+    QString ReleaseCipherKeyString(const QString &AccessCode);
     bool EUAEnabled();
     // No engine handle leaves the server; null.
     void *InterbaseDBHandle();

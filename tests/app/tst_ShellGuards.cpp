@@ -1,0 +1,214 @@
+#include "AppSessionFixture.h"
+#include "framework/ThreeTierServer.h"
+
+#include "app/EncryptionKeyDisplay.h"
+#include "app/TfmEnableMBSDlg.h"
+#include "controls/TShellActions.h"
+#include "framework/client/TDMLocalAppMethods.h"
+#include "framework/client/TGlobalDefaults.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <map>
+
+
+namespace
+{
+const QString kPassword = QStringLiteral("Str0ng#Pass1");
+const QString kDefaultCode = QStringLiteral("enc29FD450817ab3");
+} // namespace
+
+// Guards of the main window's items over a logged-in session on each engine: the card-data
+// key shown only to a Manager or Admin who gives the access code the server keeps (each
+// release logged), and conversion rates only once the agency has its own currency.
+class tst_ShellGuards : public QObject
+{
+    Q_OBJECT
+
+    TAppSessionTests m_app;
+    std::unique_ptr<TThreeTierServer> m_server;
+    std::map<TSqlEngine, QString> m_aliases;
+
+    TLoginFixture &F(TSqlEngine e) { return m_app.F(e); }
+    void LogIn(TSqlEngine e, const QString &User) { QVERIFY(m_app.LogIn(e, User, kPassword)); }
+    TDataModule1 &Session() { return *m_app.Session; }
+
+    void SetServerCode(const QString &Code)
+    {
+        auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        reg->setValue(RegistryStore::KeyPath("\\Software\\vesko\\access") + "/EncryptionKeyDisplay", Code);
+    }
+
+    int Releases(TSqlEngine e)
+    {
+        return F(e)
+            .Value("select count(*) from ChangeLog where TableName = 'System' and LogAction = 'View' and "
+                   "Description like 'Encryption key displayed%'")
+            .toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_app.Create(QStringLiteral("GUARDS"), [this](TSqlEngine e, TLoginFixture &f, int today) {
+            f.AddUser("BOSS", kPassword, today, 1, 0);
+            f.AddUser("ADMIN", kPassword, today, 1, 2);
+            f.AddUser("CLERK", kPassword, today, 1, 1);
+            m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
+        });
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void init()
+    {
+        m_app.Init();
+        SetServerCode(QString());
+    }
+    void cleanup() { m_app.Cleanup(); }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        m_app.Clear();
+    }
+
+    void encryptionKeyReleased_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("serverCode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("released");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + ": ";
+            QTest::newRow(qPrintable(n + "manager, default code")) << e << "BOSS" << QString() << kDefaultCode << true;
+            QTest::newRow(qPrintable(n + "admin, code of this server")) << e << "ADMIN" << "own-code-1" << "own-code-1"
+                                                                      << true;
+            QTest::newRow(qPrintable(n + "default code no longer valid")) << e << "BOSS" << "own-code-1"
+                                                                        << kDefaultCode << false;
+            QTest::newRow(qPrintable(n + "wrong code")) << e << "BOSS" << QString() << "enc29fd450817AB3" << false;
+            QTest::newRow(qPrintable(n + "plain user with the code")) << e << "CLERK" << QString() << kDefaultCode
+                                                                    << false;
+        }
+    }
+    void encryptionKeyReleased()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        QFETCH(QString, serverCode);
+        QFETCH(QString, typed);
+        QFETCH(bool, released);
+        SetServerCode(serverCode);
+        LogIn(engine, user);
+        const int before = Releases(engine);
+        bool okEnabled = false;
+        QString caption;
+        QString raised;
+        QString key;
+        try {
+            key = EncryptionKeyDisplay::Ask(nullptr, Session().DMLocalAppMethods(), [&](QDialog &D) {
+                auto &d = dynamic_cast<TfmEnableMBSDlg &>(D);
+                caption = d.windowTitle() + "|" + d.LabelPrompt->text();
+                d.Edit1->setText(typed);
+                okEnabled = d.BtnOk->isEnabled();
+                return int(QDialog::Accepted);
+            });
+        } catch (const std::exception &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(caption, QStringLiteral("Display Vesko Encryption Key|Encryption Password"));
+        // The client does not know the code: any text may be sent, the server decides.
+        QVERIFY(okEnabled);
+        QCOMPARE(raised.isEmpty(), released);
+        QCOMPARE(!key.isEmpty(), released);
+        QCOMPARE(Releases(engine), before + (released ? 1 : 0));
+        // The key itself is never handed out without the code.
+        QVERIFY_THROWS_EXCEPTION(std::exception, Session().DMLocalAppMethods().CipherKeyString());
+    }
+
+    void encryptionKeyThroughServer_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("released");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + ": ";
+            QTest::newRow(qPrintable(n + "manager")) << e << "BOSS" << kDefaultCode << true;
+            QTest::newRow(qPrintable(n + "manager, wrong code")) << e << "BOSS" << "enc" << false;
+            QTest::newRow(qPrintable(n + "plain user")) << e << "CLERK" << kDefaultCode << false;
+        }
+    }
+    void encryptionKeyThroughServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        QFETCH(QString, typed);
+        QFETCH(bool, released);
+        auto client = m_server->LogIn(m_aliases.at(engine), user, kPassword);
+        const int before = Releases(engine);
+        QString key;
+        QString raised;
+        try {
+            key = client->Methods->ReleaseCipherKeyString(typed);
+        } catch (const std::exception &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(!key.isEmpty(), released);
+        QCOMPARE(raised.isEmpty(), released);
+        QCOMPARE(Releases(engine), before + (released ? 1 : 0));
+        client->Methods->Logout();
+    }
+
+    void cancelledAsksNothingOfTheServer_data() { TAppSessionTests::EngineRows(); }
+    void cancelledAsksNothingOfTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        LogIn(engine, "BOSS");
+        const int before = Releases(engine);
+        const QString key = EncryptionKeyDisplay::Ask(nullptr, Session().DMLocalAppMethods(), [](QDialog &D) {
+            dynamic_cast<TfmEnableMBSDlg &>(D).Edit1->setText(kDefaultCode);
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(key, QString());
+        QCOMPARE(Releases(engine), before);
+    }
+
+    void conversionRatesNeedLocalCurrency_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none") << QString()
+                              << "Please Set The Local Currency Code in Global Defaults Before Entering Conversion Rates";
+        QTest::newRow("blank") << "  "
+                               << "Please Set The Local Currency Code in Global Defaults Before Entering Conversion "
+                                  "Rates";
+        QTest::newRow("set") << "USD" << QString();
+    }
+    void conversionRatesNeedLocalCurrency()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, message);
+        int opened = 0;
+        // A stand-in for the conversion-rate dialog's registration.
+        TShellActions::Register(QStringLiteral("TfmAddModifyCurrencyConvDlg"),
+                                [&](QWidget *, const QVariantMap &) { ++opened; });
+        TGlobalDefaults::Instance().DefaultCurrencyCode = currency;
+        QString raised;
+        try {
+            QVERIFY(TShellActions::Run(QStringLiteral("TfmAddModifyCurrencyConvDlg")));
+        } catch (const std::exception &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        TShellActions::Unregister(QStringLiteral("TfmAddModifyCurrencyConvDlg"));
+        QCOMPARE(raised, message);
+        QCOMPARE(opened, message.isEmpty() ? 1 : 0);
+        // Without the dialog registered there is nothing to check.
+        QVERIFY(!TShellActions::Run(QStringLiteral("TfmAddModifyCurrencyConvDlg")));
+    }
+};
+
+QTEST_MAIN(tst_ShellGuards)
+#include "tst_ShellGuards.moc"
