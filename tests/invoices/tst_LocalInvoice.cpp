@@ -642,6 +642,43 @@ private slots:
         QCOMPARE(asked.size(), 1);
     }
 
+    void renamePaymentsAfterAsking_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("profiles");
+        QTest::newRow("yes") << true << "300,77";
+        QTest::newRow("no") << false << "300,55";
+    }
+    void renamePaymentsAfterAsking()
+    {
+        QFETCH(bool, answer);
+        QFETCH(QString, profiles);
+        const TSqlEngine engine = TSqlEngine::Firebird;
+        Clear(engine);
+        // A client payment under another profile and a vendor payment.
+        m_dbs.Exec(engine, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Profile_LinkNo) values (1, 1, 55)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Profile_LinkNo) values (2, 1, 300)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                          "ProfileType_LinkCode, Amount) values (1, 1, 1, 11, 'C', 100)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                          "ProfileType_LinkCode, Amount) values (2, 1, 2, 11, 'V', 100)"));
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        QStringList asked;
+        inv->Prompt.Answerer = [&](TClientPrompt::TKind, const QString &Text) {
+            asked << Text;
+            return answer;
+        };
+        inv->RenameClientPayments(11, 77);
+        QCOMPARE(asked, QStringList{QStringLiteral("Warning: Payments For This Invoice Exist Under A Different Name Than "
+                                                   "The One Specified.  Do You Wish To Change The Names On The Payments "
+                                                   "As Well?")});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Profile_LinkNo from Payment order by PaymentNo desc")), profiles);
+        // Nothing to rename: nobody is asked.
+        inv->RenameClientPayments(11, answer ? 77 : 55);
+        QCOMPARE(asked.size(), 1);
+    }
+
     void serverCalls_data() { EngineRows(); }
     void serverCalls()
     {
