@@ -31,7 +31,7 @@ class tst_NewInvoiceServer : public QObject
     void Clear(TSqlEngine E)
     {
         for (const char *t : {"CityPair", "TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl", "Payment", "Booking",
-                              "Invoice", "ChangeLog"})
+                              "Invoice", "ChangeLog", "JE"})
             m_dbs.Exec(E, QStringLiteral("delete from %1").arg(QLatin1String(t)));
     }
     QString Texts(TSqlEngine E, const QString &Sql) { return m_dbs.Texts(E, Sql); }
@@ -601,6 +601,29 @@ private slots:
                                               "b.VendorPayStatus_LinkCode || '|' || (select count(*) from Payment) from "
                                               "Invoice i join Booking b on b.Invoice_LinkNo=i.InvoiceNo")),
                  statuses);
+    }
+
+    // The card payment of a closed client side goes with the booking's void,
+    // its journal entry with it when the payment module deletes it.
+    void voidBookingTakesItsCardPayment_data() { EngineRows(); }
+    void voidBookingTakesItsCardPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        AddInvoice(engine, 7, QStringLiteral("S"), QStringLiteral("C"));
+        AddPayment(engine, 900, 3, 7, 70);
+        m_dbs.Exec(engine, QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo) values (55, 1)"));
+        m_dbs.Exec(engine, QStringLiteral("update Payment set JERecord_LinkNo=55 where PaymentNo=900"));
+        auto s = Session(engine);
+        TdmServerNewInvoice m;
+        m.SetDatabaseDM(s.get());
+        m.VoidBooking(70);
+        QCOMPARE(Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode || VendorPayStatus_LinkCode || '|' || "
+                                              "(select count(*) from Payment) || (select count(*) from PayDtl) from "
+                                              "Booking")),
+                 QStringLiteral("VV|00"));
+        if (ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewPayment")))
+            QCOMPARE(Texts(engine, QStringLiteral("select count(*) from JE")), QStringLiteral("0"));
     }
 
     void builtRowByRow_data() { EngineRows(); }

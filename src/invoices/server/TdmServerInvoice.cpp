@@ -303,6 +303,10 @@ void TdmServerInvoice::Check_VoidInvoice(qint64 InvoiceNo)
 
 void TdmServerInvoice::DeletePayment(qint64 PaymentNo)
 {
+    if (OnDeletePayment) {
+        OnDeletePayment(PaymentNo);
+        return;
+    }
     // The database keeps no rule that takes a payment's applications with it.
     const QVariantMap p = Scoped({{QStringLiteral("PaymentNo"), PaymentNo}});
     Work().Execute(QStringLiteral("delete from PayDtl where Payment_LinkNo=:PaymentNo and Agency_LinkNo=:AgencyNo"), p);

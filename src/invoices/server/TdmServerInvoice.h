@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class TSqlTransaction;
@@ -93,6 +94,9 @@ public:
     void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType);
     // Voids the booking, or restores it when it is voided.
     void VoidBooking(qint64 BookingNo);
+    // Deletes a payment a void takes with it, with what depends on it; unset,
+    // the payment and its applications are deleted here.
+    std::function<void(qint64 PaymentNo)> OnDeletePayment;
 
     // An invoice built without a dialog by other server modules, in the edit
     // buffer (StartTransaction("RecNo"), opened here when it is not yet) and

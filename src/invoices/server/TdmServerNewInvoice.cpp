@@ -234,8 +234,13 @@ TdmServerNewInvoice::~TdmServerNewInvoice()
 
 TdmServerInvoice &TdmServerNewInvoice::FirstGeneration()
 {
-    if (!m_first)
+    if (!m_first) {
         m_first = std::make_unique<TdmServerInvoice>();
+        // A payment a void takes along goes through the payment module, with
+        // its deposit lines and journal entry.
+        if (ServerModuleFactory::IsRegistered(kPaymentModule))
+            m_first->OnDeletePayment = [this](qint64 PaymentNo) { DeletePayment(PaymentNo); };
+    }
     // The same session, so both modules write in one transaction.
     if (HasDatabaseDM() && (!m_first->HasDatabaseDM() || &m_first->DatabaseDM() != &DatabaseDM()))
         m_first->SetDatabaseDM(&DatabaseDM());
@@ -814,30 +819,17 @@ void TdmServerNewInvoice::VoidSteps(qint64 InvoiceNo, qint32 TrackVoid)
     }
     if (!allowed)
         throw EDeletePermissionException(QStringLiteral("No permission to void invoices."));
-    TdmServerInvoice &first = FirstGeneration();
-    first.Check_VoidInvoice(InvoiceNo);
-    // What is left are card payments for this invoice alone: each goes with
-    // what depends on it, through the payment module when there is one.
-    if (ServerModuleFactory::IsRegistered(kPaymentModule)) {
-        QList<qint64> payments;
-        m_read.SetSQL(QStringLiteral("select distinct Payment_LinkNo from PayDtl where Invoice_LinkNo=:InvoiceNo and "
-                                     "Agency_LinkNo=:AgencyNo and Payment_LinkNo is not null order by 1"));
-        m_read.SetParam(QStringLiteral("InvoiceNo"), InvoiceNo);
-        SetAgencyParam(m_read);
-        OpenQuery(m_read, false);
-        for (TQueryResultDataSet &rows = *m_read.Rows(); !rows.Eof(); rows.Next())
-            payments << rows.Fields(0)->AsLargeInt();
-        m_read.Close();
-        for (qint64 payment : payments) {
-            std::unique_ptr<TdmBaseDataSnap> made = ServerModuleFactory::Create(kPaymentModule);
-            auto *module = dynamic_cast<TdmServerBaseUpdateDataset *>(made.get());
-            if (!module)
-                break;
-            module->SetDatabaseDM(&dm);
-            module->DeleteRecord(payment);
-        }
-    }
-    first.VoidInvoice(InvoiceNo, TrackVoid, false);
+    FirstGeneration().VoidInvoice(InvoiceNo, TrackVoid, false);
+}
+
+void TdmServerNewInvoice::DeletePayment(qint64 PaymentNo)
+{
+    std::unique_ptr<TdmBaseDataSnap> made = ServerModuleFactory::Create(kPaymentModule);
+    auto *module = dynamic_cast<TdmServerBaseUpdateDataset *>(made.get());
+    if (!module)
+        throw Exception(kPaymentModule + QStringLiteral(" is not available"));
+    module->SetDatabaseDM(&DatabaseDM());
+    module->DeleteRecord(PaymentNo);
 }
 
 void TdmServerNewInvoice::VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid, bool IgnoreError)

@@ -111,6 +111,7 @@ private:
     TVeskoFieldDefs &BookingDefs();
     void CheckSavePermission();
     void VoidSteps(qint64 InvoiceNo, qint32 TrackVoid);
+    void DeletePayment(qint64 PaymentNo);
     void PreparePayments(TClientDataSet &Header);
     void CheckBookingRow(TClientDataSet &Booking);
     void WriteHeader(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs);
