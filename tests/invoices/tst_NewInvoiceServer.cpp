@@ -626,6 +626,39 @@ private slots:
             QCOMPARE(Texts(engine, QStringLiteral("select count(*) from JE")), QStringLiteral("0"));
     }
 
+    void customerRelationshipNumbers_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("result");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " refund")) << e << "R"
+                << "There are no Refund Invoice numbers set up for this Branch.  Please set your Next Refund Invoice "
+                   "Number under Utilities/Branch.";
+            QTest::newRow(qPrintable(n + " sale")) << e << "S"
+                << "There are no Invoice numbers set up for this Branch.  Please set your Next Invoice Number under "
+                   "Utilities/Branch.";
+            QTest::newRow(qPrintable(n + " voucher")) << e << "V" << "1";
+        }
+    }
+    void customerRelationshipNumbers()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(QString, result);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Branch"));
+        m_dbs.Exec(engine, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (3, 1, 'Main')"));
+        auto s = Session(engine);
+        s->SetAppType(2000);
+        TdmServerNewInvoice m;
+        m.SetDatabaseDM(s.get());
+        QString got;
+        const QString raised = RaisedText([&] { got = QString::number(m.GetNextInvoiceNumber(type, 3)); });
+        QCOMPARE(raised.isEmpty() ? got : raised, result);
+    }
+
     void builtRowByRow_data() { EngineRows(); }
     void builtRowByRow()
     {
