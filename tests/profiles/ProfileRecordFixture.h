@@ -16,7 +16,7 @@ inline void Clear(TSetupDatabases &Dbs, TSqlEngine E)
                           "ProfileMarketing", "ProfileTrvlCat", "ClientAgent", "PNREntry", "PASPREFVENDOR", "SpecialDate",
                           "ProfMoreField", "ItinInvRemarks", "VendorOndrevia", "ProfProvLink", "ProfAgentRateByTT",
                           "AttachmentProfile", "Attachment", "Booking", "AgentBkg", "PayDtl", "Payment", "Invoice",
-                          "ResCard", "RESCARDRESERVATION", "Inventory", "VIRTPUB", "ChangeLog", "TravelType", "Profile"})
+                          "ResCardPassengers", "ResCard", "RESCARDRESERVATION", "Inventory", "VIRTPUB", "ChangeLog", "TravelType", "Profile"})
         Dbs.Exec(E, QStringLiteral("delete from %1").arg(QLatin1String(t)));
     Dbs.Exec(E, QStringLiteral("delete from UserProfile where UserProfileNo=90"));
 }
