@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalGLQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalGLQuery, "")
