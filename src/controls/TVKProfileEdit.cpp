@@ -1,6 +1,7 @@
 #include "controls/TVKProfileEdit.h"
 
 #include "controls/TLookupEditDefaults.h"
+#include "framework/client/TLookupProviders.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -19,6 +20,13 @@ constexpr int TagSearchByName = 100;
 constexpr int TagSearchById = 101;
 
 using TDefaults = TLookupEditDefaults<TVKProfileEdit>;
+
+// The profile picker, a client module, reaches the edits through this hook.
+const bool kHookInstalled = [] {
+    TLookupProviders::InstallHook(TLookupProviders::lkProfile,
+                                  [](TDMLocalBaseQuery *Provider) { TDefaults::SetProvider(Provider); });
+    return true;
+}();
 
 } // namespace
 
@@ -54,7 +62,7 @@ TDMLocalBaseQuery* TVKProfileEdit::DefaultDSProvider()
 
 void TVKProfileEdit::SetDefaultDSProvider(TDMLocalBaseQuery* Provider)
 {
-    TDefaults::SetProvider(Provider);
+    TLookupProviders::SetProvider(TLookupProviders::lkProfile, Provider);
 }
 
 void TVKProfileEdit::SetSearchBy(int By)

@@ -1,0 +1,3 @@
+#include "profiles/client/TDMLocalProfileQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalProfileQuery, "")
