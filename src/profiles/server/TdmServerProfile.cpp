@@ -101,16 +101,32 @@ QString KindWord(const QString &Kind)
     return QStringLiteral("Other");
 }
 
+// A list of numbers as a variant array, one number, or a text of numbers
+// separated by commas (the form a list takes over the application server).
 QList<qint64> Numbers(const QVariant &List)
 {
     QList<qint64> result;
-    if (List.isNull())
+    if (List.isNull() || !List.isValid())
         return result;
-    if (List.canConvert<QVariantList>() && List.typeId() != QMetaType::QString)
+    if (List.typeId() == QMetaType::QVariantList || List.typeId() == QMetaType::QStringList) {
         for (const QVariant &v : List.toList())
             result << v.toLongLong();
-    else
-        result << List.toLongLong();
+        return result;
+    }
+    if (List.typeId() == QMetaType::QString) {
+        QString text = List.toString().trimmed();
+        if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+            text = text.mid(1, text.size() - 2);
+        for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const qint64 n = item.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("Invalid record number: ") + item.trimmed());
+            result << n;
+        }
+        return result;
+    }
+    result << List.toLongLong();
     return result;
 }
 
