@@ -67,7 +67,9 @@ TSqlConnectParams TOraDatabaseDataModule::MakeConnectParams()
 
 TSqlTransactionOptions TOraDatabaseDataModule::ReadTransactionOptions() const
 {
-    return TSqlTransactionOptions::ReadWrite();
+    TSqlTransactionOptions o = TSqlTransactionOptions::ReadWrite();
+    o.BeginsAnewAfterFailure = true;
+    return o;
 }
 
 void TOraDatabaseDataModule::DoConnect()

@@ -314,12 +314,14 @@ public:
         m_worked = true;
     }
     // A failed statement leaves a PostgreSQL transaction refusing everything
-    // until it ends. A read-only read-committed one holds nothing to lose, so
-    // it begins anew before its next statement: a session's long-lived read
-    // transaction is not spoilt by one bad query.
+    // until it ends. A read-committed one kept for reads holds nothing the
+    // failure has not already lost, so it begins anew before its next
+    // statement: a session's long-lived read transaction is not spoilt by one
+    // bad query.
     void RecoverFailedRead()
     {
-        if (!IsActive() || !Options().ReadOnly || Options().Isolation != TSqlIsolation::ReadCommitted)
+        if (!IsActive() || Options().Isolation != TSqlIsolation::ReadCommitted ||
+            !(Options().ReadOnly || Options().BeginsAnewAfterFailure))
             return;
         if (PQtransactionStatus(m_b->conn) != PQTRANS_INERROR)
             return;

@@ -19,6 +19,10 @@ struct TSqlTransactionOptions
     // Seconds to wait for a row lock held by another transaction; -1 waits
     // as long as it takes, 0 fails at once.
     int LockTimeout = -1;
+    // A read-committed transaction a session keeps for its reads: after a
+    // failed statement (which PostgreSQL lets spoil the whole transaction) it
+    // begins anew before its next one. Read-only ones always do.
+    bool BeginsAnewAfterFailure = false;
 
     static TSqlTransactionOptions ReadWrite() { return {}; }
     static TSqlTransactionOptions ReadOnlyCommitted() { return {true, TSqlIsolation::ReadCommitted, -1}; }

@@ -69,6 +69,8 @@ private slots:
     void generatorBlocksNeverOverlap();
     void resultDataset_data() { engines(); }
     void resultDataset();
+    void readsGoOnAfterFailedRead_data() { engines(); }
+    void readsGoOnAfterFailedRead();
     void versionChecks_data();
     void versionChecks();
     void lastUpdateFailureText_data();
@@ -366,6 +368,24 @@ void tst_SessionModule::resultDataset()
     s->PrepareQuery(QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=9101 and Agency_LinkNo=:AgencyNo"));
     s->GetGeneratorValue(QStringLiteral("TEST_SESSION_GEN"), 1);
     QCOMPARE(s->RunPreparedQuery(true, false).Fields(0)->AsString(), QStringLiteral("alpha"));
+    s->ReleaseDatabaseConnection();
+}
+
+// The session's read transaction outlives requests: one failing read must
+// not make every later read of the session fail.
+void tst_SessionModule::readsGoOnAfterFailedRead()
+{
+    QFETCH(TSqlEngine, engine);
+    auto s = Session(engine);
+    s->SetGlobalSetting(9301, QStringLiteral("FAILEDREAD"), QStringLiteral("x"), 0);
+    s->GrabDatabaseConnection(QStringLiteral("FailedRead"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, s->ReadOnlyTransaction()->SelectValue(
+                                                 QStringLiteral("select 1 / (FieldNo - FieldNo) from Vesko_Settings")));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             s->ReadOnlyTransaction()->SelectValue(QStringLiteral("select NoSuchColumn from Vesko_Settings")));
+    QCOMPARE(s->ReadOnlyTransaction()->SelectValue(QStringLiteral("select count(*) from Vesko_Settings where FieldNo = -5"))
+                 .toLongLong(),
+             qint64(0));
     s->ReleaseDatabaseConnection();
 }
 
