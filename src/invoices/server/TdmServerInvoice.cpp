@@ -630,7 +630,8 @@ void TdmServerInvoice::UnbindQueries()
                             &InsertUDID, &UpdateUDID, &DeleteUDID, &InsertAgentBkg, &UpdateAgentBkg, &DeleteAgentBkg,
                             &InsertTaxDetail, &UpdateTaxDetail, &DeleteTaxDetail})
         q->Unprepare();
-    m_prepared = false;
+    // The texts stay: they follow from the module's fixed field definitions,
+    // so they are built once, not again for every save.
 }
 
 void TdmServerInvoice::PrepareUpdateQueries()

@@ -80,5 +80,5 @@ void TdmServerPayment::UnbindQueries()
     TdmBaseDSUpdateProvider::UnbindQueries();
     for (TModuleQuery *q : {&InsertPayDtl, &UpdatePayDtl, &DeletePayDtl})
         q->Unprepare();
-    m_prepared = false;
+    // The texts stay, built once from the fixed field definitions.
 }

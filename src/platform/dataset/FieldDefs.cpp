@@ -36,11 +36,19 @@ const TFieldDef *TFieldDefs::Find(const QString &name) const
 
 std::shared_ptr<TFieldDefs> TFieldDefs::Clone() const
 {
+    // The names are unique already: no duplicate check per column, which
+    // made copying a wide table quadratic.
     auto copy = std::make_shared<TFieldDefs>();
+    copy->m_items.reserve(m_items.size());
     for (const TFieldDef &d : m_items) {
-        TFieldDef &n = copy->Add(d.Name, d.DataType, d.Size, d.Required);
+        TFieldDef n;
+        n.Name = d.Name;
+        n.DataType = d.DataType;
+        n.Size = d.Size;
+        n.Required = d.Required;
         if (d.ChildDefsOrNull())
             n.SetChildDefs(d.ChildDefsOrNull()->Clone());
+        copy->m_items.push_back(std::move(n));
     }
     return copy;
 }

@@ -188,6 +188,27 @@ private slots:
         QCOMPARE(RenderDelta(*d), delta);
     }
 
+    // A copied description is whole and on its own: nested columns copied,
+    // not shared, and the copy still refuses a second column of a name.
+    void fieldDefsCloneIsDeep()
+    {
+        TFieldDefs defs;
+        defs.Add(QStringLiteral("Key"), ftLargeint, 0, true);
+        defs.Add(QStringLiteral("Name"), ftString, 20);
+        TFieldDef &nested = defs.Add(QStringLiteral("Lines"), ftDataSet);
+        nested.ChildDefs().Add(QStringLiteral("LineNo"), ftInteger);
+        const std::shared_ptr<TFieldDefs> copy = defs.Clone();
+        QVERIFY(copy->SameLayout(defs));
+        QCOMPARE(copy->Items(0).Required, true);
+        QCOMPARE(copy->Items(1).Size, 20);
+        const TFieldDefs *lines = copy->Items(2).ChildDefsOrNull();
+        QVERIFY(lines && lines != defs.Items(2).ChildDefsOrNull());
+        QVERIFY(lines->SameLayout(*defs.Items(2).ChildDefsOrNull()));
+        copy->Items(2).ChildDefs().Add(QStringLiteral("Amt"), ftCurrency);
+        QCOMPARE(defs.Items(2).ChildDefsOrNull()->Count(), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, copy->Add(QStringLiteral("NAME"), ftString, 5));
+    }
+
     void cloneSeesPostsOfAnotherClone()
     {
         auto ds = MakeBooks(3);
