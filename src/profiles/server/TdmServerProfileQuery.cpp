@@ -3,6 +3,7 @@
 #include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/ServerSQL.h"
+#include "profiles/server/ProfilePhoneWhere.h"
 #include "platform/Exception.h"
 #include "platform/sql/ESqlError.h"
 
@@ -145,35 +146,9 @@ void TdmServerProfileQuery::TravelerWhere(QStringList &Inner)
 
 void TdmServerProfileQuery::PhoneWhere()
 {
-    const bool cc = HasText(QStringLiteral("CountryCode")), ac = HasText(QStringLiteral("AreaCode")),
-               pn = HasText(QStringLiteral("Phone"));
-    // Numbers are stored "+<country> (<area>) <number>"; the text compared is
-    // built in SQL from the bound parts.
-    QString param, text;
-    int how = SQLProcs::scContains;
-    if (!cc && !ac) {
-        param = QStringLiteral("Phone");
-        text = QStringLiteral("(') '||:Phone)");
-    } else if (!cc) {
-        param = QStringLiteral("AreaCode");
-        text = pn ? QStringLiteral("('('||:AreaCode||') '||:Phone)") : QStringLiteral("('('||:AreaCode||') ')");
-    } else {
-        how = SQLProcs::scStartingWith;
-        param = QStringLiteral("CountryCode");
-        text = !ac ? QStringLiteral("('+'||:CountryCode||' ')")
-               : pn ? QStringLiteral("('+'||:CountryCode||' ('||:AreaCode||') '||:Phone)")
-                    : QStringLiteral("('+'||:CountryCode||' ('||:AreaCode||') ')");
-    }
-    const QString column = QStringLiteral("C.CommValueUpper");
-    QString where = BuildStringCompareSQL(column, param, false, how == SQLProcs::scStartingWith, true, how);
-    const QString ref = QLatin1Char(':') + param;
-    const qsizetype at = where.indexOf(ref, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        throw Exception(ClassName() + QStringLiteral(".PrepareQuery: phone condition without its parameter"));
-    where.replace(at, ref.size(), text);
-    AddWhere(where);
-    if (cc && !ac && pn)
-        AddWhere(BuildStringCompareSQL(column, QStringLiteral("Phone"), false, false, true, SQLProcs::scContains));
+    // Phones and faxes of the profile or its travelers (the communication C of the union).
+    ProfilePhoneWhere(*this, QStringLiteral("C.CommValueUpper"), QStringLiteral("CountryCode"), QStringLiteral("AreaCode"),
+                      QStringLiteral("Phone"));
     AddWhere(QStringLiteral("C.CommType_LinkNo In (1, 2)"));
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/text/Misc.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/ServerSQL.h"
+#include "profiles/server/ProfilePhoneWhere.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -449,37 +450,10 @@ QList<int> TdmServerQMProfileQuery::AddressWhere()
 void TdmServerQMProfileQuery::CommunicationWhere()
 {
     const QString col = QStringLiteral("CommMatchParam.CommValueUpper");
-    const bool cc = HasText(QStringLiteral("phoneCountryCode")), ac = HasText(QStringLiteral("phoneAreaCode")),
-               pn = HasText(QStringLiteral("phoneNumber"));
-    if (cc || ac || pn) {
-        // The stored value is formatted "+<country> (<area>) <number>"; the
-        // parts given are matched in that form.
-        QString param, text;
-        int compare = SQLProcs::scContains;
-        if (!cc && !ac) {
-            param = QStringLiteral("phoneNumber");
-            text = QStringLiteral("(') '||:phoneNumber)");
-        } else if (!cc) {
-            param = QStringLiteral("phoneAreaCode");
-            text = pn ? QStringLiteral("('('||:phoneAreaCode||') '||:phoneNumber)") : QStringLiteral("('('||:phoneAreaCode||') ')");
-        } else {
-            compare = SQLProcs::scStartingWith;
-            param = QStringLiteral("phoneCountryCode");
-            text = !ac ? QStringLiteral("('+'||:phoneCountryCode||' ')")
-                   : pn ? QStringLiteral("('+'||:phoneCountryCode||' ('||:phoneAreaCode||') '||:phoneNumber)")
-                        : QStringLiteral("('+'||:phoneCountryCode||' ('||:phoneAreaCode||') ')");
-        }
-        QString where = BuildStringCompareSQL(col, param, false, true, true, compare);
-        const QString ref = QLatin1Char(':') + param;
-        const qsizetype at = where.indexOf(ref, 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            where.replace(at, ref.size(), text);
-        AddWhere(where);
-        if (cc && pn && !ac)
-            AddStringCompareWhere(col, QStringLiteral("phoneNumber"), false, true, true, SQLProcs::scContains);
-        if (!Has(QStringLiteral("commType")))
-            AddWhere(QStringLiteral("CommMatchParam.CommType_LinkNo In (1, 2)"));
-    }
+    if (ProfilePhoneWhere(*this, col, QStringLiteral("phoneCountryCode"), QStringLiteral("phoneAreaCode"),
+                          QStringLiteral("phoneNumber")) &&
+        !Has(QStringLiteral("commType")))
+        AddWhere(QStringLiteral("CommMatchParam.CommType_LinkNo In (1, 2)"));
     if (HasText(QStringLiteral("commType")) || HasText(QStringLiteral("commSubType")) ||
         HasText(QStringLiteral("commDescription")) || HasText(QStringLiteral("commMarketingPermission")) ||
         HasText(QStringLiteral("commValue"))) {
