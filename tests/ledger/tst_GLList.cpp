@@ -393,6 +393,22 @@ private slots:
                  QStringLiteral("1100:S:0:-:Y,1110:D:0:-:Y,4100:D:1:-:Y,4200:D:2:-:Y"));
     }
 
+    void agencyBounds_data() { EngineRows(); }
+    void agencyBounds()
+    {
+        QFETCH(TSqlEngine, engine);
+        const int agency = ++m_agency;
+        for (int c = 1; c <= 6; ++c)
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo) "
+                                      "values (:C, :A, :C, :MIN, :MAX)"),
+                       {{"C", c}, {"A", agency}, {"MIN", c * 1000}, {"MAX", c * 1000 + 999}});
+        TSetupSession session(m_dbs(engine), agency);
+        TfmGLListDlg dlg(nullptr, session.Connection.get());
+        QCOMPARE(dlg.GL_Min, 1000);
+        QCOMPARE(dlg.GL_Max, 6999);
+    }
+
     void readOnly_data() { EngineRows(); }
     void readOnly()
     {

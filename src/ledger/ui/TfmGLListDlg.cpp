@@ -118,7 +118,7 @@ TfmGLListDlg::TfmGLListDlg(QWidget *Owner, TDMAppServerClient *Connection, qint3
     GL_Max = GLMax;
     if (GL_Min == 0 && GL_Max == 0) {
         auto setup = TDMBaseLocalDatasnap::Create<TDMLocalGLSetup>(Connection);
-        setup->RunQuery();
+        setup->RefreshGLSetupCDS();
         GL_Min = setup->GL_Min;
         GL_Max = setup->GL_Max;
     }
