@@ -192,37 +192,53 @@ QList<QVariantList> TdmServerProfile::Select(const QString &Sql, const QVariantM
     return rows;
 }
 
-bool TdmServerProfile::TryExecute(const QString &Sql, const QVariantMap &Params, qint64 *Rows)
+template <class F> bool TdmServerProfile::Ignoring(const QString &What, F Body)
 {
     TSqlSavepoint savepoint(Work(), QStringLiteral("PROFILEROW%1").arg(++m_savepoint));
     try {
-        LogMessage(Sql, 0);
-        const qint64 n = Work().Execute(Sql, Params);
-        if (Rows)
-            *Rows = n;
+        Body();
         savepoint.Release();
         return true;
-    } catch (const ESqlError &e) {
-        LogMessage(ClassName() + QStringLiteral(": ignored: ") + QString::fromUtf8(e.what()), 0);
+    } catch (const std::exception &e) {
+        LogMessage(ClassName() + QStringLiteral(": ") + What + QStringLiteral(" not saved: ") + QString::fromUtf8(e.what()), 0);
         savepoint.Rollback();
         return false;
     }
 }
 
+bool TdmServerProfile::TryExecute(const QString &Sql, const QVariantMap &Params, qint64 *Rows)
+{
+    return Ignoring(QStringLiteral("row"), [&] {
+        LogMessage(Sql, 0);
+        const qint64 n = Work().Execute(Sql, Params);
+        if (Rows)
+            *Rows = n;
+    });
+}
+
 bool TdmServerProfile::TryQuery(TModuleQuery &Query)
 {
-    TSqlSavepoint savepoint(QueryTransaction(Query), QStringLiteral("PROFILEROW%1").arg(++m_savepoint));
-    try {
+    return Ignoring(Query.Name, [&] {
         LogQueryStart(Query);
         LogQueryParams(Query, QStringLiteral("NumberEncrypt"));
         ExecuteQuery(Query);
-        savepoint.Release();
-        return true;
-    } catch (const ESqlError &e) {
-        LogMessage(ClassName() + QStringLiteral(": ignored: ") + QString::fromUtf8(e.what()), 0);
-        savepoint.Rollback();
-        return false;
+    });
+}
+
+void TdmServerProfile::InsertElseUpdate(TClientDataSet &Delta, TUpdateKind Kind, const QString &LevelName,
+                                        const QString &Table, const QString &Keys)
+{
+    if (Kind != ukInsert) {
+        WriteStandard(Delta, Kind, LevelName, Table, Keys);
+        return;
     }
+    TLevel &level = Level(LevelName);
+    SetAllParamsFromFields(*level.Insert, Delta);
+    if (TryQuery(*level.Insert))
+        return;
+    SetParamsFromDeltaExcept(*level.Update, Delta, QString());
+    SetAgencyParam(*level.Update);
+    ExecuteQuery(*level.Update);
 }
 
 void TdmServerProfile::CreateVeskoFieldDefs(TVeskoFieldDefs &Defs)
@@ -716,14 +732,7 @@ void TdmServerProfile::WriteCard(TClientDataSet &Delta, TUpdateKind Kind)
     // A traveler's card may already be stored through another profile.
     if (Kind == ukInsert && TryQuery(*insert()))
         return;
-    TSqlSavepoint savepoint(Work(), QStringLiteral("PROFILECARD%1").arg(++m_savepoint));
-    try {
-        update();
-        savepoint.Release();
-    } catch (const std::exception &e) {
-        LogMessage(ClassName() + QStringLiteral(": traveler card not saved: ") + QString::fromUtf8(e.what()), 0);
-        savepoint.Rollback();
-    }
+    Ignoring(QStringLiteral("traveler card"), update);
 }
 
 void TdmServerProfile::WriteComm(TClientDataSet &Delta, TUpdateKind Kind, bool Traveler)
@@ -747,26 +756,11 @@ void TdmServerProfile::WriteComm(TClientDataSet &Delta, TUpdateKind Kind, bool T
         WriteStandard(Delta, Kind, QStringLiteral("CommQuery"), QStringLiteral("Communication"), QStringLiteral("CommNo"));
         return;
     }
-    TLevel &level = Level(QStringLiteral("PassengerCommQuery"));
-    TSqlSavepoint savepoint(Work(), QStringLiteral("PROFILECOMM%1").arg(++m_savepoint));
-    try {
+    Ignoring(QStringLiteral("traveler communication"), [&] {
         clearPrimary();
-        if (Kind == ukInsert) {
-            SetAllParamsFromFields(*level.Insert, Delta);
-            if (!TryQuery(*level.Insert)) {
-                SetParamsFromDeltaExcept(*level.Update, Delta, QString());
-                SetAgencyParam(*level.Update);
-                ExecuteQuery(*level.Update);
-            }
-        } else {
-            WriteStandard(Delta, Kind, QStringLiteral("PassengerCommQuery"), QStringLiteral("Communication"),
-                          QStringLiteral("CommNo"));
-        }
-        savepoint.Release();
-    } catch (const std::exception &e) {
-        LogMessage(ClassName() + QStringLiteral(": traveler communication not saved: ") + QString::fromUtf8(e.what()), 0);
-        savepoint.Rollback();
-    }
+        InsertElseUpdate(Delta, Kind, QStringLiteral("PassengerCommQuery"), QStringLiteral("Communication"),
+                         QStringLiteral("CommNo"));
+    });
 }
 
 bool TdmServerProfile::WriteTravelerAddress(TClientDataSet &Delta)
@@ -1042,24 +1036,8 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
         TryQuery(*q);
     } else if (Is(p, "PassengerPNREntryQuery")) {
         keyed("EntryNo", nullptr, "EntryID_Gen");
-        TLevel &level = Level(p);
-        TSqlSavepoint savepoint(Work(), QStringLiteral("PROFILEPNR%1").arg(++m_savepoint));
-        try {
-            if (Kind == ukInsert) {
-                SetAllParamsFromFields(*level.Insert, Delta);
-                if (!TryQuery(*level.Insert)) {
-                    SetParamsFromDeltaExcept(*level.Update, Delta, QString());
-                    SetAgencyParam(*level.Update);
-                    ExecuteQuery(*level.Update);
-                }
-            } else {
-                WriteStandard(Delta, Kind, p, QStringLiteral("PNREntry"), QStringLiteral("EntryNo"));
-            }
-            savepoint.Release();
-        } catch (const std::exception &e) {
-            LogMessage(ClassName() + QStringLiteral(": traveler entry not saved: ") + QString::fromUtf8(e.what()), 0);
-            savepoint.Rollback();
-        }
+        Ignoring(QStringLiteral("traveler entry"),
+                 [&] { InsertElseUpdate(Delta, Kind, p, QStringLiteral("PNREntry"), QStringLiteral("EntryNo")); });
     } else if (Is(p, "ProfProvLinkQuery")) {
         if (Kind == ukInsert)
             Work().Execute(QStringLiteral("Insert Into ProfProvLink (Profile_LinkNo,Provider_LinkNo,agency_linkno) values "

@@ -102,6 +102,11 @@ private:
     // usable) when the database refuses it.
     bool TryExecute(const QString &Sql, const QVariantMap &Params, qint64 *Rows = nullptr);
     bool TryQuery(TModuleQuery &Query);
+    // Runs Body under a savepoint; a failure is logged and undone, and the save goes on.
+    template <class F> bool Ignoring(const QString &What, F Body);
+    // An insert that fails (the row is there through another profile) becomes an update.
+    void InsertElseUpdate(TClientDataSet &Delta, TUpdateKind Kind, const QString &LevelName, const QString &Table,
+                          const QString &Keys);
     TLevel &Level(const QString &Name);
     bool MayViewFullNumbers() const;
     void CheckWritePermission(const QString &ProfileType);
