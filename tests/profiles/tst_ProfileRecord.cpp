@@ -432,6 +432,40 @@ private slots:
                  deleted ? QStringLiteral("20") : QStringLiteral("20,21"));
         QCOMPARE(Texts(engine, QStringLiteral("select count(*) from ClientAgent")), deleted ? QStringLiteral("0") : QStringLiteral("1"));
     }
+
+    // Other applications: the customer-relationship side by the rights of
+    // the profile's kind, any other only for administrators.
+    void deleteByOtherApplications_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("appType");
+        QTest::addColumn<int>("authorization");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " relationship, no right")) << e << 2000 << 2
+                                                                     << QStringLiteral("No permission to delete Corporate profiles");
+            QTest::newRow(qPrintable(n + " other, user")) << e << 3 << 1 << QStringLiteral("No permission to delete profiles");
+            QTest::newRow(qPrintable(n + " other, administrator")) << e << 3 << 2 << QString();
+        }
+    }
+    void deleteByOtherApplications()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, appType);
+        QFETCH(int, authorization);
+        QFETCH(QString, message);
+        Clear(m_dbs, engine);
+        SeedTravelers(m_dbs, engine);
+        auto session = Session(m_dbs, engine);
+        session->SetAppType(appType);
+        session->SetUserAuthorization(authorization);
+        TdmServerProfile m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.DeleteRecord(10); }), message);
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Profile where ProfileNo=10")),
+                 message.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ProfileRecord)
