@@ -99,7 +99,8 @@ private slots:
             {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerJE", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
-            {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}}};
+            {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
+            {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)

@@ -1,5 +1,6 @@
 #include "ledger/client/TDMLocalGLList.h"
 
+#include "foundation/datasetjson/TransportValues.h"
 #include "ledger/server/TdmServerGLList.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -17,10 +18,16 @@ TDMLocalGLList::~TDMLocalGLList() = default;
 TClientDataSet *TDMLocalGLList::GetGLCategoryDataset()
 {
     CallServer(QStringLiteral("TDMLocalGLList.GetGLCategoryDataset"), [&] {
-        auto *server = dynamic_cast<TdmServerGLList *>(LocalAppServer());
-        if (!server)
-            throw Exception(QStringLiteral("%1 Not Available Over This Connection").arg(fGLCategoryCDS->ProviderName));
-        server->GLCategoryDataSetProviderGetData(*fGLCategoryCDS);
+        if (auto *server = dynamic_cast<TdmServerGLList *>(LocalAppServer())) {
+            server->GLCategoryDataSetProviderGetData(*fGLCategoryCDS);
+            return;
+        }
+        std::unique_ptr<TClientDataSet> answer =
+            TransportValues::ToDataset(Channel().Call(QStringLiteral("GetGLCategories")));
+        fGLCategoryCDS->Close();
+        if (!answer)
+            throw Exception(QStringLiteral("The G/L categories could not be read from the application server."));
+        fGLCategoryCDS->CopyDataFrom(*answer);
     });
     fGLCategoryCDS->SetIndexFieldNames(QStringLiteral("CategoryNo"));
     fGLCategoryCDS->First();

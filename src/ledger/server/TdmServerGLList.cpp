@@ -123,6 +123,14 @@ void TdmServerGLList::GLCategoryDataSetProviderGetData(TClientDataSet &DataSet)
     ReleaseDatabaseConnection(QStringLiteral("GLCategoryDataSetProviderGetData"));
 }
 
+TClientDataSet &TdmServerGLList::GetGLCategories()
+{
+    if (!m_categories)
+        m_categories = std::make_unique<TClientDataSet>();
+    GLCategoryDataSetProviderGetData(*m_categories);
+    return *m_categories;
+}
+
 void TdmServerGLList::BeforeApplyUpdates()
 {
     TdmBaseDSUpdateProvider::BeforeApplyUpdates();

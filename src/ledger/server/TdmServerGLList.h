@@ -1,6 +1,9 @@
 #pragma once
 
 #include "framework/server/TdmBaseDSUpdateProvider.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <memory>
 
 // The chart of accounts as the account setup list edits it: the agency's
 // G/L accounts with their type and category names and whether journal
@@ -26,7 +29,13 @@ public:
     // The second provider's data: every financial-model category
     // (CategoryNo, CategoryTypeCode, Name) in CategoryNo order.
     void GLCategoryDataSetProviderGetData(TClientDataSet &DataSet);
+    // The same list as a server method, for clients on the application
+    // server, which reach only a module's main provider.
+    TClientDataSet &GetGLCategories();
 
     // The stored columns of an account, in the order of the result dataset.
     static const QStringList &StoredColumns();
+
+private:
+    std::unique_ptr<TClientDataSet> m_categories;
 };
