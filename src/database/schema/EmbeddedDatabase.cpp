@@ -66,6 +66,16 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
                               "values (:NO, 5000, 0, 1, :AGENCYNO)"),
                {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo}});
     t->Execute(QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (:AGENCYNO)"), {{QStringLiteral("AGENCYNO"), agencyNo}});
+    // Spoiled ticket stock is booked to client 1 and vendor 2; the profile
+    // generator starts above them.
+    auto profile = t->Prepare(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                                             "values (:NO, :AGENCYNO, :KIND, 'Spoiled Tickets')"));
+    profile->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
+    for (const auto &[no, kind] : {std::pair{1, "C"}, std::pair{2, "V"}}) {
+        profile->SetParam(QStringLiteral("NO"), no);
+        profile->SetParam(QStringLiteral("KIND"), QString::fromLatin1(kind));
+        profile->Execute();
+    }
     t->Commit();
 }
 

@@ -56,6 +56,10 @@ private slots:
         const QString hash = RijndaelCipher::DecryptHexToStr(stored, key);
         QVERIFY(TScrypt::CheckPassword("Tr0ub4dor&3", hash));
         QVERIFY(!TScrypt::CheckPassword("password", hash));
+        // The profiles spoiled tickets are booked to, below the first generated key.
+        QCOMPARE(t->SelectRows("select ProfileNo, ProfileType_LinkCode, Agency_LinkNo from Profile order by ProfileNo"),
+                 (QList<QVariantList>{{qint64(1), "C", users[0][3]}, {qint64(2), "V", users[0][3]}}));
+        QVERIFY(t->ReserveGeneratorBlock("ProfileNo_generator") > 3);
     }
 
     void laterRunsAskNothing()
