@@ -199,9 +199,11 @@ QString HandSQL(TSqlEngine Engine, TSearch Search)
                   .arg(columns, base);
         break;
     case sPhone: {
-        const QString phone = QStringLiteral("C.CommValueUpper %1 and C.CommType_LinkNo in (1, 2)")
-                                  .arg(Engine == TSqlEngine::Firebird ? QStringLiteral("containing '(555) 1'")
-                                                                      : QStringLiteral("like '%(555) 1%'"));
+        // The containing test as the engine's macro writes it (PostgreSQL has no "containing").
+        const QString phone = QStringLiteral("%1 and C.CommType_LinkNo in (1, 2)")
+                                  .arg(Engine == TSqlEngine::Firebird
+                                           ? QStringLiteral("C.CommValueUpper containing '(555) 1'")
+                                           : QStringLiteral("strpos(Upper(C.CommValueUpper), Upper('(555) 1')) > 0"));
         sql = QStringLiteral("select * from (select %1 from Profile P join ProfilePassenger PPC on "
                              "PPC.Profile_LinkNo=P.ProfileNo join Communication C on C.Passenger_LinkNo=PPC.Passenger_LinkNo "
                              "%2 where %3 and %4 union select %1 from Profile P join Communication C on "
