@@ -267,8 +267,9 @@ QVariant BindValue(TField &Field, const QVariant &Stored)
     if (Field.DataType() == ftCurrency)
         return FieldValue::CentsToString(Stored.toLongLong());
     if (Field.DataType() == ftDateTime || Field.DataType() == ftTimeStamp) {
-        QDateTime dt = Stored.toDateTime();
-        dt.setTimeSpec(Qt::LocalTime);
+        // The stored wall clock, bound as local time. Built once: every local
+        // construction asks the C library for the zone again.
+        const QDateTime dt = Stored.toDateTime();
         return QDateTime(dt.date(), dt.time());
     }
     return Stored;
