@@ -178,10 +178,10 @@ private slots:
         auto session = m_dbs(engine).NewSession(QStringLiteral("PROFSEARCHDUP%1").arg(int(engine)), 2);
         TdmServerProfileQuery m;
         QCOMPARE(RaisedText([&] { Run(m, *session, {}); }), TdmServerProfileQuery::DuplicatePrimaryText());
-        // A new session: on PostgreSQL the failed statement spoilt the first one's transaction.
-        auto second = m_dbs(engine).NewSession(QStringLiteral("PROFSEARCHDUPJ%1").arg(int(engine)), 2);
+        // The same session answers after the failure (PostgreSQL spoils a
+        // transaction at a failed statement).
         TdmServerProfileQuery streamed;
-        streamed.SetDatabaseDM(second.get());
+        streamed.SetDatabaseDM(session.get());
         QCOMPARE(RaisedText([&] {
                      QString json;
                      streamed.ParamDefs().ResetValues(true);
@@ -189,8 +189,7 @@ private slots:
                  }),
                  TdmServerProfileQuery::DuplicatePrimaryText());
         // Without the phone column the same search answers.
-        auto third = m_dbs(engine).NewSession(QStringLiteral("PROFSEARCHDUPX%1").arg(int(engine)), 2);
-        QCOMPARE(Numbers(Run(m, *third, {{"excludeCols", "Phone"}, {"SortBy", "ProfileNo"}})), (QList<qint64>{16, 30}));
+        QCOMPARE(Numbers(Run(m, *session, {{"excludeCols", "Phone"}, {"SortBy", "ProfileNo"}})), (QList<qint64>{16, 30}));
     }
 
     // The session's picker answers every profile edit, made before or after

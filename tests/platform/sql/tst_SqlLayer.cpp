@@ -282,29 +282,44 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("streamed");
         for (const TSqlEngine e : TestDatabases::Engines()) {
             const char *name = e == TSqlEngine::PostgreSQL ? "postgres" : "firebird";
-            QTest::addRow("%s: error while running", name) << e << QString("select 1 / (ID - ID) from UQ where ID = 3200");
-            QTest::addRow("%s: error while preparing", name) << e << QString("select NOSUCHCOLUMN from UQ");
+            QTest::addRow("%s: error while running", name)
+                << e << QString("select 1 / (ID - ID) from UQ where ID = 3200") << false;
+            QTest::addRow("%s: error while preparing", name) << e << QString("select NOSUCHCOLUMN from UQ") << false;
+            QTest::addRow("%s: error while reading rows", name)
+                << e << QString("select 1 / (ID - 3201) from UQ where ID between 3200 and 3201 order by ID") << true;
         }
     }
     void readOnlyCommittedReadsOnAfterFailure()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, failing);
+        QFETCH(bool, streamed);
         auto c = Db(engine).Connect();
         auto w = c->StartTransaction();
         w->Execute("insert into UQ (ID, NAME) values (3200, 'x')");
+        w->Execute("insert into UQ (ID, NAME) values (3201, 'y')");
         w->Commit();
         auto ro = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         auto kept = ro->Prepare("select NAME from UQ where ID = :ID");
-        QVERIFY_THROWS_EXCEPTION(ESqlError, ro->SelectValue(failing));
+        if (streamed) {
+            auto st = ro->Prepare(failing);
+            QVERIFY_THROWS_EXCEPTION(ESqlError, {
+                TSqlResult &r = st->Open();
+                while (r.Next()) {
+                }
+            });
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ESqlError, ro->SelectValue(failing));
+        }
         QCOMPARE(ro->SelectValue("select count(*) from UQ where ID = 3200").toLongLong(), qint64(1));
         kept->SetParam("ID", 3200);
         QVERIFY(kept->Open().Next());
         ro->Commit();
         w->Start();
-        w->Execute("delete from UQ where ID = 3200");
+        w->Execute("delete from UQ where ID between 3200 and 3201");
         w->Commit();
     }
 
