@@ -45,23 +45,19 @@ TfmSelHeaderFooterDlg::TfmSelHeaderFooterDlg(QWidget *Owner, TDMAppServerClient 
     CDSListView1->setObjectName(QStringLiteral("CDSListView1"));
     CDSListView1->SetAllowSort(false);
     TCDSListColumns &columns = CDSListView1->QueryColFields();
-    columns.Add(QStringLiteral("Type"), QStringLiteral("SetupInd"));
-    columns.Add(QStringLiteral("Description"), QStringLiteral("Description"));
-    columns.Add(QStringLiteral("Default"), QStringLiteral("IsDefault"));
-    CDSListView1->OnGetFieldText = [cells = CDSListView1->OnGetFieldText](TCDSListView &Sender, int FieldTag,
-                                                                          QString &FieldVal) {
-        const QString name = Sender.QueryColFields().Items(FieldTag).FieldName();
-        TDataSet &ds = *Sender.Dataset();
-        if (name == QLatin1String("SetupInd")) {
+    columns.Add(QStringLiteral("Type"), QStringLiteral("SetupInd")).OnGetText =
+        [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
             static const QStringList kinds = {QStringLiteral("Report"), QStringLiteral("Invoice"),
                                               QStringLiteral("Statement")};
-            FieldVal = kinds.value(IntOf(ds, name));
-        } else if (name == QLatin1String("IsDefault")) {
-            FieldVal = ds.FieldByName(name)->AsString() == QLatin1String("Y") ? GlobalConsts::StrYes : QString();
-        } else if (cells) {
-            cells(Sender, FieldTag, FieldVal);
-        }
-    };
+            Text = kinds.value(IntOf(*Sender.Dataset(), QStringLiteral("SetupInd")));
+        };
+    columns.Add(QStringLiteral("Description"), QStringLiteral("Description"));
+    columns.Add(QStringLiteral("Default"), QStringLiteral("IsDefault")).OnGetText =
+        [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
+            Text = Sender.Dataset()->FieldByName(QStringLiteral("IsDefault"))->AsString() == QLatin1String("Y")
+                       ? GlobalConsts::StrYes
+                       : QString();
+        };
 
     auto makeButton = [this](const QString &Caption, const QString &Name) {
         auto *b = new QPushButton(Caption, this);
