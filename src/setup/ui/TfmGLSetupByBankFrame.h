@@ -1,0 +1,24 @@
+#pragma once
+// The primary and conversion accounts of each bank account on the G/L
+// setup. Rows are only updated, never added or deleted.
+
+#include "controls/TfmBaseAddModifyCDSFrame.h"
+
+class QLineEdit;
+class TVKGLNoEdit;
+
+class TfmGLSetupByBankFrame : public TfmBaseAddModifyCDSFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfmGLSetupByBankFrame(QWidget *Parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr;
+    TVKGLNoEdit *EditBankGLNo = nullptr;
+    TVKGLNoEdit *EditBankConvGLNo = nullptr;
+
+    void Translate() override;
+    void UpdateFieldsFromGrid() override;
+    void UpdateGridFromFields() override;
+};
