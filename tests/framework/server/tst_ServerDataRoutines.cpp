@@ -77,8 +77,12 @@ private slots:
                                    "not null, NAME varchar(40), CCNUMBER varchar(30), NUMBERENCRYPT %1, "
                                    "CCDATAMASKED char(1))")
                         .arg(fb ? QStringLiteral("blob") : QStringLiteral("bytea")));
+            // The schema's own procedure reads the profile tables; this one
+            // stands in over the test's table.
+            if (!fb)
+                Exec(e, "drop function if exists ProfilePassengerComm(bigint, integer)");
             Exec(e, fb ? QStringLiteral(
-                             "create procedure ProfilePassengerComm (PNO bigint, CT integer) returns (COMMVALUE "
+                             "create or alter procedure ProfilePassengerComm (PNO bigint, CT integer) returns (COMMVALUE "
                              "varchar(80), AGENCY_LINKNO integer) as begin for select COMMVALUE, AGENCY_LINKNO from "
                              "SFW_COMM where PROFILENO=:PNO and COMMTYPE=:CT into :COMMVALUE, :AGENCY_LINKNO do "
                              "suspend; end")
