@@ -100,7 +100,8 @@ private slots:
             {"TdmServerJE", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
-            {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}}};
+            {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}},
+            {"TdmServerProfileQuery", {"MainQueryError"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)
