@@ -633,6 +633,22 @@ QString TdmServerNewProfile::TravelerToJSON(qint64 ProfileNo, qint64 TravelerNo)
 qint64 TdmServerNewProfile::GetProfileOpenBalance(qint64 ProfileNo) { return First().GetProfileOpenBalance(ProfileNo); }
 qint64 TdmServerNewProfile::GetProfileCreditLimit(qint64 ProfileNo) { return First().GetProfileCreditLimit(ProfileNo); }
 qint64 TdmServerNewProfile::GetUnappliedBalance(qint64 ProfileNo) { return First().GetUnappliedBalance(ProfileNo); }
+QString TdmServerNewProfile::GetCCNumbers(qint64 ProfileNo, qint64 InvoiceNo)
+{
+    return First().GetCCNumbers(ProfileNo, InvoiceNo);
+}
+QString TdmServerNewProfile::GetBankNumbers(qint64 ProfileNo, qint64 InvoiceNo)
+{
+    return First().GetBankNumbers(ProfileNo, InvoiceNo);
+}
+void TdmServerNewProfile::GetAgentRateInfo(qint64 AgentNo, const QString &AgentType, qint32 TrTyp, qint32 &Rate,
+                                           qint64 &Amount, qint32 &ProfileInsideRate, qint32 &ProfileOutsideRate,
+                                           qint32 &TTInsideRate, qint32 &TTOutsideRate, qint64 &TTInsideAmt,
+                                           qint64 &TTOutsideAmt, QString &InterfaceID)
+{
+    First().GetAgentRateInfo(AgentNo, AgentType, TrTyp, Rate, Amount, ProfileInsideRate, ProfileOutsideRate,
+                             TTInsideRate, TTOutsideRate, TTInsideAmt, TTOutsideAmt, InterfaceID);
+}
 void TdmServerNewProfile::GetGLNumbers(qint64 ProfileNo, qint32 &GL1, qint32 &GL2, qint32 &GL2Rate, qint32 &GLBranchNo)
 {
     First().GetGLNumbers(ProfileNo, GL1, GL2, GL2Rate, GLBranchNo);

@@ -37,6 +37,11 @@ public:
     qint64 GetProfileOpenBalance(qint64 ProfileNo);
     qint64 GetProfileCreditLimit(qint64 ProfileNo);
     qint64 GetUnappliedBalance(qint64 ProfileNo);
+    QString GetCCNumbers(qint64 ProfileNo, qint64 InvoiceNo);
+    QString GetBankNumbers(qint64 ProfileNo, qint64 InvoiceNo);
+    void GetAgentRateInfo(qint64 AgentNo, const QString &AgentType, qint32 TrTyp, qint32 &Rate, qint64 &Amount,
+                          qint32 &ProfileInsideRate, qint32 &ProfileOutsideRate, qint32 &TTInsideRate,
+                          qint32 &TTOutsideRate, qint64 &TTInsideAmt, qint64 &TTOutsideAmt, QString &InterfaceID);
     void GetGLNumbers(qint64 ProfileNo, qint32 &GL1, qint32 &GL2, qint32 &GL2Rate, qint32 &GLBranchNo);
     void GetRateInfo(qint64 ProfileNo, qint32 &Rate1, qint32 &Rate2, QString &InterfaceID, qint32 TravelTypeNo);
     bool CheckInterfaceID(const QString &ID, const QString &ProfileType, qint64 ProfileNo);
