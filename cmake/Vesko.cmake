@@ -56,11 +56,24 @@ endfunction()
 # vesko_test(<name> SOURCES <files>... LIBS <deps>... [DATABASE] [GUI])
 # One Qt Test executable registered with CTest. Locale, time zone and display
 # are pinned so output does not depend on the machine.
+option(VESKO_TEST_DEBUG_INFO "Keep debug info in the test programs" OFF)
+
+# Every test program links most of the libraries; their debug info would be
+# copied into each of some two hundred programs and fill a build machine's disk.
+# Symbols stay; sanitizer builds keep line numbers for their reports.
+function(vesko_strip_test_debug target)
+  if(NOT VESKO_TEST_DEBUG_INFO AND NOT VESKO_SANITIZE
+     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 function(vesko_test name)
   cmake_parse_arguments(A "DATABASE;GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  vesko_strip_test_debug(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen" "TZ=UTC" "LC_ALL=C" "LANG=C"
           "VESKO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
