@@ -4,13 +4,16 @@
 
 #include <memory>
 
+class TdmServerNewAttachment;
 class TdmServerProfile;
 
 // The newer-generation profile module: the profile as a field-definition
 // tree (read, saved and turned into dataset JSON by the base), a delete
 // check that explains itself, a traveler link without questions and JSON
-// exports of a profile or one traveler. The single-purpose methods are the
-// first generation's, served by an owned instance of that module.
+// exports of a profile or one traveler. Card and account numbers are kept
+// enciphered and never read back in clear; DecryptCCNo serves one number to
+// a user allowed to see it. Most single-purpose methods are the first
+// generation's, served by an owned instance of that module.
 class TdmServerNewProfile : public TdmServerBaseUpdateDataset
 {
 public:
@@ -37,6 +40,8 @@ public:
     qint64 GetProfileOpenBalance(qint64 ProfileNo);
     qint64 GetProfileCreditLimit(qint64 ProfileNo);
     qint64 GetUnappliedBalance(qint64 ProfileNo);
+    // Lines of masked numbers with the key DecryptCCNo takes; the card lines
+    // only for the back office.
     QString GetCCNumbers(qint64 ProfileNo, qint64 InvoiceNo);
     QString GetBankNumbers(qint64 ProfileNo, qint64 InvoiceNo);
     void GetAgentRateInfo(qint64 AgentNo, const QString &AgentType, qint32 TrTyp, qint32 &Rate, qint64 &Amount,
@@ -63,6 +68,8 @@ protected:
 private:
     TModuleQuery m_work{QStringLiteral("NewProfileWork"), true};
     std::unique_ptr<TdmServerProfile> m_first;
+    std::unique_ptr<TdmServerNewAttachment> m_attachment;
+    int m_savepoint = 0;
 
     TdmServerProfile &First();
     QList<QVariantList> SelectRows(const QString &Sql, const QVariantMap &Params);
@@ -72,6 +79,20 @@ private:
     void StampProfile(TClientDataSet &Delta);
     void ProcessProfile(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs, bool &Applied);
     void ProcessProfileMarketing(TClientDataSet &Delta, TUpdateKind Kind, bool &Applied);
+    // The list's statement for the row; an insert that fails (the row is
+    // there through another profile) becomes an update. True when inserted.
+    bool InsertElseUpdate(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs);
+    // Runs Body under a savepoint; a failure is logged and undone, and the save goes on.
+    template <class F> bool Ignoring(const QString &What, F Body);
+    void PrepareCard(TClientDataSet &Row);
+    void ProcessCard(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs, bool Traveler);
+    void ProcessComm(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs, bool Traveler);
+    void ProcessAddressUse(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs);
+    void ProcessAttachment(TClientDataSet &Delta, TUpdateKind Kind, bool &Applied);
+    void PrepareTraveler(TClientDataSet &Row);
+    void ProcessTraveler(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs);
+    void ProcessTravelerAddress(TClientDataSet &Delta, TUpdateKind Kind, TVeskoFieldDefs &Defs);
+    QString NumberLines(qint64 ProfileNo, qint64 InvoiceNo, bool Bank);
     // Reasons (empty when none) and warnings of a delete; raises on a refused right or a missing profile.
     void DeleteReasons(qint64 ProfileNo, QString &ErrorMsg, QString &WarningMsg);
     void DeleteProfile(qint64 ProfileNo);
