@@ -1,11 +1,15 @@
 #include "ledger/ui/TfmGLListDlg.h"
 
+#include "controls/ControlErrors.h"
+#include "controls/SessionFormRoutines.h"
 #include "controls/TCDSListView.h"
+#include "controls/TFmColFieldsDlg.h"
 #include "controls/TShellActions.h"
 #include "ledger/client/TDMLocalGLList.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "framework/client/SessionRoutines.h"
 #include "setup/client/TDMLocalGLSetup.h"
 
 #include <QCheckBox>
@@ -87,6 +91,13 @@ TfmGLListDlg::TfmGLListDlg(QWidget *Owner, TDMAppServerClient *Connection, qint3
     NewButton = new QPushButton(QStringLiteral("New"), Panel1);
     NewButton->setObjectName(QStringLiteral("NewButton"));
     grid->addWidget(NewButton, 4, 3);
+    ColumnsButton = new QPushButton(QStringLiteral("Columns"), Panel1);
+    ColumnsButton->setObjectName(QStringLiteral("ColumnsButton"));
+    ColumnsButton->setToolTip(QStringLiteral("Select And Arrange Displayed Booking Columns"));
+    grid->addWidget(ColumnsButton, 4, 0);
+    HelpButton = new QPushButton(QStringLiteral("Help"), Panel1);
+    HelpButton->setObjectName(QStringLiteral("HelpButton"));
+    grid->addWidget(HelpButton, 4, 1);
     for (QWidget *w : {static_cast<QWidget *>(LabelFrom), static_cast<QWidget *>(EditFrom),
                        static_cast<QWidget *>(LabelTo), static_cast<QWidget *>(EditTo)})
         w->setEnabled(false);
@@ -125,12 +136,20 @@ TfmGLListDlg::TfmGLListDlg(QWidget *Owner, TDMAppServerClient *Connection, qint3
 
     SetDMLocalDSProvider(DMGLList.get());
     AddUpdateQuery().SetIndexFieldNames(QStringLiteral("GLNo"));
+    AddModifyListView->LoadColumnSettings(ColumnSettingsKey());
+    // Sorted by whichever column the user put first.
+    AddModifyListView->SortBy.fill(0);
+    if (AddModifyListView->VisibleColumnCount() > 0)
+        AddModifyListView->SortBy[0] = AddModifyListView->ColumnTag(0) + 1;
+    AddModifyListView->SortCDS();
     if (GLPermissionLevel == 0)
         for (QPushButton *b : {AddButton, UpdateButton, NewButton, DeleteButton})
             b->hide();
     SetCategoryControls();
 
     connect(NewButton, &QPushButton::clicked, this, &TfmGLListDlg::NewButtonClick);
+    connect(ColumnsButton, &QPushButton::clicked, this, &TfmGLListDlg::ColumnsButtonClick);
+    connect(HelpButton, &QPushButton::clicked, this, &TfmGLListDlg::HelpButtonClick);
     connect(EditGLNo, &QLineEdit::textChanged, this, &TfmGLListDlg::EditGLNoChange);
     for (QLineEdit *e : {EditGLName, EditFrom, EditTo})
         connect(e, &QLineEdit::textEdited, this, &TfmGLListDlg::OtherFieldChange);
@@ -368,6 +387,21 @@ void TfmGLListDlg::ComboBoxAccountTypeChange()
     for (QWidget *w : {static_cast<QWidget *>(LabelFrom), static_cast<QWidget *>(EditFrom),
                        static_cast<QWidget *>(LabelTo), static_cast<QWidget *>(EditTo)})
         w->setEnabled(IsSummary());
+}
+
+QString TfmGLListDlg::ColumnSettingsKey()
+{
+    return SessionRoutines::PerUserKey() + QStringLiteral("\\GLList");
+}
+
+void TfmGLListDlg::ColumnsButtonClick()
+{
+    ControlErrors::Run(this, [this] { PickListViewColumns(ColumnSettingsKey(), *AddModifyListView); });
+}
+
+void TfmGLListDlg::HelpButtonClick()
+{
+    SessionFormRoutines::ShowHelp(this);
 }
 
 // Args: "GLPermissionLevel" (0 read only).

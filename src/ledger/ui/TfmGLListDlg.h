@@ -45,6 +45,8 @@ public:
     QLabel *LabelExpType = nullptr;
     QComboBox *ComboBoxExpType = nullptr; // 0 Fixed, 1 Variable
     QPushButton *NewButton = nullptr;
+    QPushButton *ColumnsButton = nullptr;
+    QPushButton *HelpButton = nullptr;
 
     // The category names of each kind and their CategoryNo, in the same
     // order; as many as the database holds.
@@ -72,12 +74,16 @@ public:
     // Which category controls an account number offers: 0 none, 1 revenue
     // categories, 2 expense categories and an expense type.
     static int CategoryKind(const QString &GLNoText, bool Summary);
+    // Where the user's list columns are kept.
+    static QString ColumnSettingsKey();
 
 public slots:
     void NewButtonClick();
     void EditGLNoChange();
     void OtherFieldChange();
     void ComboBoxAccountTypeChange();
+    void ColumnsButtonClick();
+    void HelpButtonClick();
 
 private:
     void ResetFields();
