@@ -1,4 +1,4 @@
-#include "ProfileRecordFixture.h"
+#include "LocalProfileFixture.h"
 
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/Field.h"
@@ -7,11 +7,13 @@
 #include <QDate>
 
 using namespace ProfileRecordFixture;
+using namespace LocalProfileFixture;
 
 // The first-generation profile client module on the server module in
 // process: the traveler display copies in the profile-level lists and their
-// removal before a save, primary flags, new and copied profiles, a client's
-// agent list and the group write.
+// removal before a save, primary flags, new and copied profiles, linking a
+// traveler of another profile, a client's agent list, the airline list, the
+// group write and a card's full number asked of the server.
 class tst_LocalProfile : public QObject
 {
     Q_OBJECT
@@ -23,52 +25,9 @@ class tst_LocalProfile : public QObject
         S.Database->KDVUserPermissions().ProfilePermissions = 2;
         return TDMBaseLocalDatasnap::Create<TDMLocalProfile>(S.Connection.get());
     }
-    static QString Text(TDataSet &Ds, const char *Name)
-    {
-        TField *f = Ds.FieldByName(QString::fromLatin1(Name));
-        return f->IsNull() ? QStringLiteral("null") : f->AsString();
-    }
-    // The named columns of every row, "a/b" per row, rows joined by spaces.
-    static QString Rows(TClientDataSet &Ds, const QList<const char *> &Names)
-    {
-        QStringList rows;
-        for (Ds.First(); !Ds.Eof(); Ds.Next()) {
-            QStringList cols;
-            for (const char *n : Names)
-                cols << Text(Ds, n);
-            rows << cols.join(u'/');
-        }
-        return rows.join(u' ');
-    }
     QString Texts(TSqlEngine E, const QString &Sql) { return m_dbs.Texts(E, Sql); }
 
-    // Client 10 (Acme) with travelers Ann Lee (20) and Bo Ray (21), one card
-    // each plus a card of a type the lists hide; a profile card, a profile
-    // phone and a phone of Ann, both primary; a billing address.
-    void Seed(TSqlEngine E)
-    {
-        Clear(m_dbs, E);
-        SeedTravelers(m_dbs, E);
-        m_dbs.ExecAll(E, {
-            QStringLiteral("insert into CC (CCNo, Agency_LinkNo, Profile_LinkNo, CardType_LinkNo, CCNumber) "
-                           "values (50, 1, 10, 0, 'XXXX1111')"),
-            QStringLiteral("insert into CC (CCNo, Agency_LinkNo, Passenger_LinkNo, CardType_LinkNo, CCNumber) "
-                           "values (51, 1, 20, 0, 'XXXX2222')"),
-            QStringLiteral("insert into CC (CCNo, Agency_LinkNo, Passenger_LinkNo, CardType_LinkNo, CCNumber) "
-                           "values (52, 1, 21, 6, 'XXXX3333')"),
-            QStringLiteral("insert into CC (CCNo, Agency_LinkNo, Passenger_LinkNo, CardType_LinkNo, CCNumber) "
-                           "values (53, 1, 20, 3, 'XXXX4444')"),
-            QStringLiteral("insert into Communication (CommNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
-                           "CommValue, IsPrimary) values (60, 1, 10, 1, '555-0100', 'Y')"),
-            QStringLiteral("insert into Communication (CommNo, Agency_LinkNo, Passenger_LinkNo, CommType_LinkNo, "
-                           "CommValue, IsPrimary) values (61, 1, 20, 1, '555-0101', 'Y')"),
-            QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Profile_LinkNo, Address1, City) "
-                           "values (70, 1, 10, '9 Rue Haute', 'Paris')"),
-            QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, Address_LinkNo, "
-                           "AddrType_LinkNo) values (71, 1, 10, 70, 1)"),
-            QStringLiteral("insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo) values (80, 1, 10, 11)"),
-        });
-    }
+    void Seed(TSqlEngine E) { SeedCardsAndPhones(m_dbs, E); }
 
 private slots:
     void initTestCase() { m_dbs.Create(QStringLiteral("localprofile")); }
@@ -230,6 +189,128 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo from Marketing where MarketingValue='VIP' "
                                               "order by Profile_LinkNo")),
                  QStringLiteral("10,11"));
+    }
+
+    // A traveler another profile holds, picked for this one: the row the
+    // caller added takes that traveler's details, cards and phones, and
+    // the save links it without a second traveler; a traveler the other
+    // profile lacks changes nothing.
+    void linkPassenger_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("traveler");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cards");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " held")) << e << qint64(21) << QStringLiteral("Bo Ray")
+                                                  << QStringLiteral("52/XXXX3333");
+            QTest::newRow(qPrintable(n + " not held")) << e << qint64(99) << QStringLiteral("null") << QString();
+        }
+    }
+    void linkPassenger()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, traveler);
+        QFETCH(QString, name);
+        QFETCH(QString, cards);
+        Seed(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dm = Module(session);
+        dm->LoadProfile(11, false);
+        TClientDataSet &travelers = dm->ProfilePassengerCDS();
+        travelers.Append();
+        travelers.FieldByName(QStringLiteral("PassengerNo"))->SetAsLargeInt(traveler);
+        travelers.Post();
+        dm->LinkPassenger(10, traveler);
+        QVERIFY(Locate(travelers, "PassengerNo", traveler));
+        QCOMPARE(Text(travelers, "Name"), name);
+        QCOMPARE(Text(travelers, "Profile_LinkNo"), QStringLiteral("11"));
+        QCOMPARE(Rows(dm->ProfilePassengerCCCDS(), {"CCNo", "CCNumber"}), cards);
+        // The profile-level copies are rebuilt with the new traveler's card.
+        const QString copies = Rows(dm->ProfileCCCDS(), {"CCNo", "TravelerName"});
+        QCOMPARE(copies.contains(QLatin1String("52/Bo Ray")), traveler == 21);
+        if (traveler != 21)
+            return;
+        QVERIFY(dm->SaveProfile());
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo from ProfilePassenger where Passenger_LinkNo=21 "
+                                              "order by Profile_LinkNo")),
+                 QStringLiteral("10,11"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Passenger")), QStringLiteral("2"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from CC")), QStringLiteral("4"));
+    }
+
+    // The airline reference rows of one interface id.
+    void airlineProfile_data() { EngineRows(); }
+    void airlineProfile()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Profile_Airline"));
+        m_dbs.ExecAll(engine, {
+            QStringLiteral("insert into Profile_Airline (Profile_AirlineNo, Name, AirlineNo, InterfaceID) "
+                           "values (1, 'Air Alpha', 1, 'AA')"),
+            QStringLiteral("insert into Profile_Airline (Profile_AirlineNo, Name, AirlineNo, InterfaceID) "
+                           "values (2, 'Bee Air', 2, 'BA')"),
+        });
+        TSetupSession session(m_dbs(engine), 1);
+        auto dm = Module(session);
+        QCOMPARE(Rows(dm->GetAirlineProfileDataset(QStringLiteral("BA")), {"Name", "AirlineNo"}),
+                 QStringLiteral("Bee Air/2"));
+        QVERIFY(dm->GetAirlineProfileDataset(QStringLiteral("ZZ")).IsEmpty());
+    }
+
+    // A card's full number comes from the server for that one card: refused
+    // without the right (the server's text, nothing logged), otherwise the
+    // number with the view logged on the card and, for a traveler's card,
+    // on the traveler.
+    void decryptCCNo_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("travelerCard");
+        QTest::addColumn<QString>("logged");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " profile card")) << e << true << false << QStringLiteral("CC");
+            QTest::newRow(qPrintable(n + " traveler card")) << e << true << true << QStringLiteral("CC,PASSENGER");
+            QTest::newRow(qPrintable(n + " refused")) << e << false << true << QString();
+        }
+    }
+    void decryptCCNo()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, allowed);
+        QFETCH(bool, travelerCard);
+        QFETCH(QString, logged);
+        Seed(engine);
+        const QString number = travelerCard ? QStringLiteral("5500000000000004") : QStringLiteral("4111111111111111");
+        {
+            TSetupSession writer(m_dbs(engine), 1);
+            auto dm = Module(writer);
+            dm->LoadProfile(10, false);
+            if (travelerCard) {
+                QVERIFY(Locate(dm->ProfilePassengerCDS(), "PassengerNo", 21));
+                AddRow(dm->ProfilePassengerCCCDS(), {{"CardType_LinkNo", 0}, {"CCNumber", number}});
+            } else {
+                AddRow(dm->ProfileCCCDS(), {{"CardType_LinkNo", 0}, {"CCNumber", number}});
+            }
+            QVERIFY(dm->SaveProfile());
+        }
+        const qint64 card = m_dbs.Value(engine, QStringLiteral("select CCNo from CC where NumberEncrypt is not null")).toLongLong();
+        QVERIFY(card > 0);
+        QVERIFY(!Texts(engine, QStringLiteral("select CCNumber from CC where CCNo=%1").arg(card)).contains(number));
+        m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog"));
+
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = allowed;
+        auto dm = Module(session);
+        QString shown;
+        const QString error = RaisedText([&] { shown = dm->DecryptCCNo(card, 10, travelerCard ? 21 : 0); });
+        QCOMPARE(error, allowed ? QString() : QStringLiteral("No Permission To View Full CC Number"));
+        QCOMPARE(shown, allowed ? number : QString());
+        QCOMPARE(Texts(engine, QStringLiteral("select TableName from ChangeLog where LogAction='View Encrypted Field' "
+                                              "order by TableName")),
+                 logged);
     }
 };
 

@@ -1,11 +1,12 @@
 #include "profiles/client/TDMLocalProfile.h"
 
 #include "foundation/dataset/VESKOClientDataSet.h"
-#include "foundation/datasetjson/TransportValues.h"
 #include "framework/client/ClientModuleRegistration.h"
-#include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "profiles/client/ProfileClientRows.h"
+#include "profiles/client/TDMLocalNewProfile.h"
+#include "profiles/client/TdmLocalAirlineProfile.h"
 #include "profiles/server/TdmServerProfile.h"
 
 #include <QDate>
@@ -27,37 +28,18 @@ bool Rows(const TClientDataSet &Ds)
 {
     return Ds.Active() && !Ds.IsEmpty();
 }
-// Every field of the source's current row that the target also has.
-void CopyFields(TDataSet &Source, TDataSet &Target)
-{
-    for (int i = 0; i < Source.FieldCount(); ++i) {
-        TField *from = Source.Fields(i);
-        if (dynamic_cast<TDataSetField *>(from))
-            continue;
-        if (TField *to = Target.FindField(from->FieldName()))
-            to->SetValue(from->IsNull() ? QVariant() : from->Value());
-    }
-}
 constexpr int kBackOffice = 1;
-constexpr int kCustomerRelations = 2000;
 
-// The card reader of the newer profile server module, which reads one card
-// by key within the agency, checks the right and logs the view.
-class TProfileCardReader : public TDMLocalBaseUpdateDataset
-{
-    VESKO_CLIENT_DM("TProfileCardReader", "TdmServerNewProfile")
-public:
-    using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
-};
 } // namespace
 
 TDMLocalProfile::TDMLocalProfile(TDMAppServerClient *ParamDMAppServerClient)
-    : TDMBaseLocalDSEditProvider(ParamDMAppServerClient)
+    : TProfileServerMethods(ParamDMAppServerClient)
 {
     for (auto *ds : {&m_passenger, &m_passengerCC, &m_passengerComm, &m_cc, &m_comm, &m_agent, &m_marketing,
                      &m_travelCategory, &m_agentRate, &m_attachments, &m_address, &m_addressInstance, &m_copyAddress})
         *ds = std::make_unique<TVESKOClientDataSet>();
     m_agentOnly = std::make_unique<TClientDataSet>();
+    m_airline = std::make_unique<TClientDataSet>();
 
     auto profileNo = [this] { return F(*MainQueryDataset(), "ProfileNo")->Value(); };
     auto passengerNo = [this] { return F(*m_passenger, "PassengerNo")->Value(); };
@@ -125,11 +107,6 @@ TDMLocalProfile::~TDMLocalProfile()
     Unbind();
 }
 
-TdmServerProfile *TDMLocalProfile::Server() const
-{
-    return dynamic_cast<TdmServerProfile *>(LocalAppServer());
-}
-
 void TDMLocalProfile::Unbind()
 {
     for (auto *ds : {&m_passengerCC, &m_passengerComm, &m_addressInstance, &m_passenger, &m_cc, &m_comm, &m_agent,
@@ -164,7 +141,7 @@ void TDMLocalProfile::BindRecord()
 void TDMLocalProfile::RunQuery()
 {
     Unbind();
-    TDMBaseLocalDSEditProvider::RunQuery();
+    TProfileServerMethods::RunQuery();
     BindRecord();
 }
 
@@ -194,38 +171,12 @@ void TDMLocalProfile::ApplyBackOfficeFilters()
 
 void TDMLocalProfile::RemoveTravelerCopies()
 {
-    for (TClientDataSet *ds : {m_cc.get(), m_comm.get()}) {
-        if (!ds->Active())
-            continue;
-        ds->CheckBrowseMode();
-        ds->First();
-        while (!ds->Eof()) {
-            if (F(*ds, "Passenger_LinkNo")->IsNull())
-                ds->Next();
-            else
-                ds->Delete();
-        }
-    }
+    ProfileClientRows::RemoveTravelerCopies(*m_cc, *m_comm);
 }
 
 void TDMLocalProfile::AppendTravelerCopies()
 {
-    TClientDataSet &t = *m_passenger;
-    if (!Rows(t))
-        return;
-    auto copy = [&t](TClientDataSet &From, TClientDataSet &To) {
-        for (From.First(); !From.Eof(); From.Next()) {
-            To.Append();
-            CopyFields(From, To);
-            F(To, "TravelerName")->SetValue(F(t, "Name")->Value());
-            To.Post();
-        }
-    };
-    for (t.First(); !t.Eof(); t.Next()) {
-        copy(*m_passengerCC, *m_cc);
-        copy(*m_passengerComm, *m_comm);
-    }
-    t.First();
+    ProfileClientRows::AppendTravelerCopies(*m_passenger, *m_passengerCC, *m_passengerComm, *m_cc, *m_comm);
 }
 
 qint64 TDMLocalProfile::LoadProfile(qint64 RecNo, bool LogView)
@@ -281,7 +232,7 @@ void TDMLocalProfile::CopyProfile(qint64 ProfileNo)
         return;
     m_copyAddress->First();
     m_address->Edit();
-    CopyFields(*m_copyAddress, *m_address);
+    ProfileClientRows::CopyFields(*m_copyAddress, *m_address);
     F(*m_address, "Profile_LinkNo")->SetValue(F(head, "ProfileNo")->Value());
     F(*m_address, "AddressNo")->SetAsLargeInt(RecNoIndex());
     m_address->Post();
@@ -308,50 +259,21 @@ void TDMLocalProfile::RefreshTravelerChanges(qint64 PassengerNo)
 
 void TDMLocalProfile::SetPrimaryCommunication(TClientDataSet &CommCDS, bool ProfileLevel)
 {
-    CommCDS.DisableControls();
-    try {
-        const auto chosen = CommCDS.GetBookmark();
-        const int type = F(CommCDS, "CommType_LinkNo")->AsInteger();
-        for (CommCDS.First(); !CommCDS.Eof(); CommCDS.Next()) {
-            if (F(CommCDS, "CommType_LinkNo")->AsInteger() != type || F(CommCDS, "IsPrimary")->AsString() != u"Y")
-                continue;
-            if (ProfileLevel && !F(CommCDS, "Passenger_LinkNo")->IsNull())
-                continue;
-            CommCDS.Edit();
-            F(CommCDS, "IsPrimary")->SetAsString(QStringLiteral("N"));
-            CommCDS.Post();
-        }
-        CommCDS.GotoBookmark(chosen);
-        CommCDS.Edit();
-        F(CommCDS, "IsPrimary")->SetAsString(QStringLiteral("Y"));
-        CommCDS.Post();
-    } catch (...) {
-        CommCDS.EnableControls();
-        throw;
-    }
-    CommCDS.EnableControls();
+    ProfileClientRows::SetPrimaryCommunication(CommCDS, ProfileLevel);
 }
 
 void TDMLocalProfile::SetPrimaryTraveler(TClientDataSet &TravelerCDS)
 {
-    TravelerCDS.DisableControls();
-    try {
-        const auto chosen = TravelerCDS.GetBookmark();
-        for (TravelerCDS.First(); !TravelerCDS.Eof(); TravelerCDS.Next())
-            if (F(TravelerCDS, "IsPrimary")->AsString() == u"Y") {
-                TravelerCDS.Edit();
-                F(TravelerCDS, "IsPrimary")->SetAsString(QStringLiteral("N"));
-                TravelerCDS.Post();
-            }
-        TravelerCDS.GotoBookmark(chosen);
-        TravelerCDS.Edit();
-        F(TravelerCDS, "IsPrimary")->SetAsString(QStringLiteral("Y"));
-        TravelerCDS.Post();
-    } catch (...) {
-        TravelerCDS.EnableControls();
-        throw;
-    }
-    TravelerCDS.EnableControls();
+    ProfileClientRows::SetPrimaryTraveler(TravelerCDS);
+}
+
+void TDMLocalProfile::LinkPassenger(qint64 LinkedProfileNo, qint64 LinkedPassengerNo)
+{
+    auto other = Create<TDMLocalProfile>(&DMAppServerClient());
+    other->LoadProfile(LinkedProfileNo, false);
+    if (ProfileClientRows::CopyLinkedTraveler(LinkedPassengerNo, *other->m_passenger, *other->m_passengerCC,
+                                              *other->m_passengerComm, *m_passenger, *m_passengerCC, *m_passengerComm))
+        RefreshTravelerChanges(LinkedPassengerNo);
 }
 
 TClientDataSet &TDMLocalProfile::GetAgentOnlyDataset(qint64 ClientNo)
@@ -365,141 +287,21 @@ TClientDataSet &TDMLocalProfile::GetAgentOnlyDataset(qint64 ClientNo)
     return *m_agentOnly;
 }
 
+TClientDataSet &TDMLocalProfile::GetAirlineProfileDataset(const QString &InterfaceID)
+{
+    auto airlines = Create<TdmLocalAirlineProfile>(&DMAppServerClient());
+    airlines->PrepareQuery();
+    airlines->ParamByName(QStringLiteral("InterfaceID")).SetAsString(InterfaceID);
+    airlines->RunQuery();
+    m_airline->CopyDataFrom(*airlines->MainQueryDataset());
+    return *m_airline;
+}
+
 QString TDMLocalProfile::DecryptCCNo(qint64 CCRecNo, qint64 ProfileRecNo, qint64 PassengerRecNo)
 {
-    // Never deciphered on reading: the server reads this one card.
+    // Never deciphered on reading: the newer profile module reads this one
+    // card, checks the user's right and logs the view.
     if (!m_cardReader)
-        m_cardReader = Create<TProfileCardReader>(&DMAppServerClient());
-    return m_cardReader->DecryptCCNo(CCRecNo, PassengerRecNo > 0 ? PassengerRecNo : ProfileRecNo);
-}
-
-bool TDMLocalProfile::CheckInterfaceID(const QString &ID, const QString &ProfileType, qint64 ProfileNo)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.CheckInterfaceID"), [&] {
-        if (auto *server = Server())
-            return server->CheckInterfaceID(ID, ProfileType, ProfileNo);
-        return TransportValues::ToBoolean(Channel().Call(
-            QStringLiteral("CheckInterfaceID"),
-            TTransportValues{TransportValues::FromText(ID), TransportValues::FromText(ProfileType),
-                             TransportValues::FromInt64(ProfileNo)}));
-    });
-}
-
-qint64 TDMLocalProfile::FindProfileByID(const QString &ID, const QString &ProfileType, bool IsAirlineProfile)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.FindProfileByID"), [&]() -> qint64 {
-        if (auto *server = Server())
-            return server->FindProfileByID(ID, ProfileType, IsAirlineProfile);
-        return TransportValues::ToInt64(Channel().Call(
-            QStringLiteral("FindProfileByID"),
-            TTransportValues{TransportValues::FromText(ID), TransportValues::FromText(ProfileType),
-                             TransportValues::FromBoolean(IsAirlineProfile)}));
-    });
-}
-
-void TDMLocalProfile::GetRateInfo(qint64 ProfileNo, qint32 TravelTypeNo, qint32 &Rate1, qint32 &Rate2,
-                                  QString &InterfaceID)
-{
-    CallServer(QStringLiteral("TDMLocalProfile.GetRateInfo"), [&] {
-        if (auto *server = Server())
-            return server->GetRateInfo(ProfileNo, Rate1, Rate2, InterfaceID, TravelTypeNo);
-        TTransportValues args{TransportValues::FromInt64(ProfileNo), TransportValues::FromInt32(Rate1),
-                              TransportValues::FromInt32(Rate2), TransportValues::FromText(InterfaceID),
-                              TransportValues::FromInt32(TravelTypeNo)};
-        Channel().Call(QStringLiteral("GetRateInfo"), args);
-        Rate1 = TransportValues::ToInt32(args[1]);
-        Rate2 = TransportValues::ToInt32(args[2]);
-        InterfaceID = TransportValues::ToText(args[3]);
-    });
-}
-
-void TDMLocalProfile::GetGLNumbers(qint64 ProfileNo, qint32 &GL1, qint32 &GL2, qint32 &GL2Rate, qint32 &GLBranchNo)
-{
-    CallServer(QStringLiteral("TDMLocalProfile.GetGLNumbers"), [&] {
-        if (auto *server = Server())
-            return server->GetGLNumbers(ProfileNo, GL1, GL2, GL2Rate, GLBranchNo);
-        TTransportValues args{TransportValues::FromInt64(ProfileNo), TransportValues::FromInt32(GL1),
-                              TransportValues::FromInt32(GL2), TransportValues::FromInt32(GL2Rate),
-                              TransportValues::FromInt32(GLBranchNo)};
-        Channel().Call(QStringLiteral("GetGLNumbers"), args);
-        GL1 = TransportValues::ToInt32(args[1]);
-        GL2 = TransportValues::ToInt32(args[2]);
-        GL2Rate = TransportValues::ToInt32(args[3]);
-        GLBranchNo = TransportValues::ToInt32(args[4]);
-    });
-}
-
-qint64 TDMLocalProfile::GetUnappliedBalance(qint64 ProfileNo)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.GetUnappliedBalance"), [&]() -> qint64 {
-        if (auto *server = Server())
-            return server->GetUnappliedBalance(ProfileNo);
-        return TransportValues::ToInt64(Channel().Call(QStringLiteral("GetUnappliedBalance"),
-                                                       TTransportValues{TransportValues::FromInt64(ProfileNo)}));
-    });
-}
-
-QString TDMLocalProfile::GetCCNumbers(qint64 ProfileNo, qint64 InvoiceNo)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.GetCCNumbers"), [&] {
-        if (auto *server = Server())
-            return server->GetCCNumbers(ProfileNo, InvoiceNo);
-        return TransportValues::ToText(Channel().Call(
-            QStringLiteral("GetCCNumbers"),
-            TTransportValues{TransportValues::FromInt64(ProfileNo), TransportValues::FromInt64(InvoiceNo)}));
-    });
-}
-
-QString TDMLocalProfile::GetBankNumbers(qint64 ProfileNo, qint64 InvoiceNo)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.GetBankNumbers"), [&] {
-        if (auto *server = Server())
-            return server->GetBankNumbers(ProfileNo, InvoiceNo);
-        return TransportValues::ToText(Channel().Call(
-            QStringLiteral("GetBankNumbers"),
-            TTransportValues{TransportValues::FromInt64(ProfileNo), TransportValues::FromInt64(InvoiceNo)}));
-    });
-}
-
-QString TDMLocalProfile::GetProfileProvince(qint64 ProfileNo, QString &ProfileName)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.GetProfileProvince"), [&] {
-        if (auto *server = Server())
-            return server->GetProfileProvince(ProfileNo, ProfileName);
-        TTransportValues args{TransportValues::FromInt64(ProfileNo), TransportValues::FromText(ProfileName)};
-        const QString province = TransportValues::ToText(Channel().Call(QStringLiteral("GetProfileProvince"), args));
-        ProfileName = TransportValues::ToText(args[1]);
-        return province;
-    });
-}
-
-bool TDMLocalProfile::ProfileHasClientAgents(qint64 ProfileNo)
-{
-    return CallServer(QStringLiteral("TDMLocalProfile.ProfileHasClientAgents"), [&] {
-        if (auto *server = Server())
-            return server->ProfileHasClientAgents(ProfileNo);
-        return TransportValues::ToBoolean(Channel().Call(QStringLiteral("ProfileHasClientAgents"),
-                                                         TTransportValues{TransportValues::FromInt64(ProfileNo)}));
-    });
-}
-
-void TDMLocalProfile::AddGroupsToProfiles(const QString &NewValue, const QList<qint64> &RecNoList)
-{
-    CallServerOnce(QStringLiteral("TDMLocalProfile.AddGroupsToProfiles"), [&](const QString &onceKey) {
-        if (auto *server = Server()) {
-            QVariantList numbers;
-            for (qint64 n : RecNoList)
-                numbers << double(n);
-            QVariant list(numbers);
-            return server->AddGroupsToProfiles(NewValue, list);
-        }
-        // The transport carries no variant array: the numbers travel as text.
-        QStringList numbers;
-        for (qint64 n : RecNoList)
-            numbers << QString::number(n);
-        Channel().Call(QStringLiteral("AddGroupsToProfiles"),
-                       TTransportValues{TransportValues::FromText(NewValue),
-                                        TransportValues::FromText(numbers.join(u','))},
-                       onceKey);
-    });
+        m_cardReader = Create<TDMLocalNewProfile>(&DMAppServerClient());
+    return m_cardReader->DecryptCCNo(CCRecNo, ProfileRecNo, PassengerRecNo);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
+#include "profiles/client/TProfileServerMethods.h"
+#include "profiles/server/TdmServerProfile.h"
 
 #include <QList>
 
 #include <memory>
 
-class TdmServerProfile;
-class TDMLocalBaseUpdateDataset;
+class TDMLocalNewProfile;
 
 // One profile of the first-generation profile server module as client
 // datasets, for the profile window and its frames, plus the single facts
@@ -15,7 +16,7 @@ class TDMLocalBaseUpdateDataset;
 // and communication lists also show each traveler's rows as display copies
 // (Passenger_LinkNo set, TravelerName filled); they are dropped before a
 // save, so an unchanged profile sends nothing.
-class TDMLocalProfile : public TDMBaseLocalDSEditProvider
+class TDMLocalProfile : public TProfileServerMethods<TDMBaseLocalDSEditProvider, TdmServerProfile>
 {
     VESKO_CLIENT_DM("TDMLocalProfile", "TdmServerProfile")
 public:
@@ -35,6 +36,7 @@ public:
     TClientDataSet &ProfileAddressCDS() { return *m_address; }
     TClientDataSet &ProfileAddressInstanceCDS() { return *m_addressInstance; }
     TClientDataSet &CopyProfileAddressCDS() { return *m_copyAddress; }
+    TClientDataSet &AirlineProfileDataset() { return *m_airline; }
 
     void RunQuery() override;
 
@@ -48,27 +50,19 @@ public:
     void RefreshTravelerChanges(qint64 PassengerNo);
     void SetPrimaryCommunication(TClientDataSet &CommCDS, bool ProfileLevel);
     void SetPrimaryTraveler(TClientDataSet &TravelerCDS);
+    // Fills this profile's row of the traveler (the caller has added it)
+    // from the same traveler as another profile holds it, with its cards
+    // and communications; nothing changes when that profile lacks it.
+    void LinkPassenger(qint64 LinkedProfileNo, qint64 LinkedPassengerNo);
     // 0 empties the list without asking the server.
     TClientDataSet &GetAgentOnlyDataset(qint64 ClientNo);
+    // The airline reference rows of that interface id.
+    TClientDataSet &GetAirlineProfileDataset(const QString &InterfaceID);
     // The card's full number, read by the server for this one card: the
     // server checks the user's right and logs the view.
     QString DecryptCCNo(qint64 CCRecNo, qint64 ProfileRecNo, qint64 PassengerRecNo);
 
-    // Server operations.
-    bool CheckInterfaceID(const QString &ID, const QString &ProfileType, qint64 ProfileNo);
-    qint64 FindProfileByID(const QString &ID, const QString &ProfileType, bool IsAirlineProfile);
-    void GetRateInfo(qint64 ProfileNo, qint32 TravelTypeNo, qint32 &Rate1, qint32 &Rate2, QString &InterfaceID);
-    void GetGLNumbers(qint64 ProfileNo, qint32 &GL1, qint32 &GL2, qint32 &GL2Rate, qint32 &GLBranchNo);
-    qint64 GetUnappliedBalance(qint64 ProfileNo);
-    QString GetCCNumbers(qint64 ProfileNo, qint64 InvoiceNo);
-    QString GetBankNumbers(qint64 ProfileNo, qint64 InvoiceNo);
-    QString GetProfileProvince(qint64 ProfileNo, QString &ProfileName);
-    bool ProfileHasClientAgents(qint64 ProfileNo);
-    // A write: sent once, so a repeat after a lost connection is not run twice.
-    void AddGroupsToProfiles(const QString &NewValue, const QList<qint64> &RecNoList);
-
 private:
-    TdmServerProfile *Server() const;
     void Unbind();
     void BindRecord();
     void ApplyBackOfficeFilters();
@@ -76,6 +70,6 @@ private:
     void AppendTravelerCopies();
 
     std::unique_ptr<TClientDataSet> m_passenger, m_passengerCC, m_passengerComm, m_cc, m_comm, m_agent, m_marketing,
-        m_travelCategory, m_agentRate, m_attachments, m_address, m_addressInstance, m_copyAddress, m_agentOnly;
-    std::unique_ptr<TDMLocalBaseUpdateDataset> m_cardReader;
+        m_travelCategory, m_agentRate, m_attachments, m_address, m_addressInstance, m_copyAddress, m_agentOnly, m_airline;
+    std::unique_ptr<TDMLocalNewProfile> m_cardReader;
 };
