@@ -26,7 +26,9 @@
 #include "framework/client/TDMLocalKDVUserProfile.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
+#include "ledger/ui/TDMLocalSelectGLAcct.h"
 #include "platform/Exception.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
 #include "setup/client/LoginSettings.h"
 #include "setup/client/TdmLocalGlobal.h"
 #include "setup/ui/LoginSettingsHooks.h"
@@ -93,6 +95,9 @@ TDataModule1::TDataModule1(const QStringList &CommandLine)
     m_appMethods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(m_connection.get());
     m_globalLookups = std::make_unique<TdmLocalGlobal>(m_connection.get());
     TdmLocalGlobal::SetInstance(m_globalLookups.get());
+    // The pickers every profile and G/L account edit of the program searches through.
+    m_profilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(m_connection.get());
+    m_glAcctPicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectGLAcct>(m_connection.get());
     m_userAuthorization = -1;
     Terminate = [](int Code) { std::exit(Code); };
     LocalDatabase = EmbeddedDatabase;
@@ -105,6 +110,8 @@ TDataModule1::~TDataModule1()
         g_instance = nullptr;
     LoginSettings::SetHooks({});
     TdmLocalGlobal::SetInstance(nullptr);
+    m_glAcctPicker.reset();
+    m_profilePicker.reset();
     m_globalLookups.reset();
     m_appMethods.reset();
     if (TDMAppServerClient::ProcessConnection() == m_connection.get())

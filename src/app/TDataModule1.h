@@ -8,6 +8,8 @@
 
 class TDMAppServerClient;
 class TDMLocalAppMethods;
+class TDMLocalSelectGLAcct;
+class TDMLocalSelectProfile;
 class TKDVUserPermissions;
 class TdmLocalGlobal;
 struct TSessionVariables;
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<TKDVUserPermissions> m_permissions;
     std::unique_ptr<TDMLocalAppMethods> m_appMethods;
     std::unique_ptr<TdmLocalGlobal> m_globalLookups;
+    std::unique_ptr<TDMLocalSelectProfile> m_profilePicker;
+    std::unique_ptr<TDMLocalSelectGLAcct> m_glAcctPicker;
     int m_userAuthorization = -1;
     bool m_euaEnabled = false;
 };

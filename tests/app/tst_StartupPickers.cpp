@@ -1,0 +1,63 @@
+#include "AppSessionFixture.h"
+
+#include "controls/TVKGLNoEdit.h"
+#include "controls/TVKProfileEdit.h"
+#include "framework/client/TDMLocalBaseQuery.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Params.h"
+
+namespace
+{
+const QString kPassword = QStringLiteral("Pick#Pass7");
+} // namespace
+
+// The session module makes the profile and G/L account pickers when the
+// program starts: every profile and account edit searches through them, a
+// profile search through the profile picker answers once the user is logged
+// in, and both pickers are gone with the session.
+class tst_StartupPickers : public QObject
+{
+    Q_OBJECT
+
+    TAppSessionTests m_app;
+
+private slots:
+    void initTestCase()
+    {
+        m_app.Create(QStringLiteral("PICKERS"), [](TSqlEngine, TLoginFixture &f, int today) {
+            f.AddUser("CLERK", kPassword, today, 1, 1);
+            f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive) "
+                   "values (40, 1, 'C', 'Acme Travel', 'ACME TRAVEL', 'Y')");
+        });
+    }
+    void cleanupTestCase() { m_app.Clear(); }
+    void init() { m_app.Init(); }
+    void cleanup() { m_app.Cleanup(); }
+
+    void pickers_data() { TAppSessionTests::EngineRows(); }
+    void pickers()
+    {
+        QFETCH(TSqlEngine, engine);
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        TDMLocalBaseQuery *profiles = TVKProfileEdit::DefaultDSProvider();
+        QVERIFY(profiles);
+        QCOMPARE(profiles->ClassName(), QStringLiteral("TDMLocalSelectProfile"));
+        QVERIFY(TVKGLNoEdit::DefaultDSProvider());
+        QCOMPARE(TVKGLNoEdit::DefaultDSProvider()->ClassName(), QStringLiteral("TDMLocalSelectGLAcct"));
+
+        profiles->PrepareQuery();
+        profiles->ParamByName(QStringLiteral("ProfileNameCombo")).SetAsInteger(5);
+        profiles->ParamByName(QStringLiteral("ProfileName")).SetAsString(QStringLiteral("ACME"));
+        profiles->RunQuery();
+        TClientDataSet &rows = *profiles->MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 1);
+        QCOMPARE(rows.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt(), qint64(40));
+
+        m_app.Cleanup();
+        QVERIFY(!TVKProfileEdit::DefaultDSProvider());
+        QVERIFY(!TVKGLNoEdit::DefaultDSProvider());
+    }
+};
+
+QTEST_MAIN(tst_StartupPickers)
+#include "tst_StartupPickers.moc"
