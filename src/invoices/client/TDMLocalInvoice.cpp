@@ -1,4 +1,5 @@
 #include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TInvoiceServerCalls.tpp"
 
 #include "foundation/dataset/VESKOClientDataSet.h"
 #include "foundation/datasetjson/TransportValues.h"
@@ -50,12 +51,6 @@ void SetKeyOrNull(TField *Field, qint64 Value)
     else
         Field->SetAsLargeInt(Value);
 }
-qint32 InvoiceNumber32(qint64 InvoiceNumber)
-{
-    if (InvoiceNumber < std::numeric_limits<qint32>::min() || InvoiceNumber > std::numeric_limits<qint32>::max())
-        throw Exception(QStringLiteral("Invoice Number %1 Is Out Of Range").arg(InvoiceNumber));
-    return qint32(InvoiceNumber);
-}
 
 const char *const kZeroedOnNewBooking[] = {
     "TotalFare", "CommAmt",  "Tax1Amt",  "Tax2Amt",      "Tax3Amt",       "Tax4Amt",     "FaceValue",
@@ -68,7 +63,7 @@ constexpr int kRefundInvoiceNoDefaultSetting = 2;
 } // namespace
 
 TDMLocalInvoice::TDMLocalInvoice(TDMAppServerClient *ParamDMAppServerClient)
-    : TDMBaseLocalDSEditProvider(ParamDMAppServerClient)
+    : TInvoiceServerCalls(ParamDMAppServerClient)
 {
     for (auto *ds : {&m_booking, &m_segment, &m_agentBkg, &m_udid, &m_taxDetail, &m_attachments, &m_payment,
                      &m_payDtl, &m_copyBooking})
@@ -578,177 +573,4 @@ QString TDMLocalInvoice::DecryptCCNo(qint64 CCRecNo, qint64 ParentRecNo)
     return m_cardReader->DecryptCCNo(booking, invoice);
 }
 
-qint64 TDMLocalInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
-{
-    // Drawing a number is a write: a repeat answers with the first draw.
-    return CallServerOnce(QStringLiteral("TDMLocalInvoice.GetNextInvoiceNumber"), [&](const QString &onceKey) -> qint64 {
-        if (auto *server = Server())
-            return server->GetNextInvoiceNumber(InvoiceType, Branch);
-        return TransportValues::ToInt32(Channel().Call(
-            QStringLiteral("GetNextInvoiceNumber"),
-            TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(Branch)}, onceKey));
-    });
-}
-
-void TDMLocalInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
-{
-    const qint32 number = InvoiceNumber32(InvoiceNumber);
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.SetNextInvoiceNumber"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->SetNextInvoiceNumber(InvoiceType, Branch, number);
-        Channel().Call(QStringLiteral("SetNextInvoiceNumber"),
-                       TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(Branch),
-                                        TransportValues::FromInt32(number)},
-                       onceKey);
-    });
-}
-
-qint64 TDMLocalInvoice::GetNextTicketNo(qint32 Branch)
-{
-    return CallServer(QStringLiteral("TDMLocalInvoice.GetNextTicketNo"), [&]() -> qint64 {
-        if (auto *server = Server())
-            return server->GetNextTicketNo(Branch);
-        return TransportValues::ToInt64(
-            Channel().Call(QStringLiteral("GetNextTicketNo"), TTransportValues{TransportValues::FromInt32(Branch)}));
-    });
-}
-
-void TDMLocalInvoice::SetNextTicketNo(qint32 Branch, qint64 TicketNo)
-{
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.SetNextTicketNo"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->SetNextTicketNo(Branch, TicketNo);
-        Channel().Call(QStringLiteral("SetNextTicketNo"),
-                       TTransportValues{TransportValues::FromInt32(Branch), TransportValues::FromInt64(TicketNo)},
-                       onceKey);
-    });
-}
-
-bool TDMLocalInvoice::CheckDupeInvoice(const QString &InvoiceType, qint64 Branch, qint64 InvoiceNumber)
-{
-    const qint32 branch = qint32(Branch);
-    if (branch != Branch)
-        throw Exception(QStringLiteral("Branch %1 Is Out Of Range").arg(Branch));
-    const qint32 number = InvoiceNumber32(InvoiceNumber);
-    return CallServer(QStringLiteral("TdmLocalInvoice.CheckDupeInvoice"), [&] {
-        if (auto *server = Server())
-            return server->CheckDupeInvoice(InvoiceType, branch, number);
-        return TransportValues::ToBoolean(
-            Channel().Call(QStringLiteral("CheckDupeInvoice"),
-                           TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(branch),
-                                            TransportValues::FromInt32(number)}));
-    });
-}
-
-bool TDMLocalInvoice::CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
-                                      qint64 BookingNo)
-{
-    return CallServer(QStringLiteral("TDMLocalInvoice.CheckDupeTicket"), [&] {
-        if (auto *server = Server())
-            return server->CheckDupeTicket(TicketNo, InvoiceType, InvoiceNo, BookingNo);
-        return TransportValues::ToBoolean(Channel().Call(
-            QStringLiteral("CheckDupeTicket"),
-            TTransportValues{TransportValues::FromText(TicketNo), TransportValues::FromText(InvoiceType),
-                             TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt64(BookingNo)}));
-    });
-}
-
-bool TDMLocalInvoice::CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode,
-                                         qint64 InvoiceNo, qint64 BookingNo)
-{
-    // The code travels as one character.
-    const QString code = SubmitToCode.left(1);
-    return CallServer(QStringLiteral("TDMLocalInvoice.CheckDupeConfirmNo"), [&] {
-        if (auto *server = Server())
-            return server->CheckDupeConfirmNo(ConfirmNo, VendorNo, code, InvoiceNo, BookingNo);
-        return TransportValues::ToBoolean(Channel().Call(
-            QStringLiteral("CheckDupeConfirmNo"),
-            TTransportValues{TransportValues::FromText(ConfirmNo), TransportValues::FromInt64(VendorNo),
-                             TransportValues::FromText(code), TransportValues::FromInt64(InvoiceNo),
-                             TransportValues::FromInt64(BookingNo)}));
-    });
-}
-
-bool TDMLocalInvoice::CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo)
-{
-    return CallServer(QStringLiteral("TDMLocalInvoice.CheckRenameClientPayments"), [&] {
-        if (auto *server = Server())
-            return server->CheckRenameClientPayments(InvoiceNo, ClientNo);
-        return TransportValues::ToBoolean(Channel().Call(
-            QStringLiteral("CheckRenameClientPayments"),
-            TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt64(ClientNo)}));
-    });
-}
-
-void TDMLocalInvoice::RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo)
-{
-    if (!CheckRenameClientPayments(InvoiceNo, ClientNo))
-        return;
-    if (!Prompt.Ask(TClientPrompt::pkInformationYesNo,
-                    QStringLiteral("Warning: Payments For This Invoice Exist Under A Different Name Than The One "
-                                   "Specified.  Do You Wish To Change The Names On The Payments As Well?")))
-        return;
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.RenameClientPayments"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->RenameClientPayments(InvoiceNo, ClientNo);
-        Channel().Call(QStringLiteral("RenameClientPayments"),
-                       TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt64(ClientNo)},
-                       onceKey);
-    });
-}
-
-bool TDMLocalInvoice::FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo)
-{
-    CallServer(QStringLiteral("TDMLocalInvoice.FindOriginalBooking"), [&] {
-        if (auto *server = Server())
-            return server->FindOriginalBooking(OrigTicketNo, InvoiceNo, BookingNo);
-        TTransportValues args{TransportValues::FromText(OrigTicketNo), TransportValues::FromInt64(InvoiceNo),
-                              TransportValues::FromInt64(BookingNo)};
-        Channel().Call(QStringLiteral("FindOriginalBooking"), args);
-        InvoiceNo = TransportValues::ToInt64(args[1]);
-        BookingNo = TransportValues::ToInt64(args[2]);
-    });
-    return InvoiceNo != -1;
-}
-
-void TDMLocalInvoice::Check_VoidInvoice(qint64 InvoiceNo)
-{
-    CallServer(QStringLiteral("TDMLocalInvoice.Check_VoidInvoice"), [&] {
-        if (auto *server = Server())
-            return server->Check_VoidInvoice(InvoiceNo);
-        Channel().Call(QStringLiteral("Check_VoidInvoice"), TTransportValues{TransportValues::FromInt64(InvoiceNo)});
-    });
-}
-
-void TDMLocalInvoice::VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid)
-{
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.VoidInvoice"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->VoidInvoice(InvoiceNo, TrackVoid, false);
-        Channel().Call(QStringLiteral("VoidInvoice"),
-                       TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromInt32(TrackVoid),
-                                        TransportValues::FromBoolean(false)},
-                       onceKey);
-    });
-}
-
-void TDMLocalInvoice::UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType)
-{
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.UnvoidInvoice"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->UnvoidInvoice(InvoiceNo, InvoiceType);
-        Channel().Call(QStringLiteral("UnvoidInvoice"),
-                       TTransportValues{TransportValues::FromInt64(InvoiceNo), TransportValues::FromText(InvoiceType)},
-                       onceKey);
-    });
-}
-
-void TDMLocalInvoice::VoidBooking(qint64 BookingNo)
-{
-    // A second run would restore the booking: sent once.
-    CallServerOnce(QStringLiteral("TDMLocalInvoice.VoidBooking"), [&](const QString &onceKey) {
-        if (auto *server = Server())
-            return server->VoidBooking(BookingNo);
-        Channel().Call(QStringLiteral("VoidBooking"), TTransportValues{TransportValues::FromInt64(BookingNo)}, onceKey);
-    });
-}
+template class TInvoiceServerCalls<TDMLocalInvoice, TDMBaseLocalDSEditProvider>;

@@ -3,6 +3,7 @@
 #include "framework/client/TClientPrompt.h"
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "invoices/client/TInvoiceBookingRules.h"
+#include "invoices/client/TInvoiceServerCalls.h"
 #include "invoices/client/TNewBookingValues.h"
 
 #include <QDate>
@@ -25,7 +26,7 @@ struct TTaxDetailRec;
 // one invoice row by row and saves it in one apply, and the server's
 // numbering, checks and voids. Writes and number draws are sent once, so a
 // repeat after a lost connection answers with the first attempt's outcome.
-class TDMLocalInvoice : public TDMBaseLocalDSEditProvider
+class TDMLocalInvoice : public TInvoiceServerCalls<TDMLocalInvoice, TDMBaseLocalDSEditProvider>
 {
     // Spelt as the server module spells its class, which the transport
     // addresses by name.
@@ -47,7 +48,6 @@ public:
 
     // Ask about a duplicate ticket after a booking is posted.
     bool CheckDupeTicketNoOnPost = false;
-    TClientPrompt Prompt;
 
     void RunQuery() override;
 
@@ -103,28 +103,9 @@ public:
     // Raises when no InsertPay came first.
     void InsertPayDtl(qint64 PaymentNo, qint64 InvoiceNo, qint64 BookingNo, qint64 Amount, const QString &ProfileType);
 
-    // Server operations.
-    qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
-    // Invoice numbers are 32 bits on the server: a larger one raises.
-    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
-    qint64 GetNextTicketNo(qint32 Branch);
-    void SetNextTicketNo(qint32 Branch, qint64 TicketNo);
-    bool CheckDupeInvoice(const QString &InvoiceType, qint64 Branch, qint64 InvoiceNumber);
-    bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo, qint64 BookingNo);
-    bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
-                            qint64 BookingNo);
-    bool CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
-    // Asks before moving the invoice's payments of another profile to the client.
-    void RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
-    // The sale booking that issued the ticket; false and both -1 when none.
-    bool FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo);
-    void Check_VoidInvoice(qint64 InvoiceNo);
-    void VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid);
-    void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType);
-    // Voids the booking, or restores a voided one.
-    void VoidBooking(qint64 BookingNo);
 
 private:
+    friend class TInvoiceServerCalls<TDMLocalInvoice, TDMBaseLocalDSEditProvider>;
     // The in-process server module; null over the transport.
     TdmServerInvoice *Server() const;
     void Unbind();

@@ -2,6 +2,7 @@
 
 #include "framework/client/TClientPrompt.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "invoices/client/TInvoiceServerCalls.h"
 #include "invoices/client/TNewBookingValues.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ using TTaxDetailRecArray = QList<TTaxDetailRec>;
 // booking into a new one, build one row by row, prepare for saving, and the
 // numbering, duplicate and void calls of the server module. The payment rows
 // are written through the payment client module, made by class name.
-class TDMLocalNewInvoice : public TDMLocalBaseUpdateDataset
+class TDMLocalNewInvoice : public TInvoiceServerCalls<TDMLocalNewInvoice, TDMLocalBaseUpdateDataset>
 {
     VESKO_CLIENT_DM("TDMLocalNewInvoice", "TDMServerNewInvoice")
 public:
@@ -46,7 +47,6 @@ public:
 
     // The duplicate ticket warning after each posted booking.
     bool CheckDupeTicketNoOnPost = false;
-    TClientPrompt Prompt;
 
     // Over the transport the server methods are addressed as the server
     // module spells its class, "TdmServerNewInvoice.<Method>".
@@ -60,28 +60,6 @@ public:
                         const QString &TargetInvoiceType, bool SplitBooking);
     void PrepareAllCDSs();
     bool CheckAgentPaid(qint64 BookingNo);
-
-    // Writes are sent once: an answer lost on the way does not run them twice.
-    qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
-    // The server keeps invoice numbers in 32 bits: a number beyond raises
-    // instead of being cut.
-    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
-    qint64 GetNextTicketNo(qint32 Branch);
-    void SetNextTicketNo(qint32 Branch, qint64 TicketNo);
-    bool CheckDupeInvoice(const QString &InvoiceType, qint64 Branch, qint64 InvoiceNumber);
-    bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo, qint64 BookingNo);
-    bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
-                            qint64 BookingNo);
-    bool CheckRenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
-    // Asks before moving the invoice's payments of another profile to the client.
-    void RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo);
-    void Check_VoidInvoice(qint64 InvoiceNo);
-    void VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid);
-    void UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceType);
-    // Voids the booking, or restores a voided one.
-    void VoidBooking(qint64 BookingNo);
-    // The sale booking that issued the ticket; false and both -1 when none.
-    bool FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo);
 
     // Builders: header first, then each booking followed by its own rows,
     // then payments and their details.
@@ -115,6 +93,7 @@ public:
                               const QString &GSTCode);
 
 private:
+    friend class TInvoiceServerCalls<TDMLocalNewInvoice, TDMLocalBaseUpdateDataset>;
     // The in-process server module; null over the transport.
     TdmServerNewInvoiceMethods *Server() const;
     void Unbind();
