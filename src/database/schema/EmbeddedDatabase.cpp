@@ -76,6 +76,26 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
         profile->SetParam(QStringLiteral("KIND"), QString::fromLatin1(kind));
         profile->Execute();
     }
+    // The built-in header/footer setups 0 to 3, each kind's first the default, so every
+    // report, invoice and statement has a layout to print with; users copy them.
+    auto layout = t->Prepare(QStringLiteral("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, "
+                                            "SetupInd, IsDefault, LeftMargin, TopMargin, RightMargin, BottomMargin, "
+                                            "FirstPageOnly, AppType_LinkNo) "
+                                            "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1)"));
+    layout->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
+    const QList<std::tuple<int, const char *, int, const char *>> layouts{
+        {0, "Standard Report", 0, "Y"},
+        {1, "Standard Invoice", 1, "Y"},
+        {2, "Standard Statement", 2, "Y"},
+        {3, "Blank Report", 0, "N"},
+    };
+    for (const auto &[no, description, kind, isDefault] : layouts) {
+        layout->SetParam(QStringLiteral("NO"), no);
+        layout->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(description));
+        layout->SetParam(QStringLiteral("KIND"), kind);
+        layout->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(isDefault));
+        layout->Execute();
+    }
     t->Commit();
 }
 
