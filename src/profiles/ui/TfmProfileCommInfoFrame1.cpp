@@ -269,6 +269,18 @@ void TfmProfileCommInfoFrame1::BtnPrimaryClick()
         EnableButtons(AddButton->isEnabled(), UpdateButton->isEnabled(), DeleteButton->isEnabled());
 }
 
+void TfmProfileCommInfoFrame1::UpdateRecord()
+{
+    if (SelectedRowEditable())
+        TfmBaseAddModifyCDSFrame::UpdateRecord();
+}
+
+void TfmProfileCommInfoFrame1::DeleteRecord()
+{
+    if (SelectedRowEditable())
+        TfmBaseAddModifyCDSFrame::DeleteRecord();
+}
+
 bool TfmProfileCommInfoFrame1::SelectedRowEditable() const
 {
     TClientDataSet *ds = Dataset();

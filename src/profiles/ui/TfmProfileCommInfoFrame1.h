@@ -56,6 +56,9 @@ public:
     void CheckAddUpdate(bool IsAdd) override;
     void EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn) override;
     void AddRecord() override;
+    // A traveler's copy at profile level is never changed or deleted here.
+    void UpdateRecord() override;
+    void DeleteRecord() override;
 
     // Adds a row as the Add button does; never raises (a refused value is not added).
     // Whether it becomes primary follows the first-of-its-type rule, not IsPrimary.

@@ -276,6 +276,18 @@ void TfmProfilePaymentInfoFrame1::AddRecord()
     NewButtonClicked = true;
 }
 
+void TfmProfilePaymentInfoFrame1::UpdateRecord()
+{
+    if (SelectedRowEditable())
+        TfmBaseAddModifyCDSFrame::UpdateRecord();
+}
+
+void TfmProfilePaymentInfoFrame1::DeleteRecord()
+{
+    if (SelectedRowEditable())
+        TfmBaseAddModifyCDSFrame::DeleteRecord();
+}
+
 bool TfmProfilePaymentInfoFrame1::SelectedRowEditable() const
 {
     TClientDataSet *ds = Dataset();

@@ -66,6 +66,9 @@ public:
     void CheckAddUpdate(bool IsAdd) override;
     void EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn) override;
     void AddRecord() override;
+    // A traveler's copy at profile level is never changed or deleted here.
+    void UpdateRecord() override;
+    void DeleteRecord() override;
 
     // The pop-up menu's items enabled for the edit's state.
     void UpdatePopupMenu();
