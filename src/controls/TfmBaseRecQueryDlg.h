@@ -92,10 +92,12 @@ public:
     void AddWindow(bool) override {}
     void SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue) override;
 
-    void UpdateButtons();
+    // Descendants add their own buttons after the base's rule.
+    virtual void UpdateButtons();
     void EnableQueryControls(bool Enable);
-    // Raises "Record Not Found." after updating the buttons.
-    void HandleNoRecords();
+    // Raises "Record Not Found." after updating the buttons; a descendant may offer
+    // something else instead.
+    virtual void HandleNoRecords();
     // Runs the query; MetaDataOnly opens the result without rows.
     void DoQueryClick(bool MetaDataOnly);
     qint64 GetSelectedRecNo();
