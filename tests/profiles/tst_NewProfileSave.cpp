@@ -287,6 +287,31 @@ private slots:
                  QStringLiteral("10,11,13"));
     }
 
+    // Travelers taken off a profile: the link goes; the traveler and its
+    // address go too unless another profile still holds them.
+    void removeTravelers_data() { EngineRows(); }
+    void removeTravelers()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto on = Seeded(engine);
+        TdmServerNewProfile &m = on->M;
+        m_dbs.ExecAll(engine, {QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, City) values (31, 1, 'Bergen')"),
+                               QStringLiteral("update Passenger set Address_LinkNo=31 where PassengerNo=21")});
+        auto record = Record(m, 10);
+        TClientDataSet &travelers = Nested(*record, "passenger");
+        QCOMPARE(Column(Nested(travelers, "passengerAddr"), "city"), QStringLiteral("Lyon"));
+        for (qint64 traveler : {20, 21}) {
+            QVERIFY(Locate(travelers, "passengerNo", traveler));
+            travelers.Delete();
+        }
+        const QString raised = RaisedText([&] { m.ApplyUpdates(*record); });
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo || ':' || Passenger_LinkNo from ProfilePassenger")),
+                 QStringLiteral("11:20"));
+        QCOMPARE(Texts(engine, QStringLiteral("select PassengerNo from Passenger order by 1")), QStringLiteral("20"));
+        QCOMPARE(Texts(engine, QStringLiteral("select AddressNo from Address order by 1")), QStringLiteral("30"));
+    }
+
     // The traveler's link was removed meanwhile: the save fails as a whole.
     void travelerLinkGone_data() { EngineRows(); }
     void travelerLinkGone()

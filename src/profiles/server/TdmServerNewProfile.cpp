@@ -905,12 +905,15 @@ void TdmServerNewProfile::ProcessTraveler(TClientDataSet &Delta, TUpdateKind Kin
                                              {QStringLiteral("Passenger_LinkNo"), traveler}});
         LogMessage(QStringLiteral("Rows Deleted=%1").arg(rows), 0);
         // A traveler still linked to another profile, or still referenced, stays.
+        bool gone = false;
         Ignoring(QStringLiteral("traveler kept"), [&] {
-            Execute(QStringLiteral("Delete From Passenger Where agency_linkno=:Agency_LinkNo and PassengerNo=:PassengerNo"),
-                    {{QStringLiteral("PassengerNo"), traveler}});
+            gone = Execute(QStringLiteral("Delete From Passenger Where agency_linkno=:Agency_LinkNo and "
+                                          "PassengerNo=:PassengerNo"),
+                           {{QStringLiteral("PassengerNo"), traveler}}) == 1;
         });
+        // A kept traveler keeps its address.
         const QVariant address = Old(Delta, "address_LinkNo");
-        if (!address.isNull() && address.toLongLong() != 0)
+        if (gone && !address.isNull() && address.toLongLong() != 0)
             Ignoring(QStringLiteral("traveler address kept"), [&] {
                 Execute(QStringLiteral("delete from Address where AddressNo=:AddressNo and Agency_LinkNo=:Agency_LinkNo"),
                         {{QStringLiteral("AddressNo"), address}});
