@@ -96,6 +96,16 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
         layout->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(isDefault));
         layout->Execute();
     }
+    // Lookup categories 54 and 55 are the two user-defined fields; their values
+    // are kept in a setup list that edits but never adds categories.
+    auto field = t->Prepare(QStringLiteral("insert into QMPLookupCat (QMPLookupCatNo, Agency_LinkNo, Description, MaxLen, "
+                                           "IsFreeFlow) values (:NO, :AGENCYNO, :DESCRIPTION, 128, 'Y')"));
+    field->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
+    for (const auto &[no, description] : {std::pair{54, "User-Defined Field 1"}, std::pair{55, "User-Defined Field 2"}}) {
+        field->SetParam(QStringLiteral("NO"), no);
+        field->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(description));
+        field->Execute();
+    }
     t->Commit();
 }
 

@@ -60,6 +60,11 @@ private slots:
         QCOMPARE(t->SelectRows("select ProfileNo, ProfileType_LinkCode, Agency_LinkNo from Profile order by ProfileNo"),
                  (QList<QVariantList>{{qint64(1), "C", users[0][3]}, {qint64(2), "V", users[0][3]}}));
         QVERIFY(t->ReserveGeneratorBlock("ProfileNo_generator") > 3);
+        // The two user-defined fields exist, so their setup list has something to edit.
+        QCOMPARE(t->SelectRows("select QMPLookupCatNo, Description, MaxLen, IsFreeFlow from QMPLookupCat "
+                               "order by QMPLookupCatNo"),
+                 (QList<QVariantList>{{qint64(54), "User-Defined Field 1", 128, "Y"},
+                                      {qint64(55), "User-Defined Field 2", 128, "Y"}}));
     }
 
     void laterRunsAskNothing()
