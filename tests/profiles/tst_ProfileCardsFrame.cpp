@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -291,6 +292,48 @@ private slots:
         QVERIFY(!ProfileListRows::IsTravelerRow(list, list.ItemIndex()));
         QVERIFY(!frame->EditTravelerPayInfoButton->isEnabled());
         QVERIFY(!frame->ComboBoxAcctType->isEnabled());
+    }
+
+    // The edit's pop-up menu follows the edit: Cut, Copy and Delete with a selection, Select
+    // All with text; Delete empties it. The captions name the profile's people.
+    void popupMenuAndWords_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("word");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + " corporate")) << e << "C" << "Traveler";
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + " vendor")) << e << "V" << "Contact";
+        }
+    }
+    void popupMenuAndWords()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(QString, word);
+        Seed(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Profile set ProfileType_LinkCode='%1' where ProfileNo=10").arg(type));
+        TSetupSession session(m_dbs(engine), 1);
+        auto dm = LoadedProfile(session);
+        auto frame = NewFrame(*dm, false);
+        QCOMPARE(frame->LabelTravelerName->text(), word + QStringLiteral(" Name"));
+        QCOMPARE(frame->EditTravelerPayInfoButton->text(), QStringLiteral("Edit %1 Payment Info").arg(word));
+        QCOMPARE(frame->AddModifyListView->QueryColFields().Items(5).Caption(), word);
+
+        QTest::mouseClick(frame->NewButton, Qt::LeftButton);
+        frame->UpdatePopupMenu();
+        QVERIFY(!frame->SelectAllItem->isEnabled());
+        QVERIFY(!frame->CutItem->isEnabled());
+        QTest::keyClicks(frame->EditCC, QStringLiteral("4111"));
+        frame->UpdatePopupMenu();
+        QVERIFY(frame->SelectAllItem->isEnabled());
+        QVERIFY(!frame->CopyItem->isEnabled());
+        frame->SelectAllItem->trigger();
+        frame->UpdatePopupMenu();
+        QVERIFY(frame->CutItem->isEnabled() && frame->CopyItem->isEnabled() && frame->DeleteItem->isEnabled());
+        frame->DeleteItem->trigger();
+        QCOMPARE(frame->EditCC->text(), QString());
+        QVERIFY(!frame->ShowFullNumberItem->isEnabled());
     }
 
     // The traveler payment dialog: Cancel undoes its adds, updates and deletes; OK keeps them

@@ -294,6 +294,7 @@ private slots:
         QVERIFY(frame->DeleteButton->isEnabled());
         QVERIFY(!frame->EditTravelerCommInfoButton->isEnabled());
         QCOMPARE(list.ColumnCaption(4), QStringLiteral("Traveler"));
+        QCOMPARE(frame->EditTravelerCommInfoButton->text(), QStringLiteral("Edit Traveler Communications"));
     }
 
     // The traveler dialog on Ann's rows: Cancel undoes its adds, updates and deletes; OK
@@ -348,6 +349,9 @@ private slots:
             QCOMPARE(after, QStringLiteral("+1 (416) 555-1234/Y | ann@example.com/Y"));
             QCOMPARE(copies, QStringLiteral("+1 (416) 555-1234/Ann Lee | 555-0100/null | ann@example.com/Ann Lee"));
             QCOMPARE(frame->AddModifyListView->ItemCount(), 3);
+            // The fields show the row now in the selected place.
+            frame->AddModifyListView->SetCurrentRecNo(frame->AddModifyListView->ItemIndex() + 1);
+            QCOMPARE(frame->EditCommValue->text(), Text(dm->ProfileCommCDS(), "CommValue"));
         } else {
             QCOMPARE(SortedRows(dm->ProfilePassengerCommCDS(), {"CommNo", "CommValue", "IsPrimary"}), before);
             QCOMPARE(copies, QStringLiteral("555-0100/null | 555-0101/Ann Lee | a@b/Ann Lee"));

@@ -336,8 +336,15 @@ void TfmProfileCommInfoFrame1::AddDefaultCommunication(const QString &CommValue,
 
 void TfmProfileCommInfoFrame1::EditTravelerComms()
 {
-    if (ProfileDM)
-        ProfileListRows::OpenTravelerOfSelectedRow(*AddModifyListView, *ProfileDM, OpenTravelerDialog);
+    if (!ProfileDM)
+        return;
+    ProfileListRows::OpenTravelerOfSelectedRow(*AddModifyListView, *ProfileDM, OpenTravelerDialog);
+    // The copies were rebuilt: the fields show the row now in the selected place.
+    if (AddModifyListView->ItemIndex() >= 0) {
+        AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+        UpdateFieldsFromGrid();
+        EnableButtons(false, false, true);
+    }
 }
 
 void TfmProfileCommInfoFrame1::EditTravelerCommInfoButtonClick()

@@ -424,8 +424,15 @@ void TfmProfilePaymentInfoFrame1::NewButtonClick()
 
 void TfmProfilePaymentInfoFrame1::EditTravelerPayInfo()
 {
-    if (ProfileDM)
-        ProfileListRows::OpenTravelerOfSelectedRow(*AddModifyListView, *ProfileDM, OpenTravelerDialog);
+    if (!ProfileDM)
+        return;
+    ProfileListRows::OpenTravelerOfSelectedRow(*AddModifyListView, *ProfileDM, OpenTravelerDialog);
+    // The copies were rebuilt: the fields show the row now in the selected place.
+    if (AddModifyListView->ItemIndex() >= 0) {
+        AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+        UpdateFieldsFromGrid();
+        EnableButtons(false, false, true);
+    }
 }
 
 void TfmProfilePaymentInfoFrame1::EditTravelerPayInfoButtonClick()
