@@ -330,6 +330,27 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select Name from Profile where ProfileNo=10")), QStringLiteral("Acme"));
     }
 
+    // The Parlo Profiles time is a column of the PostgreSQL database only.
+    void parloTimeOnPostgres_data() { EngineRows(); }
+    void parloTimeOnPostgres()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto on = Seeded(engine);
+        const bool postgres = engine == TSqlEngine::PostgreSQL;
+        if (postgres)
+            m_dbs.ExecAll(engine, {QStringLiteral("update Profile set YPModDateTime='2026-03-04 05:06:07' where ProfileNo=10"),
+                                   QStringLiteral("update Passenger set YPModDateTime='2026-03-05 00:00:00' where PassengerNo=21")});
+        auto record = Record(on->M, 10);
+        TClientDataSet &travelers = Nested(*record, "passenger");
+        QCOMPARE(record->FindField(QStringLiteral("YPModDateTime")) != nullptr, postgres);
+        QCOMPARE(travelers.FindField(QStringLiteral("YPModDateTime")) != nullptr, postgres);
+        if (!postgres)
+            return;
+        QCOMPARE(record->FieldByName(QStringLiteral("YPModDateTime"))->AsDateTime(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        QVERIFY(Locate(travelers, "passengerNo", 21));
+        QCOMPARE(travelers.FieldByName(QStringLiteral("YPModDateTime"))->AsDateTime().date(), QDate(2026, 3, 5));
+    }
+
     // Each kind reads its own lists.
     void listsByKind_data()
     {

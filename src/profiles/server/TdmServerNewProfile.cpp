@@ -248,6 +248,10 @@ void TdmServerNewProfile::CreateVeskoFieldDefs(TVeskoFieldDefs &D)
     Field(D, "unappliedBalance")->Flags.Include(tffReadOnly);
     Field(D, "QMNotesBlobType_LinkNo")->DefaultValue = QStringLiteral("2");
     D.AddEncryptedField(QStringLiteral("bankAccountNoEncrypt"))->Flags.Include(tffUpdateCustom);
+    // The Parlo Profiles time is kept on the PostgreSQL database only.
+    const bool parloTime = HasDatabaseDM() && DatabaseDM().DBType() == 1;
+    if (parloTime)
+        D.Add(QStringLiteral("YPModDateTime"), ftDateTime);
     AddSyncStamp(D);
     D.AddAgencyLinkNo();
     D.OnBeforeUpdateDataRow = [this](TClientDataSet &Row) { StampProfile(Row); };
@@ -371,6 +375,8 @@ void TdmServerNewProfile::CreateVeskoFieldDefs(TVeskoFieldDefs &D)
     p->Add(QStringLiteral("linkedProfileCount"), ftInteger)
         ->SetSQL(QStringLiteral("(select count(*)+1 from profilepassenger where passenger_linkno=pp.passenger_linkno and "
                                 "profile_linkno<>pp.profile_linkno)"));
+    if (parloTime)
+        p->Add(QStringLiteral("YPModDateTime"), ftDateTime);
     for (const char *n : {"commValue_Fax", "commValue_Phone", "commValue_Email", "commValue_Web"})
         p->AddString(QLatin1String(n), 200)->Flags.Include(tffCalculated);
     AddSyncStamp(*p);
