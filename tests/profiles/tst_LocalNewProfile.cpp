@@ -8,9 +8,10 @@ using namespace ProfileRecordFixture;
 using namespace LocalProfileFixture;
 
 // The newer profile client module on its server module in process: the
-// traveler display copies and their removal before a save, new profiles,
-// linking travelers (from another profile, and silently on the server), the
-// delete check and the JSON exports through the client.
+// traveler display copies and their removal before a save, new and copied
+// profiles, the billing address, a client's agents, linking travelers (from
+// another profile, and silently on the server), the delete check and the
+// JSON exports through the client.
 class tst_LocalNewProfile : public QObject
 {
     Q_OBJECT
@@ -100,36 +101,86 @@ private slots:
         QVERIFY(!dm->SaveProfile());
     }
 
-    // A new profile with a server-issued or provisional number, saved.
+    // A new profile with a server-issued or provisional number, or added
+    // beside a loaded one without a query: one address with its three uses,
+    // saved with the record's defaults.
     void newProfile_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<bool>("dummyRecNo");
+        QTest::addColumn<bool>("append");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e);
-            QTest::newRow(qPrintable(n + " server number")) << e << false;
-            QTest::newRow(qPrintable(n + " provisional number")) << e << true;
+            QTest::newRow(qPrintable(n + " server number")) << e << false << false;
+            QTest::newRow(qPrintable(n + " provisional number")) << e << true << false;
+            QTest::newRow(qPrintable(n + " appended")) << e << false << true;
         }
     }
     void newProfile()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(bool, dummyRecNo);
+        QFETCH(bool, append);
         SeedCardsAndPhones(m_dbs, engine);
         TSetupSession session(m_dbs(engine), 1);
         auto dm = Module(session);
-        const qint64 key = dm->NewProfile(QStringLiteral("I"), dummyRecNo);
-        QVERIFY(dummyRecNo ? key < 0 : key > 0);
+        if (append)
+            dm->LoadProfile(10, false);
+        const qint64 key = dm->NewProfile(QStringLiteral("I"), dummyRecNo, append);
+        QVERIFY(dummyRecNo || append ? key < 0 : key > 0);
         TClientDataSet &head = *dm->MainQueryDataset();
         QCOMPARE(Text(head, "profileType_LinkCode"), QStringLiteral("I"));
+        QCOMPARE(Rows(dm->ProfileAddressInstanceCDS(), {"addrType_LinkNo"}), QStringLiteral("1 2 3"));
         Set(head, {{"name", "Newcomer"}});
         QVERIFY(dm->SaveProfile());
-        QCOMPARE(Texts(engine, QStringLiteral("select ProfileType_LinkCode || IsActive from Profile "
-                                              "where Name='Newcomer'")),
+        const QString number = Texts(engine, QStringLiteral("select ProfileNo from Profile where Name='Newcomer'"));
+        QCOMPARE(Texts(engine, QStringLiteral("select ProfileType_LinkCode || IsActive from Profile where ProfileNo=") +
+                                   number),
                  QStringLiteral("IY"));
-        if (!dummyRecNo)
-            QCOMPARE(Texts(engine, QStringLiteral("select ProfileNo from Profile where Name='Newcomer'")),
-                     QString::number(key));
+        if (!dummyRecNo && !append)
+            QCOMPARE(number, QString::number(key));
+        QCOMPARE(Texts(engine, QStringLiteral("select AI.AddrType_LinkNo from AddrInstance AI join Address A on "
+                                              "A.AddressNo=AI.Address_LinkNo where AI.Profile_LinkNo=%1 and "
+                                              "A.Profile_LinkNo=%1 order by 1")
+                                   .arg(number)),
+                 QStringLiteral("1,2,3"));
+        QCOMPARE(Texts(engine, QStringLiteral("select Name from Profile where ProfileNo=10")), QStringLiteral("Acme"));
+    }
+
+    // A copy takes the names, rate and first address under a new key, no
+    // traveler; the back office shows only the billing address; a client's
+    // agents, none for 0.
+    void copyAndAgents_data() { EngineRows(); }
+    void copyAndAgents()
+    {
+        QFETCH(TSqlEngine, engine);
+        SeedCardsAndPhones(m_dbs, engine);
+        m_dbs.ExecAll(engine, {
+            QStringLiteral("update Profile set FirstName='Al', Rate1=250 where ProfileNo=10"),
+            QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Profile_LinkNo, Address1, City) "
+                           "values (72, 1, 10, '2 Back Lane', 'Nice')"),
+        });
+        TSetupSession session(m_dbs(engine), 1);
+        auto dm = Module(session);
+        dm->LoadProfile(10, false);
+        QCOMPARE(Rows(dm->ProfileAddressCDS(), {"addressNo"}), QStringLiteral("70"));
+        QCOMPARE(Rows(dm->GetAgentOnlyDataset(10), {"agent_LinkNo"}), QStringLiteral("11"));
+        QVERIFY(dm->GetAgentOnlyDataset(0).IsEmpty());
+
+        const qint64 key = dm->NewProfile(QStringLiteral("I"), false);
+        dm->CopyProfile(10);
+        TClientDataSet &head = *dm->MainQueryDataset();
+        QCOMPARE(Text(head, "name") + u'/' + Text(head, "firstName") + u'/' + Text(head, "rate1") + u'/' +
+                     Text(head, "profileType_LinkCode"),
+                 QStringLiteral("Acme/Al/250/C"));
+        QCOMPARE(Rows(dm->ProfileAddressCDS(), {"address1"}), QStringLiteral("9 Rue Haute"));
+        QVERIFY(dm->ProfileAddressCDS().FieldByName(QStringLiteral("addressNo"))->AsLargeInt() < 0);
+        QVERIFY(dm->ProfilePassengerCDS().IsEmpty());
+        QVERIFY(dm->SaveProfile());
+        QCOMPARE(Texts(engine, QStringLiteral("select Address1 from Address where Profile_LinkNo=%1").arg(key)),
+                 QStringLiteral("9 Rue Haute"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from ProfilePassenger where Profile_LinkNo=%1").arg(key)),
+                 QStringLiteral("0"));
     }
 
     // A traveler another profile holds, picked for this one, takes that

@@ -128,6 +128,8 @@ private slots:
         });
         TSetupSession session(m_dbs(engine), 1);
         auto dm = Module(session);
+        // A profile shown before leaves no billing filter on the new one.
+        dm->LoadProfile(10, false);
         const qint64 key = dm->NewProfile(QStringLiteral("I"), false);
         QVERIFY(key > 0 && key != 10 && key != 11);
         TClientDataSet &head = *dm->MainQueryDataset();

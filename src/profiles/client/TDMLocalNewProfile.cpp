@@ -163,6 +163,10 @@ void TDMLocalNewProfile::ApplyBackOfficeFilters()
         a.SetFilter(QStringLiteral("addressNo=%1").arg(billing));
         a.SetFiltered(true);
         a.First();
+    } else if (a.Active()) {
+        // A profile without addresses (a new one too) shows them all, not
+        // the last profile's filter.
+        a.SetFiltered(false);
     }
     for (TClientDataSet *comms : {m_comm.get(), m_passengerComm.get()})
         if (comms->Active()) {
@@ -201,6 +205,9 @@ qint64 TDMLocalNewProfile::NewProfile(const QString &ProfileType, bool UseDummyR
     F(head, "profileType_LinkCode")->SetAsString(ProfileType);
     // The address and its three uses; the server fills the keys linking them.
     if (m_address->DataSetField() && m_addressInstance->DataSetField()) {
+        // Beside a loaded profile the list may still hold that profile's
+        // billing filter, which would hide the new address.
+        m_address->SetFiltered(false);
         m_address->Append();
         m_address->Post();
         for (int type : {1, 2, 3}) {
@@ -252,8 +259,19 @@ qint64 TDMLocalNewProfile::ApplyUpdates(const QString &FormName)
 {
     Q_UNUSED(FormName);
     const int appType = TSessionValues::Current().AppType;
-    if (appType == kBackOffice || appType == kCustomerRelations)
-        RemoveTravelerCopies();
+    if (appType == kBackOffice || appType == kCustomerRelations) {
+        // A profile appended beside a loaded one: every record's copies go.
+        TClientDataSet &head = *MainQueryDataset();
+        head.CheckBrowseMode();
+        if (head.RecordCount() > 1) {
+            const auto current = head.GetBookmark();
+            for (head.First(); !head.Eof(); head.Next())
+                RemoveTravelerCopies();
+            head.GotoBookmark(current);
+        } else {
+            RemoveTravelerCopies();
+        }
+    }
     return TProfileServerMethods::ApplyUpdates(QStringLiteral("profile"));
 }
 

@@ -162,6 +162,10 @@ void TDMLocalProfile::ApplyBackOfficeFilters()
         a.SetFilter(QStringLiteral("AddressNo=%1").arg(billing));
         a.SetFiltered(true);
         a.First();
+    } else if (a.Active()) {
+        // A profile without addresses (a new one too) shows them all, not
+        // the last profile's filter.
+        a.SetFiltered(false);
     }
     for (TClientDataSet *comms : {m_comm.get(), m_passengerComm.get()}) {
         comms->SetFilter(QStringLiteral("CommType_LinkNo in (1,2,3,4)"));
