@@ -184,8 +184,8 @@ private slots:
     }
 
     // A traveler another profile holds, picked for this one, takes that
-    // traveler's details and cards; one the other profile lacks changes
-    // nothing.
+    // traveler's details and cards and is saved as a second link; one the
+    // other profile lacks changes nothing.
     void linkPassenger_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
@@ -217,6 +217,15 @@ private slots:
         QCOMPARE(Text(travelers, "isPrimary"), QStringLiteral("N"));
         QCOMPARE(Rows(dm->ProfilePassengerCCCDS(), {"CCNo", "CCNumber"}), cards);
         QCOMPARE(Rows(dm->ProfileCCCDS(), {"CCNo", "travelerName"}).contains(QLatin1String("52/Bo Ray")), traveler == 21);
+        if (traveler != 21)
+            return;
+        // Saved as a second link of the same traveler, its card kept once.
+        QVERIFY(dm->SaveProfile());
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo from ProfilePassenger where Passenger_LinkNo=21 "
+                                              "order by Profile_LinkNo")),
+                 QStringLiteral("10,11"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Passenger")), QStringLiteral("2"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from CC")), QStringLiteral("4"));
     }
 
     // The silent link reaches the server only when the profile does not hold
