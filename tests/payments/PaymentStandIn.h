@@ -60,14 +60,14 @@ public:
         TdmStandInNewJE::AddJEDefs(*Defs.AddChild(QStringLiteral("JE")), key);
     }
 
-    bool CheckDupeInvoiceRef(const QString &InvoiceRef, qint64, qint64) override { return InvoiceRef == u"DUP"; }
+    bool CheckDupeInvoiceRef(qint64, const QString &InvoiceRef, qint64) override { return InvoiceRef == u"DUP"; }
     bool FindCheckNo(qint32 BankNo, qint32 CheckNo) override { return BankNo == 1 && CheckNo == 100; }
-    bool CheckVoidPayment(QString &Msg, qint64) override
+    bool CheckVoidPayment(qint64, QString &Msg) override
     {
         Msg = QStringLiteral("Payment Has Been Deposited.");
         return true;
     }
-    bool VoidPayment(bool, qint64) override { return ++VoidCalls > 0; }
+    bool VoidPayment(qint64, bool) override { return ++VoidCalls > 0; }
 
     static QStringList TableSQL()
     {

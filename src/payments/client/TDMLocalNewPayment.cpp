@@ -201,11 +201,11 @@ bool TDMLocalNewPayment::CheckDupeInvoiceRef(qint64 PaymentNo, qint64 ProfileNo,
 {
     return CallServer(QStringLiteral("TdmLocalPayment.CheckDupeInvoiceRef"), [&] {
         if (auto *server = Server(LocalAppServer()))
-            return server->CheckDupeInvoiceRef(InvoiceRef, ProfileNo, PaymentNo);
+            return server->CheckDupeInvoiceRef(PaymentNo, InvoiceRef, ProfileNo);
         return TransportValues::ToBoolean(Channel().Call(
             QStringLiteral("CheckDupeInvoiceRef"),
-            TTransportValues{TransportValues::FromText(InvoiceRef), TransportValues::FromInt64(ProfileNo),
-                             TransportValues::FromInt64(PaymentNo)}));
+            TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromText(InvoiceRef),
+                             TransportValues::FromInt64(ProfileNo)}));
     });
 }
 
@@ -224,10 +224,10 @@ bool TDMLocalNewPayment::VoidPayment(qint64 PaymentNo, bool TrackVoid)
 {
     return CallServerOnce(QStringLiteral("TDMLocalPayment.VoidPayment"), [&](const QString &onceKey) {
         if (auto *server = Server(LocalAppServer()))
-            return server->VoidPayment(TrackVoid, PaymentNo);
+            return server->VoidPayment(PaymentNo, TrackVoid);
         return TransportValues::ToBoolean(Channel().Call(
             QStringLiteral("VoidPayment"),
-            TTransportValues{TransportValues::FromBoolean(TrackVoid), TransportValues::FromInt64(PaymentNo)},
+            TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromBoolean(TrackVoid)},
             onceKey));
     });
 }
@@ -236,10 +236,10 @@ bool TDMLocalNewPayment::CheckVoidPayment(qint64 PaymentNo, QString &Msg)
 {
     return CallServer(QStringLiteral("TDMLocalPayment.CheckVoidPayment"), [&] {
         if (auto *server = Server(LocalAppServer()))
-            return server->CheckVoidPayment(Msg, PaymentNo);
-        TTransportValues args{TransportValues::FromText(Msg), TransportValues::FromInt64(PaymentNo)};
+            return server->CheckVoidPayment(PaymentNo, Msg);
+        TTransportValues args{TransportValues::FromInt64(PaymentNo), TransportValues::FromText(Msg)};
         const bool result = TransportValues::ToBoolean(Channel().Call(QStringLiteral("CheckVoidPayment"), args));
-        Msg = TransportValues::ToText(args[0]);
+        Msg = TransportValues::ToText(args[1]);
         return result;
     });
 }
