@@ -18,9 +18,6 @@ alter table PAYMENT alter column InvoiceRef type varchar(30);
 create index IX_Payment_JE on PAYMENT (JERecord_LinkNo);
 create index IX_Payment_Voucher on PAYMENT (Voucher_LinkNo);
 
--- Only checks made carry CheckNo; every other payment leaves it null.
-create unique index UX_Payment_CheckNo on PAYMENT (Agency_LinkNo, Bank_LinkNo, CheckNo);
-
 create sequence DepositDtlNo_Gen;
 
 alter table DepositDtl
@@ -74,6 +71,14 @@ create index IX_AgentAdjustment_Payment on AgentAdjustment (Payment_LinkNo);
 create index IX_AgentAdjustment_Profile on AgentAdjustment (Profile_LinkNo);
 
 --@ firebird
+-- Only checks made carry CheckNo; payments without one are left out by a
+-- null key.
+create unique index UX_Payment_CheckNo on PAYMENT computed by (
+  case when CheckNo is not null
+    then cast(Agency_LinkNo as varchar(20)) || '/' || coalesce(cast(Bank_LinkNo as varchar(12)), '') || '/' ||
+         cast(CheckNo as varchar(12))
+  end);
+
 create exception E_PAYMENT_DEPOSITED 'Cannot modify Amount or Bank Acct On Payment Linked to a Deposit';
 
 SET TERM ^ ;
@@ -109,6 +114,8 @@ end^
 SET TERM ; ^
 
 --@ postgres
+create unique index UX_Payment_CheckNo on PAYMENT (Agency_LinkNo, Bank_LinkNo, CheckNo) where CheckNo is not null;
+
 alter table DepositDtl alter column DepositDtlNo set default nextval('DepositDtlNo_Gen');
 
 SET TERM ^ ;

@@ -98,6 +98,7 @@ private slots:
         const QHash<QString, QStringList> classInternal{
             {"TdmServerSavedDialog", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerJE", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
+            {"TdmServerPayment", {"CreateFieldDefs", "BeforeApplyUpdates", "AfterApplyUpdates"}},
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}},
