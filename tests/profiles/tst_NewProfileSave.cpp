@@ -330,6 +330,27 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select Name from Profile where ProfileNo=10")), QStringLiteral("Acme"));
     }
 
+    // An attachment added to a profile is stored by the attachment module
+    // and linked to the profile.
+    void attachmentLinked_data() { EngineRows(); }
+    void attachmentLinked()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto on = Seeded(engine);
+        auto record = Record(on->M, 10);
+        AddRow(Nested(*record, "attachment"), {{"attachNo", -2},
+                                               {"profile_LinkNo", 10},
+                                               {"filename", "scan.pdf"},
+                                               {"isCompressed", "N"},
+                                               {"data", QByteArray("%PDF-1.4 tiny")}});
+        const QString raised = RaisedText([&] { on->M.ApplyUpdates(*record); });
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(Texts(engine, QStringLiteral("select ap.Profile_LinkNo || ':' || a.Filename from AttachmentProfile ap join "
+                                              "Attachment a on a.AttachNo=ap.Attachment_LinkNo")),
+                 QStringLiteral("10:scan.pdf"));
+        QCOMPARE(Column(Nested(*Record(on->M, 10), "attachment"), "filename"), QStringLiteral("scan.pdf"));
+    }
+
     // The Parlo Profiles time is a column of the PostgreSQL database only.
     void parloTimeOnPostgres_data() { EngineRows(); }
     void parloTimeOnPostgres()
