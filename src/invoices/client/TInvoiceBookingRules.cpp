@@ -2,6 +2,7 @@
 
 #include "foundation/money/MoneyMath.h"
 #include "foundation/text/Misc.h"
+#include "invoices/client/TBookingAmounts.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -244,19 +245,11 @@ void TInvoiceBookingRules::SetBookingTaxDetails(const QString &TicketNo, const Q
         F(b, name)->SetAsInteger(0);
     b.Post();
     const qint64 bookingNo = F(b, "BookingNo")->AsLargeInt();
-    // An empty code occurs within nothing: it falls to the first tax.
-    auto within = [](const QString &Code, const QString &Configured) {
-        return !Code.isEmpty() && Configured.contains(Code);
-    };
-    const bool gstCountry = CountryVersionNo >= 2 && CountryVersionNo <= 8;
+    static const char *const targets[] = {"Tax1Amt", "Tax2Amt", "Tax3Amt", "Tax4Amt", "ClientGSTAmt"};
     for (const TTaxDetailRec &tax : TaxDetails) {
         InsertTaxDetail(bookingNo, tax.Code, tax.Amount);
-        const QString code = Misc::TrimBlanks(tax.Code);
-        const char *target = gstCountry && within(code, GSTCode) ? "ClientGSTAmt"
-                             : within(code, Tax4Code)            ? "Tax4Amt"
-                             : within(code, Tax3Code)            ? "Tax3Amt"
-                             : within(code, Tax2Code)            ? "Tax2Amt"
-                                                                 : "Tax1Amt";
+        const char *target = targets[TBookingAmounts::TaxDetailTarget(tax.Code, Tax2Code, Tax3Code, Tax4Code,
+                                                                      GSTCode, CountryVersionNo)];
         b.Edit();
         F(b, target)->SetAsLargeInt(Money::Add(Cents(b, target), tax.Amount));
         b.Post();
