@@ -389,6 +389,31 @@ private slots:
                  QStringLiteral("1:-:-:-:-,2:-:1250:-:-,4:700:-:-:-,6:-:-:3000:-"));
     }
 
+    // The window as a user sees it, kept as a picture when VESKO_PROFILE_WINDOW_PNG names a file.
+    void windowPicture()
+    {
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        Clear(m_dbs, engine);
+        SeedTravelers(m_dbs, engine);
+        m_dbs.ExecAll(engine, {
+            QStringLiteral("update Profile set InterfaceID='ACME', LastName='Lee', FirstName='Ann', Title='CEO', "
+                           "CreditLimit=500000, Notes='Key account' where ProfileNo=10"),
+            QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Profile_LinkNo, Address1, City, State, Zip, "
+                           "Country) values (70, 1, 10, '100 Market Street', 'San Francisco', 'CA', '94105', 'USA')"),
+            QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, Address_LinkNo, "
+                           "AddrType_LinkNo) values (71, 1, 10, 70, 1)"),
+        });
+        TSession session(m_dbs(engine), 2);
+        ShowProfile(10, 0, false);
+        TProfileForm1 *form = OpenWindow();
+        QVERIFY(form);
+        form->resize(860, 640);
+        const QPixmap picture = form->grab();
+        QVERIFY(!picture.isNull());
+        if (const QString path = qEnvironmentVariable("VESKO_PROFILE_WINDOW_PNG"); !path.isEmpty())
+            QVERIFY(picture.save(path));
+    }
+
     // A new profile saved through OK, with its address and travel categories.
     void saveNewProfile_data() { EngineRows(); }
     void saveNewProfile()

@@ -170,8 +170,12 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(m_dbs, engine);
         SeedTravelers(m_dbs, engine);
-        m_dbs.Exec(engine, QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) "
-                                          "values (22, 1, 'Kim/Lee', 'Lee', 'Kim')"));
+        m_dbs.ExecAll(engine, {
+            QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) "
+                           "values (22, 1, 'Kim/Lee', 'Lee', 'Kim')"),
+            QStringLiteral("insert into ProfilePassenger (Agency_LinkNo, Profile_LinkNo, Passenger_LinkNo, IsPrimary) "
+                           "values (1, 11, 22, 'N')"),
+        });
         TSetupSession session(m_dbs(engine), 1);
         auto dm = Module(session);
         dm->LoadProfile(10, false);
@@ -191,7 +195,7 @@ private slots:
         QCOMPARE(frame->EditFirstname->text(), QStringLiteral("Ann"));
 
         m_shown.clear();
-        next = TTravelerChoice{22, QStringLiteral("Lee"), QStringLiteral("Kim"), 0};
+        next = TTravelerChoice{22, QStringLiteral("Lee"), QStringLiteral("Kim"), 11};
         Type(frame->EditFirstname, QStringLiteral("lee"));
         Type(frame->EditLastname, QStringLiteral("kim"));
         frame->AddButton->click();
@@ -202,8 +206,10 @@ private slots:
                  QStringLiteral("Kim/Lee/2"));
         QVERIFY(dm->SaveProfile());
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Profile_LinkNo from ProfilePassenger where "
-                                                     "Passenger_LinkNo=22")),
-                 QStringLiteral("10"));
+                                                     "Passenger_LinkNo=22 order by 1")),
+                 QStringLiteral("10,11"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Name from Passenger where PassengerNo=22")),
+                 QStringLiteral("Kim/Lee"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Passenger")), QStringLiteral("3"));
     }
 

@@ -314,6 +314,7 @@ void TfmProfileFamilyInfoFrame1::AddRecord()
             associatedProfile = choice.ProfileNo;
         }
     }
+    const qint64 linked = LinkedPassengerNo;
     try {
         TfmBaseAddModifyCDSFrame::AddRecord();
     } catch (...) {
@@ -321,7 +322,11 @@ void TfmProfileFamilyInfoFrame1::AddRecord()
         throw;
     }
     LinkedPassengerNo = 0;
-    Q_UNUSED(associatedProfile);
+    if (associatedProfile > 0 && linked != 0 && ProfileDM) {
+        // The traveler's own data, cards and communications as the other profile holds them.
+        ProfileDM->LinkPassenger(associatedProfile, linked);
+        AddModifyListView->viewport()->update();
+    }
     if (Dataset()->RecordCount() == 1) {
         AddModifyListView->SelectRow(0);
         MakePrimary();
