@@ -1,0 +1,75 @@
+#pragma once
+// How a booking's commission is shared among agents: an amount or a rate of
+// the booking commission per agent. Refund amounts are edited positive and
+// stored negative.
+
+#include "controls/TfmBaseAddModifyCDSFrame.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TDMLocalProfile;
+class TDateEdit;
+class TDecimalEdit;
+class TVKProfileEdit;
+
+class TfmBookingAgentFrame : public TfmBaseAddModifyCDSFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfmBookingAgentFrame(QWidget *Parent = nullptr);
+    ~TfmBookingAgentFrame() override;
+
+    TVKProfileEdit *EditAgent = nullptr;
+    QRadioButton *ButtonInside = nullptr;
+    QRadioButton *ButtonOutside = nullptr;
+    TDecimalEdit *EditAmount = nullptr;  // cents
+    TDecimalEdit *EditPercent = nullptr; // hundredths of a percent
+    TDateEdit *EditDatePaid = nullptr;
+    QLineEdit *EditRemarks = nullptr;
+    QComboBox *ComboBoxAction = nullptr;
+    QLabel *DispBookingCommission = nullptr;
+    QLabel *DispAgentCommission = nullptr;
+    QLabel *LabelQuorvelComm = nullptr;
+    QPushButton *BtnDefaultRate = nullptr;
+    QPushButton *ViewPymtButton = nullptr;
+
+    // For the agents' default rates; none: no default rates.
+    TDMLocalProfile *DMProfile = nullptr;
+    // Set when the totals were refreshed; the dialog reads and clears it.
+    bool AgentBkgChange = false;
+
+    void SetInvoiceType(const QString &Value);
+    int FareSign() const { return fFareSign; }
+    // The commission the rates apply to (cents, as shown).
+    void SetBookingCommission(qint64 Cents);
+    qint64 BookingCommission() const { return m_bookingCommission; }
+
+    void Translate() override;
+    void UpdateFieldsFromGrid() override;
+    void UpdateGridFromFields() override;
+    void ClearFields() override;
+    void AddRecord() override;
+    void UpdateRecord() override;
+    void DeleteRecord() override;
+    void UpdateAgentTotals();
+    // Sum of the rows' amounts as shown.
+    qint64 AgentTotal();
+
+public slots:
+    void AgentChange();
+    void EditAmountValueChanged();
+    void EditPercentValueChanged();
+    void EditAgentValueChanged();
+    void DefaultRateClick();
+
+private:
+    void FetchDefaultRate(bool Forced);
+    QString fInvoiceType;
+    int fFareSign = 1;
+    qint64 m_bookingCommission = 0;
+    bool m_loading = false;
+};
