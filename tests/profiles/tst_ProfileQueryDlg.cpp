@@ -288,6 +288,24 @@ private slots:
         QCOMPARE(json.count('\n'), 1);
     }
 
+    void theProfilesTabHoldsTheQuery_data() { EngineRows(); }
+    void theProfilesTabHoldsTheQuery()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_fx.Begin(engine, 0);
+        QWidget page;
+        QVERIFY(TShellActions::Run(QStringLiteral("TfmProfileQueryDlg"), nullptr,
+                                   {{QStringLiteral("Parent"), QVariant::fromValue<QObject *>(&page)}}));
+        auto *screen = page.findChild<TfmProfileQueryDlg *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(screen);
+        QVERIFY(!screen->isWindow());
+        // The user's level reaches the screen from the session.
+        QCOMPARE(screen->ProfilePermissionLevel, 0);
+        QCOMPARE(screen->ComboProfileTypes->CheckedValueList(), QStringLiteral("I,C,V,A,O"));
+        QCOMPARE(screen->ComboName->currentIndex(), 5);
+        QCOMPARE(screen->ComboPassengerName->currentIndex(), 3);
+    }
+
     void profileNumberIgnoresOtherCriteria_data() { EngineRows(); }
     void profileNumberIgnoresOtherCriteria()
     {
