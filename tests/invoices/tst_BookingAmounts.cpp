@@ -1,7 +1,10 @@
+#include "../setup/SetupFixture.h"
+
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TBookingAmounts.h"
 #include "invoices/client/TBookingTicketNumbers.h"
+#include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -62,7 +65,12 @@ class tst_BookingAmounts : public QObject
 {
     Q_OBJECT
 
+    TSetupDatabases m_dbs;
+
 private slots:
+    void initTestCase() { m_dbs.Create(QStringLiteral("bookingamounts")); }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
     void init()
     {
         TSessionValues::Current().Clear();
@@ -797,6 +805,66 @@ private slots:
         QCOMPARE(TBookingTicketNumbers::CheckEnding(start, ending), wantEdit);
         const QString startText = QStringLiteral("%1").arg(start, 10, 10, QLatin1Char('0'));
         QTEST(TBookingTicketNumbers::EndingTicketNo(startText, wantEdit), "wantStored");
+    }
+
+    // A refund's booking of the invoice module, edited positive and saved
+    // negative, its unpaid agent share with it.
+    void refundBookingSavedNegative_data() { EngineRows(); }
+    void refundBookingSavedNegative()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
+        inv->StartTransaction();
+        qint64 key = 0, number = 0;
+        inv->InsertInvoice(key, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), 4,
+                           QStringLiteral("O"), QStringLiteral("R"), number, QDateTime(), QString(), 0, QString());
+        TNewBookingValues v;
+        v.IndexNo = 1;
+        v.VendorNo = 200;
+        v.SubmitTo = QStringLiteral("S");
+        v.ClientPayStatus = QStringLiteral("O");
+        v.VendorPayStatus = QStringLiteral("O");
+        v.TotalFare = -30000;
+        v.CommAmt = -3000;
+        qint64 booking = -1;
+        inv->InsertBookingFull(booking, -1, v);
+        inv->InsertAgentBkg(-1, booking, 1, 300, QDateTime(), QString(), -1500, 5000, QStringLiteral("I"), QString());
+        inv->CommitTransaction();
+        key = inv->RecNo();
+        QVERIFY(key > 0);
+        QCOMPARE(inv->LoadInvoice(key, false), key);
+        TClientDataSet &b = inv->BookingCDS();
+        b.First();
+        TBookingAmounts a;
+        a.InvoiceType = QStringLiteral("R");
+        a.SubmitToIndex = TBookingAmounts::SubmitSupplier;
+        a.AgentRows = &inv->AgentBkgCDS();
+        a.Load(b);
+        QCOMPARE(a.Edits.TotalFare, 30000);
+        QCOMPARE(a.Edits.Commission, 3000);
+        QVERIFY(!a.Edits.CommissionRate);
+        a.Edits.TotalFare = 10000;
+        a.FareChanged();
+        a.Edits.CommissionRate = 1000;
+        a.CommissionRateChanged();
+        QCOMPARE(a.Edits.Commission, 1000);
+        QCOMPARE(a.Edits.NetRemit, -9000);
+        b.Edit();
+        a.Save(b);
+        b.Post();
+        inv->PrepareAllCDSs();
+        inv->ApplyUpdates(QStringLiteral("Invoice"));
+
+        const QVariantMap invoice{{QStringLiteral("K"), key}};
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TotalFare from Booking where Invoice_LinkNo=:K"), invoice),
+                 QStringLiteral("-10000"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CommAmt from Booking where Invoice_LinkNo=:K"), invoice),
+                 QStringLiteral("-1000"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CommRate from Booking where Invoice_LinkNo=:K"), invoice),
+                 QStringLiteral("1000"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Amount from AgentBkg where Invoice_LinkNo=:K"), invoice),
+                 QStringLiteral("-500"));
     }
 };
 
