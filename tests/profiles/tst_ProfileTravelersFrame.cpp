@@ -14,7 +14,10 @@
 #include "profiles/ui/TfmProfileMarketingInfoFrame1.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -246,6 +249,56 @@ private slots:
                                                      "pp.Profile_LinkNo=:n order by p.Name"),
                              {{QStringLiteral("n"), no}}),
                  QStringLiteral("Doe/Jane:Y,Doe/John:N"));
+    }
+
+    // Managers and administrators export one traveler as one line of JSON.
+    void exportTraveler_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("authorization");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toUtf8();
+            QTest::newRow(n + " manager") << e << 0;
+            QTest::newRow(n + " user") << e << 1;
+            QTest::newRow(n + " administrator") << e << 2;
+        }
+    }
+    void exportTraveler()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, authorization);
+        Clear(m_dbs, engine);
+        SeedTravelers(m_dbs, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->SetUserAuthorization(authorization);
+        auto dm = Module(session);
+        dm->LoadProfile(10, false);
+        auto frame = Travelers(*dm);
+        frame->ProfileNo = 10;
+        frame->Authorization = authorization;
+        QVERIFY(Locate(dm->ProfilePassengerCDS(), "PassengerNo", 20));
+        frame->AddModifyListView->clearSelection();
+        frame->AddModifyListView->SelectRow(dm->ProfilePassengerCDS().RecNo() - 1);
+        QCOMPARE(frame->ExportItem->isVisible(), authorization != 1);
+        if (authorization == 1)
+            return;
+        QVERIFY(frame->ExportItem->isEnabled());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ann.json"));
+        QStringList said;
+        frame->ConfirmExport = [&](const QString &Q) { return said << Q, true; };
+        frame->ChooseExportFile = [&] { return path; };
+        frame->ShowMessage = [&](const QString &M) { said << M; };
+        frame->ExportItem->trigger();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(said.size(), 2);
+        QVERIFY(said.first().startsWith(QStringLiteral("Export Traveler/Contact details.\r\n\r\n")));
+        QCOMPARE(said.last(), QStringLiteral("Traveler/Contact data saved."));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(text.contains("Ann Lee"));
+        QVERIFY(!text.contains('\n'));
     }
 
     // Old rows keep the whole name only: it is split at the first "/".

@@ -6,11 +6,15 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalNewProfile.h"
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/ui/ProfileFormRules.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,9 +101,8 @@ TfmProfileFamilyInfoFrame1::TfmProfileFamilyInfoFrame1(QWidget *Parent) : TfmBas
     AssociatedProfilesItem =
         PopupMenu->addAction(QStringLiteral("Associated Profiles"), this, [this] { BtnAssociatedProfilesClick(); });
     PrimaryItem = PopupMenu->addAction(QStringLiteral("Primary"), this, [this] { BtnPrimaryClick(); });
-    ExportItem = PopupMenu->addAction(QStringLiteral("Export Traveler/Contact"));
-    // The traveler export needs the newer profile module's JSON of a traveler, not on the client yet.
-    ExportItem->setVisible(false);
+    ExportItem = PopupMenu->addAction(QStringLiteral("Export Traveler/Contact"), this,
+                                      [this] { ControlErrors::Run(this, [this] { ExportTraveler(); }); });
     AddModifyListView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(AddModifyListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
         SelectionButtons();
@@ -130,6 +133,21 @@ TfmProfileFamilyInfoFrame1::TfmProfileFamilyInfoFrame1(QWidget *Parent) : TfmBas
     ConfirmIncomplete = [this](const QString &Question) {
         return QMessageBox::warning(this, QStringLiteral("Incomplete Traveler Search Criteria"), Question,
                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    ConfirmExport = [this](const QString &Question) {
+        return QMessageBox::information(this, window()->windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    ChooseExportFile = [this] {
+        QFileDialog dlg(this, QStringLiteral("Save Traveler/Contact Data"), QDir::currentPath(),
+                        QStringLiteral("JSON file (*.json);;All files (*)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("json"));
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                                 : QString();
+    };
+    ShowMessage = [this](const QString &Message) {
+        QMessageBox::information(this, window()->windowTitle(), Message);
     };
     ConfirmDelete = [this](const QString &Question) {
         return QMessageBox::warning(this, window()->windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
@@ -183,7 +201,7 @@ void TfmProfileFamilyInfoFrame1::Reset()
     AddModifyListView->QueryColFields().Items(1).SetCaption(leisure ? QStringLiteral("Relationship")
                                                                      : QStringLiteral("Position"));
     AddModifyListView->LoadColumnSettings();
-    ExportItem->setEnabled(false);
+    SelectionButtons();
 }
 
 void TfmProfileFamilyInfoFrame1::ClearFields()
@@ -266,6 +284,9 @@ void TfmProfileFamilyInfoFrame1::SelectionButtons()
     CommInfoItem->setEnabled(BtnCommInfo->isEnabled());
     PrimaryItem->setEnabled(BtnPrimary->isEnabled());
     AssociatedProfilesItem->setEnabled(BtnAssociatedProfiles->isEnabled() && selected > 0);
+    // Managers and administrators only.
+    ExportItem->setVisible(Authorization == 0 || Authorization == 2);
+    ExportItem->setEnabled(selected == 1);
     DeleteItem->setEnabled(DeleteButton->isEnabled());
 }
 
@@ -416,4 +437,30 @@ void TfmProfileFamilyInfoFrame1::BtnAssociatedProfilesClick()
         AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
         ShowAssociatedProfiles(F(*Dataset(), "PassengerNo")->AsLargeInt());
     });
+}
+
+void TfmProfileFamilyInfoFrame1::ExportTraveler()
+{
+    if (AddModifyListView->SelCount() != 1 || !ProfileDM)
+        return;
+    const QString question = QStringLiteral(
+        "Export Traveler/Contact details.\r\n\r\nThe file format provided allows this agency to provide a portable "
+        "electronic record should a client request their record details for themselves or for transfer to another "
+        "entity. Once record is exported, follow delete and record retention processes.\r\n\r\nExport "
+        "Traveler/Contact details?");
+    if (!ConfirmExport || !ConfirmExport(question))
+        return;
+    const QString path = ChooseExportFile ? ChooseExportFile() : QString();
+    if (path.isEmpty())
+        return;
+    AddModifyListView->SetCurrentRecNo(AddModifyListView->ItemIndex() + 1);
+    const qint64 traveler = F(*Dataset(), "PassengerNo")->AsLargeInt();
+    auto module = TDMBaseLocalDatasnap::Create<TDMLocalNewProfile>(&ProfileDM->DMAppServerClient());
+    const QString json = module->TravelerToJSON(ProfileNo, traveler);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(json.toUtf8()) < 0)
+        throw Exception(file.errorString());
+    file.close();
+    if (ShowMessage)
+        ShowMessage(QStringLiteral("Traveler/Contact data saved."));
 }

@@ -76,6 +76,14 @@ public:
     std::function<bool(bool Cards)> EditTravelerDetails;
     // The profiles the traveler is linked to.
     std::function<void(qint64 PassengerNo)> ShowAssociatedProfiles;
+    // The export's question (Yes/No; true: Yes), its file ("Save Traveler/Contact Data";
+    // empty: cancelled) and its closing message.
+    std::function<bool(const QString &Question)> ConfirmExport;
+    std::function<QString()> ChooseExportFile;
+    std::function<void(const QString &Message)> ShowMessage;
+
+    // The selected traveler's record as JSON in a file the user chooses.
+    void ExportTraveler();
 
     // The primary value of a type (2 phone, 3 e-mail) in the current traveler's list.
     QString PrimaryCommValue(int CommType) const;
