@@ -10,9 +10,11 @@
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/ui/ProfileFormRules.h"
 #include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmProfileFamilyInfoFrame1.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -412,6 +414,32 @@ private slots:
         QVERIFY(!picture.isNull());
         if (const QString path = qEnvironmentVariable("VESKO_PROFILE_WINDOW_PNG"); !path.isEmpty())
             QVERIFY(picture.save(path));
+    }
+
+    // On the window a traveler nobody else has is searched for, found nowhere and added as
+    // typed, and becomes the profile's primary traveler.
+    void travelerOnWindow_data() { EngineRows(); }
+    void travelerOnWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(m_dbs, engine);
+        TSession session(m_dbs(engine), 2);
+        NewProfile(QStringLiteral("I"), QStringLiteral("NOBODY/ZED"), false);
+        TProfileForm1 *form = OpenWindow();
+        QVERIFY(form);
+        form->PageControl->setCurrentWidget(form->FamilyInfo);
+        TfmProfileFamilyInfoFrame1 *frame = form->fmProfileFamilyInfoFrame1;
+        QTest::keyClicks(frame->EditFirstname, QStringLiteral("Zed"));
+        QTest::keyClicks(frame->EditLastname, QStringLiteral("Nobody"));
+        frame->AddButton->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(form->ProfileDM().ProfilePassengerCDS().RecordCount(), 1);
+        QVERIFY(frame->PrimaryCheckBox->isChecked());
+        form->BtnOK->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(Texts(engine, QStringLiteral("select p.Name || ':' || pp.IsPrimary from ProfilePassenger pp join "
+                                              "Passenger p on p.PassengerNo=pp.Passenger_LinkNo")),
+                 QStringLiteral("Nobody/Zed:Y"));
     }
 
     // A new profile saved through OK, with its address and travel categories.

@@ -25,6 +25,8 @@
 #include "profiles/ui/TfmAddModifyTravelerCommsDlg.h"
 #include "profiles/ui/TfmProfileCommInfoFrame1.h"
 #include "profiles/ui/TfmProfilePaymentInfoFrame1.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
+#include "profiles/ui/TfmTravelerQueryDlg.h"
 #include "profiles/ui/TfmProfileAgentInfoframe1.h"
 #include "profiles/ui/TfmProfileFamilyInfoFrame1.h"
 #include "profiles/ui/TfmProfileMarketingInfoFrame1.h"
@@ -154,6 +156,40 @@ TProfileForm1::TProfileForm1(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     fmProfileFamilyInfoFrame1->EditTravelerDetails = [this](bool Cards) {
         return Cards ? TfmAddModifyTravelerCardsDlg::Execute(this, *m_profileDM, RecNo(), Rights.EnableViewFullCCNo)
                      : TfmAddModifyTravelerCommsDlg::Execute(this, *m_profileDM, RecNo());
+    };
+    fmProfileFamilyInfoFrame1->SearchTraveler = [this](const QString &First, const QString &Last,
+                                                       TTravelerChoice &Choice) {
+        TfmTravelerQueryDlg search(this, true, m_connection);
+        search.setSizeGripEnabled(true);
+        search.Reset(true);
+        search.EditFirstName->setText(First);
+        search.EditLastName->setText(Last);
+        search.AllowSelect = true;
+        try {
+            search.DoQueryClick(false);
+        } catch (const std::exception &) {
+            // No rows, or the search failed: the traveler is added as typed.
+            return false;
+        }
+        TClientDataSet *rows = search.MainQuery();
+        if (!rows || !rows->Active() || rows->RecordCount() == 0)
+            return false;
+        if (search.exec() != QDialog::Accepted || search.SelectedPassengerNo == 0)
+            return false;
+        Choice.PassengerNo = search.SelectedPassengerNo;
+        Choice.FirstName = search.SelectedPassengerFirstName;
+        Choice.LastName = search.SelectedPassengerLastName;
+        Choice.ProfileNo = search.SelectedPassengerAssociatedProfileNo;
+        return true;
+    };
+    fmProfileFamilyInfoFrame1->ShowAssociatedProfiles = [this](qint64 PassengerNo) {
+        auto *query = new TfmProfileQueryDlg(this, false, m_connection);
+        query->setSizeGripEnabled(true);
+        query->Reset(true);
+        query->PassengerNo = PassengerNo;
+        query->setWindowTitle(QStringLiteral("Associated Profiles"));
+        query->show();
+        ControlErrors::Run(query, [query] { query->DoQueryClick(false); });
     };
     for (auto *frame : std::initializer_list<TfmBaseAddModifyCDSFrame *>{
              fmProfileCommInfoFrame1, fmProfilePaymentInfoFrame1, fmProfileFamilyInfoFrame1,
