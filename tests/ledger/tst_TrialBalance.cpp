@@ -1,0 +1,304 @@
+#include "../setup/SetupFixture.h"
+
+#include "ledger/ui/reports/TDMLocalTrialBalance.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The trial balance over a small ledger of two agencies sharing account
+// numbers: balances as of a date and current ones, pending entries counted
+// with pseudo post, zero accounts on request, the G/L branch criteria, the
+// debit and credit split by posting side and the mail-merge file, through
+// the client module and its in-process server on each engine.
+class tst_TrialBalance : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    static constexpr int Agency = 801;
+    static constexpr int OtherAgency = 802;
+
+    void Fill(TSqlEngine E)
+    {
+        struct TCategory
+        {
+            int No, Type, Min, Max, Rule;
+        };
+        const TCategory categories[] = {{1, 1, 1000, 1999, 1}, {2, 2, 2000, 2999, -1}, {3, 3, 3000, 3999, -1},
+                                        {4, 4, 4000, 4999, -1}, {6, 6, 6000, 6999, 1}};
+        struct TAccount
+        {
+            int No;
+            const char *Name;
+        };
+        const TAccount accounts[] = {{1000, "Cash"},    {1500, "Petty Cash"}, {2000, "Accounts Payable"},
+                                     {2100, "Accrued"}, {3000, "Capital"},    {4000, "Sales"},
+                                     {6000, "Rent"},    {5500, "Suspense"}};
+        for (int agency : {Agency, OtherAgency}) {
+            for (const TCategory &c : categories)
+                m_dbs.Exec(E,
+                           QStringLiteral("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, "
+                                          "MaxGLNo, PostRule, Name) values (:N, :A, :T, :MI, :MA, :R, 'x')"),
+                           {{"N", c.No}, {"A", agency}, {"T", c.Type}, {"MI", c.Min}, {"MA", c.Max}, {"R", c.Rule}});
+            for (const TAccount &a : accounts)
+                m_dbs.Exec(E,
+                           QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, "
+                                          "Balance) values (:N, :A, :NAME, 'D', 'Y', 0)"),
+                           {{"N", a.No}, {"A", agency}, {"NAME", QString::fromLatin1(a.Name)}});
+        }
+        // Posted running balances by G/L branch, in the accounts' normal sign;
+        // they hold a cash sale of 70.00 posted on 1/10/2024.
+        const QList<std::tuple<int, int, qint64>> balances = {
+            {1000, 4, 60000}, {1000, 7, 47000}, {2000, 4, 50000}, {2100, 4, -2000},
+            {3000, 4, 41000}, {4000, 4, 37000}, {5500, 4, 1000}, {6000, 7, 18000}};
+        for (const auto &[gl, branch, cents] : balances)
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into gldetail (Agency_LinkNo, gl_linkno, glbranch_linkno, balance) "
+                                      "values (:A, :G, :B, :C)"),
+                       {{"A", Agency}, {"G", gl}, {"B", branch}, {"C", cents}});
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into gldetail (Agency_LinkNo, gl_linkno, glbranch_linkno, balance) values "
+                                  "(:A, 1000, 4, 9999900)"),
+                   {{"A", OtherAgency}});
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into gldetail (Agency_LinkNo, gl_linkno, glbranch_linkno, balance) values "
+                                  "(:A, 3000, 4, 9999900)"),
+                   {{"A", OtherAgency}});
+        // The later sale, posted by branch; a pending rent of 50.00; and a
+        // budget entry that never counts.
+        Entry(E, Agency, 1, 1, QDate(2024, 1, 10), QDate(2024, 1, 10), "Y", {{1000, 7, 7000, 0}, {4000, 4, 0, 7000}});
+        Entry(E, Agency, 2, 1, QDate(2023, 12, 15), QDate(), "N", {{6000, 7, 5000, 0}, {4000, 4, 0, 5000}});
+        Entry(E, Agency, 3, 4, QDate(2023, 12, 1), QDate(), "N", {{6000, 7, 123400, 0}, {4000, 4, 0, 123400}});
+        Entry(E, OtherAgency, 4, 1, QDate(2023, 12, 15), QDate(), "N", {{6000, 7, 777700, 0}, {4000, 4, 0, 777700}});
+        // Group West holds branch 7.
+        m_dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) values "
+                                     "(9, :A, 'West', 1)"),
+                   {{"A", Agency}});
+        m_dbs.Exec(E, QStringLiteral("insert into GLBranchGroups (Groups_LinkNo, GLBranch_LinkNo, Agency_LinkNo) "
+                                     "values (9, 7, :A)"),
+                   {{"A", Agency}});
+        m_dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) values "
+                                     "(10, :A, 'East', 1)"),
+                   {{"A", OtherAgency}});
+        m_dbs.Exec(E, QStringLiteral("insert into GLBranchGroups (Groups_LinkNo, GLBranch_LinkNo, Agency_LinkNo) "
+                                     "values (10, 4, :A)"),
+                   {{"A", OtherAgency}});
+    }
+    void Entry(TSqlEngine E, int AgencyNo, int No, int Type, QDate Created, QDate Posted, const char *ByBranch,
+               const QList<std::tuple<int, int, qint64, qint64>> &Lines)
+    {
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostDate, "
+                                  "PostedByBranch) values (:N, :A, :T, :C, :P, :B)"),
+                   {{"N", 8000 + No}, {"A", AgencyNo}, {"T", Type}, {"C", Created},
+                    {"P", Posted.isValid() ? QVariant(Posted) : QVariant(QMetaType(QMetaType::QDate))},
+                    {"B", QString::fromLatin1(ByBranch)}});
+        int line = 0;
+        for (const auto &[gl, branch, debit, credit] : Lines)
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, "
+                                      "GL_LinkNo, DebitAmount, CreditAmount) values (:N, :A, :BR, :J, :G, :D, :C)"),
+                       {{"N", 80000 + No * 10 + ++line}, {"A", AgencyNo}, {"BR", branch}, {"J", 8000 + No},
+                        {"G", gl}, {"D", debit}, {"C", credit}});
+    }
+
+    struct TRun
+    {
+        QString AsOf;
+        QString Pseudo = QStringLiteral("Y");
+        bool Zero = false;
+        QVariant BranchNo, BranchList, BranchGroup;
+    };
+    static void SetParams(TDMLocalTrialBalance &Dm, const TRun &R)
+    {
+        Dm.PrepareQuery();
+        TParams &p = Dm.GetParams();
+        if (!R.AsOf.isEmpty())
+            p.ParamByName(QStringLiteral("AsOfDate")).SetValue(QDateTime(QDate::fromString(R.AsOf, Qt::ISODate), QTime()));
+        p.ParamByName(QStringLiteral("PseudoPost")).SetAsString(R.Pseudo);
+        p.ParamByName(QStringLiteral("IncZeroBalances")).SetValue(R.Zero);
+        if (R.BranchNo.isValid())
+            p.ParamByName(QStringLiteral("BranchNo")).SetValue(R.BranchNo);
+        if (R.BranchList.isValid())
+            p.ParamByName(QStringLiteral("BranchList")).SetValue(R.BranchList);
+        if (R.BranchGroup.isValid())
+            p.ParamByName(QStringLiteral("BranchGroup")).SetValue(R.BranchGroup);
+    }
+    // "type:account debit/credit" per printed account in category and
+    // account order, then the two totals.
+    static QString Lines(TDMLocalTrialBalance &Dm)
+    {
+        QStringList out;
+        qint64 debits = 0, credits = 0;
+        TClientDataSet &main = *Dm.GetMainQueryDataset();
+        TClientDataSet &accounts = Dm.GLSummaryCDS();
+        for (main.First(); !main.Eof(); main.Next()) {
+            const TField *type = main.FieldByName(QStringLiteral("Cat_Type"));
+            for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+                const TField *rule = accounts.FieldByName(QStringLiteral("PostRule"));
+                qint64 d = 0, c = 0;
+                TDMLocalTrialBalance::SplitBalance(accounts.FieldByName(QStringLiteral("Balance"))->AsCurrency() -
+                                                       accounts.FieldByName(QStringLiteral("JDAmountSum"))->AsCurrency(),
+                                                   rule->IsNull() ? 0 : int(rule->AsLargeInt()), d, c);
+                debits += d;
+                credits += c;
+                out << QStringLiteral("%1:%2 %3/%4")
+                           .arg(type->IsNull() ? QStringLiteral("-") : type->AsString(),
+                                accounts.FieldByName(QStringLiteral("GLNo"))->AsString())
+                           .arg(d)
+                           .arg(c);
+            }
+        }
+        out << QStringLiteral("total %1/%2").arg(debits).arg(credits);
+        return out.join(QStringLiteral("; "));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("trialbal"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            Fill(e);
+    }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    void split_data()
+    {
+        QTest::addColumn<qint64>("net");
+        QTest::addColumn<int>("postRule");
+        QTest::addColumn<qint64>("debits");
+        QTest::addColumn<qint64>("credits");
+        QTest::newRow("liability in credit") << qint64(50000) << -1 << qint64(0) << qint64(50000);
+        QTest::newRow("liability in debit") << qint64(-2000) << -1 << qint64(2000) << qint64(0);
+        QTest::newRow("asset in credit") << qint64(-2000) << 1 << qint64(0) << qint64(2000);
+        QTest::newRow("asset in debit") << qint64(2000) << 1 << qint64(2000) << qint64(0);
+        QTest::newRow("no category") << qint64(-100) << 0 << qint64(0) << qint64(100);
+        QTest::newRow("zero") << qint64(0) << -1 << qint64(0) << qint64(0);
+    }
+    void split()
+    {
+        QFETCH(qint64, net);
+        QFETCH(int, postRule);
+        QFETCH(qint64, debits);
+        QFETCH(qint64, credits);
+        qint64 d = -1, c = -1;
+        TDMLocalTrialBalance::SplitBalance(net, postRule, d, c);
+        QCOMPARE(d, debits);
+        QCOMPARE(c, credits);
+    }
+
+    void balances_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("asOf");
+        QTest::addColumn<QString>("pseudo");
+        QTest::addColumn<bool>("zero");
+        QTest::addColumn<QVariant>("branchNo");
+        QTest::addColumn<QVariant>("branchList");
+        QTest::addColumn<QVariant>("branchGroup");
+        QTest::addColumn<QString>("expected");
+        const QVariant none;
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "as of year end, pseudo post"))
+                << e << "2023-12-31" << "Y" << false << none << none << none
+                << "-:5500 1000/0; 1:1000 100000/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; 4:4000 0/35000; "
+                   "6:6000 23000/0; total 126000/126000";
+            QTest::newRow(qPrintable(n + "as of year end, posted only"))
+                << e << "2023-12-31" << "N" << false << none << none << none
+                << "-:5500 1000/0; 1:1000 100000/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; 4:4000 0/30000; "
+                   "6:6000 18000/0; total 121000/121000";
+            QTest::newRow(qPrintable(n + "current, posted only"))
+                << e << QString() << "N" << false << none << none << none
+                << "-:5500 1000/0; 1:1000 107000/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; 4:4000 0/37000; "
+                   "6:6000 18000/0; total 128000/128000";
+            QTest::newRow(qPrintable(n + "current, pseudo post"))
+                << e << QString() << "Y" << false << none << none << none
+                << "-:5500 1000/0; 1:1000 107000/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; 4:4000 0/42000; "
+                   "6:6000 23000/0; total 133000/133000";
+            QTest::newRow(qPrintable(n + "zero accounts asked for"))
+                << e << "2023-12-31" << "N" << true << none << none << none
+                << "-:5500 1000/0; 1:1000 100000/0; 1:1500 0/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; "
+                   "4:4000 0/30000; 6:6000 18000/0; total 121000/121000";
+            QTest::newRow(qPrintable(n + "one branch"))
+                << e << "2023-12-31" << "Y" << false << QVariant(7) << none << none
+                << "1:1000 40000/0; 6:6000 18000/0; total 58000/0";
+            QTest::newRow(qPrintable(n + "two branches"))
+                << e << "2023-12-31" << "Y" << false << none << QVariant(QStringLiteral("4,7")) << none
+                << "-:5500 1000/0; 1:1000 100000/0; 2:2000 0/50000; 2:2100 2000/0; 3:3000 0/41000; 4:4000 0/30000; "
+                   "6:6000 18000/0; total 121000/121000";
+            QTest::newRow(qPrintable(n + "a group wins"))
+                << e << "2023-12-31" << "Y" << false << QVariant(4) << QVariant(QStringLiteral("4")) << QVariant(9)
+                << "1:1000 40000/0; 6:6000 18000/0; total 58000/0";
+            QTest::newRow(qPrintable(n + "another agency's group"))
+                << e << "2023-12-31" << "Y" << false << none << none << QVariant(10) << "total 0/0";
+        }
+    }
+    void balances()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, asOf);
+        QFETCH(QString, pseudo);
+        QFETCH(bool, zero);
+        QFETCH(QVariant, branchNo);
+        QFETCH(QVariant, branchList);
+        QFETCH(QVariant, branchGroup);
+        QFETCH(QString, expected);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {asOf, pseudo, zero, branchNo, branchList, branchGroup});
+        dm->RunQuery();
+        QCOMPARE(Lines(*dm), expected);
+    }
+
+    // A list that is not numbers never reaches the statement.
+    void branchListRefused_data() { EngineRows(); }
+    void branchListRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        TRun run{QStringLiteral("2023-12-31")};
+        run.BranchList = QStringLiteral("4) or (1=1");
+        SetParams(*dm, run);
+        QVERIFY(!RaisedText([&] { dm->RunQuery(); }).isEmpty());
+    }
+
+    void otherAgency_data() { EngineRows(); }
+    void otherAgency()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), OtherAgency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {QStringLiteral("2023-12-31")});
+        dm->RunQuery();
+        QCOMPARE(Lines(*dm), QStringLiteral("1:1000 9999900/0; 3:3000 0/9999900; 4:4000 0/777700; 6:6000 777700/0; "
+                                            "total 10777600/10777600"));
+    }
+
+    void mailmerge_data() { EngineRows(); }
+    void mailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {QStringLiteral("2023-12-31")});
+        dm->RunQuery();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tb.txt"));
+        TDMLocalTrialBalance::MailmergeDelimiter = QStringLiteral("\t");
+        dm->GenerateMailmerge(file);
+        QFile got(file), golden(QFINDTESTDATA("golden/TrialBalance.mailmerge.txt"));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), golden.readAll());
+    }
+};
+
+QTEST_MAIN(tst_TrialBalance)
+#include "tst_TrialBalance.moc"
