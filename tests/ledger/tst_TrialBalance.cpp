@@ -1,6 +1,7 @@
 #include "../setup/SetupFixture.h"
 
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
+#include "ledger/ui/reports/TrmTrialBalance.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <poppler-qt6.h>
 
 // The trial balance over a small ledger of two agencies sharing account
 // numbers: balances as of a date and current ones, pending entries counted
@@ -297,6 +300,71 @@ private slots:
         QVERIFY(got.open(QIODevice::ReadOnly));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), golden.readAll());
+    }
+
+    // The printed report as text (compared with its golden file;
+    // VESKO_UPDATE_GOLDEN=1 writes it) and the same figures in the PDF.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("printBalance");
+        QTest::addColumn<QString>("golden");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "with balances")) << e << true << "TrialBalance.txt";
+            QTest::newRow(qPrintable(n + "accounts only")) << e << false << "TrialBalance.accounts.txt";
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, printBalance);
+        QFETCH(QString, golden);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {QStringLiteral("2023-12-31")});
+        dm->RunQuery();
+        auto print = [&](TReportOutputFormat Format) {
+            TrmTrialBalance r;
+            r.DMLocalGLReport = dm.get();
+            r.PrintBalance = printBalance;
+            r.SetOutputFormat(Format);
+            r.GenerateReport();
+            return r.ReportFileName();
+        };
+        const QString text = print(TReportOutputFormat::ofText);
+        QFile got(text);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        const QByteArray actual = got.readAll();
+        got.close();
+        QFile::remove(text);
+        const QString goldenPath =
+            qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/") + golden;
+        if (qEnvironmentVariableIntValue("VESKO_UPDATE_GOLDEN") == 1) {
+            QFile g(goldenPath);
+            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            g.write(actual);
+        }
+        QFile expected(goldenPath);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(actual, expected.readAll());
+
+        const QString pdf = print(TReportOutputFormat::ofPDF);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY(doc);
+        QString pdfText;
+        for (int i = 0; i < doc->numPages(); ++i)
+            pdfText += doc->page(i)->text(QRectF()) + u'\n';
+        doc.reset();
+        QFile::remove(pdf);
+        const QStringList figures = {QStringLiteral("1,000.00"), QStringLiteral("500.00"), QStringLiteral("20.00"),
+                                     QStringLiteral("410.00"), QStringLiteral("350.00"), QStringLiteral("230.00"),
+                                     QStringLiteral("1,260.00")};
+        for (const QString &f : figures)
+            QCOMPARE(pdfText.contains(f), printBalance);
+        for (const QString &t : {QStringLiteral("Accounts Payable"), QStringLiteral("Liabilities"),
+                                 QStringLiteral("Expenses (6000)")})
+            QVERIFY2(pdfText.contains(t), qPrintable(t));
     }
 };
 
