@@ -1,0 +1,152 @@
+#pragma once
+// One booking of the invoice open in the invoice dialog. It edits only the
+// invoice client module's rows; the invoice dialog saves the whole invoice.
+// OK posts the booking; Cancel returns the rows to where they were when the
+// booking was loaded or last posted (agents and segments included).
+
+#include "controls/TfmBaseKDVDlg.h"
+#include "invoices/client/TBookingAmounts.h"
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TBaseEdit;
+class TBookingDlgHost;
+class TClientDataSet;
+class TDMLocalInvoice;
+class TDMLocalProfile;
+class TDateEdit;
+class TDecimalEdit;
+class TFmBookingUDIDFrame;
+class TVKProfileEdit;
+class TfmBookingAgentFrame;
+class TfmBookingSegmentFrame;
+class TfmBookingTaxDetailsFrame;
+
+class TfmBookingDlg : public TfmBaseKDVDlg
+{
+    Q_OBJECT
+
+public:
+    explicit TfmBookingDlg(QWidget *Owner = nullptr);
+    ~TfmBookingDlg() override;
+
+    enum { TabGeneral, TabRemarks, TabFareInfo, TabMoreTaxes, TabAgents, TabUDIDs, TabSegments, TabCurrency };
+
+    QTabWidget *PageControlBooking = nullptr;
+    QTabWidget *PageControlTaxes = nullptr;
+    QComboBox *ComboBoxSubmitTo = nullptr;
+    QComboBox *ComboBoxInternational = nullptr;
+    QComboBox *ComboBoxTicketType = nullptr;
+    QComboBox *ComboBoxPassenger = nullptr;
+    TVKProfileEdit *EditVendorName = nullptr;
+    QPushButton *VendorButton = nullptr;
+    QLineEdit *EditValidAL = nullptr;
+    QLineEdit *EditStartTicketNo = nullptr;
+    QLineEdit *EditEndTicketNo = nullptr;
+    QLineEdit *EditOriginalTicketNo = nullptr;
+    QLineEdit *EditConfirmNo = nullptr;
+    TDateEdit *EditDepartDate = nullptr;
+    TDateEdit *EditReturnDate = nullptr;
+    TDateEdit *EditReSubmitDate = nullptr;
+    QLabel *LabelReSubmitDate = nullptr;
+    QLineEdit *EditItinerary = nullptr;
+    QLineEdit *EditFlownCarrier = nullptr;
+    QLineEdit *EditRecordLocator = nullptr;
+    QLineEdit *EditQuorvelCCNo = nullptr;
+    QCheckBox *CheckBoxETicket = nullptr;
+    QLabel *ClientPayStatus = nullptr;
+    QLabel *VendorPayStatus = nullptr;
+    QPlainTextEdit *ClientRemarksMemo = nullptr;
+    QPlainTextEdit *VendorRemarksMemo = nullptr;
+
+    TDecimalEdit *EditTotalFare = nullptr;
+    TDecimalEdit *EditCommission = nullptr;
+    TDecimalEdit *EditCommRate = nullptr;
+    TDecimalEdit *EditTotalTax = nullptr;
+    std::array<TDecimalEdit *, 4> EditTaxAmt{};
+    std::array<TDecimalEdit *, 4> EditTaxRate{};
+    TDecimalEdit *EditGSTAmt = nullptr;
+    TDecimalEdit *EditGSTRate = nullptr;
+    TDecimalEdit *EditQSTAmt = nullptr;
+    TDecimalEdit *EditQSTRate = nullptr;
+    TDecimalEdit *EditClientGSTAmt = nullptr;
+    TDecimalEdit *EditClientGSTRate = nullptr;
+    QLabel *DispBaseFare = nullptr;
+    QLabel *DispNetRemit = nullptr;
+
+    TfmBookingSegmentFrame *fmBookingSegmentFrame1 = nullptr;
+    TfmBookingAgentFrame *fmBookingAgentFrame1 = nullptr;
+    TFmBookingUDIDFrame *FmBookingUDIDFrame1 = nullptr;
+    TfmBookingTaxDetailsFrame *fmBookingTaxDetailsFrame1 = nullptr;
+
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QPushButton *BtnNewBk = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *ShowFullCreditCardNumber1 = nullptr;
+
+    // Next starting ticket to offer; -1: none.
+    qint64 DefaultTicketNo = -1;
+    QString InvoiceClientName;
+    qint64 InvoiceClientNo = -1;
+    // The user may see full card numbers (the server checks again).
+    bool EnableViewFullCCNo = false;
+    TBookingDlgHost *Host = nullptr;
+    // "No Agents Specified -- Save Booking Anyway?"; true: save.
+    std::function<bool(const QString &)> ConfirmContinue;
+
+    // BookingNo -1: a new booking; null modules keep the ones held.
+    void LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocalInvoice *Invoice_DM, TDMLocalProfile *Profile_DM);
+    TBookingAmounts &Amounts() { return m_amounts; }
+    void SetWindowCaption(const QString &Value) override;
+
+public slots:
+    void BtnOKClick();
+    void BtnCancelClick();
+    void BtnNewBkClick();
+    void ComboBoxSubmitToChange(int Index);
+    void ComboBoxTicketTypeChange(int Index);
+    void EditStartTicketNoValueChanged();
+    void EditEndTicketNoValueChanged();
+    void ShowFullCreditCardNumber1Click();
+    void EditQuorvelCCNoExit();
+    void PopupMenu2Popup();
+
+protected:
+    void FormClose() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    bool ValidateBooking();
+    void SaveBooking();
+    void UpdateControlStates();
+    void ApplyInvoiceType(const QString &Type);
+    void ApplySegmentsToHeader();
+    void NewBookingDefaults();
+    void ShowAmounts();
+    void ReadAmounts();
+    void AmountCommitted(TBaseEdit *Sender);
+    void Refuse(QWidget *Field, const QString &Message);
+    QDate IssueDate() const;
+    bool PeriodClosed() const;
+    TClientDataSet &Booking() const;
+
+    TDMLocalInvoice *DMInvoice = nullptr;
+    TDMLocalProfile *DMProfile = nullptr;
+    TBookingAmounts m_amounts;
+    QString InvoiceType;
+    QString CaptionStr;
+    QString fQuorvelCCNoDecrypt;
+    int StartingSavePoint = 0;
+    bool m_loading = false;
+    bool m_saved = false;
+};

@@ -1,0 +1,361 @@
+#include "BookingUiFixture.h"
+
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TVKProfileEdit.h"
+#include "framework/client/TSessionValues.h"
+#include "invoices/ui/TfmBookingAgentFrame.h"
+#include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmBookingSegmentFrame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace BookingUiFixture;
+
+// The booking dialog offscreen on the invoice client module's rows: ticket
+// ranges and the next ticket offered, the statuses a booking starts and is
+// saved with, a vendor-paid booking's locked fields, Cancel back to the save
+// point, and the refusals shown on the first page with the field focused.
+class tst_BookingDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_shown;
+
+    std::unique_ptr<TfmBookingDlg> Dialog()
+    {
+        auto dlg = std::make_unique<TfmBookingDlg>();
+        dlg->ConfirmContinue = [](const QString &) { return true; };
+        return dlg;
+    }
+    void Show(TfmBookingDlg &Dlg)
+    {
+        Dlg.show();
+        QApplication::setActiveWindow(&Dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&Dlg));
+    }
+    // The current booking row given the columns.
+    static void SetRow(TClientDataSet &B, const QList<QPair<const char *, QString>> &Values)
+    {
+        B.Edit();
+        for (const auto &v : Values)
+            B.FieldByName(QString::fromLatin1(v.first))->SetAsString(v.second);
+        B.Post();
+    }
+    static qint64 BookingNo(TDMLocalInvoice &Inv)
+    {
+        return Inv.BookingCDS().FieldByName(QStringLiteral("BookingNo"))->AsLargeInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("bookingdlg"));
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        m_dbs.Clear();
+    }
+    void init()
+    {
+        m_shown.clear();
+        TSessionValues::Current().CountryVersionNo = 1;
+        TSessionValues::Current().CachedEOPDate = QDate(2000, 1, 1);
+    }
+
+    void ticketRange_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("next");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("carry past the thousand")))
+                << e << QStringLiteral("0123456998") << QStringLiteral("003") << QStringLiteral("0123457003")
+                << QStringLiteral("0123457004");
+            QTest::newRow(qPrintable(n + QLatin1String("27 further")))
+                << e << QStringLiteral("0123456999") << QStringLiteral("026") << QStringLiteral("0123457026")
+                << QStringLiteral("0123457027");
+            QTest::newRow(qPrintable(n + QLatin1String("28 further"))) << e << QStringLiteral("0123456999")
+                                                                       << QStringLiteral("027") << QString() << QString();
+            QTest::newRow(qPrintable(n + QLatin1String("a full turn"))) << e << QStringLiteral("0123456998")
+                                                                        << QStringLiteral("998") << QString() << QString();
+            QTest::newRow(qPrintable(n + QLatin1String("single ticket")))
+                << e << QStringLiteral("0123456998") << QString() << QStringLiteral("null")
+                << QStringLiteral("0123456999");
+        }
+    }
+    void ticketRange()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, start);
+        QFETCH(QString, ending);
+        QFETCH(QString, stored);
+        QFETCH(QString, next);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        dlg->DefaultTicketNo = 0; // no suggestion
+        inv->BookingCDS().Delete();
+        dlg->LoadBooking(-1, -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(dlg->ComboBoxSubmitTo->currentIndex(), 0);
+        dlg->EditVendorName->SetProfileNameAndNo(QStringLiteral("Air Vendor"), 9);
+        Type(dlg->EditStartTicketNo, start);
+        Type(dlg->EditEndTicketNo, ending);
+        QTest::keyClick(dlg->EditEndTicketNo, Qt::Key_Tab);
+        if (stored.isEmpty()) {
+            QCOMPARE(m_shown.join(u'|'), QStringLiteral("To Ticket Number Can Only Be 27 Greater Than From Ticket Number."));
+            QCOMPARE(dlg->EditEndTicketNo->text(), QString());
+            return;
+        }
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(Text(b, "StartingTicketNo") + u' ' + Text(b, "EndingTicketNo"), start + u' ' + stored);
+        // The next new booking is offered the ticket after the range.
+        dlg->LoadBooking(-1, -1, nullptr, nullptr);
+        QCOMPARE(dlg->EditStartTicketNo->text(), next);
+    }
+
+    void newBookingAgainstPeriodEnd_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("eopDays"); // from the issue date
+        QTest::addColumn<QString>("statuses");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("period closed on the day"))) << e << 0 << QStringLiteral("C/N/O");
+            QTest::newRow(qPrintable(n + QLatin1String("period closed later"))) << e << 5 << QStringLiteral("C/N/O");
+            QTest::newRow(qPrintable(n + QLatin1String("period open"))) << e << -1 << QStringLiteral("A/O/O");
+        }
+    }
+    void newBookingAgainstPeriodEnd()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, eopDays);
+        QFETCH(QString, statuses);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        inv->BookingCDS().Delete();
+        const QDate issue = inv->MainQueryDataset()->FieldByName(QStringLiteral("IssueDate"))->AsDateTime().date();
+        TSessionValues::Current().CachedEOPDate = issue.addDays(eopDays);
+        auto dlg = Dialog();
+        dlg->DefaultTicketNo = 0;
+        dlg->InvoiceClientName = QStringLiteral("SMITH/JOHN");
+        dlg->LoadBooking(-1, -1, inv.get(), nullptr);
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(Text(b, "SubmitTo_LinkCode") + u'/' + Text(b, "ClientPayStatus_LinkCode") + u'/' +
+                     Text(b, "VendorPayStatus_LinkCode"),
+                 statuses);
+        QCOMPARE(dlg->ComboBoxSubmitTo->currentIndex(), statuses.startsWith(u'C') ? 2 : 0);
+        QCOMPARE(dlg->ComboBoxPassenger->currentText(), QStringLiteral("SMITH/JOHN"));
+        // A closed period leaves the submit-to choice alone.
+        QCOMPARE(dlg->ComboBoxSubmitTo->isEnabled(), eopDays < 0);
+    }
+
+    void savedClientStatus_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("supplier reopens"))) << e << QStringLiteral("S") << QStringLiteral("S")
+                                                                             << QStringLiteral("N") << QStringLiteral("O");
+            QTest::newRow(qPrintable(n + QLatin1String("supplier closed kept")))
+                << e << QStringLiteral("S") << QStringLiteral("S") << QStringLiteral("C") << QStringLiteral("C");
+            QTest::newRow(qPrintable(n + QLatin1String("comm track"))) << e << QStringLiteral("S") << QStringLiteral("C")
+                                                                       << QStringLiteral("O") << QStringLiteral("N");
+            QTest::newRow(qPrintable(n + QLatin1String("adjustment"))) << e << QStringLiteral("A") << QStringLiteral("S")
+                                                                       << QStringLiteral("O") << QStringLiteral("N");
+            QTest::newRow(qPrintable(n + QLatin1String("adjustment voided"))) << e << QStringLiteral("A") << QStringLiteral("S")
+                                                                              << QStringLiteral("V") << QStringLiteral("V");
+        }
+    }
+    void savedClientStatus()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, submitTo);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", submitTo},
+                                   {"ClientPayStatus_LinkCode", before},
+                                   {"Vendor_LinkNo", QStringLiteral("9")},
+                                   {"VendorName", QStringLiteral("Air Vendor")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(Text(inv->BookingCDS(), "ClientPayStatus_LinkCode"), after);
+        QCOMPARE(Text(inv->BookingCDS(), "SubmitTo_LinkCode"), submitTo);
+    }
+
+    void vendorPaidBookingLocked_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("paid");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("open"))) << e << false;
+            QTest::newRow(qPrintable(n + QLatin1String("vendor paid"))) << e << true;
+        }
+    }
+    void vendorPaidBookingLocked()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, paid);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
+                                   {"StartingTicketNo", QStringLiteral("0123456789")},
+                                   {"VendorPayStatus_LinkCode", paid ? QStringLiteral("C") : QStringLiteral("O")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        QCOMPARE(dlg->EditVendorName->isEnabled(), !paid);
+        QCOMPARE(dlg->EditStartTicketNo->isReadOnly(), paid);
+        QCOMPARE(dlg->EditEndTicketNo->isReadOnly(), paid);
+        QCOMPARE(dlg->EditReSubmitDate->isEnabled(), !paid);
+        QCOMPARE(dlg->EditTotalFare->isEnabled(), !paid);
+        QCOMPARE(dlg->EditCommission->isEnabled(), !paid);
+        QCOMPARE(dlg->EditCommRate->isEnabled(), !paid);
+        QCOMPARE(dlg->ComboBoxSubmitTo->isEnabled(), !paid);
+        QCOMPARE(dlg->EditConfirmNo->isEnabled(), true);
+    }
+
+    void cancelDropsAddedRows_data() { EngineRows(); }
+    void cancelDropsAddedRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("S")},
+                                   {"Vendor_LinkNo", QStringLiteral("9")},
+                                   {"VendorName", QStringLiteral("Air Vendor")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        TfmBookingSegmentFrame &seg = *dlg->fmBookingSegmentFrame1;
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabSegments);
+        seg.EditSDepartDate->SetValue(QDate(2026, 8, 3));
+        Type(seg.EditDepartCity, QStringLiteral("YUL"));
+        Type(seg.EditArrivalCity, QStringLiteral("CDG"));
+        seg.EditAirline->setText(QStringLiteral("AC"));
+        QTest::mouseClick(seg.AddButton, Qt::LeftButton);
+        // Segments drive the dates and the itinerary.
+        QCOMPARE(dlg->EditItinerary->text(), QStringLiteral("YUL/CDG"));
+        QCOMPARE(dlg->EditDepartDate->Value(), QDate(2026, 8, 3));
+        QVERIFY(!dlg->EditItinerary->isEnabled());
+        TfmBookingAgentFrame &ag = *dlg->fmBookingAgentFrame1;
+        ag.EditAgent->SetProfileNameAndNo(QStringLiteral("Agent One"), 300);
+        // Enter would press OK: the amount is committed by leaving the edit.
+        Type(ag.EditAmount, QStringLiteral("5.00"));
+        QTest::keyClick(ag.EditAmount, Qt::Key_Tab);
+        QVERIFY(dlg->isVisible());
+        QTest::mouseClick(ag.AddButton, Qt::LeftButton);
+        QCOMPARE(inv->SegmentCDS().RecordCount() + inv->AgentBkgCDS().RecordCount(), 2);
+        Type(dlg->EditConfirmNo, QStringLiteral("ABC"));
+        QTest::mouseClick(dlg->BtnCancel, Qt::LeftButton);
+        QCOMPARE(QString::number(inv->SegmentCDS().RecordCount()) + u'/' + QString::number(inv->AgentBkgCDS().RecordCount()),
+                 QStringLiteral("0/0"));
+        QCOMPARE(Text(inv->BookingCDS(), "ConfirmNo"), QStringLiteral("null"));
+        QCOMPARE(inv->BookingCDS().RecordCount(), 1);
+        // Kept once OK posts them.
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabSegments);
+        Type(seg.EditDepartCity, QStringLiteral("YUL"));
+        Type(seg.EditArrivalCity, QStringLiteral("CDG"));
+        QTest::mouseClick(seg.AddButton, Qt::LeftButton);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(Rows(inv->SegmentCDS(), {"DepartCity", "IndexNo"}), QStringLiteral("YUL/1"));
+        QCOMPARE(Text(inv->BookingCDS(), "Itinerary"), QStringLiteral("YULCDG"));
+    }
+
+    void refusalsOnFirstPage_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("ticketType");
+        QTest::addColumn<int>("resubmitDays"); // from the issue date; 99: none
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("no memo number")))
+                << e << QStringLiteral("A") << QString() << 1 << 99 << QStringLiteral("Memo Number Is Missing.")
+                << QStringLiteral("EditStartTicketNo");
+            QTest::newRow(qPrintable(n + QLatin1String("no ticket number")))
+                << e << QStringLiteral("S") << QString() << 0 << 99 << QStringLiteral("Ticket Number Is Missing.")
+                << QStringLiteral("EditStartTicketNo");
+            QTest::newRow(qPrintable(n + QLatin1String("no original ticket")))
+                << e << QStringLiteral("S") << QStringLiteral("0123456789") << 1 << 99
+                << QStringLiteral("Original Ticket Number Is Missing.") << QStringLiteral("EditOriginalTicketNo");
+            QTest::newRow(qPrintable(n + QLatin1String("resubmit on the issue date")))
+                << e << QStringLiteral("S") << QStringLiteral("0123456789") << 0 << 0
+                << QStringLiteral("Resubmit Date Must Be Later Than Invoice Issue Date.")
+                << QStringLiteral("EditReSubmitDate");
+            QTest::newRow(qPrintable(n + QLatin1String("resubmit after it")))
+                << e << QStringLiteral("S") << QStringLiteral("0123456789") << 0 << 1 << QString() << QString();
+        }
+    }
+    void refusalsOnFirstPage()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, start);
+        QFETCH(int, ticketType);
+        QFETCH(int, resubmitDays);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
+                                   {"Vendor_LinkNo", QStringLiteral("9")},
+                                   {"VendorName", QStringLiteral("Air Vendor")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        Type(dlg->EditStartTicketNo, start);
+        dlg->ComboBoxTicketType->setCurrentIndex(ticketType);
+        const QDate issue = inv->MainQueryDataset()->FieldByName(QStringLiteral("IssueDate"))->AsDateTime().date();
+        if (resubmitDays != 99)
+            dlg->EditReSubmitDate->SetValue(issue.addDays(resubmitDays));
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabRemarks);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), message);
+        if (message.isEmpty()) {
+            QCOMPARE(dlg->result(), int(QDialog::Accepted));
+            QCOMPARE(inv->BookingCDS().FieldByName(QStringLiteral("ReSubmitDate"))->AsDateTime().date(), issue.addDays(1));
+            return;
+        }
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->PageControlBooking->currentIndex(), int(TfmBookingDlg::TabGeneral));
+        QCOMPARE(dlg->focusWidget()->objectName(), focused);
+        // Nothing posted: the row keeps its stored ticket.
+        QCOMPARE(Text(inv->BookingCDS(), "StartingTicketNo"), QStringLiteral("null"));
+        if (resubmitDays == 0)
+            QVERIFY(!dlg->EditReSubmitDate->Value().isValid());
+    }
+};
+
+QTEST_MAIN(tst_BookingDlg)
+#include "tst_BookingDlg.moc"
