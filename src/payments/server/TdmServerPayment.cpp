@@ -9,6 +9,7 @@
 #include "invoices/server/TdmServerInvoice.h"
 #include "ledger/server/TdmServerJE.h"
 #include "payments/server/TPaymentApplications.h"
+#include "payments/server/TPaymentJournalEntry.h"
 #include "payments/server/TPaymentStatements.h"
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
@@ -89,6 +90,16 @@ TdmServerJE &TdmServerPayment::JE()
     return *m_je;
 }
 
+TPaymentJournalEntry &TdmServerPayment::Journal()
+{
+    if (!m_journal) {
+        m_journal = std::make_unique<TPaymentJournalEntry>();
+        if (HasDatabaseDM())
+            m_journal->SetDatabaseDM(&DatabaseDM());
+    }
+    return *m_journal;
+}
+
 void TdmServerPayment::SetDatabaseDM(TBaseDatabaseDataModule *Value)
 {
     TdmServerBaseDSEditProvider::SetDatabaseDM(Value);
@@ -96,6 +107,8 @@ void TdmServerPayment::SetDatabaseDM(TBaseDatabaseDataModule *Value)
         m_attachment->SetDatabaseDM(Value);
     if (m_je)
         m_je->SetDatabaseDM(Value);
+    if (m_journal)
+        m_journal->SetDatabaseDM(Value);
 }
 
 TPaymentStatements TdmServerPayment::Statements()
@@ -316,7 +329,15 @@ void TdmServerPayment::UnbindQueries()
 int TdmServerPayment::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
 {
     m_saved.clear();
-    return TdmServerBaseDSEditProvider::ApplyUpdates(Delta, OwnerData);
+    try {
+        return TdmServerBaseDSEditProvider::ApplyUpdates(Delta, OwnerData);
+    } catch (const std::exception &) {
+        // A check after the last row (an entry that does not balance) rolled
+        // everything back: a failed save like any other.
+        if (!m_rollbackInProgress)
+            throw;
+        return 1;
+    }
 }
 
 void TdmServerPayment::BeforeApplyUpdates()
@@ -324,10 +345,22 @@ void TdmServerPayment::BeforeApplyUpdates()
     PrepareUpdateQueries();
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_invoiceChangeList.clear();
+    Journal().Start();
 }
 
 void TdmServerPayment::AfterApplyUpdates()
 {
+    if (!m_rollbackInProgress) {
+        try {
+            Journal().Finish();
+        } catch (const std::exception &e) {
+            const auto *ex = dynamic_cast<const Exception *>(&e);
+            SetExceptionMsg(ex ? ex->Message() : QString::fromUtf8(e.what()));
+            m_rollbackInProgress = true;
+            RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+            throw;
+        }
+    }
     if (!m_rollbackInProgress && !m_invoiceChangeList.isEmpty()) {
         try {
             TPaymentStatements sql = Statements();
@@ -360,7 +393,7 @@ void TdmServerPayment::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
     else if (Is(ProviderName, "AttachmentQuery"))
         WriteAttachment(Delta, Kind);
     else if (Is(ProviderName, "JEQuery") || Is(ProviderName, "JEDtlQuery"))
-        throw Exception(QStringLiteral("A payment's journal entry is saved through the journal entry module"));
+        Journal().Write(Delta, Kind, Is(ProviderName, "JEDtlQuery"));
     else
         WritePayment(Delta, Kind, ProviderName);
 }
@@ -382,6 +415,10 @@ void TdmServerPayment::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, con
         InsertPayment(Delta);
     else
         ModifyPayment(Delta);
+    // A new entry names its payment, which the ledger then points at it.
+    if (TClientDataSet *entries = Nested(Delta, "JEQuery"))
+        DatasetProcs::AssignInsertedRowKeys(*entries, QStringLiteral("PaymentNo"), false,
+                                            Value(Delta, "PaymentNo").toLongLong());
     TSavedPayment &saved = m_saved[Value(Delta, "PaymentNo").toLongLong()];
     saved.PayMethod = Value(Delta, "PayMethod_LinkNo").toInt();
     saved.ProfileType = Text(Delta, "ProfileType_LinkCode");

@@ -9,6 +9,7 @@
 
 class TdmServerAttachment;
 class TdmServerJE;
+class TPaymentJournalEntry;
 class TPaymentStatements;
 
 // Payments of the first generation: one payment with its applications (pay
@@ -17,8 +18,9 @@ class TPaymentStatements;
 // payment may ask for a voucher invoice, made in the same apply. Saving a
 // payment of its own closes the bookings it pays, adds invoice-level
 // applications to the invoice's PartPayAmt and carries its unapplied part
-// in the payee's UnappliedBalance; its void takes all of that back. Every
-// statement is limited to the session's agency.
+// in the payee's UnappliedBalance; its void takes all of that back. The
+// payment's journal entry, nested in its record, is written in the same
+// apply. Every statement is limited to the session's agency.
 class TdmServerPayment : public TdmServerBaseDSEditProvider
 {
 public:
@@ -65,6 +67,7 @@ protected:
 private:
     TdmServerAttachment &Attachment();
     TdmServerJE &JE();
+    TPaymentJournalEntry &Journal();
     TPaymentStatements Statements();
     template <class F> void InTransaction(const QString &Name, F Work);
 
@@ -94,6 +97,7 @@ private:
     QList<qint64> m_invoiceChangeList;
     std::unique_ptr<TdmServerAttachment> m_attachment;
     std::unique_ptr<TdmServerJE> m_je;
+    std::unique_ptr<TPaymentJournalEntry> m_journal;
     TModuleQuery m_work{QStringLiteral("Work"), true};
     bool m_prepared = false;
 };
