@@ -3,13 +3,17 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TVKProfileEdit.h"
+#include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/TSessionValues.h"
+#include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmBookingAgentFrame.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmBookingSegmentFrame.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -354,6 +358,76 @@ private slots:
         QCOMPARE(Text(inv->BookingCDS(), "StartingTicketNo"), QStringLiteral("null"));
         if (resubmitDays == 0)
             QVERIFY(!dlg->EditReSubmitDate->Value().isValid());
+    }
+    void fullCardNumberFromTheServer_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("serverRight");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("allowed"))) << e << true << QString();
+            QTest::newRow(qPrintable(n + QLatin1String("refused by the server")))
+                << e << false << QStringLiteral("No Permission To View Full CC Number");
+        }
+    }
+    void fullCardNumberFromTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, serverRight);
+        QFETCH(QString, message);
+        const QString full = QStringLiteral("4111111111111111");
+        for (const char *t : {"TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl", "Payment", "Booking", "Invoice",
+                              "Branch", "ChangeLog"})
+            m_dbs.Exec(engine, QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        m_dbs.Exec(engine, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"));
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
+        inv->StartTransaction();
+        qint64 recNo = 0, number = 9;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), 4,
+                           QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), 12, QString());
+        TNewBookingValues v;
+        v.IndexNo = 1;
+        v.VendorNo = 200;
+        v.SubmitTo = QStringLiteral("C");
+        v.ClientPayStatus = QStringLiteral("N");
+        v.VendorPayStatus = QStringLiteral("O");
+        v.QuorvelCC = full;
+        qint64 booking = -1;
+        inv->InsertBookingFull(booking, -1, v);
+        inv->InsertAgentBkg(-1, booking, 1, 300, QDateTime(), QString(), 0, 1000, QStringLiteral("I"), QString());
+        inv->CommitTransaction();
+        const qint64 key = inv->RecNo();
+        inv->LoadInvoice(key, false);
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = serverRight;
+        auto dlg = Dialog();
+        dlg->EnableViewFullCCNo = true;
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        const QString masked = dlg->EditQuorvelCCNo->text();
+        QVERIFY(!masked.isEmpty() && masked != full);
+        // Only for a user with the right, on the stored masked number.
+        dlg->EnableViewFullCCNo = false;
+        dlg->PopupMenu2Popup();
+        QVERIFY(!dlg->ShowFullCreditCardNumber1->isEnabled());
+        dlg->EnableViewFullCCNo = true;
+        dlg->PopupMenu2Popup();
+        QVERIFY(dlg->ShowFullCreditCardNumber1->isEnabled());
+        dlg->ShowFullCreditCardNumber1->trigger();
+        QCOMPARE(m_shown.join(u'|'), message);
+        QCOMPARE(dlg->EditQuorvelCCNo->text(), serverRight ? full : masked);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TableName || '/' || RecNo from ChangeLog")),
+                 serverRight ? QStringLiteral("BOOKING/%1").arg(BookingNo(*inv)) : QString());
+        // Leaving the edit masks it again.
+        QTest::keyClick(dlg->EditQuorvelCCNo, Qt::Key_Tab);
+        QCOMPARE(dlg->EditQuorvelCCNo->text(), masked);
+        // Shown in full when OK is pressed: the row keeps the masked number.
+        dlg->ShowFullCreditCardNumber1->trigger();
+        dlg->EditVendorName->SetProfileNameAndNo(QStringLiteral("Air Vendor"), 200);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(Text(inv->BookingCDS(), "QuorvelCCNo"), masked);
     }
 };
 
