@@ -161,6 +161,72 @@ private slots:
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from JEDtl")), QStringLiteral("4"));
     }
 
+    // A saved entry's lines changed through the payment's record: kept
+    // only while the entry balances and is not posted.
+    void entryLinesChanged_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("bothLines");
+        QTest::addColumn<bool>("posted");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " both lines")) << e << true << false << "" << "25000/1/30000/30000";
+            QTest::newRow(qPrintable(n + " one line"))
+                << e << false << false << "Credits and Debits do not balance: Difference is: 50.00" << "25000/1/25000/25000";
+            QTest::newRow(qPrintable(n + " posted"))
+                << e << true << true << "Posted Journal Entries cannot be changed." << "25000/1/25000/25000";
+        }
+    }
+    void entryLinesChanged()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, bothLines);
+        QFETCH(bool, posted);
+        QFETCH(QString, error);
+        QFETCH(QString, stored);
+        auto session = m_f.Session(engine);
+        TdmServerPayment m;
+        m.SetDatabaseDM(session.get());
+        auto record = m_f.NewPayment(m, {{"Amount", 25000}});
+        AddEntry(*record, -5, 25000, 25000);
+        QVariant owner;
+        QCOMPARE(m.ApplyUpdates(*record, owner), 0);
+        const qint64 no = owner.toLongLong();
+        const qint64 entry =
+            Text(engine, QStringLiteral("select JERecord_LinkNo from Payment where PaymentNo=%1").arg(no)).toLongLong();
+        const QStringList lines =
+            Text(engine, QStringLiteral("select JEDetailNo from JEDtl where JERecord_LinkNo=%1 order by IndexNo").arg(entry))
+                .split(QLatin1Char(','));
+        QCOMPARE(lines.size(), 2);
+        if (posted)
+            m_f.Dbs.Exec(engine, QStringLiteral("update JE set PostDate='2026-06-02'"));
+
+        // The entry and its lines as the journal-entry module shows them.
+        auto saved = m_f.Read(m, no);
+        TClientDataSet &entries = Nested(*saved, "JEQuery");
+        TPaymentRecordFixture::AddRow(entries, {{"JERecordNo", entry}, {"JEType_LinkNo", 1}});
+        TClientDataSet &dtl = Nested(entries, "JEDtlQuery");
+        TPaymentRecordFixture::AddRow(dtl, {{"JEDetailNo", lines[0].toLongLong()}, {"JERecord_LinkNo", entry},
+                                            {"indexNo", 1}, {"GL_LinkNo", 1010}, {"debitAmount", 25000}, {"creditAmount", 0}});
+        TPaymentRecordFixture::AddRow(dtl, {{"JEDetailNo", lines[1].toLongLong()}, {"JERecord_LinkNo", entry},
+                                            {"indexNo", 2}, {"GL_LinkNo", 4000}, {"debitAmount", 0}, {"creditAmount", 25000}});
+        saved->MergeChangeLog();
+        dtl.First();
+        dtl.Edit();
+        dtl.FieldByName(QStringLiteral("debitAmount"))->SetAsLargeInt(30000);
+        dtl.Post();
+        if (bothLines) {
+            dtl.Next();
+            dtl.Edit();
+            dtl.FieldByName(QStringLiteral("creditAmount"))->SetAsLargeInt(30000);
+            dtl.Post();
+        }
+        QCOMPARE(m_f.Apply(m, *saved), error);
+        QCOMPARE(Stored(engine), stored);
+    }
+
     void deletedEntryRow_data() { EngineRows(); }
     void deletedEntryRow()
     {
