@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -428,6 +429,47 @@ private slots:
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(Text(inv->BookingCDS(), "QuorvelCCNo"), masked);
+    }
+    void amountsOnCommittedFare_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("sale"))) << e << QStringLiteral("S")
+                                                                 << QStringLiteral("10500/500/1000");
+            QTest::newRow(qPrintable(n + QLatin1String("refund"))) << e << QStringLiteral("R")
+                                                                   << QStringLiteral("-10500/-500/-1000");
+        }
+    }
+    void amountsOnCommittedFare()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, stored);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("S")},
+                                   {"Tax1Rate", QStringLiteral("500")},
+                                   {"CommRate", QStringLiteral("1000")},
+                                   {"Vendor_LinkNo", QStringLiteral("9")},
+                                   {"VendorName", QStringLiteral("Air Vendor")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        Type(dlg->EditTotalFare, QStringLiteral("105.00"));
+        // Nothing moves until the fare is committed.
+        QCOMPARE(dlg->EditTaxAmt[0]->Value(), qint64(0));
+        QTest::keyClick(dlg->EditTotalFare, Qt::Key_Tab);
+        QCOMPARE(dlg->EditTaxAmt[0]->Value(), qint64(500));
+        QCOMPARE(dlg->DispBaseFare->text(), QStringLiteral("100.00"));
+        QCOMPARE(dlg->EditCommission->Value(), qint64(1000));
+        QCOMPARE(dlg->fmBookingAgentFrame1->BookingCommission(), qint64(1000));
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(Text(b, "TotalFare") + u'/' + Text(b, "Tax1Amt") + u'/' + Text(b, "CommAmt"), stored);
     }
 };
 
