@@ -46,6 +46,19 @@ class tst_PaymentJournalEntry : public QObject
                                       "order by p.Amount"));
     }
 
+    // A payment of 250.00 saved with its entry: the payment's number and
+    // the entry's, 0 when either is missing.
+    std::pair<qint64, qint64> SaveWithEntry(TSqlEngine E, TdmServerPayment &M)
+    {
+        auto record = m_f.NewPayment(M, {{"Amount", 25000}});
+        AddEntry(*record, -5, 25000, 25000);
+        QVariant owner;
+        if (M.ApplyUpdates(*record, owner) != 0)
+            return {0, 0};
+        const qint64 no = owner.toLongLong();
+        return {no, Text(E, QStringLiteral("select JERecord_LinkNo from Payment where PaymentNo=%1").arg(no)).toLongLong()};
+    }
+
 private slots:
     void initTestCase() { m_f.Create(QStringLiteral("paymentje")); }
     void cleanupTestCase() { m_f.Dbs.Clear(); }
@@ -189,13 +202,8 @@ private slots:
         auto session = m_f.Session(engine);
         TdmServerPayment m;
         m.SetDatabaseDM(session.get());
-        auto record = m_f.NewPayment(m, {{"Amount", 25000}});
-        AddEntry(*record, -5, 25000, 25000);
-        QVariant owner;
-        QCOMPARE(m.ApplyUpdates(*record, owner), 0);
-        const qint64 no = owner.toLongLong();
-        const qint64 entry =
-            Text(engine, QStringLiteral("select JERecord_LinkNo from Payment where PaymentNo=%1").arg(no)).toLongLong();
+        const auto [no, entry] = SaveWithEntry(engine, m);
+        QVERIFY(entry > 0);
         const QStringList lines =
             Text(engine, QStringLiteral("select JEDetailNo from JEDtl where JERecord_LinkNo=%1 order by IndexNo").arg(entry))
                 .split(QLatin1Char(','));
@@ -234,18 +242,13 @@ private slots:
         auto session = m_f.Session(engine);
         TdmServerPayment m;
         m.SetDatabaseDM(session.get());
-        auto record = m_f.NewPayment(m, {{"Amount", 25000}});
-        AddEntry(*record, -5, 25000, 25000);
-        QVariant owner;
-        QCOMPARE(m.ApplyUpdates(*record, owner), 0);
-        const qint64 no = owner.toLongLong();
-        const QString entry = Text(engine, QStringLiteral("select JERecord_LinkNo from Payment where PaymentNo=%1").arg(no));
-        QVERIFY(entry.toLongLong() > 0);
+        const auto [no, entry] = SaveWithEntry(engine, m);
+        QVERIFY(entry > 0);
 
         // The entry as the journal-entry module shows it, under the payment.
         auto saved = m_f.Read(m, no);
         TClientDataSet &entries = Nested(*saved, "JEQuery");
-        TPaymentRecordFixture::AddRow(entries, {{"JERecordNo", entry.toLongLong()}, {"JEType_LinkNo", 1}});
+        TPaymentRecordFixture::AddRow(entries, {{"JERecordNo", entry}, {"JEType_LinkNo", 1}});
         saved->MergeChangeLog();
         entries.First();
         entries.Delete();
