@@ -1,7 +1,14 @@
 #include "../setup/SetupFixture.h"
 
+#include "foundation/text/FormatSettings.h"
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
+#include "ledger/ui/reports/TfmTrialBalanceDlg.h"
 #include "ledger/ui/reports/TrmTrialBalance.h"
+#include "controls/TDateEdit.h"
+#include "controls/TQLXComboNumCDS.h"
+#include "controls/TVKComboCheckList.h"
+
+#include <QCheckBox>
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -365,6 +372,100 @@ private slots:
         for (const QString &t : {QStringLiteral("Accounts Payable"), QStringLiteral("Liabilities"),
                                  QStringLiteral("Expenses (6000)")})
             QVERIFY2(pdfText.contains(t), qPrintable(t));
+    }
+
+    // The dialog offscreen: its criteria become the parameters (a group wins
+    // over ticked branches, one ticked branch goes alone, several as a list,
+    // all or none as nothing), the title and subtitle, and the run.
+    void dialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("pseudo");
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("subTitle");
+        QTest::addColumn<QString>("expected");
+        const QString branch7 = QStringLiteral("1:1000 40000/0; 6:6000 18000/0; total 58000/0");
+        const QString all = QStringLiteral("-:5500 1000/0; 1:1000 100000/0; 2:2000 0/50000; 2:2100 2000/0; "
+                                           "3:3000 0/41000; 4:4000 0/35000; 6:6000 23000/0; total 126000/126000");
+        const QString allPosted = QStringLiteral("-:5500 1000/0; 1:1000 100000/0; 2:2000 0/50000; 2:2100 2000/0; "
+                                                 "3:3000 0/41000; 4:4000 0/30000; 6:6000 18000/0; total 121000/121000");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "a group wins")) << e << "0" << 9 << true << false << "group 9"
+                                                          << "(Pseudo Post, Branch Group West)" << branch7;
+            QTest::newRow(qPrintable(n + "one branch")) << e << "1" << -1 << true << false << "branch 7"
+                                                        << "(Pseudo Post, Branch No [7 Harbor])" << branch7;
+            QTest::newRow(qPrintable(n + "two branches")) << e << "0,1" << -1 << false << false << "list 4,7"
+                                                          << "(Branch No [4 Downtown/7 Harbor])" << allPosted;
+            QTest::newRow(qPrintable(n + "all branches")) << e << "0,1,2" << -1 << true << false << "none"
+                                                          << "(Pseudo Post)" << all;
+            // A user kept to some branches who ticks them all still asks for them.
+            QTest::newRow(qPrintable(n + "all of a user's branches"))
+                << e << "0,1,2" << -1 << true << true << "list 4,7,9"
+                << "(Pseudo Post, Branch No [4 Downtown/7 Harbor/9 Airport])" << allPosted;
+            QTest::newRow(qPrintable(n + "no branch, no pseudo post")) << e << "" << -1 << false << false << "none" << ""
+                                                                       << allPosted;
+        }
+    }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, ticked);
+        QFETCH(int, group);
+        QFETCH(bool, pseudo);
+        QFETCH(bool, restricted);
+        QFETCH(QString, params);
+        QFETCH(QString, subTitle);
+        QFETCH(QString, expected);
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        // The user's short date format.
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        TClientDataSet groups;
+        groups.FieldDefs().Add(QStringLiteral("GroupNo"), ftLargeint);
+        groups.FieldDefs().Add(QStringLiteral("Groups"), ftString, 40);
+        groups.CreateDataSet();
+        groups.AppendRecord({qint64(9), QStringLiteral("West")});
+        {
+            TfmTrialBalanceDlg dlg;
+            dlg.ComboBranch->SetItems({QStringLiteral("4 Downtown"), QStringLiteral("7 Harbor"), QStringLiteral("9 Airport")});
+            dlg.ComboBranch->SetLookup({QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")});
+            dlg.ComboBranch->IsSubset = restricted;
+            dlg.BranchGroup->SetAllowBlank(true);
+            dlg.BranchGroup->SetDataset(&groups);
+            dlg.Reset(false);
+            QCOMPARE(dlg.chPrintBal->isChecked(), true);
+            QCOMPARE(dlg.chPseudoPost->isChecked(), true);
+            QVERIFY(dlg.ComboBranch->AllChecked() || restricted);
+            dlg.ComboBranch->SetAllChecked(false);
+            for (const QString &i : ticked.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                dlg.ComboBranch->SetChecked(i.toInt(), true);
+            dlg.BranchGroup->SetValue(group);
+            dlg.chPseudoPost->setChecked(pseudo);
+            dlg.edAsOfDate->SetValue(QDate(2023, 12, 31));
+            dlg.PrepareQuery();
+            TParams &p = dlg.TrialBalanceDM().GetParams();
+            QString sent = QStringLiteral("none");
+            if (!p.ParamByName(QStringLiteral("BranchGroup")).IsNull())
+                sent = QStringLiteral("group ") + p.ParamByName(QStringLiteral("BranchGroup")).AsString();
+            else if (!p.ParamByName(QStringLiteral("BranchNo")).IsNull())
+                sent = QStringLiteral("branch ") + p.ParamByName(QStringLiteral("BranchNo")).AsString();
+            else if (!p.ParamByName(QStringLiteral("BranchList")).IsNull())
+                sent = QStringLiteral("list ") + p.ParamByName(QStringLiteral("BranchList")).AsString();
+            QCOMPARE(sent, params);
+            QCOMPARE(dlg.Title(), QStringLiteral("Trial Balance As Of 12/31/2023"));
+            QCOMPARE(dlg.SubTitle(), subTitle);
+            dlg.TrialBalanceDM().RunQuery();
+            QCOMPARE(Lines(dlg.TrialBalanceDM()), expected);
+            dlg.edAsOfDate->setText(QString());
+            QCOMPARE(dlg.Title(), QStringLiteral("Trial Balance"));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 };
 
