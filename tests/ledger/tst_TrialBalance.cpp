@@ -4,6 +4,9 @@
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
 #include "ledger/ui/reports/TfmTrialBalanceDlg.h"
 #include "ledger/ui/reports/TrmTrialBalance.h"
+#include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/reports/TReportClass.h"
+#include <QComboBox>
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboNumCDS.h"
 #include "controls/TVKComboCheckList.h"
@@ -464,6 +467,38 @@ private slots:
             QCOMPARE(Lines(dlg.TrialBalanceDM()), expected);
             dlg.edAsOfDate->setText(QString());
             QCOMPARE(dlg.Title(), QStringLiteral("Trial Balance"));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Report 93 opens this dialog and its layout is found by name; "Mail
+    // Merge" writes the file the user names instead of a report.
+    void registeredAndMailMerge_data() { EngineRows(); }
+    void registeredAndMailMerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        QVERIFY(TReportClass::IsRegistered(QStringLiteral("TrmTrialBalance")));
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(93, nullptr, false);
+            auto *dlg = dynamic_cast<TfmTrialBalanceDlg *>(created.get());
+            QVERIFY(dlg);
+            dlg->edAsOfDate->SetValue(QDate(2023, 12, 31));
+            dlg->ComboFormat->setCurrentIndex(1);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("tb.txt"));
+            const auto saved = TfmBaseReportDlg::MailmergeSaveDialog;
+            TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return file; };
+            TDMLocalTrialBalance::MailmergeDelimiter = QStringLiteral("\t");
+            dlg->PrepareQuery();
+            dlg->TrialBalanceDM().RunQuery();
+            dlg->ExecuteReport(false);
+            TfmBaseReportDlg::MailmergeSaveDialog = saved;
+            QFile got(file), golden(QFINDTESTDATA("golden/TrialBalance.mailmerge.txt"));
+            QVERIFY(got.open(QIODevice::ReadOnly));
+            QVERIFY(golden.open(QIODevice::ReadOnly));
+            QCOMPARE(got.readAll(), golden.readAll());
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
