@@ -4,6 +4,7 @@
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
 #include "ledger/ui/reports/TfmTrialBalanceDlg.h"
 #include "ledger/ui/reports/TrmTrialBalance.h"
+#include "ledger/server/TGLSummaryGathering.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
 #include <QComboBox>
@@ -501,6 +502,82 @@ private slots:
             QCOMPARE(got.readAll(), golden.readAll());
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Accounts gathered under their summary accounts, category by category.
+    void gathering_data()
+    {
+        QTest::addColumn<bool>("ownRow");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("summary with postings of its own")
+            << true
+            << "1: 1100 3500 [1110 1000, 1120 2000]; 1300 100 []; 2: 2100 1000 [2110 700, 2120 300]";
+        QTest::newRow("summary without a row of its own")
+            << false << "1: 1300 100 []; 1100 3000 [1110 1000, 1120 2000]; 2: 2100 1000 [2110 700, 2120 300]";
+    }
+    void gathering()
+    {
+        QFETCH(bool, ownRow);
+        QFETCH(QString, expected);
+        TClientDataSet cats;
+        cats.FieldDefs().Add(QStringLiteral("Cat_Type"), ftInteger);
+        TFieldDefs &acc = cats.FieldDefs().Add(QStringLiteral("GLSummaryCDS"), ftDataSet).ChildDefs();
+        acc.Add(QStringLiteral("GLNo"), ftInteger);
+        acc.Add(QStringLiteral("GLName"), ftString, 40);
+        acc.Add(QStringLiteral("Amount"), ftCurrency);
+        acc.Add(QStringLiteral("SumGLNo"), ftInteger);
+        acc.Add(QStringLiteral("SumGLName"), ftString, 40);
+        TFieldDefs &det = acc.Add(QStringLiteral("GLDetailCDS"), ftDataSet).ChildDefs();
+        det.Add(QStringLiteral("GLNo"), ftInteger);
+        det.Add(QStringLiteral("GLName"), ftString, 40);
+        det.Add(QStringLiteral("Amount"), ftCurrency);
+        cats.CreateDataSet();
+        auto nested = [](TDataSet &D, const char *Name) -> TClientDataSet & {
+            return *static_cast<TDataSetField *>(D.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
+        };
+        auto account = [&](int No, qint64 Cents, QVariant Sum, const char *SumName) {
+            TClientDataSet &a = nested(cats, "GLSummaryCDS");
+            a.Append();
+            a.FieldByName(QStringLiteral("GLNo"))->SetValue(No);
+            a.FieldByName(QStringLiteral("GLName"))->SetValue(QStringLiteral("Account %1").arg(No));
+            a.FieldByName(QStringLiteral("Amount"))->SetAsCurrency(Cents);
+            a.FieldByName(QStringLiteral("SumGLNo"))->SetValue(Sum);
+            if (SumName)
+                a.FieldByName(QStringLiteral("SumGLName"))->SetValue(QString::fromLatin1(SumName));
+            a.Post();
+        };
+        cats.AppendRecord({1});
+        if (ownRow)
+            account(1100, 500, {}, nullptr);
+        account(1110, 1000, 1100, "Cash Accounts");
+        account(1300, 100, {}, nullptr);
+        account(1120, 2000, 1100, "Cash Accounts");
+        cats.AppendRecord({2});
+        account(2120, 300, 2100, "Payables");
+        account(2110, 700, 2100, "Payables");
+
+        TGLSummaryGathering::Gather(cats, {QStringLiteral("Amount")});
+
+        QStringList out;
+        for (cats.First(); !cats.Eof(); cats.Next()) {
+            QStringList rows;
+            TClientDataSet &a = nested(cats, "GLSummaryCDS");
+            for (a.First(); !a.Eof(); a.Next()) {
+                QStringList members;
+                TClientDataSet &d = nested(a, "GLDetailCDS");
+                for (d.First(); !d.Eof(); d.Next())
+                    members << d.FieldByName(QStringLiteral("GLNo"))->AsString() + QLatin1Char(' ') +
+                                   QString::number(d.FieldByName(QStringLiteral("Amount"))->AsCurrency());
+                members.sort();
+                rows << QStringLiteral("%1 %2 [%3]")
+                            .arg(a.FieldByName(QStringLiteral("GLNo"))->AsString())
+                            .arg(a.FieldByName(QStringLiteral("Amount"))->AsCurrency())
+                            .arg(members.join(QStringLiteral(", ")));
+            }
+            out << cats.FieldByName(QStringLiteral("Cat_Type"))->AsString() + QStringLiteral(": ") +
+                       rows.join(QStringLiteral("; "));
+        }
+        QCOMPARE(out.join(QStringLiteral("; ")), expected);
     }
 };
 
