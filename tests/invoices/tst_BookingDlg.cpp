@@ -9,6 +9,7 @@
 #include "invoices/ui/TfmBookingAgentFrame.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmBookingSegmentFrame.h"
+#include "profiles/client/TDMLocalProfile.h"
 
 #include <QApplication>
 #include <QAction>
@@ -62,6 +63,21 @@ private slots:
     {
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
         m_dbs.Create(QStringLiteral("bookingdlg"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.ExecAll(e, {
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID, "
+                               "AirlineNo) values (700, 1, 'V', 'SKY AIR', 'SK', 7)"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID) "
+                               "values (702, 1, 'V', 'NEW VENDOR', 'NV')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                               "values (701, 1, 'I', 'ADAMS FAMILY')"),
+                QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (710, 1, 'ADAMS/JOHN')"),
+                QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (711, 1, 'ADAMS/MARY')"),
+                QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
+                               "Passenger_LinkNo, IsPrimary) values (710, 1, 701, 710, 'Y')"),
+                QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
+                               "Passenger_LinkNo, IsPrimary) values (711, 1, 701, 711, 'N')"),
+            });
     }
     void cleanupTestCase()
     {
@@ -470,6 +486,148 @@ private slots:
         QCOMPARE(m_shown.join(u'|'), QString());
         TClientDataSet &b = inv->BookingCDS();
         QCOMPARE(Text(b, "TotalFare") + u'/' + Text(b, "Tax1Amt") + u'/' + Text(b, "CommAmt"), stored);
+    }
+
+    // The profile windows are replaced by hooks that record what was asked.
+    void vendorButton_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("vendor");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("picked"))) << e << false << qint64(700)
+                                                                  << QStringLiteral("pick 2 SK") << QStringLiteral("SKY AIR/700");
+            QTest::newRow(qPrintable(n + QLatin1String("picker cancelled"))) << e << false << qint64(0)
+                                                                            << QStringLiteral("pick 2 SK") << QStringLiteral("SK/0");
+            QTest::newRow(qPrintable(n + QLatin1String("vendor paid shows the profile")))
+                << e << true << qint64(0) << QStringLiteral("show 702 0") << QStringLiteral("NEW VENDOR/702");
+        }
+    }
+    void vendorButton()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, paid);
+        QFETCH(qint64, picked);
+        QFETCH(QString, calls);
+        QFETCH(QString, vendor);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        if (paid)
+            SetRow(inv->BookingCDS(), {{"VendorPayStatus_LinkCode", QStringLiteral("C")},
+                                       {"Vendor_LinkNo", QStringLiteral("702")},
+                                       {"VendorName", QStringLiteral("NEW VENDOR")}});
+        auto dlg = Dialog();
+        QStringList seen;
+        dlg->PickProfile = [&](int TypeIndex, const QString &Name) {
+            seen << QStringLiteral("pick %1 %2").arg(TypeIndex).arg(Name);
+            return picked;
+        };
+        dlg->OpenProfile = [&](qint64 No, int Page) { seen << QStringLiteral("show %1 %2").arg(No).arg(Page); };
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        if (!paid)
+            dlg->EditVendorName->setText(QStringLiteral("SK"));
+        QTest::mouseClick(dlg->VendorButton, Qt::LeftButton);
+        QCOMPARE(seen.join(u'|'), calls);
+        QCOMPARE(dlg->EditVendorName->text() + u'/' + QString::number(dlg->EditVendorName->ProfileNo()), vendor);
+    }
+
+    void airlineCodeFindsVendor_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("submitTo");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("vendor");
+        const QString question = QStringLiteral("No Matching Profile Found.  Do You Wish To Create A New Profile?");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("airline profile"))) << e << QStringLiteral("sk") << 0 << false
+                                                                           << QString() << QStringLiteral("SKY AIR/700");
+            // A vendor with the id but no airline is no match.
+            QTest::newRow(qPrintable(n + QLatin1String("not an airline, No"))) << e << QStringLiteral("NV") << 0 << false
+                                                                              << question << QStringLiteral("/0");
+            QTest::newRow(qPrintable(n + QLatin1String("none, Yes creates"))) << e << QStringLiteral("ZZ") << 0 << true
+                                                                             << question + QStringLiteral("|create ZZ")
+                                                                             << QStringLiteral("NEW VENDOR/702");
+            QTest::newRow(qPrintable(n + QLatin1String("supplier booking"))) << e << QStringLiteral("ZZ") << 1 << true
+                                                                            << QString() << QStringLiteral("/0");
+        }
+    }
+    void airlineCodeFindsVendor()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, code);
+        QFETCH(int, submitTo);
+        QFETCH(bool, answer);
+        QFETCH(QString, calls);
+        QFETCH(QString, vendor);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        QStringList seen;
+        dlg->AskYesNo = [&](const QString &Question) {
+            seen << Question;
+            return answer;
+        };
+        dlg->CreateAirlineVendor = [&](const QString &Id) {
+            seen << QStringLiteral("create ") + Id;
+            return qint64(702);
+        };
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        dlg->ComboBoxSubmitTo->setCurrentIndex(submitTo);
+        Show(*dlg);
+        if (!dlg->EditValidAL->isVisible())
+            dlg->EditValidAL->show();
+        Type(dlg->EditValidAL, code);
+        QTest::keyClick(dlg->EditValidAL, Qt::Key_Tab);
+        QCOMPARE(seen.join(u'|'), calls);
+        QCOMPARE(dlg->EditVendorName->text() + u'/' + QString::number(dlg->EditVendorName->ProfileNo()), vendor);
+        dlg->reject();
+    }
+
+    void travelersOfTheClient_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("travelers");
+        QTest::addColumn<QString>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("client"))) << e << qint64(701)
+                                                                  << QStringLiteral("ADAMS/JOHN|ADAMS/MARY")
+                                                                  << QStringLiteral("701 2");
+            QTest::newRow(qPrintable(n + QLatin1String("no client"))) << e << qint64(-1) << QString() << QString();
+        }
+    }
+    void travelersOfTheClient()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, client);
+        QFETCH(QString, travelers);
+        QFETCH(QString, shown);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        QStringList seen;
+        dlg->OpenProfile = [&](qint64 No, int Page) { seen << QStringLiteral("%1 %2").arg(No).arg(Page); };
+        dlg->InvoiceClientNo = client;
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        QStringList listed;
+        for (int i = 0; i < dlg->ComboBoxPassenger->count(); ++i)
+            listed << dlg->ComboBoxPassenger->itemText(i);
+        listed.sort();
+        QCOMPARE(listed.join(u'|'), travelers);
+        QCOMPARE(dlg->PassengerButton->isEnabled(), client > 0);
+        dlg->PassengerButtonClick();
+        QCOMPARE(seen.join(u'|'), shown);
+        QCOMPARE(dlg->ComboBoxPassenger->count(), int(listed.size()));
     }
 };
 

@@ -19,6 +19,9 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,6 +178,9 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     place(grid, general, QStringLiteral("Ticket Type"), ComboBoxTicketType, "ComboBoxTicketType", 3, 0);
     place(grid, general, QStringLiteral("Original Ticket"), EditOriginalTicketNo, "EditOriginalTicketNo", 3, 2);
     place(grid, general, QStringLiteral("Traveler"), ComboBoxPassenger, "ComboBoxPassenger", 4, 0);
+    PassengerButton = new QPushButton(QStringLiteral("Traveler"), general);
+    PassengerButton->setObjectName(QStringLiteral("PassengerButton"));
+    grid->addWidget(PassengerButton, 4, 4);
     place(grid, general, QStringLiteral("Confirmation No"), EditConfirmNo, "EditConfirmNo", 4, 2);
     place(grid, general, QStringLiteral("Depart Date"), EditDepartDate, "EditDepartDate", 5, 0);
     place(grid, general, QStringLiteral("Return Date"), EditReturnDate, "EditReturnDate", 5, 2);
@@ -295,6 +301,9 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     connect(ComboBoxTicketType, &QComboBox::currentIndexChanged, this, &TfmBookingDlg::ComboBoxTicketTypeChange);
     connect(EditStartTicketNo, &QLineEdit::textEdited, this, &TfmBookingDlg::EditStartTicketNoValueChanged);
     connect(EditEndTicketNo, &QLineEdit::editingFinished, this, &TfmBookingDlg::EditEndTicketNoValueChanged);
+    connect(VendorButton, &QPushButton::clicked, this, &TfmBookingDlg::VendorButtonClick);
+    connect(EditValidAL, &QLineEdit::editingFinished, this, &TfmBookingDlg::EditValidALExit);
+    connect(PassengerButton, &QPushButton::clicked, this, &TfmBookingDlg::PassengerButtonClick);
     // Amounts recalculate only on a committed value, so one never sets off another.
     for (TDecimalEdit *e : {EditTotalFare, EditCommission, EditCommRate, EditTotalTax, EditGSTAmt, EditGSTRate,
                             EditQSTAmt, EditQSTRate, EditClientGSTAmt, EditClientGSTRate, EditTaxAmt[0], EditTaxAmt[1],
@@ -336,6 +345,26 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
         return QMessageBox::information(this, windowTitle(), Question, QMessageBox::Ok | QMessageBox::Cancel) ==
                QMessageBox::Ok;
     };
+    AskYesNo = [this](const QString &Question) {
+        return QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    PickProfile = [](int TypeIndex, const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(TypeIndex, Name, no);
+        return no;
+    };
+    CreateProfile = [this](const QString &Type, const QString &Name) { return NewProfile(Type, Name, true, this); };
+    CreateAirlineVendor = [this](const QString &AirlineId) -> qint64 {
+        TProfileForm1 form(this, true);
+        form.ProfileView = false;
+        form.Profile_Type = QStringLiteral("V");
+        form.NewRecord();
+        form.LoadAirlineProfileVendor(AirlineId);
+        form.CheckBoxContinue->hide();
+        return form.exec() == QDialog::Accepted ? form.RecNo() : -1;
+    };
+    OpenProfile = [this](qint64 ProfileNo, int Page) { ShowProfile(ProfileNo, Page, true, nullptr, this); };
 }
 
 TfmBookingDlg::~TfmBookingDlg() = default;
@@ -367,6 +396,8 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
         DMProfile = Profile_DM;
         StartingSavePoint = Booking().SavePoint();
         ApplyInvoiceType(F(*DMInvoice->MainQueryDataset(), "InvoiceType_LinkCode")->AsString());
+        LoadPassengers();
+        PassengerButton->setEnabled(InvoiceClientNo > 0);
     }
     DMInvoice->CheckDupeTicketNoOnPost = false;
     TClientDataSet &b = Booking();
@@ -769,7 +800,8 @@ void TfmBookingDlg::UpdateControlStates()
     ComboBoxSubmitTo->setEnabled(!closed && !clientClosed && !vendorClosed && !agentPaid);
     EditReSubmitDate->setEnabled(!vendorClosed);
     EditVendorName->setEnabled(!vendorClosed);
-    VendorButton->setEnabled(!vendorClosed);
+    // The button stays: on a locked vendor it shows the profile.
+    VendorButton->setEnabled(true);
     ComboBoxTicketType->setEnabled(!vendorClosed && !(closed && notC));
     for (QLineEdit *e : {EditOriginalTicketNo, EditStartTicketNo, EditEndTicketNo})
         e->setReadOnly(vendorClosed);
@@ -928,4 +960,73 @@ bool TfmBookingDlg::eventFilter(QObject *Watched, QEvent *Event)
         static_cast<QFocusEvent *>(Event)->reason() != Qt::PopupFocusReason)
         EditQuorvelCCNoExit();
     return TfmBaseKDVDlg::eventFilter(Watched, Event);
+}
+
+void TfmBookingDlg::SetVendor(qint64 ProfileNo)
+{
+    QString name;
+    if (DMProfile && DMProfile->LoadProfile(ProfileNo, false) > 0)
+        name = F(*DMProfile->MainQueryDataset(), "Name")->AsString();
+    EditVendorName->SetProfileNameAndNo(name, ProfileNo);
+}
+
+void TfmBookingDlg::VendorButtonClick()
+{
+    const qint64 vendorNo = EditVendorName->ProfileNo();
+    if (!EditVendorName->isEnabled()) {
+        if (vendorNo > 0)
+            OpenProfile(vendorNo, 0);
+        return;
+    }
+    const qint64 chosen = PickProfile(2, EditVendorName->text());
+    if (chosen > 0)
+        SetVendor(chosen);
+}
+
+void TfmBookingDlg::EditVendorNameCreateNew()
+{
+    const qint64 created = CreateProfile(QStringLiteral("V"), EditVendorName->text());
+    if (created > 0)
+        SetVendor(created);
+}
+
+void TfmBookingDlg::EditValidALExit()
+{
+    // Only once per change: Enter and losing the focus both finish the edit.
+    if (!EditValidAL->isModified())
+        return;
+    EditValidAL->setModified(false);
+    const QString code = EditValidAL->text().trimmed().toUpper();
+    if (code.isEmpty() || !DMProfile || EditVendorName->ProfileNo() > 0 || !EditVendorName->isEnabled() ||
+        ComboBoxSubmitTo->currentIndex() != TBookingAmounts::SubmitARC)
+        return;
+    qint64 vendorNo = DMProfile->FindProfileByID(code, QStringLiteral("V"), true);
+    if (vendorNo <= 0) {
+        if (!AskYesNo(QStringLiteral("No Matching Profile Found.  Do You Wish To Create A New Profile?")))
+            return;
+        vendorNo = CreateAirlineVendor(code);
+    }
+    if (vendorNo > 0)
+        SetVendor(vendorNo);
+}
+
+void TfmBookingDlg::LoadPassengers()
+{
+    const QString typed = ComboBoxPassenger->currentText();
+    ComboBoxPassenger->clear();
+    if (InvoiceClientNo > 0 && DMProfile) {
+        DMProfile->LoadProfile(InvoiceClientNo, false);
+        TClientDataSet &travelers = DMProfile->ProfilePassengerCDS();
+        for (travelers.First(); !travelers.Eof(); travelers.Next())
+            ComboBoxPassenger->addItem(F(travelers, "Name")->AsString());
+    }
+    ComboBoxPassenger->setEditText(typed);
+}
+
+void TfmBookingDlg::PassengerButtonClick()
+{
+    if (InvoiceClientNo <= 0)
+        return;
+    OpenProfile(InvoiceClientNo, 2);
+    LoadPassengers();
 }

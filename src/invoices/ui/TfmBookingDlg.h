@@ -103,6 +103,18 @@ public:
     TBookingDlgHost *Host = nullptr;
     // "No Agents Specified -- Save Booking Anyway?"; true: save.
     std::function<bool(const QString &)> ConfirmContinue;
+    QPushButton *PassengerButton = nullptr;
+    // The modal windows the dialog opens, replaceable so they can be driven without one.
+    // The profile picker (type index as the picker's): the chosen number, 0 for none.
+    std::function<qint64(int TypeIndex, const QString &Name)> PickProfile;
+    // A new profile of the type named Name: its number, -1 after Cancel.
+    std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
+    // A new vendor filled from the airline of that code: its number, -1 after Cancel.
+    std::function<qint64(const QString &AirlineId)> CreateAirlineVendor;
+    // Shows a profile, modal, on a page (2: travelers).
+    std::function<void(qint64 ProfileNo, int Page)> OpenProfile;
+    // A Yes/No question; true: Yes.
+    std::function<bool(const QString &)> AskYesNo;
 
     // BookingNo -1: a new booking; null modules keep the ones held.
     void LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocalInvoice *Invoice_DM, TDMLocalProfile *Profile_DM);
@@ -120,6 +132,11 @@ public slots:
     void ShowFullCreditCardNumber1Click();
     void EditQuorvelCCNoExit();
     void PopupMenu2Popup();
+    void VendorButtonClick();
+    void EditVendorNameCreateNew();
+    void EditValidALExit();
+    void PassengerButtonClick();
+    void LoadPassengers();
 
 protected:
     void FormClose() override;
@@ -127,6 +144,8 @@ protected:
 
 private:
     bool ValidateBooking();
+    // The profile becomes the vendor, named as the profile module has it.
+    void SetVendor(qint64 ProfileNo);
     void SaveBooking();
     void UpdateControlStates();
     void ApplyInvoiceType(const QString &Type);
