@@ -20,31 +20,13 @@ void TdmServerTrialBalance::CreateFieldDefs(TFieldDefs &FieldDefs)
 
 void TdmServerTrialBalance::CreateParams(TParams &Params)
 {
-    TdmBaseDSProvider::CreateParams(Params);
+    TdmServerBaseGLReport::CreateParams(Params);
     Params.CreateParam(ftDateTime, QStringLiteral("AsOfDate"));
     Params.CreateParam(ftString, QStringLiteral("PseudoPost"));
     Params.CreateParam(ftInteger, QStringLiteral("BranchNo"));
     Params.CreateParam(ftString, QStringLiteral("BranchList"));
     Params.CreateParam(ftInteger, QStringLiteral("BranchGroup"));
     Params.CreateParam(ftBoolean, QStringLiteral("IncZeroBalances"));
-}
-
-void TdmServerTrialBalance::AddGLBranchWhere()
-{
-    if (!IsParamNull(QStringLiteral("BranchGroup"))) {
-        AddWhere(QStringLiteral("b.GLBranchNo In (select glbranch_linkno from glbranchgroups where "
-                                "groups_linkno=:BranchGroup and agency_linkno=:AgencyNo)"));
-        return;
-    }
-    if (!IsParamNull(QStringLiteral("BranchList")) && !GetParamAsString(QStringLiteral("BranchList")).trimmed().isEmpty()) {
-        int count = 0;
-        QString set;
-        GetListParamAsSQLSet(QStringLiteral("BranchList"), count, set, true);
-        AddWhere(QStringLiteral("b.GLBranchNo in ") + set);
-        return;
-    }
-    if (!IsParamNull(QStringLiteral("BranchNo")))
-        AddWhere(QStringLiteral("b.GLBranchNo=:BranchNo"));
 }
 
 QString TdmServerTrialBalance::BuildSQL(qint64 MinGLNo, qint64 MaxGLNo)
@@ -73,24 +55,13 @@ QString TdmServerTrialBalance::BuildSQL(qint64 MinGLNo, qint64 MaxGLNo)
 
 void TdmServerTrialBalance::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
 {
-    TdmBaseDSProvider::GetData(DataSet, SourceQuery);
+    TdmServerBaseGLReport::GetData(DataSet, SourceQuery);
     WhereSQL.clear();
     GeneratedParams.clear();
-    // A pseudo-post flag other than Y counts posted entries only.
-    const QString pseudo = GetParamAsString(QStringLiteral("PseudoPost")) == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                             : QStringLiteral("N");
-    m_params.ParamByName(QStringLiteral("PseudoPost")).SetAsString(pseudo);
+    NormalizePseudoPost();
 
     qint64 minGLNo = 0, maxGLNo = 0;
-    DetailQuery.SetSQL(QStringLiteral("select min(minglno) MinGLNo, max(maxglno) MaxGLNo from glcategory where "
-                                      "agency_linkno=:agencyno"));
-    SetAgencyParam(DetailQuery);
-    OpenQuery(DetailQuery, false);
-    if (!DetailQuery.Eof()) {
-        minGLNo = DetailQuery.Rows()->Fields(0)->AsLargeInt();
-        maxGLNo = DetailQuery.Rows()->Fields(1)->AsLargeInt();
-    }
-    DetailQuery.Close();
+    ReadAccountRange(QString(), minGLNo, maxGLNo);
 
     ProcessMasterDetailQuery(MainQuery, DataSet, BuildSQL(minGLNo, maxGLNo), QStringLiteral("Cat_Type"),
                              {QStringLiteral("GLSummaryCDS,GLNo")}, QString(), true, true, 0, 0, 0, nullptr, true);
