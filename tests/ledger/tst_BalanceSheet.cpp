@@ -1,12 +1,16 @@
 #include "../setup/SetupFixture.h"
 
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
+#include "ledger/ui/reports/TrmBalanceSheet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 
 #include <QDate>
+#include <QFile>
 #include <QtTest>
+
+#include <poppler-qt6.h>
 
 // The balance sheet over a small ledger of two agencies sharing account
 // numbers: assets 10,000.00 (two of them members of the summary account
@@ -206,6 +210,78 @@ private slots:
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBalanceSheet>(session.Connection.get());
         Run(*dm, QStringLiteral("2023-12-31"));
         QCOMPARE(Lines(*dm), QStringLiteral("1:1000 9999900; 3:3000 9999900"));
+    }
+
+    // The printed report as text (compared with its golden file;
+    // VESKO_UPDATE_GOLDEN=1 writes it) and the same figures in the PDF:
+    // "Summary" and "Detail" give the same category totals and closing
+    // lines, "Detail" adds the members.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<QString>("golden");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "summary")) << e << false << "BalanceSheet.summary.txt";
+            QTest::newRow(qPrintable(n + "detail")) << e << true << "BalanceSheet.detail.txt";
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, detail);
+        QFETCH(QString, golden);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBalanceSheet>(session.Connection.get());
+        Run(*dm, QStringLiteral("2023-12-31"));
+        std::array<qint64, 3> totals{};
+        auto print = [&](TReportOutputFormat Format) {
+            TrmBalanceSheet r;
+            r.DMLocalGLReport = dm.get();
+            r.IncludeSummaryAccts = detail;
+            r.SetOutputFormat(Format);
+            r.GenerateReport();
+            totals = r.CategoryTotals;
+            return r.ReportFileName();
+        };
+        const QString text = print(TReportOutputFormat::ofText);
+        QCOMPARE(totals, (std::array<qint64, 3>{1000000, 400000, 500000}));
+        QFile got(text);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        const QByteArray actual = got.readAll();
+        got.close();
+        QFile::remove(text);
+        const QString goldenPath =
+            qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/") + golden;
+        if (qEnvironmentVariableIntValue("VESKO_UPDATE_GOLDEN") == 1) {
+            QFile g(goldenPath);
+            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            g.write(actual);
+        }
+        QFile expected(goldenPath);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(actual, expected.readAll());
+
+        const QString pdf = print(TReportOutputFormat::ofPDF);
+        QCOMPARE(totals, (std::array<qint64, 3>{1000000, 400000, 500000}));
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY(doc);
+        QString pdfText;
+        for (int i = 0; i < doc->numPages(); ++i)
+            pdfText += doc->page(i)->text(QRectF()) + u'\n';
+        doc.reset();
+        QFile::remove(pdf);
+        for (const QString &t : {QStringLiteral("Total Assets:"), QStringLiteral("10,000.00"),
+                                 QStringLiteral("Total Liabilities:"), QStringLiteral("4,000.00"),
+                                 QStringLiteral("Total Capital:"), QStringLiteral("5,000.00"),
+                                 QStringLiteral("Net Income For Period"), QStringLiteral("1,000.00"),
+                                 QStringLiteral("Total Equity"), QStringLiteral("6,000.00"),
+                                 QStringLiteral("Total Liabilities and Equity"), QStringLiteral("Receivables")})
+            QVERIFY2(pdfText.contains(t), qPrintable(t));
+        // The members print only in "Detail".
+        QCOMPARE(pdfText.contains(QStringLiteral("Client A")), detail);
+        QCOMPARE(QString::fromUtf8(actual).contains(QStringLiteral("Client B")), detail);
     }
 };
 
