@@ -4,6 +4,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmBookingAgentFrame.h"
@@ -628,6 +629,67 @@ private slots:
         dlg->PassengerButtonClick();
         QCOMPARE(seen.join(u'|'), shown);
         QCOMPARE(dlg->ComboBoxPassenger->count(), int(listed.size()));
+    }
+
+    // Markup, the single tax rate and the foreign currency go to the calculator on a committed value.
+    void moreAmountsCommitted_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("single tax rate")))
+                << e << QStringLiteral("EditSingleTaxRate") << QStringLiteral("5.00") << QStringLiteral("105.00/5.00/100.00/");
+            QTest::newRow(qPrintable(n + QLatin1String("markup on the face value")))
+                << e << QStringLiteral("EditDiscount") << QStringLiteral("10.00") << QStringLiteral("110.00/0.00/110.00/");
+            QTest::newRow(qPrintable(n + QLatin1String("currency with a rate")))
+                << e << QStringLiteral("ComboBoxCurrency") << QStringLiteral("EUR")
+                << QStringLiteral("105.00/0.00/105.00/EUR 2.0000 52.50");
+            QTest::newRow(qPrintable(n + QLatin1String("currency not listed")))
+                << e << QStringLiteral("ComboBoxCurrency") << QStringLiteral("XYZ") << QStringLiteral("105.00/0.00/105.00/XYZ  0.00");
+        }
+    }
+    void moreAmountsCommitted()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TGlobalLookupLists::Instance().CurrencyRateList = {QStringLiteral("USD\t13500"), QStringLiteral("EUR\t20000")};
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("S")},
+                                   {"TotalFare", QStringLiteral("10500")},
+                                   {"FaceValue", QStringLiteral("10000")},
+                                   {"Vendor_LinkNo", QStringLiteral("9")},
+                                   {"VendorName", QStringLiteral("Air Vendor")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        auto *target = dlg->findChild<QWidget *>(edit);
+        QVERIFY(target);
+        dlg->PageControlBooking->setCurrentWidget(target->parentWidget());
+        auto *line = qobject_cast<QComboBox *>(target) ? qobject_cast<QComboBox *>(target)->lineEdit()
+                                                       : qobject_cast<QLineEdit *>(target);
+        Type(line, typed);
+        QTest::keyClick(line, Qt::Key_Tab);
+        const QString currency = dlg->ComboBoxCurrency->currentText().isEmpty()
+                                     ? QString()
+                                     : dlg->ComboBoxCurrency->currentText() + u' ' + dlg->EditConvRate->text() + u' ' +
+                                           dlg->DispConvTotalFare->text();
+        QCOMPARE(dlg->EditTotalFare->text() + u'/' + dlg->EditTaxAmt[0]->text() + u'/' + dlg->DispBaseFare->text() +
+                     u'/' + currency,
+                 shown);
+        if (edit == QLatin1String("ComboBoxCurrency")) {
+            // Emptying the code zeroes the converted amounts and leaves the rate blank.
+            Type(line, QString());
+            QTest::keyClick(line, Qt::Key_Tab);
+            QCOMPARE(dlg->EditConvRate->text() + u'/' + dlg->DispConvTotalFare->text(), QStringLiteral("/0.00"));
+        }
+        TGlobalLookupLists::Instance().CurrencyRateList.clear();
+        dlg->reject();
     }
 };
 

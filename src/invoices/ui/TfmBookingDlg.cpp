@@ -8,6 +8,7 @@
 #include "controls/TVKProfileEdit.h"
 #include "foundation/money/MoneyMath.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "invoices/client/TBookingTicketNumbers.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
@@ -117,7 +118,7 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     auto *agents = page(QStringLiteral("Agents"));
     auto *udids = page(QStringLiteral("UDIDs"));
     auto *segments = page(QStringLiteral("Segments"));
-    page(QStringLiteral("Foreign Currency"));
+    auto *currency = page(QStringLiteral("Foreign Currency"));
     // Alt+1 .. Alt+8 pick the pages.
     for (int i = 0; i < PageControlBooking->count(); ++i)
         PageControlBooking->setTabText(i, QStringLiteral("&%1 %2").arg(i + 1).arg(PageControlBooking->tabText(i)));
@@ -213,6 +214,10 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     EditQSTRate = money(false, 3);
     EditClientGSTAmt = money(true);
     EditClientGSTRate = money(false);
+    EditSingleTaxRate = money(false);
+    EditFaceValue = money(true);
+    EditDiscount = money(true);
+    EditDiscountRate = money(false);
     DispBaseFare = new QLabel(general);
     DispNetRemit = new QLabel(general);
     place(grid, general, QStringLiteral("Total Fare"), EditTotalFare, "EditTotalFare", 9, 0);
@@ -225,6 +230,31 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     place(grid, general, QStringLiteral("GST %"), EditGSTRate, "EditGSTRate", 11, 2);
     place(grid, general, QStringLiteral("QST"), EditQSTAmt, "EditQSTAmt", 12, 0);
     place(grid, general, QStringLiteral("QST %"), EditQSTRate, "EditQSTRate", 12, 2);
+    place(grid, general, QStringLiteral("Tax %"), EditSingleTaxRate, "EditSingleTaxRate", 11, 4);
+    place(grid, general, QStringLiteral("Face Value"), EditFaceValue, "EditFaceValue", 13, 0);
+    place(grid, general, QStringLiteral("Markup +/Discount -"), EditDiscount, "EditDiscount", 13, 2);
+    place(grid, general, QStringLiteral("%"), EditDiscountRate, "EditDiscountRate", 13, 4);
+
+    auto *currencyGrid = new QGridLayout(currency);
+    ComboBoxCurrency = new QComboBox(currency);
+    ComboBoxCurrency->setEditable(true);
+    for (const QString &entry : TGlobalLookupLists::Instance().CurrencyRateList)
+        ComboBoxCurrency->addItem(entry.section(QLatin1Char('\t'), 0, 0));
+    EditConvRate = new TDecimalEdit(currency);
+    EditConvRate->SetDecimals(4);
+    EditConvRate->SetAllowBlank(true);
+    DispConvTotalFare = new QLabel(currency);
+    DispConvBaseFare = new QLabel(currency);
+    DispConvCommission = new QLabel(currency);
+    DispConvGSTAmt = new QLabel(currency);
+    DispConvQSTAmt = new QLabel(currency);
+    place(currencyGrid, currency, QStringLiteral("Currency"), ComboBoxCurrency, "ComboBoxCurrency", 0, 0);
+    place(currencyGrid, currency, QStringLiteral("Rate"), EditConvRate, "EditConvRate", 0, 2);
+    place(currencyGrid, currency, QStringLiteral("Total Fare"), DispConvTotalFare, "DispConvTotalFare", 1, 0);
+    place(currencyGrid, currency, QStringLiteral("Base Fare"), DispConvBaseFare, "DispConvBaseFare", 2, 0);
+    place(currencyGrid, currency, QStringLiteral("Commission"), DispConvCommission, "DispConvCommission", 3, 0);
+    place(currencyGrid, currency, QStringLiteral("GST"), DispConvGSTAmt, "DispConvGSTAmt", 4, 0);
+    place(currencyGrid, currency, QStringLiteral("QST"), DispConvQSTAmt, "DispConvQSTAmt", 5, 0);
 
     auto *remarksGrid = new QGridLayout(remarks);
     ClientRemarksMemo = new QPlainTextEdit(remarks);
@@ -308,8 +338,12 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     for (TDecimalEdit *e : {EditTotalFare, EditCommission, EditCommRate, EditTotalTax, EditGSTAmt, EditGSTRate,
                             EditQSTAmt, EditQSTRate, EditClientGSTAmt, EditClientGSTRate, EditTaxAmt[0], EditTaxAmt[1],
                             EditTaxAmt[2], EditTaxAmt[3], EditTaxRate[0], EditTaxRate[1], EditTaxRate[2],
-                            EditTaxRate[3]})
+                            EditTaxRate[3], EditSingleTaxRate, EditDiscount, EditDiscountRate, EditConvRate,
+                            EditFaceValue})
         connect(e, &TBaseEdit::OnValueChanged, this, &TfmBookingDlg::AmountCommitted);
+    EditDiscount->installEventFilter(this);
+    connect(ComboBoxCurrency->lineEdit(), &QLineEdit::editingFinished, this, &TfmBookingDlg::ComboBoxCurrencyChange);
+    connect(ComboBoxCurrency, &QComboBox::activated, this, &TfmBookingDlg::ComboBoxCurrencyChange);
 
     // The dialog's own steps after a frame's button.
     for (QPushButton *b : {fmBookingSegmentFrame1->AddButton, fmBookingSegmentFrame1->UpdateButton,
@@ -563,6 +597,20 @@ void TfmBookingDlg::ShowAmounts()
     EditQSTRate->SetValue(e.QSTRate);
     EditClientGSTAmt->SetValue(e.ClientGSTAmt);
     EditClientGSTRate->SetValue(e.ClientGSTRate);
+    EditSingleTaxRate->SetValue(e.SingleTaxRate);
+    EditFaceValue->SetValue(e.FaceValue);
+    EditDiscount->SetValue(e.Discount);
+    EditDiscountRate->SetValue(e.DiscountRate);
+    ComboBoxCurrency->setEditText(e.ConvCurrCode);
+    if (e.ConvRate)
+        EditConvRate->SetValue(*e.ConvRate);
+    else
+        EditConvRate->clear();
+    DispConvTotalFare->setText(FormatCents(e.ConvTotalFare));
+    DispConvBaseFare->setText(FormatCents(e.ConvBaseFare));
+    DispConvCommission->setText(FormatCents(e.ConvCommission));
+    DispConvGSTAmt->setText(FormatCents(e.ConvGSTAmt));
+    DispConvQSTAmt->setText(FormatCents(e.ConvQSTAmt));
     DispBaseFare->setText(FormatCents(e.BaseFare));
     DispNetRemit->setText(FormatCents(e.NetRemit));
     m_loading = false;
@@ -585,6 +633,11 @@ void TfmBookingDlg::ReadAmounts()
     e.QSTRate = qint32(EditQSTRate->Value());
     e.ClientGSTAmt = EditClientGSTAmt->Value();
     e.ClientGSTRate = qint32(EditClientGSTRate->Value());
+    e.SingleTaxRate = qint32(EditSingleTaxRate->Value());
+    e.FaceValue = EditFaceValue->Value();
+    e.Discount = EditDiscount->Value();
+    e.DiscountRate = qint32(EditDiscountRate->Value());
+    e.ConvRate = EditConvRate->IsBlank() ? std::optional<qint64>() : std::optional<qint64>(EditConvRate->Value());
 }
 
 void TfmBookingDlg::AmountCommitted(TBaseEdit *Sender)
@@ -613,6 +666,14 @@ void TfmBookingDlg::AmountCommitted(TBaseEdit *Sender)
         a.ClientGSTAmtChanged();
     else if (Sender == EditClientGSTRate)
         a.ClientGSTRateChanged();
+    else if (Sender == EditSingleTaxRate)
+        a.SingleTaxRateChanged();
+    else if (Sender == EditDiscount)
+        a.DiscountChanged();
+    else if (Sender == EditDiscountRate)
+        a.DiscountRateChanged();
+    else if (Sender == EditConvRate)
+        a.ConvRateChanged();
     for (int n = 0; n < 4; ++n) {
         if (Sender == EditTaxAmt[n])
             a.TaxAmtChanged(n);
@@ -956,6 +1017,11 @@ void TfmBookingDlg::EditQuorvelCCNoExit()
 
 bool TfmBookingDlg::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The markup in place on entering is what a changed one replaces.
+    if (Watched == EditDiscount && Event->type() == QEvent::FocusIn && !m_loading) {
+        ReadAmounts();
+        m_amounts.DiscountEntered();
+    }
     if (Watched == EditQuorvelCCNo && Event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent *>(Event)->reason() != Qt::PopupFocusReason)
         EditQuorvelCCNoExit();
@@ -1021,6 +1087,15 @@ void TfmBookingDlg::LoadPassengers()
             ComboBoxPassenger->addItem(F(travelers, "Name")->AsString());
     }
     ComboBoxPassenger->setEditText(typed);
+}
+
+void TfmBookingDlg::ComboBoxCurrencyChange()
+{
+    if (m_loading || !DMInvoice || ComboBoxCurrency->currentText().trimmed() == m_amounts.Edits.ConvCurrCode)
+        return;
+    ReadAmounts();
+    m_amounts.CurrencyCodeChanged(ComboBoxCurrency->currentText(), TGlobalLookupLists::Instance().CurrencyRateList);
+    ShowAmounts();
 }
 
 void TfmBookingDlg::PassengerButtonClick()

@@ -80,7 +80,19 @@ public:
     TDecimalEdit *EditQSTRate = nullptr;
     TDecimalEdit *EditClientGSTAmt = nullptr;
     TDecimalEdit *EditClientGSTRate = nullptr;
+    TDecimalEdit *EditSingleTaxRate = nullptr;
+    TDecimalEdit *EditFaceValue = nullptr;
+    TDecimalEdit *EditDiscount = nullptr;     // "Markup +/Discount -"
+    TDecimalEdit *EditDiscountRate = nullptr; // hundredths of a percent
     QLabel *DispBaseFare = nullptr;
+    // The Foreign Currency page.
+    QComboBox *ComboBoxCurrency = nullptr;
+    TDecimalEdit *EditConvRate = nullptr; // ten-thousandths
+    QLabel *DispConvTotalFare = nullptr;
+    QLabel *DispConvBaseFare = nullptr;
+    QLabel *DispConvCommission = nullptr;
+    QLabel *DispConvGSTAmt = nullptr;
+    QLabel *DispConvQSTAmt = nullptr;
     QLabel *DispNetRemit = nullptr;
 
     TfmBookingSegmentFrame *fmBookingSegmentFrame1 = nullptr;
@@ -136,6 +148,7 @@ public slots:
     void EditVendorNameCreateNew();
     void EditValidALExit();
     void PassengerButtonClick();
+    void ComboBoxCurrencyChange();
     void LoadPassengers();
 
 protected:
