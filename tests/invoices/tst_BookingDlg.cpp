@@ -72,6 +72,8 @@ private slots:
                                "values (702, 1, 'V', 'NEW VENDOR', 'NV')"),
                 QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
                                "values (701, 1, 'I', 'ADAMS FAMILY')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                               "values (703, 1, 'A', 'JONES ANN')"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (710, 1, 'ADAMS/JOHN')"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (711, 1, 'ADAMS/MARY')"),
                 QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
@@ -690,6 +692,39 @@ private slots:
         }
         TGlobalLookupLists::Instance().CurrencyRateList.clear();
         dlg->reject();
+    }
+
+    void agentButtonPicksAgent_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("agent");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("picked"))) << e << qint64(703) << QStringLiteral("JONES ANN/703");
+            QTest::newRow(qPrintable(n + QLatin1String("cancelled"))) << e << qint64(0) << QStringLiteral("JO/0");
+        }
+    }
+    void agentButtonPicksAgent()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, picked);
+        QFETCH(QString, agent);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        TfmBookingAgentFrame &frame = *dlg->fmBookingAgentFrame1;
+        QString asked;
+        frame.PickAgent = [&](const QString &Name) {
+            asked = Name;
+            return picked;
+        };
+        frame.EditAgent->setText(QStringLiteral("JO"));
+        QTest::mouseClick(frame.AgentButton, Qt::LeftButton);
+        QCOMPARE(asked, QStringLiteral("JO"));
+        QCOMPARE(frame.EditAgent->text() + u'/' + QString::number(frame.EditAgent->ProfileNo()), agent);
     }
 };
 

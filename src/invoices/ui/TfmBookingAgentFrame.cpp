@@ -1,5 +1,6 @@
 #include "invoices/ui/TfmBookingAgentFrame.h"
 
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -10,6 +11,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,6 +97,14 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
     BtnDefaultRate = new QPushButton(QStringLiteral("Default Rate"), PanelButtons);
     BtnDefaultRate->setObjectName(QStringLiteral("BtnDefaultRate"));
     PanelButtons->layout()->addWidget(BtnDefaultRate);
+    AgentButton = new QPushButton(QStringLiteral("Agent"), PanelButtons);
+    AgentButton->setObjectName(QStringLiteral("AgentButton"));
+    PanelButtons->layout()->addWidget(AgentButton);
+    PickAgent = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(3, Name, no);
+        return no;
+    };
 
     TCDSListColumns &columns = AddModifyListView->QueryColFields();
     columns.Add(QStringLiteral("Agent ID"), QStringLiteral("Name"));
@@ -131,6 +141,7 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
     connect(EditAmount, &TBaseEdit::OnValueChanged, this, &TfmBookingAgentFrame::EditAmountValueChanged);
     connect(EditPercent, &TBaseEdit::OnValueChanged, this, &TfmBookingAgentFrame::EditPercentValueChanged);
     connect(BtnDefaultRate, &QPushButton::clicked, this, &TfmBookingAgentFrame::DefaultRateClick);
+    connect(AgentButton, &QPushButton::clicked, this, &TfmBookingAgentFrame::AgentButtonClick);
     ClearFields();
 }
 
@@ -284,6 +295,18 @@ void TfmBookingAgentFrame::EditAgentValueChanged()
         return;
     AgentChange();
     FetchDefaultRate(false);
+}
+
+void TfmBookingAgentFrame::AgentButtonClick()
+{
+    const qint64 chosen = PickAgent(EditAgent->text());
+    if (chosen <= 0)
+        return;
+    QString name;
+    if (DMProfile && DMProfile->LoadProfile(chosen, false) > 0)
+        name = F(*DMProfile->MainQueryDataset(), "Name")->AsString();
+    EditAgent->SetProfileNameAndNo(name, chosen);
+    EditAgentValueChanged();
 }
 
 void TfmBookingAgentFrame::DefaultRateClick()

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // How a booking's commission is shared among agents: an amount or a rate of
 // the booking commission per agent. Refund amounts are edited positive and
 // stored negative.
@@ -35,6 +37,9 @@ public:
     QLabel *DispAgentCommission = nullptr;
     QLabel *LabelQuorvelComm = nullptr;
     QPushButton *BtnDefaultRate = nullptr;
+    QPushButton *AgentButton = nullptr;
+    // The agent picker (replaceable): the chosen profile's number, 0 for none.
+    std::function<qint64(const QString &Name)> PickAgent;
     QPushButton *ViewPymtButton = nullptr;
 
     // For the agents' default rates; none: no default rates.
@@ -65,6 +70,7 @@ public slots:
     void EditPercentValueChanged();
     void EditAgentValueChanged();
     void DefaultRateClick();
+    void AgentButtonClick();
 
 private:
     void FetchDefaultRate(bool Forced);
