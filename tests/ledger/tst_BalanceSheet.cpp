@@ -2,6 +2,15 @@
 
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
 #include "ledger/ui/reports/TrmBalanceSheet.h"
+#include "ledger/ui/reports/TfmBalanceSheetDlg.h"
+#include "controls/TDateEdit.h"
+#include "controls/TQLXComboNumCDS.h"
+#include "controls/TVKComboCheckList.h"
+#include "foundation/text/FormatSettings.h"
+#include "framework/client/TDMAppServerClient.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -282,6 +291,99 @@ private slots:
         // The members print only in "Detail".
         QCOMPARE(pdfText.contains(QStringLiteral("Client A")), detail);
         QCOMPARE(QString::fromUtf8(actual).contains(QStringLiteral("Client B")), detail);
+    }
+
+    // The dialog offscreen: the format and criteria become the parameters,
+    // the title and subtitle, and the run of the chosen branches.
+    void dialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("pseudo");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("subTitle");
+        QTest::addColumn<QString>("expected");
+        const QString all =
+            QStringLiteral("1:1000 600000; 1:1100 400000 [1110 250000, 1120 150000]; 2:2000 400000; 3:3000 500000");
+        const QString west = QStringLiteral("1:1100 150000 [1120 150000]");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "summary, all branches"))
+                << e << 0 << "0,1" << -1 << true << "0 false none" << "(Pseudo Post)" << all;
+            QTest::newRow(qPrintable(n + "detail, one branch"))
+                << e << 1 << "1" << -1 << true << "1 true branch 7" << "(G/L Branch: [7 Harbor], Pseudo Post)" << west;
+            QTest::newRow(qPrintable(n + "one branch, posted only"))
+                << e << 0 << "1" << -1 << false << "0 false branch 7" << "(G/L Branch: [7 Harbor])" << west;
+            QTest::newRow(qPrintable(n + "a group wins"))
+                << e << 1 << "0" << 19 << true << "1 true group 19" << "(G/L Branch Group: West, Pseudo Post)" << west;
+            QTest::newRow(qPrintable(n + "a group, posted only"))
+                << e << 0 << "" << 19 << false << "0 false group 19" << "(G/L Branch Group: West)" << west;
+            QTest::newRow(qPrintable(n + "all branches, posted only")) << e << 0 << "0,1" << -1 << false
+                                                                         << "0 false none" << "" << all;
+        }
+    }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QString, ticked);
+        QFETCH(int, group);
+        QFETCH(bool, pseudo);
+        QFETCH(QString, params);
+        QFETCH(QString, subTitle);
+        QFETCH(QString, expected);
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        TClientDataSet groups;
+        groups.FieldDefs().Add(QStringLiteral("GroupNo"), ftLargeint);
+        groups.FieldDefs().Add(QStringLiteral("Groups"), ftString, 40);
+        groups.CreateDataSet();
+        groups.AppendRecord({qint64(19), QStringLiteral("West")});
+        {
+            TfmBalanceSheetDlg dlg;
+            dlg.ComboBranch->SetItems({QStringLiteral("4 Downtown"), QStringLiteral("7 Harbor")});
+            dlg.ComboBranch->SetLookup({QStringLiteral("4"), QStringLiteral("7")});
+            dlg.ComboBranch->IsSubset = false;
+            dlg.BranchGroup->SetAllowBlank(true);
+            dlg.BranchGroup->SetDataset(&groups);
+            dlg.Reset(false);
+            QCOMPARE(dlg.cbFormat->currentText(), QStringLiteral("Summary"));
+            QCOMPARE(dlg.chPseudoPost->isChecked(), true);
+            QVERIFY(dlg.ComboBranch->AllChecked());
+            QCOMPARE(dlg.Title(), QStringLiteral("Balance Sheet"));
+            dlg.cbFormat->setCurrentIndex(format);
+            dlg.ComboBranch->SetAllChecked(false);
+            for (const QString &i : ticked.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                dlg.ComboBranch->SetChecked(i.toInt(), true);
+            dlg.BranchGroup->SetValue(group);
+            dlg.chPseudoPost->setChecked(pseudo);
+            dlg.deAsOf->SetValue(QDate(2023, 12, 31));
+            dlg.PrepareQuery();
+            TParams &p = dlg.BalanceSheetDM().GetParams();
+            QString sent = QStringLiteral("none");
+            if (!p.ParamByName(QStringLiteral("BranchGroup")).IsNull())
+                sent = QStringLiteral("group ") + p.ParamByName(QStringLiteral("BranchGroup")).AsString();
+            else if (!p.ParamByName(QStringLiteral("BranchNo")).IsNull())
+                sent = QStringLiteral("branch ") + p.ParamByName(QStringLiteral("BranchNo")).AsString();
+            else if (!p.ParamByName(QStringLiteral("BranchList")).IsNull())
+                sent = QStringLiteral("list ") + p.ParamByName(QStringLiteral("BranchList")).AsString();
+            QCOMPARE(QStringLiteral("%1 %2 %3")
+                         .arg(p.ParamByName(QStringLiteral("Format")).AsString(),
+                              p.ParamByName(QStringLiteral("IncludeSummaryAccts")).AsBoolean() ? QStringLiteral("true")
+                                                                                              : QStringLiteral("false"),
+                              sent),
+                     params);
+            QCOMPARE(dlg.Title(), QStringLiteral("Balance Sheet As Of 12/31/2023"));
+            QCOMPARE(dlg.SubTitle(), subTitle);
+            dlg.BalanceSheetDM().RunQuery();
+            QCOMPARE(Lines(dlg.BalanceSheetDM()), expected);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 };
 
