@@ -726,6 +726,38 @@ private slots:
         QCOMPARE(asked, QStringLiteral("JO"));
         QCOMPARE(frame.EditAgent->text() + u'/' + QString::number(frame.EditAgent->ProfileNo()), agent);
     }
+
+    void newVendorFromTheTypedName_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("created");
+        QTest::addColumn<QString>("vendor");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("saved"))) << e << qint64(702) << QStringLiteral("NEW VENDOR/702");
+            QTest::newRow(qPrintable(n + QLatin1String("cancelled"))) << e << qint64(-1) << QStringLiteral("NEW V/0");
+        }
+    }
+    void newVendorFromTheTypedName()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, created);
+        QFETCH(QString, vendor);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        QString asked;
+        dlg->CreateProfile = [&](const QString &Type, const QString &Name) {
+            asked = Type + u' ' + Name;
+            return created;
+        };
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        dlg->EditVendorName->setText(QStringLiteral("NEW V"));
+        dlg->EditVendorNameCreateNew();
+        QCOMPARE(asked, QStringLiteral("V NEW V"));
+        QCOMPARE(dlg->EditVendorName->text() + u'/' + QString::number(dlg->EditVendorName->ProfileNo()), vendor);
+    }
 };
 
 QTEST_MAIN(tst_BookingDlg)
