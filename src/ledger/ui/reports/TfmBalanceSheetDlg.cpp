@@ -7,6 +7,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "ledger/ui/reports/TGLBranchCriteria.h"
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
 #include "ledger/ui/reports/TrmBalanceSheet.h"
 #include "platform/dataset/Params.h"
@@ -103,17 +104,7 @@ void TfmBalanceSheetDlg::PrepareQuery()
         .SetAsString(chPseudoPost->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     p.ParamByName(QStringLiteral("Format")).SetValue(cbFormat->currentIndex());
     p.ParamByName(QStringLiteral("IncludeSummaryAccts")).SetValue(cbFormat->currentIndex() == 1);
-    const qint64 group = BranchGroup->Value();
-    if (group > 0) {
-        p.ParamByName(QStringLiteral("BranchGroup")).SetValue(group);
-    } else if (ComboBranch->SomethingChecked() && !ComboBranch->AllChecked()) {
-        // The ticked branches go as numbers; the server binds each one.
-        const QStringList ticked = ComboBranch->CheckedValueList().split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (ticked.size() == 1)
-            p.ParamByName(QStringLiteral("BranchNo")).SetValue(ticked.first().toLongLong());
-        else if (!ticked.isEmpty())
-            p.ParamByName(QStringLiteral("BranchList")).SetAsString(ticked.join(QLatin1Char(',')));
-    }
+    TGLBranchCriteria::SetParams(p, *ComboBranch, *BranchGroup);
 }
 
 QString TfmBalanceSheetDlg::Title()

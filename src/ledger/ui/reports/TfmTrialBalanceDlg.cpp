@@ -7,6 +7,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "ledger/ui/reports/TGLBranchCriteria.h"
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
 #include "ledger/ui/reports/TrmTrialBalance.h"
 #include "platform/dataset/Params.h"
@@ -113,17 +114,7 @@ void TfmTrialBalanceDlg::PrepareQuery()
     p.ParamByName(QStringLiteral("PseudoPost"))
         .SetAsString(chPseudoPost->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     p.ParamByName(QStringLiteral("IncZeroBalances")).SetValue(chZero->isChecked());
-    const qint64 group = BranchGroup->Value();
-    if (group > 0) {
-        p.ParamByName(QStringLiteral("BranchGroup")).SetValue(group);
-    } else if (ComboBranch->SomethingChecked() && !ComboBranch->AllChecked()) {
-        // The ticked branches go as numbers; the server binds each one.
-        const QStringList ticked = ComboBranch->CheckedValueList().split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (ticked.size() == 1)
-            p.ParamByName(QStringLiteral("BranchNo")).SetValue(ticked.first().toLongLong());
-        else if (!ticked.isEmpty())
-            p.ParamByName(QStringLiteral("BranchList")).SetAsString(ticked.join(QLatin1Char(',')));
-    }
+    TGLBranchCriteria::SetParams(p, *ComboBranch, *BranchGroup);
 }
 
 QString TfmTrialBalanceDlg::Title()
