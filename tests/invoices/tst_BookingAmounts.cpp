@@ -503,6 +503,8 @@ private slots:
         const std::optional<qint64> blank;
         QTest::newRow("listed code") << " EUR " << std::optional<qint64>(12500) << 8400LL << 800LL;
         QTest::newRow("second entry") << "GBP" << std::optional<qint64>(20000) << 5250LL << 500LL;
+        // The stored rate column is floating: its text can carry a fraction.
+        QTest::newRow("stored rate with a fraction") << "CAD" << std::optional<qint64>(13500) << 7777LL << 741LL;
         QTest::newRow("unlisted code changes nothing") << "JPY" << std::optional<qint64>(10000) << 111LL << 222LL;
         QTest::newRow("not three letters changes nothing") << "EU" << std::optional<qint64>(10000) << 111LL << 222LL;
         QTest::newRow("emptied: zero amounts, blank rate") << "" << blank << 0LL << 0LL;
@@ -521,7 +523,8 @@ private slots:
         e.ConvCommission = 222;
         e.ConvFaceValue = 333;
         e.ConvTaxAmt[0] = 444;
-        a.CurrencyCodeChanged(code, {QStringLiteral("EUR\t12500"), QStringLiteral("GBP\t20000")});
+        a.CurrencyCodeChanged(code, {QStringLiteral("EUR\t12500"), QStringLiteral("GBP\t20000"),
+                                     QStringLiteral("CAD\t13500.0")});
         QTEST(e.ConvRate, "wantRate");
         QTEST(e.ConvTotalFare, "wantConvTotal");
         QTEST(e.ConvCommission, "wantConvCommission");

@@ -444,7 +444,9 @@ void TBookingAmounts::CurrencyCodeChanged(const QString &Text, const QStringList
         const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
         if (tab < 0 || entry.left(tab) != code)
             continue;
-        Edits.ConvRate = entry.mid(tab + 1).trimmed().toLongLong();
+        // The stored rate is a floating column (rate x 10000): its text may
+        // carry a fraction, which a whole-number parse would read as 0.
+        Edits.ConvRate = qRound64(entry.mid(tab + 1).trimmed().toDouble());
         RecalcAmounts();
         return;
     }
