@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalJEDtlQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalJEDtlQuery, "")

@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalJEQuery.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalJEQuery, "")
