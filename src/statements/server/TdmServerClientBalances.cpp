@@ -1,0 +1,423 @@
+#include "statements/server/TdmServerClientBalances.h"
+
+#include "foundation/sql/SQLProcs.h"
+#include "framework/server/ListParamWhere.h"
+#include "framework/server/ServerModuleRegistration.h"
+#include "platform/dataset/Field.h"
+#include "statements/server/TBalanceAging.h"
+
+VESKO_REGISTER_SERVER_MODULE(TdmServerClientBalances)
+
+namespace
+{
+const QString kAsOfNext = QStringLiteral("ASOFNEXT");
+
+// The client's columns; Phone as a sub-select, or from the join PC where
+// the query groups.
+QString ClientColumns(bool PhoneJoin)
+{
+    return QStringLiteral("P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, "
+                          "P.UnappliedBalance, %1 Phone, PPA.ProfileNo AgentNo, PPA.Name AgentName, "
+                          "PPA.InterfaceID AgentID")
+        .arg(PhoneJoin ? QStringLiteral("PC.CommValue") : QStringLiteral("%PrimaryPhoneSubSelect(P, ProfileNo)%"));
+}
+QString ClientJoins(bool PhoneJoin)
+{
+    QString joins = QStringLiteral(" left join Profile PPA on PPA.ProfileNo=P.PrimaryAgent_LinkNo");
+    if (PhoneJoin)
+        joins += QStringLiteral(" left join %PrimaryPhoneJoin(Profile, ProfileNo, P, PC)%");
+    return joins;
+}
+QString InvoiceColumns(bool WithRemarks)
+{
+    QString cols = QStringLiteral("I.InvoiceNumber, I.IssueDate, I.Branch_LinkNo, I.InvoiceType_LinkCode, I.InvoiceNo, "
+                                  "I.InvoiceGroup, PA.ProfileNo InvoiceAgentNo, PA.Name InvoiceAgentName, "
+                                  "PA.InterfaceID InvoiceAgentID");
+    if (WithRemarks)
+        cols += QStringLiteral(", I.Remarks");
+    return cols;
+}
+// The agent of the invoice's first agent booking.
+const QString kInvoiceAgentJoin = QStringLiteral(
+    " left join Profile PA on PA.ProfileNo=(select AB.Agent_LinkNo from AgentBkg AB where AB.AgentBkgNo="
+    "(select min(AB2.AgentBkgNo) from AgentBkg AB2 where AB2.Invoice_LinkNo=I.InvoiceNo))");
+const QString kGroupClient = QStringLiteral(
+    "P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, P.UnappliedBalance, PC.CommValue, "
+    "PPA.ProfileNo, PPA.Name, PPA.InterfaceID");
+const QString kGroupInvoice = QStringLiteral(
+    "I.InvoiceNumber, I.IssueDate, I.Branch_LinkNo, I.InvoiceType_LinkCode, I.InvoiceNo, I.InvoiceGroup, PA.ProfileNo, "
+    "PA.Name, PA.InterfaceID");
+// An invoice-level pay detail carries no booking.
+const QString kInvoiceLevel = QStringLiteral("(PD.Booking_LinkNo is null or PD.Booking_LinkNo=0)");
+
+// The client columns the module fills itself.
+const QString kFilled = QStringLiteral("ProfileTypeNo,InvoiceTotal,InvoiceTotal2,InvoiceTotal3,InvoiceTotal4,"
+                                       "CreditLimitProximity");
+QString Excluding(const QString &Also = QString())
+{
+    return Also.isEmpty() ? kFilled : kFilled + QLatin1Char(',') + Also;
+}
+
+const QString kClientGroupOf = QStringLiteral(
+    " In (Select M.Profile_LinkNo From Marketing M Where M.MarketingType_LinkNo=1 And "
+    "M.MarketingValue=Upper(:ClientGroup) and M.Agency_LinkNo=:AgencyNo)");
+} // namespace
+
+void TdmServerClientBalances::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
+{
+    TdmServerBaseDataset::CreateVeskoFieldDefs(FieldDefs);
+    FieldDefs.TableName = QStringLiteral("Profile");
+    FieldDefs.TableAlias = QStringLiteral("P");
+    FieldDefs.Flags.Include(tdfReadOnly);
+    const TVeskoFieldFlagsSet calc{tffCalculated};
+    FieldDefs.Add(QStringLiteral("ProfileNo"), ftLargeint)->Flags.Include(tffPKField);
+    FieldDefs.AddString(QStringLiteral("Name"), 150);
+    FieldDefs.AddString(QStringLiteral("AgentID"), 20);
+    FieldDefs.AddString(QStringLiteral("AgentName"), 150);
+    FieldDefs.Add(QStringLiteral("AgentNo"), ftLargeint);
+    FieldDefs.AddString(QStringLiteral("ProfileType_LinkCode"), 1);
+    FieldDefs.Add(QStringLiteral("ProfileTypeNo"), ftInteger, calc);
+    FieldDefs.AddString(QStringLiteral("Phone"), 40);
+    FieldDefs.AddString(QStringLiteral("InterfaceID"), 20);
+    FieldDefs.Add(QStringLiteral("CreditLimit"), ftCurrency);
+    for (const char *bucket : {"InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4"})
+        FieldDefs.Add(QString::fromLatin1(bucket), ftCurrency, calc);
+    FieldDefs.Add(QStringLiteral("UnappliedBalance"), ftCurrency);
+    FieldDefs.Add(QStringLiteral("CreditLimitProximity"), ftCurrency, calc);
+    TVeskoFieldDefs &invoices = *FieldDefs.AddChild(QStringLiteral("Invoice"));
+    invoices.Add(QStringLiteral("InvoiceNo"), ftLargeint)->Flags.Include(tffPKField);
+    invoices.Add(QStringLiteral("IssueDate"), ftDateTime);
+    invoices.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
+    invoices.Add(QStringLiteral("Branch_LinkNo"), ftInteger);
+    invoices.AddString(QStringLiteral("InvoiceType_LinkCode"), 1);
+    invoices.Add(QStringLiteral("InvoiceAmt"), ftCurrency);
+    invoices.AddString(QStringLiteral("InvoiceGroup"), 128);
+    invoices.AddString(QStringLiteral("InvoiceAgentID"), 20);
+    invoices.AddString(QStringLiteral("InvoiceAgentName"), 150);
+    invoices.Add(QStringLiteral("InvoiceAgentNo"), ftLargeint);
+    invoices.Add(QStringLiteral("Remarks"), ftMemo);
+    TVeskoFieldDefs &amounts = *invoices.AddChild(QStringLiteral("Booking"));
+    amounts.Add(QStringLiteral("BookingNo"), ftLargeint);
+    amounts.AddString(QStringLiteral("PassengerName"), 80);
+    amounts.Add(QStringLiteral("BookingAmt"), ftCurrency);
+}
+
+void TdmServerClientBalances::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
+{
+    TdmServerBaseDataset::AddParamDefs(Params, NoChildDefs);
+    Params.AddDate(QStringLiteral("AsOfDate"));
+    // The branch check list's values and its In (7) or Not In (8).
+    Params.AddString(QStringLiteral("BranchList"));
+    Params.AddInteger(QStringLiteral("BranchListCompare"));
+    Params.AddLargeInt(QStringLiteral("ClientNo"));
+    Params.AddString(QStringLiteral("ClientGroup"));
+    Params.AddLargeInt(QStringLiteral("BranchGroup"));
+    Params.AddInteger(QStringLiteral("Format"));
+    Params.AddInteger(QStringLiteral("Aging"));
+    Params.AddInteger(QStringLiteral("SortBy"));
+}
+
+QString TdmServerClientBalances::ClientCondition()
+{
+    WhereSQL.clear();
+    if (!IsParamNull(QStringLiteral("ClientNo")))
+        AddWhere(QStringLiteral("P.ProfileNo=:ClientNo"));
+    else if (!GetParamAsString(QStringLiteral("ClientGroup")).isEmpty())
+        AddWhere(QStringLiteral("P.ProfileNo") + kClientGroupOf);
+    const QString condition = SQLProcs::JoinConditions(WhereSQL, QStringLiteral("AND"));
+    WhereSQL.clear();
+    return condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition;
+}
+
+QString TdmServerClientBalances::InvoiceCondition()
+{
+    WhereSQL.clear();
+    if (!IsParamNull(QStringLiteral("BranchGroup")))
+        AddWhere(QStringLiteral("I.Branch_LinkNo In (Select BG.Branch_LinkNo from BranchGroups BG where "
+                                "BG.Groups_LinkNo=:BranchGroup and BG.Agency_LinkNo=:AgencyNo)"));
+    else
+        ListParamWhere::Add(*this, QStringLiteral("I.Branch_LinkNo"), QStringLiteral("BranchList"),
+                            QStringLiteral("BranchListCompare"), true);
+    if (!IsParamNull(QStringLiteral("ClientNo")))
+        AddWhere(QStringLiteral("I.Client_LinkNo=:ClientNo"));
+    else if (!GetParamAsString(QStringLiteral("ClientGroup")).isEmpty())
+        AddWhere(QStringLiteral("I.Client_LinkNo") + kClientGroupOf);
+    const QString condition = SQLProcs::JoinConditions(WhereSQL, QStringLiteral("AND"));
+    WhereSQL.clear();
+    return condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition;
+}
+
+QHash<qint64, qint64> TdmServerClientBalances::CreditTakenAfter(const QString &SQL)
+{
+    QHash<qint64, qint64> taken;
+    TModuleQuery &q = RunCancellableQuery(SQL);
+    try {
+        for (TQueryResultDataSet &rows = *q.Rows(); !rows.Eof(); rows.Next())
+            taken[rows.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt()] +=
+                rows.FieldByName(QStringLiteral("CreditTaken"))->AsLargeInt();
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    q.Close();
+    return taken;
+}
+
+void TdmServerClientBalances::RunQuery()
+{
+    PrepareQuery();
+    const QString clientCond = ClientCondition();
+    const QString invoiceCond = InvoiceCondition();
+    const bool asOf = !IsParamNull(QStringLiteral("AsOfDate"));
+    const QDate asOfDate = asOf ? GetParamAsDateTime(QStringLiteral("AsOfDate")).date() : TBalanceAging::Today();
+    // Payments dated after the day: any time from the next day on.
+    GeneratedParams[kAsOfNext] = QDateTime(asOfDate.addDays(1), QTime(0, 0));
+    const bool allowCancel = !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel"));
+    const QString key = QStringLiteral("ProfileNo");
+    const QStringList invoiceLevels{QStringLiteral("Invoice,InvoiceNo"), QStringLiteral("Booking")};
+    const QString clientCols = ClientColumns(false), clientJoins = ClientJoins(false);
+    const QString invoiceCols = InvoiceColumns(true);
+
+    // Clients with unapplied credit.
+    RunMasterDetailQuery(QStringLiteral("Select %1 from Profile P%2 where P.Agency_LinkNo=:AgencyNo and "
+                                        "P.UnappliedBalance<>0 and P.ProfileType_LinkCode In ('I','C')%3")
+                             .arg(clientCols, clientJoins, clientCond),
+                         key, {}, Excluding(), allowCancel, true);
+
+    // Open bookings (issued by the day when a day is given).
+    const QString openBookings =
+        QStringLiteral("Select %1, %2, B.BookingNo, B.PassengerName, B.TotalFare BookingAmt from Booking B "
+                       "left join Invoice I on I.InvoiceNo=B.Invoice_LinkNo "
+                       "left join Profile P on P.ProfileNo=I.Client_LinkNo%3%4 "
+                       "where B.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and "
+                       "B.ClientPayStatus_LinkCode='O' and B.SubmitTo_LinkCode In ('A','S')%5%6")
+            .arg(clientCols, invoiceCols, clientJoins, kInvoiceAgentJoin,
+                 asOf ? QStringLiteral(" and I.IssueDate<=:AsOfDate") : QString(), invoiceCond);
+    RunMasterDetailQuery(openBookings, key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt")), allowCancel, true);
+
+    QHash<qint64, qint64> creditTaken;
+    if (!asOf) {
+        // Part payments of open invoices.
+        RunMasterDetailQuery(
+            QStringLiteral("Select %1, %2, -I.PartPayAmt BookingAmt from Invoice I "
+                           "join Profile P on P.ProfileNo=I.Client_LinkNo%3%4 "
+                           "where I.Agency_LinkNo=:AgencyNo and P.Agency_LinkNo=:AgencyNo and "
+                           "I.PayStatus_LinkCode='O' and I.PartPayAmt<>0%5")
+                .arg(clientCols, invoiceCols, clientJoins, kInvoiceAgentJoin, invoiceCond),
+            key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt,BookingNo,PassengerName")), allowCancel, true);
+    } else {
+        // Bookings paid after the day.
+        RunMasterDetailQuery(
+            QStringLiteral("Select %1, %2, B.BookingNo, B.PassengerName, B.TotalFare BookingAmt from Payment Y "
+                           "join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo "
+                           "join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo "
+                           "join Booking B on B.BookingNo=PD.Booking_LinkNo "
+                           "left join Profile P on P.ProfileNo=I.Client_LinkNo%3%4 "
+                           "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext "
+                           "and PD.ProfileType_LinkCode<>'V' and I.IssueDate<=:AsOfDate%5")
+                .arg(clientCols, invoiceCols, clientJoins, kInvoiceAgentJoin, invoiceCond),
+            key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt")), allowCancel, true);
+        // Invoice-level payments after the day on invoices no longer open.
+        RunMasterDetailQuery(
+            QStringLiteral("Select %1, %2, cast(I.PartPayAmt+Sum(PD.Amount) as bigint) BookingAmt from Payment Y "
+                           "join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo "
+                           "join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo "
+                           "left join Profile P on P.ProfileNo=I.Client_LinkNo%3%4 "
+                           "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext "
+                           "and PD.ProfileType_LinkCode<>'V' and %5 and I.IssueDate<=:AsOfDate and "
+                           "I.PayStatus_LinkCode In ('N','C')%6 "
+                           "group by %7, %8, I.PartPayAmt having I.PartPayAmt-Sum(PD.Amount)<>0")
+                .arg(ClientColumns(true), InvoiceColumns(false), ClientJoins(true), kInvoiceAgentJoin, kInvoiceLevel,
+                     invoiceCond, kGroupClient, kGroupInvoice),
+            key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt,BookingNo,PassengerName,Remarks")), allowCancel, true);
+        // Part-paid open invoices: the invoice-level payments made by the day.
+        const QString paidByTheDay = QStringLiteral(
+            "from PayDtl PD left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
+            "where PD.Invoice_LinkNo=I.InvoiceNo and %1 and Y.PaymentNo is null").arg(kInvoiceLevel);
+        RunMasterDetailQuery(
+            QStringLiteral("Select %1, %2, (select cast(-Sum(PD.Amount) as bigint) %3) BookingAmt from Invoice I "
+                           "left join Profile P on P.ProfileNo=I.Client_LinkNo%4%5 "
+                           "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and I.IssueDate<=:AsOfDate "
+                           "and I.PartPayAmt<>0 and exists (select 1 %3)%6")
+                .arg(clientCols, invoiceCols, paidByTheDay, clientJoins, kInvoiceAgentJoin, invoiceCond),
+            key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt,BookingNo,PassengerName")), allowCancel, true);
+        // Part-paid open invoices without invoice-level pay details.
+        RunMasterDetailQuery(
+            QStringLiteral("Select %1, %2, -I.PartPayAmt BookingAmt from Invoice I "
+                           "left join Profile P on P.ProfileNo=I.Client_LinkNo%3%4 "
+                           "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and I.IssueDate<=:AsOfDate "
+                           "and I.PartPayAmt<>0 and not exists (select 1 from PayDtl PD where "
+                           "PD.Invoice_LinkNo=I.InvoiceNo and %5)%6")
+                .arg(clientCols, invoiceCols, clientJoins, kInvoiceAgentJoin, kInvoiceLevel, invoiceCond),
+            key, invoiceLevels, Excluding(QStringLiteral("InvoiceAmt,BookingNo,PassengerName")), allowCancel, true);
+        // Unapplied credit taken after the day: the client is listed, its
+        // unapplied balance is lowered below.
+        const QString taken =
+            QStringLiteral("Select %1, cast(Sum(Y.AppExCr) as bigint) CreditTaken from Payment Y "
+                           "join Profile P on P.ProfileNo=Y.Profile_LinkNo%2 "
+                           "where Y.Agency_LinkNo=:AgencyNo and P.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext "
+                           "and Y.AppExCr<>0 and P.ProfileType_LinkCode In ('I','C')%3 "
+                           "group by %4 having Sum(Y.AppExCr)<>0")
+                .arg(ClientColumns(true), ClientJoins(true), clientCond, kGroupClient);
+        RunMasterDetailQuery(taken, key, {}, Excluding(), allowCancel, true);
+        creditTaken = CreditTakenAfter(ExpandMacros(taken));
+    }
+
+    const bool branchRestricted =
+        !IsParamNull(QStringLiteral("BranchGroup")) || !GetParamAsString(QStringLiteral("BranchList")).trimmed().isEmpty();
+    FoldClients(asOfDate, IsParamNull(QStringLiteral("Aging")) ? 0 : GetParamAsInteger(QStringLiteral("Aging")),
+                branchRestricted, !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3,
+                creditTaken);
+}
+
+void TdmServerClientBalances::FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,
+                                          const QHash<qint64, qint64> &CreditTaken)
+{
+    TClientDataSet &clients = m_mainCDSQuery;
+    const TBalanceAging aging(Aging, AsOfDate);
+    TField *profileNo = clients.FieldByName(QStringLiteral("ProfileNo"));
+    TField *typeCode = clients.FieldByName(QStringLiteral("ProfileType_LinkCode"));
+    TField *typeNo = clients.FieldByName(QStringLiteral("ProfileTypeNo"));
+    TField *unapplied = clients.FieldByName(QStringLiteral("UnappliedBalance"));
+    TField *agentNo = clients.FieldByName(QStringLiteral("AgentNo"));
+    TField *agentName = clients.FieldByName(QStringLiteral("AgentName"));
+    TField *agentId = clients.FieldByName(QStringLiteral("AgentID"));
+    TField *bucketFields[4] = {clients.FieldByName(QStringLiteral("InvoiceTotal")),
+                               clients.FieldByName(QStringLiteral("InvoiceTotal2")),
+                               clients.FieldByName(QStringLiteral("InvoiceTotal3")),
+                               clients.FieldByName(QStringLiteral("InvoiceTotal4"))};
+    auto *invoiceField = static_cast<TDataSetField *>(clients.FieldByName(QStringLiteral("Invoice")));
+    int progress = 0;
+    clients.First();
+    while (!clients.Eof()) {
+        CheckCancelQuery(++progress);
+        qint64 buckets[4] = {0, 0, 0, 0};
+        QVariant agent[3] = {agentNo->Value(), agentName->Value(), agentId->Value()};
+        TClientDataSet &invoices = *invoiceField->NestedDataSet();
+        // Invoices by number: an agentless client takes the first invoice's agent.
+        invoices.SetIndexFieldNames(QStringLiteral("InvoiceNo"));
+        for (invoices.First(); !invoices.Eof(); invoices.Next()) {
+            TClientDataSet &amounts =
+                *static_cast<TDataSetField *>(invoices.FieldByName(QStringLiteral("Booking")))->NestedDataSet();
+            qint64 open = 0;
+            for (amounts.First(); !amounts.Eof(); amounts.Next())
+                open += amounts.FieldByName(QStringLiteral("BookingAmt"))->AsCurrency();
+            invoices.Edit();
+            invoices.FieldByName(QStringLiteral("InvoiceAmt"))->SetAsCurrency(open);
+            invoices.Post();
+            if (agent[0].isNull() && !invoices.FieldByName(QStringLiteral("InvoiceAgentNo"))->IsNull()) {
+                agent[0] = invoices.FieldByName(QStringLiteral("InvoiceAgentNo"))->Value();
+                agent[1] = invoices.FieldByName(QStringLiteral("InvoiceAgentName"))->Value();
+                agent[2] = invoices.FieldByName(QStringLiteral("InvoiceAgentID"))->Value();
+            }
+            buckets[aging.Bucket(invoices.FieldByName(QStringLiteral("IssueDate"))->AsDate()) - 1] += open;
+        }
+        const bool hasInvoices = invoices.RecordCount() > 0;
+        clients.Edit();
+        typeNo->SetAsInteger(typeCode->AsString() == QLatin1String("I") ? 0 : 1);
+        const qint64 taken = CreditTaken.value(profileNo->AsLargeInt());
+        if (taken != 0)
+            unapplied->SetAsCurrency(unapplied->AsCurrency() - taken);
+        agentNo->SetValue(agent[0]);
+        agentName->SetValue(agent[1]);
+        agentId->SetValue(agent[2]);
+        for (int i = 0; i < 4; ++i)
+            bucketFields[i]->SetAsCurrency(buckets[i]);
+        if (Proximity)
+            clients.FieldByName(QStringLiteral("CreditLimitProximity"))
+                ->SetAsCurrency(clients.FieldByName(QStringLiteral("CreditLimit"))->AsCurrency() -
+                                (buckets[0] + buckets[1] + buckets[2] + buckets[3]) + unapplied->AsCurrency());
+        const bool keep = hasInvoices || (unapplied->AsCurrency() != 0 && !BranchRestricted);
+        clients.Post();
+        // A branch selection lists only clients with open invoices in it; an
+        // unrestricted run also those with only unapplied credit.
+        if (keep)
+            clients.Next();
+        else
+            clients.Delete();
+    }
+    clients.First();
+}
+
+qint64 TdmServerClientBalances::SumOfRows(const QString &SQL, const QDate &AsOfDate)
+{
+    MainQuery.SetSQL(ExpandMacros(SQL));
+    MainQuery.ClearParams();
+    if (MainQuery.HasParam(QStringLiteral("AsOfDate")))
+        MainQuery.SetParam(QStringLiteral("AsOfDate"), AsOfDate);
+    if (MainQuery.HasParam(kAsOfNext))
+        MainQuery.SetParam(kAsOfNext, QDateTime(AsOfDate.addDays(1), QTime(0, 0)));
+    SetAgencyParam(MainQuery);
+    LogQueryStart(MainQuery);
+    qint64 sum = 0;
+    try {
+        OpenQuery(MainQuery, false);
+        for (TQueryResultDataSet &rows = *MainQuery.Rows(); !rows.Eof(); rows.Next())
+            if (!rows.Fields(0)->IsNull())
+                sum += rows.Fields(0)->AsLargeInt();
+    } catch (...) {
+        MainQuery.Close();
+        throw;
+    }
+    MainQuery.Close();
+    return sum;
+}
+
+void TdmServerClientBalances::GetClientBalanceTotals(const QDateTime &AsOfDate, qint64 &TotalOpen,
+                                                     qint64 &TotalUnapplied)
+{
+    TotalOpen = 0;
+    TotalUnapplied = 0;
+    const QString action = ClassName() + QStringLiteral(".GetClientBalanceTotals");
+    GrabDatabaseConnection(action);
+    try {
+        const bool asOf = AsOfDate.isValid() && AsOfDate.date() > QDate(1899, 12, 30);
+        const QDate day = asOf ? AsOfDate.date() : QDate();
+        QString open;
+        if (!asOf) {
+            open = QStringLiteral(
+                "Select cast(Sum(B.TotalFare) as bigint) from Booking B where B.Agency_LinkNo=:AgencyNo and "
+                "B.ClientPayStatus_LinkCode='O' and B.SubmitTo_LinkCode In ('A','S') "
+                "union all Select cast(Sum(-I.PartPayAmt) as bigint) from Invoice I where I.Agency_LinkNo=:AgencyNo and "
+                "I.PayStatus_LinkCode='O' and I.PartPayAmt<>0");
+        } else {
+            open = QStringLiteral(
+                       "Select cast(Sum(B.TotalFare) as bigint) from Booking B join Invoice I on I.InvoiceNo=B.Invoice_LinkNo "
+                       "where B.Agency_LinkNo=:AgencyNo and B.ClientPayStatus_LinkCode='O' and "
+                       "B.SubmitTo_LinkCode In ('A','S') and B.TotalFare<>0 and I.IssueDate<=:AsOfDate "
+                       "union all Select cast(Sum(B.TotalFare) as bigint) from Payment Y join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo "
+                       "join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo join Booking B on B.BookingNo=PD.Booking_LinkNo "
+                       "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext and "
+                       "PD.ProfileType_LinkCode<>'V' and I.IssueDate<=:AsOfDate "
+                       "union all Select cast(I.PartPayAmt+Sum(PD.Amount) as bigint) from Payment Y "
+                       "join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo "
+                       "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext and "
+                       "PD.ProfileType_LinkCode<>'V' and %1 and I.IssueDate<=:AsOfDate and "
+                       "I.PayStatus_LinkCode In ('N','C') group by I.InvoiceNo, I.PartPayAmt "
+                       "having I.PartPayAmt-Sum(PD.Amount)<>0 "
+                       "union all Select cast(-Sum(PD.Amount) as bigint) from Invoice I join PayDtl PD on PD.Invoice_LinkNo=I.InvoiceNo "
+                       "left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
+                       "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and I.IssueDate<=:AsOfDate and "
+                       "I.PartPayAmt<>0 and %1 and Y.PaymentNo is null "
+                       "union all Select cast(Sum(-I.PartPayAmt) as bigint) from Invoice I where I.Agency_LinkNo=:AgencyNo and "
+                       "I.PayStatus_LinkCode='O' and I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and not exists "
+                       "(select 1 from PayDtl PD where PD.Invoice_LinkNo=I.InvoiceNo and %1)")
+                       .arg(kInvoiceLevel);
+        }
+        TotalOpen = SumOfRows(open, day);
+        TotalUnapplied = SumOfRows(QStringLiteral("Select cast(Sum(P.UnappliedBalance) as bigint) from Profile P where "
+                                                  "P.Agency_LinkNo=:AgencyNo and P.UnappliedBalance<>0 and "
+                                                  "P.ProfileType_LinkCode In ('I','C')"),
+                                   day);
+        if (asOf)
+            TotalUnapplied -= SumOfRows(QStringLiteral("Select cast(Sum(Y.AppExCr) as bigint) from Payment Y join Profile P on "
+                                                       "P.ProfileNo=Y.Profile_LinkNo where Y.Agency_LinkNo=:AgencyNo and "
+                                                       "P.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext and "
+                                                       "Y.AppExCr<>0 and P.ProfileType_LinkCode In ('I','C')"),
+                                        day);
+    } catch (...) {
+        ReleaseDatabaseConnection(action);
+        throw;
+    }
+    ReleaseDatabaseConnection(action);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "framework/server/TdmServerBaseDataset.h"
+
+#include <QDate>
+#include <QHash>
+
+// What clients owe the agency: one row per client with its open amount in
+// four aging buckets and its unapplied credit, its open invoices beneath and
+// the amounts making up each invoice's open amount below them. Today's
+// balances, or those of a past day rebuilt from today's open items and the
+// payments made after it.
+class TdmServerClientBalances : public TdmServerBaseDataset
+{
+public:
+    QString ClassName() const override { return QStringLiteral("TdmServerClientBalances"); }
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;
+    void RunQuery() override;
+
+    // Agency-wide open receivables and unapplied client credit in cents, as
+    // of the date (today's when it is not valid); every selection ignored.
+    void GetClientBalanceTotals(const QDateTime &AsOfDate, qint64 &TotalOpen, qint64 &TotalUnapplied);
+
+private:
+    // " and ..." of the client selection over P, and of the branch and client
+    // selection over I; empty when nothing narrows the run.
+    QString ClientCondition();
+    QString InvoiceCondition();
+    // The sum of the first column over every row of a query.
+    qint64 SumOfRows(const QString &SQL, const QDate &AsOfDate);
+    // Each client's unapplied credit taken by payments after the day.
+    QHash<qint64, qint64> CreditTakenAfter(const QString &SQL);
+    void FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,
+                     const QHash<qint64, qint64> &CreditTaken);
+};

@@ -1,0 +1,265 @@
+#include "support/ReportFixture.h"
+
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "statements/server/TBalanceAging.h"
+#include "statements/server/TdmServerClientBalances.h"
+
+#include <QtTest>
+
+// The client balances of the server module over the report books: aging
+// buckets today and as of a past day, the branch and client selections,
+// the agency-wide totals, and refused list criteria.
+class tst_ClientBalancesServer : public QObject
+{
+    Q_OBJECT
+
+    TReportFixture m_books;
+
+    // "ProfileNo b1/b2/b3/b4 unapplied" of every client row, in key order.
+    static QString Lines(TClientDataSet &Ds)
+    {
+        QStringList lines;
+        for (Ds.First(); !Ds.Eof(); Ds.Next()) {
+            QStringList buckets;
+            for (const char *f : {"InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4"})
+                buckets << QString::number(Ds.FieldByName(QString::fromLatin1(f))->AsCurrency());
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(Ds.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt())
+                         .arg(buckets.join(QLatin1Char('/')))
+                         .arg(Ds.FieldByName(QStringLiteral("UnappliedBalance"))->AsCurrency());
+        }
+        return lines.join(QStringLiteral("; "));
+    }
+
+    struct TRun
+    {
+        std::unique_ptr<TBaseDatabaseDataModule> Db;
+        TdmServerClientBalances M;
+        TRun(TReportFixture &Books, TSqlEngine E, int Agency = TReportFixture::Agency)
+        {
+            static int aliasNo = 0;
+            Db = Books.Dbs(E).NewSession(QStringLiteral("CLBAL%1").arg(++aliasNo), Agency);
+            M.SetDatabaseDM(Db.get());
+            M.CreateMainDataset();
+        }
+        TClientDataSet &Get(const QVariantMap &Params)
+        {
+            M.ParamDefs().ResetValues(true);
+            for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+                M.ParamDefs().Params.ParamByName(it.key()).SetValue(it.value());
+            return M.GetData(&M.ParamDefs().Params);
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        m_books.Create(QStringLiteral("clbal"));
+        TBalanceAging::SetClock(&m_books.Clock);
+    }
+    void cleanupTestCase()
+    {
+        TBalanceAging::SetClock(nullptr);
+        m_books.Dbs.Clear();
+    }
+
+    // The bucket of an item by its age for each aging choice; end of month
+    // counts back to the first of the as-of month and the two before it.
+    void aging_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QDate>("asOf");
+        QTest::addColumn<QDate>("issued");
+        QTest::addColumn<int>("bucket");
+        const QDate d(2024, 3, 15);
+        QTest::newRow("30 days") << 1 << d << d.addDays(-30) << 1;
+        QTest::newRow("31 days") << 1 << d << d.addDays(-31) << 2;
+        QTest::newRow("60 days") << 1 << d << d.addDays(-60) << 2;
+        QTest::newRow("90 days") << 1 << d << d.addDays(-90) << 3;
+        QTest::newRow("91 days") << 1 << d << d.addDays(-91) << 4;
+        QTest::newRow("future") << 1 << d << d.addDays(5) << 1;
+        QTest::newRow("15/30/45: 16 days") << 2 << d << d.addDays(-16) << 2;
+        QTest::newRow("15/30/45: 46 days") << 2 << d << d.addDays(-46) << 4;
+        QTest::newRow("7/14/21: 7 days") << 3 << d << d.addDays(-7) << 1;
+        QTest::newRow("7/14/21: 21 days") << 3 << d << d.addDays(-21) << 3;
+        QTest::newRow("month: 1 March") << 4 << d << QDate(2024, 3, 1) << 1;
+        QTest::newRow("month: 28 February") << 4 << d << QDate(2024, 2, 28) << 2;
+        QTest::newRow("month: 1 February") << 4 << d << QDate(2024, 2, 1) << 2;
+        QTest::newRow("month: 1 January") << 4 << d << QDate(2024, 1, 1) << 3;
+        QTest::newRow("month: 31 December") << 4 << d << QDate(2023, 12, 31) << 4;
+        QTest::newRow("month: future") << 4 << d << QDate(2024, 4, 2) << 1;
+        QTest::newRow("no aging: old") << 0 << d << QDate(2020, 1, 1) << 1;
+        QTest::newRow("unknown choice: old") << 9 << d << QDate(2020, 1, 1) << 1;
+    }
+    void aging()
+    {
+        QFETCH(int, choice);
+        QFETCH(QDate, asOf);
+        QFETCH(QDate, issued);
+        QFETCH(int, bucket);
+        QCOMPARE(TBalanceAging(choice, asOf).Bucket(issued), bucket);
+    }
+
+    void balances_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("expected");
+        const QVariant asOf10 = QDate(2024, 3, 10);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "today, no aging"))
+                << e << QVariantMap{}
+                << "101 151000/0/0/0 0; 102 11000/0/0/0 0; 103 0/0/0/0 5000; 104 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "today, 30/60/90"))
+                << e << QVariantMap{{"Aging", 1}}
+                << "101 11000/20000/40000/80000 0; 102 3300/0/7700/0 0; 103 0/0/0/0 5000; 104 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "today, end of month"))
+                << e << QVariantMap{{"Aging", 4}}
+                << "101 1000/30000/0/120000 0; 102 1100/2200/3300/4400 0; 103 0/0/0/0 5000; 104 11000/0/0/0 0";
+            // Paid after the day: open again; credit taken after it: unapplied again.
+            QTest::newRow(qPrintable(n + "as of 10 March, 30/60/90"))
+                << e << QVariantMap{{"Aging", 1}, {"AsOfDate", asOf10}}
+                << "101 30000/0/120000/0 0; 102 3300/0/7700/0 0; 103 0/0/0/0 3500; 104 14000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "branch 1"))
+                << e << QVariantMap{{"BranchList", "1"}} << "101 151000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "not branch 1"))
+                << e << QVariantMap{{"BranchList", "1"}, {"BranchListCompare", 8}}
+                << "102 11000/0/0/0 0; 104 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "branches 2 and 1000"))
+                << e << QVariantMap{{"BranchList", "2,1000"}} << "102 11000/0/0/0 0; 104 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "branch group North"))
+                << e << QVariantMap{{"BranchGroup", 50}, {"BranchList", "1"}} << "102 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "client group VIP"))
+                << e << QVariantMap{{"ClientGroup", "vip"}} << "104 11000/0/0/0 0";
+            QTest::newRow(qPrintable(n + "one client wins over the group"))
+                << e << QVariantMap{{"ClientNo", 103}, {"ClientGroup", "VIP"}} << "103 0/0/0/0 5000";
+        }
+    }
+    void balances()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, expected);
+        TRun run(m_books, engine);
+        QString lines;
+        const QString error = RaisedText([&] { lines = Lines(run.Get(params)); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(lines, expected);
+    }
+
+    // The invoice level: open amount, the part payment inside it, the
+    // agent an agentless client takes, the credit-limit proximity.
+    void detail_data() { EngineRows(); }
+    void detail()
+    {
+        QFETCH(TSqlEngine, engine);
+        TRun run(m_books, engine);
+        TClientDataSet &ds = run.Get({{"SortBy", 3}});
+        QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(104)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentNo"))->AsLargeInt(), qint64(302));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentID"))->AsString(), QStringLiteral("JONES"));
+        QCOMPARE(ds.FieldByName(QStringLiteral("ProfileTypeNo"))->AsInteger(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("CreditLimitProximity"))->AsCurrency(), qint64(100000 - 11000));
+        TClientDataSet &inv = *static_cast<TDataSetField *>(ds.FieldByName(QStringLiteral("Invoice")))->NestedDataSet();
+        QVERIFY(inv.Locate(QStringLiteral("InvoiceNo"), qint64(4002)));
+        QCOMPARE(inv.FieldByName(QStringLiteral("InvoiceAmt"))->AsCurrency(), qint64(6000));
+        QCOMPARE(inv.FieldByName(QStringLiteral("InvoiceAgentName"))->AsString(), QStringLiteral("Agent Jones"));
+        QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(101)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("Phone"))->AsString(), QStringLiteral("555-0101"));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentName"))->AsString(), QStringLiteral("Agent Smith"));
+        QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(102)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("ProfileTypeNo"))->AsInteger(), 0);
+        QVERIFY(ds.FieldByName(QStringLiteral("AgentNo"))->IsNull());
+        // Only a sort by proximity fills it.
+        TClientDataSet &plain = run.Get({});
+        QVERIFY(plain.Locate(QStringLiteral("ProfileNo"), qint64(104)));
+        QVERIFY(plain.FieldByName(QStringLiteral("CreditLimitProximity"))->IsNull());
+    }
+
+    // An unrestricted run adds up to the agency-wide totals, today and as of
+    // a day; the totals ignore every selection.
+    void totals_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDate>("asOf");
+        QTest::addColumn<qint64>("open");
+        QTest::addColumn<qint64>("unapplied");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "today")) << e << QDate() << qint64(173000) << qint64(5000);
+            QTest::newRow(qPrintable(n + "as of 10 March")) << e << QDate(2024, 3, 10) << qint64(175000) << qint64(3500);
+            QTest::newRow(qPrintable(n + "as of 1 January")) << e << QDate(2024, 1, 1) << qint64(3300 + 4400 + 120000)
+                                                             << qint64(3500);
+        }
+    }
+    void totals()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDate, asOf);
+        QFETCH(qint64, open);
+        QFETCH(qint64, unapplied);
+        TRun run(m_books, engine);
+        QVariantMap params{{"Aging", 1}};
+        if (asOf.isValid())
+            params.insert(QStringLiteral("AsOfDate"), asOf);
+        TClientDataSet &ds = run.Get(params);
+        qint64 runOpen = 0, runUnapplied = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            for (const char *f : {"InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4"})
+                runOpen += ds.FieldByName(QString::fromLatin1(f))->AsCurrency();
+            runUnapplied += ds.FieldByName(QStringLiteral("UnappliedBalance"))->AsCurrency();
+        }
+        qint64 totalOpen = -1, totalUnapplied = -1;
+        run.M.GetClientBalanceTotals(asOf.isValid() ? QDateTime(asOf, QTime()) : QDateTime(), totalOpen, totalUnapplied);
+        QCOMPARE(totalOpen, open);
+        QCOMPARE(totalUnapplied, unapplied);
+        QCOMPARE(runOpen, open);
+        QCOMPARE(runUnapplied, unapplied);
+        QCOMPARE(run.M.DatabaseConnectionCount(), 0);
+    }
+
+    // The other agency sees only its own client.
+    void otherAgency_data() { EngineRows(); }
+    void otherAgency()
+    {
+        QFETCH(TSqlEngine, engine);
+        TRun run(m_books, engine, TReportFixture::OtherAgency);
+        QCOMPARE(Lines(run.Get({})), QStringLiteral("901 99900/0/0/0 77700"));
+        qint64 open = 0, unapplied = 0;
+        run.M.GetClientBalanceTotals(QDateTime(), open, unapplied);
+        QCOMPARE(open, qint64(99900));
+        QCOMPARE(unapplied, qint64(77700));
+    }
+
+    // A branch list carrying anything but numbers never reaches a statement.
+    void listRefused_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "condition tail"))
+                << e << QVariantMap{{"BranchList", "In (1) or 1=1"}} << "Invalid List Parameter: BranchList";
+            QTest::newRow(qPrintable(n + "quote")) << e << QVariantMap{{"BranchList", "1,'2'"}}
+                                                   << "Invalid List Parameter: BranchList";
+            QTest::newRow(qPrintable(n + "code")) << e << QVariantMap{{"BranchList", "1,AB"}}
+                                                  << "Invalid List Parameter: BranchList";
+            QTest::newRow(qPrintable(n + "compare type")) << e << QVariantMap{{"BranchList", "1"}, {"BranchListCompare", 1}}
+                                                          << "Invalid List Parameter: BranchListCompare";
+        }
+    }
+    void listRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, message);
+        TRun run(m_books, engine);
+        QCOMPARE(RaisedText([&] { run.Get(params); }), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClientBalancesServer)
+#include "tst_ClientBalancesServer.moc"

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "setup/SetupFixture.h"
+
+#include "platform/TClock.h"
+
+// The books the receivable and payable reports read, on a database of each
+// engine, around 15 March 2024 (the clock a report reads is pinned there).
+//
+// Agency 1: clients 101 "Acme Travel" (company, id ACME, agent 301 Smith,
+// credit limit 5,000.00), 102 "Baker, Anna" (individual, no agent), 103
+// "Credit Only" (company, 50.00 unapplied, nothing open), 104 "Delta Group"
+// (company, group VIP, no own agent: its invoices are Jones's); vendors 201
+// "Sky Air" and 202 "Hotel Rex"; agents 301 and 302.
+//   Acme, branch 1: invoices of 14 Feb (30 days old), 13 Feb (31), 16 Dec
+//     (90), 15 Dec (91) and 20 Mar (future) with one open booking each:
+//     100.00, 200.00, 400.00, 800.00, 10.00.
+//   Baker, branch 2: 1 Mar 11.00, 28 Feb 22.00, 1 Jan 33.00 and 31 Dec 44.00
+//     (a voucher, remarks "Hotel voucher").
+//   Delta, branch 1000: 5 Mar, booking 50.00 open and 30.00 paid on 12 Mar;
+//     1 Mar, booking 100.00 open less a part payment of 40.00 made on 8 Mar.
+//   Credit Only took 15.00 of its credit on 12 Mar.
+//   A commission-tracking booking of Acme's never counts for the client.
+// Agency 2: client 901 with an open booking of 999.00 and 777.00 unapplied.
+class TReportFixture
+{
+public:
+    static constexpr int Agency = 1;
+    static constexpr int OtherAgency = 2;
+    static inline const QDate Today{2024, 3, 15};
+
+    TSetupDatabases Dbs;
+    TTestClock Clock{QDateTime(Today, QTime(10, 0))};
+
+    void Create(const QString &Tag)
+    {
+        Dbs.Create(Tag);
+        for (TSqlEngine e : TestDatabases::Engines())
+            Fill(e);
+    }
+
+    void Fill(TSqlEngine E)
+    {
+        struct TProfile
+        {
+            int No, Agency;
+            const char *Name, *Type, *Id;
+            QVariant Agent;
+            qint64 Unapplied, CreditLimit;
+        };
+        const TProfile profiles[] = {
+            {101, 1, "Acme Travel", "C", "ACME", 301, 0, 500000},
+            {102, 1, "Baker, Anna", "I", "BAKER", {}, 0, 0},
+            {103, 1, "Credit Only", "C", "CREDIT", {}, 5000, 0},
+            {104, 1, "Delta Group", "C", "DELTA", {}, 0, 100000},
+            {201, 1, "Sky Air", "V", "SKY", {}, 0, 0},
+            {202, 1, "Hotel Rex", "V", "REX", {}, 0, 0},
+            {301, 1, "Agent Smith", "A", "SMITH", {}, 0, 0},
+            {302, 1, "Agent Jones", "A", "JONES", {}, 0, 0},
+            {901, 2, "Other Agency Client", "C", "OTHER", {}, 77700, 0},
+        };
+        for (const TProfile &p : profiles)
+            Dbs.Exec(E,
+                     QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, "
+                                    "InterfaceID, PrimaryAgent_LinkNo, UnappliedBalance, CreditLimit) "
+                                    "values (:N, :A, :NAME, :T, :ID, :AG, :U, :CL)"),
+                     {{"N", p.No}, {"A", p.Agency}, {"NAME", QString::fromLatin1(p.Name)},
+                      {"T", QString::fromLatin1(p.Type)}, {"ID", QString::fromLatin1(p.Id)},
+                      {"AG", p.Agent.isValid() ? p.Agent : QVariant(QMetaType(QMetaType::LongLong))},
+                      {"U", p.Unapplied}, {"CL", p.CreditLimit}});
+        Dbs.Exec(E, QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, "
+                                   "CommType_LinkNo, CommValue, IsPrimary) values (1, 1, 101, 2, '555-0101', 'Y')"));
+        Dbs.Exec(E, QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, "
+                                   "MarketingType_LinkNo, MarketingValue) values (1, 1, 104, 1, 'VIP')"));
+        Dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) "
+                                   "values (50, 1, 'North', 1)"));
+        Dbs.Exec(E, QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
+                                   "values (50, 2, 1)"));
+
+        struct TInvoice
+        {
+            int No, Agency, Client, Number, Branch;
+            QDate Issued;
+            const char *Type;
+            qint64 PartPay;
+            const char *Remarks;
+        };
+        const TInvoice invoices[] = {
+            {1001, 1, 101, 5001, 1, {2024, 2, 14}, "S", 0, ""},
+            {1002, 1, 101, 5002, 1, {2024, 2, 13}, "S", 0, ""},
+            {1003, 1, 101, 5003, 1, {2023, 12, 16}, "S", 0, ""},
+            {1004, 1, 101, 5004, 1, {2023, 12, 15}, "S", 0, ""},
+            {1005, 1, 101, 5005, 1, {2024, 3, 20}, "S", 0, ""},
+            {2001, 1, 102, 6001, 2, {2024, 3, 1}, "S", 0, ""},
+            {2002, 1, 102, 6002, 2, {2024, 2, 28}, "S", 0, ""},
+            {2003, 1, 102, 6003, 2, {2024, 1, 1}, "S", 0, ""},
+            {2004, 1, 102, 6004, 2, {2023, 12, 31}, "V", 0, "Hotel voucher"},
+            {4001, 1, 104, 7001, 1000, {2024, 3, 5}, "S", 0, ""},
+            {4002, 1, 104, 7002, 1000, {2024, 3, 1}, "S", 4000, ""},
+            {9001, 2, 901, 9901, 1, {2024, 3, 1}, "S", 0, ""},
+        };
+        for (const TInvoice &i : invoices)
+            Dbs.Exec(E,
+                     QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, "
+                                    "Branch_LinkNo, IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt, "
+                                    "Remarks) values (:N, :A, :C, :NUM, :B, :D, :T, 'O', :P, :R)"),
+                     {{"N", i.No}, {"A", i.Agency}, {"C", i.Client}, {"NUM", i.Number}, {"B", i.Branch},
+                      {"D", i.Issued}, {"T", QString::fromLatin1(i.Type)}, {"P", i.PartPay},
+                      {"R", QString::fromLatin1(i.Remarks)}});
+
+        struct TBooking
+        {
+            int No, Agency, Invoice, Vendor;
+            qint64 Fare;
+            const char *SubmitTo, *ClientStatus, *Passenger;
+        };
+        const TBooking bookings[] = {
+            {10011, 1, 1001, 201, 10000, "A", "O", "SMITH/JOHN"},
+            {10021, 1, 1002, 201, 20000, "S", "O", "SMITH/JANE"},
+            {10031, 1, 1003, 202, 40000, "S", "O", "SMITH/JOHN"},
+            {10041, 1, 1004, 202, 80000, "A", "O", "SMITH/JOHN"},
+            {10051, 1, 1005, 201, 1000, "A", "O", "SMITH/JOHN"},
+            {10052, 1, 1005, 201, 99000, "C", "O", "TRACKED/ONLY"},
+            {20011, 1, 2001, 202, 1100, "S", "O", "BAKER/ANNA"},
+            {20021, 1, 2002, 202, 2200, "S", "O", "BAKER/ANNA"},
+            {20031, 1, 2003, 201, 3300, "A", "O", "BAKER/ANNA"},
+            {20041, 1, 2004, 202, 4400, "S", "O", "BAKER/ANNA"},
+            {40011, 1, 4001, 201, 5000, "A", "O", "DELTA/ONE"},
+            {40012, 1, 4001, 202, 3000, "S", "C", "DELTA/TWO"},
+            {40021, 1, 4002, 202, 10000, "S", "O", "DELTA/THREE"},
+            {90011, 2, 9001, 201, 99900, "A", "O", "OTHER/AGENCY"},
+        };
+        for (const TBooking &b : bookings)
+            Dbs.Exec(E,
+                     QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                    "TotalFare, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, "
+                                    "VendorPayStatus_LinkCode, ClientPaidByCC, PassengerName) "
+                                    "values (:N, :A, :I, :V, :F, :R, :S, :C, 'O', 'N', :P)"),
+                     {{"N", b.No}, {"A", b.Agency}, {"I", b.Invoice}, {"V", b.Vendor}, {"F", b.Fare},
+                      {"R", b.Fare * 9 / 10}, {"S", QString::fromLatin1(b.SubmitTo)},
+                      {"C", QString::fromLatin1(b.ClientStatus)}, {"P", QString::fromLatin1(b.Passenger)}});
+        // Delta's invoices are Jones's.
+        Dbs.Exec(E, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                   "Agent_LinkNo, Amount) values (1, 1, 40011, 4001, 302, 0)"));
+        Dbs.Exec(E, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                   "Agent_LinkNo, Amount) values (2, 1, 40021, 4002, 302, 0)"));
+
+        struct TPayment
+        {
+            int No, Profile;
+            QDate Date;
+            qint64 Amount, AppExCr;
+            const char *SubmitTo;
+        };
+        const TPayment payments[] = {
+            {8001, 104, {2024, 3, 12}, 3000, 0, "C"},
+            {8002, 104, {2024, 3, 8}, 4000, 0, "C"},
+            {8003, 103, {2024, 3, 12}, 0, 1500, "C"},
+        };
+        for (const TPayment &p : payments)
+            Dbs.Exec(E,
+                     QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, Amount, "
+                                    "AppExCr, PayType_LinkNo, PayMethod_LinkNo, SubmitTo_LinkCode) "
+                                    "values (:N, 1, :D, :P, :AM, :X, 1, 1, :S)"),
+                     {{"N", p.No}, {"D", QDateTime(p.Date, QTime(0, 0))}, {"P", p.Profile}, {"AM", p.Amount},
+                      {"X", p.AppExCr}, {"S", QString::fromLatin1(p.SubmitTo)}});
+        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                   "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 8001, 4001, 40012, 'C', 3000)"));
+        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                   "Booking_LinkNo, ProfileType_LinkCode, Amount) values (2, 1, 8002, 4002, null, 'C', 4000)"));
+    }
+};
