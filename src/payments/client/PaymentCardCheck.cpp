@@ -1,0 +1,32 @@
+#include "payments/client/PaymentCardCheck.h"
+
+#include "foundation/text/CreditCardFuncs.h"
+#include "platform/Exception.h"
+
+namespace PaymentCardCheck
+{
+QDate ExpiryDate(const QString &MMYY)
+{
+    bool okMonth = false, okYear = false;
+    const int month = MMYY.left(2).toInt(&okMonth);
+    const int year = MMYY.mid(2, 2).toInt(&okYear);
+    if (!okMonth || !okYear || month < 1 || month > 12)
+        return {};
+    const QDate first(2000 + year, month, 1);
+    return first.addDays(first.daysInMonth() - 1);
+}
+
+void CheckCardNumber(const QString &Text, const QDate &Today)
+{
+    if (!CreditCardFuncs::IsValidCardNumber(CreditCardFuncs::ExtractCardDigits(Text), false))
+        throw Exception(QStringLiteral("Invalid Credit Card Number."));
+    const QString expiry = CreditCardFuncs::ParseCardExpiry(Text);
+    if (expiry.size() != 4)
+        throw Exception(QStringLiteral("Credit Card Exp Date Is Missing or Invalid; must be in /MMYY format."));
+    const QDate last = ExpiryDate(expiry);
+    if (!last.isValid())
+        throw Exception(QStringLiteral("Credit Card Exp Date Is Invalid; must be in /MMYY format."));
+    if (Today > last)
+        throw Exception(QStringLiteral("Credit Card Is Expired."));
+}
+} // namespace PaymentCardCheck
