@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalYearEndRetainedEarnings.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalYearEndRetainedEarnings, "")
