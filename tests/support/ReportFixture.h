@@ -20,6 +20,8 @@
 //   Delta, branch 1000: 5 Mar, booking 50.00 open and 30.00 paid on 12 Mar;
 //     1 Mar, booking 100.00 open less a part payment of 40.00 made on 8 Mar.
 //   Credit Only took 15.00 of its credit on 12 Mar.
+//   Vendors are owed nine tenths of each fare; Sky Air holds 25.00
+//   unapplied; Hotel Rex was paid Baker's 1 Mar booking on 12 and 13 Mar.
 //   A commission-tracking booking of Acme's never counts for the client.
 // Agency 2: client 901 with an open booking of 999.00 and 777.00 unapplied.
 class TReportFixture
@@ -53,7 +55,7 @@ public:
             {102, 1, "Baker, Anna", "I", "BAKER", {}, 0, 0},
             {103, 1, "Credit Only", "C", "CREDIT", {}, 5000, 0},
             {104, 1, "Delta Group", "C", "DELTA", {}, 0, 100000},
-            {201, 1, "Sky Air", "V", "SKY", {}, 0, 0},
+            {201, 1, "Sky Air", "V", "SKY", {}, 2500, 0},
             {202, 1, "Hotel Rex", "V", "REX", {}, 0, 0},
             {301, 1, "Agent Smith", "A", "SMITH", {}, 0, 0},
             {302, 1, "Agent Jones", "A", "JONES", {}, 0, 0},
@@ -153,9 +155,11 @@ public:
             const char *SubmitTo;
         };
         const TPayment payments[] = {
-            {8001, 104, {2024, 3, 12}, 3000, 0, "C"},
-            {8002, 104, {2024, 3, 8}, 4000, 0, "C"},
-            {8003, 103, {2024, 3, 12}, 0, 1500, "C"},
+            {8001, 104, {2024, 3, 12}, 3000, 0, ""},
+            {8002, 104, {2024, 3, 8}, 4000, 0, ""},
+            {8003, 103, {2024, 3, 12}, 0, 1500, ""},
+            {8004, 202, {2024, 3, 12}, 990, 0, "S"},
+            {8005, 202, {2024, 3, 13}, 990, 0, "S"},
         };
         for (const TPayment &p : payments)
             Dbs.Exec(E,
@@ -163,10 +167,17 @@ public:
                                     "AppExCr, PayType_LinkNo, PayMethod_LinkNo, SubmitTo_LinkCode) "
                                     "values (:N, 1, :D, :P, :AM, :X, 1, 1, :S)"),
                      {{"N", p.No}, {"D", QDateTime(p.Date, QTime(0, 0))}, {"P", p.Profile}, {"AM", p.Amount},
-                      {"X", p.AppExCr}, {"S", QString::fromLatin1(p.SubmitTo)}});
+                      {"X", p.AppExCr},
+                      {"S", *p.SubmitTo ? QVariant(QString::fromLatin1(p.SubmitTo)) : QVariant(QMetaType(QMetaType::QString))}});
         Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 8001, 4001, 40012, 'C', 3000)"));
         Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (2, 1, 8002, 4002, null, 'C', 4000)"));
+        // Hotel Rex was paid Baker's booking of 1 March twice after 10 March.
+        for (int pay : {8004, 8005})
+            Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                       "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:N, 1, :P, 2001, 20011, 'V', 990)"),
+                     {{"N", pay - 8000}, {"P", pay}});
+        Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20011"));
     }
 };

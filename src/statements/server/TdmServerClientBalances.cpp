@@ -1,7 +1,6 @@
 #include "statements/server/TdmServerClientBalances.h"
 
 #include "foundation/sql/SQLProcs.h"
-#include "framework/server/ListParamWhere.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "platform/dataset/Field.h"
 #include "statements/server/TBalanceAging.h"
@@ -10,7 +9,6 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerClientBalances)
 
 namespace
 {
-const QString kAsOfNext = QStringLiteral("ASOFNEXT");
 
 // The client's columns; Phone as a sub-select, or from the join PC where
 // the query groups.
@@ -65,7 +63,7 @@ const QString kClientGroupOf = QStringLiteral(
 
 void TdmServerClientBalances::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
 {
-    TdmServerBaseDataset::CreateVeskoFieldDefs(FieldDefs);
+    TdmServerBaseBalances::CreateVeskoFieldDefs(FieldDefs);
     FieldDefs.TableName = QStringLiteral("Profile");
     FieldDefs.TableAlias = QStringLiteral("P");
     FieldDefs.Flags.Include(tdfReadOnly);
@@ -104,7 +102,7 @@ void TdmServerClientBalances::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
 
 void TdmServerClientBalances::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
 {
-    TdmServerBaseDataset::AddParamDefs(Params, NoChildDefs);
+    TdmServerBaseBalances::AddParamDefs(Params, NoChildDefs);
     Params.AddDate(QStringLiteral("AsOfDate"));
     // The branch check list's values and its In (7) or Not In (8).
     Params.AddString(QStringLiteral("BranchList"));
@@ -132,12 +130,7 @@ QString TdmServerClientBalances::ClientCondition()
 QString TdmServerClientBalances::InvoiceCondition()
 {
     WhereSQL.clear();
-    if (!IsParamNull(QStringLiteral("BranchGroup")))
-        AddWhere(QStringLiteral("I.Branch_LinkNo In (Select BG.Branch_LinkNo from BranchGroups BG where "
-                                "BG.Groups_LinkNo=:BranchGroup and BG.Agency_LinkNo=:AgencyNo)"));
-    else
-        ListParamWhere::Add(*this, QStringLiteral("I.Branch_LinkNo"), QStringLiteral("BranchList"),
-                            QStringLiteral("BranchListCompare"), true);
+    AddBranchWhere();
     if (!IsParamNull(QStringLiteral("ClientNo")))
         AddWhere(QStringLiteral("I.Client_LinkNo=:ClientNo"));
     else if (!GetParamAsString(QStringLiteral("ClientGroup")).isEmpty())
@@ -147,22 +140,6 @@ QString TdmServerClientBalances::InvoiceCondition()
     return condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition;
 }
 
-QHash<qint64, qint64> TdmServerClientBalances::CreditTakenAfter(const QString &SQL)
-{
-    QHash<qint64, qint64> taken;
-    TModuleQuery &q = RunCancellableQuery(SQL);
-    try {
-        for (TQueryResultDataSet &rows = *q.Rows(); !rows.Eof(); rows.Next())
-            taken[rows.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt()] +=
-                rows.FieldByName(QStringLiteral("CreditTaken"))->AsLargeInt();
-    } catch (...) {
-        q.Close();
-        throw;
-    }
-    q.Close();
-    return taken;
-}
-
 void TdmServerClientBalances::RunQuery()
 {
     PrepareQuery();
@@ -170,8 +147,7 @@ void TdmServerClientBalances::RunQuery()
     const QString invoiceCond = InvoiceCondition();
     const bool asOf = !IsParamNull(QStringLiteral("AsOfDate"));
     const QDate asOfDate = asOf ? GetParamAsDateTime(QStringLiteral("AsOfDate")).date() : TBalanceAging::Today();
-    // Payments dated after the day: any time from the next day on.
-    GeneratedParams[kAsOfNext] = QDateTime(asOfDate.addDays(1), QTime(0, 0));
+    SetAsOfNext(asOfDate);
     const bool allowCancel = !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel"));
     const QString key = QStringLiteral("ProfileNo");
     const QStringList invoiceLevels{QStringLiteral("Invoice,InvoiceNo"), QStringLiteral("Booking")};
@@ -260,11 +236,10 @@ void TdmServerClientBalances::RunQuery()
                            "group by %4 having Sum(Y.AppExCr)<>0")
                 .arg(ClientColumns(true), ClientJoins(true), clientCond, kGroupClient);
         RunMasterDetailQuery(taken, key, {}, Excluding(), allowCancel, true);
-        creditTaken = CreditTakenAfter(ExpandMacros(taken));
+        creditTaken = SumsByKey(taken, QStringLiteral("ProfileNo"), QStringLiteral("CreditTaken"));
     }
 
-    const bool branchRestricted =
-        !IsParamNull(QStringLiteral("BranchGroup")) || !GetParamAsString(QStringLiteral("BranchList")).trimmed().isEmpty();
+    const bool branchRestricted = BranchRestricted();
     FoldClients(asOfDate, IsParamNull(QStringLiteral("Aging")) ? 0 : GetParamAsInteger(QStringLiteral("Aging")),
                 branchRestricted, !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3,
                 creditTaken);
@@ -287,10 +262,10 @@ void TdmServerClientBalances::FoldClients(const QDate &AsOfDate, int Aging, bool
                                clients.FieldByName(QStringLiteral("InvoiceTotal3")),
                                clients.FieldByName(QStringLiteral("InvoiceTotal4"))};
     auto *invoiceField = static_cast<TDataSetField *>(clients.FieldByName(QStringLiteral("Invoice")));
-    int progress = 0;
-    clients.First();
-    while (!clients.Eof()) {
-        CheckCancelQuery(++progress);
+    // By position: deleting the last row moves back to the one before.
+    for (int row = 1; row <= clients.RecordCount();) {
+        clients.SetRecNo(row);
+        CheckCancelQuery(row);
         qint64 buckets[4] = {0, 0, 0, 0};
         QVariant agent[3] = {agentNo->Value(), agentName->Value(), agentId->Value()};
         TClientDataSet &invoices = *invoiceField->NestedDataSet();
@@ -332,35 +307,11 @@ void TdmServerClientBalances::FoldClients(const QDate &AsOfDate, int Aging, bool
         // A branch selection lists only clients with open invoices in it; an
         // unrestricted run also those with only unapplied credit.
         if (keep)
-            clients.Next();
+            ++row;
         else
             clients.Delete();
     }
     clients.First();
-}
-
-qint64 TdmServerClientBalances::SumOfRows(const QString &SQL, const QDate &AsOfDate)
-{
-    MainQuery.SetSQL(ExpandMacros(SQL));
-    MainQuery.ClearParams();
-    if (MainQuery.HasParam(QStringLiteral("AsOfDate")))
-        MainQuery.SetParam(QStringLiteral("AsOfDate"), AsOfDate);
-    if (MainQuery.HasParam(kAsOfNext))
-        MainQuery.SetParam(kAsOfNext, QDateTime(AsOfDate.addDays(1), QTime(0, 0)));
-    SetAgencyParam(MainQuery);
-    LogQueryStart(MainQuery);
-    qint64 sum = 0;
-    try {
-        OpenQuery(MainQuery, false);
-        for (TQueryResultDataSet &rows = *MainQuery.Rows(); !rows.Eof(); rows.Next())
-            if (!rows.Fields(0)->IsNull())
-                sum += rows.Fields(0)->AsLargeInt();
-    } catch (...) {
-        MainQuery.Close();
-        throw;
-    }
-    MainQuery.Close();
-    return sum;
 }
 
 void TdmServerClientBalances::GetClientBalanceTotals(const QDateTime &AsOfDate, qint64 &TotalOpen,

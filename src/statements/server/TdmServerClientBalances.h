@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/server/TdmServerBaseDataset.h"
+#include "statements/server/TdmServerBaseBalances.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,7 +10,7 @@
 // the amounts making up each invoice's open amount below them. Today's
 // balances, or those of a past day rebuilt from today's open items and the
 // payments made after it.
-class TdmServerClientBalances : public TdmServerBaseDataset
+class TdmServerClientBalances : public TdmServerBaseBalances
 {
 public:
     QString ClassName() const override { return QStringLiteral("TdmServerClientBalances"); }
@@ -27,10 +27,6 @@ private:
     // selection over I; empty when nothing narrows the run.
     QString ClientCondition();
     QString InvoiceCondition();
-    // The sum of the first column over every row of a query.
-    qint64 SumOfRows(const QString &SQL, const QDate &AsOfDate);
-    // Each client's unapplied credit taken by payments after the day.
-    QHash<qint64, qint64> CreditTakenAfter(const QString &SQL);
     void FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,
                      const QHash<qint64, qint64> &CreditTaken);
 };
