@@ -1,0 +1,671 @@
+#include "../setup/LookupsLogin.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboBank.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKProfileEdit.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TSessionValues.h"
+#include "payments/client/TDMLocalPayment.h"
+#include "payments/client/TPaymentApplyList.h"
+#include "payments/ui/TfmCheckAddrDlg.h"
+#include "payments/ui/TfmPayQuickEditDlg.h"
+#include "payments/ui/TfmPaymentDlg.h"
+#include "payments/ui/TfmVoidPayDlg.h"
+#include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The payment screens offscreen over two-tier sessions on each engine: the
+// void confirmation, the check name and address, the quick booking edit,
+// and the payment dialog's loading, number field, open-item query, applying
+// and export.
+class tst_PaymentDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_shown;
+    int m_agency = 500;
+
+    // Per agency A: bank 1 (USD, last check 1000) and bank 2 (USD, no check
+    // number); client A01 "Smith", vendor A02, other A03; payments
+    //   A001 client receipt by check, bank 1, 100.00, stored rate 1.2500 and
+    //        equivalent 80.00, check "123", entry 77, dated 2026-06-01
+    //   A002 voided vendor payment made, 50.00
+    //   A003 client receipt by card, 2026-06-01
+    //   A004 client receipt in cash on the period end 2026-03-31
+    //   A005 agent payment made (no such profile needed) on 2026-03-31
+    // and client A01's invoice 1 (partly paid 30.00 before) with bookings of
+    // 100.00 and 50.00.
+    void Seed(TSqlEngine e, int A)
+    {
+        auto exec = [&](const QString &Sql, QVariantMap P = {}) {
+            P.insert(QStringLiteral("A"), A);
+            m_dbs.Exec(e, Sql, P);
+        };
+        for (int b : {1, 2})
+            exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo, Remarks, CurrCode, ConvRate, IsActive) "
+                                "values (:B, :A, :R, 'USD', 1, 'Y')"),
+                 {{"B", b}, {"R", QStringLiteral("Bank %1").arg(b)}});
+        exec(QStringLiteral("insert into Bank_CheckNo (BankNo, Agency_LinkNo, CheckNo) values (1, :A, 1000)"));
+        const struct {
+            int No;
+            const char *Type;
+            const char *Name;
+        } profiles[] = {{1, "I", "Smith"}, {2, "V", "Airline"}, {3, "O", "Landlord"}};
+        for (const auto &p : profiles)
+            exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                                "IsActive) values (:P, :A, :T, :N, :U, 'Y')"),
+                 {{"P", A * 100 + p.No}, {"T", QString::fromLatin1(p.Type)}, {"N", QString::fromLatin1(p.Name)},
+                  {"U", QString::fromLatin1(p.Name).toUpper()}});
+        const QString pay = QStringLiteral(
+            "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Bank_LinkNo, "
+            "Profile_LinkNo, Amount, EquivAmount, ConvRate, PaymentDate, Voided, CkCCNo, JERecord_LinkNo, AppExCr, "
+            "PayeeName, PayeeAddr) values (:N, :A, :T, :M, 1, :P, :Amt, :Eq, :R, :D, :V, :C, :J, 0, :PN, :PA)");
+        const auto row = [&](int No, int Type, int Method, int Profile, qint64 Amount, qint64 Equiv, int Rate,
+                             const QDate &Date, const char *Voided, const QVariant &Check, const QVariant &JE) {
+            exec(pay, {{"N", A * 1000 + No}, {"T", Type}, {"M", Method}, {"P", A * 100 + Profile}, {"Amt", Amount},
+                       {"Eq", Equiv}, {"R", Rate}, {"D", QDateTime(Date, QTime(0, 0))},
+                       {"V", QString::fromLatin1(Voided)}, {"C", Check}, {"J", JE},
+                       {"PN", QStringLiteral("Payee %1").arg(No)}, {"PA", QStringLiteral("1 Main St")}});
+        };
+        row(1, 1, 2, 1, 10000, 8000, 12500, QDate(2026, 6, 1), "N", QStringLiteral("123"), 77);
+        row(2, 2, 2, 2, -5000, -5000, 10000, QDate(2026, 6, 1), "Y", QVariant(), QVariant());
+        row(3, 1, 3, 1, 2000, 2000, 10000, QDate(2026, 6, 1), "N", QVariant(), QVariant());
+        row(4, 1, 1, 1, 2000, 2000, 10000, QDate(2026, 3, 31), "N", QVariant(), QVariant());
+        row(5, 2, 2, 9, -2000, -2000, 10000, QDate(2026, 3, 31), "N", QVariant(), QVariant());
+        exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                            "PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) values "
+                            "(:I, :A, 1, :C, 'O', 'S', :D, 3000)"),
+             {{"I", A * 10 + 1}, {"C", A * 100 + 1}, {"D", QDateTime(QDate(2026, 5, 1), QTime(0, 0))}});
+        for (int b : {1, 2})
+            exec(QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, "
+                                "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, StartingTicketNo) "
+                                "values (:B, :A, :I, :F, 'S', 'O', 'O', :T)"),
+                 {{"B", A * 10 + b}, {"I", A * 10 + 1}, {"F", b == 1 ? 10000 : 5000},
+                  {"T", QStringLiteral("00%1").arg(b)}});
+    }
+
+    struct TLogin
+    {
+        std::unique_ptr<TLookupsLogin> Login;
+        std::unique_ptr<TDMLocalSelectProfile> ProfilePicker;
+        int Agency = 0;
+        TKDVUserPermissions &Rights() { return Login->Session->Database->KDVUserPermissions(); }
+        TDMAppServerClient *Connection() { return Login->Session->Connection.get(); }
+        qint64 Payment(int No) const { return qint64(Agency) * 1000 + No; }
+        qint64 Profile(int No) const { return qint64(Agency) * 100 + No; }
+    };
+    TLogin LogIn(TSqlEngine e)
+    {
+        TLogin l;
+        l.Agency = ++m_agency;
+        l.Login = std::make_unique<TLookupsLogin>(m_dbs, e, l.Agency);
+        Seed(e, l.Agency);
+        TKDVUserPermissions &p = l.Rights();
+        p.PaymentPermissions = 2;
+        p.AllowVoidPayMethods = 3;
+        p.AlwaysTrackVoidPay = false;
+        TGlobalDefaults &d = TGlobalDefaults::Instance();
+        d.DefaultCurrencyCode = QStringLiteral("USD");
+        d.AutoCkNum = true;
+        d.ValidateCCMerch = true;
+        d.DelimChar = QStringLiteral(";");
+        TSessionValues::Current().SetDefaultBanks(1, 1, 1);
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 3, 31);
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+        LoginSettings::BuildBankList();
+        LoginSettings::BuildBranchList();
+        l.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(l.Connection());
+        return l;
+    }
+
+    void Engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    static QString Failure(const std::function<void()> &F)
+    {
+        try {
+            F();
+        } catch (const Exception &E) {
+            return E.Message();
+        }
+        return QString();
+    }
+
+    // A new payment on this login, set up as the main menu does.
+    static std::unique_ptr<TfmPaymentDlg> NewDialog(TLogin &L, int PayType, int PayMethod, int ProfileType,
+                                                    qint64 ProfileNo = -1)
+    {
+        auto d = std::make_unique<TfmPaymentDlg>(nullptr, true, L.Connection());
+        d->AskYesNo = [](const QString &) { return true; };
+        d->StartNewPayment(PayType, 1, PayMethod, ProfileType, QDate(2026, 6, 15), true, ProfileNo, 0, false, false, 0,
+                           0, 0, -1, nullptr);
+        return d;
+    }
+    static void Type(TfmPaymentDlg &D, const QString &Text)
+    {
+        QTest::keyClicks(D.CheckNo->lineEdit(), Text);
+    }
+    static void Leave(TfmPaymentDlg &D)
+    {
+        ControlErrors::Run(&D, [&] { D.CheckNoExit(); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("paymentdlg"));
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        TfmVoidPayDlg::Show() = [](TfmVoidPayDlg &D) { return D.exec() == QDialog::Accepted; };
+        TSessionValues::Current().Clear();
+        TGlobalDefaults::Instance().Clear();
+        m_dbs.Clear();
+    }
+    void init() { m_shown.clear(); }
+
+    void registeredForTheMenu() { QVERIFY(TShellActions::Has(QStringLiteral("TfmPaymentDlg"))); }
+
+    // ---- void confirmation
+
+    void voidRefusals_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("payment");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "read/write user"))
+                << e << 1 << 1 << "You Do Not Have Permission To Void Payments.";
+            QTest::newRow(qPrintable(n + "card payment with cash and check allowed"))
+                << e << 2 << 3 << "You Do Not Have Permission To Void Payments With This Payment Method.";
+            QTest::newRow(qPrintable(n + "receipt on the period end date"))
+                << e << 2 << 4 << "Cannot void in a closed End-Of-Period.";
+        }
+    }
+    void voidRefusals()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(int, payment);
+        QFETCH(QString, message);
+        TLogin l = LogIn(engine);
+        l.Rights().PaymentPermissions = level;
+        bool shown = false;
+        TfmVoidPayDlg::Show() = [&](TfmVoidPayDlg &) { return shown = true; };
+        bool track = true;
+        QCOMPARE(Failure([&] {
+                     TfmVoidPayDlg::ConfirmVoidPayment(l.Payment(payment), QStringLiteral("Void"), track, nullptr,
+                                                       l.Connection());
+                 }),
+                 message);
+        QVERIFY(!shown);
+    }
+
+    void voidTracking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checkedShown");
+        QTest::addColumn<bool>("track");
+        QTest::addColumn<QString>("storedAfter");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "forced: checked, fixed, nothing written"))
+                << e << true << true << "X" << false << false << true << true << "X";
+            QTest::newRow(qPrintable(n + "not offered: off, nothing written"))
+                << e << false << false << "Y" << false << false << false << false << "Y";
+            QTest::newRow(qPrintable(n + "last choice yes, unticked now"))
+                << e << true << false << "Y" << true << true << true << false << "N";
+            QTest::newRow(qPrintable(n + "last choice no, ticked now"))
+                << e << true << false << "N" << true << true << false << true << "Y";
+        }
+    }
+    void voidTracking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, offered);
+        QFETCH(bool, forced);
+        QFETCH(QString, stored);
+        QFETCH(bool, click);
+        TLogin l = LogIn(engine);
+        l.Rights().AlwaysTrackVoidPay = forced;
+        SessionRoutines::SetPerUserRegString(QStringLiteral("TrackVoidPayment"), stored);
+        bool enabled = false, checkedShown = false;
+        QString caption, label;
+        TfmVoidPayDlg::Show() = [&](TfmVoidPayDlg &D) {
+            enabled = D.CheckBoxTrackVoid->isEnabled();
+            checkedShown = D.CheckBoxTrackVoid->isChecked();
+            caption = D.windowTitle();
+            label = D.Label1->text();
+            if (click)
+                D.CheckBoxTrackVoid->click();
+            return true;
+        };
+        bool track = offered;
+        QVERIFY(TfmVoidPayDlg::ConfirmVoidPayment(l.Payment(1), QStringLiteral("Void"), track, nullptr, l.Connection()));
+        QCOMPARE(caption, QStringLiteral("Confirm Void Payment"));
+        QCOMPARE(label, QStringLiteral("Void Payment %1 ?").arg(l.Payment(1)));
+        QTEST(enabled, "enabled");
+        QTEST(checkedShown, "checkedShown");
+        QTEST(track, "track");
+        QTEST(SessionRoutines::GetPerUserRegString(QStringLiteral("TrackVoidPayment")), "storedAfter");
+    }
+
+    void voidMissingPaymentSilent_data() { Engines(); }
+    void voidMissingPaymentSilent()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        bool shown = false;
+        TfmVoidPayDlg::Show() = [&](TfmVoidPayDlg &) { return shown = true; };
+        bool track = true;
+        QVERIFY(!TfmVoidPayDlg::ConfirmVoidPayment(l.Payment(99), QStringLiteral("Re-apply"), track, nullptr,
+                                                   l.Connection()));
+        QVERIFY(!shown);
+        // An agent payment in a closed period is not the period rule's.
+        TfmVoidPayDlg::Show() = [&](TfmVoidPayDlg &D) {
+            shown = true;
+            return D.Label1->text().startsWith(QLatin1String("Re-apply Payment"));
+        };
+        QVERIFY(TfmVoidPayDlg::ConfirmVoidPayment(l.Payment(5), QStringLiteral("Re-apply"), track, nullptr,
+                                                  l.Connection()));
+        QVERIFY(shown);
+    }
+
+    // ---- check name and address
+
+    void checkAddressClear_data() { Engines(); }
+    void checkAddressClear()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(l.Connection());
+        dm->LoadPayment(l.Payment(1), false);
+        TClientDataSet &pay = *dm->GetMainQueryDataset();
+        QString name, addr;
+        bool stillOpen = false;
+        QVERIFY(TfmCheckAddrDlg::Edit(pay, false, nullptr, [&](TfmCheckAddrDlg &D) {
+            name = D.EditName->text();
+            addr = D.EditAddr->toPlainText();
+            D.Button3->click();
+            stillOpen = D.result() == 0 && D.EditName->text().isEmpty() && D.EditAddr->toPlainText().isEmpty();
+            return true;
+        }));
+        QCOMPARE(name, QStringLiteral("Payee 1"));
+        QCOMPARE(addr, QStringLiteral("1 Main St"));
+        QVERIFY(stillOpen);
+        QCOMPARE(pay.FieldByName(QStringLiteral("PayeeName"))->AsString(), QString());
+        QCOMPARE(pay.FieldByName(QStringLiteral("PayeeAddr"))->AsString(), QString());
+        // Read only: shown, not editable; cancel keeps the row.
+        dm->LoadPayment(l.Payment(3), false);
+        bool editable = true;
+        QVERIFY(!TfmCheckAddrDlg::Edit(*dm->GetMainQueryDataset(), true, nullptr, [&](TfmCheckAddrDlg &D) {
+            editable = D.EditName->isEnabled() || D.EditAddr->isEnabled();
+            D.EditName->setText(QStringLiteral("changed"));
+            return false;
+        }));
+        QVERIFY(!editable);
+        QCOMPARE(dm->GetMainQueryDataset()->FieldByName(QStringLiteral("PayeeName"))->AsString(),
+                 QStringLiteral("Payee 3"));
+    }
+
+    // ---- quick booking edit
+
+    void quickEdit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("inEOP");
+        QTest::addColumn<bool>("agentPaid");
+        QTest::addColumn<bool>("submitAll");
+        QTest::addColumn<bool>("noSelection");
+        // Confirmation, commission, tax, dates, total fare enabled; the
+        // adjustment button shown; Next enabled.
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<bool>("adjustment");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("supplier, closed period, All: adjustment shown") << "S" << true << false << true << false
+                                                                         << "YYYYN" << true << true;
+        QTest::newRow("supplier, closed period without All: nothing editable") << "S" << true << false << false
+                                                                                << false << "NNNNN" << true << true;
+        QTest::newRow("supplier, open period: no total fare") << "S" << false << false << false << false << "YYYYN"
+                                                              << false << true;
+        QTest::newRow("agent paid wins over supplier") << "S" << false << true << false << false << "YNNYN" << false
+                                                       << true;
+        QTest::newRow("agent paid wins over commission tracking") << "C" << false << true << true << false << "YNNYN"
+                                                                  << false << true;
+        QTest::newRow("commission tracking: everything") << "C" << false << false << false << false << "YYYYY"
+                                                         << false << true;
+        QTest::newRow("refund: nothing") << "R" << false << false << true << false << "NNNNN" << false << true;
+        QTest::newRow("voucher: nothing") << "V" << true << false << true << false << "NNNNN" << false << true;
+        QTest::newRow("no selection: nothing, no Next") << "" << false << false << false << true << "NNNNN" << false
+                                                        << false;
+    }
+    void quickEdit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, inEOP);
+        QFETCH(bool, agentPaid);
+        QFETCH(bool, submitAll);
+        QFETCH(bool, noSelection);
+        QFETCH(QString, enabled);
+        QFETCH(bool, adjustment);
+        QFETCH(bool, next);
+        TSessionValues::Current().CountryVersionNo = 2;
+        TfmPayQuickEditDlg d;
+        QVector<int> actions;
+        d.SetOnUpdate([&](int A) { actions << A; });
+        d.SetAdjustmentEnabled(kind, inEOP, agentPaid, submitAll, noSelection);
+        const auto yn = [](QWidget *W) { return W->isEnabled() ? QLatin1Char('Y') : QLatin1Char('N'); };
+        QString got;
+        got += yn(d.EditConfirmationNo);
+        got += yn(d.EditCommAmount);
+        got += yn(d.EditGSTAmt);
+        got += yn(d.EditDepartDate);
+        got += yn(d.EditTotalFare);
+        QCOMPARE(got, enabled);
+        QCOMPARE(d.Label2->isEnabled(), d.EditConfirmationNo->isEnabled());
+        QCOMPARE(d.LabelTotalFare->isEnabled(), d.EditTotalFare->isEnabled());
+        QCOMPARE(!d.BtnCreateAdj->isHidden(), adjustment);
+        QCOMPARE(d.BtnUpdate->isHidden(), adjustment);
+        QVERIFY(!d.BtnUpdate->isEnabled());
+        QVERIFY(!d.BtnCreateAdj->isEnabled());
+        QCOMPARE(d.BtnNext->isEnabled(), next);
+        // The first change enables the action, the adjustment only with All.
+        QLineEdit *edit = enabled.contains(QLatin1Char('Y')) ? static_cast<QLineEdit *>(d.EditConfirmationNo) : nullptr;
+        if (edit) {
+            QTest::keyClicks(edit, QStringLiteral("7"));
+            QCOMPARE(d.BtnUpdate->isEnabled(), true);
+            QCOMPARE(d.BtnCreateAdj->isEnabled(), submitAll);
+        }
+        d.BtnNext->click();
+        QCOMPARE(actions, next ? QVector<int>{TfmPayQuickEditDlg::aNext} : QVector<int>{});
+        TSessionValues::Current().CountryVersionNo = 1;
+    }
+
+    void quickEditValues()
+    {
+        TSessionValues::Current().CountryVersionNo = 1;
+        TfmPayQuickEditDlg d;
+        QVERIFY(d.EditGSTAmt->isHidden());
+        d.SetDepartDate(QDate(2026, 7, 1));
+        d.SetReturnDate(QDate());
+        QVERIFY(!d.EditDepartDate->text().isEmpty());
+        QVERIFY(d.EditReturnDate->text().isEmpty());
+        d.SetPassengerName(QStringLiteral("SMITH/JOHN"));
+        d.SetConfirmationNo(QStringLiteral("ABC123"));
+        d.SetCommAmt(1234);
+        d.SetTotalFare(50000);
+        d.SetFormEnabled(false);
+        QCOMPARE(d.CommAmt(), qint64(0));
+        QCOMPARE(d.TotalFare(), qint64(0));
+        QVERIFY(d.EditDepartDate->text().isEmpty());
+        QCOMPARE(d.EditPassengerName->text(), QStringLiteral("SMITH/JOHN"));
+        QCOMPARE(d.ConfirmationNo(), QStringLiteral("ABC123"));
+        QVERIFY(!d.EditCommAmount->isEnabled());
+        // No handler: Update does nothing but stays harmless.
+        d.SetFormEnabled(true);
+        d.BtnUpdate->click();
+        QVector<int> actions;
+        d.SetOnUpdate([&](int A) { actions << A; });
+        d.show();
+        d.close();
+        QCOMPARE(actions, QVector<int>{TfmPayQuickEditDlg::aClose});
+    }
+
+    // ---- loading
+
+    void loadExisting_data() { Engines(); }
+    void loadExisting()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(l.Payment(1), -1);
+        QCOMPARE(d.ConvRate->Value(), qint64(10000));
+        QCOMPARE(d.EquivAmt->Value(), qint64(10000));
+        QCOMPARE(d.PaymentRow().FieldByName(QStringLiteral("ConvRate"))->AsInteger(), 10000);
+        QCOMPARE(d.PaymentRow().FieldByName(QStringLiteral("EquivAmount"))->AsLargeInt(), qint64(10000));
+        QCOMPARE(d.EditAmount->Value(), qint64(10000));
+        QCOMPARE(d.ProfileType->currentIndex(), int(TfmPaymentDlg::ptClient));
+        QCOMPARE(d.ProfileName->ProfileNo(), l.Profile(1));
+        // An existing client payment: amount, date and payee stay.
+        QVERIFY(!d.EditAmount->isEnabled());
+        QVERIFY(!d.PayDate->isEnabled());
+        QVERIFY(d.ProfileName->isReadOnly());
+        QVERIFY(!d.NameButton->isEnabled());
+        QCOMPARE(d.CheckNo->currentText(), QStringLiteral("123"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Edit Payment Received #%1 Smith").arg(l.Payment(1)));
+        QVERIFY(d.BtnHistory->isVisibleTo(&d));
+    }
+
+    void loadVoided_data() { Engines(); }
+    void loadVoided()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(l.Payment(2), -1);
+        QVERIFY2(d.windowTitle().startsWith(QLatin1String("*VOID* ")), qPrintable(d.windowTitle()));
+        QCOMPARE(d.ProfileType->currentIndex(), int(TfmPaymentDlg::ptVendor));
+        // Voided: the vendor payee is fixed too.
+        QVERIFY(d.ProfileName->isReadOnly());
+        QVERIFY(!d.BankNo->isEnabled());
+    }
+
+    void loadCopy_data() { Engines(); }
+    void loadCopy()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(-1, l.Payment(1));
+        QVERIFY(d.PaymentNo > 0);
+        QVERIFY(d.PaymentNo != l.Payment(1));
+        QCOMPARE(d.CheckNo->currentText(), QString());
+        QCOMPARE(d.CopyJENo, qint64(77));
+        QCOMPARE(d.EditAmount->Value(), qint64(10000));
+        QVERIFY(d.EditAmount->isEnabled());
+        QVERIFY(!d.ProfileName->isReadOnly());
+        QVERIFY(d.windowTitle().startsWith(QLatin1String("Create New Payment Received")));
+    }
+
+    void loadPermission_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "read only, new")) << e << 0 << false
+                                                            << "You Do Not Have Permission To Create Payments";
+            QTest::newRow(qPrintable(n + "create only, existing")) << e << 4 << true
+                                                                   << "You Do Not Have Permission To View Payments";
+            QTest::newRow(qPrintable(n + "missing payment")) << e << 2 << true
+                                                             << "Error Loading Payment (May have been deleted)";
+        }
+    }
+    void loadPermission()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(bool, existing);
+        QFETCH(QString, message);
+        TLogin l = LogIn(engine);
+        l.Rights().PaymentPermissions = level;
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        const qint64 no = level == 2 ? l.Payment(99) : l.Payment(1);
+        QCOMPARE(Failure([&] { d.LoadRecord(existing ? no : -1, -1); }), message);
+    }
+
+    // ---- number field
+
+    void nextCheckNumber_data() { Engines(); }
+    void nextCheckNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptOther);
+        QCOMPARE(d->CheckNo->currentText(), QStringLiteral("1001"));
+        d->CheckNo->lineEdit()->clear();
+        Type(*d, QStringLiteral("555"));
+        QVERIFY(d->CheckNoChanged);
+        d->BankNo->SetBankNo(2);
+        d->BankNoChange(d->BankNo);
+        QCOMPARE(d->CheckNo->currentText(), QString());
+        d->BankNo->SetBankNo(1);
+        d->BankNoChange(d->BankNo);
+        QCOMPARE(d->CheckNo->currentText(), QStringLiteral("1001"));
+        // A bank without a stored number proposes nothing: the field keeps its number.
+        d->BankNo->SetBankNo(2);
+        d->BankNoChange(d->BankNo);
+        QCOMPARE(d->CheckNo->currentText(), QStringLiteral("1001"));
+    }
+
+    void cardTyped_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "month 13")) << e << "4111111111111111/1325" << QDate(2025, 1, 15)
+                                                     << "Credit Card Exp Date Is Invalid; must be in /MMYY format.";
+            QTest::newRow(qPrintable(n + "January 2025 on 31 January")) << e << "4111111111111111/0125"
+                                                                        << QDate(2025, 1, 31) << "";
+            QTest::newRow(qPrintable(n + "January 2025 on 1 February")) << e << "4111111111111111/0125"
+                                                                        << QDate(2025, 2, 1) << "Credit Card Is Expired.";
+        }
+    }
+    void cardTyped()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(QDate, today);
+        QFETCH(QString, message);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCCMerch, TfmPaymentDlg::ptOther);
+        d->Today = [today] { return today; };
+        Type(*d, typed);
+        Leave(*d);
+        QCOMPARE(m_shown.join(QLatin1Char('|')), message);
+        if (message.isEmpty()) {
+            QCOMPARE(d->CheckNo->currentText(), QStringLiteral("41-XXXX-1111"));
+            QCOMPARE(d->fCKCCNoDecrypt, typed);
+        }
+    }
+
+    void maskedNumberNotEdited_data() { Engines(); }
+    void maskedNumberNotEdited()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCC, TfmPaymentDlg::ptOther);
+        Type(*d, QStringLiteral("4111111111111111/1230"));
+        Leave(*d);
+        QCOMPARE(d->CheckNo->currentText(), QStringLiteral("41-XXXX-1111"));
+        QVERIFY(m_shown.isEmpty());
+        d->CheckNo->lineEdit()->end(false);
+        QTest::keyClick(d->CheckNo->lineEdit(), Qt::Key_5);
+        QCOMPARE(m_shown, QStringList{QStringLiteral("View full Account Number before editing.")});
+        QCOMPARE(d->CheckNo->currentText(), QStringLiteral("41-XXXX-1111"));
+        QCOMPARE(d->fCKCCNoDecrypt, QStringLiteral("4111111111111111/1230"));
+    }
+
+    // ---- open items
+
+    void queryNeedsPayee_data() { Engines(); }
+    void queryNeedsPayee()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient);
+        d->BtnQueryClick();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Name Is Missing.")});
+        QVERIFY(d->ApplyList() == nullptr);
+    }
+
+    void applyAndExport_data() { Engines(); }
+    void applyAndExport()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->EditAmount->SetValue(5000);
+        d->EditAmountValueChanged();
+        d->BtnQueryClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QVERIFY(d->ApplyList());
+        QCOMPARE(d->BookingTotal(), qint64(10000 + 5000 - 3000));
+        QCOMPARE(d->TotalUnapplied(), qint64(5000));
+        QVERIFY(d->BtnCloseAll->isEnabled());
+        d->BtnCloseAllClick(d.get());
+        QCOMPARE(d->TotalApplied(), qint64(12000));
+        d->BtnCloseAllClick(d.get());
+        QCOMPARE(d->TotalApplied(), qint64(12000));
+        QCOMPARE(d->TotalUnapplied(), qint64(5000 - 12000));
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("TextBalanceDue"))->text(), QStringLiteral("70.00"));
+
+        QVERIFY(d->FindBooking(QStringLiteral("002"), QString()));
+        QVERIFY(!d->FindBooking(QStringLiteral("999"), QString()));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("items.txt"));
+        d->AskExportFile = [&] { return file; };
+        d->BookingListView->ShowColumns({0, 2, 17, 22});
+        d->ExportItems(false);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.trimmed();
+        QCOMPARE(lines.value(0), QStringLiteral("Status;Invoice #;Net Due;Applied"));
+        QStringList rows = lines.mid(1);
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"Closed;1;-30.00;-30.00", "Closed;1;100.00;100.00", "Closed;1;50.00;50.00"}));
+    }
+
+    void unappliedOfPaymentMade_data() { Engines(); }
+    void unappliedOfPaymentMade()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptVendor, l.Profile(2));
+        d->EditAmount->SetValue(4000);
+        d->EditAmountValueChanged();
+        QCOMPARE(d->EquivAmt->Value(), qint64(4000));
+        QCOMPARE(d->TotalUnapplied(), qint64(-4000));
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("TextUnapplied"))->text(), QStringLiteral("-40.00"));
+    }
+};
+
+QTEST_MAIN(tst_PaymentDlg)
+#include "tst_PaymentDlg.moc"
