@@ -15,6 +15,7 @@
 #include "framework/client/TSessionValues.h"
 #include "ledger/client/JEImport.h"
 #include "ledger/client/TDMLocalJE.h"
+#include "ledger/ui/TFmJEQueryDlg.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -254,13 +255,32 @@ void TfmJEDlg::FillGroupLists()
     }
 }
 
+void TfmJEDlg::AttachQuery(TFmJEQueryDlg *Query)
+{
+    JEQueryFm = Query;
+    if (!Query)
+        return;
+    // A query screen closed meanwhile is simply forgotten.
+    connect(Query, &QObject::destroyed, this, [this] {
+        JEQueryFm = nullptr;
+        QueryStep = nullptr;
+        BtnPrev->hide();
+        BtnNext->hide();
+    });
+    QueryStep = [this](int Step) -> qint64 {
+        if (!JEQueryFm)
+            return -1;
+        return JEQueryFm->StepEntry(Step);
+    };
+}
+
 int TfmJEDlg::ShowJE(bool Modal, TFmJEQueryDlg *JEQueryFm, QWidget *AOwner, qint64 RecNo,
                      TDMAppServerClient *Connection)
 {
     if (Session().GLPermissionLevel == 3)
         throw Exception(kNoViewRight);
     auto *dlg = new TfmJEDlg(AOwner, Connection, Modal);
-    dlg->JEQueryFm = JEQueryFm;
+    dlg->AttachQuery(JEQueryFm);
     try {
         dlg->LoadJE(RecNo, 1, 0, false);
     } catch (...) {
@@ -281,7 +301,7 @@ qint64 TfmJEDlg::NewJE(int JE_Type, bool Modal, bool ReverseCopy, QWidget *AOwne
                        qint64 CopyJE_No, TDMAppServerClient *Connection)
 {
     auto *dlg = new TfmJEDlg(AOwner, Connection, Modal);
-    dlg->JEQueryFm = JEQueryFm;
+    dlg->AttachQuery(JEQueryFm);
     try {
         dlg->LoadJE(-1, JE_Type, CopyJE_No, ReverseCopy);
     } catch (...) {
@@ -396,6 +416,10 @@ void TfmJEDlg::LoadJE(qint64 JE_No, int JE_Type, qint64 CopyJE_No, bool ReverseC
     const bool fromQuery = JEQueryFm && !IsNew;
     BtnPrev->setVisible(fromQuery);
     BtnNext->setVisible(fromQuery);
+    if (fromQuery) {
+        BtnPrev->setEnabled(!JEQueryFm->AtBOF());
+        BtnNext->setEnabled(!JEQueryFm->AtEOF());
+    }
     Button1->setEnabled(level == 1 || level == 2 || (level == 4 && IsNew));
     m_loading = false;
 
@@ -859,22 +883,36 @@ bool TfmJEDlg::ApplyChanges(QObject *Sender)
     if (!Validate())
         return false;
     TClientDataSet &je = *m_dmje->MainQueryDataset();
-    je.Edit();
+    // Only what differs from the entry is written, so an unchanged entry
+    // (a posted one above all) saves nothing.
+    auto edit = [&] {
+        if (je.State() == dsBrowse)
+            je.Edit();
+    };
     auto setText = [&](const char *Name, const QString &Value) {
-        if (F(je, Name)->AsString() != Value)
+        if (F(je, Name)->AsString() != Value) {
+            edit();
             F(je, Name)->SetAsString(Value);
+        }
     };
     const QDate activity = EditActivityDate->Value();
-    if (F(je, "creationDate")->AsDate() != activity)
+    if (F(je, "creationDate")->AsDate() != activity) {
+        edit();
         F(je, "creationDate")->SetAsDate(activity);
+    }
     setText("code", EditJECode->text());
     setText("remarks", MemoRemarks->toPlainText());
     setText("JEGroup", JEGroup->currentText().toUpper());
-    if (Payable_LinkNo != 0 && Cents(je, "payableNo") != Payable_LinkNo)
+    if (Payable_LinkNo != 0 && Cents(je, "payableNo") != Payable_LinkNo) {
+        edit();
         F(je, "payableNo")->SetAsLargeInt(Payable_LinkNo);
-    if (Payment_LinkNo != 0 && Cents(je, "paymentNo") != Payment_LinkNo)
+    }
+    if (Payment_LinkNo != 0 && Cents(je, "paymentNo") != Payment_LinkNo) {
+        edit();
         F(je, "paymentNo")->SetAsLargeInt(Payment_LinkNo);
-    je.Post();
+    }
+    if (je.State() != dsBrowse)
+        je.Post();
     if (je.ChangeCount() > 0) {
         m_dmje->ApplyUpdates(windowTitle());
         DoQueryRefresh = true;
@@ -888,6 +926,11 @@ void TfmJEDlg::OkClick(int Step)
     ControlErrors::Run(this, [&] { saved = ApplyChanges(nullptr); });
     if (!saved)
         return;
+    if (JEQueryFm && DoQueryRefresh && !IsNew) {
+        // The query's row shows the entry as saved.
+        DoQueryRefresh = false;
+        ControlErrors::Run(this, [&] { JEQueryFm->RefreshRecord(-1); });
+    }
     if (!IsModal()) {
         if (CheckBoxContinue->isVisible() && CheckBoxContinue->isChecked()) {
             ControlErrors::Run(this, [&] { LoadJE(-1, JEType, 0, false); });

@@ -151,6 +151,10 @@ public:
     QString TransferGLName;
     qint32 RetainedEarningsGLNo = 0;
 
+    // The query screen that opened the dialog: its next and previous
+    // entries, its row refreshed after a save.
+    void AttachQuery(TFmJEQueryDlg *Query);
+
     // True for an account the branch applies to.
     bool BranchApplies(qint32 GLNo) const;
 
