@@ -600,6 +600,47 @@ private slots:
         QCOMPARE(d->fCKCCNoDecrypt, QStringLiteral("4111111111111111/1230"));
     }
 
+    void payeeChosenOrCreated_data() { Engines(); }
+    void payeeChosenOrCreated()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient);
+        int kind = -1;
+        QString typedName;
+        const auto previousSelect = TfmPaymentDlg::SelectProfile();
+        const auto previousCreate = TfmPaymentDlg::CreateProfile();
+        TfmPaymentDlg::SelectProfile() = [&](QWidget *, int Kind, const QString &Name) {
+            kind = Kind;
+            typedName = Name;
+            return l.Profile(1);
+        };
+        d->ProfileName->setText(QStringLiteral("SMI"));
+        d->NameButton->click();
+        QCOMPARE(kind, 6);
+        QCOMPARE(typedName, QStringLiteral("SMI"));
+        QCOMPARE(d->ProfileName->ProfileNo(), l.Profile(1));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Create New Payment Received"));
+
+        // A new client: leisure or corporate first; cancelling creates nothing.
+        QString createdType;
+        TfmPaymentDlg::CreateProfile() = [&](QWidget *, const QString &Type, const QString &) {
+            createdType = Type;
+            return l.Profile(1);
+        };
+        d->ProfileTypeChange();
+        QCOMPARE(d->ProfileName->ProfileNo(), qint64(0));
+        d->PickClientType = [] { return QString(); };
+        d->ProfileNameCreateNew();
+        QCOMPARE(createdType, QString());
+        d->PickClientType = [] { return QStringLiteral("C"); };
+        d->ProfileNameCreateNew();
+        QCOMPARE(createdType, QStringLiteral("C"));
+        QCOMPARE(d->ProfileName->ProfileNo(), l.Profile(1));
+        TfmPaymentDlg::SelectProfile() = previousSelect;
+        TfmPaymentDlg::CreateProfile() = previousCreate;
+    }
+
     // ---- open items
 
     void queryNeedsPayee_data() { Engines(); }

@@ -33,6 +33,10 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
+#include "setup/ui/TfmAddModifyGroups.h"
+#include "controls/TPickTypeForm.h"
 #include "setup/client/TDMLocalBank.h"
 
 #include <QApplication>
@@ -220,6 +224,14 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         return ok;
     };
 
+    EditPayeeCards = [this](qint64 ProfileNo) { ShowProfile(ProfileNo, 4, true, nullptr, this); };
+    PickClientType = [this] {
+        TPickTypeForm pick(this);
+        pick.TypeSetting(5);
+        if (pick.exec() != QDialog::Accepted)
+            return QString();
+        return pick.ItemIndex() == 1 ? QStringLiteral("C") : QStringLiteral("I");
+    };
     fPayQuickEditDlg = new TfmPayQuickEditDlg(this);
     fPayQuickEditDlg->SetOnUpdate([this](int Action) {
         if (Action == TfmPayQuickEditDlg::aClose)
@@ -405,6 +417,11 @@ void TfmPaymentDlg::BuildHeader(QWidget *Page)
             [this] { ControlErrors::Run(this, [this] { ProfileNameValueChanged(); }); });
     connect(ProfileName, &TVKBaseComboEdit::OnCreateNew, this, &TfmPaymentDlg::ProfileNameCreateNew);
     connect(NameButton, &QPushButton::clicked, this, &TfmPaymentDlg::ProfileNameButtonClick);
+    connect(ProfileName, &TVKProfileEdit::OnDblClick, this, [this] {
+        const qint64 payee = ProfileName->ProfileNo();
+        if (payee > 0)
+            ControlErrors::Run(this, [&] { ShowProfile(payee, 0, false, nullptr, this); });
+    });
     connect(CheckNo->lineEdit(), &QLineEdit::textEdited, this, &TfmPaymentDlg::CheckNoChange);
     connect(CheckNo, &QComboBox::activated, this, [this](int Index) {
         if (m_settingNumber)
@@ -425,14 +442,11 @@ void TfmPaymentDlg::BuildHeader(QWidget *Page)
     connect(NameOnCheckButton, &QPushButton::clicked, this, &TfmPaymentDlg::NameOnCheckButtonClick);
     connect(PaymentGroupButton, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] {
-            QString name;
-            if (!TShellActions::Run(QStringLiteral("AddModifyDefaultGroup"), this,
-                                    {{QStringLiteral("GroupType"), kPaymentGroupType}}))
+            const QString name = AddModifyDefaultGroup(kPaymentGroupType, this);
+            if (name.isEmpty())
                 return;
-            name = property("ChosenGroup").toString();
             PayGroupDropDown();
-            if (!name.isEmpty())
-                PayGroup->setEditText(name);
+            PayGroup->setEditText(name);
         });
     });
 }
@@ -1487,9 +1501,28 @@ void TfmPaymentDlg::ProfileNameValueChanged()
     UpdateCaption();
 }
 
+TfmPaymentDlg::TProfileDialog &TfmPaymentDlg::SelectProfile()
+{
+    static TProfileDialog select = [](QWidget *, int Kind, const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(Kind, Name, no);
+        return no;
+    };
+    return select;
+}
+
+TfmPaymentDlg::TNewProfile &TfmPaymentDlg::CreateProfile()
+{
+    static TNewProfile create = [](QWidget *Owner, const QString &Type, const QString &Name) {
+        return ::NewProfile(Type, Name, true, Owner);
+    };
+    return create;
+}
+
 void TfmPaymentDlg::ProfileNameButtonClick()
 {
     ControlErrors::Run(this, [this] {
+        // The picker's kinds: clients 6, agents 3, others 4, vendors 2.
         int kind = 2;
         switch (ProfileType->currentIndex()) {
         case ptClient: kind = 6; break;
@@ -1497,11 +1530,7 @@ void TfmPaymentDlg::ProfileNameButtonClick()
         case ptOther: kind = 4; break;
         default: break;
         }
-        QVariantMap args{{QStringLiteral("ProfileTypeIndex"), kind}, {QStringLiteral("Name"), ProfileName->text()}};
-        setProperty("ChosenProfile", QVariant());
-        if (!TShellActions::Run(QStringLiteral("SelectProfile"), this, args))
-            return;
-        const qint64 no = property("ChosenProfile").toLongLong();
+        const qint64 no = SelectProfile()(this, kind, ProfileName->text());
         if (no > 0)
             ProfileName->SetProfileNo(no);
     });
@@ -1512,16 +1541,14 @@ void TfmPaymentDlg::ProfileNameCreateNew()
     ControlErrors::Run(this, [this] {
         QString type;
         switch (ProfileType->currentIndex()) {
+        case ptClient: type = PickClientType(); break;
         case ptAgent: type = QStringLiteral("A"); break;
         case ptOther: type = QStringLiteral("O"); break;
-        case ptClient: type = QStringLiteral("C"); break;
         default: type = QStringLiteral("V"); break;
         }
-        setProperty("ChosenProfile", QVariant());
-        if (!TShellActions::Run(QStringLiteral("NewProfile"), this,
-                                {{QStringLiteral("ProfileType"), type}, {QStringLiteral("Name"), ProfileName->text()}}))
+        if (type.isEmpty())
             return;
-        const qint64 no = property("ChosenProfile").toLongLong();
+        const qint64 no = CreateProfile()(this, type, ProfileName->text());
         if (no > 0)
             ProfileName->SetProfileNo(no);
     });
@@ -1726,10 +1753,7 @@ void TfmPaymentDlg::CheckNoButtonClick()
         const qint64 payee = ProfileName->ProfileNo();
         if (payee <= 0)
             return;
-        if (EditPayeeCards)
-            EditPayeeCards(payee);
-        else
-            TShellActions::Run(QStringLiteral("ShowProfilePaymentInfo"), this, {{QStringLiteral("ProfileNo"), payee}});
+        EditPayeeCards(payee);
         FillNumberList();
     });
 }

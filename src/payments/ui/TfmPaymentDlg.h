@@ -124,6 +124,15 @@ public:
     std::function<bool(qint64 &Amount)> AskPartialAmount;
     // The payee's profile opened on its "Payment Info" page (modal).
     std::function<void(qint64 ProfileNo)> EditPayeeCards;
+    // The profile picker on a typed name with the picker's kind index, and a
+    // new profile of a type ("I", "C", "V", "A", "O") with a typed name; each
+    // gives the chosen or saved profile, 0 or less for none.
+    using TProfileDialog = std::function<qint64(QWidget *Owner, int Kind, const QString &Name)>;
+    static TProfileDialog &SelectProfile();
+    using TNewProfile = std::function<qint64(QWidget *Owner, const QString &Type, const QString &Name)>;
+    static TNewProfile &CreateProfile();
+    // Leisure or corporate for a new client: "I", "C", empty when cancelled.
+    std::function<QString()> PickClientType;
 
     // Header.
     QComboBox *ProfileType = nullptr;
