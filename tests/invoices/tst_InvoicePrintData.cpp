@@ -57,6 +57,8 @@ private slots:
                     << e << P << QString::fromLatin1(Branches) << QString::fromLatin1(Expected);
             };
             row("no criteria", {}, "5001,5002,5003,5004");
+            row("no criteria, UDIDs", {{"UDIDList", "1,2"}}, "5001,5002,5003,5004");
+            row("voided bookings and UDIDs", {{"UDIDList", "1,2"}, {"PrintVoids", true}}, "5001,5002,5003,5004");
             row("empty bounds sent as 0", {{"InvoiceRecNoMin", 0}, {"InvoiceRecNoMax", 0}, {"InvoiceNoMin", 0},
                                            {"InvoiceNoMax", 0}, {"BranchNo", -1}, {"ClientNo", 0}, {"ValidVoided", 0}},
                 "5001,5002,5003,5004");

@@ -1106,6 +1106,8 @@ int TClientDataSet::FindKeyPosition(const QVariantList &keyValues, bool nearest)
             return -1;
         throw;
     }
+    // A detail searches the rows of its master's current record.
+    Sync();
     EnsureView();
     return IndexSearch(key, nearest);
 }
@@ -1191,6 +1193,7 @@ const std::vector<int> &TClientDataSet::LocateFields(const QString &keyFields) c
 int TClientDataSet::LocatePosition(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const
 {
     CheckActive();
+    Sync();
     const std::vector<int> &fields = LocateFields(keyFields);
     if (fields.empty())
         return -1;

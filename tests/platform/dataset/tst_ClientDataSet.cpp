@@ -618,6 +618,37 @@ private slots:
         QCOMPARE(ds->State(), dsBrowse);
     }
 
+    // After the master moves by key, a detail's search looks in the rows of
+    // the master's new record, not in those it showed before.
+    void nestedSearchFollowsMaster_data()
+    {
+        QTest::addColumn<bool>("locate");
+        QTest::newRow("FindKey") << false;
+        QTest::newRow("Locate") << true;
+    }
+    void nestedSearchFollowsMaster()
+    {
+        QFETCH(bool, locate);
+        TClientDataSet inv;
+        inv.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
+        inv.FieldDefs().Add(QStringLiteral("BookingQuery"), ftDataSet).ChildDefs().Add(QStringLiteral("BookingNo"),
+                                                                                        ftLargeint);
+        inv.CreateDataSet();
+        inv.SetIndexFieldNames(QStringLiteral("InvoiceNo"));
+        TClientDataSet *bk = static_cast<TDataSetField *>(inv.FieldByName(QStringLiteral("BookingQuery")))->NestedDataSet();
+        for (int i = 1; i <= 3; ++i) {
+            inv.AppendRecord({qint64(i)});
+            for (int j = 1; j <= 2; ++j)
+                bk->AppendRecord({qint64(i * 10 + j)});
+        }
+        bk->SetIndexFieldNames(QStringLiteral("BookingNo"));
+        QVERIFY(inv.FindKey({qint64(1)}));
+        const bool found = locate ? bk->Locate(QStringLiteral("BookingNo"), qint64(12), {}) : bk->FindKey({qint64(12)});
+        QVERIFY(found);
+        QCOMPARE(bk->FieldByName(QStringLiteral("BookingNo"))->AsInteger(), 12);
+        QVERIFY(locate ? !bk->Locate(QStringLiteral("BookingNo"), qint64(31), {}) : !bk->FindKey({qint64(31)}));
+    }
+
     void nestedDeltas()
     {
         TClientDataSet inv;
