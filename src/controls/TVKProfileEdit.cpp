@@ -8,6 +8,7 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
+#include <QtCore/QEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 
@@ -63,6 +64,14 @@ TDMLocalBaseQuery* TVKProfileEdit::DefaultDSProvider()
 void TVKProfileEdit::SetDefaultDSProvider(TDMLocalBaseQuery* Provider)
 {
     TLookupProviders::SetProvider(TLookupProviders::lkProfile, Provider);
+}
+
+bool TVKProfileEdit::event(QEvent* E)
+{
+    // Here rather than in mouseDoubleClickEvent, which a disabled widget never gets.
+    if (E->type() == QEvent::MouseButtonDblClick)
+        emit OnDblClick(this);
+    return TVKComboEdit::event(E);
 }
 
 void TVKProfileEdit::SetSearchBy(int By)

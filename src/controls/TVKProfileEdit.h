@@ -60,6 +60,13 @@ public:
     QAction* SearchByName = nullptr;
     QAction* SearchById = nullptr;
 
+signals:
+    // Sent by a disabled edit too: a locked profile can still be opened.
+    void OnDblClick(TVKProfileEdit* Sender);
+
+protected:
+    bool event(QEvent* E) override;
+
 private:
     QString RowField(const QString& Name) const;
     QString m_profileType = QStringLiteral(" ");

@@ -2,26 +2,55 @@
 
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboHostAgencyNo.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TNewBookingValues.h"
+#include "invoices/ui/TBookingDlgHost.h"
 #include "invoices/ui/TfmBookingAgentFrame.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmBookingSegmentFrame.h"
+#include "platform/RegistryStore.h"
 #include "profiles/client/TDMLocalProfile.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+#include "reporting/layout/ModalDriver.h"
 
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace BookingUiFixture;
+
+namespace
+{
+// An invoice dialog as the booking dialog sees it: what it was asked to open.
+struct TTestHost : TBookingDlgHost
+{
+    TClientDataSet *Cursor = nullptr;
+    bool Invoices = false;
+    bool Payments = false;
+    QStringList Calls;
+    void ReactivateInvoiceDlg() override { Calls << QStringLiteral("reactivate"); }
+    TClientDataSet *ClonedBookingCDS() override { return Cursor; }
+    bool CanShowInvoice() const override { return Invoices; }
+    void ShowInvoice(qint64 InvoiceNo, qint64 BookingNo) override
+    {
+        Calls << QStringLiteral("invoice %1 %2").arg(InvoiceNo).arg(BookingNo);
+    }
+    bool CanShowPayment() const override { return Payments; }
+    void ShowPayment(qint64 PaymentNo) override { Calls << QStringLiteral("payment %1").arg(PaymentNo); }
+};
+} // namespace
 
 // The booking dialog offscreen on the invoice client module's rows: ticket
 // ranges and the next ticket offered, the statuses a booking starts and is
@@ -58,6 +87,28 @@ class tst_BookingDlg : public QObject
     {
         return Inv.BookingCDS().FieldByName(QStringLiteral("BookingNo"))->AsLargeInt();
     }
+    // Bookings numbered by their confirmation "B1".."Bn", each saveable as it is.
+    static std::unique_ptr<TDMLocalInvoice> InvoiceWithBookings(TSetupSession &S, const QString &InvoiceType, int Count)
+    {
+        auto inv = NewInvoiceWithBooking(S, InvoiceType);
+        for (int i = 1; i <= Count; ++i) {
+            if (i > 1) {
+                inv->BookingCDS().Append();
+                inv->BookingCDS().Post();
+            }
+            SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("S")},
+                                       {"ConfirmNo", QStringLiteral("B%1").arg(i)},
+                                       {"Vendor_LinkNo", QStringLiteral("9")},
+                                       {"VendorName", QStringLiteral("Air Vendor")}});
+        }
+        return inv;
+    }
+    static void GoTo(TClientDataSet &B, const QString &ConfirmNo)
+    {
+        for (B.First(); !B.Eof(); B.Next())
+            if (Text(B, "ConfirmNo") == ConfirmNo)
+                return;
+    }
 
 private slots:
     void initTestCase()
@@ -74,6 +125,8 @@ private slots:
                                "values (701, 1, 'I', 'ADAMS FAMILY')"),
                 QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
                                "values (703, 1, 'A', 'JONES ANN')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID, "
+                               "Rate1) values (704, 1, 'V', 'RATE VENDOR', 'RV', 800)"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (710, 1, 'ADAMS/JOHN')"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (711, 1, 'ADAMS/MARY')"),
                 QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
@@ -92,6 +145,9 @@ private slots:
         m_shown.clear();
         TSessionValues::Current().CountryVersionNo = 1;
         TSessionValues::Current().CachedEOPDate = QDate(2000, 1, 1);
+        TGlobalDefaults::Instance().SortedTravelTypeList.clear();
+        TGlobalDefaults::Instance().SortedTravelTypeNoList.clear();
+        TGlobalLookupLists::Instance().HostCodeList.clear();
     }
 
     void ticketRange_data()
@@ -186,6 +242,10 @@ private slots:
         QCOMPARE(dlg->ComboBoxPassenger->currentText(), QStringLiteral("SMITH/JOHN"));
         // A closed period leaves the submit-to choice alone.
         QCOMPARE(dlg->ComboBoxSubmitTo->isEnabled(), eopDays < 0);
+        // The first field open to change has the focus.
+        Show(*dlg);
+        QCOMPARE(dlg->focusWidget(), eopDays < 0 ? static_cast<QWidget *>(dlg->ComboBoxSubmitTo)
+                                                 : static_cast<QWidget *>(dlg->ComboBoxTravelType));
     }
 
     void savedClientStatus_data()
@@ -536,6 +596,12 @@ private slots:
         QTest::mouseClick(dlg->VendorButton, Qt::LeftButton);
         QCOMPARE(seen.join(u'|'), calls);
         QCOMPARE(dlg->EditVendorName->text() + u'/' + QString::number(dlg->EditVendorName->ProfileNo()), vendor);
+        // A double click on the edit shows the profile only while the vendor is locked.
+        seen.clear();
+        Show(*dlg);
+        QTest::mouseDClick(dlg->EditVendorName, Qt::LeftButton);
+        QCOMPARE(seen.join(u'|'), paid ? QStringLiteral("show 702 0") : QString());
+        dlg->reject();
     }
 
     void airlineCodeFindsVendor_data()
@@ -620,7 +686,11 @@ private slots:
         auto dlg = Dialog();
         QStringList seen;
         dlg->OpenProfile = [&](qint64 No, int Page) { seen << QStringLiteral("%1 %2").arg(No).arg(Page); };
-        dlg->InvoiceClientNo = client;
+        if (client > 0) {
+            inv->MainQueryDataset()->Edit();
+            inv->MainQueryDataset()->FieldByName(QStringLiteral("Client_LinkNo"))->SetAsLargeInt(client);
+            inv->MainQueryDataset()->Post();
+        }
         dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
         QStringList listed;
         for (int i = 0; i < dlg->ComboBoxPassenger->count(); ++i)
@@ -725,6 +795,541 @@ private slots:
         QTest::mouseClick(frame.AgentButton, Qt::LeftButton);
         QCOMPARE(asked, QStringLiteral("JO"));
         QCOMPARE(frame.EditAgent->text() + u'/' + QString::number(frame.EditAgent->ProfileNo()), agent);
+    }
+
+    // A name nothing matches: the lookup edit asks, and Yes creates the profile through the hook.
+    void newProfileFromTheLookup_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("agent");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("chosen");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("vendor, Yes"))) << e << false << true
+                                                                        << QStringLiteral("V NOBODY") << QStringLiteral("RATE VENDOR/704");
+            QTest::newRow(qPrintable(n + QLatin1String("vendor, No")))
+                << e << false << false << QString() << QStringLiteral("NOBODY");
+            QTest::newRow(qPrintable(n + QLatin1String("agent, Yes"))) << e << true << true
+                                                                       << QStringLiteral("A NOBODY") << QStringLiteral("JONES ANN/703");
+            QTest::newRow(qPrintable(n + QLatin1String("agent, No")))
+                << e << true << false << QString() << QStringLiteral("NOBODY");
+        }
+    }
+    void newProfileFromTheLookup()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, agent);
+        QFETCH(bool, yes);
+        QFETCH(QString, asked);
+        QFETCH(QString, chosen);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto lookups = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        auto dlg = Dialog();
+        QString seen;
+        dlg->CreateProfile = [&](const QString &Type, const QString &Name) {
+            seen = Type + u' ' + Name;
+            return qint64(704);
+        };
+        dlg->fmBookingAgentFrame1->CreateAgent = [&](const QString &Name) {
+            seen = QStringLiteral("A ") + Name;
+            return qint64(703);
+        };
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        Show(*dlg);
+        TVKProfileEdit *edit = dlg->EditVendorName;
+        if (agent) {
+            dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabAgents);
+            edit = dlg->fmBookingAgentFrame1->EditAgent;
+        }
+        QString question;
+        WhenModal<QMessageBox>([&](QMessageBox *Box) {
+            question = Box->text();
+            Box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        Type(edit, QStringLiteral("NOBODY"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(!question.isEmpty());
+        QCOMPARE(question, agent ? QStringLiteral("No Matching Agent Profiles Found.  Do You Wish To Create A New Agent Profile?")
+                                 : QStringLiteral("No Matching Vendor Profiles Found.  Do You Wish To Create A New Vendor Profile?"));
+        QCOMPARE(seen, asked);
+        // Asking an unresolved edit for its number would ask again.
+        QCOMPARE(yes ? edit->text() + u'/' + QString::number(edit->ProfileNo()) : edit->text(), chosen);
+        dlg->reject();
+    }
+
+    // A vendor chosen while the commission is 0 brings its default rate; an empty airline takes its id.
+    void vendorDefaultCommission_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<QString>("commission"); // cents in the row
+        QTest::addColumn<qint64>("vendor");
+        QTest::addColumn<QString>("shown"); // rate/commission/airline
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("no commission yet"))) << e << QStringLiteral("S") << QStringLiteral("S")
+                                                                             << QStringLiteral("0") << qint64(704)
+                                                                             << QStringLiteral("8.00/8.00/RV");
+            QTest::newRow(qPrintable(n + QLatin1String("commission kept"))) << e << QStringLiteral("S") << QStringLiteral("S")
+                                                                           << QStringLiteral("500") << qint64(704)
+                                                                           << QStringLiteral("5.00/5.00/");
+            QTest::newRow(qPrintable(n + QLatin1String("ARC without airline"))) << e << QStringLiteral("S") << QStringLiteral("A")
+                                                                               << QStringLiteral("500") << qint64(704)
+                                                                               << QStringLiteral("5.00/5.00/RV");
+            QTest::newRow(qPrintable(n + QLatin1String("vendor without a rate")))
+                << e << QStringLiteral("S") << QStringLiteral("S") << QStringLiteral("0") << qint64(700)
+                << QStringLiteral("0.00/0.00/SK");
+            QTest::newRow(qPrintable(n + QLatin1String("adjustment"))) << e << QStringLiteral("A") << QStringLiteral("S")
+                                                                      << QStringLiteral("0") << qint64(704)
+                                                                      << QStringLiteral("0.00/0.00/");
+        }
+    }
+    void vendorDefaultCommission()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, submitTo);
+        QFETCH(QString, commission);
+        QFETCH(qint64, vendor);
+        QFETCH(QString, shown);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", submitTo},
+                                   {"TotalFare", invoiceType == QLatin1String("A") ? QStringLiteral("0") : QStringLiteral("10000")},
+                                   {"CommAmt", commission}});
+        if (commission != QLatin1String("0"))
+            SetRow(inv->BookingCDS(), {{"CommRate", commission}});
+        auto dlg = Dialog();
+        dlg->PickProfile = [&](int, const QString &) { return vendor; };
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
+        QTest::mouseClick(dlg->VendorButton, Qt::LeftButton);
+        QCOMPARE(dlg->EditVendorName->ProfileNo(), vendor);
+        QCOMPARE(dlg->EditCommRate->text() + u'/' + dlg->EditCommission->text() + u'/' + dlg->EditValidAL->text(), shown);
+    }
+
+    // "<" and ">" post the booking and move the invoice dialog's cursor.
+    void stepThroughBookings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("enabled"); // "<" and ">" before the step
+        QTest::addColumn<QString>("landed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("first, next"))) << e << QStringLiteral("B1") << QStringLiteral(">")
+                                                                        << QStringLiteral("01") << QStringLiteral("B2");
+            QTest::newRow(qPrintable(n + QLatin1String("middle, previous")))
+                << e << QStringLiteral("B2") << QStringLiteral("<") << QStringLiteral("11") << QStringLiteral("B1");
+            QTest::newRow(qPrintable(n + QLatin1String("middle, Ctrl+PgDn")))
+                << e << QStringLiteral("B2") << QStringLiteral("pgdn") << QStringLiteral("11") << QStringLiteral("B3");
+            QTest::newRow(qPrintable(n + QLatin1String("last, Ctrl+PgUp")))
+                << e << QStringLiteral("B3") << QStringLiteral("pgup") << QStringLiteral("10") << QStringLiteral("B2");
+            QTest::newRow(qPrintable(n + QLatin1String("last, Ctrl+PgDn does nothing")))
+                << e << QStringLiteral("B3") << QStringLiteral("pgdn") << QStringLiteral("10") << QStringLiteral("B3");
+            // A new booking is not in the cursor yet: "<" posts it and goes to the one before it.
+            QTest::newRow(qPrintable(n + QLatin1String("new, previous"))) << e << QString() << QStringLiteral("<")
+                                                                          << QStringLiteral("10") << QStringLiteral("B3");
+        }
+    }
+    void stepThroughBookings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, start);
+        QFETCH(QString, key);
+        QFETCH(QString, enabled);
+        QFETCH(QString, landed);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 3);
+        TClientDataSet cursor;
+        cursor.CloneCursor(&inv->BookingCDS(), false);
+        TTestHost host;
+        host.Cursor = &cursor;
+        auto dlg = Dialog();
+        dlg->Host = &host;
+        qint64 startNo = -1;
+        if (!start.isEmpty()) {
+            GoTo(inv->BookingCDS(), start);
+            startNo = BookingNo(*inv);
+        }
+        dlg->DefaultTicketNo = 0;
+        dlg->LoadBooking(startNo, -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(QString::number(dlg->BtnPrev->isEnabled()) + QString::number(dlg->BtnNext->isEnabled()), enabled);
+        if (start.isEmpty()) {
+            dlg->ComboBoxSubmitTo->setCurrentIndex(1);
+            dlg->EditVendorName->SetProfileNameAndNo(QStringLiteral("Air Vendor"), 9);
+        }
+        Type(dlg->EditConfirmNo, QStringLiteral("typed"));
+        if (key == QLatin1String("<"))
+            QTest::mouseClick(dlg->BtnPrev, Qt::LeftButton);
+        else if (key == QLatin1String(">"))
+            QTest::mouseClick(dlg->BtnNext, Qt::LeftButton);
+        else {
+            QTest::keyClick(dlg->EditConfirmNo, key == QLatin1String("pgup") ? Qt::Key_PageUp : Qt::Key_PageDown,
+                            Qt::ControlModifier);
+            // A button's shortcut clicks it a moment later.
+            QTest::qWait(250);
+        }
+        QCOMPARE(m_shown.join(u'|'), QString());
+        const bool moved = landed != start;
+        QCOMPARE(dlg->EditConfirmNo->text(), moved ? landed : QStringLiteral("TYPED"));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->windowTitle().startsWith(QLatin1String("Edit Booking")), !start.isEmpty() || moved);
+        // The booking left was posted with what was typed.
+        QCOMPARE(Rows(inv->BookingCDS(), {"ConfirmNo"}).count(QStringLiteral("TYPED")), moved ? 1 : 0);
+        QCOMPARE(inv->BookingCDS().RecordCount(), start.isEmpty() ? 4 : 3);
+        // Cancel now keeps what was posted.
+        QTest::mouseClick(dlg->BtnCancel, Qt::LeftButton);
+        QCOMPARE(Rows(inv->BookingCDS(), {"ConfirmNo"}).count(QStringLiteral("TYPED")), moved ? 1 : 0);
+        QCOMPARE(host.Calls.join(u'|'), QStringLiteral("reactivate"));
+    }
+
+    // Copy Booking posts the booking and starts a copy of it within the invoice.
+    void copyBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("fare"); // stored
+        QTest::addColumn<QString>("copied"); // fare/ticket/confirmation/agents of the copy
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("sale"))) << e << QStringLiteral("S") << QStringLiteral("10000")
+                                                                 << QStringLiteral("10000/null/B1/1");
+            // A refund's copy keeps the refund's sign.
+            QTest::newRow(qPrintable(n + QLatin1String("refund"))) << e << QStringLiteral("R") << QStringLiteral("-10000")
+                                                                   << QStringLiteral("-10000/null/B1/1");
+        }
+    }
+    void copyBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, fare);
+        QFETCH(QString, copied);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, invoiceType, 1);
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
+                                   {"StartingTicketNo", QStringLiteral("0123456789")},
+                                   {"TotalFare", fare}});
+        const qint64 source = BookingNo(*inv);
+        auto dlg = Dialog();
+        dlg->LoadBooking(source, -1, inv.get(), nullptr);
+        Show(*dlg);
+        TfmBookingAgentFrame &ag = *dlg->fmBookingAgentFrame1;
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabAgents);
+        ag.EditAgent->SetProfileNameAndNo(QStringLiteral("Agent One"), 300);
+        Type(ag.EditAmount, QStringLiteral("5.00"));
+        QTest::keyClick(ag.EditAmount, Qt::Key_Tab);
+        QTest::mouseClick(ag.AddButton, Qt::LeftButton);
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabGeneral);
+        QTest::mouseClick(dlg->BtnCopyBk, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(inv->BookingCDS().RecordCount(), 2);
+        TClientDataSet &b = inv->BookingCDS();
+        QVERIFY(BookingNo(*inv) != source);
+        QCOMPARE(Text(b, "TotalFare") + u'/' + Text(b, "StartingTicketNo") + u'/' + Text(b, "ConfirmNo") + u'/' +
+                     QString::number(inv->AgentBkgCDS().RecordCount()),
+                 copied);
+        QCOMPARE(dlg->EditTotalFare->text(), QStringLiteral("100.00"));
+        QVERIFY(dlg->windowTitle().startsWith(QLatin1String("Copy Booking")));
+        QCOMPARE(dlg->PageControlBooking->currentIndex(), int(TfmBookingDlg::TabGeneral));
+        // Cancel drops the copy; the booking copied stays posted with its agent.
+        QTest::mouseClick(dlg->BtnCancel, Qt::LeftButton);
+        QCOMPARE(inv->BookingCDS().RecordCount(), 1);
+        QCOMPARE(BookingNo(*inv), source);
+        QCOMPARE(Rows(inv->AgentBkgCDS(), {"Agent_LinkNo"}), QStringLiteral("300"));
+    }
+
+    // The smaller fields go into their columns on OK, upper-cased where codes are kept.
+    void minorFieldsStored_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name, const char *Edit, const char *Typed, const char *Column, const char *Stored) {
+                QTest::newRow(qPrintable(n + QLatin1String(Name)))
+                    << e << QString::fromLatin1(Edit) << QString::fromLatin1(Typed) << QString::fromLatin1(Column)
+                    << QString::fromLatin1(Stored);
+            };
+            row("fare code", "EditFareCode", "yb", "FareCode", "YB");
+            row("description", "EditDescription", "Compact", "CarDesc", "Compact");
+            row("party", "EditNumberInParty", "3", "NumberInParty", "3");
+            row("no party", "EditNumberInParty", "", "NumberInParty", "null");
+            row("rooms", "EditNumberOfRooms", "2", "NumberOfRooms", "2");
+            row("ticket designator", "EditTicketDesig", "ch50", "TicketDesig", "CH50");
+            row("tour code", "EditTourCode", "it123", "TourCode", "IT123");
+            row("department", "EditPassengerDepartment", "Sales", "PassengerDept", "Sales");
+            row("record locator", "EditRecordLocator", "abc123", "RecordLocator", "ABC123");
+            row("confirmation", "EditConfirmNo", "x9y", "ConfirmNo", "X9Y");
+            row("carriers", "EditFlownCarrier", "    ac/    ua", "FlownCarrier", "AC UA ");
+            row("high fare", "EditHigh", "250.00", "HighFare", "25000");
+            row("low fare", "EditLow", "199.50", "LowFare", "19950");
+            row("final payment", "EditFinalPayAmt", "80.00", "FinalPayAmt", "8000");
+            row("final payment date", "EditFinalPayDate", "2026-09-01", "FinalPayDate", "2026-09-01");
+        }
+    }
+    void minorFieldsStored()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        SetRow(inv->BookingCDS(), {{"NumberInParty", QStringLiteral("7")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        auto *target = dlg->findChild<QLineEdit *>(edit);
+        QVERIFY(target);
+        dlg->PageControlBooking->setCurrentWidget(target->parentWidget());
+        if (auto *date = qobject_cast<TDateEdit *>(target))
+            date->SetValue(QDate::fromString(typed, Qt::ISODate));
+        else {
+            Type(target, typed);
+            QTest::keyClick(target, Qt::Key_Tab);
+        }
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        TField *f = inv->BookingCDS().FieldByName(column);
+        const QString value = f->IsNull() ? QStringLiteral("null")
+                              : column.endsWith(QLatin1String("Date")) ? f->AsDateTime().date().toString(Qt::ISODate)
+                                                                        : f->AsString();
+        QCOMPARE(value, stored);
+        // Shown again as typed.
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        if (column == QLatin1String("FlownCarrier"))
+            QCOMPARE(target->text(), typed.toUpper());
+    }
+
+    // Travel types in their sort order, the host codes (hidden when there are none) and the caption.
+    void travelTypeAndHostCode_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("hostCodes");
+        QTest::addColumn<QString>("storedHost");
+        QTest::addColumn<int>("pickHost"); // item; -1 leaves it
+        QTest::addColumn<QString>("savedHost");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("host kept"))) << e << true << QStringLiteral("6") << -1
+                                                                      << QStringLiteral("6");
+            QTest::newRow(qPrintable(n + QLatin1String("host chosen"))) << e << true << QStringLiteral("6") << 1
+                                                                        << QStringLiteral("5");
+            QTest::newRow(qPrintable(n + QLatin1String("host emptied"))) << e << true << QStringLiteral("6") << 0
+                                                                         << QStringLiteral("null");
+            QTest::newRow(qPrintable(n + QLatin1String("no host codes"))) << e << false << QString() << -1
+                                                                          << QStringLiteral("null");
+        }
+    }
+    void travelTypeAndHostCode()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, hostCodes);
+        QFETCH(QString, storedHost);
+        QFETCH(int, pickHost);
+        QFETCH(QString, savedHost);
+        TGlobalDefaults &defaults = TGlobalDefaults::Instance();
+        defaults.SortedTravelTypeList = {QStringLiteral("Air"), QStringLiteral("Car"), QStringLiteral("Hotel")};
+        defaults.SortedTravelTypeNoList = {1, 3, 2};
+        if (hostCodes)
+            TGlobalLookupLists::Instance().HostCodeList = {QStringLiteral("5\tH1\tHost one"),
+                                                          QStringLiteral("6\tH2\tHost two")};
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        SetRow(inv->BookingCDS(), {{"TravelType_LinkNo", QStringLiteral("2")},
+                                   {"PassengerName", QStringLiteral("SMITH/JOHN")},
+                                   {"FlownCarrier", QStringLiteral("AC UA DL ")}});
+        if (!storedHost.isEmpty())
+            SetRow(inv->BookingCDS(), {{"HomeHost_LinkNo", storedHost}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(dlg->ComboBoxTravelType->currentText(), QStringLiteral("Hotel"));
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Edit Booking SMITH/JOHN Hotel (Invoice # Unassigned)"));
+        QCOMPARE(dlg->EditFlownCarrier->text(), QStringLiteral("    AC/    UA/   DL"));
+        QCOMPARE(dlg->ComboBoxHostCode->isVisible(), hostCodes);
+        QCOMPARE(dlg->LabelHostCode->isVisible(), hostCodes);
+        if (hostCodes)
+            QCOMPARE(dlg->ComboBoxHostCode->currentText(), QStringLiteral("H2"));
+        if (pickHost >= 0)
+            dlg->ComboBoxHostCode->setCurrentIndex(pickHost);
+        dlg->ComboBoxTravelType->setCurrentIndex(1);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Edit Booking SMITH/JOHN Car (Invoice # Unassigned)"));
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(Text(inv->BookingCDS(), "TravelType_LinkNo") + u'/' + Text(inv->BookingCDS(), "HomeHost_LinkNo"),
+                 QStringLiteral("3/") + savedHost);
+        QCOMPARE(Text(inv->BookingCDS(), "FlownCarrier"), QStringLiteral("AC UA DL "));
+    }
+
+    // What the dialog opens elsewhere goes through its hooks and the invoice dialog's.
+    void openingHooks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("hostOpens");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("calls");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name, const char *Button, bool Opens, bool Enabled, const QString &Calls) {
+                QTest::newRow(qPrintable(n + QLatin1String(Name)))
+                    << e << QString::fromLatin1(Button) << Opens << Enabled << Calls;
+            };
+            row("fare code", "Button3", false, true, QStringLiteral("fare"));
+            row("history", "BtnHistory", false, true, QStringLiteral("history"));
+            row("original booking", "ViewOrigBookingButton", true, true, QStringLiteral("invoice 9100 9101"));
+            row("original booking, no invoice window", "ViewOrigBookingButton", false, false, QString());
+            row("client payment", "ClientPayStatusButton", true, true, QStringLiteral("payment 55"));
+            row("client payment, no payment window", "ClientPayStatusButton", false, false, QString());
+            row("vendor payment not made", "VendorPayStatusButton", true, false, QString());
+            row("agent payment", "ViewPymtButton", true, true, QStringLiteral("payment 77"));
+            row("agent payment, no payment window", "ViewPymtButton", false, false, QString());
+        }
+    }
+    void openingHooks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, button);
+        QFETCH(bool, hostOpens);
+        QFETCH(bool, enabled);
+        QFETCH(QString, calls);
+        m_dbs.ExecAll(engine, {QStringLiteral("delete from Booking where BookingNo = 9101"),
+                               QStringLiteral("delete from Invoice where InvoiceNo = 9100"),
+                               QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceType_LinkCode, "
+                                              "InvoiceNumber) values (9100, 1, 'S', 9100)"),
+                               QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                              "SubmitTo_LinkCode, StartingTicketNo) values (9101, 1, 9100, 700, 'A', "
+                                              "'0123456789')")});
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("R"), 1);
+        SetRow(inv->BookingCDS(), {{"TicketType_LinkNo", QStringLiteral("3")},
+                                   {"OrigTicketNo", QStringLiteral("0123456789")},
+                                   {"ClientPaymentNo", QStringLiteral("55")}});
+        inv->AgentBkgCDS().Append();
+        inv->AgentBkgCDS().FieldByName(QStringLiteral("Agent_LinkNo"))->SetAsLargeInt(703);
+        inv->AgentBkgCDS().FieldByName(QStringLiteral("Payment_LinkNo"))->SetAsLargeInt(77);
+        inv->AgentBkgCDS().Post();
+        TTestHost host;
+        host.Invoices = hostOpens;
+        host.Payments = hostOpens;
+        auto dlg = Dialog();
+        dlg->Host = &host;
+        const qint64 bookingNo = BookingNo(*inv);
+        dlg->PickFareCode = [&] {
+            host.Calls << QStringLiteral("fare");
+            return QStringLiteral("yb");
+        };
+        dlg->ShowHistory = [&](qint64 No) { host.Calls << (No == bookingNo ? QStringLiteral("history") : QString()); };
+        dlg->LoadBooking(bookingNo, -1, inv.get(), nullptr);
+        Show(*dlg);
+        auto *b = dlg->findChild<QPushButton *>(button);
+        QVERIFY(b);
+        if (button == QLatin1String("ViewPymtButton")) {
+            dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabAgents);
+            dlg->fmBookingAgentFrame1->AddModifyListView->clearSelection();
+            dlg->fmBookingAgentFrame1->AddModifyListView->SelectRow(0);
+        } else
+            dlg->PageControlBooking->setCurrentWidget(b->parentWidget());
+        QCOMPARE(b->isEnabled(), enabled);
+        if (enabled)
+            QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(host.Calls.join(u'|'), calls);
+        if (button == QLatin1String("Button3"))
+            QCOMPARE(dlg->EditFareCode->text(), QStringLiteral("YB"));
+        dlg->reject();
+    }
+
+    // The tax page last used is kept for the user when the booking is saved.
+    void taxPageRemembered_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("reopened");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("OK"))) << e << true << 1;
+            QTest::newRow(qPrintable(n + QLatin1String("Cancel"))) << e << false << 0;
+        }
+    }
+    void taxPageRemembered()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, ok);
+        QFETCH(int, reopened);
+        QTemporaryDir dir;
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath(QStringLiteral("user.ini")));
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        {
+            auto dlg = Dialog();
+            QCOMPARE(dlg->PageControlTaxes->currentIndex(), 0);
+            dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+            Show(*dlg);
+            dlg->PageControlTaxes->setCurrentIndex(1);
+            QTest::mouseClick(ok ? dlg->BtnOK : dlg->BtnCancel, Qt::LeftButton);
+            QCOMPARE(m_shown.join(u'|'), QString());
+        }
+        auto again = Dialog();
+        QCOMPARE(again->PageControlTaxes->currentIndex(), reopened);
+    }
+
+    // An adjustment's few fields take the rows of the fare and travel fields it hides.
+    void adjustmentLayout_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QString>("captions");
+        QTest::addColumn<bool>("fares");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("sale"))) << e << QStringLiteral("S")
+                                                                 << QStringLiteral("Ticket No/Comm Amt") << true;
+            QTest::newRow(qPrintable(n + QLatin1String("adjustment"))) << e << QStringLiteral("A")
+                                                                       << QStringLiteral("Memo No/Commission") << false;
+        }
+    }
+    void adjustmentLayout()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, captions);
+        QFETCH(bool, fares);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, invoiceType, 1);
+        // An exchange shows the original ticket too.
+        SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")}, {"TicketType_LinkNo", QStringLiteral("2")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(dlg->LabelStartTicketNo->text() + u'/' + dlg->LabelCommission->text(), captions);
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->EditTotalFare, dlg->EditDepartDate, dlg->EditItinerary,
+                                                            dlg->EditCommRate, dlg->EditEndTicketNo})
+            QCOMPARE(w->isVisible(), fares);
+        QCOMPARE(dlg->PageControlBooking->isTabVisible(TfmBookingDlg::TabSegments), fares);
+        // Ticket type and commission share the depart date's row; the original ticket and the
+        // resubmit date the total fare's.
+        auto rowOf = [](QWidget *W) { return W->geometry().center().y(); };
+        QCOMPARE(qAbs(rowOf(dlg->ComboBoxTicketType) - rowOf(dlg->EditCommission)) < 5, !fares);
+        QCOMPARE(qAbs(rowOf(dlg->EditOriginalTicketNo) - rowOf(dlg->EditReSubmitDate)) < 5, !fares);
+        QVERIFY(dlg->EditOriginalTicketNo->isVisible());
+        if (!fares) {
+            QCOMPARE(dlg->ComboBoxTicketType->nextInFocusChain(), static_cast<QWidget *>(dlg->EditCommission));
+        }
     }
 
     void newVendorFromTheTypedName_data()

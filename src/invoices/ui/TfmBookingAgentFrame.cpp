@@ -1,6 +1,5 @@
 #include "invoices/ui/TfmBookingAgentFrame.h"
 
-#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -11,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 
 #include <QComboBox>
@@ -56,6 +56,7 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
     EditAgent = new TVKProfileEdit(Panel2);
     EditAgent->ProfileTypes = prAgent;
     EditAgent->MatchSingle = true;
+    EditAgent->AllowNew = true;
     EditAmount = new TDecimalEdit(Panel2);
     EditAmount->SetIsCurrency(true);
     EditAmount->SetAllowBlank(true);
@@ -100,11 +101,15 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
     AgentButton = new QPushButton(QStringLiteral("Agent"), PanelButtons);
     AgentButton->setObjectName(QStringLiteral("AgentButton"));
     PanelButtons->layout()->addWidget(AgentButton);
+    ViewPymtButton = new QPushButton(QStringLiteral("View Pymt"), PanelButtons);
+    ViewPymtButton->setObjectName(QStringLiteral("ViewPymtButton"));
+    PanelButtons->layout()->addWidget(ViewPymtButton);
     PickAgent = [](const QString &Name) {
         qint64 no = 0;
         TfmProfileQueryDlg::SelectProfile(3, Name, no);
         return no;
     };
+    CreateAgent = [this](const QString &Name) { return NewProfile(QStringLiteral("A"), Name, true, this); };
 
     TCDSListColumns &columns = AddModifyListView->QueryColFields();
     columns.Add(QStringLiteral("Agent ID"), QStringLiteral("Name"));
@@ -129,6 +134,7 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
 
     connect(EditAgent, &QLineEdit::textChanged, this, &TfmBookingAgentFrame::AgentChange);
     connect(EditAgent, &TVKBaseComboEdit::OnValueChanged, this, &TfmBookingAgentFrame::EditAgentValueChanged);
+    connect(EditAgent, &TVKBaseComboEdit::OnCreateNew, this, &TfmBookingAgentFrame::EditAgentCreateNew);
     connect(ButtonInside, &QRadioButton::toggled, this, &TfmBookingAgentFrame::AgentChange);
     connect(ButtonOutside, &QRadioButton::clicked, this, [this] {
         AgentChange();
@@ -142,6 +148,7 @@ TfmBookingAgentFrame::TfmBookingAgentFrame(QWidget *Parent) : TfmBaseAddModifyCD
     connect(EditPercent, &TBaseEdit::OnValueChanged, this, &TfmBookingAgentFrame::EditPercentValueChanged);
     connect(BtnDefaultRate, &QPushButton::clicked, this, &TfmBookingAgentFrame::DefaultRateClick);
     connect(AgentButton, &QPushButton::clicked, this, &TfmBookingAgentFrame::AgentButtonClick);
+    connect(ViewPymtButton, &QPushButton::clicked, this, &TfmBookingAgentFrame::ViewPymtButtonClick);
     ClearFields();
 }
 
@@ -180,6 +187,7 @@ void TfmBookingAgentFrame::UpdateFieldsFromGrid()
     EditRemarks->setText(F(ds, "Remarks")->AsString());
     const QString action = F(ds, "Action_LinkCode")->AsString();
     ComboBoxAction->setCurrentIndex(action == QLatin1String("B") ? 1 : action == QLatin1String("T") ? 2 : 0);
+    ViewPymtButton->setEnabled(ShowPayment && !F(ds, "Payment_LinkNo")->IsNull());
     m_loading = false;
     AgentChange();
 }
@@ -219,6 +227,7 @@ void TfmBookingAgentFrame::ClearFields()
     EditRemarks->clear();
     ComboBoxAction->setCurrentIndex(0);
     ButtonInside->setChecked(true);
+    ViewPymtButton->setEnabled(false);
     m_loading = false;
     EnableButtons(false, false, false);
 }
@@ -268,7 +277,8 @@ void TfmBookingAgentFrame::AgentChange()
 {
     if (m_loading)
         return;
-    const bool chosen = EditAgent->ProfileNo() > 0;
+    // Typed text is not looked up here: that waits until the edit is left.
+    const bool chosen = !EditAgent->IsInvalid() && EditAgent->ProfileNo() > 0;
     EnableButtons(chosen, chosen, DeleteButton->isEnabled());
 }
 
@@ -300,12 +310,23 @@ void TfmBookingAgentFrame::EditAgentValueChanged()
 void TfmBookingAgentFrame::AgentButtonClick()
 {
     const qint64 chosen = PickAgent(EditAgent->text());
-    if (chosen <= 0)
-        return;
+    if (chosen > 0)
+        SetAgent(chosen);
+}
+
+void TfmBookingAgentFrame::EditAgentCreateNew()
+{
+    const qint64 created = CreateAgent(EditAgent->text());
+    if (created > 0)
+        SetAgent(created);
+}
+
+void TfmBookingAgentFrame::SetAgent(qint64 ProfileNo)
+{
     QString name;
-    if (DMProfile && DMProfile->LoadProfile(chosen, false) > 0)
+    if (DMProfile && DMProfile->LoadProfile(ProfileNo, false) > 0)
         name = F(*DMProfile->MainQueryDataset(), "Name")->AsString();
-    EditAgent->SetProfileNameAndNo(name, chosen);
+    EditAgent->SetProfileNameAndNo(name, ProfileNo);
     EditAgentValueChanged();
 }
 
@@ -335,4 +356,12 @@ void TfmBookingAgentFrame::FetchDefaultRate(bool Forced)
     EditAmount->SetValue(Money::Percent(m_bookingCommission, rate, TMoneyRounding::HalfAwayFromZero));
     m_loading = false;
     AgentChange();
+}
+
+void TfmBookingAgentFrame::ViewPymtButtonClick()
+{
+    TClientDataSet *ds = Dataset();
+    if (!ShowPayment || !ds || ds->RecordCount() == 0 || F(*ds, "Payment_LinkNo")->IsNull())
+        return;
+    ShowPayment(F(*ds, "Payment_LinkNo")->AsLargeInt());
 }

@@ -40,7 +40,11 @@ public:
     QPushButton *AgentButton = nullptr;
     // The agent picker (replaceable): the chosen profile's number, 0 for none.
     std::function<qint64(const QString &Name)> PickAgent;
+    // A new agent profile named Name (replaceable): its number, -1 after Cancel.
+    std::function<qint64(const QString &Name)> CreateAgent;
     QPushButton *ViewPymtButton = nullptr;
+    // Opens the agent's payment, not modal; none: "View Pymt" stays off.
+    std::function<void(qint64 PaymentNo)> ShowPayment;
 
     // For the agents' default rates; none: no default rates.
     TDMLocalProfile *DMProfile = nullptr;
@@ -71,9 +75,13 @@ public slots:
     void EditAgentValueChanged();
     void DefaultRateClick();
     void AgentButtonClick();
+    void EditAgentCreateNew();
+    void ViewPymtButtonClick();
 
 private:
     void FetchDefaultRate(bool Forced);
+    // The profile becomes the agent, with its default rate.
+    void SetAgent(qint64 ProfileNo);
     QString fInvoiceType;
     int fFareSign = 1;
     qint64 m_bookingCommission = 0;

@@ -5,13 +5,16 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboHostAgencyNo.h"
 #include "controls/TVKProfileEdit.h"
 #include "foundation/money/MoneyMath.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "invoices/client/TBookingTicketNumbers.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
+#include "invoices/ui/BookingFrameRows.h"
 #include "invoices/ui/TBookingDlgHost.h"
 #include "invoices/ui/TFmBookingUDIDFrame.h"
 #include "invoices/ui/TfmBookingAgentFrame.h"
@@ -23,6 +26,8 @@
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
+#include "setup/ui/THistoryForm.h"
+#include "setup/ui/TfmAddModifyFareCodeDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +38,9 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeySequence>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +49,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -95,6 +104,79 @@ void SetText(TField *Field, const QString &Text)
     if (Field->AsString() != Text)
         Field->SetAsString(Text);
 }
+
+void SetCount(TField *Field, const QString &Text)
+{
+    if (Text.trimmed().isEmpty())
+        Field->Clear();
+    else if (Field->IsNull() || Field->AsInteger() != Text.toInt())
+        Field->SetAsInteger(Text.toInt());
+}
+
+// Carriers in the edit's layout: the first after four blanks, the second after "/" and four,
+// every later one after "/" and three.
+QString CarrierMask(const QStringList &Carriers)
+{
+    QString text;
+    for (int i = 0; i < Carriers.size(); ++i)
+        text += (i == 0 ? QStringLiteral("    ") : i == 1 ? QStringLiteral("/    ") : QStringLiteral("/   ")) +
+                Carriers.at(i);
+    return text;
+}
+
+// Stored carriers are blocks of three: the code and a blank.
+QString CarrierText(const QString &Stored)
+{
+    QStringList carriers;
+    for (int i = 0; i < Stored.size(); i += 3) {
+        const QString c = Stored.mid(i, 3).trimmed();
+        if (!c.isEmpty())
+            carriers << c;
+    }
+    return CarrierMask(carriers);
+}
+
+QString StoredCarriers(QString Text)
+{
+    Text.remove(u' ');
+    Text.replace(u'/', u' ');
+    Text = Text.trimmed();
+    return Text.isEmpty() ? Text : Text + u' ';
+}
+
+QLabel *LabelOf(QWidget *W)
+{
+    for (QLabel *l : W->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->buddy() == W)
+            return l;
+    return nullptr;
+}
+
+void ShowWithLabel(QWidget *W, bool Visible)
+{
+    W->setVisible(Visible);
+    if (QLabel *l = LabelOf(W))
+        l->setVisible(Visible);
+}
+
+void EnableWithLabel(QWidget *W, bool Enabled)
+{
+    W->setEnabled(Enabled);
+    if (QLabel *l = LabelOf(W))
+        l->setEnabled(Enabled);
+}
+
+// Puts the edit and its caption in a row of the grid.
+void MoveTo(QGridLayout *G, QWidget *W, int Row, int Col)
+{
+    if (QLabel *l = LabelOf(W)) {
+        G->removeWidget(l);
+        G->addWidget(l, Row, Col);
+    }
+    G->removeWidget(W);
+    G->addWidget(W, Row, Col + 1);
+}
+using BookingFrameRows::UpperEdit;
 } // namespace
 
 TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
@@ -141,16 +223,24 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     ComboBoxTicketType = new QComboBox(general);
     ComboBoxPassenger = new QComboBox(general);
     ComboBoxPassenger->setEditable(true);
+    ComboBoxTravelType = new QComboBox(general);
+    ComboBoxTravelType->addItems(TGlobalDefaults::Instance().SortedTravelTypeList);
+    ComboBoxHostCode = new TQLXComboHostAgencyNo(general);
+    ComboBoxHostCode->SetAllowBlank(true);
+    ComboBoxHostCode->LoadItems();
+    EditPassengerDepartment = new QLineEdit(general);
+    EditPassengerDepartment->setMaxLength(40);
+    QMReservationNo = new QLabel(general);
     EditVendorName = new TVKProfileEdit(general);
     EditVendorName->ProfileTypes = prVendor;
     EditVendorName->MatchSingle = true;
+    EditVendorName->AllowNew = true;
     EditValidAL = new QLineEdit(general);
     EditValidAL->setMaxLength(3);
     EditStartTicketNo = DigitsEdit(general, 10);
     EditEndTicketNo = DigitsEdit(general, 3);
     EditOriginalTicketNo = DigitsEdit(general, 10);
-    EditConfirmNo = new QLineEdit(general);
-    EditConfirmNo->setMaxLength(40);
+    EditConfirmNo = UpperEdit(general, 40);
     EditDepartDate = new TDateEdit(general);
     EditDepartDate->SetAllowBlank(true);
     EditReturnDate = new TDateEdit(general);
@@ -159,8 +249,7 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     EditReSubmitDate->SetAllowBlank(true);
     EditItinerary = new QLineEdit(general);
     EditFlownCarrier = new QLineEdit(general);
-    EditRecordLocator = new QLineEdit(general);
-    EditRecordLocator->setMaxLength(20);
+    EditRecordLocator = UpperEdit(general, 20);
     EditQuorvelCCNo = new QLineEdit(general);
     EditQuorvelCCNo->setMaxLength(35);
     CheckBoxETicket = new QCheckBox(QStringLiteral("E-Ticket"), general);
@@ -169,15 +258,20 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     VendorPayStatus = new QLabel(general);
     place(grid, general, QStringLiteral("Submit To"), ComboBoxSubmitTo, "ComboBoxSubmitTo", 0, 0);
     place(grid, general, QStringLiteral("Dom/Intl"), ComboBoxInternational, "ComboBoxInternational", 0, 2);
+    place(grid, general, QStringLiteral("Travel Type"), ComboBoxTravelType, "ComboBoxTravelType", 0, 4);
     place(grid, general, QStringLiteral("Vendor Name"), EditVendorName, "EditVendorName", 1, 0);
     VendorButton = new QPushButton(QStringLiteral("Vendor Name"), general);
     VendorButton->setObjectName(QStringLiteral("VendorButton"));
     grid->addWidget(VendorButton, 1, 2);
     place(grid, general, QStringLiteral("Airline"), EditValidAL, "EditValidAL", 2, 0);
-    place(grid, general, QStringLiteral("Ticket No"), EditStartTicketNo, "EditStartTicketNo", 2, 2);
+    LabelStartTicketNo = place(grid, general, QStringLiteral("Ticket No"), EditStartTicketNo, "EditStartTicketNo", 2, 2);
     place(grid, general, QStringLiteral("To"), EditEndTicketNo, "EditEndTicketNo", 2, 4);
     place(grid, general, QStringLiteral("Ticket Type"), ComboBoxTicketType, "ComboBoxTicketType", 3, 0);
-    place(grid, general, QStringLiteral("Original Ticket"), EditOriginalTicketNo, "EditOriginalTicketNo", 3, 2);
+    LabelOriginalTicketNo =
+        place(grid, general, QStringLiteral("Original Ticket"), EditOriginalTicketNo, "EditOriginalTicketNo", 3, 2);
+    ViewOrigBookingButton = new QPushButton(QStringLiteral("View Original Booking"), general);
+    ViewOrigBookingButton->setObjectName(QStringLiteral("ViewOrigBookingButton"));
+    grid->addWidget(ViewOrigBookingButton, 3, 4, 1, 2);
     place(grid, general, QStringLiteral("Traveler"), ComboBoxPassenger, "ComboBoxPassenger", 4, 0);
     PassengerButton = new QPushButton(QStringLiteral("Traveler"), general);
     PassengerButton->setObjectName(QStringLiteral("PassengerButton"));
@@ -194,6 +288,15 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     grid->addWidget(CheckBoxETicket, 7, 5);
     place(grid, general, QStringLiteral("Client Status"), ClientPayStatus, "ClientPayStatus", 8, 0);
     place(grid, general, QStringLiteral("Vendor Status"), VendorPayStatus, "VendorPayStatus", 8, 2);
+    place(grid, general, QStringLiteral("Department"), EditPassengerDepartment, "EditPassengerDepartment", 8, 4);
+    ClientPayStatusButton = new QPushButton(QStringLiteral("Client Payment"), general);
+    ClientPayStatusButton->setObjectName(QStringLiteral("ClientPayStatusButton"));
+    VendorPayStatusButton = new QPushButton(QStringLiteral("Vendor Payment"), general);
+    VendorPayStatusButton->setObjectName(QStringLiteral("VendorPayStatusButton"));
+    grid->addWidget(ClientPayStatusButton, 14, 1);
+    grid->addWidget(VendorPayStatusButton, 14, 3);
+    LabelReservationNo =
+        place(grid, general, QStringLiteral("Dolvantrix Reservation No"), QMReservationNo, "QMReservationNo", 14, 4);
 
     auto money = [general](bool Currency, int Decimals = 2) {
         auto *e = new TDecimalEdit(general);
@@ -223,7 +326,7 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     place(grid, general, QStringLiteral("Total Fare"), EditTotalFare, "EditTotalFare", 9, 0);
     place(grid, general, QStringLiteral("Total Tax"), EditTotalTax, "EditTotalTax", 9, 2);
     place(grid, general, QStringLiteral("Base Fare"), DispBaseFare, "DispBaseFare", 9, 4);
-    place(grid, general, QStringLiteral("Commission"), EditCommission, "EditCommission", 10, 0);
+    LabelCommission = place(grid, general, QStringLiteral("Comm Amt"), EditCommission, "EditCommission", 10, 0);
     place(grid, general, QStringLiteral("%"), EditCommRate, "EditCommRate", 10, 2);
     place(grid, general, QStringLiteral("Net Remit"), DispNetRemit, "DispNetRemit", 10, 4);
     place(grid, general, QStringLiteral("GST"), EditGSTAmt, "EditGSTAmt", 11, 0);
@@ -234,6 +337,8 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     place(grid, general, QStringLiteral("Face Value"), EditFaceValue, "EditFaceValue", 13, 0);
     place(grid, general, QStringLiteral("Markup +/Discount -"), EditDiscount, "EditDiscount", 13, 2);
     place(grid, general, QStringLiteral("%"), EditDiscountRate, "EditDiscountRate", 13, 4);
+    LabelHostCode = place(grid, general, QStringLiteral("Host Code"), ComboBoxHostCode, "ComboBoxHostCode", 12, 4);
+    m_generalGrid = grid;
 
     auto *currencyGrid = new QGridLayout(currency);
     ComboBoxCurrency = new QComboBox(currency);
@@ -261,7 +366,44 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     VendorRemarksMemo = new QPlainTextEdit(remarks);
     place(remarksGrid, remarks, QStringLiteral("Client Remarks"), ClientRemarksMemo, "ClientRemarksMemo", 0, 0);
     place(remarksGrid, remarks, QStringLiteral("Vendor Remarks"), VendorRemarksMemo, "VendorRemarksMemo", 1, 0);
-    new QGridLayout(fareInfo);
+    auto *fareGrid = new QGridLayout(fareInfo);
+    EditFareCode = UpperEdit(fareInfo, 6);
+    Button3 = new QPushButton(QStringLiteral("Fare Code"), fareInfo);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    EditDescription = new QLineEdit(fareInfo);
+    EditDescription->setMaxLength(10);
+    EditNumberInParty = new QLineEdit(fareInfo);
+    EditNumberInParty->setValidator(new QIntValidator(0, 9999, EditNumberInParty));
+    EditNumberOfRooms = new QLineEdit(fareInfo);
+    EditNumberOfRooms->setValidator(new QIntValidator(0, 9999, EditNumberOfRooms));
+    EditTicketDesig = UpperEdit(fareInfo, 25);
+    EditTourCode = UpperEdit(fareInfo, 25);
+    EditFinalPayDate = new TDateEdit(fareInfo);
+    EditFinalPayDate->SetAllowBlank(true);
+    auto fareMoney = [fareInfo] {
+        auto *e = new TDecimalEdit(fareInfo);
+        e->SetIsCurrency(true);
+        return e;
+    };
+    EditHigh = fareMoney();
+    EditLow = fareMoney();
+    EditFinalPayAmt = fareMoney();
+    EditFinalPayCommAmt = fareMoney();
+    DisplayOrigComm = new QLabel(fareInfo);
+    place(fareGrid, fareInfo, QStringLiteral("Fare Code"), EditFareCode, "EditFareCode", 0, 0);
+    fareGrid->addWidget(Button3, 0, 2);
+    place(fareGrid, fareInfo, QStringLiteral("High Fare"), EditHigh, "EditHigh", 1, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Low Fare"), EditLow, "EditLow", 2, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Orig Comm"), DisplayOrigComm, "DisplayOrigComm", 3, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Final Payment Date"), EditFinalPayDate, "EditFinalPayDate", 4, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Final Payment"), EditFinalPayAmt, "EditFinalPayAmt", 5, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Final Payment Comm"), EditFinalPayCommAmt, "EditFinalPayCommAmt", 6, 0);
+    place(fareGrid, fareInfo, QStringLiteral("Description"), EditDescription, "EditDescription", 0, 3);
+    place(fareGrid, fareInfo, QStringLiteral("Number In Party"), EditNumberInParty, "EditNumberInParty", 1, 3);
+    place(fareGrid, fareInfo, QStringLiteral("Number Of Rooms"), EditNumberOfRooms, "EditNumberOfRooms", 2, 3);
+    place(fareGrid, fareInfo, QStringLiteral("Ticket Designator"), EditTicketDesig, "EditTicketDesig", 3, 3);
+    place(fareGrid, fareInfo, QStringLiteral("Tour Code"), EditTourCode, "EditTourCode", 4, 3);
+    fareGrid->setRowStretch(7, 1);
 
     auto *taxLayout = new QVBoxLayout(moreTaxes);
     PageControlTaxes = new QTabWidget(moreTaxes);
@@ -297,14 +439,28 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     frameIn(segments, fmBookingSegmentFrame1);
 
     auto *buttons = new QHBoxLayout();
+    BtnPrev = new QPushButton(QStringLiteral("<"), this);
+    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
+    BtnPrev->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    BtnNext = new QPushButton(QStringLiteral(">"), this);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    BtnNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     BtnNewBk = new QPushButton(QStringLiteral("&New Booking"), this);
     BtnNewBk->setObjectName(QStringLiteral("BtnNewBk"));
+    BtnCopyBk = new QPushButton(QStringLiteral("&Copy Booking"), this);
+    BtnCopyBk->setObjectName(QStringLiteral("BtnCopyBk"));
+    BtnHistory = new QPushButton(QStringLiteral("History"), this);
+    BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
+    buttons->addWidget(BtnPrev);
+    buttons->addWidget(BtnNext);
     BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
     BtnOK->setDefault(true);
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     buttons->addWidget(BtnNewBk);
+    buttons->addWidget(BtnCopyBk);
+    buttons->addWidget(BtnHistory);
     buttons->addStretch();
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
@@ -327,11 +483,27 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     connect(BtnOK, &QPushButton::clicked, this, &TfmBookingDlg::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TfmBookingDlg::BtnCancelClick);
     connect(BtnNewBk, &QPushButton::clicked, this, &TfmBookingDlg::BtnNewBkClick);
+    connect(BtnCopyBk, &QPushButton::clicked, this, &TfmBookingDlg::BtnCopyBkClick);
+    connect(BtnPrev, &QPushButton::clicked, this, &TfmBookingDlg::BtnPrevClick);
+    connect(BtnNext, &QPushButton::clicked, this, &TfmBookingDlg::BtnNextClick);
+    connect(BtnHistory, &QPushButton::clicked, this, &TfmBookingDlg::BtnHistoryClick);
+    connect(Button3, &QPushButton::clicked, this, &TfmBookingDlg::Button3Click);
+    connect(ViewOrigBookingButton, &QPushButton::clicked, this, &TfmBookingDlg::ViewOrigBookingButtonClick);
+    connect(ClientPayStatusButton, &QPushButton::clicked, this, &TfmBookingDlg::ClientPayStatusButtonClick);
+    connect(VendorPayStatusButton, &QPushButton::clicked, this, &TfmBookingDlg::VendorPayStatusButtonClick);
+    connect(ComboBoxTravelType, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            SetWindowCaption(QString());
+    });
+    EditItinerary->installEventFilter(this);
     connect(ComboBoxSubmitTo, &QComboBox::currentIndexChanged, this, &TfmBookingDlg::ComboBoxSubmitToChange);
     connect(ComboBoxTicketType, &QComboBox::currentIndexChanged, this, &TfmBookingDlg::ComboBoxTicketTypeChange);
     connect(EditStartTicketNo, &QLineEdit::textEdited, this, &TfmBookingDlg::EditStartTicketNoValueChanged);
     connect(EditEndTicketNo, &QLineEdit::editingFinished, this, &TfmBookingDlg::EditEndTicketNoValueChanged);
     connect(VendorButton, &QPushButton::clicked, this, &TfmBookingDlg::VendorButtonClick);
+    connect(EditVendorName, &TVKBaseComboEdit::OnCreateNew, this, &TfmBookingDlg::EditVendorNameCreateNew);
+    connect(EditVendorName, &TVKProfileEdit::OnDblClick, this, &TfmBookingDlg::EditVendorNameDblClick);
+    connect(EditVendorName, &TVKBaseComboEdit::OnValueChanged, this, &TfmBookingDlg::EditVendorNameValueChanged);
     connect(EditValidAL, &QLineEdit::editingFinished, this, &TfmBookingDlg::EditValidALExit);
     connect(PassengerButton, &QPushButton::clicked, this, &TfmBookingDlg::PassengerButtonClick);
     // Amounts recalculate only on a committed value, so one never sets off another.
@@ -399,6 +571,16 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
         return form.exec() == QDialog::Accepted ? form.RecNo() : -1;
     };
     OpenProfile = [this](qint64 ProfileNo, int Page) { ShowProfile(ProfileNo, Page, true, nullptr, this); };
+    PickFareCode = [this] { return SelectFareCode(this); };
+    ShowHistory = [](qint64 BookingNo) {
+        ShowRecordHistory(BookingNo, QStringLiteral("BOOKING"), QStringLiteral("Booking"));
+    };
+
+    const bool hostCodes = ComboBoxHostCode->count() > (ComboBoxHostCode->AllowBlank() ? 1 : 0);
+    ComboBoxHostCode->setVisible(hostCodes);
+    LabelHostCode->setVisible(hostCodes);
+    const int taxTab = SessionRoutines::GetRegString(QStringLiteral("BookingTaxTab"), QStringLiteral("0"), true).toInt();
+    PageControlTaxes->setCurrentIndex(taxTab >= 0 && taxTab < PageControlTaxes->count() ? taxTab : 0);
 }
 
 TfmBookingDlg::~TfmBookingDlg() = default;
@@ -430,7 +612,14 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
         DMProfile = Profile_DM;
         StartingSavePoint = Booking().SavePoint();
         ApplyInvoiceType(F(*DMInvoice->MainQueryDataset(), "InvoiceType_LinkCode")->AsString());
-        LoadPassengers();
+        TField *client = F(*DMInvoice->MainQueryDataset(), "Client_LinkNo");
+        if (client->IsNull()) {
+            InvoiceClientNo = -1;
+            LoadPassengers();
+        } else if (client->AsLargeInt() != InvoiceClientNo) {
+            InvoiceClientNo = client->AsLargeInt();
+            LoadPassengers();
+        }
         PassengerButton->setEnabled(InvoiceClientNo > 0);
     }
     DMInvoice->CheckDupeTicketNoOnPost = false;
@@ -440,7 +629,11 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
         CaptionStr = QStringLiteral("New Booking %1 (Invoice # %2)");
     } else if (BookingNo == -1) {
         CaptionStr = QStringLiteral("Copy Booking %1 (Invoice # %2)");
-        DMInvoice->CopyBookings(b, CopyBookingNo, false, InvoiceType, false);
+        // Read through a second cursor: the copy is appended to this one. No target type: a
+        // copy within the invoice keeps its amounts' signs.
+        TClientDataSet source;
+        source.CloneCursor(&b, false);
+        DMInvoice->CopyBookings(source, CopyBookingNo, false, QString(), false);
     } else {
         bool found = false;
         for (b.First(); !b.Eof() && !found; b.Next())
@@ -460,6 +653,10 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
     fmBookingSegmentFrame1->Initialize(nullptr);
     fmBookingSegmentFrame1->SetDataset(&DMInvoice->SegmentCDS());
     fmBookingAgentFrame1->DMProfile = DMProfile;
+    if (Host && Host->CanShowPayment())
+        fmBookingAgentFrame1->ShowPayment = [this](qint64 PaymentNo) { Host->ShowPayment(PaymentNo); };
+    else
+        fmBookingAgentFrame1->ShowPayment = {};
     fmBookingAgentFrame1->Initialize(nullptr);
     fmBookingAgentFrame1->SetDataset(&DMInvoice->AgentBkgCDS());
     FmBookingUDIDFrame1->Initialize(nullptr);
@@ -510,13 +707,25 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
     for (int i = 0; i + 3 <= itin.size(); i += 3)
         cities << itin.mid(i, 3);
     EditItinerary->setText(cities.join(u'/'));
-    EditFlownCarrier->setText(F(b, "FlownCarrier")->AsString());
+    EditFlownCarrier->setText(CarrierText(F(b, "FlownCarrier")->AsString()));
     EditRecordLocator->setText(F(b, "RecordLocator")->AsString());
     EditQuorvelCCNo->setText(F(b, "QuorvelCCNo")->AsString());
     CheckBoxETicket->setChecked(F(b, "ETicketInd")->AsString() == QLatin1String("1"));
     ClientRemarksMemo->setPlainText(F(b, "ClientRemarks")->AsString());
     VendorRemarksMemo->setPlainText(F(b, "VendorRemarks")->AsString());
     ComboBoxPassenger->setEditText(F(b, "PassengerName")->AsString());
+    EditPassengerDepartment->setText(F(b, "PassengerDept")->AsString());
+    const int travelType = TGlobalDefaults::Instance().SortedTravelTypeNoList.indexOf(F(b, "TravelType_LinkNo")->AsInteger());
+    ComboBoxTravelType->setCurrentIndex(travelType);
+    ComboBoxHostCode->SetHostNo(F(b, "HomeHost_LinkNo")->IsNull() ? -1 : F(b, "HomeHost_LinkNo")->AsLargeInt());
+    EditFareCode->setText(F(b, "FareCode")->AsString());
+    EditDescription->setText(F(b, "CarDesc")->AsString());
+    EditNumberInParty->setText(F(b, "NumberInParty")->AsString());
+    EditNumberOfRooms->setText(F(b, "NumberOfRooms")->AsString());
+    EditTicketDesig->setText(F(b, "TicketDesig")->AsString());
+    EditTourCode->setText(F(b, "TourCode")->AsString());
+    EditFinalPayDate->SetValue(DateOf(F(b, "FinalPayDate")));
+    QMReservationNo->setText(F(b, "Reservation_LinkNo")->AsString());
     // Shown without asking for the vendor's default commission.
     EditVendorName->setEnabled(false);
     EditVendorName->SetProfileNameAndNo(F(b, "VendorName")->AsString(), F(b, "Vendor_LinkNo")->AsLargeInt());
@@ -526,6 +735,14 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
     fmBookingAgentFrame1->SetBookingCommission(m_amounts.Edits.Commission);
     fmBookingAgentFrame1->UpdateAgentTotals();
     fmBookingAgentFrame1->AgentBkgChange = false;
+    if (TClientDataSet *c = Cloned()) {
+        const int at = ClonedPosition();
+        BtnPrev->setEnabled(at > 1 || (at == 0 && c->RecordCount() > 0));
+        BtnNext->setEnabled(at > 0 && at < c->RecordCount());
+    } else {
+        BtnPrev->setEnabled(false);
+        BtnNext->setEnabled(false);
+    }
     m_loading = false;
     UpdateControlStates();
     SetWindowCaption(QString());
@@ -566,10 +783,23 @@ void TfmBookingDlg::ApplyInvoiceType(const QString &Type)
     else if (Type == QLatin1String("A"))
         ComboBoxTicketType->addItems({QStringLiteral("Credit Memo"), QStringLiteral("Debit Memo"), QStringLiteral("TAAD")});
     const bool adjustment = Type == QLatin1String("A");
+    LabelStartTicketNo->setText(adjustment ? QStringLiteral("Memo No") : QStringLiteral("Ticket No"));
+    LabelCommission->setText(adjustment ? QStringLiteral("Commission") : QStringLiteral("Comm Amt"));
+    // An adjustment has no fares or travel: its few fields take the rows of the hidden ones.
+    MoveTo(m_generalGrid, ComboBoxTicketType, adjustment ? 5 : 3, 0);
+    MoveTo(m_generalGrid, EditOriginalTicketNo, adjustment ? 9 : 3, adjustment ? 0 : 2);
+    MoveTo(m_generalGrid, EditCommission, adjustment ? 5 : 10, adjustment ? 2 : 0);
+    MoveTo(m_generalGrid, EditReSubmitDate, adjustment ? 9 : 5, 4);
+    if (adjustment) {
+        setTabOrder(ComboBoxTicketType, EditCommission);
+        setTabOrder(EditCommission, EditOriginalTicketNo);
+        setTabOrder(EditOriginalTicketNo, EditReSubmitDate);
+    }
     PageControlBooking->setTabVisible(TabSegments, !adjustment);
-    for (QWidget *w : std::initializer_list<QWidget *>{EditDepartDate, EditReturnDate, EditTotalFare, EditTotalTax,
-                                                        EditFlownCarrier, EditItinerary, EditCommRate, EditEndTicketNo})
-        w->setVisible(!adjustment);
+    for (QWidget *w : std::initializer_list<QWidget *>{EditDepartDate, EditReturnDate, EditTotalFare, DispBaseFare,
+                                                        EditTotalTax, EditSingleTaxRate, EditFlownCarrier,
+                                                        EditItinerary, EditCommRate, EditEndTicketNo})
+        ShowWithLabel(w, !adjustment);
     if (adjustment)
         ComboBoxTicketType->setCurrentIndex(1);
     fmBookingAgentFrame1->SetInvoiceType(Type);
@@ -601,6 +831,11 @@ void TfmBookingDlg::ShowAmounts()
     EditFaceValue->SetValue(e.FaceValue);
     EditDiscount->SetValue(e.Discount);
     EditDiscountRate->SetValue(e.DiscountRate);
+    EditHigh->SetValue(e.High);
+    EditLow->SetValue(e.Low);
+    EditFinalPayAmt->SetValue(e.FinalPayAmt);
+    EditFinalPayCommAmt->SetValue(e.FinalPayCommAmt);
+    DisplayOrigComm->setText(e.OrigComm ? FormatCents(*e.OrigComm) : QString());
     ComboBoxCurrency->setEditText(e.ConvCurrCode);
     if (e.ConvRate)
         EditConvRate->SetValue(*e.ConvRate);
@@ -637,6 +872,10 @@ void TfmBookingDlg::ReadAmounts()
     e.FaceValue = EditFaceValue->Value();
     e.Discount = EditDiscount->Value();
     e.DiscountRate = qint32(EditDiscountRate->Value());
+    e.High = EditHigh->Value();
+    e.Low = EditLow->Value();
+    e.FinalPayAmt = EditFinalPayAmt->Value();
+    e.FinalPayCommAmt = EditFinalPayCommAmt->Value();
     e.ConvRate = EditConvRate->IsBlank() ? std::optional<qint64>() : std::optional<qint64>(EditConvRate->Value());
 }
 
@@ -775,10 +1014,12 @@ void TfmBookingDlg::SaveBooking()
     itin.remove(u'/');
     itin.remove(u' ');
     SetText(F(b, "Itinerary"), itin.trimmed());
-    QString carriers = EditFlownCarrier->text();
-    carriers.replace(u'/', u' ');
-    SetText(F(b, "FlownCarrier"), carriers.trimmed());
+    SetText(F(b, "FlownCarrier"), StoredCarriers(EditFlownCarrier->text().toUpper()));
+    if (ComboBoxTravelType->currentIndex() >= 0)
+        F(b, "TravelType_LinkNo")
+            ->SetAsInteger(TGlobalDefaults::Instance().SortedTravelTypeNoList.value(ComboBoxTravelType->currentIndex(), 1));
     SetText(F(b, "PassengerName"), ComboBoxPassenger->currentText());
+    SetText(F(b, "PassengerDept"), EditPassengerDepartment->text());
 
     // Tickets.
     const bool arc = submit == TBookingAmounts::SubmitARC;
@@ -827,6 +1068,13 @@ void TfmBookingDlg::SaveBooking()
     SetText(F(b, "ClientRemarks"), ClientRemarksMemo->toPlainText());
     SetText(F(b, "VendorRemarks"), VendorRemarksMemo->toPlainText());
     SetText(F(b, "RecordLocator"), EditRecordLocator->text().toUpper());
+    SetText(F(b, "FareCode"), EditFareCode->text().toUpper());
+    SetDate(F(b, "FinalPayDate"), EditFinalPayDate->Value());
+    SetCount(F(b, "NumberInParty"), EditNumberInParty->text());
+    SetCount(F(b, "NumberOfRooms"), EditNumberOfRooms->text());
+    SetText(F(b, "CarDesc"), EditDescription->text());
+    SetText(F(b, "TicketDesig"), EditTicketDesig->text().toUpper());
+    SetText(F(b, "TourCode"), EditTourCode->text().toUpper());
     F(b, "ETicketInd")->SetAsString(CheckBoxETicket->isChecked() ? QStringLiteral("1") : QStringLiteral(" "));
 
     ReadAmounts();
@@ -834,6 +1082,11 @@ void TfmBookingDlg::SaveBooking()
     // A number shown in full never goes back into the row: the stored one stays masked.
     if (fQuorvelCCNoDecrypt.isEmpty() || EditQuorvelCCNo->text() != fQuorvelCCNoDecrypt)
         SetText(F(b, "QuorvelCCNo"), EditQuorvelCCNo->text());
+    const qint64 host = ComboBoxHostCode->HostNo();
+    if (host > 0)
+        F(b, "HomeHost_LinkNo")->SetAsLargeInt(host);
+    else if (!F(b, "HomeHost_LinkNo")->IsNull())
+        F(b, "HomeHost_LinkNo")->Clear();
     DMInvoice->CheckDupeTicketNoOnPost = true;
     b.Post();
     fmBookingAgentFrame1->UpdateAgentTotals();
@@ -855,10 +1108,21 @@ void TfmBookingDlg::UpdateControlStates()
     const bool agentPaid = bookingNo > 0 && DMInvoice->CheckAgentPaid(bookingNo);
     const bool adjustment = InvoiceType == QLatin1String("A");
     LabelReSubmitDate->setText(arc ? QStringLiteral("Resubmit Date") : QStringLiteral("Date Payable"));
-    EditStartTicketNo->setVisible(arc);
-    EditValidAL->setVisible(arc);
-    EditEndTicketNo->setVisible(arc && !adjustment);
-    ComboBoxSubmitTo->setEnabled(!closed && !clientClosed && !vendorClosed && !agentPaid);
+    ShowWithLabel(EditStartTicketNo, arc);
+    ShowWithLabel(EditValidAL, arc);
+    ShowWithLabel(EditEndTicketNo, arc && !adjustment);
+    ShowWithLabel(ComboBoxTicketType, arc || !adjustment);
+    const bool original = ComboBoxTicketType->currentIndex() > 0 || adjustment;
+    ShowWithLabel(EditOriginalTicketNo, original);
+    ViewOrigBookingButton->setVisible(original);
+    ViewOrigBookingButton->setEnabled(original && Host && Host->CanShowInvoice());
+    EnableWithLabel(ComboBoxSubmitTo, !closed && !clientClosed && !vendorClosed && !agentPaid);
+    EnableWithLabel(ComboBoxTravelType, !(closed && notC) && !(closed && !notC && vendorClosed));
+    BtnHistory->setVisible(bookingNo > 0);
+    const bool payments = Host && Host->CanShowPayment();
+    ClientPayStatusButton->setEnabled(payments && !F(b, "ClientPaymentNo")->IsNull());
+    VendorPayStatusButton->setEnabled(payments && !F(b, "VendorPaymentNo")->IsNull());
+    ShowWithLabel(QMReservationNo, !QMReservationNo->text().isEmpty());
     EditReSubmitDate->setEnabled(!vendorClosed);
     EditVendorName->setEnabled(!vendorClosed);
     // The button stays: on a locked vendor it shows the profile.
@@ -871,7 +1135,8 @@ void TfmBookingDlg::UpdateControlStates()
                                                         EditQSTRate})
         w->setEnabled(!commLocked);
     const bool locked = vendorClosed || clientClosed || (closed && notC) || agentPaid;
-    EditTotalFare->setEnabled(!locked);
+    for (QWidget *w : std::initializer_list<QWidget *>{EditTotalFare, EditFaceValue, EditDiscount, EditDiscountRate})
+        w->setEnabled(!locked);
     const bool taxLines = DMInvoice->TaxDetailCDS().RecordCount() > 0;
     for (int n = 0; n < 4; ++n) {
         EditTaxAmt[n]->setEnabled(!locked && !taxLines);
@@ -880,12 +1145,14 @@ void TfmBookingDlg::UpdateControlStates()
     EditClientGSTAmt->setEnabled(!locked && !taxLines);
     EditClientGSTRate->setEnabled(!locked && !taxLines);
     const TBookingAmountEdits &e = m_amounts.Edits;
-    EditTotalTax->setEnabled(!locked && !taxLines && e.TaxAmt[1] == 0 && e.TaxAmt[2] == 0 && e.TaxAmt[3] == 0 &&
-                             e.ClientGSTAmt == 0);
+    const bool oneTax =
+        !locked && !taxLines && e.TaxAmt[1] == 0 && e.TaxAmt[2] == 0 && e.TaxAmt[3] == 0 && e.ClientGSTAmt == 0;
+    EnableWithLabel(EditTotalTax, oneTax);
+    EnableWithLabel(EditSingleTaxRate, oneTax);
     fmBookingTaxDetailsFrame1->SetTaxReadOnly(locked);
     const bool segments = DMInvoice->SegmentCDS().RecordCount() > 0;
     for (QWidget *w : std::initializer_list<QWidget *>{EditDepartDate, EditReturnDate, EditFlownCarrier, EditItinerary})
-        w->setEnabled(!segments);
+        EnableWithLabel(w, !segments);
 }
 
 void TfmBookingDlg::ApplySegmentsToHeader()
@@ -919,11 +1186,7 @@ void TfmBookingDlg::ApplySegmentsToHeader()
     if (ret.isValid())
         EditReturnDate->SetValue(ret);
     EditItinerary->setText(cities.join(u'/'));
-    QString carrierText;
-    for (int i = 0; i < carriers.size(); ++i)
-        carrierText += (i == 0 ? QStringLiteral("    ") : i == 1 ? QStringLiteral("/    ") : QStringLiteral("/   ")) +
-                       carriers.at(i);
-    EditFlownCarrier->setText(carrierText);
+    EditFlownCarrier->setText(CarrierMask(carriers));
 }
 
 void TfmBookingDlg::SetWindowCaption(const QString &Value)
@@ -933,9 +1196,10 @@ void TfmBookingDlg::SetWindowCaption(const QString &Value)
         return;
     const qint64 invoiceNo = F(*DMInvoice->MainQueryDataset(), "InvoiceNumber")->AsLargeInt();
     const QString traveler = ComboBoxPassenger->currentText();
+    const QString travelType = ComboBoxTravelType->currentText();
     TfmBaseKDVDlg::SetWindowCaption(
-        invoiceNo != 0 ? CaptionStr.arg(traveler + QStringLiteral("  "), QString::number(invoiceNo))
-                       : CaptionStr.arg(traveler + u' ', QStringLiteral("Unassigned")));
+        invoiceNo != 0 ? CaptionStr.arg(traveler + QStringLiteral("  ") + travelType, QString::number(invoiceNo))
+                       : CaptionStr.arg(traveler + u' ' + travelType, QStringLiteral("Unassigned")));
 }
 
 void TfmBookingDlg::BtnOKClick()
@@ -952,15 +1216,142 @@ void TfmBookingDlg::BtnOKClick()
     }
 }
 
-void TfmBookingDlg::BtnNewBkClick()
+void TfmBookingDlg::SaveAndLoad(qint64 BookingNo, qint64 CopyBookingNo)
 {
-    ControlErrors::Run(this, [this] {
+    ControlErrors::Run(this, [&] {
         if (!ValidateBooking())
             return;
         SaveBooking();
-        LoadBooking(-1, -1, nullptr, nullptr);
-        ComboBoxSubmitTo->setFocus();
+        LoadBooking(BookingNo, CopyBookingNo, nullptr, nullptr);
+        FocusFirstField();
     });
+}
+
+void TfmBookingDlg::BtnNewBkClick()
+{
+    SaveAndLoad(-1, -1);
+}
+
+void TfmBookingDlg::BtnCopyBkClick()
+{
+    if (DMInvoice)
+        SaveAndLoad(-1, F(Booking(), "BookingNo")->AsLargeInt());
+}
+
+TClientDataSet *TfmBookingDlg::Cloned() const
+{
+    if (ClonedBookingCDS)
+        return ClonedBookingCDS;
+    return Host ? Host->ClonedBookingCDS() : nullptr;
+}
+
+int TfmBookingDlg::ClonedPosition() const
+{
+    TClientDataSet *c = Cloned();
+    if (!c || !DMInvoice || Booking().State() == dsInsert)
+        return 0;
+    const qint64 current = F(Booking(), "BookingNo")->AsLargeInt();
+    for (c->First(); !c->Eof(); c->Next())
+        if (F(*c, "BookingNo")->AsLargeInt() == current)
+            return c->RecNo();
+    return 0;
+}
+
+void TfmBookingDlg::Step(int By)
+{
+    TClientDataSet *c = Cloned();
+    if (!c || !DMInvoice)
+        return;
+    ControlErrors::Run(this, [&] {
+        if (!ValidateBooking())
+            return;
+        SaveBooking();
+        const int at = ClonedPosition();
+        if (at == 0) {
+            // A booking the cursor does not hold: "<" goes to its last one.
+            if (By > 0)
+                return;
+            c->Last();
+        } else {
+            c->SetRecNo(at);
+            if (By < 0)
+                c->Prior();
+            else
+                c->Next();
+        }
+        LoadBooking(F(*c, "BookingNo")->AsLargeInt(), -1, nullptr, nullptr);
+        FocusFirstField();
+    });
+}
+
+void TfmBookingDlg::BtnPrevClick()
+{
+    Step(-1);
+}
+
+void TfmBookingDlg::BtnNextClick()
+{
+    Step(1);
+}
+
+void TfmBookingDlg::FocusFirstField()
+{
+    PageControlBooking->setCurrentIndex(TabGeneral);
+    if (ComboBoxSubmitTo->isEnabled())
+        ComboBoxSubmitTo->setFocus();
+    else if (ComboBoxTravelType->isEnabled())
+        ComboBoxTravelType->setFocus();
+}
+
+void TfmBookingDlg::showEvent(QShowEvent *Event)
+{
+    TfmBaseKDVDlg::showEvent(Event);
+    FocusFirstField();
+}
+
+void TfmBookingDlg::BtnHistoryClick()
+{
+    if (!DMInvoice)
+        return;
+    const qint64 bookingNo = F(Booking(), "BookingNo")->AsLargeInt();
+    ControlErrors::Run(this, [&] { ShowHistory(bookingNo); });
+}
+
+void TfmBookingDlg::Button3Click()
+{
+    const QString code = PickFareCode();
+    if (!code.isEmpty())
+        EditFareCode->setText(code.toUpper());
+}
+
+void TfmBookingDlg::ViewOrigBookingButtonClick()
+{
+    if (!DMInvoice || !Host || !Host->CanShowInvoice())
+        return;
+    ControlErrors::Run(this, [this] {
+        qint64 invoiceNo = -1;
+        qint64 bookingNo = -1;
+        if (DMInvoice->FindOriginalBooking(EditOriginalTicketNo->text(), invoiceNo, bookingNo))
+            Host->ShowInvoice(invoiceNo, bookingNo);
+    });
+}
+
+void TfmBookingDlg::ShowPaymentOf(const char *Field)
+{
+    if (!DMInvoice || !Host || !Host->CanShowPayment() || F(Booking(), Field)->IsNull())
+        return;
+    const qint64 paymentNo = F(Booking(), Field)->AsLargeInt();
+    ControlErrors::Run(this, [&] { Host->ShowPayment(paymentNo); });
+}
+
+void TfmBookingDlg::ClientPayStatusButtonClick()
+{
+    ShowPaymentOf("ClientPaymentNo");
+}
+
+void TfmBookingDlg::VendorPayStatusButtonClick()
+{
+    ShowPaymentOf("VendorPaymentNo");
 }
 
 void TfmBookingDlg::BtnCancelClick()
@@ -978,6 +1369,9 @@ void TfmBookingDlg::FormClose()
         FmBookingUDIDFrame1->SetDataset(&DMInvoice->UdidCDS());
         fmBookingTaxDetailsFrame1->SetDataset(&DMInvoice->TaxDetailCDS());
     }
+    else if (result() == QDialog::Accepted)
+        SessionRoutines::SetRegString(QStringLiteral("BookingTaxTab"), QString::number(PageControlTaxes->currentIndex()),
+                                      true);
     fQuorvelCCNoDecrypt.clear();
     TfmBaseKDVDlg::FormClose();
     if (Host)
@@ -1022,6 +1416,8 @@ bool TfmBookingDlg::eventFilter(QObject *Watched, QEvent *Event)
         ReadAmounts();
         m_amounts.DiscountEntered();
     }
+    if (Watched == EditItinerary && Event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, EditItinerary, &QLineEdit::selectAll);
     if (Watched == EditQuorvelCCNo && Event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent *>(Event)->reason() != Qt::PopupFocusReason)
         EditQuorvelCCNoExit();
@@ -1054,6 +1450,34 @@ void TfmBookingDlg::EditVendorNameCreateNew()
     const qint64 created = CreateProfile(QStringLiteral("V"), EditVendorName->text());
     if (created > 0)
         SetVendor(created);
+}
+
+void TfmBookingDlg::EditVendorNameDblClick()
+{
+    if (!EditVendorName->isEnabled() && EditVendorName->ProfileNo() > 0)
+        OpenProfile(EditVendorName->ProfileNo(), 0);
+}
+
+void TfmBookingDlg::EditVendorNameValueChanged()
+{
+    const qint64 vendorNo = EditVendorName->ProfileNo();
+    if (m_loading || !DMInvoice || !DMProfile || vendorNo <= 0)
+        return;
+    ReadAmounts();
+    const bool noAirline = EditValidAL->text().trimmed().isEmpty();
+    if (!m_amounts.WantsVendorCommission(EditVendorName->isEnabled(), noAirline))
+        return;
+    qint32 inside = -1;
+    qint32 outside = -1;
+    QString interfaceId;
+    DMProfile->GetRateInfo(vendorNo, -1, inside, outside, interfaceId);
+    if (noAirline)
+        EditValidAL->setText(interfaceId.toUpper());
+    if (m_amounts.ApplyVendorCommission(inside, EditCommission->isEnabled())) {
+        ShowAmounts();
+        fmBookingAgentFrame1->SetBookingCommission(m_amounts.Edits.Commission);
+        fmBookingAgentFrame1->UpdateAgentTotals();
+    }
 }
 
 void TfmBookingDlg::EditValidALExit()

@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class TBaseEdit;
 class TBookingDlgHost;
+class TQLXComboHostAgencyNo;
 class TClientDataSet;
 class TDMLocalInvoice;
 class TDMLocalProfile;
@@ -47,6 +48,9 @@ public:
     QComboBox *ComboBoxInternational = nullptr;
     QComboBox *ComboBoxTicketType = nullptr;
     QComboBox *ComboBoxPassenger = nullptr;
+    QComboBox *ComboBoxTravelType = nullptr;
+    TQLXComboHostAgencyNo *ComboBoxHostCode = nullptr;
+    QLabel *LabelHostCode = nullptr;
     TVKProfileEdit *EditVendorName = nullptr;
     QPushButton *VendorButton = nullptr;
     QLineEdit *EditValidAL = nullptr;
@@ -62,6 +66,29 @@ public:
     QLineEdit *EditFlownCarrier = nullptr;
     QLineEdit *EditRecordLocator = nullptr;
     QLineEdit *EditQuorvelCCNo = nullptr;
+    QLineEdit *EditPassengerDepartment = nullptr;
+    QLabel *LabelStartTicketNo = nullptr;
+    QLabel *LabelOriginalTicketNo = nullptr;
+    QLabel *LabelCommission = nullptr;
+    QLabel *LabelReservationNo = nullptr;
+    QLabel *QMReservationNo = nullptr;
+    QPushButton *ViewOrigBookingButton = nullptr;
+    QPushButton *ClientPayStatusButton = nullptr; // "Client Payment"
+    QPushButton *VendorPayStatusButton = nullptr; // "Vendor Payment"
+    // The Expanded Fare Info page.
+    QLineEdit *EditFareCode = nullptr;
+    QPushButton *Button3 = nullptr; // "Fare Code"
+    QLineEdit *EditDescription = nullptr;
+    QLineEdit *EditNumberInParty = nullptr;
+    QLineEdit *EditNumberOfRooms = nullptr;
+    QLineEdit *EditTicketDesig = nullptr;
+    QLineEdit *EditTourCode = nullptr;
+    TDateEdit *EditFinalPayDate = nullptr;
+    TDecimalEdit *EditHigh = nullptr;
+    TDecimalEdit *EditLow = nullptr;
+    TDecimalEdit *EditFinalPayAmt = nullptr;
+    TDecimalEdit *EditFinalPayCommAmt = nullptr;
+    QLabel *DisplayOrigComm = nullptr;
     QCheckBox *CheckBoxETicket = nullptr;
     QLabel *ClientPayStatus = nullptr;
     QLabel *VendorPayStatus = nullptr;
@@ -103,6 +130,10 @@ public:
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
     QPushButton *BtnNewBk = nullptr;
+    QPushButton *BtnCopyBk = nullptr;
+    QPushButton *BtnPrev = nullptr; // "<"
+    QPushButton *BtnNext = nullptr; // ">"
+    QPushButton *BtnHistory = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *ShowFullCreditCardNumber1 = nullptr;
 
@@ -113,6 +144,8 @@ public:
     // The user may see full card numbers (the server checks again).
     bool EnableViewFullCCNo = false;
     TBookingDlgHost *Host = nullptr;
+    // The invoice dialog's cursor over the bookings that "<" and ">" move; null: the host's.
+    TClientDataSet *ClonedBookingCDS = nullptr;
     // "No Agents Specified -- Save Booking Anyway?"; true: save.
     std::function<bool(const QString &)> ConfirmContinue;
     QPushButton *PassengerButton = nullptr;
@@ -127,6 +160,10 @@ public:
     std::function<void(qint64 ProfileNo, int Page)> OpenProfile;
     // A Yes/No question; true: Yes.
     std::function<bool(const QString &)> AskYesNo;
+    // The fare code picker: the chosen code, empty after Cancel.
+    std::function<QString()> PickFareCode;
+    // The change history of the booking.
+    std::function<void(qint64 BookingNo)> ShowHistory;
 
     // BookingNo -1: a new booking; null modules keep the ones held.
     void LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocalInvoice *Invoice_DM, TDMLocalProfile *Profile_DM);
@@ -137,6 +174,14 @@ public slots:
     void BtnOKClick();
     void BtnCancelClick();
     void BtnNewBkClick();
+    void BtnCopyBkClick();
+    void BtnPrevClick();
+    void BtnNextClick();
+    void BtnHistoryClick();
+    void Button3Click();
+    void ViewOrigBookingButtonClick();
+    void ClientPayStatusButtonClick();
+    void VendorPayStatusButtonClick();
     void ComboBoxSubmitToChange(int Index);
     void ComboBoxTicketTypeChange(int Index);
     void EditStartTicketNoValueChanged();
@@ -146,6 +191,8 @@ public slots:
     void PopupMenu2Popup();
     void VendorButtonClick();
     void EditVendorNameCreateNew();
+    void EditVendorNameDblClick();
+    void EditVendorNameValueChanged();
     void EditValidALExit();
     void PassengerButtonClick();
     void ComboBoxCurrencyChange();
@@ -154,6 +201,7 @@ public slots:
 protected:
     void FormClose() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     bool ValidateBooking();
@@ -168,11 +216,22 @@ private:
     void ReadAmounts();
     void AmountCommitted(TBaseEdit *Sender);
     void Refuse(QWidget *Field, const QString &Message);
+    // Validates and posts the booking, then loads another (BookingNo, CopyBookingNo as LoadBooking).
+    void SaveAndLoad(qint64 BookingNo, qint64 CopyBookingNo);
+    // Moves the invoice dialog's cursor one booking back (-1) or on (1) from the current one.
+    void Step(int By);
+    TClientDataSet *Cloned() const;
+    // The current booking's row in the cloned cursor: 1-based, 0 when it is not there.
+    int ClonedPosition() const;
+    void FocusFirstField();
+    // The payment of the booking's column, opened by the invoice dialog.
+    void ShowPaymentOf(const char *Field);
     QDate IssueDate() const;
     bool PeriodClosed() const;
     TClientDataSet &Booking() const;
 
     TDMLocalInvoice *DMInvoice = nullptr;
+    class QGridLayout *m_generalGrid = nullptr;
     TDMLocalProfile *DMProfile = nullptr;
     TBookingAmounts m_amounts;
     QString InvoiceType;
