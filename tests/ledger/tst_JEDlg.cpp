@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TShellActions.h"
 #include "controls/TVKGLNoEdit.h"
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TSessionValues.h"
@@ -534,6 +535,27 @@ private slots:
         dlg.LoadJE(-1, 1, yearEnd, true);
         QCOMPARE(dlg.JEType, 1);
         QCOMPARE(Lines(dlg), QStringLiteral("4000:-:0:50000,3900:-:50000:0"));
+    }
+
+    // The main menu reaches the dialog by name; History of an entry that
+    // the log does not hold says so.
+    void menuAndHistory_data() { EngineRows(); }
+    void menuAndHistory()
+    {
+        QFETCH(TSqlEngine, engine);
+        QVERIFY(TShellActions::Has(QStringLiteral("NewJE")));
+        QVERIFY(TShellActions::Has(QStringLiteral("TFmJEQueryDlg")));
+        TLogin l = LogIn(engine, 1);
+        auto dlg = NewDialog(l);
+        QVERIFY(dlg->BtnHistory->isHidden());
+        dlg->AddDetail(1000, QString(), -1, QString(), QString(), 100, 0);
+        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 100);
+        dlg->Button1->click();
+        TfmJEDlg edit(nullptr, l.Connection(), false);
+        edit.LoadJE(dlg->JENo, 1, 0, false);
+        QVERIFY(!edit.BtnHistory->isHidden());
+        edit.BtnHistory->click();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("No History For Journal Entry")});
     }
 
     void statusWindow()

@@ -6,6 +6,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboGLBranch.h"
+#include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKGLNoEdit.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -429,3 +430,15 @@ void TFmJEQueryDlg::BtnToggleViewClick()
     });
     UpdateButtons();
 }
+
+// The query of the main window's "Journal Entry" tab ("Parent": the page it
+// fills) or a window of its own.
+VESKO_REGISTER_SHELL_ACTION(TFmJEQueryDlg, QStringLiteral("TFmJEQueryDlg"), [](QWidget *Owner, const QVariantMap &Args) {
+    auto *page = qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
+    auto *dlg = new TFmJEQueryDlg(page ? nullptr : Owner, false);
+    if (page)
+        dlg->setParent(page, Qt::Widget);
+    dlg->Reset(true);
+    if (!page)
+        dlg->show();
+})

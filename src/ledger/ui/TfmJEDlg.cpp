@@ -6,6 +6,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboGLBranch.h"
+#include "controls/TShellActions.h"
 #include "controls/TVKGLNoEdit.h"
 #include "foundation/files/TextFile.h"
 #include "foundation/system/GlobalConsts.h"
@@ -20,6 +21,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "setup/client/TDMLocalGLSetup.h"
+#include "setup/ui/THistoryForm.h"
+#include "setup/ui/TfmAddModifyGroups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,6 +220,28 @@ TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
         const QString file = ChooseImportFile ? ChooseImportFile() : QString();
         if (!file.isEmpty())
             ControlErrors::Run(this, [&] { ImportFromFile(file); });
+    });
+    connect(BtnHistory, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            ShowRecordHistory(JENo, QStringLiteral("JE"), QStringLiteral("Journal Entry"), m_connection);
+        });
+    });
+    connect(JEGroupButton, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const QString name = AddModifyDefaultGroup(15, this);
+            FillGroupLists();
+            if (!name.isEmpty())
+                JEGroup->setEditText(name);
+        });
+    });
+    // The payment and payable dialogs belong to later areas: reached by name.
+    connect(BtnViewPymtPayable, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const QString action = Payment_LinkNo != 0 ? QStringLiteral("TfmPaymentDlg") : QStringLiteral("TfmPayableDlg");
+            const qint64 recNo = Payment_LinkNo != 0 ? Payment_LinkNo : Payable_LinkNo;
+            if (recNo != 0 && TShellActions::Has(action))
+                TShellActions::Run(action, this, {{QStringLiteral("RecNo"), recNo}, {QStringLiteral("Modal"), true}});
+        });
     });
     connect(BtnPrev, &QPushButton::clicked, this, [this] { OkClick(-1); });
     connect(BtnNext, &QPushButton::clicked, this, [this] { OkClick(1); });
@@ -1049,3 +1074,8 @@ void TfmJEDlg::GenerateYearEnd(const QDate &YearEndDate, TClientDataSet &YearEnd
                   total > 0 ? total : 0);
     }
 }
+
+// The main menu's Journal Entry (JEType 1) and Budget Entry (5).
+VESKO_REGISTER_SHELL_ACTION(NewJE, QStringLiteral("NewJE"), [](QWidget *Owner, const QVariantMap &Args) {
+    TfmJEDlg::NewJE(Args.value(QStringLiteral("JEType"), 1).toInt(), false, false, Owner, nullptr, 0);
+})
