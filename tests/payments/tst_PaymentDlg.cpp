@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +97,21 @@ class tst_PaymentDlg : public QObject
                                 "values (:B, :A, :I, :F, 'S', 'O', 'O', :T)"),
                  {{"B", A * 10 + b}, {"I", A * 10 + 1}, {"F", b == 1 ? 10000 : 5000},
                   {"T", QStringLiteral("00%1").arg(b)}});
+        // Payment A001 paid booking A3 of client A04's invoice 2.
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                            "IsActive) values (:P, :A, 'C', 'Jones', 'JONES', 'Y')"),
+             {{"P", A * 100 + 4}});
+        exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                            "PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) values "
+                            "(:I, :A, 2, :C, 'C', 'S', :D, 0)"),
+             {{"I", A * 10 + 2}, {"C", A * 100 + 4}, {"D", QDateTime(QDate(2026, 5, 2), QTime(0, 0))}});
+        exec(QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, "
+                            "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) "
+                            "values (:B, :A, :I, 10000, 'S', 'C', 'O')"),
+             {{"B", A * 10 + 3}, {"I", A * 10 + 2}});
+        exec(QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                            "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:D, :A, :P, :I, :B, 'C', 10000)"),
+             {{"D", A * 10 + 1}, {"P", A * 1000 + 1}, {"I", A * 10 + 2}, {"B", A * 10 + 3}});
     }
 
     struct TLogin
@@ -463,6 +479,49 @@ private slots:
         QCOMPARE(d.CheckNo->currentText(), QStringLiteral("123"));
         QCOMPARE(d.windowTitle(), QStringLiteral("Edit Payment Received #%1 Smith").arg(l.Payment(1)));
         QVERIFY(d.BtnHistory->isVisibleTo(&d));
+        // Its own items, closed, and nothing can be toggled.
+        QVERIFY(d.ApplyList());
+        QCOMPARE(d.TotalApplied(), qint64(10000));
+        QVERIFY(d.ItemPanel->isVisibleTo(&d));
+        QVERIFY(!d.SettingsPanel->isVisibleTo(&d));
+        QVERIFY(!d.BtnToggleClosed->isEnabled());
+        QVERIFY(!d.BtnCloseAll->isEnabled());
+    }
+
+    void loadReapply_data() { Engines(); }
+    void loadReapply()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(-1, -1);
+        d.LoadPayment(-1, -1, l.Payment(1));
+        QVERIFY(d.IsReapply);
+        QVERIFY(d.PaymentNo != l.Payment(1));
+        QCOMPARE(d.CopyJENo, qint64(-1));
+        QCOMPARE(d.PayDate->Value(), QDate(2026, 6, 1));
+        QCOMPARE(d.CheckNo->currentText(), QStringLiteral("123"));
+        // Another client's item: "All Clients".
+        QVERIFY(d.rbAllClients->isChecked());
+        QCOMPARE(d.BookingTotal(), qint64(10000));
+        QCOMPARE(d.TotalApplied(), qint64(10000));
+        QVERIFY(d.CheckBoxContinue->isHidden());
+        QVERIFY(d.BtnToggleClosed->isEnabled());
+    }
+
+    void vendorPayeeChangeable_data() { Engines(); }
+    void vendorPayeeChangeable()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Payment set Voided='N' where PaymentNo=:P"), {{"P", l.Payment(2)}});
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(l.Payment(2), -1);
+        QVERIFY(!d.windowTitle().startsWith(QLatin1String("*VOID*")));
+        QVERIFY(!d.ProfileName->isReadOnly());
+        QVERIFY(d.NameButton->isEnabled());
+        QVERIFY(!d.EditAmount->isEnabled());
+        QVERIFY(!d.PayType->isEnabled());
     }
 
     void loadVoided_data() { Engines(); }
@@ -692,6 +751,97 @@ private slots:
         QStringList rows = lines.mid(1);
         rows.sort();
         QCOMPARE(rows, (QStringList{"Closed;1;-30.00;-30.00", "Closed;1;100.00;100.00", "Closed;1;50.00;50.00"}));
+    }
+
+    // The row of an invoice (BookingNo 0) or booking in the list.
+    static int RowOf(TfmPaymentDlg &D, qint64 BookingNo)
+    {
+        TClientDataSet &ds = *D.BookingListView->Dataset();
+        for (int row = 0; row < D.BookingListView->ItemCount(); ++row) {
+            D.BookingListView->SetCurrentRecNo(row + 1);
+            TField *b = ds.FieldByName(QStringLiteral("BookingNo"));
+            if (BookingNo == 0 ? b->IsNull() : !b->IsNull() && b->AsLargeInt() == BookingNo)
+                return row;
+        }
+        return -1;
+    }
+
+    void partialPaymentInDialog_data() { Engines(); }
+    void partialPaymentInDialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->BtnQueryClick();
+        const int invoiceRow = RowOf(*d, 0);
+        QVERIFY(invoiceRow >= 0);
+        d->BookingListView->SelectRow(invoiceRow);
+        QVERIFY(d->BtnPartialPay->isEnabled());
+        qint64 preset = 0;
+        d->AskPartialAmount = [&](qint64 &Amount) {
+            preset = Amount;
+            Amount = 2000;
+            return true;
+        };
+        d->BtnPartialPayClick();
+        QCOMPARE(preset, qint64(-3000));
+        QCOMPARE(d->TotalApplied(), qint64(2000));
+        QVERIFY(m_shown.isEmpty());
+        // More than the invoice owes is refused and changes nothing.
+        d->BookingListView->SelectRow(invoiceRow);
+        d->AskPartialAmount = [](qint64 &Amount) {
+            Amount = 20000;
+            return true;
+        };
+        d->BtnPartialPayClick();
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY(m_shown.first().startsWith(QLatin1String("The Partial Payment Cannot Be More Than")));
+        QCOMPARE(d->TotalApplied(), qint64(2000));
+        // A booking row: no partial payment; toggling closes it and moves on.
+        const int bookingRow = RowOf(*d, qint64(l.Agency) * 10 + 1);
+        d->BookingListView->SelectRow(bookingRow);
+        QVERIFY(!d->BtnPartialPay->isEnabled());
+        d->BtnToggleClosedClick();
+        QCOMPARE(d->TotalApplied(), qint64(12000));
+    }
+
+    void cardPaymentInDialog_data() { Engines(); }
+    void cardPaymentInDialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->BtnQueryClick();
+        QCOMPARE(d->BookingListView->ItemCount(), 3);
+        QStringList asked;
+        bool answer = false;
+        d->AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return answer;
+        };
+        d->PayMethod->setCurrentIndex(TfmPaymentDlg::pmCC - 1);
+        d->PayMethodChange();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().startsWith(QLatin1String("Changing the Payment Method to C/C")));
+        QCOMPARE(d->PayMethod->currentIndex(), TfmPaymentDlg::pmCheck - 1);
+        QCOMPARE(d->BookingListView->ItemCount(), 3);
+        // Yes: the list is read again for card items; none of these was paid by card.
+        answer = true;
+        d->PayMethod->setCurrentIndex(TfmPaymentDlg::pmCC - 1);
+        d->PayMethodChange();
+        QCOMPARE(d->PayMethod->currentIndex(), TfmPaymentDlg::pmCC - 1);
+        const int invoiceRow = RowOf(*d, 0);
+        if (invoiceRow >= 0) {
+            d->BookingListView->SelectRow(invoiceRow);
+            QVERIFY(!d->BtnPartialPay->isEnabled());
+        }
+        // An earlier date asks too; No keeps the date.
+        answer = false;
+        asked.clear();
+        d->PayDate->SetValue(QDate(2026, 6, 1));
+        d->PayDateValueChanged();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(d->PayDate->Value(), QDate(2026, 6, 15));
     }
 
     void unappliedOfPaymentMade_data() { Engines(); }
