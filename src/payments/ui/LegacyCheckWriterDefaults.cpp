@@ -21,6 +21,8 @@ TSDText *AddText(TSectionDesigner &Designer, double Left, double Top, double Wid
         Designer.AddControl(TScaleType::stInches, TChildControl::ctText, Left, Top, Width, Height));
     if (!item)
         return nullptr;
+    // The caption is what the report draws; the original text what merges.
+    item->SetCaption(Text);
     item->SetOriginalText(Text);
     TItemFont font = item->ItemFont();
     font.Name = QStringLiteral("Courier");

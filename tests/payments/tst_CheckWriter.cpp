@@ -1,0 +1,577 @@
+#include "PaymentRecordFixture.h"
+
+#include "payments/reports/TCheckWriterRepRaw.h"
+#include "payments/reports/TCheckWriterRun.h"
+#include "payments/reports/TDMLocalCheckWriterChecks.h"
+#include "payments/reports/TrmCheckWriter.h"
+#include "platform/RegistryStore.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "reporting/layout/TSDText.h"
+#include "reporting/layout/TSectionDesigner.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <poppler-qt6.h>
+
+// The check writer over payments made by check from bank 1 of agency 1:
+// which payments are checks to print and in what order, numbering from a
+// starting number with each number written back after its check, the stub
+// texts and merge values, raw text output byte for byte, graphic output one
+// page per check, and the first-check question.
+class tst_CheckWriter : public QObject
+{
+    Q_OBJECT
+
+    TPaymentRecordFixture m_f;
+    QTemporaryDir m_dir;
+
+    TTestDatabase &Db(TSqlEngine E) { return m_f.Dbs(E); }
+
+    // Payments made by check to the vendor (200); a number makes it
+    // pre-numbered. Returns their payment numbers in saving order.
+    QList<qint64> SaveChecks(TSqlEngine E, const QList<QVariantMap> &Checks)
+    {
+        auto session = m_f.Session(E);
+        TdmServerPayment m;
+        m.SetDatabaseDM(session.get());
+        QList<qint64> numbers;
+        for (const QVariantMap &c : Checks) {
+            QVariantMap values{{"PayType_LinkNo", 2}, {"PayMethod_LinkNo", 2}, {"Amount", -12345},
+                               {"Profile_LinkNo", 200}, {"ProfileType_LinkCode", "V"}};
+            for (auto it = c.cbegin(); it != c.cend(); ++it)
+                values.insert(it.key(), it.value());
+            numbers << m_f.Save(m, values);
+        }
+        return numbers;
+    }
+
+    struct TQuery
+    {
+        bool PreNumbered = false;
+        int Start = 0;
+        int End = 0;
+        QString List;
+        qint64 PaymentNo = 0;
+    };
+    static std::unique_ptr<TDMLocalCheckWriterChecks> Checks(TSetupSession &S, const TQuery &Q)
+    {
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCheckWriterChecks>(S.Connection.get());
+        dm->PrepareQuery();
+        TParams &p = dm->GetParams();
+        p.ParamByName(QStringLiteral("BankNo")).SetAsInteger(1);
+        p.ParamByName(QStringLiteral("StartCheckNo")).SetAsInteger(Q.Start);
+        if (Q.End > 0)
+            p.ParamByName(QStringLiteral("EndCheckNo")).SetAsInteger(Q.End);
+        p.ParamByName(QStringLiteral("PreNumbered")).SetAsBoolean(Q.PreNumbered);
+        if (Q.PaymentNo > 0)
+            p.ParamByName(QStringLiteral("PaymentNo")).SetAsInteger(int(Q.PaymentNo));
+        p.ParamByName(QStringLiteral("PaymentNoList")).SetAsString(Q.List);
+        return dm;
+    }
+    static QString Column(TClientDataSet &Ds, const char *Field)
+    {
+        QStringList out;
+        for (Ds.First(); !Ds.Eof(); Ds.Next())
+            out << Ds.FieldByName(QString::fromLatin1(Field))->AsString();
+        return out.join(QLatin1Char(','));
+    }
+    static void AddText(TSectionDesigner &D, double Left, double Top, double Width, double Height, const QString &Text)
+    {
+        auto *item = dynamic_cast<TSDText *>(D.AddControl(TScaleType::stInches, TChildControl::ctText, Left, Top, Width, Height));
+        QVERIFY(item);
+        item->SetCaption(Text);
+        item->SetOriginalText(Text);
+        TItemFont font = item->ItemFont();
+        font.Name = QStringLiteral("Courier");
+        font.Size = 10;
+        item->SetItemFont(font);
+    }
+    // A 3.5-inch check: number, payee, amount, words, name and address,
+    // a text with a tab, a line longer than 80, and an item below the check.
+    static void Layout(TSectionDesigner &D)
+    {
+        D.SetFieldCharBegin(QStringLiteral("«"));
+        D.SetFieldCharEnd(QStringLiteral("»"));
+        AddText(D, 6.5, 0.17, 1.0, 0.2, QStringLiteral("No «Check No [3]»"));
+        AddText(D, 1.0, 0.5, 2.0, 0.2, QStringLiteral("«[9]»"));
+        AddText(D, 6.5, 0.5, 1.3, 0.2, QStringLiteral("«[2]»"));
+        AddText(D, 0.5, 0.84, 7.0, 0.2, QStringLiteral("«[1]»"));
+        AddText(D, 1.0, 1.5, 3.0, 0.33, QStringLiteral("«[8]»"));
+        AddText(D, 1.0, 2.5, 2.0, 0.2, QStringLiteral("Memo\tPaid"));
+        AddText(D, 0.1, 3.0, 9.5, 0.2, QStringLiteral("0123456789").repeated(10));
+        AddText(D, 1.0, 4.0, 2.0, 0.2, QStringLiteral("below the check"));
+    }
+    void Golden(const QByteArray &Actual, const QString &Name)
+    {
+        const QString path = qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/payments/golden/") + Name;
+        if (qEnvironmentVariableIntValue("VESKO_UPDATE_GOLDEN") == 1) {
+            QFile g(path);
+            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            g.write(Actual);
+        }
+        QFile expected(path);
+        QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(path));
+        QCOMPARE(Actual, expected.readAll());
+    }
+    static QByteArray Read(const QString &Path)
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_f.Create(QStringLiteral("checkwriter"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_f.Dbs.ExecAll(e, {
+                QStringLiteral("update Profile set PayeeName='Acme Tours' where ProfileNo=200"),
+                QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Address1, Address2, City, State, Zip, Country) "
+                               "values (1, 1, '12 Harbor Rd', 'Suite 4', 'Portland', 'OR', '97201', 'USA')"),
+                QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, Address_LinkNo, "
+                               "AddrType_LinkNo) values (1, 1, 200, 1, 1)"),
+            });
+        }
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath(QStringLiteral("machine.ini")));
+    }
+    void cleanupTestCase()
+    {
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, QString());
+        m_f.Dbs.Clear();
+    }
+    void init()
+    {
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_f.ResetRecords(e);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<double>("inches");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("3.5") << 3.5 << 21;
+        QTest::newRow("3.0") << 3.0 << 18;
+        QTest::newRow("3.59") << 3.59 << 22;
+        QTest::newRow("half a line up") << 3.25 << 20;
+    }
+    void lines()
+    {
+        QFETCH(double, inches);
+        QFETCH(int, lines);
+        QCOMPARE(TCheckWriterRepRaw::LinesForLength(inches), lines);
+    }
+
+    // Which payments a run takes and in what order; numbers in use stop a
+    // numbering run, gaps or repeats a pre-numbered one.
+    void selection_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("preNumbered");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("checkNos");
+        QTest::addColumn<QString>("error");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "unnumbered in payment order"))
+                << e << QStringList{"", "", "", "700"} << false << 1001 << 0 << ",," << "";
+            QTest::newRow(qPrintable(n + "a number in use among five"))
+                << e << QStringList{"", "", "", "", "", "1004"} << false << 1001 << 0 << ""
+                << "Starting Check Number Already Assigned";
+            QTest::newRow(qPrintable(n + "the range just past a number in use"))
+                << e << QStringList{"", "", "1004"} << false << 1002 << 0 << "," << "";
+            QTest::newRow(qPrintable(n + "pre-numbered in number order"))
+                << e << QStringList{"503", "500", "502", "501", "506"} << true << 500 << 505 << "500,501,502,503" << "";
+            QTest::newRow(qPrintable(n + "pre-numbered with a gap"))
+                << e << QStringList{"101", "102", "104"} << true << 101 << 104 << ""
+                << "Pre-Assigned Check Numbers Are Not Sequential";
+        }
+    }
+    void selection()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, preNumbered);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, checkNos);
+        QFETCH(QString, error);
+        QList<QVariantMap> checks;
+        for (const QString &no : numbers)
+            checks << (no.isEmpty() ? QVariantMap{} : QVariantMap{{"CKCCNo", no}});
+        SaveChecks(engine, checks);
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {preNumbered, start, end});
+        QCOMPARE(RaisedText([&] { dm->RunQuery(); }), error);
+        if (error.isEmpty()) {
+            QCOMPARE(Column(*dm->GetMainQueryDataset(), "CheckNo"), checkNos);
+            if (!preNumbered) {
+                const QString payments = Column(*dm->GetMainQueryDataset(), "PaymentNo");
+                QStringList sorted = payments.split(QLatin1Char(','));
+                std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+                QCOMPARE(payments, sorted.join(QLatin1Char(',')));
+            }
+        }
+    }
+
+    // The list of payments is bound value by value: a list that is not
+    // numbers never reaches the statement, and another agency's or a
+    // voided payment is never a check to print.
+    void paymentList_data() { EngineRows(); }
+    void paymentList()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QList<qint64> p = SaveChecks(engine, {{}, {}, {}});
+        m_f.Dbs.Exec(engine, QStringLiteral("update Payment set Voided='Y' where PaymentNo=:P"), {{"P", p.at(2)}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 1, 0, QStringLiteral("%1,%2").arg(p.at(1)).arg(p.at(2))});
+        dm->RunQuery();
+        QCOMPARE(Column(*dm->GetMainQueryDataset(), "PaymentNo"), QString::number(p.at(1)));
+        auto bad = Checks(s, {false, 1, 0, QStringLiteral("%1) or (1=1").arg(p.at(0))});
+        QVERIFY(!RaisedText([&] { bad->RunQuery(); }).isEmpty());
+        TSetupSession other(Db(engine), 2);
+        auto theirs = Checks(other, {false, 1});
+        theirs->RunQuery();
+        QVERIFY(theirs->GetMainQueryDataset()->IsEmpty());
+    }
+
+    // Stub lists of the invoices and bookings paid and the journal entry
+    // lines (accounts are the agency's own), payee and merge values.
+    void stubAndFields_data() { EngineRows(); }
+    void stubAndFields()
+    {
+        QFETCH(TSqlEngine, engine);
+        const qint64 p = SaveChecks(engine, {{{"Amount", -123456789}, {"Remarks", "June rent"}}}).at(0);
+        m_f.Dbs.ExecAll(engine, {
+            QStringLiteral("update Booking set ConfirmNo='CF1', PassengerName='SMITH/ANN', RemitAmount=9000, CommAmt=1000 "
+                           "where BookingNo=1001"),
+            QStringLiteral("update Booking set ConfirmNo='CF2', PassengerName='JONES/BOB', RemitAmount=4500 where BookingNo=1002"),
+            QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance) "
+                           "values (2000, 1, 'Accounts Payable', 'D', 'Y', 0)"),
+            QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance) "
+                           "values (2000, 2, 'Elsewhere', 'D', 'Y', 0)"),
+            QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance) "
+                           "values (1000, 1, 'Cash', 'D', 'Y', 0)"),
+            QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, Remarks) values (7001, 1, 'Check run')"),
+            QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, JERecord_LinkNo, GL_LinkNo, Branch_LinkNo, IndexNo, "
+                           "DebitAmount, CreditAmount, Remarks) values (70012, 1, 7001, 1000, 4, 2, 0, 123456789, 'Bank')"),
+            QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, JERecord_LinkNo, GL_LinkNo, Branch_LinkNo, IndexNo, "
+                           "DebitAmount, CreditAmount) values (70011, 1, 7001, 2000, 4, 1, 123456789, 0)"),
+        });
+        m_f.Dbs.Exec(engine, QStringLiteral("update Payment set JERecord_LinkNo=7001 where PaymentNo=:P"), {{"P", p}});
+        for (int b : {1001, 1002})
+            m_f.Dbs.Exec(engine,
+                         QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                        "Booking_LinkNo, Amount) values (:N, 1, :P, 1000, :B, 100)"),
+                         {{"N", b + 50000}, {"P", p}, {"B", b}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 1001});
+        dm->RunQuery();
+        dm->PrepareCheck();
+        QCOMPARE(dm->ConfirmNoList, QStringLiteral("CF1\r\nCF2"));
+        QCOMPARE(dm->PassNameList, QStringLiteral("SMITH/ANN\r\nJONES/BOB"));
+        QCOMPARE(dm->RemitAmountList, QStringLiteral("90.00\r\n45.00"));
+        QCOMPARE(dm->CommAmountList, QStringLiteral("10.00\r\n"));
+        QCOMPARE(dm->InvoiceNoList, QStringLiteral("1\r\n1"));
+        QCOMPARE(dm->ClientList, QStringLiteral("Client\r\nClient"));
+        QCOMPARE(dm->JEDtlGLNameList, QStringLiteral("Accounts Payable\r\nCash"));
+        QCOMPARE(dm->JEDtlDebitList, QStringLiteral("1,234,567.89\r\n "));
+        QCOMPARE(dm->JEDtlCreditList, QStringLiteral(" \r\n1,234,567.89"));
+        const QString blanks = QStringLiteral(" ");
+        QCOMPARE(dm->JEList, QStringLiteral("Check run\r\n") + QStringLiteral("2000") + blanks.repeated(5) + QStringLiteral("4") +
+                                 blanks.repeated(4) + QStringLiteral("Accounts Payable") + blanks.repeated(4) +
+                                 QStringLiteral("1,234,567.89") + QStringLiteral("\r\n1000") + blanks.repeated(5) +
+                                 QStringLiteral("4") + blanks.repeated(4) + QStringLiteral("Bank") + blanks.repeated(28) +
+                                 QStringLiteral("1,234,567.89"));
+        QCOMPARE(dm->FieldValue(1), QStringLiteral("One Million Two Hundred Thirty Four Thousand Five Hundred Sixty Seven "
+                                                   "and 89/100's ") + QStringLiteral(" *").repeated(40));
+        QCOMPARE(dm->FieldValue(2), QStringLiteral("1,234,567.89"));
+        QCOMPARE(dm->FieldValue(8), QStringLiteral("Acme Tours\r\n12 Harbor Rd\r\nSuite 4\r\nPortland OR 97201 USA"));
+        QCOMPARE(dm->FieldValue(9), QStringLiteral("Acme Tours"));
+        QCOMPARE(dm->FieldValue(10), QStringLiteral("June rent"));
+        QCOMPARE(dm->FieldValue(19), QStringLiteral("89"));
+        QCOMPARE(dm->FieldValue(23), QStringLiteral("Four"));
+        QCOMPARE(dm->FieldValue(28), QStringLiteral("12 Harbor Rd\r\nSuite 4"));
+        QCOMPARE(dm->FieldValue(99), QString());
+        QString value = QStringLiteral("kept");
+        dm->ProcessField(QStringLiteral("no kind"), value);
+        QCOMPARE(value, QStringLiteral("kept"));
+        dm->ProcessField(QStringLiteral("Payee Name [9]"), value);
+        QCOMPARE(value, QStringLiteral("Acme Tours"));
+        QVERIFY(!RaisedText([&] { dm->ProcessField(QStringLiteral("[x]"), value); }).isEmpty());
+    }
+
+    // Raw printing of three checks numbered from 1001, two copies each:
+    // the golden bytes, numbers written back one check at a time, and the
+    // next run starting after the bank's last number.
+    void rawRun_data() { EngineRows(); }
+    void rawRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QList<qint64> p = SaveChecks(engine, {{{"Amount", -10000}}, {{"Amount", -150000000}}, {{"Amount", -100005}}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 1001});
+        dm->RunQuery();
+        TCheckWriterRepRaw raw;
+        raw.CheckHeight = TCheckWriterRepRaw::LinesForLength(3.5);
+        raw.CheckPrinter = m_dir.filePath(QStringLiteral("checks.prn"));
+        Layout(raw.SectionDesigner1());
+        TCheckWriterRun run(*dm);
+        run.StartCheckNo = 1001;
+        run.Copies = 2;
+        QStringList numberedBefore;
+        run.Progress = [&](const QString &) {
+            numberedBefore << m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment where CheckNo is not null "
+                                                                   "order by PaymentNo"));
+            return true;
+        };
+        QCOMPARE(run.PrintRaw(raw), 3);
+        QCOMPARE(numberedBefore, (QStringList{"", "1001", "1001,1002"}));
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment order by PaymentNo")),
+                 QStringLiteral("1001,1002,1003"));
+        const QByteArray bytes = Read(raw.CheckPrinter);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 3 * 2 * 21 + 1);
+        QVERIFY(lines.last().isEmpty());
+        for (int i = 0; i < lines.size() - 1; ++i) {
+            QVERIFY(lines.at(i).endsWith('\r'));
+            QVERIFY(lines.at(i).size() <= 81);
+        }
+        qsizetype block = 0;
+        for (int i = 0; i < 21; ++i)
+            block = bytes.indexOf("\r\n", block) + 2;
+        QCOMPARE(bytes.mid(0, block), bytes.mid(block, block));
+        Golden(bytes, QStringLiteral("CheckWriter.raw"));
+
+        auto again = Checks(s, {false, 1004});
+        SaveChecks(engine, {{}});
+        again->RunQuery();
+        QCOMPARE(again->GetMainQueryDataset()->RecordCount(), 1);
+        Q_UNUSED(p);
+    }
+
+    // "No" to the first-check question: all copies of the first check are
+    // out, nothing more, and it keeps no number; the file is closed.
+    void pauseNo_data() { EngineRows(); }
+    void pauseNo()
+    {
+        QFETCH(TSqlEngine, engine);
+        SaveChecks(engine, {{}, {}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 2001});
+        dm->RunQuery();
+        const QString file = m_dir.filePath(QStringLiteral("pause.prn"));
+        QString asked;
+        {
+            TCheckWriterRepRaw raw;
+            raw.CheckHeight = 18;
+            raw.CheckPrinter = file;
+            Layout(raw.SectionDesigner1());
+            TCheckWriterRun run(*dm);
+            run.StartCheckNo = 2001;
+            run.Copies = 3;
+            run.PauseAfterFirst = true;
+            run.ConfirmFirstCheck = [&](const QString &Q) {
+                asked = Q;
+                return false;
+            };
+            QCOMPARE(RaisedText([&] { run.PrintRaw(raw); }), QStringLiteral("Check Printing Cancelled"));
+        }
+        QCOMPARE(asked, QStringLiteral("Did The First Check Print Correctly?"));
+        QCOMPARE(Read(file).count("\r\n"), 3 * 18);
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select count(CheckNo) from Payment")), QStringLiteral("0"));
+    }
+
+    // Placing items: columns and lines from pixels at the screen's
+    // resolution, halves to the even number; items at the edge, above or
+    // below the check print nothing; lines are emptied for each check.
+    void placing_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("column and line halves to even")
+            << 25 << 25 << 100 << 17 << "abc" << QStringList{"", " abc", "", ""};
+        QTest::newRow("other halves to even")
+            << 35 << 75 << 100 << 17 << "abc" << QStringList{"", "", "", "   abc"};
+        QTest::newRow("width in characters") << 100 << 17 << 30 << 17 << "abcdef" << QStringList{"         abc", "", "", ""};
+        QTest::newRow("at the edge") << 4 << 17 << 100 << 17 << "abc" << QStringList{"", "", "", ""};
+        QTest::newRow("two lines of three")
+            << 10 << 17 << 200 << 33 << "one\r\ntwo\nthree" << QStringList{"one", "two", "", ""};
+        QTest::newRow("trailing line end dropped") << 10 << 17 << 200 << 17 << "one\r\n" << QStringList{"one", "", "", ""};
+        QTest::newRow("control characters blank") << 10 << 17 << 200 << 17 << QStringLiteral("a\x01" "b\x1b" "c")
+                                                  << QStringList{"a b c", "", "", ""};
+        QTest::newRow("below the check") << 10 << 100 << 200 << 17 << "x" << QStringList{"", "", "", ""};
+        QTest::newRow("non-latin becomes ?") << 10 << 17 << 200 << 17 << QStringLiteral("Łódź é") << QStringList{QStringLiteral("?ód? é"), "", "", ""};
+    }
+    void placing()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        TCheckWriterRepRaw raw(100, 100);
+        raw.CheckHeight = 4;
+        TSectionDesigner &d = raw.SectionDesigner1();
+        auto *item = dynamic_cast<TSDText *>(d.AddControl(TScaleType::stInches, TChildControl::ctText, 0, 0, 1, 1));
+        QVERIFY(item);
+        item->SetOriginalText(text);
+        item->SetBounds(left, top, width, height);
+        raw.InitCheck();
+        QStringList got;
+        for (const QByteArray &l : raw.CheckBuffer())
+            got << QString::fromLatin1(l);
+        QCOMPARE(got, expected);
+        // A second check starts from an empty page.
+        item->SetOriginalText(QString());
+        raw.InitCheck();
+        for (const QByteArray &l : raw.CheckBuffer())
+            QVERIFY(l.isEmpty());
+    }
+
+    // "LPT1"/"lpt2:" go to their device paths from the machine settings.
+    void port_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("lpt1:") << "lpt1:" << "LPT1";
+        QTest::newRow("LPT2") << "LPT2" << "LPT2";
+    }
+    void port()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, port);
+        const QString device = m_dir.filePath(port + QStringLiteral(".dev"));
+        {
+            auto settings = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+            settings->setValue(RegistryStore::KeyPath(QStringLiteral("\\Software\\VESKO\\Ports")) + QLatin1Char('/') + port,
+                               device);
+        }
+        QCOMPARE(TCheckWriterRepRaw::PortDevice(printer), device);
+        QCOMPARE(TCheckWriterRepRaw::PortDevice(QStringLiteral("LPT3")), QString());
+        TCheckWriterRepRaw raw(100, 100);
+        raw.CheckHeight = 2;
+        raw.CheckPrinter = printer;
+        raw.InitPrinting();
+        QVERIFY(raw.PrintDirect());
+        raw.InitCheck();
+        raw.PrintCheck();
+        raw.DonePrinting();
+        QCOMPARE(Read(device), QByteArray("\r\n\r\n"));
+    }
+
+    // Any other printer gets one raw job named "Check Printing" for the run,
+    // the printer's name passed as one argument.
+    void spooler()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("lp.sh"));
+        const QString out = m_dir.filePath(QStringLiteral("job"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1.args'\ncat > '%1'\n").arg(out).toUtf8());
+        }
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TCheckWriterRepRaw raw(100, 100);
+        raw.SpoolerProgram = script;
+        raw.CheckHeight = 1;
+        raw.CheckPrinter = QStringLiteral("Front desk; rm -rf x");
+        raw.InitPrinting();
+        QVERIFY(!raw.PrintDirect());
+        raw.InitCheck();
+        raw.PrintCheck();
+        raw.PrintCheck();
+        raw.DonePrinting();
+        QCOMPARE(Read(out), QByteArray("\r\n\r\n"));
+        QCOMPARE(Read(out + QStringLiteral(".args")),
+                 QByteArray("-d|Front desk; rm -rf x|-o|raw|-t|Check Printing|"));
+        raw.SpoolerProgram = m_dir.filePath(QStringLiteral("no-such-spooler"));
+        QCOMPARE(RaisedText([&] { raw.InitPrinting(); }), QStringLiteral("StartRawPrintJob Failed"));
+    }
+
+    // Graphic checks: one page per check and copy, read back from the PDF;
+    // a preview numbers the checks it shows but writes no number back.
+    void graphic_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("preview");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "print")) << e << false;
+            QTest::newRow(qPrintable(n + "preview")) << e << true;
+        }
+    }
+    void graphic()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, preview);
+        SaveChecks(engine, {{{"Amount", -2500}}, {{"Amount", -7500}}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 3001});
+        dm->RunQuery();
+        TrmCheckWriter report;
+        report.SetOutputFormat(TReportOutputFormat::ofPDF);
+        report.CheckHeightInch = 3.5;
+        Layout(report.ReportHeader());
+        TCheckWriterRun run(*dm);
+        run.StartCheckNo = 3001;
+        run.Copies = 2;
+        QCOMPARE(run.PrintGraphic(report, preview), 2);
+        QCOMPARE(report.Documents.size(), 1);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(report.Documents.first());
+        QVERIFY(doc);
+        const QStringList pages = preview ? QStringList{"3001", "3002"} : QStringList{"3001", "3001", "3002", "3002"};
+        QCOMPARE(doc->numPages(), int(pages.size()));
+        for (int i = 0; i < doc->numPages(); ++i) {
+            const QString text = doc->page(i)->text(QRectF());
+            QVERIFY2(text.contains(pages.at(i)), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("Acme Tours")));
+        }
+        doc.reset();
+        QFile::remove(report.Documents.first());
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment where CheckNo is not null order by PaymentNo")),
+                 preview ? QString() : QStringLiteral("3001,3002"));
+    }
+
+    // Graphic pause: the first check is its own document before the
+    // question; No stops the run there.
+    void graphicPauseNo_data() { EngineRows(); }
+    void graphicPauseNo()
+    {
+        QFETCH(TSqlEngine, engine);
+        SaveChecks(engine, {{}, {}});
+        TSetupSession s(Db(engine), 1);
+        auto dm = Checks(s, {false, 4001});
+        dm->RunQuery();
+        TrmCheckWriter report;
+        report.SetOutputFormat(TReportOutputFormat::ofPDF);
+        Layout(report.ReportHeader());
+        TCheckWriterRun run(*dm);
+        run.StartCheckNo = 4001;
+        run.Copies = 2;
+        run.PauseAfterFirst = true;
+        run.ConfirmFirstCheck = [](const QString &) { return false; };
+        QCOMPARE(RaisedText([&] { run.PrintGraphic(report, false); }), QStringLiteral("Check Printing Cancelled"));
+        QCOMPARE(report.Documents.size(), 1);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(report.Documents.first());
+        QVERIFY(doc);
+        QCOMPARE(doc->numPages(), 2);
+        doc.reset();
+        QFile::remove(report.Documents.first());
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select count(CheckNo) from Payment")), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(tst_CheckWriter)
+#include "tst_CheckWriter.moc"
