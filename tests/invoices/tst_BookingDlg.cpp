@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -127,6 +128,18 @@ private slots:
                                "values (703, 1, 'A', 'JONES ANN')"),
                 QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID, "
                                "Rate1) values (704, 1, 'V', 'RATE VENDOR', 'RV', 800)"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                               "values (705, 1, 'A', 'OLD AGENT')"),
+                // The client's agents: one in force, one ended, one not started yet.
+                QStringLiteral("insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo, "
+                               "AgentStatus_LinkCode, Remarks, Amount, Rate) values (720, 1, 701, 703, 'I', 'Main', "
+                               "500, 5000)"),
+                QStringLiteral("insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo, EndDate, "
+                               "AgentStatus_LinkCode, Amount, Rate) values (721, 1, 701, 705, '2000-01-01', 'O', 0, "
+                               "1000)"),
+                QStringLiteral("insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo, StartDate, "
+                               "AgentStatus_LinkCode, Amount, Rate) values (722, 1, 701, 705, '2100-01-01', 'O', 0, "
+                               "1000)"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (710, 1, 'ADAMS/JOHN')"),
                 QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name) values (711, 1, 'ADAMS/MARY')"),
                 QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
@@ -148,6 +161,7 @@ private slots:
         TGlobalDefaults::Instance().SortedTravelTypeList.clear();
         TGlobalDefaults::Instance().SortedTravelTypeNoList.clear();
         TGlobalLookupLists::Instance().HostCodeList.clear();
+        TGlobalDefaults::Instance().Tax1Code.clear();
     }
 
     void ticketRange_data()
@@ -1330,6 +1344,127 @@ private slots:
         if (!fares) {
             QCOMPARE(dlg->ComboBoxTicketType->nextInFocusChain(), static_cast<QWidget *>(dlg->EditCommission));
         }
+    }
+
+    // A new booking starts with the invoice client's agents in force on the issue date.
+    void defaultAgentsOfTheClient_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("agents");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("sale"))) << e << QStringLiteral("S") << qint64(701)
+                                                                 << QStringLiteral("JONES ANN/703/I/Main/500/5000");
+            QTest::newRow(qPrintable(n + QLatin1String("refund"))) << e << QStringLiteral("R") << qint64(701)
+                                                                   << QStringLiteral("JONES ANN/703/I/Main/-500/5000");
+            QTest::newRow(qPrintable(n + QLatin1String("no client"))) << e << QStringLiteral("S") << qint64(0) << QString();
+        }
+    }
+    void defaultAgentsOfTheClient()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(qint64, client);
+        QFETCH(QString, agents);
+        TSetupSession session(m_dbs(engine), 1);
+        auto profiles = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(session.Connection.get());
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        if (client > 0) {
+            inv->MainQueryDataset()->Edit();
+            inv->MainQueryDataset()->FieldByName(QStringLiteral("Client_LinkNo"))->SetAsLargeInt(client);
+            inv->MainQueryDataset()->Post();
+        }
+        auto dlg = Dialog();
+        dlg->DefaultTicketNo = 0;
+        dlg->LoadBooking(-1, -1, inv.get(), profiles.get());
+        QCOMPARE(Rows(inv->AgentBkgCDS(), {"Name", "Agent_LinkNo", "AgentStatus_LinkCode", "Remarks", "Amount", "Rate"}),
+                 agents);
+        // Shown in the agent list; Cancel takes them away with the booking.
+        QCOMPARE(dlg->fmBookingAgentFrame1->AddModifyListView->Dataset()->RecordCount(), agents.isEmpty() ? 0 : 1);
+        dlg->reject();
+        QCOMPARE(inv->BookingCDS().RecordCount(), 1);
+        QCOMPARE(Rows(inv->AgentBkgCDS(), {"Agent_LinkNo"}), QString());
+    }
+
+    // GST and QST only where the country has them; the agency's tax codes name the taxes.
+    void taxControlsByCountry_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("shown"); // GST, QST
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("no GST"))) << e << 1 << QStringLiteral("00");
+            QTest::newRow(qPrintable(n + QLatin1String("GST and QST"))) << e << 2 << QStringLiteral("11");
+            QTest::newRow(qPrintable(n + QLatin1String("GST only"))) << e << 5 << QStringLiteral("10");
+            QTest::newRow(qPrintable(n + QLatin1String("beyond"))) << e << 9 << QStringLiteral("00");
+        }
+    }
+    void taxControlsByCountry()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, country);
+        QFETCH(QString, shown);
+        TSessionValues::Current().CountryVersionNo = country;
+        TGlobalDefaults::Instance().Tax1Code = QStringLiteral("XG ");
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(QString::number(dlg->EditGSTAmt->isVisible()) + QString::number(dlg->EditQSTAmt->isVisible()), shown);
+        dlg->PageControlBooking->setCurrentIndex(TfmBookingDlg::TabMoreTaxes);
+        dlg->PageControlTaxes->setCurrentIndex(0);
+        QCOMPARE(dlg->EditClientGSTAmt->isVisible(), shown.startsWith(u'1'));
+        QStringList captions;
+        for (QLabel *l : dlg->findChildren<QLabel *>())
+            if (l->buddy() == dlg->EditTaxAmt[0] || l->buddy() == dlg->EditTaxAmt[1])
+                captions << l->text();
+        captions.sort();
+        QCOMPARE(captions.join(u'|'), QStringLiteral("Tax 2|XG"));
+    }
+
+    // The card number's menu offers what can be done with the edit as it is.
+    void cardNumberMenu_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("enabled"); // cut, copy, paste, delete, select all
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("empty"))) << e << QString() << false << QString()
+                                                                  << QStringLiteral("00000");
+            QTest::newRow(qPrintable(n + QLatin1String("text, clipboard")))
+                << e << QStringLiteral("4111") << false << QStringLiteral("x") << QStringLiteral("00101");
+            QTest::newRow(qPrintable(n + QLatin1String("selected"))) << e << QStringLiteral("4111") << true << QString()
+                                                                     << QStringLiteral("11011");
+        }
+    }
+    void cardNumberMenu()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, text);
+        QFETCH(bool, selected);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, enabled);
+        QApplication::clipboard()->setText(clipboard);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        dlg->EditQuorvelCCNo->setText(text);
+        if (selected)
+            dlg->EditQuorvelCCNo->selectAll();
+        dlg->PopupMenu2Popup();
+        QString states;
+        for (QAction *a : {dlg->Cut1, dlg->Copy1, dlg->Paste1, dlg->Delete1, dlg->SelectAll1})
+            states += QString::number(a->isEnabled());
+        QCOMPARE(states, enabled);
+        QVERIFY(!dlg->ShowFullCreditCardNumber1->isEnabled());
     }
 
     void newVendorFromTheTypedName_data()

@@ -11,6 +11,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
 #include "invoices/client/TBookingTicketNumbers.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
@@ -467,11 +468,11 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     outer->addLayout(buttons);
 
     PopupMenu2 = new QMenu(this);
-    PopupMenu2->addAction(QStringLiteral("Cut"), EditQuorvelCCNo, &QLineEdit::cut);
-    PopupMenu2->addAction(QStringLiteral("Copy"), EditQuorvelCCNo, &QLineEdit::copy);
-    PopupMenu2->addAction(QStringLiteral("Paste"), EditQuorvelCCNo, &QLineEdit::paste);
-    PopupMenu2->addAction(QStringLiteral("Delete"), EditQuorvelCCNo, &QLineEdit::clear);
-    PopupMenu2->addAction(QStringLiteral("Select All"), EditQuorvelCCNo, &QLineEdit::selectAll);
+    Cut1 = PopupMenu2->addAction(QStringLiteral("Cut"), EditQuorvelCCNo, &QLineEdit::cut);
+    Copy1 = PopupMenu2->addAction(QStringLiteral("Copy"), EditQuorvelCCNo, &QLineEdit::copy);
+    Paste1 = PopupMenu2->addAction(QStringLiteral("Paste"), EditQuorvelCCNo, &QLineEdit::paste);
+    Delete1 = PopupMenu2->addAction(QStringLiteral("Delete"), EditQuorvelCCNo, &QLineEdit::clear);
+    SelectAll1 = PopupMenu2->addAction(QStringLiteral("Select All"), EditQuorvelCCNo, &QLineEdit::selectAll);
     ShowFullCreditCardNumber1 = PopupMenu2->addAction(QStringLiteral("Show Full Credit Card Number"));
     connect(ShowFullCreditCardNumber1, &QAction::triggered, this, &TfmBookingDlg::ShowFullCreditCardNumber1Click);
     connect(PopupMenu2, &QMenu::aboutToShow, this, &TfmBookingDlg::PopupMenu2Popup);
@@ -575,6 +576,20 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     ShowHistory = [](qint64 BookingNo) {
         ShowRecordHistory(BookingNo, QStringLiteral("BOOKING"), QStringLiteral("Booking"));
     };
+
+    // GST and QST exist in some countries only; QST in one.
+    const int country = TSessionValues::Current().CountryVersionNo;
+    const bool gst = country >= 2 && country <= 8;
+    for (QWidget *w : std::initializer_list<QWidget *>{EditGSTAmt, EditGSTRate, EditClientGSTAmt, EditClientGSTRate,
+                                                        DispConvGSTAmt})
+        ShowWithLabel(w, gst);
+    for (QWidget *w : std::initializer_list<QWidget *>{EditQSTAmt, EditQSTRate, DispConvQSTAmt})
+        ShowWithLabel(w, country == 2);
+    const TGlobalDefaults &codes = TGlobalDefaults::Instance();
+    const QString taxCodes[] = {codes.Tax1Code, codes.Tax2Code, codes.Tax3Code, codes.Tax4Code};
+    for (int n = 0; n < 4; ++n)
+        if (!taxCodes[n].trimmed().isEmpty())
+            LabelOf(EditTaxAmt[n])->setText(taxCodes[n].trimmed());
 
     const bool hostCodes = ComboBoxHostCode->count() > (ComboBoxHostCode->AllowBlank() ? 1 : 0);
     ComboBoxHostCode->setVisible(hostCodes);
@@ -769,6 +784,35 @@ void TfmBookingDlg::NewBookingDefaults()
     F(b, "VendorPayStatus_LinkCode")->SetAsString(QStringLiteral("O"));
     F(b, "ClientPaidByCC")->SetAsString(QStringLiteral("N"));
     F(b, "PassengerName")->SetAsString(InvoiceClientName);
+    AddDefaultAgents();
+}
+
+void TfmBookingDlg::AddDefaultAgents()
+{
+    if (!DMProfile || InvoiceClientNo <= 0)
+        return;
+    TClientDataSet &agents = DMProfile->GetAgentOnlyDataset(InvoiceClientNo);
+    if (!agents.Active())
+        return;
+    const QDate issue = IssueDate();
+    TClientDataSet &rows = DMInvoice->AgentBkgCDS();
+    for (agents.First(); !agents.Eof(); agents.Next()) {
+        const QDate start = DateOf(F(agents, "StartDate"));
+        const QDate end = DateOf(F(agents, "EndDate"));
+        if ((start.isValid() && issue.isValid() && start > issue) || (end.isValid() && issue.isValid() && end < issue))
+            continue;
+        rows.Append();
+        for (const char *name : {"Name", "Agent_LinkNo", "AgentStatus_LinkCode", "Remarks"})
+            F(rows, name)->SetValue(F(agents, name)->Value());
+        // A refund's agent amounts are stored negative, like its fares.
+        F(rows, "Amount")->SetAsLargeInt(F(agents, "Amount")->AsLargeInt() * (InvoiceType == QLatin1String("R") ? -1 : 1));
+        F(rows, "Rate")->SetAsInteger(F(agents, "Rate")->AsInteger());
+        // Keys of a booking not saved yet; the save sets the real ones.
+        for (const char *link : {"Invoice_LinkNo", "Booking_LinkNo"})
+            if (F(rows, link)->IsNull())
+                F(rows, link)->SetAsLargeInt(0);
+        rows.Post();
+    }
 }
 
 void TfmBookingDlg::ApplyInvoiceType(const QString &Type)
@@ -1380,6 +1424,12 @@ void TfmBookingDlg::FormClose()
 
 void TfmBookingDlg::PopupMenu2Popup()
 {
+    const bool selected = EditQuorvelCCNo->hasSelectedText();
+    Cut1->setEnabled(selected && !EditQuorvelCCNo->isReadOnly());
+    Copy1->setEnabled(selected);
+    Delete1->setEnabled(selected && !EditQuorvelCCNo->isReadOnly());
+    Paste1->setEnabled(!EditQuorvelCCNo->isReadOnly() && !QApplication::clipboard()->text().isEmpty());
+    SelectAll1->setEnabled(!EditQuorvelCCNo->text().isEmpty());
     TClientDataSet *b = DMInvoice ? &Booking() : nullptr;
     ShowFullCreditCardNumber1->setEnabled(
         b && EnableViewFullCCNo && F(*b, "CCDataMasked")->AsString() == QLatin1String("N") &&

@@ -135,6 +135,11 @@ public:
     QPushButton *BtnNext = nullptr; // ">"
     QPushButton *BtnHistory = nullptr;
     QMenu *PopupMenu2 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *SelectAll1 = nullptr;
     QAction *ShowFullCreditCardNumber1 = nullptr;
 
     // Next starting ticket to offer; -1: none.
@@ -212,6 +217,8 @@ private:
     void ApplyInvoiceType(const QString &Type);
     void ApplySegmentsToHeader();
     void NewBookingDefaults();
+    // The invoice client's agents in force on the issue date become the booking's.
+    void AddDefaultAgents();
     void ShowAmounts();
     void ReadAmounts();
     void AmountCommitted(TBaseEdit *Sender);
