@@ -17,6 +17,7 @@
 #include "payments/ui/TfmVoidPayDlg.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
+#include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -486,6 +488,32 @@ private slots:
         QVERIFY(!d.SettingsPanel->isVisibleTo(&d));
         QVERIFY(!d.BtnToggleClosed->isEnabled());
         QVERIFY(!d.BtnCloseAll->isEnabled());
+    }
+
+    void attachmentsPage_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("readOnly");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "read only user")) << e << 0 << true;
+            QTest::newRow(qPrintable(n + "read/write user")) << e << 1 << false;
+        }
+    }
+    void attachmentsPage()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        TLogin l = LogIn(engine);
+        l.Rights().PaymentPermissions = level;
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(l.Payment(1), -1);
+        auto *pages = d.findChild<QTabWidget *>(QStringLiteral("PageControl"));
+        QVERIFY(pages);
+        pages->setCurrentIndex(1);
+        QCOMPARE(d.fmAddModifyAttachmentsFrame1->AddModifyListView->Dataset(), &d.DMPayment->AttachmentsCDS());
+        QTEST(d.fmAddModifyAttachmentsFrame1->ReadOnly(), "readOnly");
     }
 
     void loadReapply_data() { Engines(); }

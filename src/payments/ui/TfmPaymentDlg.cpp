@@ -34,6 +34,7 @@
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/ui/TfmAddModifyGroups.h"
 #include "controls/TPickTypeForm.h"
@@ -189,7 +190,21 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     pages->addTab(paymentPage, QStringLiteral("Payment"));
     auto *attachments = new QWidget(pages);
     attachments->setObjectName(QStringLiteral("TabSheetAttachments"));
+    auto *attachmentsLayout = new QVBoxLayout(attachments);
+    fmAddModifyAttachmentsFrame1 = new TfmAddModifyAttachmentsFrame(attachments, Connection);
+    fmAddModifyAttachmentsFrame1->setObjectName(QStringLiteral("fmAddModifyAttachmentsFrame1"));
+    attachmentsLayout->addWidget(fmAddModifyAttachmentsFrame1);
     pages->addTab(attachments, QStringLiteral("Attachments"));
+    // Each time the page shows, bound to the payment's own attachment rows.
+    connect(pages, &QTabWidget::currentChanged, this, [this, pages, attachments](int Index) {
+        if (pages->widget(Index) != attachments)
+            return;
+        ControlErrors::Run(this, [this] {
+            fmAddModifyAttachmentsFrame1->Initialize(nullptr);
+            fmAddModifyAttachmentsFrame1->SetReadOnly(Rights.PaymentPermissions == 0);
+            fmAddModifyAttachmentsFrame1->SetDataset(&DMPayment->AttachmentsCDS());
+        });
+    });
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, pages, 1);
 
     CheckBoxContinue->setText(QStringLiteral("C&ontinue entering Payments"));
@@ -266,6 +281,10 @@ TfmPaymentDlg::~TfmPaymentDlg()
 {
     if (BookingListView)
         BookingListView->SetDataset(nullptr);
+    if (fmAddModifyAttachmentsFrame1) {
+        fmAddModifyAttachmentsFrame1->Finalize();
+        fmAddModifyAttachmentsFrame1->AddModifyListView->SetDataset(nullptr);
+    }
 }
 
 void TfmPaymentDlg::BuildHeader(QWidget *Page)

@@ -45,6 +45,7 @@ class TQLXComboBranch;
 class TVKProfileEdit;
 class TfmPayQuickEditDlg;
 class TfmBaseRecQueryDlg;
+class TfmAddModifyAttachmentsFrame;
 
 class TfmPaymentDlg : public TfmBaseEditDlg
 {
@@ -204,6 +205,7 @@ public:
     std::unique_ptr<TDMLocalBank> DMBank;
     std::unique_ptr<TDMLocalProfile> DMProfile;
     TfmPayQuickEditDlg *fPayQuickEditDlg = nullptr;
+    TfmAddModifyAttachmentsFrame *fmAddModifyAttachmentsFrame1 = nullptr;
 
     // Totals of the open-item list.
     qint64 BookingTotal() const;
