@@ -1,6 +1,7 @@
 #include "../setup/LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -831,6 +832,30 @@ private slots:
         QVERIFY(!d->BtnPartialPay->isEnabled());
         d->BtnToggleClosedClick();
         QCOMPARE(d->TotalApplied(), qint64(12000));
+    }
+
+    void savedSortOrder_data() { Engines(); }
+    void savedSortOrder()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        // Net Due (column 17) descending, kept for client payments.
+        ListViewSortSettings::SaveListViewSortSettings(SessionRoutines::PerUserKey() +
+                                                           QStringLiteral("\\PayBooking\\Sort\\0"),
+                                                       {-18, 0, 0});
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->BtnQueryClick();
+        QCOMPARE(d->BookingListView->SortBy[0], -18);
+        QStringList order;
+        TClientDataSet &ds = *d->BookingListView->Dataset();
+        for (int row = 0; row < d->BookingListView->ItemCount(); ++row) {
+            d->BookingListView->SetCurrentRecNo(row + 1);
+            order << QString::number(ds.FieldByName(QStringLiteral("OpenAmount"))->AsLargeInt());
+        }
+        QCOMPARE(order, (QStringList{"10000", "5000", "-3000"}));
+        ListViewSortSettings::SaveListViewSortSettings(SessionRoutines::PerUserKey() +
+                                                           QStringLiteral("\\PayBooking\\Sort\\0"),
+                                                       {0, 0, 0});
     }
 
     void cardPaymentInDialog_data() { Engines(); }

@@ -2,6 +2,9 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/FormatCents.h"
+#include "controls/ListViewSortSettings.h"
+#include "controls/TFmColFieldsDlg.h"
+#include "controls/TPickSortByForm.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -685,7 +688,9 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     BtnQuery = button(QStringLiteral("Query"), "BtnQuery");
     BtnRefresh = button(QStringLiteral("Re&fresh"), "BtnRefresh");
     BtnReset = button(QStringLiteral("Reset"), "BtnReset");
-    for (QPushButton *b : {BtnQuery, BtnRefresh, BtnReset})
+    BtnColumns = button(QStringLiteral("Columns"), "BtnColumns");
+    BtnSortBy = button(QStringLiteral("Sort By"), "BtnSortBy");
+    for (QPushButton *b : {BtnQuery, BtnRefresh, BtnReset, BtnColumns, BtnSortBy})
         queryButtons->addWidget(b);
     queryButtons->addStretch();
     top->addLayout(queryButtons);
@@ -858,6 +863,15 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     connect(BtnQuery, &QPushButton::clicked, this, &TfmPaymentDlg::BtnQueryClick);
     connect(BtnRefresh, &QPushButton::clicked, this, &TfmPaymentDlg::BtnRefreshClick);
     connect(BtnReset, &QPushButton::clicked, this, &TfmPaymentDlg::BtnResetClick);
+    connect(BtnColumns, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] { PickListViewColumns(ColumnsKey(), *BookingListView); });
+    });
+    connect(BtnSortBy, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            if (PickListViewSortOrder(*BookingListView, SortKey(), false))
+                ApplySortOrder();
+        });
+    });
     connect(BtnToggleClosed, &QPushButton::clicked, this, &TfmPaymentDlg::BtnToggleClosedClick);
     connect(BtnCloseAll, &QPushButton::clicked, this, [this] { BtnCloseAllClick(BtnCloseAll); });
     connect(BtnInvert, &QPushButton::clicked, this, &TfmPaymentDlg::BtnInvertClick);
@@ -1368,7 +1382,41 @@ void TfmPaymentDlg::ProfileTypeChange()
         LastProfileType = ProfileType->currentIndex();
         ComboBox1->setCurrentIndex(0);
         ComboBox1->setEnabled(LastProfileType == ptClient);
+        if (LastProfileType >= 0)
+            BookingListView->LoadColumnSettings(ColumnsKey());
     }
+    if (ProfileType->currentIndex() >= 0)
+        ListViewSortSettings::LoadListViewSortSettings(*BookingListView, SortKey());
+}
+
+QString TfmPaymentDlg::ColumnsKey() const
+{
+    return SessionRoutines::PerUserKey() + QStringLiteral("\\PayBooking\\") +
+           QString::number(qMax(0, ProfileType->currentIndex()));
+}
+
+QString TfmPaymentDlg::SortKey() const
+{
+    return SessionRoutines::PerUserKey() + QStringLiteral("\\PayBooking\\Sort\\") +
+           QString::number(qMax(0, ProfileType->currentIndex()));
+}
+
+void TfmPaymentDlg::ApplySortOrder()
+{
+    if (!ItemsLoaded())
+        return;
+    const bool chosen = std::any_of(BookingListView->SortBy.cbegin(), BookingListView->SortBy.cend(),
+                                    [](int Level) { return Level != 0; });
+    if (chosen) {
+        BookingListView->SortCDS();
+        return;
+    }
+    // Without a chosen order: by invoice and booking, settlement items by ticket first.
+    TClientDataSet &ds = *DMBooking->MainQueryDataset();
+    const bool byTicket = ProfileType->currentIndex() == ptARC && ds.FindField(QStringLiteral("SortTicketNo"));
+    ds.SetIndexFieldNames(byTicket ? QStringLiteral("SortTicketNo;InvoiceNo;BookingNo")
+                                   : QStringLiteral("InvoiceNo;BookingNo"));
+    BookingListView->viewport()->update();
 }
 
 void TfmPaymentDlg::PayBranchChange()
@@ -1995,6 +2043,7 @@ void TfmPaymentDlg::BtnQueryClick()
         m_apply->Recount();
         m_apply->ApplyViewFilter();
         BookingListView->OnOpenDataset();
+        ApplySortOrder();
         UpdateTotals();
         if (DMBooking->MainQueryDataset()->IsEmpty()) {
             cursor.dismiss();

@@ -190,7 +190,8 @@ public:
     TDateEdit *EditIssueFrom = nullptr, *EditIssueTo = nullptr, *EditDepartFrom = nullptr, *EditDepartTo = nullptr;
     QComboBox *ComboInvoiceGroup = nullptr;
     TNumEdit *EditInvoiceRecNo = nullptr;
-    QPushButton *BtnQuery = nullptr, *BtnRefresh = nullptr, *BtnReset = nullptr;
+    QPushButton *BtnQuery = nullptr, *BtnRefresh = nullptr, *BtnReset = nullptr, *BtnColumns = nullptr,
+                *BtnSortBy = nullptr;
     TCDSListView *BookingListView = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QPushButton *BtnToggleClosed = nullptr, *BtnCloseAll = nullptr, *BtnInvert = nullptr, *BtnPartialPay = nullptr,
@@ -273,6 +274,9 @@ private:
     void SelectBranch(qint64 No);
     bool PartialEnabled() const;
     void ToggleAllRows(bool CloseOnly);
+    void ApplySortOrder();
+    QString ColumnsKey() const;
+    QString SortKey() const;
     bool ItemsLoaded() const;
     bool IsInvoiceRowAt(int Row);
     void Message(const QString &Text);
