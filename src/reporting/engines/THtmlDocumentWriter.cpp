@@ -37,6 +37,8 @@ void THtmlDocumentWriter::WriteFile(const std::vector<TPage> &pages)
                 style += QStringLiteral("font-weight:bold;");
             if (t.font.Style.testFlag(TFontStyle::fsItalic))
                 style += QStringLiteral("font-style:italic;");
+            if (t.font.Style.testFlag(TFontStyle::fsStrikeOut))
+                style += QStringLiteral("text-decoration:line-through;");
             h += QStringLiteral("<div style=\"%1\">%2</div>\n").arg(style, t.text.toHtmlEscaped());
         }
         h += QStringLiteral("</div>\n");

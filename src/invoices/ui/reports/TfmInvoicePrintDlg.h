@@ -1,0 +1,77 @@
+#pragma once
+
+#include "reporting/dialogs/TfmBaseReportDlg.h"
+
+#include <QList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class TDateEdit;
+class TDMLocalKDVInvoicePrint;
+class TNumEdit;
+class TQLXComboBranch;
+class TQLXComboNumCDS;
+class TVKComboCheckList;
+class TVKProfileEdit;
+
+// "Invoice Printing": the invoices to print by criteria, or those a caller
+// names, with the print options; one report per invoice (each addressed to
+// its client) or all of them as one job.
+class TfmInvoicePrintDlg : public TfmBaseReportDlg
+{
+    Q_OBJECT
+
+public:
+    explicit TfmInvoicePrintDlg(QWidget *Owner = nullptr, bool Modal = false);
+    ~TfmInvoicePrintDlg() override;
+
+    // Invoice record numbers of a caller; when there are any the criteria
+    // are not used.
+    QList<qint64> InvoiceList;
+
+    TDateEdit *EditIssueDateFrom = nullptr, *EditIssueDateTo = nullptr;
+    TNumEdit *NumEditRecordNoMin = nullptr, *NumEditRecordNoMax = nullptr;
+    TNumEdit *NumEditInvoiceNoMin = nullptr, *NumEditInvoiceNoMax = nullptr;
+    QComboBox *ComboInvoiceGroup = nullptr, *ComboValidVoided = nullptr, *ComboClientGroup = nullptr;
+    TQLXComboBranch *ComboBranch = nullptr;
+    TVKComboCheckList *CheckListInvoiceType = nullptr, *CheckListUDID = nullptr;
+    TVKProfileEdit *EditClient = nullptr;
+    TQLXComboNumCDS *ComboHeaderFooter = nullptr;
+    QCheckBox *CheckClientRemarks = nullptr, *CheckInvoiceRemarks = nullptr, *CheckAirSegments = nullptr,
+              *CheckHotelAddr = nullptr, *CheckQuorvelPricing = nullptr, *CheckPrintVoids = nullptr,
+              *CheckOpenOnly = nullptr, *CheckContinuous = nullptr, *CheckDiscount = nullptr,
+              *CheckItinerary = nullptr;
+
+    TDMLocalKDVInvoicePrint &InvoicePrintDM() const { return *m_dm; }
+
+    void Reset(bool LoadDefaults) override;
+    void PrepareQuery() override;
+    void ExecuteReport(bool IsPreview) override;
+    int GetHelpContext() override { return 0; }
+    // The current invoice's client; the report is named by the invoice
+    // number and the client's name.
+    void GetReportRecipient(QString &ReportName, QString &ProfileName, QString &ProfileEmail,
+                            QString &ProfileFax) override;
+
+public slots:
+    // With a caller's invoices the criteria are shown but not editable.
+    void FormActivate();
+    void NumEditRecordNoMinValueChanged();
+    void NumEditInvoiceNoMinValueChanged();
+    // A client and a client group exclude each other.
+    void EditClientValueChanged();
+    void ComboGroupChange();
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+
+private:
+    QList<QWidget *> CriteriaControls() const;
+
+    std::unique_ptr<TDMLocalKDVInvoicePrint> m_dm;
+    QList<QLabel *> m_criteriaLabels;
+};
