@@ -22,6 +22,8 @@
 //   Credit Only took 15.00 of its credit on 12 Mar.
 //   Vendors are owed nine tenths of each fare; Sky Air holds 25.00
 //   unapplied; Hotel Rex was paid Baker's 1 Mar booking on 12 and 13 Mar.
+//   The settlement plan (submit-to "A") was first paid on 20 Dec 2023 and
+//   on 12 Mar paid Baker's air booking of 1 Jan.
 //   A commission-tracking booking of Acme's never counts for the client.
 // Agency 2: client 901 with an open booking of 999.00 and 777.00 unapplied.
 class TReportFixture
@@ -160,14 +162,17 @@ public:
             {8003, 103, {2024, 3, 12}, 0, 1500, ""},
             {8004, 202, {2024, 3, 12}, 990, 0, "S"},
             {8005, 202, {2024, 3, 13}, 990, 0, "S"},
+            {8006, 201, {2023, 12, 20}, 0, 0, "A"},
+            {8007, 201, {2024, 3, 12}, 2970, 0, "A"},
         };
         for (const TPayment &p : payments)
             Dbs.Exec(E,
                      QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, Amount, "
                                     "AppExCr, PayType_LinkNo, PayMethod_LinkNo, SubmitTo_LinkCode) "
-                                    "values (:N, 1, :D, :P, :AM, :X, 1, 1, :S)"),
+                                    "values (:N, 1, :D, :P, :AM, :X, :T, 1, :S)"),
                      {{"N", p.No}, {"D", QDateTime(p.Date, QTime(0, 0))}, {"P", p.Profile}, {"AM", p.Amount},
                       {"X", p.AppExCr},
+                      {"T", p.Profile == 103 || p.Profile == 104 ? 1 : 2},
                       {"S", *p.SubmitTo ? QVariant(QString::fromLatin1(p.SubmitTo)) : QVariant(QMetaType(QMetaType::QString))}});
         Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 8001, 4001, 40012, 'C', 3000)"));
@@ -179,5 +184,10 @@ public:
                                        "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:N, 1, :P, 2001, 20011, 'V', 990)"),
                      {{"N", pay - 8000}, {"P", pay}});
         Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20011"));
+        // The settlement plan was first paid on 20 Dec and paid Baker's air
+        // booking of 1 Jan on 12 Mar.
+        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                   "Booking_LinkNo, ProfileType_LinkCode, Amount) values (7, 1, 8007, 2003, 20031, 'V', 2970)"));
+        Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20031"));
     }
 };
