@@ -730,6 +730,8 @@ private slots:
                 << e << QStringLiteral("EditSingleTaxRate") << QStringLiteral("5.00") << QStringLiteral("105.00/5.00/100.00/");
             QTest::newRow(qPrintable(n + QLatin1String("markup on the face value")))
                 << e << QStringLiteral("EditDiscount") << QStringLiteral("10.00") << QStringLiteral("110.00/0.00/110.00/");
+            QTest::newRow(qPrintable(n + QLatin1String("face value lowered")))
+                << e << QStringLiteral("EditFaceValue") << QStringLiteral("95.00") << QStringLiteral("105.00/0.00/105.00/");
             QTest::newRow(qPrintable(n + QLatin1String("currency with a rate")))
                 << e << QStringLiteral("ComboBoxCurrency") << QStringLiteral("EUR")
                 << QStringLiteral("105.00/0.00/105.00/EUR 2.0000 52.50");
@@ -768,6 +770,9 @@ private slots:
         QCOMPARE(dlg->EditTotalFare->text() + u'/' + dlg->EditTaxAmt[0]->text() + u'/' + dlg->DispBaseFare->text() +
                      u'/' + currency,
                  shown);
+        // A new face value is a new markup at once.
+        if (edit == QLatin1String("EditFaceValue"))
+            QCOMPARE(dlg->EditDiscount->text(), QStringLiteral("10.00"));
         if (edit == QLatin1String("ComboBoxCurrency")) {
             // Emptying the code zeroes the converted amounts and leaves the rate blank.
             Type(line, QString());
@@ -1205,6 +1210,8 @@ private slots:
             };
             row("fare code", "Button3", false, true, QStringLiteral("fare"));
             row("history", "BtnHistory", false, true, QStringLiteral("history"));
+            // The program's own history window, for a booking nothing was logged for.
+            row("history window", "BtnHistory", true, true, QString());
             row("original booking", "ViewOrigBookingButton", true, true, QStringLiteral("invoice 9100 9101"));
             row("original booking, no invoice window", "ViewOrigBookingButton", false, false, QString());
             row("client payment", "ClientPayStatusButton", true, true, QStringLiteral("payment 55"));
@@ -1247,7 +1254,8 @@ private slots:
             host.Calls << QStringLiteral("fare");
             return QStringLiteral("yb");
         };
-        dlg->ShowHistory = [&](qint64 No) { host.Calls << (No == bookingNo ? QStringLiteral("history") : QString()); };
+        if (!hostOpens)
+            dlg->ShowHistory = [&](qint64 No) { host.Calls << (No == bookingNo ? QStringLiteral("history") : QString()); };
         dlg->LoadBooking(bookingNo, -1, inv.get(), nullptr);
         Show(*dlg);
         auto *b = dlg->findChild<QPushButton *>(button);
@@ -1261,7 +1269,9 @@ private slots:
         QCOMPARE(b->isEnabled(), enabled);
         if (enabled)
             QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(m_shown.join(u'|'), button == QLatin1String("BtnHistory") && hostOpens
+                                          ? QStringLiteral("No History For Booking")
+                                          : QString());
         QCOMPARE(host.Calls.join(u'|'), calls);
         if (button == QLatin1String("Button3"))
             QCOMPARE(dlg->EditFareCode->text(), QStringLiteral("YB"));

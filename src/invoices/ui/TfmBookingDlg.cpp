@@ -573,8 +573,9 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     };
     OpenProfile = [this](qint64 ProfileNo, int Page) { ShowProfile(ProfileNo, Page, true, nullptr, this); };
     PickFareCode = [this] { return SelectFareCode(this); };
-    ShowHistory = [](qint64 BookingNo) {
-        ShowRecordHistory(BookingNo, QStringLiteral("BOOKING"), QStringLiteral("Booking"));
+    ShowHistory = [this](qint64 BookingNo) {
+        ShowRecordHistory(BookingNo, QStringLiteral("BOOKING"), QStringLiteral("Booking"),
+                          DMInvoice ? &DMInvoice->DMAppServerClient() : nullptr);
     };
 
     // GST and QST exist in some countries only; QST in one.
@@ -929,7 +930,7 @@ void TfmBookingDlg::AmountCommitted(TBaseEdit *Sender)
         return;
     ReadAmounts();
     TBookingAmounts &a = m_amounts;
-    if (Sender == EditTotalFare)
+    if (Sender == EditTotalFare || Sender == EditFaceValue)
         a.FareChanged();
     else if (Sender == EditCommission)
         a.CommissionChanged();
