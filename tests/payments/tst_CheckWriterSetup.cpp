@@ -1,0 +1,162 @@
+#include "../setup/SetupFixture.h"
+
+#include "controls/TCDSListView.h"
+#include "controls/TDecimalEdit.h"
+#include "payments/client/TdmLocalNewCheckWriter.h"
+#include "payments/ui/TfmAddModifyCheckWriterSetupDlg.h"
+#include "payments/ui/TfmEditCheckWriterDlg.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "reporting/layout/TSDText.h"
+#include "reporting/layout/TSectionDesigner.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+// The check layouts of agency 1 in their list and editor, offscreen: the
+// length shown in centimetres and stored in inches, Add then Cancel or Ok,
+// the field menu and its right-aligned amount columns, and an older layout
+// opened in the editor.
+class tst_CheckWriterSetup : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+
+    void Reset(TSqlEngine E)
+    {
+        m_dbs.ExecAll(E, {
+            QStringLiteral("delete from CheckWriterItemLink"),
+            QStringLiteral("delete from CheckWriterSetup"),
+            QStringLiteral("insert into CheckWriterSetup (CWNo, Agency_LinkNo, CWName, CheckLength, CheckWidth, CWLang, "
+                           "Prefix, Suffix) values (1, 1, 'Main', 3.5, 8.5, 2, '$', 'XX')"),
+            QStringLiteral("insert into CheckWriterSetup (CWNo, Agency_LinkNo, CWName, CheckLength, CheckWidth) "
+                           "values (2, 2, 'Theirs', 3.0, 8.0)"),
+            QStringLiteral("insert into CheckWriterItemLink (CW_LinkNo, CWItem_LinkNo, Agency_LinkNo, CWLeft, CWTop, "
+                           "CWWidth, CWHeight) values (1, 9, 1, 1.0, 0.5, 2.0, 0.2)"),
+        });
+        // Numbers of new layouts come after the ones above.
+        m_dbs.Exec(E, E == TSqlEngine::PostgreSQL ? QStringLiteral("select setval('cwno_generator', 10)")
+                                                   : QStringLiteral("alter sequence cwno_generator restart with 10"));
+    }
+    static TSDText *Text(TSectionDesigner &D, int I) { return dynamic_cast<TSDText *>(D.SDControls(I)); }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("cwsetup"));
+    }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    // Opened in centimetres 3.5 inches shows 8.89 and is saved as 3.5; a
+    // changed value is stored in inches; the stored face comes back.
+    void editorUnits_data() { EngineRows(); }
+    void editorUnits()
+    {
+        QFETCH(TSqlEngine, engine);
+        Reset(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        TfmAddModifyCheckWriterSetupDlg list(nullptr, s.Connection.get());
+        QCOMPARE(list.CheckWriterDM().MainQueryDataset()->RecordCount(), 1);
+        int menuEntries = 0;
+        list.OnEditLayout = [&](TdmLocalNewCheckWriter &Dm, qint64 No) {
+            TfmEditCheckWriterDlg editor(nullptr, Dm, No, false);
+            menuEntries = int(editor.PopupMenu1->actions().size());
+            [&] {
+                QCOMPARE(editor.EditLength->text(), QStringLiteral("8.89"));
+                QCOMPARE(editor.EditWidth->text(), QStringLiteral("21.59"));
+                QCOMPARE(editor.ComboBox1->currentIndex(), 2);
+                // The older item comes in named, the prefix and suffix blanked.
+                QCOMPARE(editor.SectionDesignerCheckWriter->SDControlCount(), 1);
+                QCOMPARE(Text(*editor.SectionDesignerCheckWriter, 0)->OriginalText(), QStringLiteral("«Payee Name [9]»"));
+            }();
+            editor.EditWidth->SetValue(2032);
+            editor.InsertField(39);
+            editor.InsertField(1);
+            editor.Button6Click();
+            return editor.result() == QDialog::Accepted;
+        };
+        list.AddModifyListView->SelectRow(0);
+        list.UpdateButtonClick();
+        QCOMPARE(menuEntries, 48);
+        list.Button1Click();
+        QCOMPARE(list.result(), int(QDialog::Accepted));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from CheckWriterSetup where CWNo=1 and "
+                                                    "CheckLength=3.5 and CheckWidth=8 and coalesce(Prefix, '')='' "
+                                                    "and coalesce(Suffix, '')='' and CWSection is not null")),
+                 QStringLiteral("1"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from CheckWriterSetup where CWNo=2 and "
+                                                    "CheckLength=3 and CWSection is null")),
+                 QStringLiteral("1"));
+
+        // The stored face: the older item, then the debit column (right) and the amount.
+        auto dm = TDMBaseLocalDatasnap::Create<TdmLocalNewCheckWriter>(s.Connection.get());
+        dm->RunQuery();
+        TfmEditCheckWriterDlg again(nullptr, *dm, 1, true);
+        TSectionDesigner &d = *again.SectionDesignerCheckWriter;
+        QCOMPARE(again.EditLength->text(), QStringLiteral("3.50"));
+        QCOMPARE(d.SDControlCount(), 3);
+        QCOMPARE(Text(d, 1)->OriginalText(), QStringLiteral("«JE Debit List [40]»"));
+        QCOMPARE(Text(d, 1)->Alignment(), TAlignment::taRightJustify);
+        QCOMPARE(Text(d, 2)->OriginalText(), QStringLiteral("«Amount [2]»"));
+        QCOMPARE(Text(d, 2)->Alignment(), TAlignment::taLeftJustify);
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Add then Cancel leaves no row; Add then Ok gives the layout a number
+    // from the generator and Ok in the list stores it.
+    void add_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("confirm");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "cancel")) << e << false;
+            QTest::newRow(qPrintable(n + "ok")) << e << true;
+        }
+    }
+    void add()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, confirm);
+        Reset(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        TfmAddModifyCheckWriterSetupDlg list(nullptr, s.Connection.get());
+        qint64 editedNo = 0;
+        list.OnEditLayout = [&](TdmLocalNewCheckWriter &Dm, qint64 No) {
+            editedNo = No;
+            TfmEditCheckWriterDlg editor(nullptr, Dm, No, true);
+            if (!confirm) {
+                editor.Button7->click();
+                return false;
+            }
+            editor.EditCWName->setText(QStringLiteral("Second bank"));
+            editor.EditLength->SetValue(300);
+            editor.Button6Click();
+            return true;
+        };
+        list.AddButtonClick();
+        QCOMPARE(editedNo, qint64(-1));
+        TClientDataSet &rows = *list.CheckWriterDM().MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), confirm ? 2 : 1);
+        if (confirm) {
+            QStringList numbers;
+            for (rows.First(); !rows.Eof(); rows.Next())
+                numbers << rows.FieldByName(QStringLiteral("CWNo"))->AsString();
+            QCOMPARE(numbers.join(QLatin1Char(',')), QStringLiteral("1,11"));
+        }
+        list.Button1Click();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CWName from CheckWriterSetup where Agency_LinkNo=1 "
+                                                    "order by CWNo")),
+                 confirm ? QStringLiteral("Main,Second bank") : QStringLiteral("Main"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+};
+
+QTEST_MAIN(tst_CheckWriterSetup)
+#include "tst_CheckWriterSetup.moc"
