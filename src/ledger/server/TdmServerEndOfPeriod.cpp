@@ -265,6 +265,8 @@ TQueryResultDataSet &TdmServerEndOfPeriod::Open(TRun &Run, const QString &Title,
         if (m_query.HasParam(it.key()))
             m_query.SetParam(it.key(), it.value());
     SetAgencyParam(m_query);
+    if (StatementOpened)
+        StatementOpened(m_query.SQL(), m_query.Values());
     LogQueryStart(m_query, Title);
     LogQueryParams(m_query);
     OpenQuery(m_query, true);

@@ -30,6 +30,8 @@ public:
     // Called after each step of a generation with the step's number; the
     // generation reads one snapshot whatever happens meanwhile.
     std::function<void(int Step)> AfterStep;
+    // Called with every grouped statement as it is opened, text and values.
+    std::function<void(const QString &Sql, const QVariantMap &Values)> StatementOpened;
 
     struct TRun;
 
