@@ -59,6 +59,41 @@ private slots:
         QCOMPARE(Failure([&] { PaymentCardCheck::CheckCardNumber(text, today); }), message);
     }
 
+    void numberItems_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<bool>("validate");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("full number with its text") << "4111111111111111/1230\tVI 41-XXXX-1111" << true
+                                                   << QStringList{"4111111111111111/1230=VI 41-XXXX-1111"} << false;
+        QTest::newRow("number alone is its own text") << "4111111111111111/1230" << true
+                                                      << QStringList{"4111111111111111/1230=4111111111111111/1230"}
+                                                      << false;
+        QTest::newRow("empty text field falls back to the number")
+            << "41-XXXX-1111\t" << true << QStringList{"41-XXXX-1111=41-XXXX-1111"} << false;
+        QTest::newRow("expired card left out, the rest kept")
+            << "4111111111111111/0124\tOLD\r\n4111111111111111/1230\tNEW" << true
+            << QStringList{"4111111111111111/1230=NEW"} << true;
+        QTest::newRow("bad digits left out") << "4111111111111112/1230\tBAD" << true << QStringList{} << true;
+        QTest::newRow("not validated: kept") << "4111111111111112/1230\tBAD" << false
+                                             << QStringList{"4111111111111112/1230=BAD"} << false;
+        QTest::newRow("bank accounts with two tabs") << "123456789\t\t" << false << QStringList{"123456789=123456789"}
+                                                     << false;
+        QTest::newRow("nothing on file") << "" << true << QStringList{} << false;
+    }
+    void numberItems()
+    {
+        QFETCH(QString, lines);
+        QFETCH(bool, validate);
+        bool refused = false;
+        QStringList got;
+        for (const auto &item : PaymentCardCheck::NumberItems(lines, validate, QDate(2025, 6, 1), refused))
+            got << item.Full + QLatin1Char('=') + item.Text;
+        QTEST(got, "items");
+        QTEST(refused, "refused");
+    }
+
     void voidRefusals_data()
     {
         QTest::addColumn<int>("level");

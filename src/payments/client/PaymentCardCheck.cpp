@@ -29,4 +29,29 @@ void CheckCardNumber(const QString &Text, const QDate &Today)
     if (Today > last)
         throw Exception(QStringLiteral("Credit Card Is Expired."));
 }
+
+QList<TNumberItem> NumberItems(const QString &Lines, bool Validate, const QDate &Today, bool &Refused)
+{
+    Refused = false;
+    QList<TNumberItem> items;
+    for (const QString &raw : Lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString line = QString(raw).remove(QLatin1Char('\r'));
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        TNumberItem item;
+        item.Full = fields.value(0);
+        item.Text = fields.value(1).isEmpty() ? item.Full : fields.value(1);
+        if (Validate && !item.Full.contains(QLatin1String("XXXX"))) {
+            try {
+                CheckCardNumber(item.Full, Today);
+            } catch (const Exception &) {
+                Refused = true;
+                continue;
+            }
+        }
+        items << item;
+    }
+    return items;
+}
 } // namespace PaymentCardCheck

@@ -1681,22 +1681,9 @@ void TfmPaymentDlg::FillNumberList()
     bool refused = false;
     const bool validate = cards && OrigInvoiceNo == 0 && TGlobalDefaults::Instance().ValidateCCMerch;
     m_settingNumber = true;
-    for (const QString &raw : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString line = QString(raw).remove(QLatin1Char('\r'));
-        if (line.isEmpty())
-            continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        const QString full = fields.value(0);
-        if (validate) {
-            try {
-                CheckCardNumber(full);
-            } catch (const Exception &) {
-                refused = true;
-                continue;
-            }
-        }
-        CheckNoItems << full;
-        CheckNo->addItem(fields.size() > 1 ? fields.at(1) : full);
+    for (const PaymentCardCheck::TNumberItem &item : PaymentCardCheck::NumberItems(lines, validate, Today(), refused)) {
+        CheckNoItems << item.Full;
+        CheckNo->addItem(item.Text);
     }
     m_settingNumber = false;
     if (refused && !fPaymentLoading)
