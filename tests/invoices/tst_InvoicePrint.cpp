@@ -152,6 +152,14 @@ private slots:
                 << QStringList{"80.00*", "8.00*", "0147777777", "YUL/YYZ/YUL", "Airline Taxes Total", "Invoice Total",
                                "170.00"}
                 << QStringList{"Gross Fare Total", "Discount Total", "30.00"};
+            // The combined GST/HST column with its HST part, and QST from the
+            // tax amount whose codes hold XQ.
+            QTest::newRow(qPrintable(n + "Canadian taxes"))
+                << e << QVariantMap{{"InvoiceNoList", "1001"}} << QStringList{"cv2", "noSegments", "noRemarks"}
+                << "InvoicePrint.canada.txt"
+                << QStringList{"GST/HST Combined", "QST", "HST Amount", "2.50", "GST/HST Combined Total", "6.00",
+                               "QST Total", "5.00", "Invoice Total", "170.00"}
+                << QStringList{"Airline Taxes", "Thank you"};
             QTest::newRow(qPrintable(n + "no payment"))
                 << e << QVariantMap{{"InvoiceNoList", "1002"}} << QStringList{"noSegments", "noRemarks"}
                 << "InvoicePrint.nopayment.txt"
@@ -395,6 +403,8 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // Report 64 opens this dialog; a caller by id hands its invoices over as
+    // numbers, and anything else is refused.
     void registered()
     {
         QVERIFY(TReportClass::IsRegistered(QStringLiteral("TrmKDVInvoice")));
@@ -402,9 +412,14 @@ private slots:
         auto s = m_fx.Session(TestDatabases::Engines().front());
         TDMAppServerClient::SetProcessConnection(s->Connection.get());
         {
-            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(64, nullptr, false);
-            QVERIFY(dynamic_cast<TfmInvoicePrintDlg *>(created.get()));
+            std::unique_ptr<TfmBaseReportDlg> created =
+                TReportDialogs::Create(64, nullptr, false, {{"InvoiceList", QVariantList{1002, qint64(1004)}}});
+            auto *dlg = dynamic_cast<TfmInvoicePrintDlg *>(created.get());
+            QVERIFY(dlg);
             QCOMPARE(created->windowTitle(), QStringLiteral("Invoice Printing"));
+            QCOMPARE(dlg->InvoiceList, (QList<qint64>{1002, 1004}));
+            QVERIFY(!dlg->EditClient->isEnabled());
+            QVERIFY(!RaisedText([&] { dlg->SetInvoiceListValues({QStringLiteral("1001) or (1=1")}); }).isEmpty());
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

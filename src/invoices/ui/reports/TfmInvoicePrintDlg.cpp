@@ -13,6 +13,7 @@
 #include "invoices/ui/reports/TrmKDVInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/Exception.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "setup/client/TdmLocalGlobal.h"
@@ -118,6 +119,27 @@ TfmInvoicePrintDlg::TfmInvoicePrintDlg(QWidget *Owner, bool Modal) : TfmBaseRepo
 TfmInvoicePrintDlg::~TfmInvoicePrintDlg()
 {
     LocalReportDM = nullptr;
+}
+
+QVariantList TfmInvoicePrintDlg::InvoiceListValues() const
+{
+    QVariantList values;
+    for (qint64 n : InvoiceList)
+        values << n;
+    return values;
+}
+
+void TfmInvoicePrintDlg::SetInvoiceListValues(const QVariantList &Values)
+{
+    InvoiceList.clear();
+    for (const QVariant &v : Values) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || n <= 0)
+            throw Exception(QStringLiteral("Invalid Invoice Number: ") + v.toString());
+        InvoiceList << n;
+    }
+    FormActivate();
 }
 
 void TfmInvoicePrintDlg::FormCreate()

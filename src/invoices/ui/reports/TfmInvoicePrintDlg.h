@@ -3,6 +3,7 @@
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
 #include <QList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -23,6 +24,8 @@ class TVKProfileEdit;
 class TfmInvoicePrintDlg : public TfmBaseReportDlg
 {
     Q_OBJECT
+    // The invoices of a caller that opens report 64 by id (numbers).
+    Q_PROPERTY(QVariantList InvoiceList READ InvoiceListValues WRITE SetInvoiceListValues)
 
 public:
     explicit TfmInvoicePrintDlg(QWidget *Owner = nullptr, bool Modal = false);
@@ -31,6 +34,8 @@ public:
     // Invoice record numbers of a caller; when there are any the criteria
     // are not used.
     QList<qint64> InvoiceList;
+    QVariantList InvoiceListValues() const;
+    void SetInvoiceListValues(const QVariantList &Values);
 
     TDateEdit *EditIssueDateFrom = nullptr, *EditIssueDateTo = nullptr;
     TNumEdit *NumEditRecordNoMin = nullptr, *NumEditRecordNoMax = nullptr;
