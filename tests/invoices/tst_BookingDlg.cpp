@@ -705,6 +705,8 @@ private slots:
             inv->MainQueryDataset()->FieldByName(QStringLiteral("Client_LinkNo"))->SetAsLargeInt(client);
             inv->MainQueryDataset()->Post();
         }
+        // As the invoice dialog does: the number is set before the booking is loaded.
+        dlg->InvoiceClientNo = client;
         dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), profiles.get());
         QStringList listed;
         for (int i = 0; i < dlg->ComboBoxPassenger->count(); ++i)

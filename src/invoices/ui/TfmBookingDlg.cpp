@@ -628,14 +628,12 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
         DMProfile = Profile_DM;
         StartingSavePoint = Booking().SavePoint();
         ApplyInvoiceType(F(*DMInvoice->MainQueryDataset(), "InvoiceType_LinkCode")->AsString());
+        // The travelers listed are those of the client the list was filled for, even when the
+        // invoice dialog set the number beforehand.
         TField *client = F(*DMInvoice->MainQueryDataset(), "Client_LinkNo");
-        if (client->IsNull()) {
-            InvoiceClientNo = -1;
+        InvoiceClientNo = client->IsNull() ? -1 : client->AsLargeInt();
+        if (InvoiceClientNo != m_listedClientNo)
             LoadPassengers();
-        } else if (client->AsLargeInt() != InvoiceClientNo) {
-            InvoiceClientNo = client->AsLargeInt();
-            LoadPassengers();
-        }
         PassengerButton->setEnabled(InvoiceClientNo > 0);
     }
     DMInvoice->CheckDupeTicketNoOnPost = false;
@@ -1555,6 +1553,7 @@ void TfmBookingDlg::LoadPassengers()
 {
     const QString typed = ComboBoxPassenger->currentText();
     ComboBoxPassenger->clear();
+    m_listedClientNo = InvoiceClientNo;
     if (InvoiceClientNo > 0 && DMProfile) {
         DMProfile->LoadProfile(InvoiceClientNo, false);
         TClientDataSet &travelers = DMProfile->ProfilePassengerCDS();

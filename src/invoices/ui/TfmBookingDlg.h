@@ -245,6 +245,8 @@ private:
     QString CaptionStr;
     QString fQuorvelCCNoDecrypt;
     int StartingSavePoint = 0;
+    // The client whose travelers the list holds; 0: none listed yet.
+    qint64 m_listedClientNo = 0;
     bool m_loading = false;
     bool m_saved = false;
 };
