@@ -897,6 +897,52 @@ private slots:
         QCOMPARE(d->PayDate->Value(), QDate(2026, 6, 15));
     }
 
+    void priorUnapplied_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qint64>("prior");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "vendor balance brought in")) << e << true << int(TfmPaymentDlg::pmCheck)
+                                                                       << qint64(-2500);
+            QTest::newRow(qPrintable(n + "not when the agency keeps none")) << e << false << int(TfmPaymentDlg::pmCheck)
+                                                                            << qint64(0);
+            QTest::newRow(qPrintable(n + "not by card")) << e << true << int(TfmPaymentDlg::pmCC) << qint64(0);
+        }
+    }
+    void priorUnapplied()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, allowed);
+        QFETCH(int, method);
+        QFETCH(qint64, prior);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Profile set UnappliedBalance=-2500 where ProfileNo=:P"),
+                   {{"P", l.Profile(2)}});
+        TGlobalDefaults::Instance().AllowVendorUnapp = allowed;
+        auto d = NewDialog(l, 2, method, TfmPaymentDlg::ptVendor, l.Profile(2));
+        QCOMPARE(d->PriorUnapplied(), prior);
+        d->EditAmount->SetValue(1000);
+        d->EditAmountValueChanged();
+        QCOMPARE(d->TotalUnapplied(), -1000 + prior);
+        QCOMPARE(d->TextPriorUnapplied->isVisibleTo(d.get()), allowed && method != TfmPaymentDlg::pmCC);
+        TGlobalDefaults::Instance().AllowVendorUnapp = false;
+    }
+
+    void settlementPaymentLoaded_data() { Engines(); }
+    void settlementPaymentLoaded()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Payment set SubmitTo_LinkCode='A', Voided='N' where PaymentNo=:P"),
+                   {{"P", l.Payment(2)}});
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(l.Payment(2), -1);
+        QCOMPARE(d.ProfileType->currentIndex(), int(TfmPaymentDlg::ptARC));
+    }
+
     void unappliedOfPaymentMade_data() { Engines(); }
     void unappliedOfPaymentMade()
     {
