@@ -380,11 +380,28 @@ private slots:
         QVERIFY(!EOPDate(engine, l.Agency).isValid());
     }
 
-    // Sales of 500.00 and cost of 300.00 close into retained earnings.
-    void yearEnd_data() { EngineRows(); }
+    // Income-statement balances closed into retained earnings: a profit
+    // credits it, a loss debits it.
+    void yearEnd_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("sales");
+        QTest::addColumn<qint64>("cost");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " profit")) << e << qint64(50000) << qint64(30000)
+                                                     << "4000 Dr50000, 5000 Cr30000, 3900 Cr20000";
+            QTest::newRow(qPrintable(n + " loss")) << e << qint64(30000) << qint64(50000)
+                                                   << "4000 Dr30000, 5000 Cr50000, 3900 Dr20000";
+        }
+    }
     void yearEnd()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, sales);
+        QFETCH(qint64, cost);
+        QFETCH(QString, expected);
         TLogin l = LogIn(engine);
         TfmYearEndDlg dlg(nullptr, l.Connection(), false);
         dlg.show();
@@ -397,13 +414,13 @@ private slots:
         dlg.BtnOk->click();
         QCOMPARE(m_shown, QStringList{QStringLiteral("No Year-End Information Available.")});
         m_shown.clear();
-        for (auto [gl, cents] : {std::pair{4000, 50000}, std::pair{5000, 30000}})
+        for (auto [gl, cents] : {std::pair{4000, sales}, std::pair{5000, cost}})
             m_dbs.Exec(engine, "update gldetail set balance=:C where agency_linkno=:A and gl_linkno=:G and "
                                "glbranch_linkno is null",
                        {{"C", cents}, {"A", l.Agency}, {"G", gl}});
         dlg.BtnOk->click();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-        QCOMPARE(lines, QStringLiteral("4000 Dr50000, 5000 Cr30000, 3900 Cr20000"));
+        QCOMPARE(lines, expected);
     }
 
     // 1,000.05 of sales raised 10% proposes 1,100.05; lowered 100% nothing.
