@@ -305,36 +305,48 @@ private slots:
         QCOMPARE(Text(inv->BookingCDS(), "SubmitTo_LinkCode"), submitTo);
     }
 
-    void vendorPaidBookingLocked_data()
+    // Fields open to change by who has been paid: vendor, tickets, resubmit date, fare, face
+    // value, markup, markup rate, commission, commission rate, submit-to, confirmation.
+    void lockedByPayStatus_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
-        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("vendor");
+        QTest::addColumn<QString>("open");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + u' ';
-            QTest::newRow(qPrintable(n + QLatin1String("open"))) << e << false;
-            QTest::newRow(qPrintable(n + QLatin1String("vendor paid"))) << e << true;
+            QTest::newRow(qPrintable(n + QLatin1String("open"))) << e << QStringLiteral("O") << QStringLiteral("O")
+                                                                 << QStringLiteral("11111111111");
+            QTest::newRow(qPrintable(n + QLatin1String("vendor paid"))) << e << QStringLiteral("O") << QStringLiteral("C")
+                                                                        << QStringLiteral("00000000001");
+            QTest::newRow(qPrintable(n + QLatin1String("client paid"))) << e << QStringLiteral("C") << QStringLiteral("O")
+                                                                        << QStringLiteral("11100001101");
         }
     }
-    void vendorPaidBookingLocked()
+    void lockedByPayStatus()
     {
         QFETCH(TSqlEngine, engine);
-        QFETCH(bool, paid);
+        QFETCH(QString, client);
+        QFETCH(QString, vendor);
+        QFETCH(QString, open);
         TSetupSession session(m_dbs(engine), 1);
         auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
         SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
                                    {"StartingTicketNo", QStringLiteral("0123456789")},
-                                   {"VendorPayStatus_LinkCode", paid ? QStringLiteral("C") : QStringLiteral("O")}});
+                                   {"ClientPayStatus_LinkCode", client},
+                                   {"VendorPayStatus_LinkCode", vendor}});
         auto dlg = Dialog();
         dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
-        QCOMPARE(dlg->EditVendorName->isEnabled(), !paid);
-        QCOMPARE(dlg->EditStartTicketNo->isReadOnly(), paid);
-        QCOMPARE(dlg->EditEndTicketNo->isReadOnly(), paid);
-        QCOMPARE(dlg->EditReSubmitDate->isEnabled(), !paid);
-        QCOMPARE(dlg->EditTotalFare->isEnabled(), !paid);
-        QCOMPARE(dlg->EditCommission->isEnabled(), !paid);
-        QCOMPARE(dlg->EditCommRate->isEnabled(), !paid);
-        QCOMPARE(dlg->ComboBoxSubmitTo->isEnabled(), !paid);
-        QCOMPARE(dlg->EditConfirmNo->isEnabled(), true);
+        QString states;
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->EditVendorName, dlg->EditStartTicketNo,
+                                                            dlg->EditReSubmitDate, dlg->EditTotalFare, dlg->EditFaceValue,
+                                                            dlg->EditDiscount, dlg->EditDiscountRate, dlg->EditCommission,
+                                                            dlg->EditCommRate, dlg->ComboBoxSubmitTo, dlg->EditConfirmNo}) {
+            auto *line = qobject_cast<QLineEdit *>(w);
+            states += QString::number(w->isEnabled() && !(line && line->isReadOnly()));
+        }
+        QCOMPARE(states, open);
+        QCOMPARE(dlg->EditEndTicketNo->isReadOnly(), vendor == QLatin1String("C"));
     }
 
     void cancelDropsAddedRows_data() { EngineRows(); }
