@@ -3,6 +3,15 @@
 #include "foundation/text/FormatSettings.h"
 #include "ledger/ui/reports/TDMLocalCheckReg.h"
 #include "ledger/ui/reports/TrmCheckReg.h"
+#include "ledger/ui/reports/TfmCheckRegDlg.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "reporting/dialogs/TReportDialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -282,6 +291,51 @@ private slots:
         QVERIFY(none.contains(QLatin1String("Ending Balance:")));
         QCOMPARE(none.count(QLatin1String("1,270.00")), 2);
         QVERIFY(!none.contains(QLatin1String("Harbor")));
+    }
+
+    // Report 56 opens the dialog: its criteria become the parameters (a
+    // check number only when above 0), a From date fills an empty To, the
+    // payment status is offered with "All" only, and the title.
+    void dialog_data() { EngineRows(); }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession s(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(56, nullptr, false);
+            auto *dlg = dynamic_cast<TfmCheckRegDlg *>(created.get());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Check Register Report"));
+            QCOMPARE(dlg->GetHelpContext(), 106);
+            dlg->edFrom->SetValue(QDate(2026, 2, 1));
+            dlg->edFromValueChanged();
+            QCOMPARE(dlg->edTo->Value(), QDate(2026, 2, 1));
+            dlg->edTo->SetValue(QDate(2026, 2, 28));
+            dlg->cbBankRec->setCurrentIndex(2);
+            QVERIFY(!dlg->cbPayStatus->isEnabled());
+            QVERIFY(!dlg->lbPayStatus->isEnabled());
+            dlg->cbBankRec->setCurrentIndex(0);
+            QVERIFY(dlg->cbPayStatus->isEnabled());
+            dlg->cbPayStatus->setCurrentIndex(1);
+            dlg->edToCheckNo->SetValue(105);
+            QVERIFY(dlg->Validate());
+            dlg->PrepareQuery();
+            TParams &p = dlg->CheckRegDM().GetParams();
+            QCOMPARE(p.ParamByName(QStringLiteral("FromDate")).AsDateTime().date(), QDate(2026, 2, 1));
+            QCOMPARE(p.ParamByName(QStringLiteral("ToDate")).AsDateTime().date(), QDate(2026, 2, 28));
+            QCOMPARE(p.ParamByName(QStringLiteral("BankRec")).AsInteger(), 0);
+            QCOMPARE(p.ParamByName(QStringLiteral("PayStatus")).AsInteger(), 1);
+            QVERIFY(p.ParamByName(QStringLiteral("FromCheckNo")).IsNull());
+            QCOMPARE(p.ParamByName(QStringLiteral("ToCheckNo")).AsInteger(), 105);
+            p.ParamByName(QStringLiteral("BankAcct")).SetAsInteger(1);
+            dlg->CheckRegDM().RunQuery();
+            QCOMPARE(Rows(dlg->CheckRegDM()), QStringLiteral("start -; 1:8; 2:9; 4:10; 5:3,4,5,6"));
+            QVERIFY(dlg->Title().startsWith(QStringLiteral("Check Register Report (Bank Acct # ")));
+            QVERIFY(dlg->Title().endsWith(QStringLiteral(", All)")));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 };
 
