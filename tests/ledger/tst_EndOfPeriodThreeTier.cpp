@@ -1,7 +1,6 @@
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
-#include "database/pools/TDatabaseConnectionPool.h"
 #include "ledger/client/TDMLocalEndOfPeriod.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/Params.h"
@@ -36,8 +35,7 @@ class tst_EndOfPeriodThreeTier : public QObject
 private slots:
     void initTestCase()
     {
-        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath("machine.ini"));
-        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath("user.ini"));
+        TThreeTierServer::UseRegistryIn(m_dir);
         for (TSqlEngine e : TestDatabases::Engines()) {
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("EOP3"));
@@ -62,9 +60,7 @@ private slots:
     void cleanupTestCase()
     {
         m_server.reset();
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
+        TThreeTierServer::ReleasePools();
         for (auto &f : m_engines)
             f.reset();
     }
