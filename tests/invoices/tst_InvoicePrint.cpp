@@ -7,6 +7,7 @@
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
 #include "invoices/ui/reports/TDMLocalKDVInvoicePrint.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
 #include "invoices/ui/reports/TrmKDVInvoice.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -352,6 +354,7 @@ private slots:
                                  dlg.CheckContinuous})
                 QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
             QVERIFY(dlg.CheckListInvoiceType->AllChecked());
+            QVERIFY(dlg.GroupPrintItems->isHidden());
             QCOMPARE(dlg.ComboValidVoided->currentText(), QStringLiteral("All"));
 
             // A minimum typed while the maximum is empty becomes the maximum too.
@@ -403,6 +406,20 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    void printItemsForCountryVersion3()
+    {
+        auto s = m_fx.Session(TestDatabases::Engines().front());
+        TDMAppServerClient::SetProcessConnection(s->Connection.get());
+        const int saved = TSessionValues::Current().CountryVersionNo;
+        for (int version : {1, 3}) {
+            TSessionValues::Current().CountryVersionNo = version;
+            TfmInvoicePrintDlg dlg;
+            QCOMPARE(!dlg.GroupPrintItems->isHidden(), version == 3);
+        }
+        TSessionValues::Current().CountryVersionNo = saved;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     // Report 64 opens this dialog; a caller by id hands its invoices over as
     // numbers, and anything else is refused.
     void registered()
@@ -418,6 +435,7 @@ private slots:
             QVERIFY(dlg);
             QCOMPARE(created->windowTitle(), QStringLiteral("Invoice Printing"));
             QCOMPARE(dlg->InvoiceList, (QList<qint64>{1002, 1004}));
+            QVERIFY(dlg->GroupPrintItems->isHidden());
             QVERIFY(!dlg->EditClient->isEnabled());
             QVERIFY(!RaisedText([&] { dlg->SetInvoiceListValues({QStringLiteral("1001) or (1=1")}); }).isEmpty());
         }

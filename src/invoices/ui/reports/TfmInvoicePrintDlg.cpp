@@ -22,6 +22,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 
 VESKO_REGISTER_REPORT_DIALOG(TfmInvoicePrintDlg, 64)
@@ -105,6 +108,24 @@ TfmInvoicePrintDlg::TfmInvoicePrintDlg(QWidget *Owner, bool Modal) : TfmBaseRepo
     CheckContinuous = box("CheckContinuous", "Print Multiple Invoices As One Job", row++, 2);
     CheckDiscount = box("CheckDiscount", "Print Discount Total", row, 0);
     CheckItinerary = box("CheckItinerary", "Print Itinerary", row++, 2);
+    GroupPrintItems = new QGroupBox(QStringLiteral("Print Items"), pnMain);
+    GroupPrintItems->setObjectName(QStringLiteral("GroupPrintItems"));
+    auto *items = new QGridLayout(GroupPrintItems);
+    CheckPrintInvoice = new QCheckBox(QStringLiteral("Invoice"), GroupPrintItems);
+    CheckPrintServicio = new QCheckBox(QStringLiteral("Doc. De Servicio"), GroupPrintItems);
+    CheckPrintFactura = new QCheckBox(QStringLiteral("Factura"), GroupPrintItems);
+    EditServicioPrinter = new QLineEdit(GroupPrintItems);
+    EditFacturaPrinter = new QLineEdit(GroupPrintItems);
+    BtnSelectBookings = new QPushButton(QStringLiteral("Select Bookings"), GroupPrintItems);
+    items->addWidget(CheckPrintInvoice, 0, 0);
+    items->addWidget(CheckPrintServicio, 1, 0);
+    items->addWidget(EditServicioPrinter, 1, 1);
+    items->addWidget(CheckPrintFactura, 2, 0);
+    items->addWidget(EditFacturaPrinter, 2, 1);
+    items->addWidget(BtnSelectBookings, 3, 0);
+    grid->addWidget(GroupPrintItems, row++, 0, 1, 4);
+    connect(EditServicioPrinter, &QLineEdit::textEdited, this, [this] { ServicioPrinterChanged = true; });
+    connect(EditFacturaPrinter, &QLineEdit::textEdited, this, [this] { FacturaPrinterChanged = true; });
     pnMain->setMinimumSize(620, 360);
 
     connect(NumEditRecordNoMin, &TBaseEdit::OnValueChanged, this, [this](TBaseEdit *) { NumEditRecordNoMinValueChanged(); });
@@ -159,6 +180,7 @@ void TfmInvoicePrintDlg::FormCreate()
     CheckListUDID->SetLookup(numbers);
     if (TdmLocalGlobal *global = TdmLocalGlobal::Instance())
         ComboHeaderFooter->SetDataset(&global->InvoiceHeaderFooterCDS());
+    GroupPrintItems->setVisible(TSessionValues::Current().CountryVersionNo == 3);
     Reset(true);
 }
 

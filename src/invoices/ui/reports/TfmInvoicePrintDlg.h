@@ -9,6 +9,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
 class QLabel;
 class TDateEdit;
 class TDMLocalKDVInvoicePrint;
@@ -50,6 +53,13 @@ public:
               *CheckOpenOnly = nullptr, *CheckContinuous = nullptr, *CheckDiscount = nullptr,
               *CheckItinerary = nullptr;
 
+    // The Spanish-speaking version's print items; shown for country version 3
+    // only, and not used by this printing.
+    QGroupBox *GroupPrintItems = nullptr;
+    QCheckBox *CheckPrintInvoice = nullptr, *CheckPrintServicio = nullptr, *CheckPrintFactura = nullptr;
+    QLineEdit *EditServicioPrinter = nullptr, *EditFacturaPrinter = nullptr;
+    QPushButton *BtnSelectBookings = nullptr;
+
     TDMLocalKDVInvoicePrint &InvoicePrintDM() const { return *m_dm; }
 
     void Reset(bool LoadDefaults) override;
@@ -79,4 +89,5 @@ private:
 
     std::unique_ptr<TDMLocalKDVInvoicePrint> m_dm;
     QList<QLabel *> m_criteriaLabels;
+    bool ServicioPrinterChanged = false, FacturaPrinterChanged = false;
 };
