@@ -1,0 +1,1149 @@
+#include "invoices/ui/TfmInvoiceDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/FormatCents.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TNumEdit.h"
+#include "controls/TQLXComboARCNo.h"
+#include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboHomeAgencyNo.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKProfileEdit.h"
+#include "controls/TfmBaseRecQueryDlg.h"
+#include "foundation/text/Misc.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
+#include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmMemoDlg.h"
+#include "invoices/ui/TfmViewPartialPaymentsDlg.h"
+#include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
+#include "setup/ui/THistoryForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+TField *F(TDataSet &Ds, const char *Name)
+{
+    return Ds.FieldByName(QString::fromLatin1(Name));
+}
+
+QString Str(TDataSet &Ds, const char *Name)
+{
+    return F(Ds, Name)->AsString();
+}
+
+const int kInvoiceGroupType = 5;
+const QStringList kNewTypes = {QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("A")};
+
+QString SubmitToText(const QString &Code)
+{
+    if (Code == u"A")
+        return QStringLiteral("ARC");
+    if (Code == u"S")
+        return QStringLiteral("Supplier");
+    if (Code == u"C")
+        return QStringLiteral("Comm Track");
+    return Code;
+}
+
+QString TravelTypeText(TField *Field)
+{
+    if (Field->IsNull())
+        return QString();
+    const TGlobalDefaults &g = TGlobalDefaults::Instance();
+    const int at = g.SortedTravelTypeNoList.indexOf(Field->AsInteger());
+    return at >= 0 ? g.SortedTravelTypeList.value(at) : Field->AsString();
+}
+
+bool Paid(TDataSet &B)
+{
+    return Str(B, "ClientPayStatus_LinkCode") == u"C" || Str(B, "VendorPayStatus_LinkCode") == u"C";
+}
+
+// The edits of the header a rule names.
+QWidget *FieldControl(TfmInvoiceDlg &D, TInvoiceHeaderCheck::TField Field)
+{
+    switch (Field) {
+    case TInvoiceHeaderCheck::fdIssueDate:
+        return D.EditIssueDate;
+    case TInvoiceHeaderCheck::fdClient:
+        return D.EditClientName;
+    case TInvoiceHeaderCheck::fdBranch:
+        return D.EditBranch;
+    case TInvoiceHeaderCheck::fdInvoiceNumber:
+        return D.EditInvoiceNumber;
+    case TInvoiceHeaderCheck::fdNone:
+        break;
+    }
+    return nullptr;
+}
+} // namespace
+
+TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
+    : TfmBaseEditDlg(Owner, Modal),
+      m_connection(Connection ? Connection : TDMAppServerClient::ProcessConnection())
+{
+    setObjectName(QStringLiteral("fmInvoiceDlg"));
+    setWindowTitle(QStringLiteral("Invoice"));
+    resize(900, 640);
+    CheckBoxContinue->setText(QStringLiteral("&Continue entering Invoices"));
+    m_dmInvoice = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(m_connection);
+    m_dmProfile = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(m_connection);
+    m_clone = std::make_unique<TClientDataSet>();
+    Rights = TInvoiceUserRights::Read(m_connection);
+    BuildControls();
+    ShowWarning = [this](const QString &Text) { ControlErrors::ShowMessage(this, Text); };
+    PickClient = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(6, Name, no);
+        return no;
+    };
+    // The print dialog registers itself once it is part of the program.
+    PrintInvoice = [this](qint64 InvoiceNo) {
+        if (TShellActions::Has(QStringLiteral("PrintInvoice")))
+            TShellActions::Run(QStringLiteral("PrintInvoice"), this, {{QStringLiteral("InvoiceNo"), InvoiceNo}});
+    };
+
+    ComboBoxGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
+    if (TGlobalLookupLists::Instance().HomeCodeList.isEmpty())
+        for (QWidget *w : std::initializer_list<QWidget *>{ComboBoxHomeCode, HomeCodeLabel, EditMarketingCode,
+                                                            MarketingCodeLabel})
+            w->hide();
+    CheckBoxPrintInv->setChecked(SessionRoutines::GetPerUserRegString(QStringLiteral("PrintInvAfterSaving")) == u"Y");
+    if (Rights.InvoicePermissions == TInvoiceUserRights::ReadOnly)
+        BtnOK->setEnabled(false);
+}
+
+TfmInvoiceDlg::~TfmInvoiceDlg()
+{
+    if (m_bookingDlg) {
+        m_bookingDlg->Host = nullptr;
+        m_bookingDlg.reset();
+    }
+    m_clone.reset();
+}
+
+void TfmInvoiceDlg::BuildControls()
+{
+    auto named = [](auto *W, const char *Name) {
+        W->setObjectName(QString::fromLatin1(Name));
+        return W;
+    };
+    auto label = [this, &named](const char *Name, const char *Text) {
+        return named(new QLabel(QString::fromLatin1(Text), this), Name);
+    };
+    auto button = [this, &named](const char *Name, const char *Text) {
+        return named(new QPushButton(QString::fromLatin1(Text), this), Name);
+    };
+
+    PageControl = named(new QTabWidget(this), "PageControl");
+    auto *general = named(new QWidget(PageControl), "TabSheetGeneral");
+    PageControl->addTab(general, QStringLiteral("General"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, PageControl, 1);
+    auto *page = new QVBoxLayout(general);
+    auto *grid = new QGridLayout;
+    page->addLayout(grid);
+
+    ComboBoxInvoiceType = named(new QComboBox(general), "ComboBoxInvoiceType");
+    LabelInvoiceType = label("LabelInvoiceType", "Invoice Type");
+    EditInvoiceNumber = named(new TNumEdit(general), "EditInvoiceNumber");
+    EditInvoiceNumber->SetMin(0);
+    EditInvoiceNumber->SetMax(2147483647);
+    EditInvoiceNumber->SetAllowBlank(true);
+    EditInvoiceNumber->SetBlankZero(true);
+    Label20 = label("Label20", "Invoice N&umber");
+    EditBranch = named(new TQLXComboBranch(general), "EditBranch");
+    LabelBranch = label("LabelBranch", "&Branch");
+    EditARCNo = named(new TQLXComboARCNo(general), "EditARCNo");
+    EditARCNo->SetAllowBlank(true);
+    LabelARCNo = label("LabelARCNo", "ARC No");
+    EditIssueDate = named(new TDateEdit(general), "EditIssueDate");
+    EditIssueDate->SetAllowBlank(true);
+    LabelIssueDate = label("LabelIssueDate", "Issue &Date");
+    EditClientName = named(new TVKProfileEdit(general), "EditClientName");
+    EditClientName->ProfileTypes = prIndividual | prCommercial;
+    BtnClientName = button("BtnClientName", "Client &Name");
+    ComboBoxGroup = named(new QComboBox(general), "ComboBoxGroup");
+    ComboBoxGroup->setEditable(true);
+    ComboBoxGroup->lineEdit()->setMaxLength(128);
+    EditRecordLocator = named(new QLineEdit(general), "EditRecordLocator");
+    EditRecordLocator->setMaxLength(20);
+    EditRemarks = named(new QPlainTextEdit(general), "EditRemarks");
+    EditRemarks->setMaximumHeight(48);
+    BtnInvoiceRemarks = button("BtnInvoiceRemarks", "Invoice R&emarks");
+    EditAccountingRemarks = named(new QPlainTextEdit(general), "EditAccountingRemarks");
+    EditAccountingRemarks->setMaximumHeight(48);
+    BtnAccountingRemarks = button("BtnAccountingRemarks", "Accounting Remarks");
+    ComboBoxHomeCode = named(new TQLXComboHomeAgencyNo(general), "ComboBoxHomeCode");
+    ComboBoxHomeCode->SetAllowBlank(true);
+    HomeCodeLabel = label("HomeCodeLabel", "IC Code");
+    EditMarketingCode = named(new QLineEdit(general), "EditMarketingCode");
+    EditMarketingCode->setMaxLength(10);
+    MarketingCodeLabel = label("MarketingCodeLabel", "Marketing Code");
+    QMResCardNo = named(new TNumEdit(general), "QMResCardNo");
+    QMResCardNo->setReadOnly(true);
+    QMResCardNoLabel = label("QMResCardNoLabel", "Res Card No");
+
+    int row = 0;
+    auto pair = [&](QWidget *Label, QWidget *Edit, int Col) {
+        grid->addWidget(Label, row, Col * 2);
+        grid->addWidget(Edit, row, Col * 2 + 1);
+    };
+    pair(LabelInvoiceType, ComboBoxInvoiceType, 0);
+    pair(Label20, EditInvoiceNumber, 1);
+    ++row;
+    pair(LabelBranch, EditBranch, 0);
+    pair(LabelARCNo, EditARCNo, 1);
+    ++row;
+    pair(LabelIssueDate, EditIssueDate, 0);
+    pair(BtnClientName, EditClientName, 1);
+    ++row;
+    pair(label("LabelGroup", "&Group"), ComboBoxGroup, 0);
+    pair(label("LabelRecLoc", "Rec &Loc"), EditRecordLocator, 1);
+    ++row;
+    pair(BtnInvoiceRemarks, EditRemarks, 0);
+    pair(BtnAccountingRemarks, EditAccountingRemarks, 1);
+    ++row;
+    pair(HomeCodeLabel, ComboBoxHomeCode, 0);
+    pair(MarketingCodeLabel, EditMarketingCode, 1);
+    ++row;
+    pair(QMResCardNoLabel, QMResCardNo, 0);
+    QMResCardNo->hide();
+    QMResCardNoLabel->hide();
+
+    BookingListView = named(new QTreeWidget(general), "BookingListView");
+    BookingListView->setRootIsDecorated(false);
+    BookingListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    BookingListView->setHeaderLabels({QStringLiteral("Submit To"), QStringLiteral("Travel Type"),
+                                      QStringLiteral("Traveler"), QStringLiteral("Airline/Vendor"),
+                                      QStringLiteral("Total Fare"), QStringLiteral("Commission"),
+                                      QStringLiteral("Ticket/Confirm No"), QStringLiteral("Ticket No"),
+                                      QStringLiteral("Orig Ticket No"), QStringLiteral("Confirmation No"),
+                                      QStringLiteral("Client Status"), QStringLiteral("Vendor Status"),
+                                      QStringLiteral("1st Agent"), QStringLiteral("2nd Agent"),
+                                      QStringLiteral("3rd Agent"), QStringLiteral("4th Agent"),
+                                      QStringLiteral("Booking No"), QStringLiteral("QM Reservation No"),
+                                      QStringLiteral("Index No")});
+    BookingListView->setColumnHidden(colIndexNo, true);
+    page->addWidget(BookingListView, 1);
+
+    auto *buttons = new QHBoxLayout;
+    BtnNew = button("BtnNew", "Ne&w");
+    BtnCopy = button("BtnCopy", "Cop&y");
+    BtnModify = button("BtnModify", "V&iew");
+    BtnVoid = button("BtnVoid", "&Void Booking");
+    BtnDelete = button("BtnDelete", "Delete");
+    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    page->addLayout(buttons);
+
+    auto *totals = new QGridLayout;
+    auto total = [&](QLabel *&Disp, QLabel *&Label, const char *DispName, const char *LabelName, const char *Text,
+                     int Col) {
+        Label = label(LabelName, Text);
+        Disp = label(DispName, "0.00");
+        Disp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        totals->addWidget(Label, 0, Col);
+        totals->addWidget(Disp, 1, Col);
+    };
+    total(DispTotalFare, LabelTotalFare, "DispTotalFare", "LabelTotalFare", "Total Fare", 0);
+    total(DispTax, LabelTax, "DispTax", "LabelTax", "Tax", 1);
+    total(DispComm, LabelComm, "DispComm", "LabelComm", "Commission", 2);
+    total(DispQuorvelComm, LabelQuorvelComm, "DispQuorvelComm", "LabelQuorvelComm", "Comm Trk Comm", 3);
+    total(DispTotalOpen, LabelTotalOpen, "DispTotalOpen", "LabelTotalOpen", "Total Open", 4);
+    total(DispPartPay, LabelPartPay, "DispPartPay", "LabelPartPay", "Partial Payment", 5);
+    page->addLayout(totals);
+
+    auto *bottom = new QHBoxLayout;
+    CheckBoxPrintInv = named(new QCheckBox(QStringLiteral("&Print Invoice After Saving"), this), "CheckBoxPrintInv");
+    BtnViewPayments = button("BtnViewPayments", "View Partial Payments");
+    BtnViewPayments->hide();
+    bottom->addWidget(CheckBoxPrintInv);
+    bottom->addWidget(BtnViewPayments);
+    bottom->addStretch();
+    static_cast<QVBoxLayout *>(layout())->insertLayout(1, bottom);
+
+    connect(BtnNew, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnNew); });
+    connect(BtnCopy, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnCopy); });
+    connect(BtnModify, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnModify); });
+    connect(BookingListView, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (BtnModify->isEnabled())
+            BtnModifyClick(BtnModify);
+    });
+    connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
+    connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
+    connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
+    connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
+    connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
+    connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
+    connect(EditInvoiceNumber, &TBaseEdit::OnValueChanged, this, [this] { EditInvoiceNumberValueChanged(); });
+    connect(EditBranch, qOverload<int>(&QComboBox::activated), this, [this] { EditBranchChange(); });
+    connect(ComboBoxInvoiceType, qOverload<int>(&QComboBox::activated), this,
+            &TfmInvoiceDlg::ComboBoxInvoiceTypeChange);
+    connect(BtnInvoiceRemarks, &QPushButton::clicked, this,
+            [this] { EditMemoText(QStringLiteral("Edit Invoice Remarks"), *EditRemarks, 0); });
+    connect(BtnAccountingRemarks, &QPushButton::clicked, this,
+            [this] { EditMemoText(QStringLiteral("Edit Accounting Remarks"), *EditAccountingRemarks, 256); });
+    connect(BtnHistory, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            ShowRecordHistory(RecNo(), QStringLiteral("INVOICE"), QStringLiteral("Invoice"), m_connection);
+        });
+    });
+}
+
+TfmBookingDlg &TfmInvoiceDlg::BookingDlg()
+{
+    if (!m_bookingDlg) {
+        // Owned by this window, so that a modal invoice window does not block it.
+        m_bookingDlg = std::make_unique<TfmBookingDlg>(this);
+        m_bookingDlg->Host = this;
+        m_bookingDlg->EnableViewFullCCNo = Rights.EnableViewFullCCNo;
+    }
+    return *m_bookingDlg;
+}
+
+void TfmInvoiceDlg::Warn(const QString &Text)
+{
+    if (ShowWarning)
+        ShowWarning(Text);
+}
+
+QString TfmInvoiceDlg::ClientNameOf(qint64 ClientNo)
+{
+    if (ClientNo <= 0)
+        return QString();
+    m_dmProfile->LoadProfile(ClientNo, false);
+    TClientDataSet *p = m_dmProfile->MainQueryDataset();
+    return p && p->Active() && !p->IsEmpty() ? Str(*p, "Name") : QString();
+}
+
+void TfmInvoiceDlg::SetClient(qint64 ClientNo)
+{
+    const bool enabled = EditClientName->isEnabled();
+    // Set while disabled: a loaded client fires no change.
+    EditClientName->setEnabled(false);
+    if (ClientNo > 0)
+        EditClientName->SetProfileNameAndNo(ClientNameOf(ClientNo), ClientNo);
+    else
+        EditClientName->SetProfileNo(0);
+    EditClientName->setEnabled(enabled);
+}
+
+void TfmInvoiceDlg::LoadRecord(qint64 RecNo, qint64 CopyRecNo)
+{
+    TfmBaseEditDlg::LoadRecord(RecNo, CopyRecNo);
+    LoadInvoice(RecNo, CopyRecNo, -1);
+}
+
+void TfmInvoiceDlg::PrepareNewInvoice()
+{
+    PageControl->setCurrentIndex(0);
+    SetRecNo(m_dmInvoice->NewInvoice(InvoiceType, true));
+    CaptionStr = QStringLiteral("Create New %1 Invoice #%2 %3");
+    ComboBoxInvoiceType->clear();
+    ComboBoxInvoiceType->addItems({QStringLiteral("Sale"), QStringLiteral("Refund"), QStringLiteral("Adjustment")});
+    ComboBoxInvoiceType->setEnabled(true);
+    LabelInvoiceType->setEnabled(true);
+    BtnHistory->hide();
+    BtnViewPayments->hide();
+    BtnNew->setDefault(true);
+    BtnOK->setDefault(false);
+    const bool numberFree = !TGlobalDefaults::Instance().AutoAssignInvoiceNum;
+    EditInvoiceNumber->setEnabled(numberFree);
+    Label20->setEnabled(numberFree);
+    ShowBookingNo = -1;
+}
+
+void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64 CopyBooking_No)
+{
+    const int level = Rights.InvoicePermissions;
+    if (Invoice_No == -1 && (level == TInvoiceUserRights::ReadOnly || level == TInvoiceUserRights::NoLevel))
+        throw Exception(QStringLiteral("You Do Not Have Permission To Create Invoices"));
+    if (level == TInvoiceUserRights::NoLevel || (level == TInvoiceUserRights::CreateOnly && Invoice_No != -1))
+        throw Exception(QStringLiteral("You Do Not Have Permission To View Invoices"));
+
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    UpdateNextInvoiceNumber = false;
+    QMResCardNo->SetValue(0);
+    QMResCardNo->hide();
+    QMResCardNoLabel->hide();
+    EditBranch->SetShowInactive(!(Invoice_No == -1 && CopyInvoice_No == -1));
+    if (m_bookingDlg && m_bookingDlg->isVisible())
+        m_bookingDlg->hide();
+    BookingDlgShowing = false;
+
+    if (Invoice_No == -1 && CopyInvoice_No == -1) {
+        if (InvoiceType.isEmpty() || InvoiceType == u"V")
+            InvoiceType = QStringLiteral("S");
+        PrepareNewInvoice();
+    } else if (Invoice_No == -1) {
+        PrepareNewInvoice();
+        try {
+            m_dmInvoice->CopyInvoice(CopyInvoice_No, CopyBooking_No, InvoiceType, OriginalInvoicePaidByCC);
+        } catch (const std::exception &) {
+            if (QueryFm())
+                QueryFm()->RefreshRecord(-1);
+            throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+        }
+        if (InvoiceType == u"R")
+            OriginalInvoiceNo = CopyInvoice_No;
+    } else {
+        CaptionStr = QStringLiteral("Edit %1 Invoice #%2 %3");
+        m_dmInvoice->LoadInvoice(Invoice_No, true);
+        TClientDataSet *h = m_dmInvoice->MainQueryDataset();
+        if (!h || !h->Active() || h->IsEmpty()) {
+            if (QueryFm())
+                QueryFm()->RefreshRecord(-1);
+            throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+        }
+        BtnHistory->show();
+        const bool partPay = m_dmInvoice->PartPayCDS().Active() && !m_dmInvoice->PartPayCDS().IsEmpty();
+        const bool voucher = Str(*h, "InvoiceType_LinkCode") == u"V";
+        BtnViewPayments->setVisible(partPay);
+        BtnViewPayments->setText(voucher ? QStringLiteral("View Voucher Payments")
+                                         : QStringLiteral("View Partial Payments"));
+        LabelComm->setText(voucher && partPay ? QStringLiteral("Voucher Balance") : QStringLiteral("Commission"));
+        ComboBoxInvoiceType->clear();
+        ComboBoxInvoiceType->addItems({QStringLiteral("Sale"), QStringLiteral("Refund"), QStringLiteral("Adjustment"),
+                                       QStringLiteral("Voucher")});
+        EditInvoiceNumber->setEnabled(true);
+        Label20->setEnabled(true);
+        BtnOK->setDefault(true);
+        BtnNew->setDefault(false);
+    }
+
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    if (Invoice_No != -1 || CopyInvoice_No != -1) {
+        InvoiceType = Str(h, "InvoiceType_LinkCode");
+        ComboBoxInvoiceType->setEnabled(false);
+        LabelInvoiceType->setEnabled(false);
+    }
+    EditBranch->SetBranchNo(F(h, "Branch_LinkNo")->IsNull() ? -1 : F(h, "Branch_LinkNo")->AsLargeInt());
+    EditIssueDate->SetValue(F(h, "IssueDate")->IsNull() ? QDate() : F(h, "IssueDate")->AsDateTime().date());
+
+    ComboBoxGroup->setCurrentText(Str(h, "InvoiceGroup"));
+    ComboBoxHomeCode->SetHomeNo(F(h, "HomeHost_LinkNo")->IsNull() ? -1 : F(h, "HomeHost_LinkNo")->AsLargeInt());
+    EditMarketingCode->setText(Str(h, "MarketId"));
+    EditInvoiceNumber->SetValue(F(h, "InvoiceNumber")->AsLargeInt());
+    EditRecordLocator->setText(Str(h, "RecordLocator"));
+    EditRemarks->setPlainText(Str(h, "Remarks"));
+    EditAccountingRemarks->setPlainText(Str(h, "AccountingRemarks"));
+    EditARCNo->SetARCNo(F(h, "ARC_LinkNo")->IsNull() ? -1 : F(h, "ARC_LinkNo")->AsLargeInt());
+    EditClientName->setEnabled(false);
+    SetClient(F(h, "Client_LinkNo")->AsLargeInt());
+    const QDate eop = TSessionValues::Current().GetEOPDate();
+    const QDate issue = EditIssueDate->Value();
+    InClosedPeriod = eop.isValid() && issue.isValid() && eop >= issue;
+    const int typeIndex = InvoiceType == u"R" ? 1 : InvoiceType == u"A" ? 2 : InvoiceType == u"V" ? 3 : 0;
+    if (typeIndex < ComboBoxInvoiceType->count())
+        ComboBoxInvoiceType->setCurrentIndex(typeIndex);
+    const bool voucher = InvoiceType == u"V";
+    for (QWidget *w : std::initializer_list<QWidget *>{BookingListView, BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete})
+        w->setVisible(!voucher);
+
+    m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
+    InvoiceHasPayments = false;
+    InvoiceHasARCPayments = false;
+    if (Invoice_No == -1 && F(h, "ARC_LinkNo")->IsNull() && EditARCNo->isEnabled())
+        EditARCNo->SetARCNo(EditBranch->DefaultARCNo());
+    if (Invoice_No != -1) {
+        InvoiceHasPayments = m_dmInvoice->PartPayCDS().Active() && !m_dmInvoice->PartPayCDS().IsEmpty();
+        TClientDataSet &c = *m_clone;
+        for (c.First(); !c.Eof(); c.Next()) {
+            if (Paid(c))
+                InvoiceHasPayments = true;
+            if (Str(c, "VendorPayStatus_LinkCode") == u"C" && Str(c, "SubmitTo_LinkCode") == u"A") {
+                InvoiceHasARCPayments = true;
+                break;
+            }
+        }
+    }
+    EnableHeaderControls();
+    EditClientName->setEnabled(true);
+    SetWindowCaption(QString());
+    CalcTotals();
+    RefreshBookingList();
+    if (BookingListView->isVisible() || !voucher)
+        if (QTreeWidgetItem *first = BookingListView->topLevelItem(0))
+            BookingListView->setCurrentItem(first);
+    UpdateBookingButtons();
+    BookingDlgShowing = false;
+}
+
+void TfmInvoiceDlg::EnableHeaderControls()
+{
+    if (IsNew()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{EditIssueDate, LabelIssueDate, EditARCNo, LabelARCNo,
+                                                            EditBranch, LabelBranch})
+            w->setEnabled(true);
+        return;
+    }
+    const bool date = !InClosedPeriod && !InvoiceHasPayments;
+    EditIssueDate->setEnabled(date);
+    LabelIssueDate->setEnabled(date);
+    const bool arc = !InClosedPeriod && !InvoiceHasARCPayments;
+    EditARCNo->setEnabled(arc);
+    LabelARCNo->setEnabled(arc);
+    EditBranch->setEnabled(!InClosedPeriod);
+    LabelBranch->setEnabled(!InClosedPeriod);
+}
+
+void TfmInvoiceDlg::SetWindowCaption(const QString &Value)
+{
+    Q_UNUSED(Value);
+    const QString number =
+        EditInvoiceNumber->text().trimmed().isEmpty() ? QStringLiteral("(Unassigned)") : EditInvoiceNumber->text();
+    TfmBaseEditDlg::SetWindowCaption(Misc::FormatTabArgs(
+        CaptionStr, ComboBoxInvoiceType->currentText() + u'\t' + number + u'\t' + EditClientName->text()));
+}
+
+void TfmInvoiceDlg::ShowTotal(QLabel *Display, QLabel *Label, qint64 Value, bool Visible)
+{
+    Display->setText(FormatCents(Value));
+    Display->setVisible(Visible);
+    Label->setVisible(Visible);
+}
+
+void TfmInvoiceDlg::CalcTotals()
+{
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    const qint64 partPay = F(h, "PartPayAmt")->AsLargeInt();
+    const bool voucher = InvoiceType == u"V";
+    qint64 fare = 0, tax = 0, open = 0, trk = 0;
+    qint64 comm = 0;
+    TClientDataSet &c = *m_clone;
+    const bool any = c.Active() && !c.IsEmpty();
+    if (voucher && !any)
+        comm = partPay;
+    if (any) {
+        const int keep = c.RecNo();
+        for (c.First(); !c.Eof(); c.Next()) {
+            if (Str(c, "ClientPayStatus_LinkCode") == u"V")
+                continue;
+            if (Str(c, "SubmitTo_LinkCode") == u"C") {
+                trk += F(c, "CommAmt")->AsLargeInt();
+                continue;
+            }
+            fare += F(c, "TotalFare")->AsLargeInt();
+            for (const char *n : {"Tax1Amt", "Tax2Amt", "Tax3Amt", "Tax4Amt", "ClientGSTAmt"})
+                tax += F(c, n)->AsLargeInt();
+            if (!voucher || Str(c, "VendorPayStatus_LinkCode") == u"O")
+                comm += F(c, "CommAmt")->AsLargeInt();
+            if (Str(c, "ClientPayStatus_LinkCode") == u"O")
+                open += F(c, "TotalFare")->AsLargeInt();
+        }
+        if (keep > 0)
+            c.SetRecNo(keep);
+    }
+    m_totalOpen = open;
+    const bool shown = InvoiceType != u"A" && !voucher;
+    ShowTotal(DispTotalFare, LabelTotalFare, fare, shown);
+    ShowTotal(DispTax, LabelTax, tax, shown);
+    ShowTotal(DispTotalOpen, LabelTotalOpen, open, shown);
+    ShowTotal(DispQuorvelComm, LabelQuorvelComm, trk, shown);
+    ShowTotal(DispComm, LabelComm, comm, true);
+    ShowTotal(DispPartPay, LabelPartPay, partPay, partPay != 0 && shown);
+}
+
+void TfmInvoiceDlg::RefreshBookingList()
+{
+    const QList<qint64> selected = SelectedBookings();
+    const QSignalBlocker block(BookingListView);
+    BookingListView->clear();
+    TClientDataSet &c = *m_clone;
+    if (!c.Active())
+        return;
+    TClientDataSet &agents = m_dmInvoice->AgentBkgCDS();
+    TClientDataSet &bookings = m_dmInvoice->BookingCDS();
+    const int keepBooking = bookings.Active() ? bookings.RecNo() : 0;
+    QList<QTreeWidgetItem *> items;
+    for (c.First(); !c.Eof(); c.Next()) {
+        QStringList t;
+        for (int i = 0; i < colCount; ++i)
+            t << QString();
+        t[colSubmitTo] = SubmitToText(Str(c, "SubmitTo_LinkCode"));
+        t[colTravelType] = TravelTypeText(F(c, "TravelType_LinkNo"));
+        t[colTraveler] = Str(c, "PassengerName");
+        t[colVendor] = Str(c, "VendorName");
+        t[colTotalFare] = FormatCents(F(c, "TotalFare")->AsLargeInt());
+        t[colCommission] = FormatCents(F(c, "CommAmt")->AsLargeInt());
+        t[colTicketConfirmNo] =
+            TInvoiceBookingEdits::TicketConfirmText(Str(c, "StartingTicketNo"), Str(c, "ConfirmNo"));
+        t[colTicketNo] = TInvoiceBookingEdits::TicketNoText(Str(c, "StartingTicketNo"));
+        t[colOrigTicketNo] = Str(c, "OrigTicketNo");
+        t[colConfirmNo] = Str(c, "ConfirmNo");
+        t[colClientStatus] =
+            TInvoiceBookingEdits::PayStatusText(Str(c, "ClientPayStatus_LinkCode"), F(c, "ClientPaymentNo")->Value());
+        t[colVendorStatus] =
+            TInvoiceBookingEdits::PayStatusText(Str(c, "VendorPayStatus_LinkCode"), F(c, "VendorPaymentNo")->Value());
+        const qint64 key = F(c, "BookingNo")->AsLargeInt();
+        // The agents are the nested rows of the module's own current booking.
+        if (bookings.Locate(QStringLiteral("BookingNo"), key) && agents.Active()) {
+            int n = 0;
+            for (agents.First(); !agents.Eof() && n < 4; agents.Next(), ++n)
+                t[colAgent1 + n] = QStringLiteral("%1 (%2)").arg(Str(agents, "Name"), Str(agents, "AgentStatus_LinkCode"));
+        }
+        t[colBookingNo] = QString::number(key);
+        if (TField *r = c.FindField(QStringLiteral("Reservation_LinkNo")))
+            t[colReservationNo] = r->AsString();
+        t[colIndexNo] = Str(c, "IndexNo");
+        auto *item = new QTreeWidgetItem(t);
+        item->setData(0, Qt::UserRole, key);
+        item->setData(colIndexNo, Qt::UserRole, F(c, "IndexNo")->AsLargeInt());
+        for (int col : {int(colTotalFare), int(colCommission)})
+            item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+        items << item;
+    }
+    std::stable_sort(items.begin(), items.end(), [](QTreeWidgetItem *A, QTreeWidgetItem *B) {
+        return A->data(colIndexNo, Qt::UserRole).toLongLong() < B->data(colIndexNo, Qt::UserRole).toLongLong();
+    });
+    BookingListView->addTopLevelItems(items);
+    if (keepBooking > 0)
+        bookings.SetRecNo(keepBooking);
+    for (QTreeWidgetItem *item : items)
+        if (selected.contains(item->data(0, Qt::UserRole).toLongLong()))
+            item->setSelected(true);
+}
+
+QList<qint64> TfmInvoiceDlg::SelectedBookings() const
+{
+    QList<qint64> keys;
+    for (int i = 0; i < BookingListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = BookingListView->topLevelItem(i);
+        if (item->isSelected())
+            keys << item->data(0, Qt::UserRole).toLongLong();
+    }
+    return keys;
+}
+
+void TfmInvoiceDlg::FindBooking(qint64 BookingNo)
+{
+    for (int i = 0; i < BookingListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = BookingListView->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toLongLong() == BookingNo) {
+            BookingListView->setCurrentItem(item);
+            BookingListView->clearSelection();
+            item->setSelected(true);
+            m_clone->Locate(QStringLiteral("BookingNo"), BookingNo);
+            return;
+        }
+    }
+    throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+}
+
+void TfmInvoiceDlg::UpdateBookingButtons()
+{
+    const QList<qint64> selected = SelectedBookings();
+    const bool one = selected.size() == 1;
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    const bool voided = h.Active() && Str(h, "PayStatus_LinkCode") == u"V";
+    QString submit;
+    if (one && m_clone->Active() && m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+        submit = Str(*m_clone, "SubmitTo_LinkCode");
+    const int level = Rights.InvoicePermissions;
+    BtnNew->setEnabled(!voided && BtnOK->isEnabled());
+    BtnCopy->setEnabled(BtnNew->isEnabled() && one);
+    BtnModify->setEnabled(one);
+    BtnVoid->setEnabled((level == TInvoiceUserRights::ReadWrite || level == TInvoiceUserRights::ReadWriteDelete) &&
+                        one && !voided && (!InClosedPeriod || submit == u"C"));
+    BtnDelete->setEnabled(BtnVoid->isEnabled() && level == TInvoiceUserRights::ReadWriteDelete);
+}
+
+void TfmInvoiceDlg::BtnVoidClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (BookingDlgShowing)
+            throw Exception(QStringLiteral("Please Close Booking Dialog Before Voiding"));
+        const auto refresh = qScopeGuard([this] {
+            CalcTotals();
+            RefreshBookingList();
+            UpdateBookingButtons();
+        });
+        TInvoiceBookingEdits::ToggleVoid(m_dmInvoice->BookingCDS(), SelectedBookings(), InvoiceType == u"A");
+    });
+}
+
+void TfmInvoiceDlg::BtnDeleteClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (BookingDlgShowing)
+            throw Exception(QStringLiteral("Please Close Booking Dialog Before Deleting"));
+        const QList<qint64> selected = SelectedBookings();
+        if (selected.isEmpty())
+            return;
+        TInvoiceBookingEdits::DeleteBooking(m_dmInvoice->BookingCDS(), selected.first());
+        CalcTotals();
+        RefreshBookingList();
+        UpdateBookingButtons();
+        if (m_dmInvoice->BookingCDS().IsEmpty() && IsNew()) {
+            ComboBoxInvoiceType->setEnabled(true);
+            LabelInvoiceType->setEnabled(true);
+        }
+    });
+}
+
+void TfmInvoiceDlg::BtnViewPaymentsClick()
+{
+    TfmViewPartialPaymentsDlg dlg(m_dmInvoice->PartPayCDS(), BtnViewPayments->text().remove(u'&'), this);
+    dlg.exec();
+}
+
+void TfmInvoiceDlg::BtnModifyClick(QObject *Sender)
+{
+    ControlErrors::Run(this, [&] {
+        TfmBookingDlg &dlg = BookingDlg();
+        if (dlg.isVisible()) {
+            dlg.BtnOKClick();
+            if (dlg.isVisible())
+                return;
+        }
+        const QList<qint64> selected = SelectedBookings();
+        qint64 load = -1, copy = -1;
+        if (Sender == BtnModify && !selected.isEmpty())
+            load = selected.first();
+        else if (Sender == BtnCopy && !selected.isEmpty())
+            copy = selected.first();
+        CopyHeaderToDataset();
+        dlg.InvoiceClientName = EditClientName->text();
+        dlg.InvoiceClientNo = EditClientName->ProfileNo();
+        dlg.BtnNewBk->setEnabled(BtnNew->isEnabled());
+        dlg.LoadBooking(load, copy, m_dmInvoice.get(), m_dmProfile.get());
+        dlg.PageControlBooking->setCurrentIndex(TfmBookingDlg::TabGeneral);
+        if (CreateAdjustmentBooking) {
+            CreateAdjustmentBooking = false;
+            dlg.EditTotalFare->SetValue(0);
+            dlg.EditTotalTax->SetValue(0);
+            dlg.EditCommission->SetValue(AdjustedFare);
+            dlg.EditGSTAmt->SetValue(AdjustedGSTAmount);
+            dlg.EditConfirmNo->setText(ConfNo);
+        }
+        // The type is fixed once the invoice has a booking.
+        ComboBoxInvoiceType->setEnabled(false);
+        LabelInvoiceType->setEnabled(false);
+        BookingDlgShowing = true;
+        dlg.setResult(0);
+        dlg.show();
+        dlg.raise();
+    });
+}
+
+void TfmInvoiceDlg::ReactivateInvoiceDlg()
+{
+    BookingDlgShowing = false;
+    m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
+    CalcTotals();
+    RefreshBookingList();
+    // The booking the booking dialog was on is the one selected.
+    TClientDataSet &b = m_dmInvoice->BookingCDS();
+    if (b.Active() && !b.IsEmpty()) {
+        const qint64 key = F(b, "BookingNo")->AsLargeInt();
+        for (int i = 0; i < BookingListView->topLevelItemCount(); ++i)
+            if (BookingListView->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == key) {
+                BookingListView->clearSelection();
+                BookingListView->setCurrentItem(BookingListView->topLevelItem(i));
+                break;
+            }
+    }
+    if (b.Active() && b.IsEmpty() && IsNew()) {
+        ComboBoxInvoiceType->setEnabled(true);
+        LabelInvoiceType->setEnabled(true);
+    }
+    UpdateBookingButtons();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TfmInvoiceDlg::ShowInvoice(qint64 InvoiceNo, qint64 BookingNo)
+{
+    ::ShowInvoice(false, InvoiceNo, BookingNo, nullptr, nullptr, m_connection);
+}
+
+void TfmInvoiceDlg::BtnClientNameClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!EditClientName->isEnabled())
+            return;
+        const qint64 no = PickClient ? PickClient(EditClientName->text()) : 0;
+        if (no > 0) {
+            EditClientName->SetProfileNameAndNo(ClientNameOf(no), no);
+            EditClientNameValueChanged();
+        }
+    });
+}
+
+void TfmInvoiceDlg::EditClientNameValueChanged()
+{
+    if (m_loading || !EditClientName->isEnabled())
+        return;
+    ControlErrors::Run(this, [this] {
+        const qint64 client = EditClientName->ProfileNo();
+        SetWindowCaption(QString());
+        if (client > 0 && !IsNew())
+            m_dmInvoice->RenameClientPayments(RecNo(), client);
+    });
+}
+
+void TfmInvoiceDlg::EditInvoiceNumberValueChanged()
+{
+    if (m_loading)
+        return;
+    SetWindowCaption(QString());
+    UpdateNextInvoiceNumber = EditInvoiceNumber->Value() != 0;
+}
+
+void TfmInvoiceDlg::EditBranchChange()
+{
+    if (m_loading)
+        return;
+    if (EditARCNo->isEnabled())
+        EditARCNo->SetARCNo(EditBranch->DefaultARCNo());
+    const qint64 branch = EditBranch->BranchNo();
+    TClientDataSet &c = *m_clone;
+    if (!c.Active())
+        return;
+    for (c.First(); !c.Eof(); c.Next()) {
+        for (const char *n : {"ClientPayBranchNo", "VendorPayBranchNo"}) {
+            TField *f = F(c, n);
+            if (!f->IsNull() && f->AsLargeInt() != branch) {
+                Warn(QStringLiteral("Invoice Branch And Payment Branch are Different"));
+                return;
+            }
+        }
+    }
+}
+
+void TfmInvoiceDlg::ComboBoxInvoiceTypeChange(int Index)
+{
+    if (!IsNew() || Index < 0 || Index >= kNewTypes.size())
+        return;
+    InvoiceType = kNewTypes.at(Index);
+    // Recreated for the new type.
+    if (m_bookingDlg) {
+        m_bookingDlg->Host = nullptr;
+        m_bookingDlg.reset();
+    }
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    if (h.State() != dsInsert && h.State() != dsEdit)
+        h.Edit();
+    F(h, "InvoiceType_LinkCode")->SetAsString(InvoiceType);
+    SetWindowCaption(QString());
+    CalcTotals();
+}
+
+bool TfmInvoiceDlg::Validate()
+{
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    TInvoiceHeaderCheck c;
+    c.IssueDateEnabled = EditIssueDate->isEnabled();
+    c.IssueDate = EditIssueDate->Value();
+    c.EOPDate = TSessionValues::Current().GetEOPDate();
+    c.ClientNo = EditClientName->ProfileNo();
+    c.NewInvoice = IsNew();
+    c.BranchActive = EditBranch->IsActive();
+    c.InvoiceNumber = EditInvoiceNumber->Value();
+    c.InvoiceVoided = Str(h, "PayStatus_LinkCode") == u"V";
+    const QString type = InvoiceType;
+    const qint32 branch = qint32(EditBranch->BranchNo());
+    c.DrawNumber = [this, type, branch] { return m_dmInvoice->GetNextInvoiceNumber(type, branch); };
+    try {
+        c.Validate();
+    } catch (const TInvoiceHeaderCheck::ERefused &e) {
+        ValidateError(e.Message(), FieldControl(*this, c.Field));
+    }
+    if (c.NumberDrawn) {
+        const QSignalBlocker block(EditInvoiceNumber);
+        EditInvoiceNumber->SetValue(c.InvoiceNumber);
+        // The server moved its counter with the draw.
+        UpdateNextInvoiceNumber = false;
+    }
+    return true;
+}
+
+void TfmInvoiceDlg::CopyHeaderToDataset()
+{
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    // Edited on the first real change, so that an unchanged invoice stays unchanged.
+    auto touch = [&] {
+        if (h.State() != dsInsert && h.State() != dsEdit)
+            h.Edit();
+    };
+    auto text = [&](const char *Name, const QString &Value) {
+        if (F(h, Name)->AsString() != Value || (F(h, Name)->IsNull() && !Value.isEmpty())) {
+            touch();
+            F(h, Name)->SetAsString(Value);
+        }
+    };
+    auto number = [&](const char *Name, qint64 Value) {
+        if (F(h, Name)->IsNull() || F(h, Name)->AsLargeInt() != Value) {
+            touch();
+            F(h, Name)->SetAsLargeInt(Value);
+        }
+    };
+    // A picker with no choice clears the column.
+    auto picked = [&](const char *Name, qint64 Value) {
+        if (Value == -1) {
+            if (!F(h, Name)->IsNull()) {
+                touch();
+                F(h, Name)->Clear();
+            }
+        } else {
+            number(Name, Value);
+        }
+    };
+    text("InvoiceType_LinkCode", InvoiceType);
+    number("InvoiceNumber", EditInvoiceNumber->Value());
+    number("Branch_LinkNo", EditBranch->BranchNo());
+    text("RecordLocator", EditRecordLocator->text());
+    const QDate issue = EditIssueDate->Value();
+    if (issue.isValid() && (F(h, "IssueDate")->IsNull() || F(h, "IssueDate")->AsDateTime().date() != issue)) {
+        touch();
+        F(h, "IssueDate")->SetAsDateTime(QDateTime(issue, QTime()));
+    }
+    text("InvoiceGroup", ComboBoxGroup->currentText().toUpper());
+    text("Remarks", EditRemarks->toPlainText());
+    text("AccountingRemarks", EditAccountingRemarks->toPlainText());
+    number("Client_LinkNo", EditClientName->ProfileNo());
+    picked("ARC_LinkNo", EditARCNo->ARCNo());
+    picked("HomeHost_LinkNo", ComboBoxHomeCode->isHidden() && F(h, "HomeHost_LinkNo")->IsNull()
+                                  ? -1
+                                  : ComboBoxHomeCode->HomeNo());
+    text("MarketId", EditMarketingCode->text());
+    if (h.State() == dsInsert || h.State() == dsEdit)
+        h.Post();
+}
+
+bool TfmInvoiceDlg::SaveInvoice()
+{
+    bool changed = false;
+    try {
+        Validate();
+        CopyHeaderToDataset();
+        m_dmInvoice->PrepareAllCDSs();
+        changed = m_dmInvoice->MainQueryDataset()->ChangeCount() > 0;
+        if (changed)
+            m_dmInvoice->ApplyUpdates(QStringLiteral("Invoice"));
+    } catch (...) {
+        setResult(0);
+        throw;
+    }
+    if (!changed)
+        return true;
+    const qint64 key = m_dmInvoice->RecNo() > 0 ? m_dmInvoice->RecNo() : RecNo();
+    SetRecNo(key);
+    const qint32 branch = qint32(EditBranch->BranchNo());
+    // The invoice is saved: a counter that cannot follow is told, not hidden.
+    // Only an invoice that holds tickets moves the branch's ticket counter: a
+    // supplier booking must not burn a ticket number.
+    if (m_bookingDlg && m_bookingDlg->DefaultTicketNo != -1 && HoldsTickets()) {
+        try {
+            m_dmInvoice->SetNextTicketNo(branch, m_bookingDlg->DefaultTicketNo);
+        } catch (const std::exception &e) {
+            Warn(QStringLiteral("The invoice was saved, but the next ticket number was not stored: %1")
+                     .arg(ControlErrors::MessageOf(e)));
+        }
+    }
+    if (UpdateNextInvoiceNumber) {
+        try {
+            m_dmInvoice->SetNextInvoiceNumber(InvoiceType, branch, EditInvoiceNumber->Value());
+        } catch (const std::exception &e) {
+            Warn(QStringLiteral("The invoice was saved, but the next invoice number was not stored: %1")
+                     .arg(ControlErrors::MessageOf(e)));
+        }
+        UpdateNextInvoiceNumber = false;
+    }
+    // The server's keys replace the provisional ones.
+    m_dmInvoice->LoadInvoice(key, false);
+    m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
+    RefreshBookingList();
+    CalcTotals();
+    UpdateBookingButtons();
+    EditRecordSaved() = true;
+    return true;
+}
+
+bool TfmInvoiceDlg::HoldsTickets()
+{
+    TClientDataSet &c = *m_clone;
+    if (!c.Active())
+        return false;
+    for (c.First(); !c.Eof(); c.Next())
+        if (Str(c, "SubmitTo_LinkCode") == u"A" && Str(c, "StartingTicketNo").toLongLong() > 0)
+            return true;
+    return false;
+}
+
+bool TfmInvoiceDlg::SaveRecord(QObject *Sender)
+{
+    if (m_bookingDlg && m_bookingDlg->isVisible()) {
+        m_bookingDlg->BtnOKClick();
+        if (m_bookingDlg->isVisible())
+            return false;
+    }
+    const bool saved = SaveInvoice();
+    if (!saved || Sender != BtnOK)
+        return saved;
+    SaveWindowSizeToRegistry(QStringLiteral("Invoice"), CheckBoxContinue);
+    SessionRoutines::SetPerUserRegString(QStringLiteral("PrintInvAfterSaving"),
+                        CheckBoxPrintInv->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    TClientDataSet &h = *m_dmInvoice->MainQueryDataset();
+    // What follows runs on a saved invoice: a failure is shown and the invoice stays.
+    if (Str(h, "PayStatus_LinkCode") == u"O" && InvoiceType != u"V" && !SkipPaymentPrompt && PromptForPayment) {
+        ControlErrors::Run(this, [&] {
+            TInvoicePaymentPrompt p = TInvoicePaymentPrompt::Compute(
+                m_totalOpen, F(h, "PartPayAmt")->AsLargeInt(), TGlobalDefaults::Instance().ReceiptBankNo,
+                TGlobalDefaults::Instance().DisbursementBankNo, TGlobalDefaults::Instance().AutoCashPay,
+                OriginalInvoicePaidByCC);
+            PromptForPayment(p);
+        });
+    }
+    if (CheckBoxPrintInv->isChecked() && PrintInvoice) {
+        const qint64 key = RecNo();
+        ControlErrors::Run(this, [&] { PrintInvoice(key); });
+    }
+    return true;
+}
+
+void TfmInvoiceDlg::SetBookingFare(const QString &TicketNo, qint64 TotalFare, qint64 CommAmt)
+{
+    if (TInvoiceBookingEdits::SetBookingFare(m_dmInvoice->BookingCDS(), TicketNo, TotalFare, CommAmt)) {
+        CalcTotals();
+        RefreshBookingList();
+    }
+}
+
+void TfmInvoiceDlg::SetBookingTaxDetails(const QString &TicketNo, const QList<TTaxDetailRec> &TaxDetails)
+{
+    const TGlobalDefaults &g = TGlobalDefaults::Instance();
+    m_dmInvoice->SetBookingTaxDetails(TicketNo, TaxDetails, g.Tax1Code, g.Tax2Code, g.Tax3Code, g.Tax4Code,
+                                      g.GSTVATTaxCode);
+}
+
+void TfmInvoiceDlg::FormShow()
+{
+    TfmBaseEditDlg::FormShow();
+    LoadWindowSizeFromRegistry(QStringLiteral("Invoice"), CheckBoxContinue, false);
+    if (!IsNew())
+        BookingListView->setFocus();
+    else
+        EditClientName->setFocus();
+    if (ShowBookingNo > 0) {
+        const qint64 booking = ShowBookingNo;
+        ShowBookingNo = -1;
+        ControlErrors::Run(this, [&] {
+            FindBooking(booking);
+            if (InvoiceType != u"V")
+                BtnModifyClick(BtnModify);
+        });
+    }
+}
+
+void TfmInvoiceDlg::FormClose()
+{
+    if (m_bookingDlg && m_bookingDlg->isVisible()) {
+        m_bookingDlg->Host = nullptr;
+        m_bookingDlg->reject();
+        m_bookingDlg->Host = this;
+    }
+    BookingListView->setEnabled(false);
+    TfmBaseEditDlg::FormClose();
+}
+
+qint64 NewInvoice(bool Modal, const QString &InvoiceType, TfmBaseRecQueryDlg *QueryFm, QWidget *AOwner,
+                  qint64 CopyRecNo, TDMAppServerClient *Connection)
+{
+    auto dlg = std::make_unique<TfmInvoiceDlg>(AOwner, Modal, Connection);
+    dlg->SetQueryFm(QueryFm);
+    dlg->InvoiceType = InvoiceType;
+    dlg->LoadRecord(-1, CopyRecNo);
+    if (!Modal) {
+        dlg.release()->show();
+        return -1;
+    }
+    return dlg->exec() == QDialog::Accepted ? dlg->RecNo() : -1;
+}
+
+int ShowInvoice(bool Modal, qint64 InvoiceNo, qint64 BookingNo, TfmBaseRecQueryDlg *QueryFm, QWidget *AOwner,
+                TDMAppServerClient *Connection)
+{
+    auto dlg = std::make_unique<TfmInvoiceDlg>(AOwner, Modal, Connection);
+    dlg->SetQueryFm(QueryFm);
+    dlg->InvoiceView = true;
+    dlg->LoadRecord(InvoiceNo, -1);
+    if (BookingNo > 0) {
+        try {
+            dlg->FindBooking(BookingNo);
+        } catch (...) {
+            if (QueryFm)
+                QueryFm->RefreshRecord(-1);
+            throw;
+        }
+    }
+    dlg->ShowBookingNo = BookingNo;
+    if (!Modal) {
+        dlg.release()->show();
+        return 0;
+    }
+    return dlg->exec();
+}
+
+void QuickEditBooking(const TInvoiceBookingEdits::TQuickEdit &Values, qint64 BookingNo, qint64 InvoiceNo,
+                      TDMAppServerClient *Connection)
+{
+    TfmInvoiceDlg dlg(nullptr, true, Connection);
+    dlg.LoadRecord(InvoiceNo, -1);
+    dlg.FindBooking(BookingNo);
+    TDMLocalInvoice &inv = dlg.DMInvoice();
+    if (!inv.BookingCDS().Locate(QStringLiteral("BookingNo"), BookingNo))
+        throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+    const bool agentPaid = inv.CheckAgentPaid(BookingNo);
+    if (!inv.BookingCDS().Locate(QStringLiteral("BookingNo"), BookingNo))
+        throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+    TInvoiceBookingEdits::QuickEdit(inv.BookingCDS(), inv.AgentBkgCDS(), agentPaid, Values);
+    dlg.SaveInvoice();
+}
+
+bool IsBookingAgentPaid(qint64 BookingNo, qint64 InvoiceNo, TDMAppServerClient *Connection)
+{
+    TfmInvoiceDlg dlg(nullptr, true, Connection);
+    dlg.LoadRecord(InvoiceNo, -1);
+    return dlg.DMInvoice().CheckAgentPaid(BookingNo);
+}
+
+// Args: "InvoiceType" ("S", "R" or "A"), "Modal", "CopyRecNo".
+VESKO_REGISTER_SHELL_ACTION(NewInvoice, QStringLiteral("NewInvoice"), [](QWidget *Owner, const QVariantMap &Args) {
+    NewInvoice(Args.value(QStringLiteral("Modal"), false).toBool(),
+               Args.value(QStringLiteral("InvoiceType"), QStringLiteral("S")).toString(), nullptr, Owner,
+               Args.value(QStringLiteral("CopyRecNo"), -1).toLongLong());
+})
+// Args: "InvoiceNo", "BookingNo", "Modal".
+VESKO_REGISTER_SHELL_ACTION(ShowInvoice, QStringLiteral("ShowInvoice"), [](QWidget *Owner, const QVariantMap &Args) {
+    ShowInvoice(Args.value(QStringLiteral("Modal"), false).toBool(), Args.value(QStringLiteral("InvoiceNo")).toLongLong(),
+                Args.value(QStringLiteral("BookingNo"), -1).toLongLong(), nullptr, Owner);
+})

@@ -1,0 +1,536 @@
+#include "BookingUiFixture.h"
+
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TNumEdit.h"
+#include "controls/TQLXComboARCNo.h"
+#include "controls/TQLXComboBranch.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKProfileEdit.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
+#include "invoices/client/TNewBookingValues.h"
+#include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace BookingUiFixture;
+
+// The invoice window offscreen on both engines: a sale entered with its
+// booking and saved with a drawn or typed number, the header's refusals in
+// their order, what OK does after the save, the rights, the closed period,
+// voiding bookings, the booking list's texts and the quick edit of a booking
+// from another window.
+class tst_InvoiceDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_shown;
+
+    struct TBkg {
+        QString SubmitTo = QStringLiteral("S");
+        QString ClientStatus = QStringLiteral("O"), VendorStatus = QStringLiteral("O");
+        qint64 TotalFare = 10000, CommAmt = 1000;
+        QString Ticket;
+        int AgentRate = 0;
+        bool AgentPaid = false;
+    };
+    // A stored invoice of the type with the bookings; its key.
+    qint64 Store(TSetupSession &S, const QString &Type, const QDate &Issue, const QList<TBkg> &Bookings,
+                 qint64 Number = 900)
+    {
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(S.Connection.get());
+        inv->StartTransaction();
+        qint64 recNo = 0, number = Number;
+        inv->InsertInvoice(recNo, 701, QDateTime(Issue, QTime()), 1, QString(), QString(), QString(), -1,
+                           QStringLiteral("O"), Type, number, QDateTime(), QString(), -1, QString());
+        int index = 0;
+        for (const TBkg &b : Bookings) {
+            TNewBookingValues v;
+            v.IndexNo = ++index;
+            v.VendorNo = 700;
+            v.SubmitTo = b.SubmitTo;
+            v.ClientPayStatus = b.ClientStatus;
+            v.VendorPayStatus = b.VendorStatus;
+            v.TotalFare = b.TotalFare;
+            v.CommAmt = b.CommAmt;
+            v.StartTicketNo = b.Ticket;
+            v.TravelTypeNo = 1;
+            qint64 booking = -1;
+            inv->InsertBookingFull(booking, -1, v);
+            if (b.AgentRate)
+                inv->InsertAgentBkg(-1, booking, 1, 703, b.AgentPaid ? QDateTime(Issue, QTime()) : QDateTime(),
+                                    QString(), 0, b.AgentRate, QStringLiteral("I"), QString());
+        }
+        inv->CommitTransaction();
+        return inv->RecNo();
+    }
+    void Clean(TSqlEngine E)
+    {
+        for (const char *t : {"TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl", "Payment", "Booking", "Invoice",
+                              "ChangeLog"})
+            m_dbs.Exec(E, QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        m_dbs.Exec(E, QStringLiteral("update Branch set SalesInvoiceNextNo=500, RefundInvoiceNextNo=700, "
+                                     "TicketNo='0000001000' where BranchNo=1"));
+    }
+    std::unique_ptr<TfmInvoiceDlg> Dialog(TSetupSession &S, int Level = 2)
+    {
+        S.Database->KDVUserPermissions().InvoicePermissions = Level;
+        S.Database->KDVUserPermissions().PaymentPermissions = 2;
+        auto dlg = std::make_unique<TfmInvoiceDlg>(nullptr, true, S.Connection.get());
+        dlg->ShowWarning = [this](const QString &Text) { m_shown << Text; };
+        return dlg;
+    }
+    static void Show(QWidget &W)
+    {
+        W.show();
+        QApplication::setActiveWindow(&W);
+        QVERIFY(QTest::qWaitForWindowActive(&W));
+    }
+    static QString Column(TfmInvoiceDlg &D, int Col)
+    {
+        QStringList t;
+        for (int i = 0; i < D.BookingListView->topLevelItemCount(); ++i)
+            t << D.BookingListView->topLevelItem(i)->text(Col);
+        return t.join(u'|');
+    }
+    // One booking through the booking dialog: supplier, vendor, fare, OK.
+    void AddBooking(TfmInvoiceDlg &D, const QString &Fare)
+    {
+        QTest::mouseClick(D.BtnNew, Qt::LeftButton);
+        TfmBookingDlg *b = D.fmBookingDlg();
+        QVERIFY(b && b->isVisible());
+        QVERIFY(D.BookingDlgShowing);
+        b->ConfirmContinue = [](const QString &) { return true; };
+        b->ComboBoxSubmitTo->setCurrentIndex(1);
+        b->ComboBoxSubmitToChange(1);
+        b->EditVendorName->SetProfileNameAndNo(QStringLiteral("SKY AIR"), 700);
+        Commit(b->EditTotalFare, Fare);
+        QTest::mouseClick(b->BtnOK, Qt::LeftButton);
+        QVERIFY(!b->isVisible());
+        QVERIFY(!D.BookingDlgShowing);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("invoicedlg"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.ExecAll(e, {
+                QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"),
+                QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (2, 1, 'Old')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID) "
+                               "values (700, 1, 'V', 'SKY AIR', 'SK')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                               "values (701, 1, 'I', 'ADAMS FAMILY')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                               "values (703, 1, 'A', 'JONES ANN')"),
+            });
+        TGlobalLookupLists &l = TGlobalLookupLists::Instance();
+        // Branch 9 is offered but has no row: its counters cannot be written.
+        l.BranchList = {QStringLiteral("1\t1\tMain\t\tY"), QStringLiteral("2\t2\tOld\t\tN"),
+                        QStringLiteral("9\t9\tGhost\t\tY")};
+        l.AllowedBranchList = QStringLiteral("*");
+        TGlobalDefaults::Instance().ReceiptBankNo = 3;
+        TGlobalDefaults::Instance().DisbursementBankNo = 7;
+        TGlobalDefaults::Instance().AutoCashPay = true;
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        TGlobalLookupLists::Instance().Clear();
+        m_dbs.Clear();
+    }
+    void init()
+    {
+        m_shown.clear();
+        TSessionValues::Current().CountryVersionNo = 1;
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 1, 31);
+    }
+
+    void saleThroughDialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("number");   // stored
+        QTest::addColumn<QString>("counter");  // the branch's next afterwards
+        QTest::addColumn<QString>("warning");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("drawn number, counter only moved by the draw")))
+                << e << "" << 1 << "500" << "501" << "";
+            QTest::newRow(qPrintable(n + QLatin1String("typed number becomes the branch's next")))
+                << e << "4242" << 1 << "4242" << "4242" << "";
+            QTest::newRow(qPrintable(n + QLatin1String("counter that cannot follow is a warning, invoice saved")))
+                << e << "4243" << 9 << "4243" << "500"
+                << "The invoice was saved, but the next invoice number was not stored: Unable To Set Next Invoice "
+                   "Number";
+        }
+    }
+    void saleThroughDialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(int, branch);
+        QFETCH(QString, number);
+        QFETCH(QString, counter);
+        QFETCH(QString, warning);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(-1, -1);
+        Show(*dlg);
+        const qint64 key = dlg->RecNo();
+        QVERIFY(key > 0);
+        QVERIFY(dlg->windowTitle().startsWith(QStringLiteral("Create New Sale Invoice #(Unassigned)")));
+        dlg->EditIssueDate->SetValue(QDate(2026, 3, 2));
+        dlg->EditBranch->SetBranchNo(branch);
+        dlg->EditClientName->SetProfileNameAndNo(QStringLiteral("ADAMS FAMILY"), 701);
+        dlg->BookingDlg().ConfirmContinue = [](const QString &) { return true; };
+        if (!typed.isEmpty()) {
+            Type(dlg->EditInvoiceNumber, typed);
+            QTest::keyClick(dlg->EditInvoiceNumber, Qt::Key_Tab);
+        }
+        AddBooking(*dlg, QStringLiteral("250.00"));
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colTotalFare), QStringLiteral("250.00"));
+        QCOMPARE(dlg->DispTotalOpen->text(), QStringLiteral("250.00"));
+        QVERIFY(!dlg->ComboBoxInvoiceType->isEnabled());
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), warning);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        const QVariantMap k{{QStringLiteral("No"), key}};
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber || '/' || Client_LinkNo || '/' || "
+                                                    "Branch_LinkNo from Invoice where InvoiceNo=:No"), k),
+                 number + QStringLiteral("/701/%1").arg(branch));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TotalFare || '/' || SubmitTo_LinkCode || '/' || Vendor_LinkNo "
+                                                    "from Booking where Invoice_LinkNo=:No"), k),
+                 QStringLiteral("25000/S/700"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch where BranchNo=1")), counter);
+        // A supplier booking uses no ticket: the branch's next ticket stays.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TicketNo from Branch where BranchNo=1")),
+                 QStringLiteral("0000001000"));
+        // The booking now carries the server's key.
+        QVERIFY(Column(*dlg, TfmInvoiceDlg::colBookingNo).toLongLong() > 0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDate>("issue");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("closed period first")))
+                << e << QDate(2026, 1, 31) << qint64(0) << 2 << "Cannot enter invoice in a closed End-Of-Period.";
+            QTest::newRow(qPrintable(n + QLatin1String("issue date next")))
+                << e << QDate() << qint64(0) << 2 << "Issue Date Is Missing.";
+            QTest::newRow(qPrintable(n + QLatin1String("client next")))
+                << e << QDate(2026, 2, 1) << qint64(0) << 2 << "Client Name Is Missing.";
+            QTest::newRow(qPrintable(n + QLatin1String("inactive branch last")))
+                << e << QDate(2026, 2, 1) << qint64(701) << 2 << "Cannot Create An Invoice For An Inactive Branch";
+        }
+    }
+    void refusals()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDate, issue);
+        QFETCH(qint64, client);
+        QFETCH(int, branch);
+        QFETCH(QString, refusal);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dlg = Dialog(session);
+        dlg->EditBranch->SetShowInactive(true);
+        dlg->LoadRecord(-1, -1);
+        dlg->EditBranch->SetShowInactive(true);
+        Show(*dlg);
+        dlg->EditIssueDate->SetValue(issue);
+        dlg->EditBranch->SetBranchNo(branch);
+        if (client > 0)
+            dlg->EditClientName->SetProfileNameAndNo(QStringLiteral("ADAMS FAMILY"), client);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList{refusal});
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch where BranchNo=1")),
+                 QStringLiteral("500"));
+    }
+
+    void afterOk_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QString>("prompt"); // amount/type/bank/method, empty: not offered
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("unchanged refund: payment made, printed")))
+                << e << "R" << true << "12000/1/7/-1";
+            QTest::newRow(qPrintable(n + QLatin1String("unchanged sale: payment received, not printed")))
+                << e << "S" << false << "12000/0/3/-1";
+        }
+    }
+    void afterOk()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(bool, print);
+        QFETCH(QString, prompt);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg b;
+        b.TotalFare = type == u"R" ? -12000 : 12000;
+        const qint64 key = Store(session, type, QDate(2026, 3, 2), {b});
+        SessionRoutines::SetPerUserRegString(QStringLiteral("PrintInvAfterSaving"), print ? QStringLiteral("N") : QStringLiteral("Y"));
+        auto dlg = Dialog(session);
+        QStringList offered;
+        QList<qint64> printed;
+        dlg->PromptForPayment = [&](const TInvoicePaymentPrompt &P) {
+            offered << QStringLiteral("%1/%2/%3/%4").arg(P.Amount).arg(P.PayType).arg(P.BankNo).arg(P.PayMethod);
+        };
+        dlg->PrintInvoice = [&](qint64 No) { printed << No; };
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        QCOMPARE(dlg->CheckBoxPrintInv->isChecked(), !print);
+        dlg->CheckBoxPrintInv->setChecked(print);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(SessionRoutines::GetPerUserRegString(QStringLiteral("PrintInvAfterSaving")), print ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(offered.join(u' '), prompt);
+        QCOMPARE(printed, print ? QList<qint64>{key} : QList<qint64>());
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("open");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("create level creates but does not open")))
+                << e << 4 << "" << "You Do Not Have Permission To View Invoices";
+            QTest::newRow(qPrintable(n + QLatin1String("read only opens but does not create")))
+                << e << 0 << "You Do Not Have Permission To Create Invoices" << "";
+            QTest::newRow(qPrintable(n + QLatin1String("none does neither")))
+                << e << 3 << "You Do Not Have Permission To Create Invoices"
+                << "You Do Not Have Permission To View Invoices";
+            QTest::newRow(qPrintable(n + QLatin1String("read/write does both"))) << e << 1 << "" << "";
+        }
+    }
+    void rights()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(QString, create);
+        QFETCH(QString, open);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg()});
+        {
+            auto dlg = Dialog(session, level);
+            QCOMPARE(RaisedText([&] { dlg->LoadRecord(-1, -1); }), create);
+        }
+        auto dlg = Dialog(session, level);
+        QCOMPARE(RaisedText([&] { dlg->LoadRecord(key, -1); }), open);
+        QCOMPARE(dlg->BtnOK->isEnabled(), level != 0);
+    }
+
+    void closedPeriod_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDate>("issue");
+        QTest::addColumn<bool>("headerEnabled");
+        QTest::addColumn<QString>("voidEnabled"); // per booking: supplier, commission tracking
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("closed: header locked, only commission tracking voids")))
+                << e << QDate(2026, 1, 15) << false << "0 1";
+            QTest::newRow(qPrintable(n + QLatin1String("open period: all free"))) << e << QDate(2026, 2, 15) << true
+                                                                                 << "1 1";
+        }
+    }
+    void closedPeriod()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDate, issue);
+        QFETCH(bool, headerEnabled);
+        QFETCH(QString, voidEnabled);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg ct;
+        ct.SubmitTo = QStringLiteral("C");
+        ct.ClientStatus = QStringLiteral("N");
+        const qint64 key = Store(session, QStringLiteral("S"), issue, {TBkg(), ct});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        QCOMPARE(dlg->EditIssueDate->isEnabled(), headerEnabled);
+        QCOMPARE(dlg->EditARCNo->isEnabled(), headerEnabled);
+        QCOMPARE(dlg->EditBranch->isEnabled(), headerEnabled);
+        QStringList enabled;
+        for (int i = 0; i < dlg->BookingListView->topLevelItemCount(); ++i) {
+            dlg->BookingListView->clearSelection();
+            dlg->BookingListView->topLevelItem(i)->setSelected(true);
+            enabled << (dlg->BtnVoid->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        QCOMPARE(enabled.join(u' '), voidEnabled);
+    }
+
+    void voidBookings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("secondVendor");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("statuses");
+        QTest::addColumn<QString>("open");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("second paid: first voided, then refused")))
+                << e << "C" << "Invoice Has Been Paid -- Void Payment(s) First." << "Voided|Open" << "200.00";
+            QTest::newRow(qPrintable(n + QLatin1String("both open: both voided")))
+                << e << "O" << "" << "Voided|Voided" << "0.00";
+        }
+    }
+    void voidBookings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, secondVendor);
+        QFETCH(QString, refusal);
+        QFETCH(QString, statuses);
+        QFETCH(QString, open);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg paid;
+        paid.VendorStatus = secondVendor;
+        paid.TotalFare = 20000;
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg(), paid});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        QCOMPARE(dlg->DispTotalOpen->text(), QStringLiteral("300.00"));
+        dlg->BookingListView->selectAll();
+        dlg->BtnVoidClick();
+        QCOMPARE(m_shown.join(u'|'), refusal);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus), statuses);
+        QCOMPARE(dlg->DispTotalOpen->text(), open);
+        // Nothing is saved until OK.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking where ClientPayStatus_LinkCode='V'")),
+                 QStringLiteral("0"));
+    }
+
+    void bookingList_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("ticket");
+        QTest::addColumn<QString>("ticketNo");
+        QTest::addColumn<QString>("ticketConfirm");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("ticket 123"))) << e << "123" << "0000000123" << "123";
+        }
+    }
+    void bookingList()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, ticket);
+        QFETCH(QString, ticketNo);
+        QFETCH(QString, ticketConfirm);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg b;
+        b.SubmitTo = QStringLiteral("A");
+        b.Ticket = ticket;
+        b.AgentRate = 1000;
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {b});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colTicketNo), ticketNo);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colTicketConfirmNo), ticketConfirm);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colAgent1), QStringLiteral("JONES ANN (I)"));
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colSubmitTo), QStringLiteral("ARC"));
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Edit Sale Invoice #900 ADAMS FAMILY"));
+    }
+
+    void quickEdit_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("agentPaid");
+        QTest::addColumn<qint64>("comm");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stored"); // booking commission / agent amount
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("refund commission -80.00 at 15 % gives -12.00")))
+                << e << "R" << false << qint64(-8000) << "" << "-8000/-1200";
+            QTest::newRow(qPrintable(n + QLatin1String("paid agent blocks a commission change")))
+                << e << "S" << true << qint64(8000)
+                << "One Or More Agents Are Paid -- Cannot Update Taxes/Commission" << "1000/0";
+            QTest::newRow(qPrintable(n + QLatin1String("paid agent lets the rest change")))
+                << e << "S" << true << qint64(1000) << "" << "1000/0";
+        }
+    }
+    void quickEdit()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(bool, agentPaid);
+        QFETCH(qint64, comm);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().InvoicePermissions = 2;
+        TBkg b;
+        b.TotalFare = type == u"R" ? -10000 : 10000;
+        b.CommAmt = type == u"R" ? -1000 : 1000;
+        b.AgentRate = 1500;
+        b.AgentPaid = agentPaid;
+        const qint64 key = Store(session, type, QDate(2026, 3, 2), {b});
+        const qint64 booking =
+            m_dbs.Value(engine, QStringLiteral("select BookingNo from Booking where Invoice_LinkNo=:No"),
+                        {{QStringLiteral("No"), key}})
+                .toLongLong();
+        QCOMPARE(IsBookingAgentPaid(booking, key, session.Connection.get()), agentPaid);
+        TInvoiceBookingEdits::TQuickEdit v;
+        v.ConfNo = QStringLiteral("QK9");
+        v.CommAmt = comm;
+        v.TotalFare = b.TotalFare;
+        QCOMPARE(RaisedText([&] { QuickEditBooking(v, booking, key, session.Connection.get()); }), refusal);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select b.CommAmt || '/' || coalesce(a.Amount, 0) from Booking b "
+                                                    "join AgentBkg a on a.Booking_LinkNo=b.BookingNo where "
+                                                    "b.BookingNo=:No"),
+                             {{QStringLiteral("No"), booking}}),
+                 stored);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select coalesce(ConfirmNo, '') from Booking where BookingNo=:No"),
+                             {{QStringLiteral("No"), booking}}),
+                 refusal.isEmpty() ? QStringLiteral("QK9") : QString());
+    }
+
+    void shellActions()
+    {
+        QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));
+        QVERIFY(TShellActions::Has(QStringLiteral("ShowInvoice")));
+    }
+};
+
+QTEST_MAIN(tst_InvoiceDlg)
+#include "tst_InvoiceDlg.moc"
