@@ -283,6 +283,8 @@ private slots:
                                                                    {"amountEntryType", 2}}
                                                     << "*" << "32,41";
             QTest::newRow(n + " the user's G/L branches") << e << QVariantMap{} << "1" << "12,21,41";
+            QTest::newRow(n + " no G/L branch list: every line")
+                << e << QVariantMap{{"recNo", 1}} << "" << "11,12,13";
         }
     }
     void detail()
