@@ -1072,6 +1072,8 @@ private slots:
                  copied);
         QCOMPARE(dlg->EditTotalFare->text(), QStringLiteral("100.00"));
         QVERIFY(dlg->windowTitle().startsWith(QLatin1String("Copy Booking")));
+        // Nothing to show the history of before the invoice is saved.
+        QVERIFY(!dlg->BtnHistory->isVisible());
         QCOMPARE(dlg->PageControlBooking->currentIndex(), int(TfmBookingDlg::TabGeneral));
         // Cancel drops the copy; the booking copied stays posted with its agent.
         QTest::mouseClick(dlg->BtnCancel, Qt::LeftButton);
@@ -1224,8 +1226,6 @@ private slots:
             };
             row("fare code", "Button3", false, true, QStringLiteral("fare"));
             row("history", "BtnHistory", false, true, QStringLiteral("history"));
-            // The program's own history window, for a booking nothing was logged for.
-            row("history window", "BtnHistory", true, true, QString());
             row("original booking", "ViewOrigBookingButton", true, true, QStringLiteral("invoice 9100 9101"));
             row("original booking, no invoice window", "ViewOrigBookingButton", false, false, QString());
             row("client payment", "ClientPayStatusButton", true, true, QStringLiteral("payment 55"));
@@ -1251,7 +1251,9 @@ private slots:
                                               "'0123456789')")});
         TSetupSession session(m_dbs(engine), 1);
         auto inv = InvoiceWithBookings(session, QStringLiteral("R"), 1);
-        SetRow(inv->BookingCDS(), {{"TicketType_LinkNo", QStringLiteral("3")},
+        // A booking saved before: only such a booking has a history.
+        SetRow(inv->BookingCDS(), {{"BookingNo", QStringLiteral("9200")},
+                                   {"TicketType_LinkNo", QStringLiteral("3")},
                                    {"OrigTicketNo", QStringLiteral("0123456789")},
                                    {"ClientPaymentNo", QStringLiteral("55")}});
         inv->AgentBkgCDS().Append();
@@ -1268,8 +1270,7 @@ private slots:
             host.Calls << QStringLiteral("fare");
             return QStringLiteral("yb");
         };
-        if (!hostOpens)
-            dlg->ShowHistory = [&](qint64 No) { host.Calls << (No == bookingNo ? QStringLiteral("history") : QString()); };
+        dlg->ShowHistory = [&](qint64 No) { host.Calls << (No == bookingNo ? QStringLiteral("history") : QString()); };
         dlg->LoadBooking(bookingNo, -1, inv.get(), nullptr);
         Show(*dlg);
         auto *b = dlg->findChild<QPushButton *>(button);
@@ -1280,12 +1281,11 @@ private slots:
             dlg->fmBookingAgentFrame1->AddModifyListView->SelectRow(0);
         } else
             dlg->PageControlBooking->setCurrentWidget(b->parentWidget());
+        QVERIFY(b->isVisible());
         QCOMPARE(b->isEnabled(), enabled);
         if (enabled)
             QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(m_shown.join(u'|'), button == QLatin1String("BtnHistory") && hostOpens
-                                          ? QStringLiteral("No History For Booking")
-                                          : QString());
+        QCOMPARE(m_shown.join(u'|'), QString());
         QCOMPARE(host.Calls.join(u'|'), calls);
         if (button == QLatin1String("Button3"))
             QCOMPARE(dlg->EditFareCode->text(), QStringLiteral("YB"));
