@@ -39,6 +39,7 @@
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
+#include "setup/ui/THistoryForm.h"
 #include "setup/ui/TfmAddModifyGroups.h"
 #include "controls/TPickTypeForm.h"
 #include "setup/client/TDMLocalBank.h"
@@ -250,6 +251,11 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
             return QString();
         return pick.ItemIndex() == 1 ? QStringLiteral("C") : QStringLiteral("I");
     };
+    connect(BtnHistory, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            ShowRecordHistory(PaymentNo, QStringLiteral("PAYMENT"), QStringLiteral("Payment"), m_connection);
+        });
+    });
     fPayQuickEditDlg = new TfmPayQuickEditDlg(this);
     fPayQuickEditDlg->SetOnUpdate([this](int Action) {
         if (Action == TfmPayQuickEditDlg::aClose)
@@ -2303,6 +2309,18 @@ void TfmPaymentDlg::FormShow()
 {
     TfmBaseEditDlg::FormShow();
     LoadWindowSizeFromRegistry(QStringLiteral("Payment"), IsModal() ? nullptr : CheckBoxContinue, false);
+}
+
+void TfmPaymentDlg::changeEvent(QEvent *Event)
+{
+    TfmBaseEditDlg::changeEvent(Event);
+    // The quick edit window goes and comes back with its dialog.
+    if (Event->type() == QEvent::WindowStateChange && fPayQuickEditDlg) {
+        if (isMinimized())
+            fPayQuickEditDlg->hide();
+        else if (fPayQuickEditShowing)
+            fPayQuickEditDlg->show();
+    }
 }
 
 void TfmPaymentDlg::reject()

@@ -247,6 +247,7 @@ public slots:
 protected:
     void FormShow() override;
     void reject() override;
+    void changeEvent(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
