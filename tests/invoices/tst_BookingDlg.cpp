@@ -1031,13 +1031,22 @@ private slots:
         QTest::addColumn<QString>("invoiceType");
         QTest::addColumn<QString>("fare"); // stored
         QTest::addColumn<QString>("copied"); // fare/ticket/confirmation/agents of the copy
+        QTest::addColumn<bool>("closed");   // the invoice's period is closed
+        QTest::addColumn<QString>("statuses"); // submit-to/client status of the copy
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + u' ';
             QTest::newRow(qPrintable(n + QLatin1String("sale"))) << e << QStringLiteral("S") << QStringLiteral("10000")
-                                                                 << QStringLiteral("10000/null/B1/1");
+                                                                 << QStringLiteral("10000/null/B1/1") << false
+                                                                 << QStringLiteral("A/O");
             // A refund's copy keeps the refund's sign.
             QTest::newRow(qPrintable(n + QLatin1String("refund"))) << e << QStringLiteral("R") << QStringLiteral("-10000")
-                                                                   << QStringLiteral("-10000/null/B1/1");
+                                                                   << QStringLiteral("-10000/null/B1/1") << false
+                                                                   << QStringLiteral("A/O");
+            // A copy in a closed period can only track commission.
+            QTest::newRow(qPrintable(n + QLatin1String("closed period"))) << e << QStringLiteral("S")
+                                                                          << QStringLiteral("10000")
+                                                                          << QStringLiteral("10000/null/B1/1") << true
+                                                                          << QStringLiteral("C/N");
         }
     }
     void copyBooking()
@@ -1046,8 +1055,13 @@ private slots:
         QFETCH(QString, invoiceType);
         QFETCH(QString, fare);
         QFETCH(QString, copied);
+        QFETCH(bool, closed);
+        QFETCH(QString, statuses);
         TSetupSession session(m_dbs(engine), 1);
         auto inv = InvoiceWithBookings(session, invoiceType, 1);
+        if (closed)
+            TSessionValues::Current().CachedEOPDate =
+                inv->MainQueryDataset()->FieldByName(QStringLiteral("IssueDate"))->AsDateTime().date();
         SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
                                    {"StartingTicketNo", QStringLiteral("0123456789")},
                                    {"TotalFare", fare}});
@@ -1070,6 +1084,7 @@ private slots:
         QCOMPARE(Text(b, "TotalFare") + u'/' + Text(b, "StartingTicketNo") + u'/' + Text(b, "ConfirmNo") + u'/' +
                      QString::number(inv->AgentBkgCDS().RecordCount()),
                  copied);
+        QCOMPARE(Text(b, "SubmitTo_LinkCode") + u'/' + Text(b, "ClientPayStatus_LinkCode"), statuses);
         QCOMPARE(dlg->EditTotalFare->text(), QStringLiteral("100.00"));
         QVERIFY(dlg->windowTitle().startsWith(QLatin1String("Copy Booking")));
         // Nothing to show the history of before the invoice is saved.
