@@ -15,6 +15,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/TReportClass.h"
 
@@ -162,6 +163,12 @@ private slots:
                 << QStringList{"GST/HST Combined", "QST", "HST Amount", "2.50", "GST/HST Combined Total", "6.00",
                                "QST Total", "5.00", "Invoice Total", "170.00"}
                 << QStringList{"Airline Taxes", "Thank you"};
+            // Each invoice from a new page with totals of its own.
+            QTest::newRow(qPrintable(n + "one job"))
+                << e << QVariantMap{{"InvoiceNoList", "1001,1002"}} << QStringList{"continuous", "noSegments"}
+                << "InvoicePrint.continuous.txt"
+                << QStringList{"Balance Due", "110.00", "70.00", "XYZ", "0141234567-569"}
+                << QStringList{"240.00", "180.00"};
             QTest::newRow(qPrintable(n + "no payment"))
                 << e << QVariantMap{{"InvoiceNoList", "1002"}} << QStringList{"noSegments", "noRemarks"}
                 << "InvoicePrint.nopayment.txt"
@@ -198,6 +205,8 @@ private slots:
             QVERIFY2(text.contains(p), qPrintable(p));
         for (const QString &a : absent)
             QVERIFY2(!text.contains(a), qPrintable(a));
+        // One "Balance Due" per invoice printed.
+        QCOMPARE(text.count(QStringLiteral("Balance Due")), params.value(QStringLiteral("InvoiceNoList")).toString().count(u',') + 1);
     }
 
     // A voided booking prints struck out (its amounts left empty); the
@@ -314,7 +323,14 @@ private slots:
             dlg.CheckContinuous->setChecked(continuous);
             TfmRPPPreviewMultiPDF preview(nullptr, false);
             dlg.PreviewDlg = &preview;
+            // The invoice layouts (type 1); a blank choice takes the agency's default one.
+            QList<int> layouts;
+            TReportSessionValues::Current().LoadHeaderFooter = [&](TrmBaseReport &, int No, int Type) {
+                layouts << No << Type;
+            };
             dlg.btnPreview->click();
+            TReportSessionValues::Current().LoadHeaderFooter = nullptr;
+            QCOMPARE(layouts.mid(0, 2), (QList<int>{-1, 1}));
             if (continuous) {
                 QCOMPARE(preview.ReportComboBox->count(), 1);
                 const QString text = PdfText(preview.ReportField(0, 1));
