@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKGLNoEdit.h"
@@ -376,6 +377,21 @@ private slots:
             s.Dlg->CheckListJEType->SetChecked(i.toInt(), true);
         s.Dlg->DoQueryClick(false);
         QCOMPARE(Listed(*s.Dlg, "JERecordNo"), entries);
+    }
+
+    // Leaving the second date of a reversed range says so.
+    void screenDateRange_data() { EngineRows(); }
+    void screenDateRange()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine, Agency);
+        s.Dlg->EditPostDate1->SetValue(QDate(2026, 2, 1));
+        s.Dlg->EditPostDate2->SetValue(QDate(2026, 1, 1));
+        emit s.Dlg->EditPostDate2->editingFinished();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Invalid Date Range.")});
+        s.Dlg->EditPostDate2->SetValue(QDate(2026, 2, 1));
+        emit s.Dlg->EditPostDate2->editingFinished();
+        QCOMPARE(m_shown.size(), 1);
     }
 
     // "Amount From" alone: both ends take it.

@@ -2,6 +2,8 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/FormatCents.h"
+#include "controls/SessionFormRoutines.h"
+#include "controls/TKDVWindowList.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -17,6 +19,7 @@
 #include "ledger/ui/TfmJEDlg.h"
 #include "ledger/ui/reports/TfmJournalEntryAnalysisDlg.h"
 #include "platform/Exception.h"
+#include "setup/ui/TfmAddModifyGroups.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -155,6 +158,31 @@ TFmJEQueryDlg::TFmJEQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     NewJEItem = AddNewMenuItem(QStringLiteral("Journal Entry"));
     NewBudgetItem = AddNewMenuItem(QStringLiteral("Budget Entry"));
 
+    connect(BtnJEGroup, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const QString name = AddModifyDefaultGroup(15, TKDVWindowList::Instance().MainWindow());
+            if (name.isEmpty())
+                return;
+            ComboBoxJEGroup->clear();
+            ComboBoxJEGroup->addItems(TGlobalDefaults::Instance().GroupNameLists[15]);
+            ComboBoxJEGroup->setEditText(name);
+        });
+    });
+    // A range whose end comes before its start is pointed out on leaving the end.
+    for (auto [from, to] : {std::pair{EditActivityDate1, EditActivityDate2}, std::pair{EditPostDate1, EditPostDate2}})
+        connect(to, &QLineEdit::editingFinished, this, [this, from = from, to = to] {
+            bool valid = true;
+            try {
+                valid = SessionFormRoutines::ValidDateRange(from, to);
+            } catch (const std::exception &) {
+                return; // the edit reports its own bad date
+            }
+            if (!valid) {
+                ControlErrors::ShowMessage(this, QStringLiteral("Invalid Date Range."));
+                to->setFocus();
+            }
+        });
+    BatchId = 36;
     connect(BtnVoid, &QPushButton::clicked, this, &TFmJEQueryDlg::BtnVoidClick);
     connect(BtnCopy, &QPushButton::clicked, this, &TFmJEQueryDlg::BtnCopyClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TFmJEQueryDlg::BtnPrintClick);

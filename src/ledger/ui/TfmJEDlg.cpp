@@ -6,17 +6,20 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboGLBranch.h"
+#include "controls/SessionFormRoutines.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKGLNoEdit.h"
 #include "foundation/files/TextFile.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/text/FormatSettings.h"
+#include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
 #include "ledger/client/JEImport.h"
 #include "ledger/client/TDMLocalJE.h"
 #include "ledger/ui/TFmJEQueryDlg.h"
+#include "ledger/ui/TfmGLListDlg.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -33,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <map>
 
@@ -175,6 +179,19 @@ TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
     }
     columns.Add(QStringLiteral("Remarks"), QStringLiteral("remarks"));
     columns.Add(QStringLiteral("Group"), QStringLiteral("JEDtlGroup"));
+
+    AddModifyListView->LoadColumnSettings(ColumnSettingsKey());
+    // Double-clicking the account opens the chart of accounts.
+    GLNameNo->installEventFilter(this);
+    // Ctrl+Page Up / Down step like "<" and ">".
+    for (auto [key, button] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), &BtnPrev},
+                               std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), &BtnNext}}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [button] {
+            if ((*button)->isVisible() && (*button)->isEnabled())
+                (*button)->click();
+        });
+    }
 
     // The agency's settings as they stand when the dialog opens.
     const TGlobalDefaults &defaults = TGlobalDefaults::Instance();
@@ -513,9 +530,27 @@ qint32 TfmJEDlg::SelectedBranch()
     return qint32(EditBranchNo->GLBranchNo());
 }
 
+QString TfmJEDlg::ColumnSettingsKey()
+{
+    return SessionRoutines::PerUserKey() + QStringLiteral("\\JE");
+}
+
+bool TfmJEDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == GLNameNo && Event->type() == QEvent::MouseButtonDblClick && GLNameNo->isEnabled()) {
+        ControlErrors::Run(this, [this] {
+            TfmGLListDlg accounts(this, m_connection, 0, 0, Session().GLPermissionLevel == 0 ? 0 : 2);
+            accounts.exec();
+        });
+        return true;
+    }
+    return TFmBaseAddModifyCDSDlg::eventFilter(Watched, Event);
+}
+
 void TfmJEDlg::FormShow()
 {
     TFmBaseAddModifyCDSDlg::FormShow();
+    LoadWindowSizeFromRegistry(QStringLiteral("JE"), CheckBoxContinue, false);
     const bool branches = AllowBranch != 0 && AllowBranch != 2;
     EditBranchNo->setVisible(branches);
     LabelBranch->setVisible(branches);
@@ -951,6 +986,8 @@ void TfmJEDlg::OkClick(int Step)
     ControlErrors::Run(this, [&] { saved = ApplyChanges(nullptr); });
     if (!saved)
         return;
+    SaveWindowSizeToRegistry(QStringLiteral("JE"), CheckBoxContinue);
+    AddModifyListView->SaveColumnSettings(ColumnSettingsKey());
     if (JEQueryFm && DoQueryRefresh && !IsNew) {
         // The query's row shows the entry as saved.
         DoQueryRefresh = false;

@@ -158,8 +158,12 @@ public:
     // True for an account the branch applies to.
     bool BranchApplies(qint32 GLNo) const;
 
+    // The user's column layout of the lines.
+    static QString ColumnSettingsKey();
+
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void OkClick(int Step);
