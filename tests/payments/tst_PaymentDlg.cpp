@@ -731,6 +731,28 @@ private slots:
 
     // ---- open items
 
+    void udidListsTogether_data() { Engines(); }
+    void udidListsTogether()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TGlobalDefaults::Instance().UDIDDescNoList = {{QStringLiteral("Cost Centre"), 12}, {QStringLiteral("Project"), 30}};
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->BtnResetClick();
+        QCOMPARE(d->UdidSel->count(), 3);
+        QCOMPARE(d->UdidSel->currentText(), QString());
+        QCOMPARE(d->ComboUdidCond->count(), 9);
+        d->UdidSel2->setCurrentIndex(2);
+        emit d->UdidSel2->activated(2);
+        QCOMPARE(d->UdidSel->currentText(), QStringLiteral("30"));
+        // An unknown UDID value finds nothing; the query still runs.
+        d->ComboUdidCond->setCurrentIndex(1);
+        d->EditUdidVal->setText(QStringLiteral("X"));
+        d->BtnQueryClick();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Profile Has No Open Invoices Prior To Payment Date.")});
+        TGlobalDefaults::Instance().UDIDDescNoList.clear();
+    }
+
     void queryNeedsPayee_data() { Engines(); }
     void queryNeedsPayee()
     {

@@ -9,8 +9,11 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
+#include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboHomeAgencyNo.h"
+#include "controls/TQLXComboHostAgencyNo.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
@@ -534,6 +537,16 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(rbClientGroup, 2, 0);
         g->addWidget(ComboClientGroup, 2, 1);
         g->addWidget(rbAllClients, 3, 0);
+        ComboICCode = new TQLXComboHomeAgencyNo(ClientSettings);
+        ComboICCode->setObjectName(QStringLiteral("ComboICCode"));
+        ComboICCode->SetAllowBlank(true);
+        auto *icLabel = new QLabel(QStringLiteral("IC Code"), ClientSettings);
+        g->addWidget(icLabel, 4, 0);
+        g->addWidget(ComboICCode, 4, 1);
+        // Only an agency with home agencies has IC codes.
+        const bool homes = !TGlobalLookupLists::Instance().HomeCodeList.isEmpty();
+        icLabel->setVisible(homes);
+        ComboICCode->setVisible(homes);
         auto *group = new QButtonGroup(ClientSettings);
         for (QRadioButton *b : {rbOneClient, rbClientGroup, rbAllClients})
             group->addButton(b);
@@ -588,6 +601,15 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(new QLabel(QStringLiteral("Date Payable"), VendorSettings), 6, 0);
         g->addWidget(EditPayableFrom, 6, 1);
         g->addWidget(EditPayableTo, 6, 2);
+        ComboHost = new TQLXComboHostAgencyNo(VendorSettings);
+        ComboHost->setObjectName(QStringLiteral("ComboHost"));
+        ComboHost->SetAllowBlank(true);
+        auto *hostLabel = new QLabel(QStringLiteral("Host"), VendorSettings);
+        g->addWidget(hostLabel, 7, 0);
+        g->addWidget(ComboHost, 7, 1);
+        const bool hosts = !TGlobalLookupLists::Instance().HostCodeList.isEmpty();
+        hostLabel->setVisible(hosts);
+        ComboHost->setVisible(hosts);
         const QList<QRadioButton *> radios{rbOneVendor, rbVendorGroup, rbAllVendors, rbVendorId};
         for (QRadioButton *b : radios)
             connect(b, &QRadioButton::toggled, this, [this, b, radios](bool On) {
@@ -611,9 +633,11 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(new QLabel(Sub(QStringLiteral("%STRARC% Period")), ARCSettings), 0, 0);
         g->addWidget(EditARCFrom, 0, 1);
         g->addWidget(EditARCTo, 0, 2);
-        EditARCNo = line(ARCSettings, "EditARCNo", 10, true);
+        ComboARCNo = new TQLXComboARCNo(ARCSettings);
+        ComboARCNo->setObjectName(QStringLiteral("ComboARCNo"));
+        ComboARCNo->SetAllowBlank(true);
         g->addWidget(new QLabel(Sub(QStringLiteral("%STRARC% No.")), ARCSettings), 1, 0);
-        g->addWidget(EditARCNo, 1, 1);
+        g->addWidget(ComboARCNo, 1, 1);
         ComboARCIncItems = new QComboBox(ARCSettings);
         ComboARCIncItems->setObjectName(QStringLiteral("ComboARCIncItems"));
         ComboARCIncItems->addItems({QStringLiteral("All"), Sub(QStringLiteral("%STRIAR% Only")),
@@ -682,6 +706,22 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         EditInvoiceRecNo->SetAllowBlank(true);
         g->addWidget(new QLabel(QStringLiteral("Invoice Rec No"), GlobalSettings), 3, 3);
         g->addWidget(EditInvoiceRecNo, 3, 4);
+        UdidSel = new QComboBox(GlobalSettings);
+        UdidSel->setObjectName(QStringLiteral("UdidSel"));
+        UdidSel2 = new QComboBox(GlobalSettings);
+        UdidSel2->setObjectName(QStringLiteral("UdidSel2"));
+        ComboUdidCond = new QComboBox(GlobalSettings);
+        ComboUdidCond->setObjectName(QStringLiteral("ComboUdidCond"));
+        EditUdidVal = line(GlobalSettings, "EditUdidVal", 0, false);
+        g->addWidget(new QLabel(QStringLiteral("UDID No"), GlobalSettings), 4, 3);
+        g->addWidget(UdidSel, 4, 4);
+        g->addWidget(new QLabel(QStringLiteral("UDID Description"), GlobalSettings), 5, 3);
+        g->addWidget(UdidSel2, 5, 4, 1, 2);
+        g->addWidget(ComboUdidCond, 6, 3);
+        g->addWidget(EditUdidVal, 6, 4, 1, 2);
+        // The two UDID lists hold the same entries and stay on the same one.
+        connect(UdidSel, &QComboBox::activated, UdidSel2, &QComboBox::setCurrentIndex);
+        connect(UdidSel2, &QComboBox::activated, UdidSel, &QComboBox::setCurrentIndex);
     }
     SettingsPanel->addTab(GlobalSettings, QStringLiteral("Global Settings"));
 
@@ -1918,8 +1958,26 @@ void TfmPaymentDlg::ResetCriteria(bool Full)
     EditPayableTo->SetValue(QDate());
     EditARCFrom->setText(QStringLiteral("=Mon-2"));
     EditARCTo->setText(QStringLiteral("=Sun-1"));
-    EditARCNo->clear();
+    ComboARCNo->setCurrentIndex(-1);
     ComboARCIncItems->setCurrentIndex(0);
+    ComboICCode->setCurrentIndex(-1);
+    ComboHost->setCurrentIndex(-1);
+    UdidSel->clear();
+    UdidSel2->clear();
+    UdidSel->addItem(QString(), qint64(-1));
+    UdidSel2->addItem(QString(), qint64(-1));
+    for (const auto &udid : TGlobalDefaults::Instance().UDIDDescNoList) {
+        UdidSel->addItem(QString::number(udid.No), udid.No);
+        UdidSel2->addItem(udid.Text, udid.No);
+    }
+    UdidSel->setCurrentIndex(0);
+    UdidSel2->setCurrentIndex(0);
+    ComboUdidCond->clear();
+    ComboUdidCond->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"),
+                             QStringLiteral("Is Blank"), QStringLiteral("Is Not Blank"), QStringLiteral("Starting With"),
+                             QStringLiteral("Contains"), QStringLiteral("In"), QStringLiteral("Not In")});
+    ComboUdidCond->setCurrentIndex(-1);
+    EditUdidVal->clear();
     EditInvoiceNumFrom->clear();
     EditInvoiceNumTo->clear();
     if (Full)
@@ -1958,6 +2016,13 @@ void TfmPaymentDlg::SetQueryParams(TParams &Params)
             c.CheckedBranches << BranchList->item(i)->data(Qt::UserRole).toInt();
     c.AllowBranchList = Rights.AllowBranchList;
     c.InvoiceRecNo = EditInvoiceRecNo->text().isEmpty() ? 0 : EditInvoiceRecNo->Value();
+    c.UDIDSel = UdidSel->currentIndex() > 0 ? UdidSel->currentData().toInt() : -1;
+    c.UDIDCond = qMax(0, ComboUdidCond->currentIndex());
+    c.UDIDVal = EditUdidVal->text();
+    if (c.ProfileType == ptClient && ComboICCode->currentIndex() >= 0 && !ComboICCode->currentText().isEmpty())
+        c.HomeHostNo = ComboICCode->HomeNo();
+    if (c.ProfileType == ptVendor && ComboHost->currentIndex() >= 0 && !ComboHost->currentText().isEmpty())
+        c.HomeHostNo = ComboHost->HostNo();
     if (c.ProfileType == ptClient) {
         if (rbOneClient->isChecked()) {
             c.Whose = TCriteria::wDifferent;
@@ -1987,7 +2052,8 @@ void TfmPaymentDlg::SetQueryParams(TParams &Params)
     } else if (c.ProfileType == ptARC) {
         c.ARCFrom = EditARCFrom->Value();
         c.ARCTo = EditARCTo->Value();
-        c.ARCNo = EditARCNo->text().trimmed();
+        if (ComboARCNo->currentIndex() >= 0 && !ComboARCNo->currentText().isEmpty())
+            c.ARCNo = QString::number(ComboARCNo->ARCNo());
         c.ARCIncItems = ComboARCIncItems->currentIndex();
     }
     const QVariantMap values = PaymentItemCriteria::Params(c);
