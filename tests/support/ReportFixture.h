@@ -20,7 +20,8 @@
 //   Delta, branch 1000: 5 Mar, booking 50.00 open and 30.00 paid on 12 Mar;
 //     1 Mar, booking 100.00 open less a part payment of 40.00 made on 8 Mar.
 //   Credit Only took 15.00 of its credit on 12 Mar.
-//   Vendors are owed nine tenths of each fare; Sky Air holds 25.00
+//   Vendors are owed nine tenths of each fare (Acme's 13 Feb booking also
+//   165.00 in EUR); Sky Air holds 25.00
 //   unapplied; Hotel Rex was paid Baker's 1 Mar booking on 12 and 13 Mar.
 //   The settlement plan (submit-to "A") was first paid on 20 Dec 2023 and
 //   on 12 Mar paid Baker's air booking of 1 Jan.
@@ -184,6 +185,7 @@ public:
                                        "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:N, 1, :P, 2001, 20011, 'V', 990)"),
                      {{"N", pay - 8000}, {"P", pay}});
         Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20011"));
+        Dbs.Exec(E, QStringLiteral("update Booking set ConvCurrCode='EUR', ConvRemitAmt=16500 where BookingNo=10021"));
         // The settlement plan was first paid on 20 Dec and paid Baker's air
         // booking of 1 Jan on 12 Mar.
         Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
