@@ -1506,6 +1506,27 @@ private slots:
         QVERIFY(!dlg->ShowFullCreditCardNumber1->isEnabled());
     }
 
+    // Entering the itinerary selects it all, so typing replaces the cities; saved without the slashes.
+    void itineraryReplacedOnEntry_data() { EngineRows(); }
+    void itineraryReplacedOnEntry()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = InvoiceWithBookings(session, QStringLiteral("S"), 1);
+        SetRow(inv->BookingCDS(), {{"Itinerary", QStringLiteral("YULCDGYUL")}});
+        auto dlg = Dialog();
+        dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(dlg->EditItinerary->text(), QStringLiteral("YUL/CDG/YUL"));
+        // A click too: a line edit selects all by itself only when tabbed into.
+        dlg->EditItinerary->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(dlg->EditItinerary->selectedText(), QStringLiteral("YUL/CDG/YUL"));
+        QTest::keyClicks(dlg->EditItinerary, QStringLiteral("YYZ/LHR"));
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(Text(inv->BookingCDS(), "Itinerary"), QStringLiteral("YYZLHR"));
+    }
+
     void newVendorFromTheTypedName_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
