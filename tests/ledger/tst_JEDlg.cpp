@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboGLBranch.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKGLNoEdit.h"
 #include "foundation/system/GlobalConsts.h"
@@ -535,6 +536,132 @@ private slots:
         dlg.LoadJE(-1, 1, yearEnd, true);
         QCOMPARE(dlg.JEType, 1);
         QCOMPARE(Lines(dlg), QStringLiteral("4000:-:0:50000,3900:-:50000:0"));
+    }
+
+    // "Force Branch on Journal Entry": a line of an account the branch
+    // applies to needs one, when typed and again on Ok for lines that came
+    // from elsewhere.
+    void forcedBranch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("allowBranch");
+        QTest::addColumn<int>("glNo");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("onOk");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString missing = QStringLiteral("Branch is missing in Journal Entry Details.");
+            QTest::newRow(n + " multiple balance sheets, asset")
+                << e << 3 << 1000 << "Branch No. Is Required On All GL Accounts." << missing;
+            QTest::newRow(n + " income statement account") << e << 1 << 4000
+                                                          << "Branch No. Is Required On 4000-9999 GL A/C series."
+                                                          << missing;
+            QTest::newRow(n + " balance sheet account without branches") << e << 1 << 1000 << "" << "";
+        }
+    }
+    void forcedBranch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, allowBranch);
+        QFETCH(int, glNo);
+        QFETCH(QString, typed);
+        QFETCH(QString, onOk);
+        TLogin l = LogIn(engine, allowBranch);
+        TGlobalDefaults::Instance().ForceJEBranch = true;
+        auto dlg = NewDialog(l);
+        TGlobalDefaults::Instance().ForceJEBranch = false;
+        QVERIFY(dlg->ForceJE);
+        QVERIFY(dlg->EditBranchNo->isVisibleTo(dlg.get()));
+        dlg->GLNameNo->SetGLNo(glNo);
+        dlg->EditDr->SetValue(500);
+        QCOMPARE(RaisedText([&] { dlg->AddRecord(); }), typed);
+        // Lines handed over without a branch are caught on Ok.
+        dlg->AddDetail(glNo, QString(), -1, QString(), QString(), 0, typed.isEmpty() ? 500 : 0);
+        if (!typed.isEmpty()) {
+            dlg->AddDetail(glNo, QString(), -1, QString(), QString(), 500, 0);
+            dlg->AddDetail(glNo, QString(), -1, QString(), QString(), 0, 500);
+        }
+        dlg->Button1->click();
+        QCOMPARE(m_shown.join(u'\n'), onOk);
+    }
+
+    // An entry proposed for a payment: a different date, no line on the
+    // bank account or another bank amount each ask first; No keeps the
+    // dialog open. Cancelling a proposed entry asks too.
+    void proposed_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDate>("promptDate");
+        QTest::addColumn<int>("bankGL");
+        QTest::addColumn<qint64>("bankAmount");
+        QTest::addColumn<QString>("question");
+        const QString date = QStringLiteral("Journal Entry Date does not match the payment/payable/arc adjustment "
+                                            "date. Continue?");
+        const QString bank = QStringLiteral("Journal Entry Bank G/L Account does not match the Payment Bank G/L "
+                                            "Account. Continue?");
+        const QString amount = QStringLiteral("Journal Entry Amount does not match the payment/payable/arc adjustment "
+                                              "amount. Continue?");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " other date") << e << QDate(2026, 3, 1) << 1000 << qint64(2500) << date;
+            QTest::newRow(n + " no bank line") << e << QDate(2026, 3, 2) << 1500 << qint64(2500) << bank;
+            QTest::newRow(n + " other amount") << e << QDate(2026, 3, 2) << 1000 << qint64(9900) << amount;
+            QTest::newRow(n + " agreeing") << e << QDate(2026, 3, 2) << 1000 << qint64(2500) << QString();
+        }
+    }
+    void proposed()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDate, promptDate);
+        QFETCH(int, bankGL);
+        QFETCH(qint64, bankAmount);
+        QFETCH(QString, question);
+        TLogin l = LogIn(engine, 1);
+        auto dlg = NewDialog(l);
+        dlg->IsPrompt = 2;
+        dlg->PromptDate = promptDate;
+        dlg->BankGLNo = bankGL;
+        dlg->PromptAmount = bankAmount;
+        dlg->AddDetail(1000, QString(), -1, QString(), QString(), 2500, 0);
+        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 2500);
+        m_answer = false;
+        dlg->Button1->click();
+        QCOMPARE(m_asked.join(u'\n'), question);
+        QCOMPARE(dlg->isVisible(), !question.isEmpty());
+        QCOMPARE(Saved(engine, l.Agency).isEmpty(), !question.isEmpty());
+    }
+
+    void cancelProposed_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("prompt");
+        QTest::addColumn<QString>("question");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " proposed") << e << 1 << "Do You Want To Abandon Changes To This Journal Entry?";
+            QTest::newRow(n + " mandatory") << e << 2
+                                            << "This Journal Entry is Mandatory: Cancelling Will Cancel Changes To "
+                                               "Payment/Payable As Well.\nDo You Wish To Continue?";
+            QTest::newRow(n + " not proposed") << e << 0 << "";
+        }
+    }
+    void cancelProposed()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, prompt);
+        QFETCH(QString, question);
+        TLogin l = LogIn(engine, 1);
+        TfmJEDlg dlg(nullptr, l.Connection(), true);
+        dlg.Ask = [this](TClientPrompt::TKind, const QString &Text) {
+            m_asked << Text;
+            return false;
+        };
+        dlg.IsPrompt = prompt;
+        dlg.LoadJE(-1, 1, 0, false);
+        dlg.show();
+        dlg.Button2->click();
+        QCOMPARE(m_asked.join(u'\n'), question);
+        QCOMPARE(dlg.isVisible(), !question.isEmpty());
     }
 
     // The main menu reaches the dialog by name; History of an entry that
