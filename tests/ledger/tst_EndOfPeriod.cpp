@@ -371,6 +371,75 @@ private slots:
         QCOMPARE(Lines(engine, QStringLiteral("/10")), expected);
     }
 
+    // One payment of 100.00 (or an airline adjustment) at a time, by the
+    // kind of payment, without branches and with a balance sheet per branch.
+    void payments_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("allowBranch");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        const QList<std::tuple<const char *, const char *, const char *>> rows = {
+            {"client card", "-/1202 Dr10000; -/1201 Cr10000", "1/1202 Dr10000; 1/1201 Cr10000"},
+            {"client merchant", "-/1201 Cr10000; -/1206 Dr10000 'Client CC Merchant Payments Received'",
+             "1/1201 Cr10000; 1/1206 Dr10000 'Client CC Merchant Payments Received'"},
+            {"client cash", "-/1000 Dr10000; -/1201 Cr10000", "1/1000 Dr10000; 1/1201 Cr10000"},
+            {"vendor check", "-/1000 Dr10000; -/1202 Cr10000", "1/1000 Dr10000; 1/1202 Cr10000"},
+            {"airline refund", "-/1000 Cr10000; -/1203 Dr10000", "1/1000 Dr10000; 1/1203 Cr10000"},
+            {"airline adjustment", "-/1207 Cr1000; -/1203 Dr1000", "1/1207 Cr1000; 1/1203 Dr1000"},
+        };
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const auto &[kind, single, multi] : rows) {
+                const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ') + QLatin1String(kind);
+                QTest::newRow(qPrintable(n)) << e << 0 << QString::fromLatin1(kind) << QString::fromLatin1(single);
+                QTest::newRow(qPrintable(n + " by branch")) << e << 3 << QString::fromLatin1(kind)
+                                                            << QString::fromLatin1(multi);
+            }
+    }
+    void payments()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, allowBranch);
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        Reset(engine);
+        Settings(engine, allowBranch, 1, 0, 0);
+        TBooking b;
+        b.TotalFare = 10000;
+        b.SubmitTo = kind.startsWith(QLatin1String("airline")) ? QStringLiteral("A") : QStringLiteral("S");
+        TPay p;
+        p.Amount = p.Equiv = 10000;
+        p.SubmitTo = QString();
+        p.Profile = 100;
+        QString side = QStringLiteral("C");
+        if (kind == QLatin1String("airline adjustment")) {
+            b.TotalFare = 0;
+            b.Comm = 1000;
+            Sale(engine, 1000, 10, QDate(2026, 6, 5), b, Agency, QStringLiteral("A"));
+            QCOMPARE(Lines(engine), expected);
+            return;
+        }
+        Sale(engine, 1000, 10, QDate(2026, 4, 2), b);
+        if (kind == QLatin1String("client card")) {
+            p.Method = 3;
+        } else if (kind == QLatin1String("client merchant")) {
+            p.Method = 5;
+        } else if (kind == QLatin1String("vendor check")) {
+            p.SubmitTo = QStringLiteral("S");
+            p.Method = 2;
+            p.Profile = 200;
+            side = QStringLiteral("V");
+        } else if (kind == QLatin1String("airline refund")) {
+            p.SubmitTo = QStringLiteral("A");
+            p.Method = 2;
+            p.Type = 2;
+            p.Profile = 200;
+            side = QStringLiteral("V");
+        }
+        Pay(engine, 1, p, 1000, 10000, side);
+        QCOMPARE(Lines(engine), expected);
+    }
+
     // The client receivable without its account: the run fails once a line
     // needs it, not in a period where that line would be 0.
     void accountNotConfigured_data() { EngineRows(); }
