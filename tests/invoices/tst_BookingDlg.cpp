@@ -312,15 +312,18 @@ private slots:
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("client");
         QTest::addColumn<QString>("vendor");
+        QTest::addColumn<bool>("agentPaid");
         QTest::addColumn<QString>("open");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + u' ';
-            QTest::newRow(qPrintable(n + QLatin1String("open"))) << e << QStringLiteral("O") << QStringLiteral("O")
+            QTest::newRow(qPrintable(n + QLatin1String("open"))) << e << QStringLiteral("O") << QStringLiteral("O") << false
                                                                  << QStringLiteral("11111111111");
             QTest::newRow(qPrintable(n + QLatin1String("vendor paid"))) << e << QStringLiteral("O") << QStringLiteral("C")
-                                                                        << QStringLiteral("00000000001");
+                                                                        << false << QStringLiteral("00000000001");
             QTest::newRow(qPrintable(n + QLatin1String("client paid"))) << e << QStringLiteral("C") << QStringLiteral("O")
-                                                                        << QStringLiteral("11100001101");
+                                                                        << false << QStringLiteral("11100001101");
+            QTest::newRow(qPrintable(n + QLatin1String("agent paid"))) << e << QStringLiteral("O") << QStringLiteral("O")
+                                                                       << true << QStringLiteral("11100000001");
         }
     }
     void lockedByPayStatus()
@@ -328,9 +331,18 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, client);
         QFETCH(QString, vendor);
+        QFETCH(bool, agentPaid);
         QFETCH(QString, open);
         TSetupSession session(m_dbs(engine), 1);
         auto inv = NewInvoiceWithBooking(session, QStringLiteral("S"));
+        if (agentPaid) {
+            // Only a saved booking can have a paid agent.
+            SetRow(inv->BookingCDS(), {{"BookingNo", QStringLiteral("9300")}});
+            inv->AgentBkgCDS().Append();
+            inv->AgentBkgCDS().FieldByName(QStringLiteral("Agent_LinkNo"))->SetAsLargeInt(703);
+            inv->AgentBkgCDS().FieldByName(QStringLiteral("Payment_LinkNo"))->SetAsLargeInt(88);
+            inv->AgentBkgCDS().Post();
+        }
         SetRow(inv->BookingCDS(), {{"SubmitTo_LinkCode", QStringLiteral("A")},
                                    {"StartingTicketNo", QStringLiteral("0123456789")},
                                    {"ClientPayStatus_LinkCode", client},
