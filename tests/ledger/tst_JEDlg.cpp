@@ -15,6 +15,7 @@
 #include "ledger/ui/TfmJEDlg.h"
 #include "platform/dataset/Field.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -236,6 +237,54 @@ private slots:
         dlg->GLNameNo->SetGLNo(5000);
         QCOMPARE(RaisedText([&] { dlg->AddRecord(); }), QStringLiteral("Amount Is Missing."));
         QCOMPARE(dlg->Lines().RecordCount(), 2);
+    }
+
+    // Lines edited in the list: invert swaps every line's side and the two
+    // totals; several selected lines take the remarks and group only; a
+    // deleted line leaves the totals; a line moves up and keeps its place
+    // when saved.
+    void editLines_data() { EngineRows(); }
+    void editLines()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine, 1);
+        auto dlg = NewDialog(l);
+        dlg->AddDetail(1000, QString(), -1, QString(), QString(), 10000, 0);
+        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 7000);
+        dlg->AddDetail(5000, QString(), -1, QString(), QString(), 0, 3000);
+        dlg->BtnInvert->click();
+        QCOMPARE(Lines(*dlg), QStringLiteral("1000:-:0:10000,4000:-:7000:0,5000:-:3000:0"));
+        QCOMPARE(dlg->EditDebitTotal->text(), QStringLiteral("100.00"));
+        QCOMPARE(dlg->EditCreditTotal->text(), QStringLiteral("100.00"));
+
+        dlg->AddModifyListView->SelectRow(1);
+        dlg->AddModifyListView->selectionModel()->select(
+            dlg->AddModifyListView->model()->index(2, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(dlg->AddModifyListView->SelCount(), 2);
+        QVERIFY(!dlg->EditDr->isEnabled());
+        dlg->EditJEDtlRemarks->setText(QStringLiteral("moved"));
+        dlg->JEDtlGroup->setEditText(QStringLiteral("shared"));
+        dlg->UpdateRecord();
+        QCOMPARE(Lines(*dlg), QStringLiteral("1000:-:0:10000,4000:-:7000:0,5000:-:3000:0"));
+        QStringList remarks;
+        for (dlg->Lines().First(); !dlg->Lines().Eof(); dlg->Lines().Next())
+            remarks << dlg->Lines().FieldByName(QStringLiteral("remarks"))->AsString() + QLatin1Char('/') +
+                           dlg->Lines().FieldByName(QStringLiteral("JEDtlGroup"))->AsString();
+        QCOMPARE(remarks.join(QLatin1Char(',')), QStringLiteral("/,moved/SHARED,moved/SHARED"));
+
+        dlg->AddModifyListView->SelectRow(2);
+        dlg->BtnMoveUp->click();
+        QCOMPARE(Lines(*dlg), QStringLiteral("1000:-:0:10000,5000:-:3000:0,4000:-:7000:0"));
+        dlg->AddModifyListView->SelectRow(1);
+        dlg->DeleteRecord();
+        QCOMPARE(dlg->EditDebitTotal->text(), QStringLiteral("70.00"));
+        dlg->AddDetail(5000, QString(), -1, QString(), QString(), 3000, 0);
+        dlg->Button1->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        TfmJEDlg reload(nullptr, l.Connection(), true);
+        reload.LoadJE(dlg->JENo, 1, 0, false);
+        QCOMPARE(Lines(reload), QStringLiteral("1000:-:0:10000,4000:-:7000:0,5000:-:3000:0"));
     }
 
     // Multiple balance sheets: an entry balanced overall but not per G/L
