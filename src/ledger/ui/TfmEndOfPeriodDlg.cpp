@@ -7,6 +7,7 @@
 #include "ledger/client/TDMLocalEndOfPeriod.h"
 #include "ledger/ui/TfmJEDlg.h"
 #include "platform/Exception.h"
+#include "setup/client/LoginSettings.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 #include "controls/TShellActions.h"
@@ -144,6 +145,8 @@ void TfmEndOfPeriodDlg::ButtonGenerateEOPClick()
                                       "Period."));
             } else {
                 moved = false;
+                // The program-wide settings follow the closed period.
+                LoginSettings::LoadGlobalSettings(false, false);
                 const QDate closed = EOPDate();
                 FromDate->SetValue(closed.isValid() ? closed.addDays(1) : to.addDays(1));
                 ToDate->SetValue(FromDate->Value());
