@@ -16,6 +16,8 @@
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/dialogs/TReportSessionValues.h"
+#include "reporting/layout/TSDText.h"
+#include "reporting/layout/TSectionDesigner.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/TReportClass.h"
 
@@ -233,6 +235,33 @@ private slots:
         QVERIFY(!struck(QStringLiteral("H778")));
         QVERIFY(!struck(QStringLiteral("120.00")));
         QVERIFY(!html.contains(QStringLiteral(">30.00<")));
+    }
+
+    // A header layout's merge fields take each invoice's values, page by
+    // page, when the invoices print as one job.
+    void headerLayoutPerInvoice_data() { EngineRows(); }
+    void headerLayoutPerInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = m_fx.Session(engine);
+        auto dm = m_fx.Run(*s, {{"InvoiceNoList", "1001,1003"}, {"PrintVoids", true}});
+        TrmKDVInvoice r;
+        r.InvoicePrintDM = dm.get();
+        Configure(r, {QStringLiteral("continuous")});
+        auto *title = static_cast<TSDText *>(
+            r.PageHeader().AddControl(TScaleType::stInches, TChildControl::ctText, 0, 0, 7.5, 0.3));
+        title->SetCaption(
+            QStringLiteral("No \u00ABInvoice Number\u00BB for \u00ABProfile Name\u00BB: \u00ABInvoice Type\u00BB"));
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(r.ReportFileName());
+        QVERIFY(doc);
+        QCOMPARE(doc->numPages(), 2);
+        const QString first = doc->page(0)->text(QRectF()), second = doc->page(1)->text(QRectF());
+        doc.reset();
+        QFile::remove(r.ReportFileName());
+        QVERIFY2(first.contains(QStringLiteral("No 5001 for ACME CORP: Sale")), qPrintable(first));
+        QVERIFY2(second.contains(QStringLiteral("No 5003 for SKY AIR: *VOID* Vendor Voucher")), qPrintable(second));
     }
 
     // The header's merge fields: the client (a company's contact, a

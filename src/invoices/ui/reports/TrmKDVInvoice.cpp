@@ -171,12 +171,13 @@ void TrmKDVInvoice::DefineTables()
             invoices.First();
             ResetInvoice();
         };
-        // Each invoice from a new page, with its own totals.
+        // Each invoice from a new page, with its own totals; the page header
+        // already addresses the new invoice.
         all.OnNextRecord = [this, &invoices](TReportTable &) {
             invoices.Next();
             if (!invoices.Eof()) {
-                NewPage(true, true);
                 ResetInvoice();
+                NewPage(true, true);
             }
         };
         parent = &all;
