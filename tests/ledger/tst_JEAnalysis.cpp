@@ -262,6 +262,13 @@ private slots:
         TDMLocalJournalEntryAnalysis::MailmergeDelimiter = QStringLiteral("\t");
         dm->GenerateMailmerge(file);
         CompareGolden(ReadFile(file), QStringLiteral("JEAnalysis.mailmerge.txt"));
+
+        // Nothing found: the header alone.
+        TRun none;
+        none.RecNo = 99;
+        Run(*dm, none);
+        dm->GenerateMailmerge(file);
+        QCOMPARE(ReadFile(file).count('\n'), 1);
     }
 
     // The printed report as text (golden file) and the same figures in the PDF.
@@ -336,6 +343,17 @@ private slots:
             dlg->AnalysisDM().RunQuery();
             QCOMPARE(Entries(dlg->AnalysisDM()), QStringLiteral("1:4000,1000 4:4000"));
             QCOMPARE(dlg->Title(), QStringLiteral("Journal Entry Analysis Report (Standard, Posted) "));
+
+            // A number outside the dates finds nothing, and says so.
+            dlg->JEList.clear();
+            dlg->EditJENo->setText(QStringLiteral("2"));
+            dlg->EditFromDate->SetValue(QDate(2026, 1, 11));
+            QCOMPARE(RaisedText([&] { dlg->GenerateReport(true); }), QStringLiteral("Record Not Found."));
+            dlg->EditJENo->clear();
+            dlg->EditFromDate->setText(QString());
+            dlg->JEList = {4, 1};
+            dlg->PrepareQuery();
+            dlg->AnalysisDM().RunQuery();
 
             dlg->ComboFormat->setCurrentIndex(1);
             QTemporaryDir dir;

@@ -25,7 +25,8 @@ void TDMLocalJournalEntryAnalysis::RunQuery()
     TClientDataSet *main = GetMainQueryDataset();
     main->SetIndexFieldNames(QStringLiteral("CreationDate;JERecordNo"));
     main->First();
-    if (main->RecordCount() > 0) {
+    // Bound also to an empty result, so that an export of it writes the header only.
+    if (main->Active()) {
         m_jeDtlCDS->SetDataSetField(static_cast<TDataSetField *>(main->FieldByName(QStringLiteral("JEDtlQuery"))));
         m_jeDtlCDS->SetIndexFieldNames(QStringLiteral("IndexNo"));
     }
