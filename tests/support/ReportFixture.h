@@ -4,6 +4,8 @@
 
 #include "platform/TClock.h"
 
+#include <functional>
+
 // The books the receivable and payable reports read, on a database of each
 // engine, around 15 March 2024 (the clock a report reads is pinned there).
 //
@@ -46,6 +48,14 @@ public:
 
     void Fill(TSqlEngine E)
     {
+        FillBooks([&](const QString &Sql, const QVariantMap &Params) { Dbs.Exec(E, Sql, Params); });
+    }
+
+    // The books through any way of running a statement on the database.
+    using TExec = std::function<void(const QString &Sql, const QVariantMap &Params)>;
+    static void FillBooks(const TExec &Run)
+    {
+        auto Exec = [&Run](const QString &Sql, const QVariantMap &Params = {}) { Run(Sql, Params); };
         struct TProfile
         {
             int No, Agency;
@@ -65,7 +75,7 @@ public:
             {901, 2, "Other Agency Client", "C", "OTHER", {}, 77700, 0},
         };
         for (const TProfile &p : profiles)
-            Dbs.Exec(E,
+            Exec(
                      QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, "
                                     "InterfaceID, PrimaryAgent_LinkNo, UnappliedBalance, CreditLimit) "
                                     "values (:N, :A, :NAME, :T, :ID, :AG, :U, :CL)"),
@@ -73,13 +83,13 @@ public:
                       {"T", QString::fromLatin1(p.Type)}, {"ID", QString::fromLatin1(p.Id)},
                       {"AG", p.Agent.isValid() ? p.Agent : QVariant(QMetaType(QMetaType::LongLong))},
                       {"U", p.Unapplied}, {"CL", p.CreditLimit}});
-        Dbs.Exec(E, QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, "
+        Exec(QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, "
                                    "CommType_LinkNo, CommValue, IsPrimary) values (1, 1, 101, 2, '555-0101', 'Y')"));
-        Dbs.Exec(E, QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, "
+        Exec(QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, "
                                    "MarketingType_LinkNo, MarketingValue) values (1, 1, 104, 1, 'VIP')"));
-        Dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) "
+        Exec(QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) "
                                    "values (50, 1, 'North', 1)"));
-        Dbs.Exec(E, QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
+        Exec(QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
                                    "values (50, 2, 1)"));
 
         struct TInvoice
@@ -105,7 +115,7 @@ public:
             {9001, 2, 901, 9901, 1, {2024, 3, 1}, "S", 0, ""},
         };
         for (const TInvoice &i : invoices)
-            Dbs.Exec(E,
+            Exec(
                      QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, "
                                     "Branch_LinkNo, IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt, "
                                     "Remarks) values (:N, :A, :C, :NUM, :B, :D, :T, 'O', :P, :R)"),
@@ -136,7 +146,7 @@ public:
             {90011, 2, 9001, 201, 99900, "A", "O", "OTHER/AGENCY"},
         };
         for (const TBooking &b : bookings)
-            Dbs.Exec(E,
+            Exec(
                      QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
                                     "TotalFare, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, "
                                     "VendorPayStatus_LinkCode, ClientPaidByCC, PassengerName) "
@@ -145,9 +155,9 @@ public:
                       {"R", b.Fare * 9 / 10}, {"S", QString::fromLatin1(b.SubmitTo)},
                       {"C", QString::fromLatin1(b.ClientStatus)}, {"P", QString::fromLatin1(b.Passenger)}});
         // Delta's invoices are Jones's.
-        Dbs.Exec(E, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+        Exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
                                    "Agent_LinkNo, Amount) values (1, 1, 40011, 4001, 302, 0)"));
-        Dbs.Exec(E, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+        Exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
                                    "Agent_LinkNo, Amount) values (2, 1, 40021, 4002, 302, 0)"));
 
         struct TPayment
@@ -167,7 +177,7 @@ public:
             {8007, 201, {2024, 3, 12}, 2970, 0, "A"},
         };
         for (const TPayment &p : payments)
-            Dbs.Exec(E,
+            Exec(
                      QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, Amount, "
                                     "AppExCr, PayType_LinkNo, PayMethod_LinkNo, SubmitTo_LinkCode) "
                                     "values (:N, 1, :D, :P, :AM, :X, :T, 1, :S)"),
@@ -175,21 +185,21 @@ public:
                       {"X", p.AppExCr},
                       {"T", p.Profile == 103 || p.Profile == 104 ? 1 : 2},
                       {"S", *p.SubmitTo ? QVariant(QString::fromLatin1(p.SubmitTo)) : QVariant(QMetaType(QMetaType::QString))}});
-        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+        Exec(QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 8001, 4001, 40012, 'C', 3000)"));
-        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+        Exec(QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (2, 1, 8002, 4002, null, 'C', 4000)"));
         // Hotel Rex was paid Baker's booking of 1 March twice after 10 March.
         for (int pay : {8004, 8005})
-            Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+            Exec(QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                        "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:N, 1, :P, 2001, 20011, 'V', 990)"),
                      {{"N", pay - 8000}, {"P", pay}});
-        Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20011"));
-        Dbs.Exec(E, QStringLiteral("update Booking set ConvCurrCode='EUR', ConvRemitAmt=16500 where BookingNo=10021"));
+        Exec(QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20011"));
+        Exec(QStringLiteral("update Booking set ConvCurrCode='EUR', ConvRemitAmt=16500 where BookingNo=10021"));
         // The settlement plan was first paid on 20 Dec and paid Baker's air
         // booking of 1 Jan on 12 Mar.
-        Dbs.Exec(E, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+        Exec(QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (7, 1, 8007, 2003, 20031, 'V', 2970)"));
-        Dbs.Exec(E, QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20031"));
+        Exec(QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20031"));
     }
 };
