@@ -4,6 +4,17 @@
 #include "payments/reports/TCheckWriterRun.h"
 #include "payments/reports/TDMLocalCheckWriterChecks.h"
 #include "payments/reports/TrmCheckWriter.h"
+#include "payments/reports/TfmCheckWriterDlg.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboBank.h"
+#include "controls/TQLXComboNumCDS.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "reporting/dialogs/TReportDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -11,7 +22,9 @@
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -570,6 +583,101 @@ private slots:
         doc.reset();
         QFile::remove(report.Documents.first());
         QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select count(CheckNo) from Payment")), QStringLiteral("0"));
+    }
+
+    void rawPrinterName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("printer on port") << "Epson LQ on LPT1:" << "EPSON LQ";
+        QTest::newRow("port") << "lpt2" << "LPT2";
+        QTest::newRow("last on") << "Front on desk on LPT1:" << "FRONT ON DESK";
+        QTest::newRow("a path keeps its case") << "/var/spool/Checks.prn" << "/var/spool/Checks.prn";
+    }
+    void rawPrinterName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(TfmCheckWriterDlg::RawPrinterName(text), expected);
+    }
+
+    // Report 87 opens the dialog: no layout at all refuses it; the numbers
+    // are checked before a run; continuous feed prints the unnumbered
+    // checks from the starting number and says how many; opened for one
+    // numbered payment the bank and the mode are locked.
+    void dialog_data() { EngineRows(); }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterSetup"));
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        {
+            // The other agency has no layout.
+            TSetupSession other(Db(engine), 2);
+            TDMAppServerClient::SetProcessConnection(other.Connection.get());
+            std::unique_ptr<TfmBaseReportDlg> none = TReportDialogs::Create(87, nullptr, false);
+            auto *dlg = dynamic_cast<TfmCheckWriterDlg *>(none.get());
+            QVERIFY(dlg);
+            QCOMPARE(RaisedText([&] { dlg->Validate(); }), QStringLiteral("No Checks Defined"));
+        }
+        TSetupSession s(Db(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        m_f.Dbs.ExecAll(engine, {
+            QStringLiteral("insert into CheckWriterSetup (CWNo, Agency_LinkNo, CWName, CheckLength, CheckWidth) "
+                           "values (5, 1, 'Stock', 3.0, 8.5)"),
+            QStringLiteral("insert into CheckWriterItemLink (CW_LinkNo, CWItem_LinkNo, Agency_LinkNo, CWLeft, CWTop, "
+                           "CWWidth, CWHeight) values (5, 3, 1, 1.0, 0.5, 1.0, 0.2)"),
+        });
+        const QList<qint64> p = SaveChecks(engine, {{}, {}});
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(87, nullptr, false);
+            auto *dlg = dynamic_cast<TfmCheckWriterDlg *>(created.get());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Check Writer"));
+            QCOMPARE(dlg->ComboBoxCW->Value(), qint64(5));
+            QCOMPARE(dlg->NumCheck->value(), 1);
+            QCOMPARE(RaisedText([&] { dlg->Validate(); }), QStringLiteral("Starting Check Number Is Required"));
+            dlg->ComboBoxPrint->setCurrentIndex(0);
+            dlg->EditStartCheckNo->SetValue(5001);
+            QCOMPARE(RaisedText([&] { dlg->Validate(); }), QStringLiteral("Ending Check Number Is Required"));
+            dlg->ComboBoxPrint->setCurrentIndex(1);
+            QVERIFY(!dlg->EditEndCheckNo->isEnabled());
+            dlg->EditStartCheckNo->SetValue(5001);
+            QVERIFY(dlg->Validate());
+            dlg->NumCheck->setValue(2);
+            dlg->PrintContFeedCheckBox->setChecked(true);
+            const QString file = m_dir.filePath(QStringLiteral("dialog.prn"));
+            dlg->cbCheckPrinter->setEditText(file);
+            dlg->PrepareQuery();
+            dlg->ChecksDM().GetParams().ParamByName(QStringLiteral("BankNo")).SetAsInteger(1);
+            dlg->ChecksDM().RunQuery();
+            QString finished;
+            const auto saved = TfmCheckWriterDlg::ShowFinished;
+            TfmCheckWriterDlg::ShowFinished = [&](QWidget *, const QString &M) { finished = M; };
+            dlg->ExecuteReport(false);
+            const QString upper = file;
+            TfmCheckWriterDlg::ShowFinished = saved;
+            QCOMPARE(finished, QStringLiteral("2 Check(s) Printed"));
+            QCOMPARE(Read(upper).count("\r\n"), 2 * 2 * 18);
+            QVERIFY(Read(upper).contains("5002"));
+            QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment order by PaymentNo")),
+                     QStringLiteral("5001,5002"));
+        }
+        {
+            TfmCheckWriterDlg *dlg = TfmCheckWriterDlg::PrintCheck(QString(), p.at(1), 1, 5002, nullptr);
+            QVERIFY(dlg);
+            QVERIFY(!dlg->EditBankNo->isEnabled());
+            QVERIFY(!dlg->ComboBoxPrint->isEnabled());
+            QVERIFY(dlg->PreNumbered());
+            QCOMPARE(dlg->EditStartCheckNo->Value(), qint64(5002));
+            QCOMPARE(dlg->EditEndCheckNo->Value(), qint64(5002));
+            dlg->PrepareQuery();
+            dlg->ChecksDM().GetParams().ParamByName(QStringLiteral("BankNo")).SetAsInteger(1);
+            dlg->ChecksDM().RunQuery();
+            QCOMPARE(Column(*dlg->ChecksDM().GetMainQueryDataset(), "PaymentNo"), QString::number(p.at(1)));
+            dlg->close();
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 };
 
