@@ -255,6 +255,15 @@ void TfmCheckWriterDlg::LoadLayout(TSectionDesigner &Designer)
     Designer.SetMaxWidthInch(layout.FieldByName(QStringLiteral("CheckWidth"))->AsFloat());
 }
 
+void TfmCheckWriterDlg::SetupRun(TCheckWriterRun &Run)
+{
+    Run.Numbering = !PreNumbered();
+    Run.StartCheckNo = int(EditStartCheckNo->Value());
+    Run.Copies = NumCheck->value();
+    Run.PauseAfterFirst = ComboBoxPause->currentIndex() == 0;
+    Run.ConfirmFirstCheck = [this](const QString &Q) { return ConfirmFirstCheck(this, Q); };
+}
+
 void TfmCheckWriterDlg::ExecuteReport(bool IsPreview)
 {
     m_layouts->SetCurrentCheckWriterNo(ComboBoxCW->Value());
@@ -269,11 +278,7 @@ void TfmCheckWriterDlg::ExecuteReport(bool IsPreview)
     raw.CheckPrinter = RawPrinterName(cbCheckPrinter->currentText());
     LoadLayout(raw.SectionDesigner1());
     TCheckWriterRun run(*m_checks);
-    run.Numbering = !PreNumbered();
-    run.StartCheckNo = int(EditStartCheckNo->Value());
-    run.Copies = NumCheck->value();
-    run.PauseAfterFirst = ComboBoxPause->currentIndex() == 0;
-    run.ConfirmFirstCheck = [this](const QString &Q) { return ConfirmFirstCheck(this, Q); };
+    SetupRun(run);
     const int printed = run.PrintRaw(raw);
     ShowFinished(this, QStringLiteral("%1 ").arg(printed) + Translated("FinishPrinting", "%STRCHECK%(s) Printed"));
 }
@@ -286,11 +291,7 @@ void TfmCheckWriterDlg::PrintReportMulti(bool IsPreview)
     report.CheckHeightInch = m_layouts->MainQueryDataset()->FieldByName(QStringLiteral("CheckLength"))->AsFloat();
     LoadLayout(report.ReportHeader());
     TCheckWriterRun run(*m_checks);
-    run.Numbering = !PreNumbered();
-    run.StartCheckNo = int(EditStartCheckNo->Value());
-    run.Copies = NumCheck->value();
-    run.PauseAfterFirst = ComboBoxPause->currentIndex() == 0;
-    run.ConfirmFirstCheck = [this](const QString &Q) { return ConfirmFirstCheck(this, Q); };
+    SetupRun(run);
     const int printed = run.PrintGraphic(report, IsPreview);
     for (const QString &file : report.Documents)
         if (IsPreview && OpenFile)

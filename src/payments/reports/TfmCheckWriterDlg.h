@@ -76,6 +76,7 @@ private:
     std::unique_ptr<TDMLocalCheckWriterChecks> m_checks;
     std::unique_ptr<TDMLocalBank> m_bank;
     void ApplyLock();
+    void SetupRun(class TCheckWriterRun &Run);
     bool m_bankLocked = false;
     int m_lockedBankNo = -1;
     int m_lockedCheckNo = 0;
