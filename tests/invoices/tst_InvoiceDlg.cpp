@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -193,6 +194,7 @@ private slots:
         auto dlg = Dialog(session);
         dlg->LoadRecord(-1, -1);
         Show(*dlg);
+        dlg->CheckBoxPrintInv->setChecked(false);
         const qint64 key = dlg->RecNo();
         QVERIFY(key > 0);
         QVERIFY(dlg->windowTitle().startsWith(QStringLiteral("Create New Sale Invoice #(Unassigned)")));
@@ -315,6 +317,33 @@ private slots:
         QCOMPARE(SessionRoutines::GetPerUserRegString(QStringLiteral("PrintInvAfterSaving")), print ? QStringLiteral("Y") : QStringLiteral("N"));
         QCOMPARE(offered.join(u' '), prompt);
         QCOMPARE(printed, print ? QList<qint64>{key} : QList<qint64>());
+    }
+
+    void printAfterSave_data() { EngineRows(); }
+    void printAfterSave()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        // The printing dialog works on the session's connection.
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto unset = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg()});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        dlg->CheckBoxPrintInv->setChecked(true);
+        Commit(dlg->EditRecordLocator, QStringLiteral("ABC123"));
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        // The printing dialog printed this invoice alone, after the save.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select distinct RecNo from ChangeLog where TableName='INVOICE' "
+                                                    "and Description='Reprint'")),
+                 QString::number(key));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecordLocator from Invoice where InvoiceNo=:No"),
+                             {{QStringLiteral("No"), key}}),
+                 QStringLiteral("ABC123"));
     }
 
     void rights_data()

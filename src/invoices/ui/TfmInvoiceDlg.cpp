@@ -22,6 +22,7 @@
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmMemoDlg.h"
 #include "invoices/ui/TfmViewPartialPaymentsDlg.h"
+#include "invoices/ui/reports/TfmInvoicePrintDlg.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -56,6 +57,7 @@ QString Str(TDataSet &Ds, const char *Name)
 }
 
 const int kInvoiceGroupType = 5;
+const int kInvoicePrintingReport = 64;
 const QStringList kNewTypes = {QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("A")};
 
 QString SubmitToText(const QString &Code)
@@ -121,10 +123,14 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         TfmProfileQueryDlg::SelectProfile(6, Name, no);
         return no;
     };
-    // The print dialog registers itself once it is part of the program.
+    // The printing dialog unseen, with the user's saved defaults, on this invoice alone.
     PrintInvoice = [this](qint64 InvoiceNo) {
-        if (TShellActions::Has(QStringLiteral("PrintInvoice")))
-            TShellActions::Run(QStringLiteral("PrintInvoice"), this, {{QStringLiteral("InvoiceNo"), InvoiceNo}});
+        TfmInvoicePrintDlg print(this, true);
+        print.Reset(false);
+        print.BatchId = kInvoicePrintingReport;
+        print.LoadFormDefaults(TSessionValues::Current().LoginName);
+        print.InvoiceList = {InvoiceNo};
+        print.GenerateReport(false);
     };
 
     ComboBoxGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
