@@ -1,3 +1,4 @@
+#include "controls/QueryThreadTestModules.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
@@ -292,6 +293,21 @@ private slots:
             QCOMPARE(RaisedText([&] { dlg->PrepareQuery(); }), QStringLiteral("At least one branch needs to be specified"));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The run on the query thread, cancelled from the progress window while
+    // the server still holds it.
+    void cancelled_data() { EngineRows(); }
+    void cancelled()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientBalances>(session.Connection.get());
+        SetParams(*dm, {0, 1, 0});
+        dm->ParamByName(QStringLiteral("delay")).SetAsInteger(10);
+        const TQueryThreadRun run = RunOnQueryThread(*dm, QStringLiteral("Client Balances"), QString(), true);
+        QCOMPARE(run.Raised, QStringLiteral("Query Cancelled"));
+        QVERIFY(run.Elapsed < 10000);
     }
 
     // A run that finds nothing ends with "Record Not Found."; the client
