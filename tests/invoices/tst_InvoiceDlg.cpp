@@ -554,6 +554,79 @@ private slots:
                  refusal.isEmpty() ? QStringLiteral("QK9") : QString());
     }
 
+    void showInvoiceOnBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("bookingOpened");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("sale opens the booking"))) << e << "S" << true;
+            QTest::newRow(qPrintable(n + QLatin1String("voucher only selects it"))) << e << "V" << false;
+        }
+    }
+    void showInvoiceOnBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(bool, bookingOpened);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().InvoicePermissions = 2;
+        const qint64 key = Store(session, type, QDate(2026, 3, 2), {TBkg(), TBkg()});
+        const qint64 second = m_dbs.Value(engine, QStringLiteral("select max(BookingNo) from Booking")).toLongLong();
+        QCOMPARE(ShowInvoice(false, key, second, nullptr, nullptr, session.Connection.get()), 0);
+        TfmInvoiceDlg *dlg = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmInvoiceDlg *>(w); d && d->isVisible())
+                dlg = d;
+        QVERIFY(dlg);
+        const std::unique_ptr<TfmInvoiceDlg> owned(dlg);
+        QCOMPARE(dlg->SelectedBookings(), QList<qint64>{second});
+        QCOMPARE(dlg->fmBookingDlg() && dlg->fmBookingDlg()->isVisible(), bookingOpened);
+        QCOMPARE(dlg->BookingDlgShowing, bookingOpened);
+        QCOMPARE(dlg->BookingListView->isVisible(), type != u"V");
+    }
+
+    void branchWarning_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("payBranch");
+        QTest::addColumn<int>("newBranch");
+        QTest::addColumn<QStringList>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("paid in another branch: told once")))
+                << e << 1 << 9 << QStringList{QStringLiteral("Invoice Branch And Payment Branch are Different")};
+            QTest::newRow(qPrintable(n + QLatin1String("paid in the same branch: nothing")))
+                << e << 9 << 9 << QStringList();
+        }
+    }
+    void branchWarning()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, payBranch);
+        QFETCH(int, newBranch);
+        QFETCH(QStringList, shown);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg paid;
+        paid.ClientStatus = QStringLiteral("C");
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg(), paid, paid});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        TClientDataSet &b = dlg->DMInvoice().BookingCDS();
+        for (b.First(); !b.Eof(); b.Next())
+            if (b.FieldByName(QStringLiteral("ClientPayStatus_LinkCode"))->AsString() == u"C") {
+                b.Edit();
+                b.FieldByName(QStringLiteral("ClientPayBranchNo"))->SetAsInteger(payBranch);
+                b.Post();
+            }
+        dlg->EditBranch->SetBranchNo(newBranch);
+        dlg->EditBranchChange();
+        QCOMPARE(m_shown, shown);
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));
