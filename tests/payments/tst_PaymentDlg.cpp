@@ -753,6 +753,26 @@ private slots:
         TGlobalDefaults::Instance().UDIDDescNoList.clear();
     }
 
+    void savedSettingsAreTheSettlementPage_data() { Engines(); }
+    void savedSettingsAreTheSettlementPage()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmEFT, TfmPaymentDlg::ptARC);
+        // No settlement profile on file: the name stays typed, nothing asked.
+        QCOMPARE(d->ProfileName->ProfileNo(), qint64(0));
+        QCOMPARE(d->PayMethod->currentIndex(), TfmPaymentDlg::pmEFT - 1);
+        TBatchRepFieldList values;
+        d->GetControlValues(values, false);
+        QStringList names;
+        for (const TBatchRepField &f : values)
+            names << f.FieldName;
+        QVERIFY(names.contains(QStringLiteral("EditARCFrom")));
+        const QStringList page{"EditARCFrom", "EditARCTo", "ComboARCNo", "ComboARCIncItems"};
+        for (const QString &name : names)
+            QVERIFY2(page.contains(name), qPrintable(name));
+    }
+
     void queryNeedsPayee_data() { Engines(); }
     void queryNeedsPayee()
     {

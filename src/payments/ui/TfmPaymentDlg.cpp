@@ -648,6 +648,12 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         const bool us = TSessionValues::Current().CountryVersionNo == 1;
         label->setVisible(us);
         ComboARCIncItems->setVisible(us);
+        auto *defaults = new QPushButton(QStringLiteral("Default"), ARCSettings);
+        defaults->setObjectName(QStringLiteral("Button2"));
+        g->addWidget(defaults, 3, 0);
+        // The page's settings saved as the user's or everyone's default.
+        connect(defaults, &QPushButton::clicked, this,
+                [this] { ControlErrors::Run(this, [this] { DoDefaultClick(false); }); });
     }
     SettingsPanel->addTab(ARCSettings, Sub(QStringLiteral("%STRARC% Settings")));
 
@@ -928,6 +934,17 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         fPayQuickEditDlg->show();
     });
     connect(ComboBox1, &QComboBox::activated, this, &TfmPaymentDlg::ComboBox1Change);
+    // The list's menu follows its buttons.
+    BookingListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(BookingListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        UpdateItemButtons();
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Toggle Closed"), this, &TfmPaymentDlg::BtnToggleClosedClick)
+            ->setEnabled(BtnToggleClosed->isEnabled());
+        menu.addAction(QStringLiteral("Partial Payment"), this, &TfmPaymentDlg::BtnPartialPayClick)
+            ->setEnabled(BtnPartialPay->isEnabled());
+        menu.exec(BookingListView->viewport()->mapToGlobal(At));
+    });
     connect(BookingListView, &TCDSListView::DblClick, this, [this] {
         if (BtnToggleClosed->isEnabled())
             BtnToggleClosedClick();
@@ -1414,11 +1431,18 @@ void TfmPaymentDlg::ProfileTypeChange()
     if (ProfileType->currentIndex() == ptARC) {
         PayMethod->setCurrentIndex(pmEFT - 1);
         ProfileName->setText(Sub(QStringLiteral("%STRARC%")));
+        // Found by its name without asking: no settlement profile yet leaves
+        // the name typed for the user to pick or create.
+        const bool allowNew = ProfileName->AllowNew;
+        const bool freeFlow = ProfileName->AllowFreeFlow;
+        ProfileName->AllowNew = false;
+        ProfileName->AllowFreeFlow = true;
         try {
             ProfileName->ResolveText();
         } catch (const Exception &) {
-            // No settlement profile yet: the user picks or creates one.
         }
+        ProfileName->AllowNew = allowNew;
+        ProfileName->AllowFreeFlow = freeFlow;
     }
     UpdateCaption();
     ProfileNameValueChanged();
