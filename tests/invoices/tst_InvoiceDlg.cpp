@@ -627,6 +627,43 @@ private slots:
         QCOMPARE(m_shown, shown);
     }
 
+    void newClient_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("created"); // type asked for, empty: none
+        QTest::addColumn<qint64>("client");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("first choice an individual"))) << e << 0 << "I BAKER" << qint64(701);
+            QTest::newRow(qPrintable(n + QLatin1String("second choice a commercial"))) << e << 1 << "C BAKER" << qint64(701);
+            QTest::newRow(qPrintable(n + QLatin1String("cancel creates nothing"))) << e << -1 << "" << qint64(0);
+        }
+    }
+    void newClient()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, created);
+        QFETCH(qint64, client);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(-1, -1);
+        dlg->EditClientName->setText(QStringLiteral("BAKER"));
+        QString asked;
+        dlg->AskClientKind = [&] { return kind; };
+        dlg->CreateProfile = [&](const QString &Type, const QString &Name) {
+            asked = Type + u' ' + Name;
+            return qint64(701);
+        };
+        emit dlg->EditClientName->OnCreateNew(dlg->EditClientName);
+        QCOMPARE(asked, created);
+        QCOMPARE(dlg->EditClientName->ProfileNo(), client);
+        if (client > 0)
+            QCOMPARE(dlg->EditClientName->text(), QStringLiteral("ADAMS FAMILY"));
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));

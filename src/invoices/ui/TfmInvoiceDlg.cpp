@@ -5,6 +5,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
+#include "controls/TPickTypeForm.h"
 #include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBranch.h"
 #include "controls/TQLXComboHomeAgencyNo.h"
@@ -27,6 +28,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalProfile.h"
+#include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/ui/THistoryForm.h"
 
@@ -123,6 +125,13 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         TfmProfileQueryDlg::SelectProfile(6, Name, no);
         return no;
     };
+    AskClientKind = [this] {
+        TPickTypeForm pick(this);
+        pick.setWindowTitle(QStringLiteral("Profile Type"));
+        pick.TypeSetting(5);
+        return pick.exec() == QDialog::Accepted ? pick.ItemIndex() : -1;
+    };
+    CreateProfile = [this](const QString &Type, const QString &Name) { return NewProfile(Type, Name, true, this); };
     // The printing dialog unseen, with the user's saved defaults, on this invoice alone.
     PrintInvoice = [this](qint64 InvoiceNo) {
         TfmInvoicePrintDlg print(this, true);
@@ -306,6 +315,7 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
     connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
+    connect(EditClientName, &TVKBaseComboEdit::OnCreateNew, this, &TfmInvoiceDlg::EditClientNameCreateNew);
     connect(EditInvoiceNumber, &TBaseEdit::OnValueChanged, this, [this] { EditInvoiceNumberValueChanged(); });
     connect(EditBranch, qOverload<int>(&QComboBox::activated), this, [this] { EditBranchChange(); });
     connect(ComboBoxInvoiceType, qOverload<int>(&QComboBox::activated), this,
@@ -813,6 +823,21 @@ void TfmInvoiceDlg::EditClientNameValueChanged()
         SetWindowCaption(QString());
         if (client > 0 && !IsNew())
             m_dmInvoice->RenameClientPayments(RecNo(), client);
+    });
+}
+
+void TfmInvoiceDlg::EditClientNameCreateNew()
+{
+    ControlErrors::Run(this, [this] {
+        const int kind = AskClientKind ? AskClientKind() : -1;
+        if (kind < 0 || !CreateProfile)
+            return;
+        const qint64 created =
+            CreateProfile(kind == 0 ? QStringLiteral("I") : QStringLiteral("C"), EditClientName->text());
+        if (created <= 0)
+            return;
+        EditClientName->SetProfileNameAndNo(ClientNameOf(created), created);
+        EditClientNameValueChanged();
     });
 }
 

@@ -128,6 +128,10 @@ public:
     std::function<void(const QString &)> ShowWarning;
     // The client picker (client types): the chosen profile, 0 for none.
     std::function<qint64(const QString &Name)> PickClient;
+    // The profile kind of a new client: 0 individual, 1 commercial, -1 after Cancel.
+    std::function<int()> AskClientKind;
+    // A new profile of the type ("I" or "C") named Name: its number, -1 after Cancel.
+    std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
 
     void LoadRecord(qint64 RecNo, qint64 CopyRecNo) override;
     bool SaveRecord(QObject *Sender) override;
@@ -165,6 +169,7 @@ public slots:
     void BtnViewPaymentsClick();
     void BtnClientNameClick();
     void EditClientNameValueChanged();
+    void EditClientNameCreateNew();
     void EditInvoiceNumberValueChanged();
     void EditBranchChange();
     void ComboBoxInvoiceTypeChange(int Index);
