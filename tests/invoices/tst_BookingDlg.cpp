@@ -104,6 +104,14 @@ class tst_BookingDlg : public QObject
         }
         return inv;
     }
+    // A masked edit's text without the empty places after the last one filled.
+    static QString Filled(QLineEdit *Edit)
+    {
+        QString t = Edit->text();
+        while (t.endsWith(u'/') || t.endsWith(u' '))
+            t.chop(1);
+        return t;
+    }
     static void GoTo(TClientDataSet &B, const QString &ConfirmNo)
     {
         for (B.First(); !B.Eof(); B.Next())
@@ -381,7 +389,7 @@ private slots:
         seg.EditAirline->setText(QStringLiteral("AC"));
         QTest::mouseClick(seg.AddButton, Qt::LeftButton);
         // Segments drive the dates and the itinerary.
-        QCOMPARE(dlg->EditItinerary->text(), QStringLiteral("YUL/CDG"));
+        QCOMPARE(Filled(dlg->EditItinerary), QStringLiteral("YUL/CDG"));
         QCOMPARE(dlg->EditDepartDate->Value(), QDate(2026, 8, 3));
         QVERIFY(!dlg->EditItinerary->isEnabled());
         TfmBookingAgentFrame &ag = *dlg->fmBookingAgentFrame1;
@@ -1134,7 +1142,8 @@ private slots:
             row("department", "EditPassengerDepartment", "Sales", "PassengerDept", "Sales");
             row("record locator", "EditRecordLocator", "abc123", "RecordLocator", "ABC123");
             row("confirmation", "EditConfirmNo", "x9y", "ConfirmNo", "X9Y");
-            row("carriers", "EditFlownCarrier", "    ac/    ua", "FlownCarrier", "AC UA ");
+            // The mask puts each carrier in its column as it is typed.
+            row("carriers", "EditFlownCarrier", "acua", "FlownCarrier", "AC UA ");
             row("high fare", "EditHigh", "250.00", "HighFare", "25000");
             row("low fare", "EditLow", "199.50", "LowFare", "19950");
             row("final payment", "EditFinalPayAmt", "80.00", "FinalPayAmt", "8000");
@@ -1173,7 +1182,7 @@ private slots:
         // Shown again as typed.
         dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
         if (column == QLatin1String("FlownCarrier"))
-            QCOMPARE(target->text(), typed.toUpper());
+            QCOMPARE(Filled(target), QStringLiteral("    AC/    UA"));
     }
 
     // Travel types in their sort order, the host codes (hidden when there are none) and the caption.
@@ -1221,7 +1230,7 @@ private slots:
         Show(*dlg);
         QCOMPARE(dlg->ComboBoxTravelType->currentText(), QStringLiteral("Hotel"));
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Edit Booking SMITH/JOHN Hotel (Invoice # Unassigned)"));
-        QCOMPARE(dlg->EditFlownCarrier->text(), QStringLiteral("    AC/    UA/   DL"));
+        QCOMPARE(Filled(dlg->EditFlownCarrier), QStringLiteral("    AC/    UA/   DL"));
         QCOMPARE(dlg->ComboBoxHostCode->isVisible(), hostCodes);
         QCOMPARE(dlg->LabelHostCode->isVisible(), hostCodes);
         if (hostCodes)
@@ -1529,10 +1538,10 @@ private slots:
         auto dlg = Dialog();
         dlg->LoadBooking(BookingNo(*inv), -1, inv.get(), nullptr);
         Show(*dlg);
-        QCOMPARE(dlg->EditItinerary->text(), QStringLiteral("YUL/CDG/YUL"));
+        QCOMPARE(Filled(dlg->EditItinerary), QStringLiteral("YUL/CDG/YUL"));
         // A click too: a line edit selects all by itself only when tabbed into.
         dlg->EditItinerary->setFocus(Qt::MouseFocusReason);
-        QTRY_COMPARE(dlg->EditItinerary->selectedText(), QStringLiteral("YUL/CDG/YUL"));
+        QTRY_COMPARE(dlg->EditItinerary->selectedText(), dlg->EditItinerary->displayText());
         QTest::keyClicks(dlg->EditItinerary, QStringLiteral("YYZ/LHR"));
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(m_shown.join(u'|'), QString());

@@ -250,6 +250,15 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     EditReSubmitDate->SetAllowBlank(true);
     EditItinerary = new QLineEdit(general);
     EditFlownCarrier = new QLineEdit(general);
+    // Up to 29 cities as "AAA/BBB/..." and 28 carriers in their columns, typed in capitals.
+    QString cityMask = QStringLiteral(">AAA");
+    for (int i = 1; i < 29; ++i)
+        cityMask += QStringLiteral("/AAA");
+    EditItinerary->setInputMask(cityMask);
+    QString carrierMask = QStringLiteral(">");
+    for (int i = 0; i < 28; ++i)
+        carrierMask += i == 0 ? QStringLiteral("    NN") : i == 1 ? QStringLiteral("/    NN") : QStringLiteral("/   NN");
+    EditFlownCarrier->setInputMask(carrierMask);
     EditRecordLocator = UpperEdit(general, 20);
     EditQuorvelCCNo = new QLineEdit(general);
     EditQuorvelCCNo->setMaxLength(35);
