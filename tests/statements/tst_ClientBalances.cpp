@@ -10,7 +10,11 @@
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "platform/dataset/Params.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TfmBatchRep.h"
+#include "reporting/engines/TPrintRenderEngine.h"
+#include "framework/client/TBatchRepFieldList.h"
 #include "reporting/reports/TReportClass.h"
 #include "statements/server/TBalanceAging.h"
 #include "statements/ui/TDMLocalClientBalances.h"
@@ -20,6 +24,8 @@
 
 #include <QComboBox>
 #include <QToolButton>
+#include <QApplication>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -308,6 +314,44 @@ private slots:
         const TQueryThreadRun run = RunOnQueryThread(*dm, QStringLiteral("Client Balances"), QString(), true);
         QCOMPARE(run.Raised, QStringLiteral("Query Cancelled"));
         QVERIFY(run.Elapsed < 10000);
+    }
+
+    // A batch of the three balance reports prints without a window: each
+    // dialog runs unattended to the printer.
+    void batch_data() { EngineRows(); }
+    void batch()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+        const auto savedCreate = TfmBatchRep::CreateReportDialog;
+        const auto savedPrinter = TfmBaseReportDlg::PrinterAvailable;
+        TfmBatchRep::CreateReportDialog = [](QWidget *, int ReportId, bool Modal) {
+            return TReportDialogs::Create(ReportId, nullptr, Modal);
+        };
+        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("batch.pdf"));
+        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        QStringList failed;
+        {
+            TfmBatchRep w(session.Connection.get());
+            w.Building = true;
+            for (int id : {53, 54, 55})
+                w.AddReport(QStringLiteral("Balances"), QString::number(id), id, std::make_unique<TBatchRepFieldList>());
+            failed = w.PrintReports();
+            for (QWidget *t : QApplication::topLevelWidgets())
+                QVERIFY2(!t->isVisible() || qobject_cast<TfmBatchRep *>(t), qPrintable(t->objectName()));
+        }
+        TfmBatchRep::CreateReportDialog = savedCreate;
+        TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(failed, QStringList());
+        // The last report of the batch is the settlement report.
+        QVERIFY(GoldenFile::PdfText(file, false).contains(QStringLiteral("Branch 1000 Net Remit")));
     }
 
     // A run that finds nothing ends with "Record Not Found."; the client

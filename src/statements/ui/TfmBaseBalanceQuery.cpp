@@ -129,7 +129,9 @@ void TfmBaseBalanceQuery::SetBalanceParams(TParams &P, const QString &ProfilePar
     if (asOf.isValid())
         P.ParamByName(QStringLiteral("AsOfDate")).SetValue(asOf);
     P.ParamByName(QStringLiteral("Format")).SetAsInteger(cbFormat->currentIndex());
-    if (!neBranch->SomethingChecked())
+    // A user kept to some branches always names one; an agency without
+    // branches runs unrestricted.
+    if (!neBranch->AllChecked() && !neBranch->SomethingChecked())
         ValidateError(QStringLiteral("At least one branch needs to be specified"), neBranch);
     // The branches travel as values with their In or Not In.
     neBranch->SetParamValue(P.ParamByName(QStringLiteral("BranchList")),
