@@ -664,6 +664,43 @@ private slots:
             QCOMPARE(dlg->EditClientName->text(), QStringLiteral("ADAMS FAMILY"));
     }
 
+    void copyIntoRefund_data() { EngineRows(); }
+    void copyIntoRefund()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg b;
+        b.TotalFare = 30000;
+        b.CommAmt = 3000;
+        const qint64 source = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {b});
+        auto dlg = Dialog(session);
+        dlg->InvoiceType = QStringLiteral("R");
+        dlg->LoadRecord(-1, source);
+        Show(*dlg);
+        dlg->CheckBoxPrintInv->setChecked(false);
+        dlg->EditIssueDate->SetValue(QDate(2026, 3, 9));
+        QCOMPARE(dlg->OriginalInvoiceNo, source);
+        QVERIFY(!dlg->ComboBoxInvoiceType->isEnabled());
+        QCOMPARE(dlg->ComboBoxInvoiceType->currentText(), QStringLiteral("Refund"));
+        QCOMPARE(dlg->EditClientName->text(), QStringLiteral("ADAMS FAMILY"));
+        QCOMPARE(dlg->BookingListView->topLevelItemCount(), 1);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        const qint64 key = dlg->RecNo();
+        QVERIFY(key != source);
+        const QVariantMap k{{QStringLiteral("No"), key}};
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceType_LinkCode || '/' || InvoiceNumber || '/' || "
+                                                    "Client_LinkNo from Invoice where InvoiceNo=:No"), k),
+                 QStringLiteral("R/700/701"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TotalFare || '/' || CommAmt from Booking where "
+                                                    "Invoice_LinkNo=:No"), k),
+                 QStringLiteral("-30000/-3000"));
+        // The sale stays as it was.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking")), QStringLiteral("2"));
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));
