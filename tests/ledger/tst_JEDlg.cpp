@@ -285,6 +285,14 @@ private slots:
         TfmJEDlg reload(nullptr, l.Connection(), true);
         reload.LoadJE(dlg->JENo, 1, 0, false);
         QCOMPARE(Lines(reload), QStringLiteral("1000:-:0:10000,4000:-:7000:0,5000:-:3000:0"));
+
+        // Listed by another column, a move starts from the order shown.
+        reload.Lines().SetIndexFieldNames(QStringLiteral("debitAmount"));
+        QCOMPARE(Lines(reload), QStringLiteral("1000:-:0:10000,5000:-:3000:0,4000:-:7000:0"));
+        reload.AddModifyListView->SelectRow(0);
+        reload.MoveLine(1);
+        QCOMPARE(Lines(reload), QStringLiteral("5000:-:3000:0,1000:-:0:10000,4000:-:7000:0"));
+        QCOMPARE(reload.Lines().IndexFieldNames(), QStringLiteral("indexNo"));
     }
 
     // Multiple balance sheets: an entry balanced overall but not per G/L

@@ -833,21 +833,35 @@ void TfmJEDlg::MoveLine(int Step)
     TClientDataSet &l = Lines();
     if (other < 0 || other >= l.RecordCount())
         return;
-    l.SetRecNo(row + 1);
-    const auto mine = l.GetBookmark();
-    const int mineIndex = F(l, "indexNo")->AsInteger();
-    l.SetRecNo(other + 1);
-    const auto theirs = l.GetBookmark();
-    const int theirIndex = F(l, "indexNo")->AsInteger();
-    // Equal numbers (lines of an older entry) would not move: give the pair distinct ones.
-    const int a = mineIndex == theirIndex ? theirIndex + (Step > 0 ? 1 : -1) : theirIndex;
-    l.GotoBookmark(theirs);
+    // The lines are numbered 1, 2, 3 ... as the list shows them (sorted by a
+    // column, or carrying equal numbers) and ordered by that number again.
+    QVector<TClientDataSet::TBookmark> shown;
+    for (l.First(); !l.Eof(); l.Next())
+        shown << l.GetBookmark();
+    int number = 0;
+    for (const auto mark : shown) {
+        l.GotoBookmark(mark);
+        ++number;
+        if (F(l, "indexNo")->IsNull() || F(l, "indexNo")->AsInteger() != number) {
+            l.Edit();
+            F(l, "indexNo")->SetAsInteger(number);
+            l.Post();
+        }
+    }
+    m_maxIndexNo = qMax(m_maxIndexNo, number);
+    if (l.IndexFieldNames().compare(QLatin1String("indexNo"), Qt::CaseInsensitive) != 0 || !l.IndexName().isEmpty()) {
+        l.SetIndexName(QString());
+        l.SetIndexFieldNames(QStringLiteral("indexNo"));
+        AddModifyListView->SortBy.fill(0);
+    }
+    // Then the line and its neighbour trade places.
+    l.GotoBookmark(shown.at(row));
     l.Edit();
-    F(l, "indexNo")->SetAsInteger(mineIndex);
+    F(l, "indexNo")->SetAsInteger(other + 1);
     l.Post();
-    l.GotoBookmark(mine);
+    l.GotoBookmark(shown.at(other));
     l.Edit();
-    F(l, "indexNo")->SetAsInteger(a);
+    F(l, "indexNo")->SetAsInteger(row + 1);
     l.Post();
     RefreshList();
     AddModifyListView->SelectRow(other);
