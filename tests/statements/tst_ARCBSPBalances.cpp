@@ -61,20 +61,13 @@ private slots:
         dm->RunQuery();
         // One order for every engine.
         dm->GetMainQueryDataset()->SetIndexFieldNames(QStringLiteral("IssueDate;InvoiceNumber"));
-        auto print = [&](TReportOutputFormat Format) {
-            TrmARCBSPBalances r;
-            r.LocalARCBSPBalancesDM = dm.get();
-            r.ReportTitle = QStringLiteral("ARC Balances");
-            r.SetOutputFormat(Format);
-            r.GenerateReport();
-            return r.ReportFileName();
-        };
-        const QString diff = GoldenFile::Compare(QStringLiteral("statements"), golden,
-                                                 GoldenFile::Read(print(TReportOutputFormat::ofText)));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        const QString pdf = GoldenFile::PdfText(print(TReportOutputFormat::ofPDF));
-        for (const QString &t : inPdf)
-            QVERIFY2(pdf.contains(t), qPrintable(t));
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
+            auto r = std::make_unique<TrmARCBSPBalances>();
+            r->LocalARCBSPBalancesDM = dm.get();
+            r->ReportTitle = QStringLiteral("ARC Balances");
+            return r;
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // Report 55 opens the dialog; its as-of date and title; an agency

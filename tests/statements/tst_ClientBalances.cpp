@@ -173,31 +173,22 @@ private slots:
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientBalances>(session.Connection.get());
         SetParams(*dm, {format, aging, sortBy, QString(), branches});
         dm->RunQuery();
-        auto print = [&](TReportOutputFormat Format) {
-            std::unique_ptr<TrmBaseReport> r;
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
             if (sortBy == 2) {
                 auto agent = std::make_unique<TrmClientBalancesByAgent>();
                 agent->LocalClientBalancesDM = dm.get();
                 agent->DetailFormat = format == 1;
-                r = std::move(agent);
-            } else {
-                auto clients = std::make_unique<TrmClientBalances>();
-                clients->LocalClientBalancesDM = dm.get();
-                clients->DetailFormat = format == 1;
-                clients->Aging = aging;
-                r = std::move(clients);
+                agent->ReportTitle = QStringLiteral("Client Balances");
+                return agent;
             }
-            r->ReportTitle = QStringLiteral("Client Balances");
-            r->SetOutputFormat(Format);
-            r->GenerateReport();
-            return r->ReportFileName();
-        };
-        const QString diff = GoldenFile::Compare(QStringLiteral("statements"), golden,
-                                                 GoldenFile::Read(print(TReportOutputFormat::ofText)));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        const QString pdf = GoldenFile::PdfText(print(TReportOutputFormat::ofPDF));
-        for (const QString &t : inPdf)
-            QVERIFY2(pdf.contains(t), qPrintable(t));
+            auto clients = std::make_unique<TrmClientBalances>();
+            clients->LocalClientBalancesDM = dm.get();
+            clients->DetailFormat = format == 1;
+            clients->Aging = aging;
+            clients->ReportTitle = QStringLiteral("Client Balances");
+            return clients;
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // The mail-merge files; with aging and Detail the invoices are written.

@@ -84,32 +84,23 @@ private slots:
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorBalances>(session.Connection.get());
         SetParams(*dm, format, aging, sortBy);
         dm->RunQuery();
-        auto print = [&](TReportOutputFormat Format) {
-            std::unique_ptr<TrmBaseReport> r;
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
             if (sortBy == 2) {
                 auto agent = std::make_unique<TrmVendorBalancesByAgent>();
                 agent->LocalVendorBalancesDM = dm.get();
                 agent->DetailFormat = format == 1;
-                r = std::move(agent);
-            } else {
-                auto vendors = std::make_unique<TrmVendorBalances>();
-                vendors->LocalVendorBalancesDM = dm.get();
-                vendors->DetailFormat = format == 1;
-                vendors->Aging = aging;
-                vendors->PrintForeignCurrency = foreign;
-                r = std::move(vendors);
+                agent->ReportTitle = QStringLiteral("Vendor Balances");
+                return agent;
             }
-            r->ReportTitle = QStringLiteral("Vendor Balances");
-            r->SetOutputFormat(Format);
-            r->GenerateReport();
-            return r->ReportFileName();
-        };
-        const QString diff = GoldenFile::Compare(QStringLiteral("statements"), golden,
-                                                 GoldenFile::Read(print(TReportOutputFormat::ofText)));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        const QString pdf = GoldenFile::PdfText(print(TReportOutputFormat::ofPDF));
-        for (const QString &t : inPdf)
-            QVERIFY2(pdf.contains(t), qPrintable(t));
+            auto vendors = std::make_unique<TrmVendorBalances>();
+            vendors->LocalVendorBalancesDM = dm.get();
+            vendors->DetailFormat = format == 1;
+            vendors->Aging = aging;
+            vendors->PrintForeignCurrency = foreign;
+            vendors->ReportTitle = QStringLiteral("Vendor Balances");
+            return vendors;
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void mailmerge_data()

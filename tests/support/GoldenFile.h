@@ -1,8 +1,11 @@
 #pragma once
 
+#include "reporting/reports/TrmBaseReport.h"
+
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include <poppler-qt6.h>
@@ -66,5 +69,27 @@ inline QString PdfText(const QString &FileName, bool Remove = true)
     if (Remove)
         QFile::remove(FileName);
     return text;
+}
+
+// A report printed as text (compared with the golden file) and as PDF (which
+// must hold every text of InPdf); Make builds a fresh report for each print.
+// Empty when both hold, else what failed.
+inline QString CheckReport(const QString &Area, const QString &Golden,
+                           const std::function<std::unique_ptr<TrmBaseReport>()> &Make, const QStringList &InPdf)
+{
+    auto print = [&](TReportOutputFormat Format) {
+        std::unique_ptr<TrmBaseReport> r = Make();
+        r->SetOutputFormat(Format);
+        r->GenerateReport();
+        return r->ReportFileName();
+    };
+    const QString diff = Compare(Area, Golden, Read(print(TReportOutputFormat::ofText)));
+    if (!diff.isEmpty())
+        return diff;
+    const QString pdf = PdfText(print(TReportOutputFormat::ofPDF));
+    for (const QString &t : InPdf)
+        if (!pdf.contains(t))
+            return QStringLiteral("PDF lacks ") + t;
+    return QString();
 }
 } // namespace GoldenFile
