@@ -27,6 +27,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
 #include "ledger/ui/TDMLocalSelectGLAcct.h"
+#include "ledger/ui/TfmJEDlg.h"
 #include "platform/Exception.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "setup/client/LoginSettings.h"
@@ -400,6 +401,9 @@ void TDataModule1::LoadUserProfile()
     v.EnableCCReportGenerator = p.EnableCCReportGenerator;
     v.DisableJEClosedPeriod = p.DisableJEClosedPeriod;
     v.AllowVoidPayMethods = p.AllowVoidPayMethods;
+    // The journal-entry screens obey the same two facts.
+    TfmJEDlg::Session().GLPermissionLevel = p.GLPermissions;
+    TfmJEDlg::Session().ProhibitClosedPeriod = p.DisableJEClosedPeriod;
 }
 
 void TDataModule1::BackupWarnings(bool ReLogin)

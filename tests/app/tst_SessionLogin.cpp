@@ -13,6 +13,7 @@
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TSessionValues.h"
+#include "ledger/ui/TfmJEDlg.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -143,7 +144,11 @@ private slots:
         s->StartBackup = [&] { ++backups; };
         m_env->User.OkCancelAnswer = true;
         CommandLine(kClerk, kClerkPassword);
+        TfmJEDlg::Session().GLPermissionLevel = -1;
         QVERIFY(s->ExecuteLogin(reLogin));
+        // The journal-entry screens learn the user's ledger rights at login.
+        QCOMPARE(TfmJEDlg::Session().GLPermissionLevel, s->UserPermissions().GLPermissions);
+        QCOMPARE(TfmJEDlg::Session().ProhibitClosedPeriod, s->UserPermissions().DisableJEClosedPeriod);
         QVERIFY2(m_env->User.Shown == shown, qPrintable(m_env->User.Shown.join("\n")));
         QCOMPARE(backups, shown.size() == 1 && shown[0].startsWith("ask") ? 1 : 0);
         const TSessionVariables &v = TSessionVariables::Current();
