@@ -538,6 +538,40 @@ private slots:
         QVERIFY(d.BtnToggleClosed->isEnabled());
     }
 
+    // After the re-applied payment is voided its booking is open again and
+    // stays applied with its open amount; still paid, it leaves the list.
+    void refreshReapply_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<qint64>("applied");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "voided: kept applied")) << e << true << qint64(10000);
+            QTest::newRow(qPrintable(n + "still paid: gone")) << e << false << qint64(0);
+        }
+    }
+    void refreshReapply()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, reopened);
+        TLogin l = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.LoadRecord(-1, -1);
+        d.LoadPayment(-1, -1, l.Payment(1));
+        QCOMPARE(d.TotalApplied(), qint64(10000));
+        if (reopened) {
+            m_dbs.Exec(engine, QStringLiteral("update Booking set ClientPayStatus_LinkCode='O' where BookingNo=:B"),
+                       {{"B", qint64(l.Agency) * 10 + 3}});
+            m_dbs.Exec(engine, QStringLiteral("update Invoice set PayStatus_LinkCode='O' where InvoiceNo=:I"),
+                       {{"I", qint64(l.Agency) * 10 + 2}});
+        }
+        d.RefreshReapply();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QTEST(d.TotalApplied(), "applied");
+        QTEST(d.BookingTotal(), "applied");
+    }
+
     void vendorPayeeChangeable_data() { Engines(); }
     void vendorPayeeChangeable()
     {
