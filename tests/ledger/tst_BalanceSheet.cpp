@@ -1,4 +1,4 @@
-#include "../setup/SetupFixture.h"
+#include "GLReportFixture.h"
 
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
 #include "ledger/ui/reports/TrmBalanceSheet.h"
@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <poppler-qt6.h>
@@ -221,6 +222,36 @@ private slots:
         QCOMPARE(Lines(*dm), QStringLiteral("1:1000 9999900; 3:3000 9999900"));
     }
 
+    // One line per member of a summary account (with the summary account
+    // named) and one per account without members, category after category;
+    // compared byte for byte.
+    void mailmerge_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariant>("branchNo");
+        QTest::addColumn<QString>("golden");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "all branches")) << e << QVariant() << "BalanceSheet.mailmerge.txt";
+            // Only a member in the first category, none after it.
+            QTest::newRow(qPrintable(n + "one branch")) << e << QVariant(7) << "BalanceSheet.mailmerge7.txt";
+        }
+    }
+    void mailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariant, branchNo);
+        QFETCH(QString, golden);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBalanceSheet>(session.Connection.get());
+        Run(*dm, QStringLiteral("2023-12-31"), branchNo);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("bs.txt"));
+        TDMLocalBalanceSheet::MailmergeDelimiter = QStringLiteral("\t");
+        dm->GenerateMailmerge(file);
+        QVERIFY(GLReportFixture::MatchesGolden(GLReportFixture::ReadAll(file), golden));
+    }
+
     // The printed report as text (compared with its golden file;
     // VESKO_UPDATE_GOLDEN=1 writes it) and the same figures in the PDF:
     // "Summary" and "Detail" give the same category totals and closing
@@ -256,31 +287,12 @@ private slots:
         };
         const QString text = print(TReportOutputFormat::ofText);
         QCOMPARE(totals, (std::array<qint64, 3>{1000000, 400000, 500000}));
-        QFile got(text);
-        QVERIFY(got.open(QIODevice::ReadOnly));
-        const QByteArray actual = got.readAll();
-        got.close();
+        const QByteArray actual = GLReportFixture::ReadAll(text);
         QFile::remove(text);
-        const QString goldenPath =
-            qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/") + golden;
-        if (qEnvironmentVariableIntValue("VESKO_UPDATE_GOLDEN") == 1) {
-            QFile g(goldenPath);
-            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            g.write(actual);
-        }
-        QFile expected(goldenPath);
-        QVERIFY(expected.open(QIODevice::ReadOnly));
-        QCOMPARE(actual, expected.readAll());
+        QVERIFY(GLReportFixture::MatchesGolden(actual, golden));
 
-        const QString pdf = print(TReportOutputFormat::ofPDF);
+        const QString pdfText = GLReportFixture::PdfText(print(TReportOutputFormat::ofPDF));
         QCOMPARE(totals, (std::array<qint64, 3>{1000000, 400000, 500000}));
-        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
-        QVERIFY(doc);
-        QString pdfText;
-        for (int i = 0; i < doc->numPages(); ++i)
-            pdfText += doc->page(i)->text(QRectF()) + u'\n';
-        doc.reset();
-        QFile::remove(pdf);
         for (const QString &t : {QStringLiteral("Total Assets:"), QStringLiteral("10,000.00"),
                                  QStringLiteral("Total Liabilities:"), QStringLiteral("4,000.00"),
                                  QStringLiteral("Total Capital:"), QStringLiteral("5,000.00"),

@@ -22,3 +22,33 @@ void TDMLocalBalanceSheet::RunQuery()
         static_cast<TDataSetField *>(GLSummaryCDS().FieldByName(QStringLiteral("GLDetailCDS"))));
     m_glDetailCDS->SetIndexFieldNames(QStringLiteral("GLNo"));
 }
+
+void TDMLocalBalanceSheet::GetFieldText(TDataSet &Dataset, const QString &FieldName, QString &Text,
+                                        TFieldType ForcedType)
+{
+    auto is = [&FieldName](const char *Name) { return FieldName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
+    TClientDataSet &accounts = GLSummaryCDS();
+    if (is("SumGLNo") || is("SumGLName")) {
+        // The summary account of a member line; an account line has none.
+        if (fMemberLine)
+            TDMLocalBaseGLReport::GetFieldText(accounts, is("SumGLNo") ? QStringLiteral("GLNo") : QStringLiteral("GLName"),
+                                               Text, ForcedType);
+        else
+            Text.clear();
+        return;
+    }
+    if (is("CATEGORY")) {
+        Text = CategoryName(CurrentCatType());
+        return;
+    }
+    if (is("CAT_TYPE")) {
+        TDMLocalBaseGLReport::GetFieldText(*GetMainQueryDataset(), QStringLiteral("Cat_Type"), Text, ForcedType);
+        return;
+    }
+    TDMLocalBaseGLReport::GetFieldText(Dataset, FieldName, Text, ForcedType);
+}
+
+void TDMLocalBalanceSheet::GetMailmergeFields(QString &Fields)
+{
+    Fields = QStringLiteral("GLNo,BALANCE:Currency,SumGLNo\\SUMMARYACCT,SumGLName\\SUMMARYNAME,GLName,CATEGORY,CAT_TYPE");
+}

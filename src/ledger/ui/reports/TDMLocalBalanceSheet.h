@@ -17,6 +17,13 @@ public:
 
     TClientDataSet &GLDetailCDS() { return *m_glDetailCDS; }
 
+    void GetFieldText(TDataSet &Dataset, const QString &FieldName, QString &Text, TFieldType ForcedType) override;
+    void GetMailmergeFields(QString &Fields) override;
+    TDataSet *GetMailmergeDataset() override { return m_glDetailCDS.get(); }
+
+protected:
+    TClientDataSet *MailmergeMembers() override { return m_glDetailCDS.get(); }
+
 private:
     std::unique_ptr<TClientDataSet> m_glDetailCDS;
 };

@@ -29,8 +29,22 @@ public:
 
     TClientDataSet &GLSummaryCDS() { return *m_glSummaryCDS; }
 
+    // With members (MailmergeMembers), the export walks three levels: one
+    // line per member of a summary account and one per account without
+    // members, category after category.
+    void GenerateMailmerge(const QString &FileName, TDataSet *Dataset = nullptr) override;
+    void GetMailmergeRecord(TDataSet &Dataset, const QStringList *Values, QString &Line) override;
+    bool IsMailmergeEOF(TDataSet *Dataset, TDataSet *DetailDataset) override;
+
 protected:
     QStringList fCatTypes;
+    // Whether the line being written is that of a member.
+    bool fMemberLine = false;
+
+    // The members of the current account; none walks two levels.
+    virtual TClientDataSet *MailmergeMembers() { return nullptr; }
+    // The current category's type; 0 when it has none.
+    int CurrentCatType();
 
 private:
     std::unique_ptr<TClientDataSet> m_glSummaryCDS;
