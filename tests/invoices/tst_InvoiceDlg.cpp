@@ -701,6 +701,65 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking")), QStringLiteral("2"));
     }
 
+    void splitBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("fares"); // fare/split count per booking in the list's order
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("supplier booking split in two")))
+                << e << "S" << true << "20000/1 10000/2";
+            QTest::newRow(qPrintable(n + QLatin1String("cancel leaves it"))) << e << "S" << false << "30000/null";
+            QTest::newRow(qPrintable(n + QLatin1String("commission tracking is not split")))
+                << e << "C" << true << "30000/null";
+        }
+    }
+    void splitBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, submitTo);
+        QFETCH(bool, answer);
+        QFETCH(QString, fares);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg b;
+        b.SubmitTo = submitTo;
+        b.TotalFare = 30000;
+        if (submitTo == u"C")
+            b.ClientStatus = QStringLiteral("N");
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {b});
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        QCOMPARE(dlg->BtnSplitBooking->isEnabled(), submitTo == u"S");
+        qint64 offered = 0;
+        dlg->AskSplitFare = [&](qint64 Current, qint64 &NewFare) {
+            offered = Current;
+            NewFare = 10000;
+            return answer;
+        };
+        dlg->BtnSplitBookingClick();
+        QCOMPARE(m_shown, QStringList());
+        const bool split = answer && submitTo == u"S";
+        QCOMPARE(offered, submitTo == u"S" ? qint64(30000) : qint64(0));
+        QCOMPARE(dlg->fmBookingDlg() && dlg->fmBookingDlg()->isVisible(), split);
+        if (split) {
+            dlg->fmBookingDlg()->ConfirmContinue = [](const QString &) { return true; };
+            QCOMPARE(dlg->fmBookingDlg()->EditTotalFare->Value(), qint64(10000));
+            QTest::mouseClick(dlg->fmBookingDlg()->BtnOK, Qt::LeftButton);
+        }
+        QCOMPARE(Rows(dlg->DMInvoice().BookingCDS(), {"TotalFare", "SplitCount"}), fares);
+        QCOMPARE(dlg->BookingListView->topLevelItemCount(), split ? 2 : 1);
+        dlg->CheckBoxPrintInv->setChecked(false);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TotalFare || '/' || coalesce(SplitCount, 0) from Booking "
+                                                    "order by TotalFare desc")),
+                 split ? QStringLiteral("20000/1,10000/2") : QStringLiteral("30000/0"));
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));

@@ -1,6 +1,7 @@
 #include "invoices/ui/TfmInvoiceDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/OkCancelRow.h"
 #include "controls/FormatCents.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -34,6 +35,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,6 +126,23 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         qint64 no = 0;
         TfmProfileQueryDlg::SelectProfile(6, Name, no);
         return no;
+    };
+    AskSplitFare = [this](qint64 CurrentFare, qint64 &NewFare) {
+        TfmBaseDlg ask(this, true);
+        ask.setWindowTitle(QStringLiteral("Split Booking"));
+        auto *form = new QFormLayout(&ask);
+        form->addRow(QStringLiteral("Current Total Fare"), new QLabel(FormatCents(CurrentFare), &ask));
+        auto *edit = new TDecimalEdit(&ask);
+        edit->SetDecimals(2);
+        form->addRow(QStringLiteral("New Total Fare"), edit);
+        TOkCancelRow row = TOkCancelRow::Make(&ask);
+        form->addRow(row.Row);
+        connect(row.Ok, &QPushButton::clicked, &ask, &QDialog::accept);
+        connect(row.Cancel, &QPushButton::clicked, &ask, &QDialog::reject);
+        if (ask.exec() != QDialog::Accepted)
+            return false;
+        NewFare = edit->Value();
+        return true;
     };
     AskClientKind = [this] {
         TPickTypeForm pick(this);
@@ -271,7 +290,8 @@ void TfmInvoiceDlg::BuildControls()
     BtnModify = button("BtnModify", "V&iew");
     BtnVoid = button("BtnVoid", "&Void Booking");
     BtnDelete = button("BtnDelete", "Delete");
-    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete})
+    BtnSplitBooking = button("BtnSplitBooking", "Split Booking");
+    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete, BtnSplitBooking})
         buttons->addWidget(b);
     buttons->addStretch();
     page->addLayout(buttons);
@@ -311,6 +331,7 @@ void TfmInvoiceDlg::BuildControls()
     });
     connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
+    connect(BtnSplitBooking, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnSplitBookingClick);
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
@@ -479,7 +500,8 @@ void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64
     if (typeIndex < ComboBoxInvoiceType->count())
         ComboBoxInvoiceType->setCurrentIndex(typeIndex);
     const bool voucher = InvoiceType == u"V";
-    for (QWidget *w : std::initializer_list<QWidget *>{BookingListView, BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete})
+    for (QWidget *w : std::initializer_list<QWidget *>{BookingListView, BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete,
+                                                        BtnSplitBooking})
         w->setVisible(!voucher);
 
     m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
@@ -688,6 +710,11 @@ void TfmInvoiceDlg::UpdateBookingButtons()
     BtnVoid->setEnabled((level == TInvoiceUserRights::ReadWrite || level == TInvoiceUserRights::ReadWriteDelete) &&
                         one && !voided && (!InClosedPeriod || submit == u"C"));
     BtnDelete->setEnabled(BtnVoid->isEnabled() && level == TInvoiceUserRights::ReadWriteDelete);
+    bool splittable = false;
+    if (BtnNew->isEnabled() && one && m_clone->Active() && m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+        splittable = Str(*m_clone, "SubmitTo_LinkCode") == u"S" && Str(*m_clone, "ClientPayStatus_LinkCode") == u"O" &&
+                     Str(*m_clone, "VendorPayStatus_LinkCode") == u"O";
+    BtnSplitBooking->setEnabled(splittable);
 }
 
 void TfmInvoiceDlg::BtnVoidClick()
@@ -732,39 +759,92 @@ void TfmInvoiceDlg::BtnViewPaymentsClick()
 void TfmInvoiceDlg::BtnModifyClick(QObject *Sender)
 {
     ControlErrors::Run(this, [&] {
-        TfmBookingDlg &dlg = BookingDlg();
-        if (dlg.isVisible()) {
-            dlg.BtnOKClick();
-            if (dlg.isVisible())
-                return;
-        }
+        if (!CommitOpenBooking())
+            return;
         const QList<qint64> selected = SelectedBookings();
+        const qint64 current = selected.isEmpty() ? -1 : selected.first();
         qint64 load = -1, copy = -1;
-        if (Sender == BtnModify && !selected.isEmpty())
-            load = selected.first();
-        else if (Sender == BtnCopy && !selected.isEmpty())
-            copy = selected.first();
+        if (CreateAdjustmentBooking)
+            copy = current;
+        else if (Sender == BtnModify)
+            load = current;
+        else if (Sender == BtnCopy)
+            copy = current;
+        OpenBookingDlg(load, copy);
+    });
+}
+
+bool TfmInvoiceDlg::CommitOpenBooking()
+{
+    TfmBookingDlg &dlg = BookingDlg();
+    if (dlg.isVisible())
+        dlg.BtnOKClick();
+    return !dlg.isVisible();
+}
+
+void TfmInvoiceDlg::OpenBookingDlg(qint64 LoadBookingNo, qint64 CopyBookingNo)
+{
+    TfmBookingDlg &dlg = BookingDlg();
+    CopyHeaderToDataset();
+    dlg.InvoiceClientName = EditClientName->text();
+    dlg.InvoiceClientNo = EditClientName->ProfileNo();
+    dlg.BtnNewBk->setEnabled(BtnNew->isEnabled());
+    dlg.LoadBooking(LoadBookingNo, CopyBookingNo, m_dmInvoice.get(), m_dmProfile.get());
+    dlg.PageControlBooking->setCurrentIndex(TfmBookingDlg::TabGeneral);
+    if (CreateAdjustmentBooking) {
+        CreateAdjustmentBooking = false;
+        dlg.EditTotalFare->SetValue(0);
+        dlg.EditTotalTax->SetValue(0);
+        dlg.EditSingleTaxRate->SetValue(0);
+        dlg.EditCommission->SetValue(AdjustedFare);
+        dlg.EditGSTAmt->SetValue(AdjustedGSTAmount);
+        dlg.EditConfirmNo->setText(ConfNo);
+        if (DepDate.isValid())
+            dlg.EditDepartDate->SetValue(DepDate);
+        if (RetDate.isValid())
+            dlg.EditReturnDate->SetValue(RetDate);
+    }
+    // The type is fixed once the invoice has a booking.
+    ComboBoxInvoiceType->setEnabled(false);
+    LabelInvoiceType->setEnabled(false);
+    BookingDlgShowing = true;
+    dlg.setResult(0);
+    dlg.show();
+    dlg.raise();
+}
+
+void TfmInvoiceDlg::BtnSplitBookingClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!CommitOpenBooking())
+            return;
+        const QList<qint64> selected = SelectedBookings();
+        TClientDataSet &b = m_dmInvoice->BookingCDS();
+        if (selected.size() != 1 || !b.Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        if (Str(b, "SubmitTo_LinkCode") != u"S" || Str(b, "ClientPayStatus_LinkCode") != u"O" ||
+            Str(b, "VendorPayStatus_LinkCode") != u"O")
+            return;
+        const qint64 fare = F(b, "TotalFare")->AsLargeInt();
+        qint64 part = 0;
+        if (!AskSplitFare || !AskSplitFare(fare, part))
+            return;
         CopyHeaderToDataset();
-        dlg.InvoiceClientName = EditClientName->text();
-        dlg.InvoiceClientNo = EditClientName->ProfileNo();
-        dlg.BtnNewBk->setEnabled(BtnNew->isEnabled());
-        dlg.LoadBooking(load, copy, m_dmInvoice.get(), m_dmProfile.get());
-        dlg.PageControlBooking->setCurrentIndex(TfmBookingDlg::TabGeneral);
-        if (CreateAdjustmentBooking) {
-            CreateAdjustmentBooking = false;
-            dlg.EditTotalFare->SetValue(0);
-            dlg.EditTotalTax->SetValue(0);
-            dlg.EditCommission->SetValue(AdjustedFare);
-            dlg.EditGSTAmt->SetValue(AdjustedGSTAmount);
-            dlg.EditConfirmNo->setText(ConfNo);
-        }
-        // The type is fixed once the invoice has a booking.
-        ComboBoxInvoiceType->setEnabled(false);
-        LabelInvoiceType->setEnabled(false);
-        BookingDlgShowing = true;
-        dlg.setResult(0);
-        dlg.show();
-        dlg.raise();
+        b.Locate(QStringLiteral("BookingNo"), selected.first());
+        b.Edit();
+        F(b, "TotalFare")->SetAsLargeInt(fare - part);
+        F(b, "SplitCount")->SetAsInteger(F(b, "SplitCount")->AsInteger() + 1);
+        b.Post();
+        m_clone->CloneCursor(&b, true);
+        const qint64 copy = m_dmInvoice->CopyBookings(*m_clone, selected.first(), false, QString(), true);
+        if (!b.Locate(QStringLiteral("BookingNo"), copy))
+            return;
+        b.Edit();
+        F(b, "TotalFare")->SetAsLargeInt(part);
+        F(b, "SplitCount")->SetAsInteger(F(b, "SplitCount")->AsInteger() + 1);
+        b.Post();
+        ReactivateInvoiceDlg();
+        OpenBookingDlg(copy, -1);
     });
 }
 

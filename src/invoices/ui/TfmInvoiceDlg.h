@@ -90,6 +90,7 @@ public:
     QPushButton *BtnModify = nullptr;
     QPushButton *BtnVoid = nullptr;
     QPushButton *BtnDelete = nullptr;
+    QPushButton *BtnSplitBooking = nullptr;
     QCheckBox *CheckBoxPrintInv = nullptr;
     QPushButton *BtnViewPayments = nullptr;
 
@@ -128,6 +129,8 @@ public:
     std::function<void(const QString &)> ShowWarning;
     // The client picker (client types): the chosen profile, 0 for none.
     std::function<qint64(const QString &Name)> PickClient;
+    // The part of a booking's fare split off into a new booking; false after Cancel.
+    std::function<bool(qint64 CurrentFare, qint64 &NewFare)> AskSplitFare;
     // The profile kind of a new client: 0 individual, 1 commercial, -1 after Cancel.
     std::function<int()> AskClientKind;
     // A new profile of the type ("I" or "C") named Name: its number, -1 after Cancel.
@@ -165,6 +168,7 @@ public:
 public slots:
     void BtnModifyClick(QObject *Sender = nullptr);
     void BtnVoidClick();
+    void BtnSplitBookingClick();
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
     void BtnClientNameClick();
@@ -180,6 +184,9 @@ protected:
 
 private:
     void BuildControls();
+    // The booking window's pending booking posted; false when it stays open.
+    bool CommitOpenBooking();
+    void OpenBookingDlg(qint64 LoadBookingNo, qint64 CopyBookingNo);
     void PrepareNewInvoice();
     void SetClient(qint64 ClientNo);
     void ShowTotal(QLabel *Display, QLabel *Label, qint64 Value, bool Visible);
