@@ -10,6 +10,7 @@
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
+#include "support/GoldenFile.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <poppler-qt6.h>
 
 // The journal entry analysis over a small ledger of two agencies on each
 // engine: the entries chosen by dates, type, posted state, number or a list
@@ -139,25 +139,6 @@ class tst_JEAnalysis : public QObject
         }
         return out.join(QLatin1Char(' '));
     }
-    static QByteArray ReadFile(const QString &Path)
-    {
-        QFile f(Path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Compared with the golden file; VESKO_UPDATE_GOLDEN=1 writes it.
-    static void CompareGolden(const QByteArray &Actual, const QString &Name)
-    {
-        const QString path = qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/") + Name;
-        if (qEnvironmentVariableIntValue("VESKO_UPDATE_GOLDEN") == 1) {
-            QFile g(path);
-            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            g.write(Actual);
-        }
-        QFile expected(path);
-        QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(path));
-        QCOMPARE(Actual, expected.readAll());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -261,14 +242,16 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("je.txt"));
         TDMLocalJournalEntryAnalysis::MailmergeDelimiter = QStringLiteral("\t");
         dm->GenerateMailmerge(file);
-        CompareGolden(ReadFile(file), QStringLiteral("JEAnalysis.mailmerge.txt"));
+        const QString diff =
+            GoldenFile::Compare(QStringLiteral("ledger"), QStringLiteral("JEAnalysis.mailmerge.txt"), GoldenFile::Read(file));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
         // Nothing found: the header alone.
         TRun none;
         none.RecNo = 99;
         Run(*dm, none);
         dm->GenerateMailmerge(file);
-        QCOMPARE(ReadFile(file).count('\n'), 1);
+        QCOMPARE(GoldenFile::Read(file).count('\n'), 1);
     }
 
     // The printed report as text (golden file) and the same figures in the PDF.
@@ -279,32 +262,18 @@ private slots:
         TSetupSession session(m_dbs(engine), Agency);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalJournalEntryAnalysis>(session.Connection.get());
         Run(*dm, {});
-        auto print = [&](TReportOutputFormat Format) {
-            TrmJournalEntryAnalysis r;
-            r.DMLocalJEAnalysis = dm.get();
-            r.ReportTitle = QStringLiteral("Journal Entry Analysis Report (All, All) ");
-            r.SetOutputFormat(Format);
-            r.GenerateReport();
-            return r.ReportFileName();
-        };
-        const QString text = print(TReportOutputFormat::ofText);
-        const QByteArray actual = ReadFile(text);
-        QFile::remove(text);
-        CompareGolden(actual, QStringLiteral("JEAnalysis.txt"));
-
-        const QString pdf = print(TReportOutputFormat::ofPDF);
-        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
-        QVERIFY(doc);
-        QString pdfText;
-        for (int i = 0; i < doc->numPages(); ++i)
-            pdfText += doc->page(i)->text(QRectF()) + u'\n';
-        doc.reset();
-        QFile::remove(pdf);
-        for (const QString &t : {QStringLiteral("Date Entered"), QStringLiteral("G/L Name"), QStringLiteral("Cash sale"),
-                                 QStringLiteral("250.50"), QStringLiteral("100.00"), QStringLiteral("75.00"),
-                                 QStringLiteral("Supplies"), QStringLiteral("01/20/2026")})
-            QVERIFY2(pdfText.contains(t), qPrintable(t));
-        QVERIFY(!pdfText.contains(QStringLiteral("9.99")));
+        const QString failed = GoldenFile::CheckReport(
+            QStringLiteral("ledger"), QStringLiteral("JEAnalysis.txt"),
+            [&]() -> std::unique_ptr<TrmBaseReport> {
+                auto r = std::make_unique<TrmJournalEntryAnalysis>();
+                r->DMLocalJEAnalysis = dm.get();
+                r->ReportTitle = QStringLiteral("Journal Entry Analysis Report (All, All) ");
+                return r;
+            },
+            {QStringLiteral("Date Entered"), QStringLiteral("G/L Name"), QStringLiteral("Cash sale"),
+             QStringLiteral("250.50"), QStringLiteral("100.00"), QStringLiteral("75.00"), QStringLiteral("Supplies"),
+             QStringLiteral("01/20/2026")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // The dialog: its defaults, the criteria as parameters, a caller's list,
@@ -363,7 +332,7 @@ private slots:
             TDMLocalJournalEntryAnalysis::MailmergeDelimiter = QStringLiteral("\t");
             dlg->ExecuteReport(false);
             TfmBaseReportDlg::MailmergeSaveDialog = saved;
-            const QList<QByteArray> lines = ReadFile(file).split('\n');
+            const QList<QByteArray> lines = GoldenFile::Read(file).split('\n');
             QCOMPARE(lines.size(), 5); // the header, three lines, the end
             QVERIFY(lines.at(1).startsWith("2026-01-05 00:00:00\t\t1\t"));
             QVERIFY(lines.at(3).startsWith("2026-02-01 00:00:00\t\t4\t"));
