@@ -15,6 +15,7 @@
 #include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmInvoiceDlg.h"
+#include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -758,6 +759,31 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select TotalFare || '/' || coalesce(SplitCount, 0) from Booking "
                                                     "order by TotalFare desc")),
                  split ? QStringLiteral("20000/1,10000/2") : QStringLiteral("30000/0"));
+    }
+
+    void attachments_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("read only"))) << e << 0;
+            QTest::newRow(qPrintable(n + QLatin1String("read/write"))) << e << 1;
+        }
+    }
+    void attachments()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg()});
+        auto dlg = Dialog(session, level);
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        dlg->PageControl->setCurrentWidget(dlg->TabSheetAttachments);
+        QCOMPARE(dlg->fmAddModifyAttachmentsFrame1->Dataset(), &dlg->DMInvoice().AttachmentsCDS());
+        QCOMPARE(dlg->fmAddModifyAttachmentsFrame1->BrowseButton->isEnabled(), level != 0);
     }
 
     void shellActions()

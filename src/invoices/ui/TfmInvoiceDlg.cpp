@@ -30,6 +30,7 @@
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/ui/THistoryForm.h"
 
@@ -173,6 +174,7 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
 
 TfmInvoiceDlg::~TfmInvoiceDlg()
 {
+    fmAddModifyAttachmentsFrame1->Finalize();
     if (m_bookingDlg) {
         m_bookingDlg->Host = nullptr;
         m_bookingDlg.reset();
@@ -196,6 +198,16 @@ void TfmInvoiceDlg::BuildControls()
     PageControl = named(new QTabWidget(this), "PageControl");
     auto *general = named(new QWidget(PageControl), "TabSheetGeneral");
     PageControl->addTab(general, QStringLiteral("General"));
+    TabSheetAttachments = named(new QWidget(PageControl), "TabSheetAttachments");
+    PageControl->addTab(TabSheetAttachments, QStringLiteral("Attachments"));
+    auto *attachments = new QVBoxLayout(TabSheetAttachments);
+    fmAddModifyAttachmentsFrame1 = named(new TfmAddModifyAttachmentsFrame(TabSheetAttachments, m_connection),
+                                         "fmAddModifyAttachmentsFrame1");
+    attachments->addWidget(fmAddModifyAttachmentsFrame1);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (PageControl->widget(Index) == TabSheetAttachments)
+            BindAttachments();
+    });
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, PageControl, 1);
     auto *page = new QVBoxLayout(general);
     auto *grid = new QGridLayout;
@@ -350,6 +362,16 @@ void TfmInvoiceDlg::BuildControls()
             ShowRecordHistory(RecNo(), QStringLiteral("INVOICE"), QStringLiteral("Invoice"), m_connection);
         });
     });
+}
+
+void TfmInvoiceDlg::BindAttachments()
+{
+    TClientDataSet &a = m_dmInvoice->AttachmentsCDS();
+    if (!a.Active())
+        return;
+    fmAddModifyAttachmentsFrame1->Initialize(nullptr);
+    fmAddModifyAttachmentsFrame1->SetReadOnly(Rights.InvoicePermissions == TInvoiceUserRights::ReadOnly);
+    fmAddModifyAttachmentsFrame1->SetDataset(&a);
 }
 
 TfmBookingDlg &TfmInvoiceDlg::BookingDlg()
@@ -531,6 +553,8 @@ void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64
             BookingListView->setCurrentItem(first);
     UpdateBookingButtons();
     BookingDlgShowing = false;
+    if (PageControl->currentWidget() == TabSheetAttachments)
+        BindAttachments();
 }
 
 void TfmInvoiceDlg::EnableHeaderControls()

@@ -34,6 +34,7 @@ class TQLXComboARCNo;
 class TQLXComboBranch;
 class TQLXComboHomeAgencyNo;
 class TVKProfileEdit;
+class TfmAddModifyAttachmentsFrame;
 class TfmBookingDlg;
 class TfmBaseRecQueryDlg;
 struct TTaxDetailRec;
@@ -54,6 +55,8 @@ public:
     };
 
     QTabWidget *PageControl = nullptr;
+    QWidget *TabSheetAttachments = nullptr;
+    TfmAddModifyAttachmentsFrame *fmAddModifyAttachmentsFrame1 = nullptr;
     QComboBox *ComboBoxInvoiceType = nullptr;
     QLabel *LabelInvoiceType = nullptr;
     TNumEdit *EditInvoiceNumber = nullptr;
@@ -184,6 +187,8 @@ protected:
 
 private:
     void BuildControls();
+    // The attachments page on the invoice's attachments, read only for a read-only user.
+    void BindAttachments();
     // The booking window's pending booking posted; false when it stays open.
     bool CommitOpenBooking();
     void OpenBookingDlg(qint64 LoadBookingNo, qint64 CopyBookingNo);
