@@ -2,6 +2,7 @@
 
 #include "controls/TCDSListView.h"
 #include "controls/TDecimalEdit.h"
+#include "payments/client/TDMLocalCheckWriter.h"
 #include "payments/client/TdmLocalNewCheckWriter.h"
 #include "payments/ui/TfmAddModifyCheckWriterSetupDlg.h"
 #include "payments/ui/TfmEditCheckWriterDlg.h"
@@ -155,6 +156,55 @@ private slots:
                                                     "order by CWNo")),
                  confirm ? QStringLiteral("Main,Second bank") : QStringLiteral("Main"));
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The provider module of the layouts: the agency's rows with their
+    // older items, the item kinds, a changed and a new layout saved, and a
+    // deleted layout taking its older items with it.
+    void providerModule_data() { EngineRows(); }
+    void providerModule()
+    {
+        QFETCH(TSqlEngine, engine);
+        Reset(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCheckWriter>(s.Connection.get());
+        dm->RunQuery();
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 1);
+        QCOMPARE(dm->CWItemDataset().RecordCount(), 1);
+        QCOMPARE(dm->CWItemDataset().FieldByName(QStringLiteral("CWItem_LinkNo"))->AsLargeInt(), qint64(9));
+        const QStringList kinds = dm->GetCWItemList().split(QLatin1Char('\r'));
+        QCOMPARE(kinds.size(), 49);
+        QCOMPARE(kinds.first(), QStringLiteral("Amount In Words [1]"));
+        QCOMPARE(kinds.at(47), QStringLiteral("Commission List [48]"));
+        QVERIFY(kinds.last().isEmpty());
+        dm->SetCurrentCheckWriterNo(99);
+        QVERIFY(rows.Eof());
+
+        rows.First();
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("CWName"))->SetAsString(QStringLiteral("Renamed"));
+        rows.FieldByName(QStringLiteral("CWSection"))->SetAsBytes(QByteArray("layout stream"));
+        rows.Post();
+        const qint64 no = dm->GetNewRecNo();
+        rows.Append();
+        rows.FieldByName(QStringLiteral("CWNo"))->SetAsLargeInt(no);
+        rows.FieldByName(QStringLiteral("CWName"))->SetAsString(QStringLiteral("Added"));
+        rows.FieldByName(QStringLiteral("CheckLength"))->SetAsFloat(3.5);
+        rows.FieldByName(QStringLiteral("CWSection"))->SetAsBytes(QByteArray("new stream"));
+        rows.Post();
+        dm->ApplyUpdates(QStringLiteral("Check Designs"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CWName from CheckWriterSetup where Agency_LinkNo=1 and "
+                                                    "CWSection is not null order by CWNo")),
+                 QStringLiteral("Renamed,Added"));
+
+        dm->RunQuery();
+        dm->SetCurrentCheckWriterNo(1);
+        rows.Delete();
+        dm->ApplyUpdates(QStringLiteral("Check Designs"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CWName from CheckWriterSetup order by CWNo")),
+                 QStringLiteral("Theirs,Added"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from CheckWriterItemLink")), QStringLiteral("0"));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/RegistryStore.h"
 #include "proxy/TdmServerCheckWriterChecksClient.h"
+#include "proxy/TdmServerCheckWriterClient.h"
 
 #include <QTemporaryDir>
 
@@ -11,8 +12,9 @@ namespace
 const QString kRight = QStringLiteral("Right#Pass7");
 } // namespace
 
-// A printed check's number written back into its payment as a server-method
-// call of the check writer's client over the application server on loopback.
+// A printed check's number written back into its payment, and the item
+// kinds of the check layouts, as server-method calls of the check writer's
+// clients over the application server on loopback.
 class tst_CheckWriterThreeTier : public QObject
 {
     Q_OBJECT
@@ -66,6 +68,13 @@ private slots:
         // A payment that is not there is left alone.
         checks.UpdateCheckNo(987654, 9002);
         QCOMPARE(Text(engine, "select count(*) from Payment where CheckNo=9002"), QStringLiteral("0"));
+
+        // The item kinds of the layouts: a line each, a carriage return alone.
+        TdmServerCheckWriterClient layouts(client->Connection.TransportClient(), false);
+        const QString kinds = layouts.GetCWItemList();
+        QCOMPARE(kinds.count(QLatin1Char('\r')), 48);
+        QVERIFY(!kinds.contains(QLatin1Char('\n')));
+        QVERIFY(kinds.startsWith(QStringLiteral("Amount In Words [1]\rAmount [2]\r")));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "payments/server/TdmServerNewCheckWriter.h"
 
+#include "payments/server/TdmServerCheckWriter.h"
+
 #include "database/session/BaseDatabaseDM.h"
 #include "database/session/TConnectionBorrow.h"
 #include "framework/server/ServerModuleRegistration.h"
@@ -58,14 +60,7 @@ void TdmServerNewCheckWriter::RunQuery()
 
 QString TdmServerNewCheckWriter::GetCWItemList()
 {
-    TBaseDatabaseDataModule &dm = DatabaseDM();
-    TConnectionBorrow borrow(dm, QStringLiteral("GetCWItemList"));
-    TClientDataSet &rows =
-        dm.RunQuery(QStringLiteral("select cwitemno, cwitem from CheckWriterItem order by cwitemno"), false, false);
-    QString list;
-    for (rows.First(); !rows.Eof(); rows.Next())
-        list += rows.Fields(1)->AsString() + QStringLiteral(" [") + rows.Fields(0)->AsString() + QStringLiteral("]\r");
-    return list;
+    return TdmServerCheckWriter::ItemList(DatabaseDM());
 }
 
 void TdmServerNewCheckWriter::UnbindQueries()
