@@ -8,6 +8,7 @@
 #include "controls/TVKGLNoEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "ledger/client/TDMLocalJEDtlQuery.h"
 #include "ledger/client/TDMLocalJEQuery.h"
@@ -377,6 +378,21 @@ private slots:
             s.Dlg->CheckListJEType->SetChecked(i.toInt(), true);
         s.Dlg->DoQueryClick(false);
         QCOMPARE(Listed(*s.Dlg, "JERecordNo"), entries);
+    }
+
+    // The group list is read again when it drops down; the typed text stays.
+    void screenGroupList()
+    {
+        TScreen s = Screen(TestDatabases::Engines().first(), Agency);
+        TGlobalDefaults::Instance().GroupNameLists[15] = QStringList{QStringLiteral("MONTHLY")};
+        s.Dlg->Reset(true);
+        QCOMPARE(s.Dlg->ComboBoxJEGroup->count(), 1);
+        s.Dlg->ComboBoxJEGroup->setEditText(QStringLiteral("SPL"));
+        TGlobalDefaults::Instance().GroupNameLists[15] = QStringList{QStringLiteral("MONTHLY"), QStringLiteral("SPLIT")};
+        QTest::mousePress(s.Dlg->ComboBoxJEGroup, Qt::LeftButton);
+        QCOMPARE(s.Dlg->ComboBoxJEGroup->count(), 2);
+        QCOMPARE(s.Dlg->ComboBoxJEGroup->currentText(), QStringLiteral("SPL"));
+        TGlobalDefaults::Instance().GroupNameLists[15].clear();
     }
 
     // Leaving the second date of a reversed range says so.

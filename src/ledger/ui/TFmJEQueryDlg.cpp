@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,8 +164,7 @@ TFmJEQueryDlg::TFmJEQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
             const QString name = AddModifyDefaultGroup(15, TKDVWindowList::Instance().MainWindow());
             if (name.isEmpty())
                 return;
-            ComboBoxJEGroup->clear();
-            ComboBoxJEGroup->addItems(TGlobalDefaults::Instance().GroupNameLists[15]);
+            FillGroupList();
             ComboBoxJEGroup->setEditText(name);
         });
     });
@@ -182,6 +182,8 @@ TFmJEQueryDlg::TFmJEQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
                 to->setFocus();
             }
         });
+    // Dropping the group list down reads the groups again.
+    ComboBoxJEGroup->installEventFilter(this);
     BatchId = 36;
     connect(BtnVoid, &QPushButton::clicked, this, &TFmJEQueryDlg::BtnVoidClick);
     connect(BtnCopy, &QPushButton::clicked, this, &TFmJEQueryDlg::BtnCopyClick);
@@ -243,6 +245,22 @@ void TFmJEQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Detail)
     add("Cleared", "Cleared", "JD.Cleared");
 }
 
+void TFmJEQueryDlg::FillGroupList()
+{
+    const QString text = ComboBoxJEGroup->currentText();
+    ComboBoxJEGroup->clear();
+    ComboBoxJEGroup->addItems(TGlobalDefaults::Instance().GroupNameLists[15]);
+    ComboBoxJEGroup->setCurrentIndex(-1);
+    ComboBoxJEGroup->setEditText(text);
+}
+
+bool TFmJEQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == ComboBoxJEGroup && Event->type() == QEvent::MouseButtonPress)
+        FillGroupList();
+    return TfmBaseRecQueryDlg::eventFilter(Watched, Event);
+}
+
 qint64 TFmJEQueryDlg::StepEntry(int Step)
 {
     const qint64 moved = Step > 0 ? GetNextRecNo() : GetPrevRecNo();
@@ -284,10 +302,8 @@ void TFmJEQueryDlg::Reset(bool LoadDefaults)
     EditRemarks->clear();
     EditGLNo->SetGLNo(0);
     EditGLBranch->SetGLBranchNo(-1);
-    ComboBoxJEGroup->clear();
-    ComboBoxJEGroup->addItems(TGlobalDefaults::Instance().GroupNameLists[15]);
-    ComboBoxJEGroup->setCurrentIndex(-1);
     ComboBoxJEGroup->setEditText(QString());
+    FillGroupList();
     EditAmountFrom->setText(QString());
     EditAmountTo->setText(QString());
     ComboAmountType->setCurrentIndex(0);

@@ -84,7 +84,12 @@ public slots:
     void BtnCopyClick();
     void BtnPrintClick();
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    // The default groups as the program holds them now, the typed text kept.
+    void FillGroupList();
     void SetView(bool Detail);
     void DefineColumns(TCDSListColumns &Columns, bool Detail);
     TDMLocalBaseQuery *CurrentModule();
