@@ -64,6 +64,7 @@ void TdmServerBalanceSheet::GetData(TClientDataSet &DataSet, TDataSet *SourceQue
     WhereSQL.clear();
     GeneratedParams.clear();
     NormalizePseudoPost();
+    NormalizeDateParam(QStringLiteral("AsOfDate"));
 
     qint64 minGLNo = 0, maxGLNo = 0;
     ReadAccountRange(QStringLiteral("1,2,3"), minGLNo, maxGLNo);

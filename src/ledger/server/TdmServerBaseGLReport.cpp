@@ -44,3 +44,9 @@ void TdmServerBaseGLReport::NormalizePseudoPost()
                                                                                              : QStringLiteral("N");
     m_params.ParamByName(QStringLiteral("PseudoPost")).SetAsString(pseudo);
 }
+
+void TdmServerBaseGLReport::NormalizeDateParam(const QString &Name)
+{
+    if (!IsParamNull(Name))
+        m_params.ParamByName(Name).SetValue(GetParamAsDateTime(Name));
+}

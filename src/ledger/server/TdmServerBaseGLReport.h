@@ -21,4 +21,7 @@ protected:
     void ReadAccountRange(const QString &CatTypes, qint64 &MinGLNo, qint64 &MaxGLNo);
     // The pseudo-post flag: anything but Y counts posted entries only.
     void NormalizePseudoPost();
+    // A date parameter as a date-time value: through the application server
+    // it arrives as text, which the statement cannot cast.
+    void NormalizeDateParam(const QString &Name);
 };

@@ -59,6 +59,7 @@ void TdmServerTrialBalance::GetData(TClientDataSet &DataSet, TDataSet *SourceQue
     WhereSQL.clear();
     GeneratedParams.clear();
     NormalizePseudoPost();
+    NormalizeDateParam(QStringLiteral("AsOfDate"));
 
     qint64 minGLNo = 0, maxGLNo = 0;
     ReadAccountRange(QString(), minGLNo, maxGLNo);
