@@ -259,9 +259,13 @@ void TReportTable::SetFieldValue(TReportTableColumn &c)
     TField *field = Dataset->FieldByName(c.FieldName);
     if (c.IsIntegral()) {
         const bool isNull = field->IsNull();
+        // A currency column prints cents: currency and float fields hold whole units in AsLargeInt.
+        const bool centsField = c.FieldType == ftCurrency
+                                && (field->DataType() == ftCurrency || field->DataType() == ftFloat);
         c.IntValue = field->DataType() == ftString ? (isNull || field->AsString().isEmpty()
                                                              ? 0
                                                              : Misc::StrToInt64Checked(field->AsString()))
+                     : centsField                  ? field->AsCurrency()
                                                    : field->AsLargeInt();
         c.StrValue = (c.IntValue == 0 && c.BlankZero) || (isNull && c.BlankNull) ? QString()
                                                                                   : c.FormatIntValue(c.IntValue);

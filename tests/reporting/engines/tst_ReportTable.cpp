@@ -37,6 +37,8 @@ void Fill(TClientDataSet &ds, const QList<QVariantList> &rows)
     ds.FieldDefs().Add("AMOUNT", ftLargeint);
     ds.FieldDefs().Add("RATE", ftFloat);
     ds.FieldDefs().Add("KIND", ftInteger);
+    ds.FieldDefs().Add("CURRAMT", ftCurrency);
+    ds.FieldDefs().Add("FLOATAMT", ftFloat);
     ds.CreateDataSet();
     for (const QVariantList &r : rows)
         ds.AppendRecord(r);
@@ -147,6 +149,9 @@ void tst_ReportTable::columnValues_data()
     QTest::newRow("currency null") << "money" << QVariant() << false << false << "0.00";
     QTest::newRow("currency null, BlankNull") << "money" << QVariant() << false << true << "";
     QTest::newRow("currency null, BlankZero") << "money" << QVariant() << true << false << "";
+    QTest::newRow("currency field") << "curfield" << QVariant(qint64(123456)) << false << false << "1,234.56";
+    QTest::newRow("negative currency field") << "curfield" << QVariant(qint64(-5)) << false << false << "-0.05";
+    QTest::newRow("float amount") << "floatfield" << QVariant(1234.56) << false << false << "1,234.56";
     QTest::newRow("percentage from a field") << "rate" << QVariant(0.5) << false << false << "0.5%";
     QTest::newRow("lookup") << "kind" << QVariant(2) << false << false << "Check";
     QTest::newRow("lookup beyond the list") << "kind" << QVariant(7) << false << false << "";
@@ -161,8 +166,13 @@ void tst_ReportTable::columnValues()
     QFETCH(bool, blankNull);
     QFETCH(QString, text);
     TClientDataSet ds;
-    QVariantList row{1, QVariant(), QVariant(), QVariant(), QVariant()};
-    const int index = kind == "money" ? 2 : kind == "rate" ? 3 : kind == "kind" ? 4 : 1;
+    QVariantList row{1, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+    const int index = kind == "money"        ? 2
+                      : kind == "rate"       ? 3
+                      : kind == "kind"       ? 4
+                      : kind == "curfield"   ? 5
+                      : kind == "floatfield" ? 6
+                                             : 1;
     row[index] = value;
     Fill(ds, {row});
     TReportTable t("Main");
@@ -170,6 +180,10 @@ void tst_ReportTable::columnValues()
     TReportTableColumn *c = nullptr;
     if (kind == "money")
         c = &t.AddCurrencyColumn("AMOUNT", "Amount", 1);
+    else if (kind == "curfield")
+        c = &t.AddCurrencyColumn("CURRAMT", "Amount", 1);
+    else if (kind == "floatfield")
+        c = &t.AddCurrencyColumn("FLOATAMT", "Amount", 1);
     else if (kind == "rate")
         c = &t.AddPercentageColumn("RATE", "Rate");
     else if (kind == "kind") {
