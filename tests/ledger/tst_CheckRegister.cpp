@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The check register of bank 1 of agency 801 over a small set of payments:
@@ -291,6 +292,36 @@ private slots:
         QVERIFY(none.contains(QLatin1String("Ending Balance:")));
         QCOMPARE(none.count(QLatin1String("1,270.00")), 2);
         QVERIFY(!none.contains(QLatin1String("Harbor")));
+    }
+
+    // The mail-merge file: one line per payment, category by category, with
+    // the category's code and name.
+    void mailmerge_data() { EngineRows(); }
+    void mailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession s(m_dbs(engine), Agency);
+        auto dm = Run(s, {QStringLiteral("2026-02-01"), QStringLiteral("2026-02-28")});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("register.txt"));
+        TDMLocalCheckReg::MailmergeDelimiter = QStringLiteral("\t");
+        dm->GenerateMailmerge(file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 9);
+        QStringList codes, payments;
+        const QStringList heading = lines.first().split(QLatin1Char('\t'));
+        const qsizetype code = heading.indexOf(QStringLiteral("REGISTERCODE"));
+        const qsizetype payment = heading.indexOf(QStringLiteral("PAYMENTNO"));
+        QVERIFY(code >= 0 && payment >= 0);
+        for (const QString &l : lines.mid(1)) {
+            const QStringList v = l.split(QLatin1Char('\t'));
+            codes << v.value(code).remove(QLatin1Char('"'));
+            payments << v.value(payment).remove(QLatin1Char('"'));
+        }
+        QCOMPARE(codes.join(QLatin1Char(',')), QStringLiteral("Deposit,EFT Dep,Withdrawal,Check,Check,Check,Check,Check"));
+        QCOMPARE(payments.join(QLatin1Char(',')), QStringLiteral("8,9,10,3,4,5,7,6"));
     }
 
     // Report 56 opens the dialog: its criteria become the parameters (a

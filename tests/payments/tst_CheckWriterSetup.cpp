@@ -76,7 +76,17 @@ private slots:
                 QCOMPARE(Text(*editor.SectionDesignerCheckWriter, 0)->OriginalText(), QStringLiteral("«Payee Name [9]»"));
             }();
             editor.EditWidth->SetValue(2032);
-            editor.InsertField(39);
+            // 48 names: the context menu shows 48 entries and hides 2.
+            int shown = 0;
+            for (QAction *a : editor.InsertFieldMenu->actions())
+                shown += a->isVisible() ? 1 : 0;
+            [&] {
+                QCOMPARE(editor.InsertFieldMenu->actions().size(), 50);
+                QCOMPARE(shown, 48);
+            }();
+            // From the context menu, where it was opened (2 in, 1 in while cm are shown).
+            editor.ShowContextMenu(QPoint(192, 96), false);
+            editor.InsertFieldMenu->actions().at(39)->trigger();
             editor.InsertField(1);
             editor.Button6Click();
             return editor.result() == QDialog::Accepted;
@@ -103,6 +113,8 @@ private slots:
         QCOMPARE(d.SDControlCount(), 3);
         QCOMPARE(Text(d, 1)->OriginalText(), QStringLiteral("«JE Debit List [40]»"));
         QCOMPARE(Text(d, 1)->Alignment(), TAlignment::taRightJustify);
+        QCOMPARE(Text(d, 1)->Left(), 192);
+        QCOMPARE(Text(d, 1)->Top(), 96);
         QCOMPARE(Text(d, 2)->OriginalText(), QStringLiteral("«Amount [2]»"));
         QCOMPARE(Text(d, 2)->Alignment(), TAlignment::taLeftJustify);
         TDMAppServerClient::SetProcessConnection(nullptr);

@@ -5,6 +5,7 @@
 #include "payments/ui/LegacyCheckWriterDefaults.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "reporting/layout/LayoutUnits.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -93,23 +95,19 @@ TfmEditCheckWriterDlg::TfmEditCheckWriterDlg(QWidget *Owner, TdmLocalNewCheckWri
 
     connect(Button6, &QPushButton::clicked, this, &TfmEditCheckWriterDlg::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        const TScaleType unit = UnitConv == 1.0 ? TScaleType::stInches : TScaleType::stCentimeters;
-        auto *item = SectionDesignerCheckWriter->AddControl(unit, TChildControl::ctText, 1, 1, 1, 0.18);
-        if (auto *text = dynamic_cast<TSDText *>(item)) {
-            TItemFont font = text->ItemFont();
-            font.Name = QStringLiteral("Courier");
-            text->SetItemFont(font);
-        }
-        if (item && !item->ShowSetup(false))
-            RemoveItem(item);
-    });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        const TScaleType unit = UnitConv == 1.0 ? TScaleType::stInches : TScaleType::stCentimeters;
-        auto *item = SectionDesignerCheckWriter->AddControl(unit, TChildControl::ctGraphic, 1, 1, 1, 1);
-        if (item && !item->ShowSetup(false))
-            RemoveItem(item);
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { AddItem(TChildControl::ctText, 1, 1); });
+    connect(Button2, &QPushButton::clicked, this, [this] { AddItem(TChildControl::ctGraphic, 1, 1); });
+
+    PopupMenu2 = new QMenu(this);
+    InsertFieldMenu = PopupMenu2->addMenu(QStringLiteral("Insert Field"));
+    for (int i = 0; i < 50; ++i)
+        InsertFieldMenu->addAction(QString(), this, [this, i] { InsertField(i, popupx, popupy); });
+    PopupMenu2->addAction(QStringLiteral("Insert Text Box"), this, [this] { AddItem(TChildControl::ctText, popupx, popupy); });
+    PopupMenu2->addAction(QStringLiteral("Insert Graphic"), this,
+                          [this] { AddItem(TChildControl::ctGraphic, popupx, popupy); });
+    SectionDesignerCheckWriter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SectionDesignerCheckWriter, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &Pos) { ShowContextMenu(Pos); });
 
     ComboBoxUnits->setCurrentIndex(Inches ? 0 : 1);
     UnitConv = Inches ? 1.0 : CmPerInch;
@@ -124,6 +122,14 @@ void TfmEditCheckWriterDlg::LoadLayout()
     FieldNames = m_dm.GetCWItemList().split(QLatin1Char('\r'), Qt::SkipEmptyParts);
     for (int i = 0; i < FieldNames.size(); ++i)
         PopupMenu1->addAction(FieldNames.at(i), this, [this, i] { InsertField(i); });
+    // More names than entries are left out of the context menu (the button's
+    // menu lists them all).
+    const QList<QAction *> entries = InsertFieldMenu->actions();
+    for (int i = 0; i < entries.size(); ++i) {
+        entries.at(i)->setVisible(i < FieldNames.size());
+        if (i < FieldNames.size())
+            entries.at(i)->setText(FieldNames.at(i));
+    }
     m_dm.SetCurrentCheckWriterNo(m_checkWriterNo);
     TClientDataSet &row = *m_dm.MainQueryDataset();
     EditCWName->setText(row.FieldByName(QStringLiteral("CWName"))->AsString());
@@ -165,6 +171,32 @@ void TfmEditCheckWriterDlg::LoadLayout()
             text->SetOriginalText(t);
         }
     }
+}
+
+void TfmEditCheckWriterDlg::AddItem(TChildControl Kind, double X, double Y)
+{
+    const TScaleType unit = UnitConv == 1.0 ? TScaleType::stInches : TScaleType::stCentimeters;
+    const bool text = Kind == TChildControl::ctText;
+    TLayoutItem *item = SectionDesignerCheckWriter->AddControl(unit, Kind, X, Y, 1, text ? 0.18 : 1);
+    if (auto *t = dynamic_cast<TSDText *>(item)) {
+        TItemFont font = t->ItemFont();
+        font.Name = QStringLiteral("Courier");
+        t->SetItemFont(font);
+    }
+    // Cancelling the new item's setup takes it away again.
+    if (item && !item->ShowSetup(false))
+        RemoveItem(item);
+}
+
+void TfmEditCheckWriterDlg::ShowContextMenu(const QPoint &Pos, bool Exec)
+{
+    // The point in the display unit, so a new item lands where it was asked for.
+    popupx = double(Pos.x() + SectionDesignerCheckWriter->horizontalScrollBar()->value()) /
+             LayoutUnits::ScreenPixelsPerInchX() * UnitConv;
+    popupy = double(Pos.y() + SectionDesignerCheckWriter->verticalScrollBar()->value()) /
+             LayoutUnits::ScreenPixelsPerInchY() * UnitConv;
+    if (Exec)
+        PopupMenu2->exec(SectionDesignerCheckWriter->viewport()->mapToGlobal(Pos));
 }
 
 void TfmEditCheckWriterDlg::RemoveItem(TLayoutItem *Item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TfmBaseDlg.h"
+#include "reporting/layout/LayoutTypes.h"
 
 class QComboBox;
 class QLineEdit;
@@ -37,6 +38,12 @@ public:
     QPushButton *Button6 = nullptr; // Ok
     QPushButton *Button7 = nullptr; // Cancel
     QMenu *PopupMenu1 = nullptr;    // the fields
+    // The designer's context menu: "Insert Field" (50 entries, those beyond
+    // the field names hidden), "Insert Text Box", "Insert Graphic".
+    QMenu *PopupMenu2 = nullptr;
+    QMenu *InsertFieldMenu = nullptr;
+    // Where the context menu opened, in the current display unit.
+    double popupx = 1, popupy = 1;
 
     double UnitConv = 1.0;
     // The field names ("name [kind]"), kind n at n - 1.
@@ -46,6 +53,8 @@ public:
     // current unit; the journal entry credit and debit columns right-aligned.
     void InsertField(int Index, double X = 1, double Y = 1);
     void UnitsChange();
+    // The context menu at a point of the designer's viewport (pixels).
+    void ShowContextMenu(const QPoint &Pos, bool Exec = true);
 
 public slots:
     void Button6Click();
@@ -54,6 +63,7 @@ private:
     void LoadLayout();
     // A new item whose setup was cancelled goes again.
     void RemoveItem(TLayoutItem *Item);
+    void AddItem(TChildControl Kind, double X, double Y);
     double ShownToInches(const TDecimalEdit *Edit, double Stored, qint64 ShownAtLoad) const;
     TdmLocalNewCheckWriter &m_dm;
     qint64 m_checkWriterNo;
