@@ -496,10 +496,16 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TSetupSession session(m_dbs(engine), Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const QStringList groups = TGlobalDefaults::Instance().GroupNameLists[15];
+        TGlobalDefaults::Instance().GroupNameLists[15] = QStringList{QStringLiteral("TOUR")};
         {
             std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(92, nullptr, false);
             auto *dlg = dynamic_cast<TfmAccountHistoryDlg *>(created.get());
             QVERIFY(dlg);
+            // The agency's JE groups to pick from.
+            QCOMPARE(dlg->JEGroup->count(), 1);
+            QCOMPARE(dlg->JEGroup->itemText(0), QStringLiteral("TOUR"));
+            QVERIFY(dlg->JEGroup->currentText().isEmpty());
             QVERIFY(TReportClass::IsRegistered(QStringLiteral("TrmGLAccountHistory")));
             dlg->neBranch->SetItems({QStringLiteral("4 Downtown"), QStringLiteral("7 Harbor"), QStringLiteral("9 Airport")});
             dlg->neBranch->SetLookup({QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")});
@@ -526,6 +532,7 @@ private slots:
             dlg->AccountHistoryDM().RunQuery();
             QCOMPARE(Accounts(dlg->AccountHistoryDM()), QStringLiteral("1000:50100/25000[2 3] 4000:50100/25000[2 3]"));
         }
+        TGlobalDefaults::Instance().GroupNameLists[15] = groups;
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 };

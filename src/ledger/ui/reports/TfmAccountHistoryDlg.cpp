@@ -132,6 +132,7 @@ void TfmAccountHistoryDlg::FormCreate()
         BranchGroup->SetDataset(&global->GLBranchGroupCDS());
         GLAcctGroup->SetDataset(&global->GLAcctGroupCDS());
     }
+    JEGroup->addItems(TGlobalDefaults::Instance().GroupNameLists[15]);
     Reset(true);
 }
 
