@@ -89,6 +89,14 @@ inline QByteArray ReadAll(const QString &File)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file's bytes; the file is removed.
+inline QByteArray TakeFile(const QString &File)
+{
+    const QByteArray bytes = ReadAll(File);
+    QFile::remove(File);
+    return bytes;
+}
+
 // Compares Actual with tests/ledger/golden/<Golden>; VESKO_UPDATE_GOLDEN=1
 // writes it first.
 inline bool MatchesGolden(const QByteArray &Actual, const QString &Golden)

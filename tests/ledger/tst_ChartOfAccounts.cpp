@@ -129,9 +129,7 @@ private slots:
             r.GenerateReport();
             return r.ReportFileName();
         };
-        const QString text = print(TReportOutputFormat::ofText);
-        const QByteArray actual = ReadAll(text);
-        QFile::remove(text);
+        const QByteArray actual = TakeFile(print(TReportOutputFormat::ofText));
         QVERIFY(MatchesGolden(actual, QStringLiteral("ChartOfAccounts.txt")));
         const QString pdf = PdfText(print(TReportOutputFormat::ofPDF));
         for (const char *t : {"Assets", "Liabilities", "Sales", "Expenses (6000)", "Receivables",

@@ -1,7 +1,19 @@
 #include "GLReportFixture.h"
 
 #include "framework/client/TDMAppServerClient.h"
+#include "controls/TDateEdit.h"
+#include "controls/TQLXComboNumCDS.h"
+#include "controls/TVKComboCheckList.h"
+#include "foundation/text/FormatSettings.h"
 #include "ledger/ui/reports/TdmLocalIncomeStmt.h"
+#include "ledger/ui/reports/TfmIncomeStatementDlg.h"
+#include "ledger/ui/reports/TrmIncomeStatement.h"
+#include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/reports/ReportFormat.h"
+#include "reporting/reports/TReportClass.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -251,6 +263,212 @@ private slots:
         TStmtColumn c{QStringLiteral("2023-01-01"), QStringLiteral("2023-12-31")};
         c.BranchList = QStringLiteral("4) or (1=1");
         QVERIFY(!RaisedText([&] { Run(*dm, {c}); }).isEmpty());
+    }
+
+    // The printed statement as text (golden file) and the same figures in
+    // the PDF; four columns turn the page.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("byRevenue");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        QTest::addColumn<bool>("landscape");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "budget against actual, detail by revenue"))
+                << e << 2 << true << true << "IncomeStatement.detail.txt"
+                << QStringList{"Air Sales", "Revenue Totals By Travel Type", "Unclassified:", "Air:", "Hotel:",
+                               "Gross Income:", "1,300.00", "Total Expenses:", "Total Income (Loss) for Period:",
+                               "1,000.00", "Total Travel Sales:", "1,700.00", "Budget", "Actual"}
+                << false;
+            QTest::newRow(qPrintable(n + "one column, summary"))
+                << e << 1 << false << false << "IncomeStatement.summary.txt"
+                << QStringList{"Sales", "Gross Income:", "1,300.00", "Total Income (Loss) for Period:", "1,000.00"}
+                << false;
+            QTest::newRow(qPrintable(n + "four columns")) << e << 4 << false << false << "IncomeStatement.four.txt"
+                                                            << QStringList{"1,300.00", "1,700.00", "950.00"} << true;
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, columns);
+        QFETCH(bool, detail);
+        QFETCH(bool, byRevenue);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        QFETCH(bool, landscape);
+        TSetupSession session(m_dbs(engine), Agency);
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        auto dm = TDMBaseLocalDatasnap::Create<TdmLocalIncomeStmt>(session.Connection.get());
+        const TStmtColumn year{QStringLiteral("2023-01-01"), QStringLiteral("2023-12-31")};
+        TStmtColumn budget = year;
+        budget.Budget = 1;
+        QList<TStmtColumn> list{year, budget, year, budget};
+        Run(*dm, list.mid(0, columns));
+        auto print = [&](TReportOutputFormat Format) {
+            TrmIncomeStatement r;
+            r.DMIncomeStmt = dm.get();
+            for (int i = 0; i < columns; ++i) {
+                r.FromToDates[size_t(i)] = {QDate(2023, 1, 1), QDate(2023, 12, 31)};
+                r.ColIsActual[size_t(i)] = i % 2 == 0;
+            }
+            r.Detail = detail;
+            r.PrintRevenueByTT = byRevenue;
+            r.IncludePercentColumns = true;
+            r.SetOutputFormat(Format);
+            r.GenerateReport();
+            return r.ReportFileName();
+        };
+        const QByteArray actual = TakeFile(print(TReportOutputFormat::ofText));
+        QVERIFY(MatchesGolden(actual, golden));
+        const QString pdf = print(TReportOutputFormat::ofPDF);
+        QCOMPARE(PdfLandscape(pdf), landscape);
+        const QString pdfText = PdfText(pdf);
+        for (const QString &t : inPdf)
+            QVERIFY2(pdfText.contains(t), qPrintable(t));
+        QCOMPARE(pdfText.contains(QStringLiteral("Air Sales")), detail);
+    }
+
+    // Percents of a total and of another column are limited, so a row far
+    // above its total prints 10000% and 9999.9%.
+    void percentCapped_data()
+    {
+        QTest::addColumn<qint64>("part");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<QString>("ofTotal");
+        QTest::addColumn<QString>("ofColumn");
+        QTest::newRow("a quarter") << qint64(2500) << qint64(10000) << "25%" << "25.0%";
+        QTest::newRow("far above") << qint64(100000000) << qint64(100) << "10000%" << "9999.9%";
+        QTest::newRow("far below") << qint64(-100000000) << qint64(100) << "-10000%" << "-9999.9%";
+        QTest::newRow("no total") << qint64(500) << qint64(0) << "0%" << "0.0%";
+        QTest::newRow("no amount") << qint64(0) << qint64(700) << "0%" << "0.0%";
+    }
+    void percentCapped()
+    {
+        QFETCH(qint64, part);
+        QFETCH(qint64, whole);
+        QFETCH(QString, ofTotal);
+        QFETCH(QString, ofColumn);
+        const double ratio = TrmIncomeStatement::Ratio(part, whole);
+        QCOMPARE(ReportFormat::FormatFloat(QStringLiteral("##0%"), ratio * 100), ofTotal);
+        QCOMPARE(ReportFormat::FormatFloat(QStringLiteral("##0.0%"), ratio * 100), ofColumn);
+    }
+
+    // Report 94 opens the dialog: its reset, the columns' parameters (a
+    // column without dates is left out, each column's branches apart), the
+    // title and the run.
+    void dialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("pseudo");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "pseudo post"))
+                << e << 0 << "Income Statement (Pseudo Post)"
+                << "1 from 2023-01-01 to 2023-12-31 budget 0 branch 7; 2 from 2023-01-01 to 2023-12-31 budget 1 "
+                   "list 4,7; 3 from - to 2023-06-30 budget 0 group 19; 4 none; posted 0 detail true";
+            QTest::newRow(qPrintable(n + "posted only"))
+                << e << 1 << "Income Statement"
+                << "1 from 2023-01-01 to 2023-12-31 budget 0 branch 7; 2 from 2023-01-01 to 2023-12-31 budget 1 "
+                   "list 4,7; 3 from - to 2023-06-30 budget 0 group 19; 4 none; posted 1 detail true";
+        }
+    }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, pseudo);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        QVERIFY(TReportClass::IsRegistered(QStringLiteral("TrmIncomeStatement")));
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TClientDataSet groups;
+        groups.FieldDefs().Add(QStringLiteral("GroupNo"), ftLargeint);
+        groups.FieldDefs().Add(QStringLiteral("Groups"), ftString, 40);
+        groups.CreateDataSet();
+        groups.AppendRecord({qint64(19), QStringLiteral("West")});
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(94, nullptr, false);
+            auto *dlg = dynamic_cast<TfmIncomeStatementDlg *>(created.get());
+            QVERIFY(dlg);
+            for (int i = 0; i < 4; ++i) {
+                dlg->neBranch[size_t(i)]->SetItems({QStringLiteral("4 Downtown"), QStringLiteral("7 Harbor")});
+                dlg->neBranch[size_t(i)]->SetLookup({QStringLiteral("4"), QStringLiteral("7")});
+                dlg->neBranch[size_t(i)]->IsSubset = false;
+                dlg->BranchGroup[size_t(i)]->SetAllowBlank(true);
+                dlg->BranchGroup[size_t(i)]->SetDataset(&groups);
+            }
+            dlg->Reset(false);
+            QCOMPARE(dlg->deTo[0]->Value(), QDate::currentDate());
+            QVERIFY(dlg->deTo[1]->text().trimmed().isEmpty());
+            QCOMPARE(dlg->cbFormat->currentText(), QStringLiteral("Detail"));
+            QCOMPARE(dlg->cbPseudoPost->currentText(), QStringLiteral("Yes"));
+            QVERIFY(dlg->cbIncludePercent->isChecked());
+            QVERIFY(dlg->neBranch[0]->AllChecked());
+            for (int i = 0; i < 2; ++i) {
+                dlg->deFrom[size_t(i)]->SetValue(QDate(2023, 1, 1));
+                dlg->deTo[size_t(i)]->SetValue(QDate(2023, 12, 31));
+            }
+            dlg->deTo[2]->SetValue(QDate(2023, 6, 30));
+            dlg->cbType[1]->setCurrentIndex(1);
+            dlg->neBranch[0]->SetAllChecked(false);
+            dlg->neBranch[0]->SetChecked(1, true);
+            // Both ticked counts as all; the list needs a third branch.
+            dlg->neBranch[1]->SetItems({QStringLiteral("4 Downtown"), QStringLiteral("7 Harbor"), QStringLiteral("9 Air")});
+            dlg->neBranch[1]->SetLookup({QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")});
+            dlg->neBranch[1]->SetAllChecked(false);
+            dlg->neBranch[1]->SetChecked(0, true);
+            dlg->neBranch[1]->SetChecked(1, true);
+            dlg->neBranch[2]->SetChecked(0, false);
+            dlg->BranchGroup[2]->SetValue(19);
+            dlg->cbPseudoPost->setCurrentIndex(pseudo);
+            dlg->PrepareQuery();
+            TParams &p = dlg->IncomeStmtDM().GetParams();
+            auto text = [&p](const QString &Name) {
+                const TParam &v = p.ParamByName(Name);
+                return v.IsNull() ? QStringLiteral("-") : v.AsString();
+            };
+            QStringList sent;
+            for (int c = 1; c <= 4; ++c) {
+                const QString n = QString::number(c);
+                if (p.ParamByName(QStringLiteral("BudgetOnly") + n).IsNull()) {
+                    sent << n + QStringLiteral(" none");
+                    continue;
+                }
+                QString line = QStringLiteral("%1 from %2 to %3 budget %4")
+                                   .arg(n,
+                                        p.ParamByName(QStringLiteral("FromDate") + n).IsNull()
+                                            ? QStringLiteral("-")
+                                            : p.ParamByName(QStringLiteral("FromDate") + n).AsDateTime().date().toString(Qt::ISODate),
+                                        p.ParamByName(QStringLiteral("ToDate") + n).AsDateTime().date().toString(Qt::ISODate),
+                                        text(QStringLiteral("BudgetOnly") + n));
+                if (!p.ParamByName(QStringLiteral("BranchGroup") + n).IsNull())
+                    line += QStringLiteral(" group ") + text(QStringLiteral("BranchGroup") + n);
+                else if (!p.ParamByName(QStringLiteral("BranchNo") + n).IsNull())
+                    line += QStringLiteral(" branch ") + text(QStringLiteral("BranchNo") + n);
+                else if (!p.ParamByName(QStringLiteral("BranchList") + n).IsNull())
+                    line += QStringLiteral(" list ") + text(QStringLiteral("BranchList") + n);
+                sent << line;
+            }
+            QCOMPARE(sent.join(QStringLiteral("; ")) + QStringLiteral("; posted ") + text(QStringLiteral("PostedOnly")) +
+                         QStringLiteral(" detail ") +
+                         (p.ParamByName(QStringLiteral("Detail")).AsBoolean() ? QStringLiteral("true")
+                                                                             : QStringLiteral("false")),
+                     expected);
+            QCOMPARE(dlg->Title(), title);
+            dlg->IncomeStmtDM().RunQuery();
+            QCOMPARE(Totals(dlg->IncomeStmtDM(), 1).section(QStringLiteral("; "), 0, 2),
+                     QStringLiteral("sales 0; cost 40000; expenses 0"));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
     // One line per member of a summary account and one per other account,

@@ -6,9 +6,15 @@
 
 void TGLBranchCriteria::SetParams(TParams &Params, TVKComboCheckList &Branches, TQLXComboNumCDS &Group)
 {
+    SetParams(Params, Branches, Group, QString());
+}
+
+void TGLBranchCriteria::SetParams(TParams &Params, TVKComboCheckList &Branches, TQLXComboNumCDS &Group,
+                                  const QString &Suffix)
+{
     const qint64 group = Group.Value();
     if (group > 0) {
-        Params.ParamByName(QStringLiteral("BranchGroup")).SetValue(group);
+        Params.ParamByName(QStringLiteral("BranchGroup") + Suffix).SetValue(group);
         return;
     }
     if (!Branches.SomethingChecked() || Branches.AllChecked())
@@ -16,7 +22,7 @@ void TGLBranchCriteria::SetParams(TParams &Params, TVKComboCheckList &Branches, 
     // The ticked branches go as numbers; the server binds each one.
     const QStringList ticked = Branches.CheckedValueList().split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (ticked.size() == 1)
-        Params.ParamByName(QStringLiteral("BranchNo")).SetValue(ticked.first().toLongLong());
+        Params.ParamByName(QStringLiteral("BranchNo") + Suffix).SetValue(ticked.first().toLongLong());
     else if (!ticked.isEmpty())
-        Params.ParamByName(QStringLiteral("BranchList")).SetAsString(ticked.join(QLatin1Char(',')));
+        Params.ParamByName(QStringLiteral("BranchList") + Suffix).SetAsString(ticked.join(QLatin1Char(',')));
 }

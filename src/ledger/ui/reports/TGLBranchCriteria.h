@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TParams;
 class TQLXComboNumCDS;
 class TVKComboCheckList;
@@ -12,4 +14,6 @@ class TGLBranchCriteria
 {
 public:
     static void SetParams(TParams &Params, TVKComboCheckList &Branches, TQLXComboNumCDS &Group);
+    // The same for parameters named with Suffix (BranchNo1, ...).
+    static void SetParams(TParams &Params, TVKComboCheckList &Branches, TQLXComboNumCDS &Group, const QString &Suffix);
 };
