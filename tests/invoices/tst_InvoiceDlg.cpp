@@ -786,6 +786,81 @@ private slots:
         QCOMPARE(dlg->fmAddModifyAttachmentsFrame1->BrowseButton->isEnabled(), level != 0);
     }
 
+    void paymentWindow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("yes");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("yes opens the payment"))) << e << true;
+            QTest::newRow(qPrintable(n + QLatin1String("no offers nothing more"))) << e << false;
+        }
+    }
+    void paymentWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, yes);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg refund;
+        refund.TotalFare = -12000;
+        TBkg paid;
+        paid.ClientStatus = QStringLiteral("C");
+        const qint64 key = Store(session, QStringLiteral("R"), QDate(2026, 3, 2), {refund, paid}, 321);
+        m_dbs.Exec(engine, QStringLiteral("update Invoice set InvoiceGroup='TOURS' where InvoiceNo=:No"),
+                   {{QStringLiteral("No"), key}});
+        // The payment window of the program, as the invoice window reaches it.
+        QList<QVariantMap> opened;
+        TShellActions::Register(QStringLiteral("TfmPaymentDlg"),
+                                [&](QWidget *, const QVariantMap &Args) { opened << Args; });
+        const auto unregister = qScopeGuard([] { TShellActions::Unregister(QStringLiteral("TfmPaymentDlg")); });
+        auto dlg = Dialog(session);
+        QStringList asked;
+        dlg->AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return yes;
+        };
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        dlg->CheckBoxPrintInv->setChecked(false);
+        // The paid booking's payment (as the server reads it) opens from its button.
+        TClientDataSet &b = dlg->DMInvoice().BookingCDS();
+        for (b.First(); !b.Eof(); b.Next())
+            if (b.FieldByName(QStringLiteral("ClientPayStatus_LinkCode"))->AsString() == u"C") {
+                b.Edit();
+                b.FieldByName(QStringLiteral("ClientPaymentNo"))->SetAsLargeInt(55);
+                b.Post();
+            }
+        dlg->ReactivateInvoiceDlg();
+        QVERIFY(dlg->BtnClientPayment->isVisible());
+        dlg->BookingListView->clearSelection();
+        dlg->BookingListView->topLevelItem(1)->setSelected(true);
+        QVERIFY(dlg->BtnClientPayment->isEnabled());
+        QVERIFY(!dlg->BtnVendorPayment->isEnabled());
+        QTest::mouseClick(dlg->BtnClientPayment, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.takeFirst().value("RecNo").toLongLong(), qint64(55));
+        dlg->BookingListView->clearSelection();
+        dlg->BookingListView->topLevelItem(0)->setSelected(true);
+        QVERIFY(!dlg->BtnClientPayment->isEnabled());
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(asked, QStringList{QStringLiteral("Enter a payment for this invoice?")});
+        QCOMPARE(opened.size(), yes ? 1 : 0);
+        if (yes) {
+            const QVariantMap &a = opened.first();
+            QCOMPARE(a.value("Amount").toLongLong(), qint64(12000));
+            QCOMPARE(a.value("PayType").toInt(), int(TInvoicePaymentPrompt::ptMade));
+            QCOMPARE(a.value("BankNo").toInt(), 7);
+            QCOMPARE(a.value("ProfileNo").toLongLong(), qint64(701));
+            QCOMPARE(a.value("BranchNo").toLongLong(), qint64(1));
+            QCOMPARE(a.value("PayGroup").toString(), QStringLiteral("TOURS"));
+            QCOMPARE(a.value("Remarks").toString(), QStringLiteral("Pymt For Inv #321"));
+            QCOMPARE(a.value("InvoiceNo").toLongLong(), key);
+            QCOMPARE(a.value("PayDate").toDate(), QDate(2026, 3, 2));
+        }
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));

@@ -42,6 +42,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -63,6 +64,7 @@ QString Str(TDataSet &Ds, const char *Name)
 
 const int kInvoiceGroupType = 5;
 const int kInvoicePrintingReport = 64;
+const QString kPaymentWindow = QStringLiteral("TfmPaymentDlg");
 const QStringList kNewTypes = {QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("A")};
 
 QString SubmitToText(const QString &Code)
@@ -127,6 +129,35 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         qint64 no = 0;
         TfmProfileQueryDlg::SelectProfile(6, Name, no);
         return no;
+    };
+    AskYesNo = [this](const QString &Question) {
+        return QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    // The payment window belongs to a later area: reached by name.
+    PromptForPayment = [this](const TInvoicePaymentPrompt &P) {
+        if (!TShellActions::Has(kPaymentWindow) || !AskYesNo ||
+            !AskYesNo(QStringLiteral("Enter a payment for this invoice?")))
+            return;
+        const qint32 number = qint32(EditInvoiceNumber->Value());
+        const QVariantMap args{
+            {QStringLiteral("Modal"), true},
+            {QStringLiteral("Amount"), P.Amount},
+            {QStringLiteral("PayType"), P.PayType},
+            {QStringLiteral("BankNo"), P.BankNo},
+            {QStringLiteral("PayMethod"), P.PayMethod},
+            {QStringLiteral("PayeeEnabled"), P.PayeeEnabled},
+            {QStringLiteral("ProfileNo"), EditClientName->ProfileNo()},
+            {QStringLiteral("OriginalInvoiceNo"), OriginalInvoiceNo},
+            {QStringLiteral("BranchNo"), EditBranch->BranchNo()},
+            {QStringLiteral("PayGroup"), ComboBoxGroup->currentText().toUpper()},
+            {QStringLiteral("Remarks"), QStringLiteral("Pymt For Inv #%1").arg(number)},
+            {QStringLiteral("InvoiceNo"), RecNo()},
+            {QStringLiteral("PayDate"), EditIssueDate->Value()},
+            {QStringLiteral("CloseAll"), true},
+        };
+        TShellActions::Run(kPaymentWindow, this, args);
+        EditRecordSaved() = true;
     };
     AskSplitFare = [this](qint64 CurrentFare, qint64 &NewFare) {
         TfmBaseDlg ask(this, true);
@@ -303,7 +334,10 @@ void TfmInvoiceDlg::BuildControls()
     BtnVoid = button("BtnVoid", "&Void Booking");
     BtnDelete = button("BtnDelete", "Delete");
     BtnSplitBooking = button("BtnSplitBooking", "Split Booking");
-    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete, BtnSplitBooking})
+    BtnClientPayment = button("BtnClientPayment", "Clien&t Pymt");
+    BtnVendorPayment = button("BtnVendorPayment", "Vend&or Pymt");
+    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete, BtnSplitBooking, BtnClientPayment,
+                           BtnVendorPayment})
         buttons->addWidget(b);
     buttons->addStretch();
     page->addLayout(buttons);
@@ -344,6 +378,8 @@ void TfmInvoiceDlg::BuildControls()
     connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
     connect(BtnSplitBooking, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnSplitBookingClick);
+    connect(BtnClientPayment, &QPushButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
+    connect(BtnVendorPayment, &QPushButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
@@ -523,7 +559,7 @@ void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64
         ComboBoxInvoiceType->setCurrentIndex(typeIndex);
     const bool voucher = InvoiceType == u"V";
     for (QWidget *w : std::initializer_list<QWidget *>{BookingListView, BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete,
-                                                        BtnSplitBooking})
+                                                        BtnSplitBooking, BtnClientPayment, BtnVendorPayment})
         w->setVisible(!voucher);
 
     m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
@@ -739,6 +775,14 @@ void TfmInvoiceDlg::UpdateBookingButtons()
         splittable = Str(*m_clone, "SubmitTo_LinkCode") == u"S" && Str(*m_clone, "ClientPayStatus_LinkCode") == u"O" &&
                      Str(*m_clone, "VendorPayStatus_LinkCode") == u"O";
     BtnSplitBooking->setEnabled(splittable);
+    const bool payments = TShellActions::Has(kPaymentWindow);
+    for (auto [button, column] : {std::pair{BtnClientPayment, "ClientPaymentNo"}, std::pair{BtnVendorPayment, "VendorPaymentNo"}}) {
+        button->setVisible(payments && InvoiceType != u"V");
+        bool paid = false;
+        if (one && m_clone->Active() && m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            paid = !F(*m_clone, column)->IsNull() && F(*m_clone, column)->AsLargeInt() > 0;
+        button->setEnabled(Rights.PaymentPermissions != TInvoiceUserRights::NoLevel && one && paid);
+    }
 }
 
 void TfmInvoiceDlg::BtnVoidClick()
@@ -835,6 +879,19 @@ void TfmInvoiceDlg::OpenBookingDlg(qint64 LoadBookingNo, qint64 CopyBookingNo)
     dlg.setResult(0);
     dlg.show();
     dlg.raise();
+}
+
+void TfmInvoiceDlg::ViewPayment(const char *Column)
+{
+    ControlErrors::Run(this, [&] {
+        const QList<qint64> selected = SelectedBookings();
+        if (selected.size() != 1 || !m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        const qint64 payment = F(*m_clone, Column)->AsLargeInt();
+        if (payment > 0)
+            TShellActions::Run(kPaymentWindow, this,
+                               {{QStringLiteral("RecNo"), payment}, {QStringLiteral("Modal"), false}});
+    });
 }
 
 void TfmInvoiceDlg::BtnSplitBookingClick()

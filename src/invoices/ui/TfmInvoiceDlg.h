@@ -94,6 +94,10 @@ public:
     QPushButton *BtnVoid = nullptr;
     QPushButton *BtnDelete = nullptr;
     QPushButton *BtnSplitBooking = nullptr;
+    // Open the selected booking's client or vendor payment; shown when the
+    // program has the payment window.
+    QPushButton *BtnClientPayment = nullptr;
+    QPushButton *BtnVendorPayment = nullptr;
     QCheckBox *CheckBoxPrintInv = nullptr;
     QPushButton *BtnViewPayments = nullptr;
 
@@ -124,8 +128,11 @@ public:
     TInvoiceUserRights Rights;
 
     // Replaceable so the dialog runs without other windows.
-    // The payment offered after a save; empty: none offered.
+    // The payment offered after a save; empty: none offered. By default the
+    // payment window, when the program has one, after a Yes.
     std::function<void(const TInvoicePaymentPrompt &)> PromptForPayment;
+    // A Yes/No question; true: Yes.
+    std::function<bool(const QString &)> AskYesNo;
     // Prints the saved invoice; empty: nothing printed.
     std::function<void(qint64 InvoiceNo)> PrintInvoice;
     // A warning or information that does not stop the work.
@@ -172,6 +179,8 @@ public slots:
     void BtnModifyClick(QObject *Sender = nullptr);
     void BtnVoidClick();
     void BtnSplitBookingClick();
+    // Column "ClientPaymentNo" or "VendorPaymentNo" of the selected booking.
+    void ViewPayment(const char *Column);
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
     void BtnClientNameClick();
