@@ -83,6 +83,7 @@ void TBaseDatabaseDataModule::SetDBInfo(int DBType, const QString &AliasName, co
     else
         throw EVeskoDatabaseException(QStringLiteral("Invalid DB Type"));
     m_databaseInfo->DBType = DBType;
+    m_generatorBlocks.clear();
 }
 
 // ---- connections ----
@@ -546,8 +547,26 @@ qint64 TBaseDatabaseDataModule::GetGeneratorValue(const QString &GeneratorName, 
                 QStringLiteral("TBaseDatabaseDataModule.GetGeneratorValue Error: no value for ") + GeneratorName);
         return v.toLongLong() - Count + 1;
     });
-    LogMessage(QStringLiteral("Getting Generator Value: %1, %2").arg(GeneratorName).arg(result), 0);
+    if (DatabaseLog::Keeps(0))
+        LogMessage(QStringLiteral("Getting Generator Value: %1, %2").arg(GeneratorName).arg(result), 0);
     return result;
+}
+
+qint64 TBaseDatabaseDataModule::TakeGeneratorKey(const QString &GeneratorName)
+{
+    // Blocks grow while a session keeps drawing (a batch of saves), so a
+    // session that saves one row wastes few keys.
+    constexpr int kFirstBlock = 4;
+    constexpr int kLargestBlock = 128;
+    TGeneratorBlock &block = m_generatorBlocks[GeneratorName.toUpper()];
+    if (block.Left <= 0) {
+        const int size = block.Size <= 0 ? kFirstBlock : qMin(block.Size * 2, kLargestBlock);
+        block.Next = GetGeneratorValue(GeneratorName, size);
+        block.Left = size;
+        block.Size = size;
+    }
+    --block.Left;
+    return block.Next++;
 }
 
 QString TBaseDatabaseDataModule::GetNextGeneratorValueSQL(const QString &GeneratorName)
@@ -1095,6 +1114,8 @@ void TBaseDatabaseDataModule::ResetCurrentUserPassword(const QString &NewPasswor
 
 void TBaseDatabaseDataModule::LogMessage(const QString &Msg, int Priority)
 {
+    if (!DatabaseLog::Keeps(Priority))
+        return;
     if (m_sessionID.isEmpty())
         DatabaseLog::Add(Priority, Msg);
     else

@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 
 #include <memory>
@@ -135,6 +136,11 @@ public:
     // Reserves Count values of the generator and returns the first: the
     // block belongs to the caller alone, also against other sessions.
     qint64 GetGeneratorValue(const QString &GeneratorName, int Count = 1);
+    // One key of the generator from a block this session reserved: a
+    // generator call per block instead of per key. A key is handed out once
+    // (a rolled-back row leaves a gap, as the generator itself does), and
+    // the blocks are dropped when the session is pointed at another database.
+    qint64 TakeGeneratorKey(const QString &GeneratorName);
     QString GetNextGeneratorValueSQL(const QString &GeneratorName);
     QString GetCurrentServerTimeSQL();
     QString GetPPSQL(const QString &TableAlias, const QString &ProfileNoColName, int CommType);
@@ -297,4 +303,11 @@ private:
     std::unique_ptr<TQMUserPermissions> m_qmUserPermissions;
     QString m_sessionID;
     TAgencySettingsRec m_agencySettings;
+    struct TGeneratorBlock
+    {
+        qint64 Next = 0;
+        qint64 Left = 0;
+        int Size = 0;
+    };
+    QHash<QString, TGeneratorBlock> m_generatorBlocks;
 };

@@ -29,6 +29,8 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_preparedOn = nullptr;
     m_sql = Sql;
     m_startLine.clear();
+    ParamFields.clear();
+    ParamFieldsCount = -1;
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
 }

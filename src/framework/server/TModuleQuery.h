@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
 
 class TSqlStatement;
 class TSqlTransaction;
@@ -23,6 +24,10 @@ public:
 
     QString Name;
     bool Writes;
+    // Where each parameter's field sits in the dataset its values last came
+    // from (-1: none), so a row-by-row apply looks the names up once.
+    std::vector<int> ParamFields;
+    int ParamFieldsCount = -1;
 
     const QString &SQL() const { return m_sql; }
     // Closes the query and forgets every parameter value (a new statement,
@@ -34,6 +39,8 @@ public:
     bool HasParam(const QString &Name) const { return m_paramNames.contains(Name.toUpper()); }
     // Raises "<query>: Parameter '<name>' not found" for a name not in the text.
     void SetParam(const QString &Name, const QVariant &Value);
+    // The value of the Index-th name of ParamNames().
+    void SetParamAt(int Index, const QVariant &Value) { m_values.insert(m_paramNames.at(Index), Value); }
     // Null when unset.
     QVariant Param(const QString &Name) const { return m_values.value(Name.toUpper()); }
     // The value of an upper-cased name without a copy; a null value when unset.

@@ -218,13 +218,17 @@ void TdmBaseDSUpdateProvider::ProcessDeltas(TClientDataSet &Delta, TUpdateKind U
             SetParamsFromDeltaExcept(*Update, Delta, ExceptNames);
             LogQueryStart(*Update);
             LogQueryParams(*Update);
-            LogMessage(QStringLiteral("Rows Updated=%1").arg(ExecuteQuery(*Update)), 0);
+            const qint64 rows = ExecuteQuery(*Update);
+            if (LogKeeps(0))
+                LogMessage(QStringLiteral("Rows Updated=%1").arg(rows), 0);
             UpdateBlobFields(Delta, TableName, AddAgency, KeyFields);
         } else if (UpdateKind == ukDelete && Delete && Delete->HasSQL()) {
             SetParamsFromOldValues(*Delete, Delta);
             LogQueryStart(*Delete);
             LogQueryParams(*Delete);
-            LogMessage(QStringLiteral("Rows Deleted=%1").arg(ExecuteQuery(*Delete)), 0);
+            const qint64 rows = ExecuteQuery(*Delete);
+            if (LogKeeps(0))
+                LogMessage(QStringLiteral("Rows Deleted=%1").arg(rows), 0);
         }
     } catch (const std::exception &e) {
         LogMessage(QStringLiteral("TdmBaseDSUpdateProvider.ProcessDeltas Error: ") + QString::fromUtf8(e.what()), 0);

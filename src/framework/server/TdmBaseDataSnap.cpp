@@ -286,15 +286,13 @@ void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Ti
     m_queryTimer.start();
 }
 
-void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
+namespace {
+QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
 {
-    // Also kept for the [Slow] line of LogQueryExecutionTime, which has priority 1.
-    if (Query.ParamNames().isEmpty() || !LogKeeps(1))
-        return;
     QStringList masks;
     for (const QString &m : MaskNames.toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts))
         masks << m.trimmed();
-    const QStringList names = Query.ParamNames();
+    const QStringList &names = Query.ParamNames();
     // One line per saved row: built in one buffer.
     QString line;
     line.reserve(Query.Name.size() + 12 + names.size() * 32);
@@ -325,25 +323,49 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
             line += v.toString();
         }
     }
-    LogMessage(line, 0);
+    return line;
+}
+}
+
+void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
+{
+    m_logParamsPending = false;
+    if (Query.ParamNames().isEmpty() || !LogKeeps(1))
+        return;
     // Rows logged under one start line (a batch) keep only the last values
     // for a [Slow] line.
     m_logQueryMsg.truncate(m_logQueryStartSize);
+    if (!LogKeeps(0)) {
+        // Only a [Slow] line would show them: built if the query turns out slow.
+        m_logParamsPending = true;
+        m_logParamsMasks = MaskNames;
+        return;
+    }
+    const QString line = ParamsLine(Query, MaskNames);
+    LogMessage(line, 0);
     m_logQueryMsg += QStringLiteral("\r\n") + line;
 }
 
 void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
 {
     const qint64 ms = m_queryTimer.isValid() ? m_queryTimer.elapsed() : 0;
-    const QString secs = QString::number(double(ms) / 1000.0, 'f', 2);
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(Query.SQL().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-    const QString eof = Query.Eof() ? QStringLiteral("True") : QStringLiteral("False");
-    if (ms > TLogStopwatch::SlowQueryMs)
-        LogMessage(QStringLiteral("%1\r\n[Execution Time] [Slow] %2, [EOF] %3, SQL Hash = %4\r\n")
-                       .arg(m_logQueryMsg, secs, eof, hash), 1);
-    else
-        LogMessage(QStringLiteral("[Execution Time] %1, [EOF] %2, SQL Hash = %3").arg(secs, eof, hash), 0);
+    const bool slow = ms > TLogStopwatch::SlowQueryMs;
+    if (LogKeeps(slow ? 1 : 0)) {
+        const QString secs = QString::number(double(ms) / 1000.0, 'f', 2);
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(Query.SQL().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+        const QString eof = Query.Eof() ? QStringLiteral("True") : QStringLiteral("False");
+        if (slow) {
+            if (m_logParamsPending)
+                m_logQueryMsg += QStringLiteral("\r\n") + ParamsLine(Query, m_logParamsMasks);
+            LogMessage(QStringLiteral("%1\r\n[Execution Time] [Slow] %2, [EOF] %3, SQL Hash = %4\r\n")
+                           .arg(m_logQueryMsg, secs, eof, hash),
+                       1);
+        } else {
+            LogMessage(QStringLiteral("[Execution Time] %1, [EOF] %2, SQL Hash = %3").arg(secs, eof, hash), 0);
+        }
+    }
+    m_logParamsPending = false;
     m_logQueryMsg.clear();
 }
 

@@ -250,6 +250,9 @@ protected:
     qint64 m_exceptionSQLCode = 0;
     QString m_logQueryMsg;
     qsizetype m_logQueryStartSize = 0;
+    // Parameters of the running query not yet written into m_logQueryMsg.
+    bool m_logParamsPending = false;
+    QString m_logParamsMasks;
     QElapsedTimer m_queryTimer;
     QElapsedTimer m_lastCancelCheck;
 

@@ -306,11 +306,36 @@ void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset
     SetAgencyParam(Query);
 }
 
+namespace {
+// The parameters' field positions of the query, found again only when the
+// dataset's fields differ from those they were found in.
+const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
+{
+    const QStringList &names = Query.ParamNames();
+    bool same = Query.ParamFieldsCount == Dataset.FieldCount() && Query.ParamFields.size() == size_t(names.size());
+    for (qsizetype i = 0; same && i < names.size(); ++i) {
+        const int at = Query.ParamFields[size_t(i)];
+        same = at < 0 || Dataset.Fields(at)->FieldName().compare(names[i], Qt::CaseInsensitive) == 0;
+    }
+    if (!same) {
+        Query.ParamFields.assign(size_t(names.size()), -1);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (TField *f = Dataset.FindField(names[i]))
+                Query.ParamFields[size_t(i)] = f->Index();
+        Query.ParamFieldsCount = Dataset.FieldCount();
+    }
+    return Query.ParamFields;
+}
+}
+
 void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset)
 {
-    for (const QString &n : Query.ParamNames())
-        if (TField *f = Dataset.FindField(n))
-            Query.SetParam(n, WrittenValue(*f, f->Value()));
+    const std::vector<int> &fields = ParamFieldsOf(Query, Dataset);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] >= 0) {
+            TField *f = Dataset.Fields(fields[i]);
+            Query.SetParamAt(int(i), WrittenValue(*f, f->Value()));
+        }
     SetAgencyParam(Query);
 }
 
@@ -431,7 +456,7 @@ bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &Key
     TField *key = Delta.FieldByName(KeyFieldName);
     bool result = false;
     if (status == usInserted && key->AsLargeInt() <= 0) {
-        RecNo = DatabaseDM().GetGeneratorValue(GeneratorName, 1);
+        RecNo = DatabaseDM().TakeGeneratorKey(GeneratorName);
         Delta.Edit();
         key->SetAsLargeInt(RecNo);
         Delta.Post();

@@ -40,6 +40,9 @@ TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr;
 void TDataSet::BuildFields(const TFieldDefs &defs)
 {
     ClearFields();
+    // Nested datasets are built for every record they are opened on.
+    m_fields.reserve(size_t(defs.Count()));
+    m_fieldIndex.reserve(defs.Count());
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef &d = defs.Items(i);
         if (d.DataType == ftDataSet)

@@ -67,6 +67,10 @@ private slots:
     void generatorBlock();
     void generatorBlocksNeverOverlap_data() { engines(); }
     void generatorBlocksNeverOverlap();
+    void keysFromSessionBlocks_data() { engines(); }
+    void keysFromSessionBlocks();
+    void keysFromBlocksAcrossSessions_data() { engines(); }
+    void keysFromBlocksAcrossSessions();
     void resultDataset_data() { engines(); }
     void resultDataset();
     void readsGoOnAfterFailedRead_data() { engines(); }
@@ -335,6 +339,77 @@ void tst_SessionModule::generatorBlocksNeverOverlap()
     std::sort(all.begin(), all.end());
     for (int i = 1; i < all.size(); ++i)
         QVERIFY2(all[i] - all[i - 1] >= 10, qPrintable(QStringLiteral("%1 and %2 overlap").arg(all[i - 1]).arg(all[i])));
+}
+
+void tst_SessionModule::keysFromSessionBlocks()
+{
+    QFETCH(TSqlEngine, engine);
+    const QString gen = QStringLiteral("TEST_SESSION_GEN");
+    auto s = Session(engine);
+    TLogCapture log;
+    QList<qint64> keys;
+    for (int i = 0; i < 100; ++i)
+        keys << s->TakeGeneratorKey(gen);
+    // A hundred keys in a handful of generator calls, not a hundred.
+    const int calls = log.All().count(QStringLiteral("Getting Generator Value: ") + gen);
+    QVERIFY2(calls >= 1 && calls <= 6, qPrintable(QString::number(calls)));
+    for (int i = 1; i < keys.size(); ++i)
+        QVERIFY(keys[i] > keys[i - 1]);
+
+    // The rest of the block is reserved: a draw of its own lies beyond it.
+    const qint64 direct = s->GetGeneratorValue(gen, 1);
+    const qint64 next = s->TakeGeneratorKey(gen);
+    QVERIFY2(next != direct && next > keys.last(), qPrintable(QStringLiteral("%1 %2").arg(next).arg(direct)));
+
+    // A key taken in a transaction that rolls back is not given again.
+    s->GrabDatabaseConnection(QStringLiteral("Rollback"));
+    s->StartDBTransaction(false, QStringLiteral("Rollback"));
+    const qint64 lost = s->TakeGeneratorKey(gen);
+    s->RollbackDBTransaction();
+    s->ReleaseDatabaseConnection();
+    QVERIFY(s->TakeGeneratorKey(gen) > lost);
+
+    // Blocks are per generator.
+    QVERIFY(s->TakeGeneratorKey(QStringLiteral("InvoiceNo_Generator")) > 0);
+    QVERIFY(s->TakeGeneratorKey(gen) > lost);
+
+    // Another session never gets a key this one holds in its block.
+    auto other = Session(engine);
+    const qint64 held = s->TakeGeneratorKey(gen);
+    const qint64 theirs = other->TakeGeneratorKey(gen);
+    QVERIFY(theirs != held);
+    QVERIFY(s->TakeGeneratorKey(gen) != theirs);
+}
+
+void tst_SessionModule::keysFromBlocksAcrossSessions()
+{
+    QFETCH(TSqlEngine, engine);
+    const int perThread = 300;
+    QList<qint64> keys[3];
+    QString errors[3];
+    std::unique_ptr<TBaseDatabaseDataModule> sessions[3] = {Session(engine), Session(engine), Session(engine)};
+    std::unique_ptr<QThread> threads[3];
+    for (int i = 0; i < 3; ++i) {
+        threads[i].reset(QThread::create([&, i] {
+            try {
+                // The third session draws plain blocks alongside the others.
+                for (int r = 0; r < perThread; ++r)
+                    keys[i] << (i < 2 ? sessions[i]->TakeGeneratorKey(QStringLiteral("TEST_SESSION_GEN"))
+                                      : sessions[i]->GetGeneratorValue(QStringLiteral("TEST_SESSION_GEN"), 1));
+            } catch (const std::exception &e) {
+                errors[i] = QString::fromUtf8(e.what());
+            }
+        }));
+        threads[i]->start();
+    }
+    for (auto &t : threads)
+        QVERIFY(t->wait(120000));
+    for (const QString &e : errors)
+        QCOMPARE(e, QString());
+    QList<qint64> all = keys[0] + keys[1] + keys[2];
+    QCOMPARE(all.size(), 3 * perThread);
+    std::sort(all.begin(), all.end());
+    QVERIFY(std::adjacent_find(all.begin(), all.end()) == all.end());
 }
 
 void tst_SessionModule::resultDataset()

@@ -58,6 +58,9 @@ class tst_ServerDataRoutines : public QObject
         return t->SelectValue(Sql, Params);
     }
     static QString Text(const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); }
+    // Kept across the rows of paramsFollowTheDatasetLayout.
+    TdmServerSfwItem m_paramsModule;
+    TModuleQuery m_paramsQuery{QStringLiteral("InsertItem"), true};
 
 private slots:
     void initTestCase()
@@ -338,6 +341,59 @@ private slots:
         QCOMPARE(Text(Value(engine, "select CCDATAMASKED from SFW_CARD")), flag);
         QCOMPARE(session->DecryptBytes(Value(engine, "select NUMBERENCRYPT from SFW_CARD")), deciphered);
         QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    // One insert statement filled row by row from datasets of changing
+    // layouts: each row's values come from its own dataset's fields, never
+    // from where the fields sat in the dataset before.
+    void paramsFollowTheDatasetLayout_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("as the text") << QStringList{"ITEMNO", "CODE", "NAME"} << "ITEMNO=1, CODE=c, NAME=n";
+        QTest::newRow("same layout again") << QStringList{"ITEMNO", "CODE", "NAME"} << "ITEMNO=1, CODE=c, NAME=n";
+        QTest::newRow("other order") << QStringList{"NAME", "ITEMNO", "CODE"} << "ITEMNO=1, CODE=c, NAME=n";
+        QTest::newRow("other letter case") << QStringList{"Code", "Name", "ItemNo"} << "ITEMNO=1, CODE=c, NAME=n";
+        QTest::newRow("one missing") << QStringList{"ITEMNO", "CODE"} << "ITEMNO=1, CODE=c, NAME=<null>";
+        QTest::newRow("same count, one other")
+            << QStringList{"ITEMNO", "CODE", "REMARK"} << "ITEMNO=1, CODE=c, NAME=<null>";
+        QTest::newRow("extra fields first")
+            << QStringList{"REMARK", "GRP", "NAME", "CODE", "ITEMNO"} << "ITEMNO=1, CODE=c, NAME=n";
+        QTest::newRow("back to the first") << QStringList{"ITEMNO", "CODE", "NAME"} << "ITEMNO=1, CODE=c, NAME=n";
+    }
+    void paramsFollowTheDatasetLayout()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QString, expected);
+        TdmServerSfwItem &module = m_paramsModule;
+        TModuleQuery &insert = m_paramsQuery;
+        if (!insert.HasSQL())
+            insert.SetSQL(QStringLiteral("insert into SFW_ITEM (ITEMNO, CODE, NAME) values (:ITEMNO, :CODE, :NAME)"));
+        TClientDataSet ds;
+        for (const QString &c : columns)
+            ds.FieldDefs().Add(c, c.compare(QLatin1String("ITEMNO"), Qt::CaseInsensitive) == 0 ||
+                                          c.compare(QLatin1String("GRP"), Qt::CaseInsensitive) == 0
+                                      ? ftLargeint
+                                      : ftString,
+                               c.startsWith(QLatin1String("I"), Qt::CaseInsensitive) ? 0 : 20);
+        ds.CreateDataSet();
+        ds.Append();
+        for (const QString &c : columns) {
+            const QString u = c.toUpper();
+            ds.FieldByName(c)->SetValue(u == QLatin1String("ITEMNO") ? QVariant(1)
+                                        : u == QLatin1String("GRP")  ? QVariant(7)
+                                        : u == QLatin1String("CODE") ? QVariant(QStringLiteral("c"))
+                                        : u == QLatin1String("NAME") ? QVariant(QStringLiteral("n"))
+                                                                     : QVariant(QStringLiteral("r")));
+        }
+        ds.Post();
+        // A value left from the row before is not this row's.
+        insert.ClearParams();
+        module.SetAllParamsFromFields(insert, ds);
+        QStringList got;
+        for (const QString &n : insert.ParamNames())
+            got << n + QLatin1Char('=') + Text(insert.Param(n));
+        QCOMPARE(got.join(QStringLiteral(", ")), expected);
     }
 };
 
