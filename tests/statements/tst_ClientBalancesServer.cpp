@@ -233,6 +233,68 @@ private slots:
         QCOMPARE(unapplied, qint64(77700));
     }
 
+    // A summary run summed by the engine gives every client line the
+    // invoice rows give: buckets, unapplied credit, agent, phone, proximity.
+    void summaryInSQL_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        const QVariant asOf10 = QDate(2024, 3, 10), asOf1 = QDate(2024, 3, 1), asOfFeb = QDate(2024, 2, 20);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            const auto row = [&](const char *Name, QVariantMap Params) {
+                Params.insert(QStringLiteral("Format"), 0);
+                QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << Params;
+            };
+            row("today, no aging", {});
+            row("today, 30/60/90", {{"Aging", 1}});
+            row("today, 15/30/45", {{"Aging", 2}});
+            row("today, 7/14/21 by proximity", {{"Aging", 3}, {"SortBy", 3}});
+            row("today, end of month", {{"Aging", 4}});
+            row("as of 10 March, 30/60/90", {{"Aging", 1}, {"AsOfDate", asOf10}});
+            row("as of 10 March, end of month by id", {{"Aging", 4}, {"AsOfDate", asOf10}, {"SortBy", 1}});
+            row("as of 1 March, no aging", {{"AsOfDate", asOf1}});
+            row("as of 20 February, by proximity", {{"Aging", 1}, {"AsOfDate", asOfFeb}, {"SortBy", 3}});
+            row("branch 1", {{"Aging", 1}, {"BranchList", "1"}});
+            row("not branch 1, as of 10 March", {{"Aging", 1}, {"BranchList", "1"}, {"BranchListCompare", 8}, {"AsOfDate", asOf10}});
+            row("branch group North", {{"Aging", 1}, {"BranchGroup", 50}});
+            row("client group VIP", {{"Aging", 1}, {"ClientGroup", "vip"}});
+            row("client group VIP, as of 10 March", {{"AsOfDate", asOf10}, {"ClientGroup", "VIP"}});
+            row("one client, as of 10 March", {{"Aging", 1}, {"AsOfDate", asOf10}, {"ClientNo", 103}});
+        }
+    }
+    void summaryInSQL()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        TRun folded(m_books, engine), summed(m_books, engine);
+        folded.M.SetSummaryInSQL(false);
+        const auto lines = [](TClientDataSet &Ds) {
+            QStringList out;
+            Ds.SetIndexFieldNames(QStringLiteral("ProfileNo"));
+            for (Ds.First(); !Ds.Eof(); Ds.Next()) {
+                QStringList cols;
+                for (const char *f : {"ProfileNo", "Name", "InterfaceID", "ProfileTypeNo", "Phone", "AgentNo", "AgentName",
+                                      "AgentID"})
+                    cols << Ds.FieldByName(QString::fromLatin1(f))->AsString();
+                for (const char *f : {"CreditLimit", "InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4",
+                                      "UnappliedBalance", "CreditLimitProximity"}) {
+                    TField *money = Ds.FieldByName(QString::fromLatin1(f));
+                    cols << (money->IsNull() ? QStringLiteral("-") : QString::number(money->AsCurrency()));
+                }
+                out << cols.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        QStringList expected, actual;
+        QString error = RaisedText([&] { expected = lines(folded.Get(params)); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        error = RaisedText([&] { actual = lines(summed.Get(params)); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(actual.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    }
+
     // A branch list carrying anything but numbers never reaches a statement.
     void listRefused_data()
     {

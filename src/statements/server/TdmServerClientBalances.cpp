@@ -149,6 +149,11 @@ void TdmServerClientBalances::RunQuery()
     const QDate asOfDate = asOf ? GetParamAsDateTime(QStringLiteral("AsOfDate")).date() : TBalanceAging::Today();
     SetAsOfNext(asOfDate);
     const bool allowCancel = !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel"));
+    if (SummaryRun()) {
+        RunSummary(clientCond, invoiceCond, asOf, asOfDate, allowCancel);
+        return;
+    }
+
     const QString key = QStringLiteral("ProfileNo");
     const QStringList invoiceLevels{QStringLiteral("Invoice,InvoiceNo"), QStringLiteral("Booking")};
     const QString clientCols = ClientColumns(false), clientJoins = ClientJoins(false);
@@ -243,6 +248,154 @@ void TdmServerClientBalances::RunQuery()
     FoldClients(asOfDate, IsParamNull(QStringLiteral("Aging")) ? 0 : GetParamAsInteger(QStringLiteral("Aging")),
                 branchRestricted, !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3,
                 creditTaken);
+}
+
+bool TdmServerClientBalances::SummaryRun()
+{
+    // Summary lines sorted by anything but the agent read no invoice rows.
+    return m_summaryInSQL && !IsParamNull(QStringLiteral("Format")) && GetParamAsInteger(QStringLiteral("Format")) == 0 &&
+           (IsParamNull(QStringLiteral("SortBy")) || GetParamAsInteger(QStringLiteral("SortBy")) != 2);
+}
+
+void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QString &InvoiceCond, bool AsOf,
+                                         const QDate &AsOfDate, bool AllowCancel)
+{
+    // The open items of the run as (client, invoice, issue date, amount,
+    // credit taken after the day): the same sources as the invoice rows.
+    const QString issued = AsOf ? QStringLiteral(" and I.IssueDate<=:AsOfDate") : QString();
+    QStringList items;
+    items << QStringLiteral("select I.Client_LinkNo ClientNo, I.InvoiceNo, I.IssueDate, B.TotalFare Amt, 0 Taken "
+                            "from Booking B join Invoice I on I.InvoiceNo=B.Invoice_LinkNo "
+                            "where B.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and "
+                            "B.ClientPayStatus_LinkCode='O' and B.SubmitTo_LinkCode In ('A','S')%1%2")
+                 .arg(issued, InvoiceCond);
+    if (!AsOf) {
+        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, -I.PartPayAmt, 0 from Invoice I "
+                                "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and I.PartPayAmt<>0%1")
+                     .arg(InvoiceCond);
+    } else {
+        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, B.TotalFare, 0 from Payment Y "
+                                "join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo "
+                                "join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo "
+                                "join Booking B on B.BookingNo=PD.Booking_LinkNo "
+                                "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and "
+                                "Y.PaymentDate>=:AsOfNext and PD.ProfileType_LinkCode<>'V' and "
+                                "I.IssueDate<=:AsOfDate%1")
+                     .arg(InvoiceCond);
+        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, "
+                                "cast(I.PartPayAmt+Sum(PD.Amount) as bigint), 0 from Payment Y "
+                                "join PayDtl PD on PD.Payment_LinkNo=Y.PaymentNo "
+                                "join Invoice I on I.InvoiceNo=PD.Invoice_LinkNo "
+                                "where Y.Agency_LinkNo=:AgencyNo and I.Agency_LinkNo=:AgencyNo and "
+                                "Y.PaymentDate>=:AsOfNext and PD.ProfileType_LinkCode<>'V' and %1 and "
+                                "I.IssueDate<=:AsOfDate and I.PayStatus_LinkCode In ('N','C')%2 "
+                                "group by I.Client_LinkNo, I.InvoiceNo, I.IssueDate, I.PartPayAmt "
+                                "having I.PartPayAmt-Sum(PD.Amount)<>0")
+                     .arg(kInvoiceLevel, InvoiceCond);
+        const QString paidByTheDay = QStringLiteral(
+            "from PayDtl PD left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
+            "where PD.Invoice_LinkNo=I.InvoiceNo and %1 and Y.PaymentNo is null").arg(kInvoiceLevel);
+        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, "
+                                "(select cast(-Sum(PD.Amount) as bigint) %1), 0 from Invoice I "
+                                "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
+                                "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and exists (select 1 %1)%2")
+                     .arg(paidByTheDay, InvoiceCond);
+        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, -I.PartPayAmt, 0 from Invoice I "
+                                "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
+                                "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and not exists (select 1 from PayDtl PD "
+                                "where PD.Invoice_LinkNo=I.InvoiceNo and %1)%2")
+                     .arg(kInvoiceLevel, InvoiceCond);
+        items << QStringLiteral("select Y.Profile_LinkNo, null, null, 0, Y.AppExCr from Payment Y "
+                                "join Profile P on P.ProfileNo=Y.Profile_LinkNo "
+                                "where Y.Agency_LinkNo=:AgencyNo and P.Agency_LinkNo=:AgencyNo and "
+                                "Y.PaymentDate>=:AsOfNext and Y.AppExCr<>0 and P.ProfileType_LinkCode In ('I','C')%1")
+                     .arg(ClientCond);
+    }
+    items << QStringLiteral("select P.ProfileNo, null, null, 0, 0 from Profile P where P.Agency_LinkNo=:AgencyNo and "
+                            "P.UnappliedBalance<>0 and P.ProfileType_LinkCode In ('I','C')%1")
+                 .arg(ClientCond);
+
+    // Bucket bounds as the first issue day of buckets 1 to 3; without aging
+    // everything is in the first.
+    const TBalanceAging aging(IsParamNull(QStringLiteral("Aging")) ? 0 : GetParamAsInteger(QStringLiteral("Aging")),
+                              AsOfDate);
+    QString buckets;
+    if (aging.Choice() == 0) {
+        buckets = QStringLiteral("cast(Sum(x.Amt) as bigint) B1, 0 B2, 0 B3, 0 B4");
+    } else {
+        for (int i = 1; i <= 3; ++i)
+            GeneratedParams[QStringLiteral("AGEFROM%1").arg(i)] = QDateTime(AsOfDate.addDays(-aging.Limit(i)), QTime(0, 0));
+        buckets = QStringLiteral(
+            "cast(Sum(case when x.IssueDate is null or x.IssueDate>=:AgeFrom1 then x.Amt else 0 end) as bigint) B1, "
+            "cast(Sum(case when x.IssueDate<:AgeFrom1 and x.IssueDate>=:AgeFrom2 then x.Amt else 0 end) as bigint) B2, "
+            "cast(Sum(case when x.IssueDate<:AgeFrom2 and x.IssueDate>=:AgeFrom3 then x.Amt else 0 end) as bigint) B3, "
+            "cast(Sum(case when x.IssueDate<:AgeFrom3 then x.Amt else 0 end) as bigint) B4");
+    }
+    // An agentless client takes the agent of its first invoice having one.
+    const QString firstAgent = QStringLiteral("(select AB.Agent_LinkNo from AgentBkg AB where AB.AgentBkgNo="
+                                              "(select min(AB2.AgentBkgNo) from AgentBkg AB2 where AB2.Invoice_LinkNo=%1))");
+    const QString grouped =
+        QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
+                       "min(case when exists (select 1 from Profile FA where FA.ProfileNo=%2) then x.InvoiceNo end) "
+                       "AgentInvoice from (%3) x group by x.ClientNo")
+            .arg(buckets, firstAgent.arg(QStringLiteral("x.InvoiceNo")), items.join(QStringLiteral(" union all ")));
+    const bool proximity = !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3;
+    const QString open = QStringLiteral("(g.B1+g.B2+g.B3+g.B4)");
+    // A branch selection lists only clients with open items in it.
+    const QString keep = BranchRestricted() ? QStringLiteral("g.Items>0")
+                                            : QStringLiteral("(g.Items>0 or P.UnappliedBalance-g.Taken<>0)");
+    const QString sql =
+        QStringLiteral(
+            "Select P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, "
+            "case when P.ProfileType_LinkCode='I' then 0 else 1 end ProfileTypeNo, "
+            "P.UnappliedBalance-g.Taken UnappliedBalance, %PrimaryPhoneSubSelect(P, ProfileNo)% Phone, "
+            "coalesce(PPA.ProfileNo, FA.ProfileNo) AgentNo, "
+            "case when PPA.ProfileNo is null then FA.Name else PPA.Name end AgentName, "
+            "case when PPA.ProfileNo is null then FA.InterfaceID else PPA.InterfaceID end AgentID, "
+            "g.B1 InvoiceTotal, g.B2 InvoiceTotal2, g.B3 InvoiceTotal3, g.B4 InvoiceTotal4%1 "
+            "from (%2) g join Profile P on P.ProfileNo=g.ClientNo "
+            "left join Profile PPA on PPA.ProfileNo=P.PrimaryAgent_LinkNo "
+            "left join Profile FA on PPA.ProfileNo is null and FA.ProfileNo=%3 "
+            "where P.Agency_LinkNo=:AgencyNo and %4")
+            .arg(proximity ? QStringLiteral(", P.CreditLimit-%1+P.UnappliedBalance-g.Taken CreditLimitProximity").arg(open)
+                           : QString(),
+                 grouped, firstAgent.arg(QStringLiteral("g.AgentInvoice")), keep);
+    Q_UNUSED(AllowCancel);
+    static const QStringList columns{
+        QStringLiteral("ProfileNo"),     QStringLiteral("ProfileType_LinkCode"), QStringLiteral("Name"),
+        QStringLiteral("InterfaceID"),   QStringLiteral("CreditLimit"),          QStringLiteral("ProfileTypeNo"),
+        QStringLiteral("UnappliedBalance"), QStringLiteral("Phone"),             QStringLiteral("AgentNo"),
+        QStringLiteral("AgentName"),     QStringLiteral("AgentID"),              QStringLiteral("InvoiceTotal"),
+        QStringLiteral("InvoiceTotal2"), QStringLiteral("InvoiceTotal3"),        QStringLiteral("InvoiceTotal4")};
+    TClientDataSet &clients = m_mainCDSQuery;
+    QList<TField *> targets;
+    for (const QString &c : columns)
+        targets << clients.FieldByName(c);
+    if (proximity)
+        targets << clients.FieldByName(QStringLiteral("CreditLimitProximity"));
+    TModuleQuery &q = RunCancellableQuery(ExpandMacros(sql));
+    try {
+        TQueryResultDataSet &rows = *q.Rows();
+        for (int n = 1; !rows.Eof(); rows.Next(), ++n) {
+            CheckCancelQuery(n);
+            clients.Append();
+            for (int i = 0; i < targets.size(); ++i) {
+                const TField *from = rows.Fields(i);
+                if (from->IsNull())
+                    targets[i]->Clear();
+                else if (targets[i]->DataType() == ftCurrency)
+                    targets[i]->SetAsCurrency(from->AsCurrency());
+                else
+                    targets[i]->SetValue(from->Value());
+            }
+            clients.Post();
+        }
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    q.Close();
+    clients.First();
 }
 
 void TdmServerClientBalances::FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,

@@ -22,11 +22,20 @@ public:
     // of the date (today's when it is not valid); every selection ignored.
     void GetClientBalanceTotals(const QDateTime &AsOfDate, qint64 &TotalOpen, qint64 &TotalUnapplied);
 
+    // A summary run needs no invoice rows: the engine sums the buckets per
+    // client. Off, every run builds the invoice rows and sums them here.
+    void SetSummaryInSQL(bool Value) { m_summaryInSQL = Value; }
+
 private:
     // " and ..." of the client selection over P, and of the branch and client
     // selection over I; empty when nothing narrows the run.
     QString ClientCondition();
     QString InvoiceCondition();
+    bool SummaryRun();
+    void RunSummary(const QString &ClientCond, const QString &InvoiceCond, bool AsOf, const QDate &AsOfDate,
+                    bool AllowCancel);
     void FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,
                      const QHash<qint64, qint64> &CreditTaken);
+
+    bool m_summaryInSQL = true;
 };
