@@ -861,6 +861,31 @@ private slots:
         }
     }
 
+    void groupButton_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the chosen group selected") << "CRUISES" << "CRUISES";
+        QTest::newRow("nothing chosen keeps the typed group") << "" << "typed";
+    }
+    void groupButton()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(-1, -1);
+        TGlobalDefaults::Instance().GroupNameLists[5] = {QStringLiteral("CRUISES"), QStringLiteral("TOURS")};
+        const auto reset = qScopeGuard([] { TGlobalDefaults::Instance().GroupNameLists[5].clear(); });
+        dlg->ComboBoxGroup->setCurrentText(QStringLiteral("typed"));
+        dlg->EditGroups = [&] { return chosen; };
+        QTest::mouseClick(dlg->BtnGroup, Qt::LeftButton);
+        QCOMPARE(dlg->ComboBoxGroup->count(), 2);
+        QCOMPARE(dlg->ComboBoxGroup->currentText(), shown);
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));

@@ -33,6 +33,7 @@
 #include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/ui/THistoryForm.h"
+#include "setup/ui/TfmAddModifyGroups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,6 +131,7 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         TfmProfileQueryDlg::SelectProfile(6, Name, no);
         return no;
     };
+    EditGroups = [this] { return AddModifyDefaultGroup(kInvoiceGroupType, this); };
     AskYesNo = [this](const QString &Question) {
         return QMessageBox::question(this, windowTitle(), Question, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
@@ -298,7 +300,8 @@ void TfmInvoiceDlg::BuildControls()
     pair(LabelIssueDate, EditIssueDate, 0);
     pair(BtnClientName, EditClientName, 1);
     ++row;
-    pair(label("LabelGroup", "&Group"), ComboBoxGroup, 0);
+    BtnGroup = button("BtnGroup", "&Group");
+    pair(BtnGroup, ComboBoxGroup, 0);
     pair(label("LabelRecLoc", "Rec &Loc"), EditRecordLocator, 1);
     ++row;
     pair(BtnInvoiceRemarks, EditRemarks, 0);
@@ -383,6 +386,7 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
+    connect(BtnGroup, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnGroupClick);
     connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
     connect(EditClientName, &TVKBaseComboEdit::OnCreateNew, this, &TfmInvoiceDlg::EditClientNameCreateNew);
     connect(EditInvoiceNumber, &TBaseEdit::OnValueChanged, this, [this] { EditInvoiceNumberValueChanged(); });
@@ -972,6 +976,17 @@ void TfmInvoiceDlg::BtnClientNameClick()
             EditClientName->SetProfileNameAndNo(ClientNameOf(no), no);
             EditClientNameValueChanged();
         }
+    });
+}
+
+void TfmInvoiceDlg::BtnGroupClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QString name = EditGroups ? EditGroups() : QString();
+        const QString typed = ComboBoxGroup->currentText();
+        ComboBoxGroup->clear();
+        ComboBoxGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
+        ComboBoxGroup->setCurrentText(name.isEmpty() ? typed : name);
     });
 }
 

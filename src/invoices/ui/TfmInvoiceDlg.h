@@ -70,6 +70,7 @@ public:
     TVKProfileEdit *EditClientName = nullptr;
     QPushButton *BtnClientName = nullptr;
     QComboBox *ComboBoxGroup = nullptr;
+    QPushButton *BtnGroup = nullptr;
     QLineEdit *EditRecordLocator = nullptr;
     QPlainTextEdit *EditRemarks = nullptr;
     QPushButton *BtnInvoiceRemarks = nullptr;
@@ -131,6 +132,8 @@ public:
     // The payment offered after a save; empty: none offered. By default the
     // payment window, when the program has one, after a Yes.
     std::function<void(const TInvoicePaymentPrompt &)> PromptForPayment;
+    // The invoice groups edited; the name chosen there, empty for none.
+    std::function<QString()> EditGroups;
     // A Yes/No question; true: Yes.
     std::function<bool(const QString &)> AskYesNo;
     // Prints the saved invoice; empty: nothing printed.
@@ -184,6 +187,7 @@ public slots:
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
     void BtnClientNameClick();
+    void BtnGroupClick();
     void EditClientNameValueChanged();
     void EditClientNameCreateNew();
     void EditInvoiceNumberValueChanged();
