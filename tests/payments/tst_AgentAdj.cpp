@@ -2,6 +2,7 @@
 
 #include "payments/client/TDMLocalAgentAdj.h"
 #include "payments/client/TDMLocalAgentAdjQuery.h"
+#include "payments/client/TAgentAdjEntry.h"
 #include "support/SortedColumn.h"
 
 Q_DECLARE_METATYPE(QVariantMap)
@@ -210,6 +211,103 @@ private slots:
         // The other adjustments stay.
         QCOMPARE(Texts(engine, QStringLiteral("select count(*) from AgentAdjustment where AgentAdjNo<>104")),
                  QStringLiteral("6"));
+    }
+
+    void validate_data()
+    {
+        QTest::addColumn<QList<qint64>>("picked");
+        QTest::addColumn<qint64>("agent");
+        QTest::addColumn<bool>("unmatched");
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<qint64>("home");
+        QTest::addColumn<qint64>("host");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        const int agent = int(TAgentAdjEntry::TFocus::Agent), date = int(TAgentAdjEntry::TFocus::Date),
+                  none = int(TAgentAdjEntry::TFocus::None);
+        QTest::newRow("complete") << QList<qint64>{} << qint64(501) << false << true << qint64(11) << qint64(0)
+                                  << QString() << none;
+        QTest::newRow("typed name matches no agent")
+            << QList<qint64>{} << qint64(0) << true << false << qint64(11) << qint64(21)
+            << QStringLiteral("Agent Name Is Incomplete.") << agent;
+        QTest::newRow("no agent") << QList<qint64>{} << qint64(0) << false << false << qint64(0) << qint64(0)
+                                  << QStringLiteral("Agent Must Be Specified") << agent;
+        QTest::newRow("picked agents stand for the edit")
+            << QList<qint64>{501, 502} << qint64(0) << false << true << qint64(0) << qint64(0) << QString() << none;
+        QTest::newRow("no date") << QList<qint64>{} << qint64(501) << false << false << qint64(11) << qint64(21)
+                                 << QStringLiteral("Adjustment Date Must Be Specified") << date;
+        QTest::newRow("IC and host code") << QList<qint64>{501, 502} << qint64(0) << false << true << qint64(11)
+                                          << qint64(21) << QStringLiteral("Either IC Or Host Code Must Be Blank")
+                                          << none;
+    }
+    void validate()
+    {
+        QFETCH(QList<qint64>, picked);
+        QFETCH(qint64, agent);
+        QFETCH(bool, unmatched);
+        QFETCH(bool, dated);
+        QFETCH(qint64, home);
+        QFETCH(qint64, host);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        TAgentAdjEntry e;
+        e.ProfileList = picked;
+        e.AgentNo = agent;
+        e.AgentTextUnmatched = unmatched;
+        if (dated)
+            e.AdjustmentDate = QDateTime(QDate(2026, 6, 1), QTime());
+        e.HomeNo = home;
+        e.HostNo = host;
+        TAgentAdjEntry::TFocus got = TAgentAdjEntry::TFocus::Agent;
+        QCOMPARE(e.Validate(&got), message);
+        QCOMPARE(int(got), focus);
+    }
+
+    void saveOnePerPickedAgent_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<qint64>>("picked");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " three agents")) << e << QList<qint64>{502, 501, 503};
+            QTest::newRow(qPrintable(n + " one agent")) << e << QList<qint64>{502};
+            QTest::newRow(qPrintable(n + " the edit's agent")) << e << QList<qint64>{};
+        }
+    }
+    void saveOnePerPickedAgent()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<qint64>, picked);
+        Seed(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        auto m = TDMBaseLocalDatasnap::Create<TDMLocalAgentAdj>(s.Connection.get());
+        const qint64 first = m->NewAgentAdj();
+        TAgentAdjEntry e;
+        e.Amount = 7500;
+        e.AdjustmentDate = QDateTime(QDate(2026, 6, 2), QTime());
+        e.Remarks = QStringLiteral("Spring bonus");
+        e.HomeNo = 11;
+        e.Group = QStringLiteral("Spring Bonus");
+        e.AgentNo = 501;
+        e.ProfileList = picked;
+        const int count = e.Save(*m);
+        const QList<qint64> agents = picked.isEmpty() ? QList<qint64>{501} : picked;
+        QCOMPARE(count, agents.size());
+        QCOMPARE(TAgentAdjEntry::CreatedMessage(count), QStringLiteral("%1 Agent Adjustment(s) were created").arg(count));
+        // In list order, each on its own number, the first on the one made
+        // when the window opened; the group upper case; unpaid.
+        QStringList expected;
+        for (qint64 a : agents)
+            expected << QStringLiteral("%1:7500:SPRING BONUS:11").arg(a);
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo || ':' || Amount || ':' || AgentAdjGroup || ':' || "
+                                              "Home_LinkNo from AgentAdjustment where Remarks='Spring bonus' and "
+                                              "Host_LinkNo is null and DatePaid is null order by AgentAdjNo")),
+                 expected.join(u','));
+        QCOMPARE(Texts(engine, QStringLiteral("select min(AgentAdjNo) from AgentAdjustment where Remarks='Spring bonus'")),
+                 QString::number(first));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(distinct AgentAdjNo) from AgentAdjustment where "
+                                              "Remarks='Spring bonus'")),
+                 QString::number(count));
     }
 
     void query_data()
