@@ -27,16 +27,8 @@ void TDMLocalBalanceSheet::GetFieldText(TDataSet &Dataset, const QString &FieldN
                                         TFieldType ForcedType)
 {
     auto is = [&FieldName](const char *Name) { return FieldName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
-    TClientDataSet &accounts = GLSummaryCDS();
-    if (is("SumGLNo") || is("SumGLName")) {
-        // The summary account of a member line; an account line has none.
-        if (fMemberLine)
-            TDMLocalBaseGLReport::GetFieldText(accounts, is("SumGLNo") ? QStringLiteral("GLNo") : QStringLiteral("GLName"),
-                                               Text, ForcedType);
-        else
-            Text.clear();
+    if (SummaryAccountText(FieldName, Text, ForcedType))
         return;
-    }
     if (is("CATEGORY")) {
         Text = CategoryName(CurrentCatType());
         return;

@@ -41,6 +41,19 @@ int TDMLocalBaseGLReport::CurrentCatType()
     return type->IsNull() ? 0 : int(type->AsLargeInt());
 }
 
+bool TDMLocalBaseGLReport::SummaryAccountText(const QString &FieldName, QString &Text, TFieldType ForcedType)
+{
+    const bool number = FieldName.compare(QLatin1String("SumGLNo"), Qt::CaseInsensitive) == 0;
+    if (!number && FieldName.compare(QLatin1String("SumGLName"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (fMemberLine)
+        TDMLocalBaseReport::GetFieldText(GLSummaryCDS(), number ? QStringLiteral("GLNo") : QStringLiteral("GLName"), Text,
+                                         ForcedType);
+    else
+        Text.clear();
+    return true;
+}
+
 void TDMLocalBaseGLReport::GenerateMailmerge(const QString &FileName, TDataSet *Dataset)
 {
     TClientDataSet *members = MailmergeMembers();

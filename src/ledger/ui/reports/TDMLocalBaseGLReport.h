@@ -45,6 +45,9 @@ protected:
     virtual TClientDataSet *MailmergeMembers() { return nullptr; }
     // The current category's type; 0 when it has none.
     int CurrentCatType();
+    // SumGLNo and SumGLName of a mail-merge line: the summary account on a
+    // member line, empty on an account line. False for other fields.
+    bool SummaryAccountText(const QString &FieldName, QString &Text, TFieldType ForcedType);
 
 private:
     std::unique_ptr<TClientDataSet> m_glSummaryCDS;

@@ -126,15 +126,8 @@ void TdmLocalIncomeStmt::GetFieldText(TDataSet &Dataset, const QString &FieldNam
             Text = money.Format(Dataset.FieldByName(Sum(n))->AsCurrency());
             return;
         }
-    if (is("SumGLNo") || is("SumGLName")) {
-        // The summary account of a member line; an account line has none.
-        if (fMemberLine)
-            TDMLocalBaseGLReport::GetFieldText(accounts, is("SumGLNo") ? QStringLiteral("GLNo") : QStringLiteral("GLName"),
-                                               Text, ForcedType);
-        else
-            Text.clear();
+    if (SummaryAccountText(FieldName, Text, ForcedType))
         return;
-    }
     if (is("GLHeader")) {
         Text = CategoryName(CurrentCatType());
         return;
