@@ -471,6 +471,38 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // "Mail Merge" writes the file the user names instead of a report.
+    void dialogMailMerge_data() { EngineRows(); }
+    void dialogMailMerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(94, nullptr, false);
+            auto *dlg = dynamic_cast<TfmIncomeStatementDlg *>(created.get());
+            QVERIFY(dlg);
+            for (int i = 0; i < 2; ++i) {
+                dlg->deFrom[size_t(i)]->SetValue(QDate(2023, 1, 1));
+                dlg->deTo[size_t(i)]->SetValue(QDate(2023, 12, 31));
+            }
+            dlg->cbType[1]->setCurrentIndex(1);
+            dlg->cbFormat->setCurrentIndex(4);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("is.txt"));
+            const auto saved = TfmBaseReportDlg::MailmergeSaveDialog;
+            TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return file; };
+            TdmLocalIncomeStmt::MailmergeDelimiter = QStringLiteral("\t");
+            dlg->PrepareQuery();
+            dlg->IncomeStmtDM().RunQuery();
+            dlg->ExecuteReport(false);
+            TfmBaseReportDlg::MailmergeSaveDialog = saved;
+            QVERIFY(!ReadAll(file).isEmpty());
+            QCOMPARE(ReadAll(file), ReadAll(QFINDTESTDATA("golden/IncomeStatement.mailmerge.txt")));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     // One line per member of a summary account and one per other account,
     // the amounts of every column; compared byte for byte.
     void mailmerge_data() { EngineRows(); }
