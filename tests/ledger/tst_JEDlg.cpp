@@ -13,8 +13,10 @@
 #include "ledger/ui/TDMLocalSelectGLAcct.h"
 #include "ledger/ui/TStatusDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
+#include "platform/RegistryStore.h"
 #include "platform/dataset/Field.h"
 
+#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@ class tst_JEDlg : public QObject
     Q_OBJECT
 
     TSetupDatabases m_dbs;
+    QTemporaryDir m_registry;
     QStringList m_shown;
     QStringList m_asked;
     int m_agency = 700;
@@ -102,6 +105,8 @@ class tst_JEDlg : public QObject
         dlg->LoadJE(-1, Type, 0, false);
         dlg->EditActivityDate->SetValue(QDate(2026, 3, 2));
         dlg->show();
+        // One window per entry unless a test asks otherwise.
+        dlg->CheckBoxContinue->setChecked(false);
         return dlg;
     }
     QString Saved(TSqlEngine e, int Agency)
@@ -148,6 +153,9 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The user's saved window settings start empty on every run.
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_registry.filePath("machine.ini"));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath("user.ini"));
         GlobalConsts::InitTranslatedConstants();
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
         m_dbs.Create(QStringLiteral("jedlg"));
@@ -366,6 +374,28 @@ private slots:
         QCOMPARE(m_asked.size(), questions);
         QCOMPARE(dlg->Lines().RecordCount(), 2);
         QCOMPARE(Saved(engine, l.Agency), QString());
+    }
+
+    // "Continue entering JE": after the save a new entry of the same type
+    // starts in the same window.
+    void continueEntering_data() { EngineRows(); }
+    void continueEntering()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine, 1);
+        auto dlg = NewDialog(l, 5);
+        QVERIFY(dlg->CheckBoxContinue->isVisible());
+        dlg->CheckBoxContinue->setChecked(true);
+        dlg->AddDetail(5000, QString(), -1, QString(), QString(), 4200, 0);
+        const qint64 first = dlg->JENo;
+        dlg->Button1->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->JENo != first);
+        QCOMPARE(dlg->JEType, 5);
+        QCOMPARE(dlg->Lines().RecordCount(), 0);
+        QCOMPARE(dlg->EditDebitTotal->text(), QStringLiteral("0.00"));
+        QCOMPARE(Saved(engine, l.Agency), QStringLiteral("5000:-:4200:0"));
     }
 
     // A budget entry is kept as typed, balanced or not.

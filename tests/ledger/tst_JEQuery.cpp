@@ -15,6 +15,7 @@
 #include "ledger/ui/TFmJEQueryDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
 #include "ledger/ui/reports/TfmJournalEntryAnalysisDlg.h"
+#include "platform/RegistryStore.h"
 #include "platform/dataset/Field.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The journal-entry searches over a small ledger of two agencies on each
@@ -37,6 +39,7 @@ class tst_JEQuery : public QObject
     Q_OBJECT
 
     TSetupDatabases m_dbs;
+    QTemporaryDir m_registry;
     static constexpr int Agency = 611;
     static constexpr int OtherAgency = 612;
     static constexpr int VoidAgency = 613;
@@ -175,6 +178,9 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The user's saved window settings start empty on every run.
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_registry.filePath("machine.ini"));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath("user.ini"));
         GlobalConsts::InitTranslatedConstants();
         TGlobalLookupLists::Instance().AllowedGLBranchList = QStringLiteral("*");
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
