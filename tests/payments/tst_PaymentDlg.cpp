@@ -15,6 +15,7 @@
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
+#include "payments/ui/TUnappliedDlg.h"
 #include "payments/ui/TfmVoidPayDlg.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
@@ -1030,6 +1031,160 @@ private slots:
         QCOMPARE(d->EquivAmt->Value(), qint64(4000));
         QCOMPARE(d->TotalUnapplied(), qint64(-4000));
         QCOMPARE(d->findChild<QLabel *>(QStringLiteral("TextUnapplied"))->text(), QStringLiteral("-40.00"));
+    }
+
+    // ---- saving
+
+    qint64 Count(TSqlEngine e, const QString &Sql, qint64 P)
+    {
+        return m_dbs.Value(e, Sql, {{"P", P}}).toLongLong();
+    }
+
+    void saveAppliedReceipt_data() { Engines(); }
+    void saveAppliedReceipt()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->EditAmount->SetValue(12000);
+        d->EditAmountValueChanged();
+        d->CheckNo->setEditText(QStringLiteral("555"));
+        d->EditInvoiceReference->setText(QStringLiteral("ref 9"));
+        d->BtnQueryClick();
+        d->BtnCloseAllClick(d.get());
+        QCOMPARE(d->TotalUnapplied(), qint64(0));
+        d->AskUnapplied = [](const QString &, const QString &, bool) -> int { QTest::qFail("asked", __FILE__, __LINE__); return 0; };
+        d->BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        const qint64 no = d->PaymentNo;
+        QVERIFY(no > 0);
+        QCOMPARE(d->RecNo(), no);
+        QCOMPARE(Count(engine, QStringLiteral("select Amount from Payment where PaymentNo=:P"), no), qint64(12000));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select InvoiceRef from Payment where PaymentNo=:P"), {{"P", no}})
+                     .toString(), QStringLiteral("REF 9"));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select CkCCNo from Payment where PaymentNo=:P"), {{"P", no}})
+                     .toString(), QStringLiteral("555"));
+        // Both bookings closed in full, the invoice's earlier partial payment
+        // as an invoice-level detail.
+        QCOMPARE(Count(engine, QStringLiteral("select count(*) from PayDtl where Payment_LinkNo=:P"), no), qint64(3));
+        QCOMPARE(Count(engine, QStringLiteral("select cast(sum(Amount) as bigint) from PayDtl where Payment_LinkNo=:P"), no),
+                 qint64(12000));
+        QCOMPARE(Count(engine, QStringLiteral("select Amount from PayDtl where Payment_LinkNo=:P and "
+                                              "Booking_LinkNo is null"), no), qint64(-3000));
+    }
+
+    void unappliedPrompt_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<qint64>("details");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "cancel")) << e << int(TUnappliedDlg::Cancel) << false << qint64(0);
+            QTest::newRow(qPrintable(n + "leave, not allowed")) << e << int(TUnappliedDlg::LeaveUnapplied) << false
+                                                              << qint64(0);
+            QTest::newRow(qPrintable(n + "voucher")) << e << int(TUnappliedDlg::CreateVoucher) << true << qint64(1);
+        }
+    }
+    void unappliedPrompt()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, answer);
+        TLogin l = LogIn(engine);
+        TGlobalDefaults::Instance().AllowClientUnapp = false;
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->EditAmount->SetValue(10000);
+        d->EditAmountValueChanged();
+        QStringList asked;
+        bool leaveEnabled = true;
+        d->AskUnapplied = [&](const QString &L1, const QString &L2, bool Leave) {
+            asked << L1 << L2;
+            leaveEnabled = Leave;
+            return answer;
+        };
+        const qint64 voucherInvoice = qint64(l.Agency) * 10 + 1;
+        d->CreateVoucherForUnapplied = [&](qint64 Amount, TfmPaymentDlg::TVoucher &V) {
+            V.InvoiceNo = voucherInvoice;
+            V.BookingNo = -1;
+            V.Amount = Amount;
+            return true;
+        };
+        d->BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(asked, (QStringList{"Profile Has No Open Invoices Prior To Payment Date.", "Total Unapplied Is 100.00."}));
+        QVERIFY(!leaveEnabled);
+        const qint64 payments = Count(engine, QStringLiteral("select count(*) from Payment where Agency_LinkNo=:P"),
+                                      l.Agency);
+        QFETCH(bool, saved);
+        QCOMPARE(payments, qint64(saved ? 6 : 5));
+        QTEST(Count(engine, QStringLiteral("select count(*) from PayDtl where Invoice_LinkNo=:P and Booking_LinkNo "
+                                           "is null"), voucherInvoice), "details");
+    }
+
+    void saveWithdrawal_data() { Engines(); }
+    void saveWithdrawal()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 4, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient);
+        d->EditAmount->SetValue(5000);
+        d->EditAmountValueChanged();
+        d->BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        const qint64 no = d->PaymentNo;
+        const auto v = [&](const char *Field) {
+            return m_dbs.Value(engine, QStringLiteral("select %1 from Payment where PaymentNo=:P").arg(QLatin1String(Field)),
+                               {{"P", no}});
+        };
+        QCOMPARE(v("Amount").toLongLong(), qint64(-5000));
+        QCOMPARE(v("PayMethod_LinkNo").toInt(), 0);
+        QCOMPARE(v("Profile_LinkNo").toLongLong(), qint64(3));
+        QCOMPARE(d->PaymentRow().FieldByName(QStringLiteral("ProfileType_LinkCode"))->AsString(), QStringLiteral("O"));
+    }
+
+    void saveRefused_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("payType");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "zero amount answered no")) << e << 1 << qint64(0) << QDate(2026, 6, 15)
+                                                                      << "1" << "";
+            QTest::newRow(qPrintable(n + "closed period")) << e << 1 << qint64(100) << QDate(2026, 3, 1) << "1"
+                                                           << "Cannot Enter Payment In A Closed Period.";
+            QTest::newRow(qPrintable(n + "check made, number not whole"))
+                << e << 2 << qint64(100) << QDate(2026, 6, 15) << "12A" << "Invalid Check Number";
+        }
+    }
+    void saveRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, payType);
+        QFETCH(qint64, amount);
+        QFETCH(QDate, date);
+        QFETCH(QString, number);
+        TLogin l = LogIn(engine);
+        TGlobalDefaults::Instance().AllowClientUnapp = true;
+        const bool made = payType == 2;
+        auto d = NewDialog(l, payType, TfmPaymentDlg::pmCheck, made ? TfmPaymentDlg::ptVendor : TfmPaymentDlg::ptClient,
+                           l.Profile(made ? 2 : 1));
+        d->AskYesNo = [](const QString &) { return false; };
+        d->AskUnapplied = [](const QString &, const QString &, bool) { return int(TUnappliedDlg::LeaveUnapplied); };
+        d->PayDate->SetValue(date);
+        d->EditAmount->SetValue(amount);
+        d->EditAmountValueChanged();
+        d->CheckNo->setEditText(number);
+        d->BtnOKClick();
+        TGlobalDefaults::Instance().AllowClientUnapp = false;
+        QFETCH(QString, message);
+        QCOMPARE(m_shown.join('|'), message);
+        QCOMPARE(Count(engine, QStringLiteral("select count(*) from Payment where Agency_LinkNo=:P"), l.Agency),
+                 qint64(5));
     }
 };
 

@@ -26,12 +26,14 @@
 #include "payments/client/PaymentCardCheck.h"
 #include "payments/client/PaymentDlgRules.h"
 #include "payments/client/PaymentItemCriteria.h"
+#include "payments/client/PaymentSaveRules.h"
 #include "payments/client/TDMLocalPayment.h"
 #include "payments/client/TDMLocalPaymentBookingQuery.h"
 #include "payments/client/TDMLocalPaymentReceiptQuery.h"
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
+#include "payments/ui/TUnappliedDlg.h"
 #include "platform/Exception.h"
 #include "platform/RegistryStore.h"
 #include "platform/TClock.h"
@@ -57,6 +59,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -2388,11 +2391,288 @@ void TfmPaymentDlg::GetControlValues(TBatchRepFieldList &FList, bool SkipLiteral
 // ---------------------------------------------------------------------------
 // Saving, closing, messages
 
-bool TfmPaymentDlg::SaveRecord(QObject *)
+bool TfmPaymentDlg::Validate()
 {
-    // Saving belongs to the validation and saving of the payment; until it is
-    // built a payment is never reported as saved.
-    throw Exception(QStringLiteral("Saving payments from this window is not available yet."));
+    using namespace PaymentSaveRules;
+    const int type = CurrentPayType();
+    const int profileType = ProfileType->currentIndex();
+    TValues v;
+    v.IsNew = m_isNew;
+    v.PayType = type;
+    v.PayMethod = CurrentPayMethod();
+    v.ProfileType = profileType;
+    v.Amount = EditAmount->Value();
+    v.HasDate = PayDate->Value().isValid();
+    TClientDataSet &pay = PaymentRow();
+    v.BankCurrencyChanged = !m_isNew && BankNoChanged && BankNo->CurrCode() != F(pay, "CurrencyCode")->AsString();
+    v.PayeeNo = ProfileName->ProfileNo();
+    v.PayeeText = ProfileName->text();
+    const QDate eop = TSessionValues::Current().GetEOPDate();
+    v.InClosedPeriod = eop.isValid() && v.HasDate && PayDate->Value() <= eop;
+    v.TotalUnapplied = TotalUnapplied();
+    const bool multiple = TGlobalDefaults::Instance().AllowBranch == kMultipleBalanceSheets;
+    v.AllowClientUnapplied = TGlobalDefaults::Instance().AllowClientUnapp && !multiple;
+    v.AllowNegativeClientVouchers = TGlobalDefaults::Instance().AllowNegativeClientVoucher;
+    v.Number = CheckNo->currentText();
+    const QString ref = EditInvoiceReference->text().trimmed().toUpper();
+    v.InvoiceRefChanged = m_isNew || ref != F(pay, "InvoiceRef")->AsString();
+    v.InvoiceRefNotEmpty = !ref.isEmpty();
+    if (v.InvoiceRefChanged && v.InvoiceRefNotEmpty && (type == 1 || type == 2))
+        v.DuplicateRef = DMPayment->CheckDupeInvoiceRef(PaymentNo, v.PayeeNo, ref);
+    v.JEPrompt = QString(TGlobalDefaults::Instance().JEPrompt);
+    v.ItemsLoaded = ItemsLoaded();
+    if (v.ItemsLoaded && m_isNew && profileType == ptVendor) {
+        TClientDataSet &items = *DMBooking->MainQueryDataset();
+        const bool filtered = items.Filtered();
+        items.SetFiltered(false);
+        auto restore = qScopeGuard([&] { items.SetFiltered(filtered); });
+        for (items.First(); !items.Eof(); items.Next())
+            if (F(items, "PayStatus")->AsString() == QLatin1String("C"))
+                v.ClosedSubmitTo << F(items, "SubmitTo_LinkCode")->AsString();
+    }
+    v.ClearedBeforeDate = DateCleared->isVisible() && DateCleared->Value().isValid() &&
+                          PayDate->Value() > DateCleared->Value();
+    v.ReceiptTotal = IncludedReceipts;
+
+    QList<TQuestion> answered;
+    for (;;) {
+        const TResult r = PaymentSaveRules::Validate(v, answered);
+        if (r.Ok)
+            return true;
+        if (r.Question != TQuestion::None) {
+            const QString text = r.Question == TQuestion::ZeroAmount ? QStringLiteral("Payment Amount Is Zero -- Continue?")
+                                 : r.Question == TQuestion::DuplicateRef
+                                     ? QStringLiteral("Duplicate Invoice Reference -- Continue?")
+                                     : QStringLiteral("You've selected both quorvel and supplier bookings to close. "
+                                                      "All will be applied to the same vendor balances ledger.");
+            if (!Ask(text)) {
+                setResult(0);
+                return false;
+            }
+            answered << r.Question;
+            continue;
+        }
+        if (r.Message.isEmpty()) {
+            setResult(0);
+            return false;
+        }
+        QWidget *focus = nullptr;
+        QString label;
+        switch (r.Focus) {
+        case TFocus::Amount: focus = EditAmount; break;
+        case TFocus::Date: focus = PayDate; break;
+        case TFocus::Bank: focus = BankNo; break;
+        case TFocus::Payee: focus = ProfileName; break;
+        case TFocus::Number: focus = CheckNo; break;
+        case TFocus::DateCleared: focus = DateCleared; break;
+        case TFocus::None: break;
+        }
+        QString text = Sub(r.Message);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(LabelPayDate->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+        ValidateError(text, focus);
+    }
+}
+
+int TfmPaymentDlg::AskUnappliedOption(const QString &Label1, const QString &Label2, bool LeaveEnabled)
+{
+    if (AskUnapplied)
+        return AskUnapplied(Label1, Label2, LeaveEnabled);
+    TUnappliedDlg dlg(this);
+    dlg.setWindowTitle(Label2);
+    dlg.Label1->setText(Label1);
+    dlg.Label2->setText(Label2);
+    dlg.BtnLeavelUnapplied->setEnabled(LeaveEnabled);
+    return dlg.exec();
+}
+
+bool TfmPaymentDlg::SavePayment()
+{
+    if (!Validate()) {
+        setResult(0);
+        return false;
+    }
+    const int type = CurrentPayType();
+    const int profileType = ProfileType->currentIndex();
+    const bool receivedOrMade = type == 1 || type == 2;
+    const qint64 unapplied = TotalUnapplied();
+    bool voucherCreated = false;
+    if (PaymentSaveRules::AsksUnapplied(m_isNew, type, profileType, unapplied)) {
+        const bool hasRows = ItemsLoaded() && !DMBooking->MainQueryDataset()->IsEmpty();
+        const bool multiple = TGlobalDefaults::Instance().AllowBranch == kMultipleBalanceSheets;
+        const bool leave = PaymentSaveRules::LeaveUnappliedEnabled(
+            profileType, TGlobalDefaults::Instance().AllowClientUnapp && !multiple,
+            TGlobalDefaults::Instance().AllowVendorUnapp && !multiple, TextPriorUnapplied->isVisible());
+        const int answer = AskUnappliedOption(
+            hasRows ? QString() : QStringLiteral("Profile Has No Open Invoices Prior To Payment Date."),
+            QStringLiteral("Total Unapplied Is %1.").arg(FormatCents(unapplied)), leave);
+        if (answer == TUnappliedDlg::CreateVoucher) {
+            // The voucher invoice belongs to the invoice screens; without them
+            // the payment is not saved rather than saved without its voucher.
+            if (!CreateVoucherForUnapplied || !CreateVoucherForUnapplied(unapplied, m_voucher))
+                return false;
+            voucherCreated = true;
+        } else if (answer != TUnappliedDlg::LeaveUnapplied || !leave) {
+            return false;
+        }
+    }
+
+    TClientDataSet &pay = PaymentRow();
+    if (pay.State() != dsEdit && pay.State() != dsInsert)
+        pay.Edit();
+    if (m_isNew && PaymentNo == -1)
+        PaymentNo = DMPayment->GetNewRecNo();
+    if (F(pay, "PaymentNo")->AsLargeInt() < 1)
+        F(pay, "PaymentNo")->SetAsLargeInt(PaymentNo);
+    const qint64 payNo = F(pay, "PaymentNo")->AsLargeInt();
+    const auto put = [&](const char *Name, const QVariant &Value) {
+        TField *f = F(pay, Name);
+        if (f->Value() != Value || f->IsNull() != Value.isNull())
+            f->SetValue(Value);
+    };
+    const bool negative = type == 2 || type == 4;
+    put("PayType_LinkNo", type);
+    put("PaymentDate", PayDate->Value());
+    put("Bank_LinkNo", qint64(BankNo->BankNo()));
+    put("Branch_LinkNo", PayBranch->BranchNo() >= 0 ? QVariant(qint64(PayBranch->BranchNo())) : QVariant());
+    put("DateCleared", DateCleared->Value().isValid() ? QVariant(DateCleared->Value()) : QVariant());
+    put("Amount", negative ? -EditAmount->Value() : EditAmount->Value());
+    put("EquivAmount", negative ? -EquivAmt->Value() : EquivAmt->Value());
+    put("CurrencyCode", BankNo->CurrCode());
+    put("ConvRate", qint32(ConvRate->Value()));
+    put("Remarks", Remarks->toPlainText());
+    put("PaymentGroup", PayGroup->currentText());
+    put("Code", PayCode->text());
+    put("InvoiceRef", EditInvoiceReference->text().toUpper());
+
+    if (receivedOrMade) {
+        const int method = CurrentPayMethod();
+        put("PayMethod_LinkNo", method);
+        put("Profile_LinkNo", ProfileName->ProfileNo());
+        F(pay, "ProfileType_LinkCode")->SetAsString(ProfileName->ProfileType().trimmed());
+        const QString number = CheckNo->currentText().trimmed();
+        const QString stored = F(pay, "CkCCNo")->AsString();
+        if (method == pmCheck) {
+            if (m_isNew || number != stored) {
+                bool whole = false;
+                const int checkNo = number.toInt(&whole);
+                put("CheckNo", whole ? QVariant(checkNo) : QVariant());
+                put("CkCCNo", number);
+            }
+        } else if (method == pmCC || method == pmCCMerch || method == pmACH) {
+            const bool keep = !m_isNew && number == stored &&
+                              (fCKCCNoDecrypt.isEmpty() || fCKCCNoDecrypt == F(pay, "CKCCNoDecrypt")->AsString());
+            if (!keep)
+                put("CkCCNo", fCKCCNoDecrypt.isEmpty() ? number : fCKCCNoDecrypt);
+        } else if (m_isNew || number != stored) {
+            put("CkCCNo", number);
+        }
+        if (m_isNew && (profileType == ptClient || profileType == ptVendor) && TextPriorUnapplied->isVisible())
+            put("AppExCr", PaymentSaveRules::AppExCr(unapplied, PriorUnapplied(), voucherCreated));
+        if (m_isNew && profileType == ptVendor)
+            m_submitTo = QStringLiteral("S");
+    } else {
+        put("PayMethod_LinkNo", 0);
+        put("Profile_LinkNo", qint64(3));
+        F(pay, "ProfileType_LinkCode")->SetAsString(QStringLiteral("O"));
+    }
+
+    TClientDataSet &details = DMPayment->PayDtlCDS();
+    const int savePoint = details.SavePoint();
+    if (m_isNew && ItemsLoaded()) {
+        TClientDataSet &items = *DMBooking->MainQueryDataset();
+        items.DisableControls();
+        const bool filtered = items.Filtered();
+        items.SetFiltered(false);
+        auto restore = qScopeGuard([&] {
+            items.SetFiltered(filtered);
+            items.EnableControls();
+        });
+        QStringList codes;
+        for (items.First(); !items.Eof(); items.Next()) {
+            const bool booking = !F(items, "BookingNo")->IsNull();
+            const qint64 applied = F(items, "AppliedAmount")->AsLargeInt();
+            if (booking ? F(items, "PayStatus")->AsString() != QLatin1String("C") : applied == 0)
+                continue;
+            DMPayment->InsertPayDtl(payNo, F(items, "InvoiceNo")->AsLargeInt(),
+                                    booking ? F(items, "BookingNo")->AsLargeInt() : -1, applied,
+                                    ProfileName->ProfileType().trimmed());
+            codes << F(items, "SubmitTo_LinkCode")->AsString();
+        }
+        if (profileType == ptVendor && receivedOrMade)
+            m_submitTo = PaymentSaveRules::VendorSubmitTo(codes, false);
+    }
+    if (voucherCreated) {
+        DMPayment->InsertPayDtl(payNo, m_voucher.InvoiceNo, m_voucher.BookingNo, m_voucher.Amount,
+                                ProfileName->ProfileType().trimmed());
+        if (profileType == ptVendor && m_submitTo == QLatin1String("C"))
+            m_submitTo = QStringLiteral("V");
+    }
+    if (m_isNew && receivedOrMade) {
+        if (profileType == ptVendor)
+            put("SubmitTo_LinkCode", m_submitTo.isEmpty() ? QStringLiteral("S") : m_submitTo);
+        else if (profileType == ptARC)
+            put("SubmitTo_LinkCode", QStringLiteral("A"));
+    }
+    if (m_isNew && DMReceipt && DMReceipt->MainQueryDataset() && DMReceipt->MainQueryDataset()->Active()) {
+        TClientDataSet &deposits = DMPayment->DepositDtlCDS();
+        while (!deposits.IsEmpty()) {
+            deposits.First();
+            deposits.Delete();
+        }
+        TClientDataSet &receipts = *DMReceipt->MainQueryDataset();
+        for (receipts.First(); !receipts.Eof(); receipts.Next()) {
+            if (F(receipts, "Included")->AsString() != QLatin1String("Y"))
+                continue;
+            deposits.Append();
+            F(deposits, "Deposit_LinkNo")->SetAsLargeInt(payNo);
+            F(deposits, "Receipt_LinkNo")->SetAsLargeInt(F(receipts, "PaymentNo")->AsLargeInt());
+            deposits.Post();
+        }
+    }
+    pay.Post();
+    if (pay.ChangeCount() > 0) {
+        SetChanged(true);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        try {
+            DMPayment->ApplyUpdates(QStringLiteral("Payment"));
+        } catch (...) {
+            // A second OK must not send these details twice.
+            details.SetSavePoint(savePoint);
+            throw;
+        }
+        EditRecordSaved() = true;
+    }
+    IsReapply = false;
+    PaymentNo = payNo;
+    SetRecNo(payNo);
+    return true;
+}
+
+bool TfmPaymentDlg::SaveRecord(QObject *Sender)
+{
+    if (!TfmBaseEditDlg::SaveRecord(Sender) || !SavePayment())
+        return false;
+    if (!IsModal())
+        SaveWindowSizeToRegistry(QStringLiteral("Payment"), CheckBoxContinue);
+    if (ProfileType->isVisible())
+        LastSavedProfileType() = ProfileType->currentIndex();
+    if (PayMethod->isVisible())
+        TGlobalDefaults::Instance().LastPaymentMethod = CurrentPayMethod();
+    {
+        auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
+        const QString key = RegistryStore::KeyPath(SessionRoutines::WindowPositionKey()) + QLatin1Char('/');
+        store->setValue(key + QStringLiteral("DispPymtNoAfterSaving"),
+                        CheckBoxDispPymtNo->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+        store->setValue(key + QStringLiteral("PrintCheckAfterSaving"),
+                        CheckBoxPrintCheck->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    }
+    if (IsNew() && CheckBoxDispPymtNo->isChecked())
+        Message(QStringLiteral("Payment No = %1").arg(PaymentNo));
+    if (AfterSave)
+        AfterSave(PaymentNo);
+    return true;
 }
 
 void TfmPaymentDlg::FormShow()

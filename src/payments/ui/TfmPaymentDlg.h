@@ -81,6 +81,7 @@ public:
 
     void LoadRecord(qint64 RecNo, qint64 CopyRecNo) override;
     bool SaveRecord(QObject *Sender) override;
+    bool Validate() override;
     // All -1: a new payment; Pay_No an existing one; CopyPay_No a new copy;
     // ReapplyPay_No a new payment re-applying that voided one.
     void LoadPayment(qint64 Pay_No, qint64 CopyPay_No, qint64 ReapplyPay_No);
@@ -135,6 +136,19 @@ public:
     static TProfileDialog &SelectProfile();
     using TNewProfile = std::function<qint64(QWidget *Owner, const QString &Type, const QString &Name)>;
     static TNewProfile &CreateProfile();
+    // The unapplied prompt's answer (a TUnappliedDlg result); tests answer.
+    std::function<int(const QString &Label1, const QString &Label2, bool LeaveEnabled)> AskUnapplied;
+    // The voucher invoice for the unapplied amount: true with its invoice,
+    // booking (-1 none) and amount, false when cancelled. None set: the
+    // payment is not saved when a voucher is chosen.
+    struct TVoucher
+    {
+        qint64 InvoiceNo = -1, BookingNo = -1, Amount = 0;
+    };
+    std::function<bool(qint64 Amount, TVoucher &Voucher)> CreateVoucherForUnapplied;
+    // After a save: the journal entry, agent adjustment and check printing
+    // steps of the screens above this one.
+    std::function<void(qint64 PaymentNo)> AfterSave;
     // Leisure or corporate for a new client: "I", "C", empty when cancelled.
     std::function<QString()> PickClientType;
 
@@ -289,6 +303,8 @@ private:
     bool IsInvoiceRowAt(int Row);
     void Message(const QString &Text);
     bool Ask(const QString &Text);
+    bool SavePayment();
+    int AskUnappliedOption(const QString &Label1, const QString &Label2, bool LeaveEnabled);
     int CurrentPayType() const;
     int CurrentPayMethod() const;
 
@@ -305,4 +321,5 @@ private:
     bool m_settingNumber = false;
     QString m_ccDataMasked = QStringLiteral("N");
     QString m_submitTo;
+    TVoucher m_voucher;
 };
