@@ -1186,6 +1186,37 @@ private slots:
         QCOMPARE(Count(engine, QStringLiteral("select count(*) from Payment where Agency_LinkNo=:P"), l.Agency),
                  qint64(5));
     }
+
+    // Vendor balance of -25.00 brought in, 10.00 paid with nothing closed:
+    // -35.00 unapplied, of which the payment's own -10.00 is kept.
+    void leaveUnappliedKeepsOwnPart_data() { Engines(); }
+    void leaveUnappliedKeepsOwnPart()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Profile set UnappliedBalance=-2500 where ProfileNo=:P"),
+                   {{"P", l.Profile(2)}});
+        TGlobalDefaults::Instance().AllowVendorUnapp = true;
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptVendor, l.Profile(2));
+        TGlobalDefaults::Instance().AllowVendorUnapp = false;
+        d->EditAmount->SetValue(1000);
+        d->EditAmountValueChanged();
+        d->CheckNo->setEditText(QStringLiteral("4711"));
+        bool leave = false;
+        d->AskUnapplied = [&](const QString &, const QString &, bool Leave) {
+            leave = Leave;
+            return int(TUnappliedDlg::LeaveUnapplied);
+        };
+        TGlobalDefaults::Instance().AllowVendorUnapp = true;
+        d->BtnOKClick();
+        TGlobalDefaults::Instance().AllowVendorUnapp = false;
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QVERIFY(leave);
+        QCOMPARE(Count(engine, QStringLiteral("select AppExCr from Payment where PaymentNo=:P"), d->PaymentNo),
+                 qint64(-1000));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select SubmitTo_LinkCode from Payment where PaymentNo=:P"),
+                             {{"P", d->PaymentNo}}).toString().trimmed(), QStringLiteral("S"));
+    }
 };
 
 QTEST_MAIN(tst_PaymentDlg)

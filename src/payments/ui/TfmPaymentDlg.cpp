@@ -2502,7 +2502,7 @@ bool TfmPaymentDlg::SavePayment()
         const bool multiple = TGlobalDefaults::Instance().AllowBranch == kMultipleBalanceSheets;
         const bool leave = PaymentSaveRules::LeaveUnappliedEnabled(
             profileType, TGlobalDefaults::Instance().AllowClientUnapp && !multiple,
-            TGlobalDefaults::Instance().AllowVendorUnapp && !multiple, TextPriorUnapplied->isVisible());
+            TGlobalDefaults::Instance().AllowVendorUnapp && !multiple, TextPriorUnapplied->isVisibleTo(this));
         const int answer = AskUnappliedOption(
             hasRows ? QString() : QStringLiteral("Profile Has No Open Invoices Prior To Payment Date."),
             QStringLiteral("Total Unapplied Is %1.").arg(FormatCents(unapplied)), leave);
@@ -2567,7 +2567,7 @@ bool TfmPaymentDlg::SavePayment()
         } else if (m_isNew || number != stored) {
             put("CkCCNo", number);
         }
-        if (m_isNew && (profileType == ptClient || profileType == ptVendor) && TextPriorUnapplied->isVisible())
+        if (m_isNew && (profileType == ptClient || profileType == ptVendor) && TextPriorUnapplied->isVisibleTo(this))
             put("AppExCr", PaymentSaveRules::AppExCr(unapplied, PriorUnapplied(), voucherCreated));
         if (m_isNew && profileType == ptVendor)
             m_submitTo = QStringLiteral("S");
