@@ -334,12 +334,13 @@ private slots:
         dlg->LoadRecord(key, -1);
         Show(*dlg);
         dlg->CheckBoxPrintInv->setChecked(true);
-        Commit(dlg->EditRecordLocator, QStringLiteral("ABC123"));
+        // Typed, not committed: Enter would press OK already, and the click a second time.
+        Type(dlg->EditRecordLocator, QStringLiteral("ABC123"));
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(m_shown.join(u'|'), QString());
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
-        // The printing dialog printed this invoice alone, after the save.
-        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select distinct RecNo from ChangeLog where TableName='INVOICE' "
+        // The printing dialog printed this invoice alone, once, after the save.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecNo from ChangeLog where TableName='INVOICE' "
                                                     "and Description='Reprint'")),
                  QString::number(key));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecordLocator from Invoice where InvoiceNo=:No"),

@@ -16,6 +16,7 @@
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/dialogs/TReportSessionValues.h"
+#include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -380,6 +383,73 @@ private slots:
         }
         QCOMPARE(m_fx.Reprints(engine, 1002), before + 1);
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Each printed invoice is logged as reprinted once, whatever the output
+    // and however many invoices go out together.
+    void reprintLoggedOncePerInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<QList<qint64>>("invoices");
+        // What the last printed invoice shows (the printer file holds the last job).
+        QTest::addColumn<QString>("lastPrinted");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + "preview one")) << e << false << false << QList<qint64>{1002} << "";
+            QTest::newRow(qPrintable(n + "print one")) << e << true << false << QList<qint64>{1002} << "XYZ";
+            QTest::newRow(qPrintable(n + "print one as one job")) << e << true << true << QList<qint64>{1002} << "XYZ";
+            QTest::newRow(qPrintable(n + "preview three")) << e << false << false << QList<qint64>{1001, 1002, 1004}
+                                                    << "";
+            QTest::newRow(qPrintable(n + "print three")) << e << true << false << QList<qint64>{1001, 1002, 1004}
+                                                  << "-40.00";
+            QTest::newRow(qPrintable(n + "print three as one job")) << e << true << true
+                                                                    << QList<qint64>{1001, 1002, 1004} << "-40.00";
+        }
+    }
+    void reprintLoggedOncePerInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, print);
+        QFETCH(bool, continuous);
+        QFETCH(QList<qint64>, invoices);
+        QFETCH(QString, lastPrinted);
+        auto s = m_fx.Session(engine);
+        TDMAppServerClient::SetProcessConnection(s->Connection.get());
+        const auto savedPrinter = TfmBaseReportDlg::PrinterAvailable;
+        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        const auto restore = qScopeGuard([&] {
+            TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+            TDMAppServerClient::SetProcessConnection(nullptr);
+        });
+        const QList<qint64> all{1001, 1002, 1003, 1004};
+        QList<int> before;
+        for (qint64 n : all)
+            before << m_fx.Reprints(engine, n);
+        {
+            TfmInvoicePrintDlg dlg;
+            dlg.Reset(true);
+            dlg.InvoiceList = invoices;
+            dlg.FormActivate();
+            dlg.CheckContinuous->setChecked(continuous);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            if (print)
+                dlg.btnPrint->click();
+            else
+                dlg.btnPreview->click();
+            QCOMPARE(preview.ReportComboBox->count(), print ? 0 : continuous ? 1 : int(invoices.size()));
+        }
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(m_fx.Reprints(engine, all[i]) - before[i], invoices.contains(all[i]) ? 1 : 0);
+        if (print)
+            QVERIFY(PdfText(file).contains(lastPrinted));
     }
 
     // The criteria become the parameters; the defaults of a reset.
