@@ -9,6 +9,8 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "ledger/ui/TfmJEDlg.h"
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayment.h"
 #include "payments/client/TPaymentApplyList.h"
@@ -1216,6 +1218,57 @@ private slots:
                  qint64(-1000));
         QCOMPARE(m_dbs.Value(engine, QStringLiteral("select SubmitTo_LinkCode from Payment where PaymentNo=:P"),
                              {{"P", d->PaymentNo}}).toString().trimmed(), QStringLiteral("S"));
+    }
+    // ---- the journal entry's way back to its payment
+    void journalEntryViewsPayment_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("linked");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString name = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(name + QStringLiteral(" entry of a payment"))) << e << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(" entry of no payment"))) << e << false;
+        }
+    }
+    void journalEntryViewsPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, linked);
+        TLogin l = LogIn(engine);
+        const qint64 je = qint64(l.Agency) * 10 + 7;
+        m_dbs.Exec(engine,
+                   QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, Remarks) "
+                                  "values (:J, :A, 1, :D, 'Receipt')"),
+                   {{"J", je}, {"A", l.Agency}, {"D", QDate(2026, 6, 1)}});
+        if (linked)
+            m_dbs.Exec(engine, QStringLiteral("update Payment set JERecord_LinkNo=:J where PaymentNo=:P"),
+                       {{"J", je}, {"P", l.Payment(3)}});
+        TfmJEDlg::Session().GLPermissionLevel = 2;
+        // The button reaches the payment window by name, on the process's session.
+        TDMAppServerClient *before = TDMAppServerClient::ProcessConnection();
+        TDMAppServerClient::SetProcessConnection(l.Connection());
+        TfmJEDlg dlg(nullptr, l.Connection(), false);
+        dlg.LoadJE(je, 1, 0, false);
+        QCOMPARE(dlg.BtnViewPymtPayable->isVisibleTo(&dlg), linked);
+        qint64 opened = 0;
+        QString title;
+        if (linked) {
+            QCOMPARE(dlg.BtnViewPymtPayable->text(), QStringLiteral("View Payment"));
+            QTimer::singleShot(0, [&] {
+                if (auto *pay = qobject_cast<TfmPaymentDlg *>(QApplication::activeModalWidget())) {
+                    opened = pay->PaymentNo;
+                    title = pay->windowTitle();
+                    static_cast<QDialog *>(pay)->done(QDialog::Rejected);
+                }
+            });
+            dlg.BtnViewPymtPayable->click();
+        }
+        TDMAppServerClient::SetProcessConnection(before);
+        TfmJEDlg::Session().GLPermissionLevel = 3;
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(opened, linked ? l.Payment(3) : 0);
+        if (linked)
+            QVERIFY2(title.contains(QString::number(l.Payment(3))), qPrintable(title));
     }
 };
 
