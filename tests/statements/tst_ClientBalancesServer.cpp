@@ -295,6 +295,77 @@ private slots:
         QCOMPARE(actual.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 
+    // An agentless client takes the agent of its lowest-numbered invoice whose
+    // first agent booking names a profile; the summed and folded runs agree.
+    void agentOfAgentless_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("inSQL");
+        QTest::addColumn<QVariantMap>("params");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            for (bool inSQL : {false, true}) {
+                const QString n = TestDatabases::EngineName(e) + (inSQL ? QStringLiteral(" summed ") : QStringLiteral(" folded "));
+                QTest::newRow(qPrintable(n + "today")) << e << inSQL << QVariantMap{{"Format", 0}, {"Aging", 1}};
+                QTest::newRow(qPrintable(n + "as of 10 March"))
+                    << e << inSQL << QVariantMap{{"Format", 0}, {"AsOfDate", QDate(2024, 3, 10)}};
+                QTest::newRow(qPrintable(n + "by proximity")) << e << inSQL << QVariantMap{{"Format", 0}, {"SortBy", 3}};
+            }
+        }
+    }
+    void agentOfAgentless()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, inSQL);
+        QFETCH(QVariantMap, params);
+        const auto exec = [&](const QString &Sql) { m_books.Dbs.Exec(engine, Sql); };
+        // Invoice 5001's first agent booking names no profile, 5002 has none,
+        // 5003's lower agent booking is Smith's, 5004 is Jones's.
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+                            "UnappliedBalance, CreditLimit) values (105, 1, 'Echo Tours', 'C', 'ECHO', 0, 0)"));
+        const auto cleanup = qScopeGuard([&] {
+            exec(QStringLiteral("delete from AgentBkg where Invoice_LinkNo between 5001 and 5004"));
+            exec(QStringLiteral("delete from Booking where Invoice_LinkNo between 5001 and 5004"));
+            exec(QStringLiteral("delete from Invoice where InvoiceNo between 5001 and 5004"));
+            exec(QStringLiteral("delete from Profile where ProfileNo=105"));
+        });
+        for (int inv = 5001; inv <= 5004; ++inv) {
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, "
+                                            "Branch_LinkNo, IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt) "
+                                            "values (:N, 1, 105, :NUM, 1, :D, 'S', 'O', 0)"),
+                             {{"N", inv}, {"NUM", inv + 3000}, {"D", QDate(2024, 3, 1)}});
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                            "TotalFare, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, "
+                                            "VendorPayStatus_LinkCode, ClientPaidByCC, PassengerName) "
+                                            "values (:B, 1, :N, 201, 1000, 900, 'S', 'O', 'O', 'N', 'ECHO')"),
+                             {{"B", inv * 10 + 1}, {"N", inv}});
+        }
+        const auto agentBkg = [&](int No, int Invoice, int Agent) {
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                            "Agent_LinkNo, Amount) values (:A, 1, :B, :N, :G, 0)"),
+                             {{"A", No}, {"B", Invoice * 10 + 1}, {"N", Invoice}, {"G", Agent}});
+        };
+        agentBkg(50, 5001, 999);
+        agentBkg(53, 5001, 302);
+        agentBkg(52, 5003, 302);
+        agentBkg(51, 5003, 301);
+        agentBkg(49, 5004, 302);
+        TRun run(m_books, engine);
+        run.M.SetSummaryInSQL(inSQL);
+        TClientDataSet &ds = run.Get(params);
+        QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(105)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentNo"))->AsLargeInt(), qint64(301));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentID"))->AsString(), QStringLiteral("SMITH"));
+        QCOMPARE(ds.FieldByName(QStringLiteral("InvoiceTotal"))->AsCurrency() +
+                     ds.FieldByName(QStringLiteral("InvoiceTotal2"))->AsCurrency(),
+                 qint64(4000));
+        // Delta's agent stays Jones.
+        QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(104)));
+        QCOMPARE(ds.FieldByName(QStringLiteral("AgentNo"))->AsLargeInt(), qint64(302));
+    }
+
     // A branch list carrying anything but numbers never reaches a statement.
     void listRefused_data()
     {

@@ -1,5 +1,6 @@
 #include "statements/server/TdmServerClientBalances.h"
 
+#include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "platform/dataset/Field.h"
@@ -334,11 +335,22 @@ void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QStrin
     // An agentless client takes the agent of its first invoice having one.
     const QString firstAgent = QStringLiteral("(select AB.Agent_LinkNo from AgentBkg AB where AB.AgentBkgNo="
                                               "(select min(AB2.AgentBkgNo) from AgentBkg AB2 where AB2.Invoice_LinkNo=%1))");
+    // PostgreSQL would probe the agent bookings once per item; a grouped first
+    // agent booking per invoice lets it hash-join them instead. Firebird is
+    // faster with the probe.
     const QString grouped =
-        QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
-                       "min(case when exists (select 1 from Profile FA where FA.ProfileNo=%2) then x.InvoiceNo end) "
-                       "AgentInvoice from (%3) x group by x.ClientNo")
-            .arg(buckets, firstAgent.arg(QStringLiteral("x.InvoiceNo")), items.join(QStringLiteral(" union all ")));
+        DatabaseDM().DBType() == 1
+            ? QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
+                             "min(case when IA.ProfileNo is not null then x.InvoiceNo end) AgentInvoice from (%2) x "
+                             "left join (select AB2.Invoice_LinkNo, min(AB2.AgentBkgNo) FirstBkgNo from AgentBkg AB2 "
+                             "group by AB2.Invoice_LinkNo) FB on FB.Invoice_LinkNo=x.InvoiceNo "
+                             "left join AgentBkg IAB on IAB.AgentBkgNo=FB.FirstBkgNo "
+                             "left join Profile IA on IA.ProfileNo=IAB.Agent_LinkNo group by x.ClientNo")
+                  .arg(buckets, items.join(QStringLiteral(" union all ")))
+            : QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
+                             "min(case when exists (select 1 from Profile FA where FA.ProfileNo=%2) then x.InvoiceNo end) "
+                             "AgentInvoice from (%3) x group by x.ClientNo")
+                  .arg(buckets, firstAgent.arg(QStringLiteral("x.InvoiceNo")), items.join(QStringLiteral(" union all ")));
     const bool proximity = !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3;
     const QString open = QStringLiteral("(g.B1+g.B2+g.B3+g.B4)");
     // A branch selection lists only clients with open items in it.
