@@ -9,6 +9,7 @@
 #include <functional>
 
 class TDMLocalInvoice;
+class TDataSet;
 
 // Called once per record after its save: the invoice number (invoice mode)
 // or booking number (booking mode), the records handed over before it, the
@@ -66,4 +67,10 @@ protected:
 
 private:
     void SetSkipReason(qint32 Reason, qint32 &skipped);
+    // Whether the loaded result rows hold the invoice number in the branch.
+    bool DuplicateInBranch(qint64 InvoiceNumber, qint32 BranchNo);
+    // Change edits the located booking and says whether it changed it.
+    void SimpleBookingRun(const QList<qint64> &InvoiceRecNoList, const QList<qint64> &BookingRecNoList,
+                          const TGlobalModifyProgressProcInv &ProgressProcInv, qint32 &skipped,
+                          const std::function<bool(TDataSet &, TDataSet &)> &Change);
 };
