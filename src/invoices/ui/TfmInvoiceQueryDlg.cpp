@@ -1,0 +1,769 @@
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/SessionFormRoutines.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TKDVWindowList.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKComboCheckList.h"
+#include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "invoices/client/TDMLocalBookingQuery.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TDMLocalInvoiceQuery.h"
+#include "invoices/ui/TInvoiceUserRights.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
+#include "invoices/ui/TfmVoidInvDlg.h"
+#include "invoices/ui/reports/TfmInvoicePrintDlg.h"
+#include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+const int kInvoiceGroupType = 5;
+const QString kTypeLetters = QStringLiteral("SRAV");
+
+QStringList CompareItems()
+{
+    return {QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"), QStringLiteral("Is Blank"),
+            QStringLiteral("Is Not Blank"), QStringLiteral("Starting With"), QStringLiteral("Contains"),
+            QStringLiteral("In"), QStringLiteral("Not In")};
+}
+
+void UpperCase(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+        if (Text != Text.toUpper()) {
+            const int at = Edit->cursorPosition();
+            Edit->setText(Text.toUpper());
+            Edit->setCursorPosition(at);
+        }
+    });
+}
+
+QString TypeText(const QString &Code)
+{
+    static const QHash<QString, QString> names{{QStringLiteral("S"), QStringLiteral("Sale")},
+                                               {QStringLiteral("R"), QStringLiteral("Refund")},
+                                               {QStringLiteral("A"), QStringLiteral("Adjustment")},
+                                               {QStringLiteral("V"), QStringLiteral("Voucher")}};
+    return names.value(Code, Code);
+}
+
+QString StatusText(const QString &Code)
+{
+    static const QHash<QString, QString> names{{QStringLiteral("O"), QStringLiteral("Open")},
+                                               {QStringLiteral("C"), QStringLiteral("Closed")},
+                                               {QStringLiteral("V"), QStringLiteral("Voided")},
+                                               {QStringLiteral("N"), QStringLiteral("N/A")}};
+    return names.value(Code, Code);
+}
+} // namespace
+
+TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
+    : TfmBaseRecQueryDlg(Owner, Modal), m_connection(Connection ? Connection : TDMAppServerClient::ProcessConnection())
+{
+    setObjectName(QStringLiteral("fmInvoiceQueryDlg"));
+    setWindowTitle(QStringLiteral("Invoice Query"));
+    m_invoices = TDMBaseLocalDatasnap::Create<TDMLocalInvoiceQuery>(m_connection);
+    m_bookings = TDMBaseLocalDatasnap::Create<TDMLocalBookingQuery>(m_connection);
+    AllowMultiSelect = true;
+    InvoicePermissionLevel = TInvoiceUserRights::Read(m_connection).InvoicePermissions;
+
+    auto *outer = new QVBoxLayout(PanelCriteria);
+    outer->setContentsMargins(0, 0, 0, 0);
+    CriteriaTabs = new QTabWidget(PanelCriteria);
+    CriteriaTabs->setObjectName(QStringLiteral("CriteriaTabs"));
+    outer->addWidget(CriteriaTabs);
+    auto *general = new QWidget(CriteriaTabs);
+    auto *advanced = new QWidget(CriteriaTabs);
+    CriteriaTabs->addTab(general, QStringLiteral("General"));
+    CriteriaTabs->addTab(advanced, QStringLiteral("Advanced"));
+
+    QGridLayout *grid = nullptr;
+    QWidget *page = nullptr;
+    auto on = [&](QWidget *P) {
+        page = P;
+        grid = new QGridLayout(P);
+    };
+    auto label = [&](const char *Caption, int Row, int Col) {
+        grid->addWidget(new QLabel(QString::fromLatin1(Caption), page), Row, Col);
+    };
+    auto place = [&](QWidget *W, const char *Name, int Row, int Col, int Span = 1) {
+        W->setObjectName(QString::fromLatin1(Name));
+        grid->addWidget(W, Row, Col, 1, Span);
+    };
+    auto text = [&](const char *Name, int Row, int Col, int Max, bool Upper = false, int Span = 1) {
+        auto *e = new QLineEdit(page);
+        e->setMaxLength(Max);
+        if (Upper)
+            UpperCase(e);
+        place(e, Name, Row, Col, Span);
+        return e;
+    };
+    auto digits = [&](const char *Name, int Row, int Col, int Max) {
+        auto *e = text(Name, Row, Col, Max);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(Max)), e));
+        return e;
+    };
+    auto date = [&](const char *Name, int Row, int Col) {
+        auto *d = new TDateEdit(page);
+        d->SetAllowBlank(true);
+        place(d, Name, Row, Col);
+        return d;
+    };
+    auto combo = [&](const char *Name, int Row, int Col) {
+        auto *c = new QComboBox(page);
+        place(c, Name, Row, Col);
+        return c;
+    };
+    auto checks = [&](const char *Name, int Row, int Col) {
+        auto *c = new TVKComboCheckList(page);
+        place(c, Name, Row, Col);
+        return c;
+    };
+
+    on(general);
+    label("Invoice #", 0, 0);
+    EditInvoiceNumber1 = digits("EditInvoiceNumber1", 0, 1, 10);
+    label("To", 0, 2);
+    EditInvoiceNumber2 = digits("EditInvoiceNumber2", 0, 3, 10);
+    connect(EditInvoiceNumber1, &QLineEdit::textEdited, EditInvoiceNumber2, &QLineEdit::setText);
+    label("Issue Date", 1, 0);
+    EditIssueDate1 = date("EditIssueDate1", 1, 1);
+    label("To", 1, 2);
+    EditIssueDate2 = date("EditIssueDate2", 1, 3);
+    label("Invoice Type", 2, 0);
+    ComboInvoiceType = combo("ComboInvoiceType", 2, 1);
+    label("Invoice Status", 2, 2);
+    CheckListStatus = checks("CheckListStatus", 2, 3);
+    label("Client Type", 3, 0);
+    ComboClientType = combo("ComboClientType", 3, 1);
+    label("Ticket Type", 3, 2);
+    CheckListTicketType = checks("CheckListTicketType", 3, 3);
+    label("Ticket No", 4, 0);
+    EditTicketNo = text("EditTicketNo", 4, 1, 10);
+    label("Orig. Ticket No", 4, 2);
+    EditOrigTicketNo = text("EditOrigTicketNo", 4, 3, 10);
+    label("Tic&ket/Confirm No", 5, 0);
+    ComboTicketConfirm = combo("ComboTicketConfirm", 5, 1);
+    EditTicketConfirmNo = text("EditTicketConfirmNo", 5, 2, 25, true, 2);
+    label("Agent Action", 6, 0);
+    ComboAgentAction = combo("ComboAgentAction", 6, 1);
+    label("Submit To", 6, 2);
+    CheckListSubmitTo = checks("CheckListSubmitTo", 6, 3);
+    label("Traveler", 7, 0);
+    ComboTraveler = combo("ComboTraveler", 7, 1);
+    EditTraveler = text("EditTraveler", 7, 2, 25, false, 2);
+    label("Depart Date", 8, 0);
+    EditDepartDate1 = date("EditDepartDate1", 8, 1);
+    label("To", 8, 2);
+    EditDepartDate2 = date("EditDepartDate2", 8, 3);
+    label("Return Date", 9, 0);
+    EditReturnDate1 = date("EditReturnDate1", 9, 1);
+    label("To", 9, 2);
+    EditReturnDate2 = date("EditReturnDate2", 9, 3);
+    label("Confir&m No", 10, 0);
+    EditConfirmNo = text("EditConfirmNo", 10, 1, 25, true);
+    label("Invoice Rec Loc", 11, 0);
+    EditRecLoc = text("EditRecLoc", 11, 1, 6, true);
+    label("Booking Rec Loc", 11, 2);
+    EditBkgRecLoc = text("EditBkgRecLoc", 11, 3, 6, true);
+
+    on(advanced);
+    label("Invoice Record No", 0, 0);
+    EditInvoiceRecNo = digits("EditInvoiceRecNo", 0, 1, 9);
+    label("Payment No", 0, 2);
+    EditPaymentNo = digits("EditPaymentNo", 0, 3, 9);
+    label("Department", 1, 0);
+    EditDepartment = text("EditDepartment", 1, 1, 40);
+    label("Flight No", 1, 2);
+    EditFlightNo = digits("EditFlightNo", 1, 3, 9);
+    label("Depart City", 2, 0);
+    EditDepartCity = text("EditDepartCity", 2, 1, 3, true);
+    label("Arrive City", 2, 2);
+    EditArriveCity = text("EditArriveCity", 2, 3, 3, true);
+    label("Bkg Total Fare From", 3, 0);
+    EditTotalFare1 = new TDecimalEdit(page);
+    label("To ", 3, 2);
+    EditTotalFare2 = new TDecimalEdit(page);
+    for (auto [edit, name, col] : {std::tuple{EditTotalFare1, "EditTotalFare1", 1}, std::tuple{EditTotalFare2, "EditTotalFare2", 3}}) {
+        edit->SetAllowBlank(true);
+        edit->SetIsCurrency(true);
+        place(edit, name, 3, col);
+    }
+    // The first amount fills a blank second.
+    connect(EditTotalFare1, &QLineEdit::editingFinished, this, [this] {
+        if (!EditTotalFare1->text().trimmed().isEmpty() && EditTotalFare2->text().trimmed().isEmpty())
+            EditTotalFare2->SetValue(EditTotalFare1->Value());
+    });
+    label("Invoice Re&marks", 4, 0);
+    ComboRemarks = combo("ComboRemarks", 4, 1);
+    EditRemarks = text("EditRemarks", 4, 2, 512, false, 2);
+    label("Acctg Remarks", 5, 0);
+    ComboAcctgRemarks = combo("ComboAcctgRemarks", 5, 1);
+    EditAcctgRemarks = text("EditAcctgRemarks", 5, 2, 512, false, 2);
+    label("Invoice Gro&up", 6, 0);
+    ComboInvoiceGroup = combo("ComboInvoiceGroup", 6, 1);
+    ComboInvoiceGroup->setEditable(true);
+    ComboInvoiceGroup->lineEdit()->setMaxLength(128);
+    UpperCase(ComboInvoiceGroup->lineEdit());
+    label("Has Attachments", 6, 2);
+    ComboHasAttachments = combo("ComboHasAttachments", 6, 3);
+
+    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
+        c->addItems(CompareItems());
+    ComboTicketConfirm->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Starting With"),
+                                  QStringLiteral("Contains")});
+    ComboInvoiceType->addItems({QStringLiteral("All"), QStringLiteral("Sale"), QStringLiteral("Refund"),
+                                QStringLiteral("Adjustment"), QStringLiteral("Voucher")});
+    ComboClientType->addItems({QStringLiteral("All"), QStringLiteral("Leisure"), QStringLiteral("Corporate")});
+    ComboAgentAction->addItems({QString(), QStringLiteral("Booking"), QStringLiteral("Ticketing")});
+    ComboHasAttachments->addItems({QStringLiteral("All"), QStringLiteral("Yes"), QStringLiteral("No")});
+
+    // A range whose end comes before its start is pointed out on leaving the end.
+    for (auto [from, to] : {std::pair{EditIssueDate1, EditIssueDate2}, std::pair{EditDepartDate1, EditDepartDate2},
+                            std::pair{EditReturnDate1, EditReturnDate2}})
+        connect(to, &QLineEdit::editingFinished, this, [this, from = from, to = to] {
+            bool valid = true;
+            try {
+                valid = SessionFormRoutines::ValidDateRange(from, to);
+            } catch (const std::exception &) {
+                return; // the edit reports its own bad date
+            }
+            if (!valid) {
+                ControlErrors::ShowMessage(this, QStringLiteral("Invalid Date Range."));
+                to->setFocus();
+            }
+        });
+
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto button = [&](const char *Name, const char *Caption) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2);
+        b->setObjectName(QString::fromLatin1(Name));
+        right->insertWidget(right->indexOf(BtnQueryPrint), b);
+        return b;
+    };
+    BtnVoid = button("BtnVoid", "V&oid");
+    BtnCopy = button("BtnCopy", "Cop&y");
+    BtnRefund = button("BtnRefund", "&Refund");
+    BtnAdjustment = button("BtnAdjustment", "Ad&justment");
+    BtnPrintInvoice = button("BtnPrintInvoice", "&Print Invoice");
+    BtnToggleView = button("BtnToggleView", "View By Booking");
+    BatchId = 2;
+    connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnVoidClick);
+    connect(BtnCopy, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnCopyClick);
+    connect(BtnRefund, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnRefundClick);
+    connect(BtnAdjustment, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnAdjustmentClick);
+    connect(BtnPrintInvoice, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnPrintInvoiceClick);
+    connect(BtnToggleView, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnToggleViewClick);
+
+    Ask = [this](TClientPrompt::TKind, const QString &Text) {
+        return QMessageBox::question(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    AskVoid = [](qint64 InvoiceNo, const QString &First, const QString &Second, int &TrackVoid) {
+        return AskVoidInvoice(InvoiceNo, First, Second, TrackVoid);
+    };
+    OpenNewInvoice = [this](const QString &Type, qint64 CopyRecNo) {
+        NewInvoice(false, Type, this, parentWidget(), CopyRecNo, m_connection);
+    };
+    OpenInvoice = [this](qint64 InvoiceNo, qint64 BookingNo) {
+        ShowInvoice(false, InvoiceNo, BookingNo, this, parentWidget(), m_connection);
+    };
+    PrintInvoices = [](const QVector<qint64> &Invoices) {
+        TfmInvoicePrintDlg dlg(nullptr, false);
+        dlg.Reset(true);
+        dlg.InvoiceList = QList<qint64>(Invoices.begin(), Invoices.end());
+        dlg.PreviewOwner = TKDVWindowList::Instance().MainWindow();
+        dlg.GenerateReport(true);
+    };
+
+    DefineColumns(QueryListView->QueryColFields(), false);
+    SetDMLocalQuery(m_invoices.get());
+}
+
+TfmInvoiceQueryDlg::~TfmInvoiceQueryDlg()
+{
+    SetDMLocalQuery(nullptr);
+}
+
+TDMLocalBaseQuery *TfmInvoiceQueryDlg::CurrentModule()
+{
+    return m_bookingView ? static_cast<TDMLocalBaseQuery *>(m_bookings.get()) : m_invoices.get();
+}
+
+void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
+{
+    Columns.Clear();
+    auto add = [&](const char *Caption, const char *Field) -> TCDSListColumn & {
+        return Columns.Add(QString::fromLatin1(Caption), QString::fromLatin1(Field));
+    };
+    auto lookup = [](TCDSListColumn &C, QString (*Text)(const QString &)) {
+        const QString field = C.FieldName();
+        C.OnGetText = [field, Text](TCDSListView &Sender, TCDSListColumn &, QString &Out, int) {
+            Out = Text(Sender.Dataset()->FieldByName(field)->AsString());
+        };
+    };
+    auto blankZero = [](TCDSListColumn &C) {
+        const QString field = C.FieldName();
+        C.OnGetText = [field](TCDSListView &Sender, TCDSListColumn &, QString &Out, int) {
+            TField *f = Sender.Dataset()->FieldByName(field);
+            Out = f->IsNull() || f->AsLargeInt() == 0 ? QString() : f->AsString();
+        };
+    };
+    add("Issue Date", "IssueDate");
+    add("Invoice #", "InvoiceNumber");
+    lookup(add("Type", "InvoiceType_LinkCode"), TypeText);
+    add("Branch", "Branch_LinkNo");
+    add("Client", "Name");
+    add("Agent", "AgentName");
+    lookup(add("Status", "PayStatus_LinkCode"), StatusText);
+    add("Group", "InvoiceGroup");
+    add("Rec Loc", "RecordLocator");
+    add("ARC #", "ARC_LinkNo");
+    add("Remarks", "Remarks");
+    add("IC Code", "Code");
+    add("Invoice Rec #", "InvoiceNo");
+    add("Traveler Name", "PassengerName");
+    if (!Booking) {
+        add("Invoice Total", "TotalFare");
+        blankZero(add("QM ResCard No", "rescardno"));
+        add("Accounting Remarks", "AccountingRemarks");
+        blankZero(add("Attachments", "AttachmentCount"));
+        add("Partial Pay/Voucher Balance", "PartPayAmt");
+        return;
+    }
+    add("Total Fare", "TotalFare");
+    add("Submit To", "SubmitTo_LinkCode");
+    add("Travel Type", "TravelType_LinkNo");
+    add("Airline/Vendor Name", "VendorName");
+    add("Commission Amt", "commamt");
+    add("Ticket/Confirm No", "TicketConfirmNo");
+    add("Confirm No", "confirmno");
+    add("Orig Ticket No", "origticketno");
+    lookup(add("Client Pay Status", "ClientPayStatus_LinkCode"), StatusText);
+    lookup(add("Vendor Pay Status", "VendorPayStatus_LinkCode"), StatusText);
+    add("QM Reservation No", "reservation_linkno");
+    blankZero(add("QM ResCard No", "rescardno"));
+    add("Depart Date", "DepartDate");
+    add("Return Date", "ReturnDate");
+    add("Department", "PassengerDept");
+    add("Tour Code", "TourCode");
+    add("Ticket Designator", "TicketDesig");
+    add("Itinerary", "Itinerary");
+    add("Ticket No", "StartingTicketNo");
+    add("Accounting Remarks", "AccountingRemarks");
+    blankZero(add("Attachments", "AttachmentCount"));
+    add("Partial Pay/Voucher Balance", "PartPayAmt");
+}
+
+QString TfmInvoiceQueryDlg::GetRegistryKeyName() const
+{
+    return m_bookingView ? QStringLiteral("BookingQuery") : QStringLiteral("InvoiceQuery");
+}
+
+QString TfmInvoiceQueryDlg::GetRecNoFieldName() const
+{
+    return m_bookingView ? QStringLiteral("BookingNo") : QStringLiteral("InvoiceNo");
+}
+
+bool TfmInvoiceQueryDlg::Validate()
+{
+    for (auto [from, to] : {std::pair{EditIssueDate1, EditIssueDate2}, std::pair{EditDepartDate1, EditDepartDate2},
+                            std::pair{EditReturnDate1, EditReturnDate2}})
+        if (!SessionFormRoutines::ValidDateRange(from, to))
+            ValidateError(QStringLiteral("Invalid Date Range."), to);
+    return TfmBaseRecQueryDlg::Validate();
+}
+
+void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
+{
+    for (QLineEdit *e : {EditInvoiceNumber1, EditInvoiceNumber2, EditTicketNo, EditOrigTicketNo, EditTicketConfirmNo,
+                         EditTraveler, EditConfirmNo, EditRecLoc, EditBkgRecLoc, EditInvoiceRecNo, EditPaymentNo,
+                         EditDepartment, EditFlightNo, EditDepartCity, EditArriveCity, EditRemarks, EditAcctgRemarks})
+        e->clear();
+    for (TDateEdit *d : {EditIssueDate1, EditIssueDate2, EditDepartDate1, EditDepartDate2, EditReturnDate1, EditReturnDate2})
+        d->setText(QString());
+    EditTotalFare1->setText(QString());
+    EditTotalFare2->setText(QString());
+    for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
+        c->setCurrentIndex(0);
+    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
+        c->setCurrentIndex(5);
+    CheckListStatus->SetItems({QStringLiteral("Open"), QStringLiteral("Closed"), QStringLiteral("Voided"), QStringLiteral("N/A")});
+    CheckListStatus->SetLookup({QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("V"), QStringLiteral("N")});
+    CheckListTicketType->SetItems({QStringLiteral("Normal"), QStringLiteral("Exch Add-Collect"), QStringLiteral("Exch Refund"),
+                                   QStringLiteral("Credit Memo"), QStringLiteral("Debit Memo"), QStringLiteral("TAAD")});
+    CheckListTicketType->SetLookup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                    QStringLiteral("5"), QStringLiteral("6")});
+    CheckListSubmitTo->SetItems({QStringLiteral("Settlement Plan"), QStringLiteral("Supplier"), QStringLiteral("Commission Tracking")});
+    CheckListSubmitTo->SetLookup({QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("C")});
+    for (TVKComboCheckList *c : {CheckListStatus, CheckListTicketType, CheckListSubmitTo})
+        c->SetAllChecked(true);
+    ComboInvoiceGroup->clear();
+    ComboInvoiceGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
+    ComboInvoiceGroup->setCurrentIndex(-1);
+    ComboInvoiceGroup->setEditText(QString());
+    AgentPaymentNo = 0;
+    m_invoices->MainQueryDataset()->Close();
+    m_bookings->MainQueryDataset()->Close();
+    TfmBaseRecQueryDlg::Reset(LoadDefaults);
+    UpdateButtons();
+}
+
+void TfmInvoiceQueryDlg::PrepareQuery()
+{
+    TfmBaseRecQueryDlg::PrepareQuery();
+    // Every run starts both views afresh.
+    m_invoices->MainQueryDataset()->Close();
+    m_bookings->MainQueryDataset()->Close();
+    TDMLocalBaseQuery &m = *CurrentModule();
+    auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };
+    QueryRepFromDate = QDate();
+    QueryRepToDate = QDate();
+
+    // A record, payment or agent payment named stands for every other criterion.
+    const qint64 recNo = EditInvoiceRecNo->text().trimmed().toLongLong();
+    const qint64 paymentNo = EditPaymentNo->text().trimmed().toLongLong();
+    if (recNo > 0) {
+        param("invoiceRecNo").SetAsString(QString::number(recNo));
+    } else if (paymentNo != 0) {
+        param("paymentNo").SetAsLargeInt(paymentNo);
+    } else if (AgentPaymentNo != 0) {
+        param("agentPaymentNo").SetAsLargeInt(AgentPaymentNo);
+    } else {
+        for (auto [edit, name] : {std::pair{EditInvoiceNumber1, "invoiceNumberFrom"}, std::pair{EditInvoiceNumber2, "invoiceNumberTo"}})
+            if (!edit->text().trimmed().isEmpty())
+                param(name).SetAsLargeInt(edit->text().trimmed().toLongLong());
+        for (auto [edit, name, reportDate] : {std::tuple{EditIssueDate1, "issueDateFrom", &QueryRepFromDate},
+                                              std::tuple{EditIssueDate2, "issueDateTo", &QueryRepToDate},
+                                              std::tuple{EditDepartDate1, "departDateFrom", static_cast<QDate *>(nullptr)},
+                                              std::tuple{EditDepartDate2, "departDateTo", static_cast<QDate *>(nullptr)},
+                                              std::tuple{EditReturnDate1, "returnDateFrom", static_cast<QDate *>(nullptr)},
+                                              std::tuple{EditReturnDate2, "returnDateTo", static_cast<QDate *>(nullptr)}}) {
+            if (edit->text().trimmed().isEmpty())
+                continue;
+            const QDate d = edit->Value();
+            param(name).SetValue(d);
+            if (reportDate)
+                *reportDate = d;
+        }
+        auto upper = [&](const char *Name, const QString &Text) {
+            if (!Text.trimmed().isEmpty())
+                param(Name).SetAsString(Text.trimmed().toUpper());
+        };
+        auto typed = [&](const char *Name, const QString &Text) {
+            if (!Text.trimmed().isEmpty())
+                param(Name).SetAsString(Text.trimmed());
+        };
+        upper("invoiceGroup", ComboInvoiceGroup->currentText());
+        upper("recLoc", EditRecLoc->text());
+        upper("bkgRecLoc", EditBkgRecLoc->text());
+        upper("confirmNo", EditConfirmNo->text());
+        upper("ticketConfirmNo", EditTicketConfirmNo->text());
+        upper("passengerName", EditTraveler->text());
+        upper("accountingRemarks", EditAcctgRemarks->text());
+        typed("ticketNo", EditTicketNo->text());
+        typed("origTicketNo", EditOrigTicketNo->text());
+        typed("remarks", EditRemarks->text());
+        typed("department", EditDepartment->text());
+        typed("departCity", EditDepartCity->text());
+        typed("arriveCity", EditArriveCity->text());
+        if (!EditFlightNo->text().trimmed().isEmpty())
+            param("flightNo").SetAsInteger(EditFlightNo->text().trimmed().toInt());
+        if (ComboInvoiceType->currentIndex() > 0)
+            param("invoiceType").SetAsString(kTypeLetters.mid(ComboInvoiceType->currentIndex() - 1, 1));
+        // Some but not all ticked: those; all (or none) ticked: no condition.
+        for (auto [list, name] : {std::pair{CheckListStatus, "invoiceStatus"}, std::pair{CheckListSubmitTo, "submitTo"},
+                                  std::pair{CheckListTicketType, "ticketType"}})
+            if (list->SomethingChecked() && !list->AllChecked())
+                param(name).SetAsString(list->CheckedValueList());
+        if (ComboClientType->currentIndex() > 0)
+            param("clientType").SetAsInteger(ComboClientType->currentIndex());
+        static const int kTicketConfirmCompare[] = {0, 1, 5, 6};
+        param("ticketConfirmNoCombo").SetAsInteger(kTicketConfirmCompare[qMax(0, ComboTicketConfirm->currentIndex())]);
+        param("passengerNameCombo").SetAsInteger(ComboTraveler->currentIndex());
+        param("remarksCombo").SetAsInteger(ComboRemarks->currentIndex());
+        param("accountingRemarksCombo").SetAsInteger(ComboAcctgRemarks->currentIndex());
+        if (!EditTotalFare1->text().trimmed().isEmpty())
+            param("totalFareMin").SetAsLargeInt(EditTotalFare1->Value());
+        if (!EditTotalFare2->text().trimmed().isEmpty())
+            param("totalFareMax").SetAsLargeInt(EditTotalFare2->Value());
+        if (ComboAgentAction->currentIndex() > 0)
+            param("agentAction").SetAsInteger(ComboAgentAction->currentIndex());
+        if (ComboHasAttachments->currentIndex() > 0)
+            param("hasAttachments").SetAsBoolean(ComboHasAttachments->currentIndex() == 1);
+    }
+}
+
+void TfmInvoiceQueryDlg::UpdateButtons()
+{
+    TfmBaseRecQueryDlg::UpdateButtons();
+    if (!BtnVoid)
+        return;
+    const int level = InvoicePermissionLevel;
+    const int selected = QueryListView->SelCount();
+    const bool canCreate = level == 1 || level == 2 || level == 4;
+    BtnNew->setEnabled(canCreate && (!AllowSelect || AllowNew));
+    BtnView->setEnabled(level != 3 && selected > 0 && (!AllowSelect || AllowView));
+    BtnVoid->setEnabled(level == 2 && selected > 0);
+    const bool invoiceRow = canCreate && selected > 0 && !m_bookingView;
+    BtnRefund->setEnabled(invoiceRow);
+    BtnAdjustment->setEnabled(invoiceRow);
+    BtnCopy->setEnabled(invoiceRow && (!AllowSelect || AllowView));
+    BtnPrintInvoice->setEnabled(level != 3 && (m_bookingView ? selected == 1 : selected >= 1));
+}
+
+bool TfmInvoiceQueryDlg::CurrentRow()
+{
+    const QVector<int> rows = QueryListView->SelectedRows();
+    if (rows.isEmpty() || !MainQuery() || !MainQuery()->Active())
+        return false;
+    QueryListView->SetCurrentRecNo(rows.first() + 1);
+    return true;
+}
+
+QString TfmInvoiceQueryDlg::RowText(const char *Field)
+{
+    return MainQuery()->FieldByName(QString::fromLatin1(Field))->AsString();
+}
+
+qint64 TfmInvoiceQueryDlg::RowNumber(const char *Field)
+{
+    return MainQuery()->FieldByName(QString::fromLatin1(Field))->AsLargeInt();
+}
+
+void TfmInvoiceQueryDlg::ViewRecord()
+{
+    if (!CurrentRow())
+        return;
+    OpenInvoice(RowNumber("InvoiceNo"), m_bookingView ? RowNumber("BookingNo") : -1);
+}
+
+void TfmInvoiceQueryDlg::SelectRecord()
+{
+    if (!CurrentRow())
+        return;
+    SelectedInvoiceNo = RowNumber("InvoiceNo");
+    SelectedInvoiceNumber = int(RowNumber("InvoiceNumber"));
+    SelectedProfileNo = RowNumber("Client_LinkNo");
+    SelectedBookingNo = m_bookingView ? RowNumber("BookingNo") : 0;
+    TfmBaseRecQueryDlg::SelectRecord();
+}
+
+void TfmInvoiceQueryDlg::NewRecord(QObject *)
+{
+    OpenNewInvoice(QStringLiteral("S"), -1);
+}
+
+void TfmInvoiceQueryDlg::BtnCopyClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!CurrentRow())
+            return;
+        if (RowText("InvoiceType_LinkCode") == QLatin1String("V"))
+            throw Exception(QStringLiteral("Cannot Copy A Voucher Invoice."));
+        OpenNewInvoice(QString(), RowNumber("InvoiceNo"));
+    });
+}
+
+void TfmInvoiceQueryDlg::BtnRefundClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!CurrentRow())
+            return;
+        if (RowText("PayStatus_LinkCode") == QLatin1String("V"))
+            throw Exception(QStringLiteral("Invoice Has Been Voided -- Cannot Refund."));
+        if (RowText("InvoiceType_LinkCode") != QLatin1String("S"))
+            throw Exception(QStringLiteral("You Can Only Create Refund On Sales Invoice."));
+        OpenNewInvoice(QStringLiteral("R"), RowNumber("InvoiceNo"));
+    });
+}
+
+void TfmInvoiceQueryDlg::BtnAdjustmentClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!CurrentRow())
+            return;
+        if (RowText("InvoiceType_LinkCode") != QLatin1String("S"))
+            throw Exception(QStringLiteral("You Can Only Create Adjustment On Sales Invoice."));
+        OpenNewInvoice(QStringLiteral("A"), RowNumber("InvoiceNo"));
+    });
+}
+
+void TfmInvoiceQueryDlg::BtnVoidClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!CurrentRow())
+            return;
+        auto invoice = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(m_connection);
+        if (m_bookingView) {
+            // A booking is voided, or restored, at once.
+            invoice->VoidBooking(RowNumber("BookingNo"));
+            RefreshSelectedRecords();
+            return;
+        }
+        const qint64 invoiceNo = RowNumber("InvoiceNo");
+        const QString type = RowText("InvoiceType_LinkCode");
+        const bool voided = RowText("PayStatus_LinkCode") == QLatin1String("V");
+        const QDate issued = MainQuery()->FieldByName(QStringLiteral("IssueDate"))->AsDate();
+        const bool openPeriod = SessionRoutines::IsAfterEOPDate(issued);
+        if (!voided) {
+            if (!openPeriod) {
+                ControlErrors::ShowMessage(this, QStringLiteral("Cannot void an invoice from a closed period."));
+                return;
+            }
+            invoice->Check_VoidInvoice(invoiceNo);
+            int track = TGlobalDefaults::Instance().TrackVoidInv ? 1 : 2;
+            if (!AskVoid(invoiceNo, TypeText(type), RowText("InvoiceNumber"), track))
+                return;
+            invoice->VoidInvoice(invoiceNo, track);
+            RefreshSelectedRecords();
+            return;
+        }
+        // Spoiled tickets are sold to the reserved client 1 and stay voided.
+        if (RowNumber("Client_LinkNo") == 1) {
+            ControlErrors::ShowMessage(this, QStringLiteral("Cannot Un-Void A Spoiled Invoice."));
+            return;
+        }
+        if (!openPeriod)
+            throw Exception(QStringLiteral("Cannot Unvoid An Invoice In A Closed Period."));
+        if (Ask(TClientPrompt::pkWarningYesNo, QStringLiteral("Invoice Has Already Been Voided.  Do You Wish To Unvoid?"))) {
+            invoice->UnvoidInvoice(invoiceNo, type);
+            RefreshSelectedRecords();
+        }
+    });
+    UpdateButtons();
+}
+
+void TfmInvoiceQueryDlg::BtnPrintInvoiceClick()
+{
+    ControlErrors::Run(this, [this] {
+        QVector<qint64> invoices;
+        GetRecNoList(true, invoices, QStringLiteral("InvoiceNo"));
+        QVector<qint64> unique;
+        for (qint64 n : invoices)
+            if (!unique.contains(n))
+                unique << n;
+        if (!unique.isEmpty())
+            PrintInvoices(unique);
+    });
+}
+
+void TfmInvoiceQueryDlg::SetView(bool Booking)
+{
+    m_sortBy[m_bookingView ? 1 : 0] = QueryListView->SortBy;
+    m_bookingView = Booking;
+    QueryListView->SortBy = m_sortBy[Booking ? 1 : 0];
+    QueryListView->SetDataset(nullptr);
+    DefineColumns(QueryListView->QueryColFields(), Booking);
+    SetDMLocalQuery(CurrentModule());
+    BtnToggleView->setText(Booking ? QStringLiteral("View By Invoice") : QStringLiteral("View By Booking"));
+    QueryListView->LoadColumnSettings(ColumnSettingsKey());
+}
+
+void TfmInvoiceQueryDlg::BtnToggleViewClick()
+{
+    ControlErrors::Run(this, [this] {
+        const bool wasOpen = MainQuery() && MainQuery()->Active();
+        SetView(!m_bookingView);
+        TClientDataSet *ds = CurrentModule()->MainQueryDataset();
+        if (ds->Active())
+            QueryListView->SetDataset(ds);
+        else if (wasOpen)
+            DoQueryClick(false); // the other view's rows for the same criteria
+    });
+    UpdateButtons();
+}
+
+namespace
+{
+// The picker set up as both routines share it; null when the user did not select.
+std::unique_ptr<TfmInvoiceQueryDlg> Picker(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTab,
+                                          bool BookingView, const std::function<void(TfmInvoiceQueryDlg &)> &Fill)
+{
+    auto dlg = std::make_unique<TfmInvoiceQueryDlg>(TKDVWindowList::Instance().MainWindow(), true);
+    dlg->setSizeGripEnabled(true);
+    dlg->Reset(true);
+    if (Fill)
+        Fill(*dlg);
+    if (!IncludeSettlement)
+        dlg->CheckListSubmitTo->SetChecked(0, false);
+    if (!IncludeSupplier)
+        dlg->CheckListSubmitTo->SetChecked(1, false);
+    dlg->AllowSelect = true;
+    if (AdvancedTab)
+        dlg->CriteriaTabs->setCurrentIndex(1);
+    if (BookingView) {
+        dlg->BtnToggleViewClick();
+        dlg->BtnToggleView->setEnabled(false);
+    }
+    if (dlg->ComboBoxDialogList && dlg->ComboBoxDialogList->count() > 0)
+        dlg->ComboBoxDialogList->setCurrentIndex(0);
+    if (dlg->exec() != QDialog::Accepted)
+        return nullptr;
+    return dlg;
+}
+} // namespace
+
+qint64 SelectInvoiceOrBooking(const QString &PassengerName, const QString &ConfirmNo, bool IncludeSettlement,
+                              const QDate &DepartFrom, const QDate &DepartTo, const QDate &IssueFrom,
+                              const QDate &IssueTo, bool IncludeSupplier, bool AdvancedTab, bool BookingView)
+{
+    auto dlg = Picker(IncludeSettlement, IncludeSupplier, AdvancedTab, BookingView, [&](TfmInvoiceQueryDlg &D) {
+        D.EditTraveler->setText(PassengerName);
+        D.EditConfirmNo->setText(ConfirmNo.toUpper());
+        if (DepartFrom.isValid()) {
+            D.EditDepartDate1->SetValue(DepartFrom);
+            if (DepartTo.isValid())
+                D.EditDepartDate2->SetValue(DepartTo);
+        }
+        if (IssueFrom.isValid()) {
+            D.EditIssueDate1->SetValue(IssueFrom);
+            if (IssueTo.isValid())
+                D.EditIssueDate2->SetValue(IssueTo);
+            else
+                D.EditIssueDate2->setText(QString());
+        }
+    });
+    if (!dlg)
+        return 0;
+    return dlg->BookingView() ? dlg->SelectedBookingNo : dlg->SelectedInvoiceNo;
+}
+
+void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTab, bool BookingView, qint64 &InvoiceNo,
+                   int &InvoiceNumber)
+{
+    auto dlg = Picker(IncludeSettlement, IncludeSupplier, AdvancedTab, BookingView, {});
+    if (!dlg)
+        return;
+    InvoiceNo = dlg->SelectedInvoiceNo;
+    InvoiceNumber = dlg->SelectedInvoiceNumber;
+}
+
+// The query of the main window's "Invoices" tab ("Parent": the page it fills)
+// or a window of its own.
+VESKO_REGISTER_SHELL_ACTION(TfmInvoiceQueryDlg, QStringLiteral("TfmInvoiceQueryDlg"), [](QWidget *Owner, const QVariantMap &Args) {
+    auto *page = qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
+    auto *dlg = new TfmInvoiceQueryDlg(page ? nullptr : Owner, false);
+    if (page)
+        dlg->setParent(page, Qt::Widget);
+    dlg->Reset(true);
+    if (!page)
+        dlg->show();
+})

@@ -1,0 +1,140 @@
+#pragma once
+// "Invoice Query": invoices, or the bookings of invoices, by number, dates, type,
+// status, parties, tickets, travelers, remarks and the rest; from the list an
+// invoice is opened, started, copied, refunded, adjusted, voided or unvoided and
+// printed. Shown modally it picks an invoice or a booking for another screen.
+
+#include "controls/TfmBaseRecQueryDlg.h"
+#include "framework/client/TClientPrompt.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TCDSListColumns;
+class TDateEdit;
+class TDecimalEdit;
+class TDMAppServerClient;
+class TDMLocalBookingQuery;
+class TDMLocalInvoiceQuery;
+class TVKComboCheckList;
+
+class TfmInvoiceQueryDlg : public TfmBaseRecQueryDlg
+{
+    Q_OBJECT
+
+public:
+    // Connection: the session's (null: the process-wide one).
+    explicit TfmInvoiceQueryDlg(QWidget *Owner = nullptr, bool Modal = false, TDMAppServerClient *Connection = nullptr);
+    ~TfmInvoiceQueryDlg() override;
+
+    QTabWidget *CriteriaTabs = nullptr;
+    // General
+    QLineEdit *EditInvoiceNumber1 = nullptr, *EditInvoiceNumber2 = nullptr;
+    TDateEdit *EditIssueDate1 = nullptr, *EditIssueDate2 = nullptr;
+    QComboBox *ComboInvoiceType = nullptr;
+    TVKComboCheckList *CheckListStatus = nullptr;
+    QComboBox *ComboClientType = nullptr;
+    TVKComboCheckList *CheckListTicketType = nullptr;
+    TVKComboCheckList *CheckListSubmitTo = nullptr;
+    QLineEdit *EditTicketNo = nullptr, *EditOrigTicketNo = nullptr;
+    QComboBox *ComboTicketConfirm = nullptr;
+    QLineEdit *EditTicketConfirmNo = nullptr;
+    QComboBox *ComboAgentAction = nullptr;
+    QComboBox *ComboTraveler = nullptr;
+    QLineEdit *EditTraveler = nullptr;
+    TDateEdit *EditDepartDate1 = nullptr, *EditDepartDate2 = nullptr;
+    TDateEdit *EditReturnDate1 = nullptr, *EditReturnDate2 = nullptr;
+    QLineEdit *EditConfirmNo = nullptr;
+    QLineEdit *EditRecLoc = nullptr, *EditBkgRecLoc = nullptr;
+    // Advanced
+    QLineEdit *EditInvoiceRecNo = nullptr;
+    QLineEdit *EditPaymentNo = nullptr;
+    QLineEdit *EditDepartment = nullptr;
+    QLineEdit *EditFlightNo = nullptr;
+    QLineEdit *EditDepartCity = nullptr, *EditArriveCity = nullptr;
+    TDecimalEdit *EditTotalFare1 = nullptr, *EditTotalFare2 = nullptr;
+    QComboBox *ComboRemarks = nullptr;
+    QLineEdit *EditRemarks = nullptr;
+    QComboBox *ComboAcctgRemarks = nullptr;
+    QLineEdit *EditAcctgRemarks = nullptr;
+    QComboBox *ComboInvoiceGroup = nullptr;
+    QComboBox *ComboHasAttachments = nullptr;
+
+    QPushButton *BtnVoid = nullptr;
+    QPushButton *BtnCopy = nullptr;
+    QPushButton *BtnRefund = nullptr;
+    QPushButton *BtnAdjustment = nullptr;
+    QPushButton *BtnPrintInvoice = nullptr;
+    QPushButton *BtnToggleView = nullptr;
+
+    // The user's invoice permission level (0 read only, 1 read/write,
+    // 2 read/write/delete, 3 none, 4 create), read on creation.
+    int InvoicePermissionLevel = 3;
+    // Set by a caller: only the invoices this agent payment paid.
+    qint64 AgentPaymentNo = 0;
+    // The row picked (picker use).
+    qint64 SelectedInvoiceNo = 0, SelectedBookingNo = 0, SelectedProfileNo = 0;
+    int SelectedInvoiceNumber = 0;
+
+    TDMLocalInvoiceQuery &dmInvoiceQuery() { return *m_invoices; }
+    TDMLocalBookingQuery &dmBookingQuery() { return *m_bookings; }
+    bool BookingView() const { return m_bookingView; }
+
+    // Questions to the user; tests answer them.
+    std::function<bool(TClientPrompt::TKind Kind, const QString &Text)> Ask;
+    // The void question with its track choice (1 keep as voided, 2 delete); the
+    // program shows the void dialog.
+    std::function<bool(qint64 InvoiceNo, const QString &First, const QString &Second, int &TrackVoid)> AskVoid;
+    // Opens the invoice window: new (Type, copy source or -1) or an existing one.
+    std::function<void(const QString &Type, qint64 CopyRecNo)> OpenNewInvoice;
+    std::function<void(qint64 InvoiceNo, qint64 BookingNo)> OpenInvoice;
+    // Prints the invoices through the invoice printing dialog.
+    std::function<void(const QVector<qint64> &Invoices)> PrintInvoices;
+
+    bool Validate() override;
+    void Reset(bool LoadDefaults) override;
+    void UpdateButtons() override;
+    void ViewRecord() override;
+    void SelectRecord() override;
+    void NewRecord(QObject *Sender) override;
+    void PrepareQuery() override;
+    QString GetRegistryKeyName() const override;
+    QString GetRecNoFieldName() const override;
+
+public slots:
+    void BtnToggleViewClick();
+    void BtnVoidClick();
+    void BtnCopyClick();
+    void BtnRefundClick();
+    void BtnAdjustmentClick();
+    void BtnPrintInvoiceClick();
+
+private:
+    void SetView(bool Booking);
+    void DefineColumns(TCDSListColumns &Columns, bool Booking);
+    TDMLocalBaseQuery *CurrentModule();
+    // The selected row made current; false when there is none.
+    bool CurrentRow();
+    QString RowText(const char *Field);
+    qint64 RowNumber(const char *Field);
+
+    TDMAppServerClient *m_connection = nullptr;
+    std::unique_ptr<TDMLocalInvoiceQuery> m_invoices;
+    std::unique_ptr<TDMLocalBookingQuery> m_bookings;
+    bool m_bookingView = false;
+    std::array<std::array<int, 5>, 2> m_sortBy{};
+};
+
+// Picks an invoice (or, in booking view, a booking) with the criteria given
+// filled in; its record number, 0 when the user did not select.
+qint64 SelectInvoiceOrBooking(const QString &PassengerName, const QString &ConfirmNo, bool IncludeSettlement,
+                              const QDate &DepartFrom, const QDate &DepartTo, const QDate &IssueFrom,
+                              const QDate &IssueTo, bool IncludeSupplier, bool AdvancedTab, bool BookingView);
+// The same without criteria; on selection fills the invoice's key and number.
+void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTab, bool BookingView, qint64 &InvoiceNo,
+                   int &InvoiceNumber);

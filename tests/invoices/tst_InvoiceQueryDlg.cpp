@@ -1,0 +1,389 @@
+#include "InvoiceSearchData.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TVKComboCheckList.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "foundation/system/GlobalConsts.h"
+#include "framework/client/TSessionValues.h"
+#include "invoices/client/TDMLocalBookingQuery.h"
+#include "invoices/client/TDMLocalInvoiceQuery.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
+#include "platform/RegistryStore.h"
+#include "platform/dataset/Field.h"
+
+#include <QComboBox>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The invoice query screen offscreen over the search fixture: the criteria
+// it sends, the record number standing for every other criterion, the two
+// views, void and unvoid with their refusals, and the checks before a
+// refund, copy or adjustment opens the invoice window.
+class tst_InvoiceQueryDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QTemporaryDir m_registry;
+    QStringList m_shown, m_asked, m_opened;
+
+    struct TScreen
+    {
+        std::unique_ptr<TSetupSession> Session;
+        std::unique_ptr<TfmInvoiceQueryDlg> Dlg;
+    };
+    TScreen Screen(TSqlEngine E, int Level = 2)
+    {
+        TScreen s;
+        s.Session = std::make_unique<TSetupSession>(m_dbs(E), 1);
+        TKDVUserPermissions &p = s.Session->Database->KDVUserPermissions();
+        p.InvoicePermissions = Level;
+        TDMAppServerClient::SetProcessConnection(s.Session->Connection.get());
+        s.Dlg = std::make_unique<TfmInvoiceQueryDlg>(nullptr, false, s.Session->Connection.get());
+        s.Dlg->InvoicePermissionLevel = Level;
+        s.Dlg->Ask = [this](TClientPrompt::TKind, const QString &Text) {
+            m_asked << Text;
+            return false;
+        };
+        s.Dlg->AskVoid = [this](qint64, const QString &First, const QString &Second, int &) {
+            m_asked << QStringLiteral("void %1 %2").arg(First, Second);
+            return false;
+        };
+        s.Dlg->OpenNewInvoice = [this](const QString &Type, qint64 Copy) {
+            m_opened << QStringLiteral("new %1 %2").arg(Type).arg(Copy);
+        };
+        s.Dlg->OpenInvoice = [this](qint64 Invoice, qint64 Booking) {
+            m_opened << QStringLiteral("show %1 %2").arg(Invoice).arg(Booking);
+        };
+        s.Dlg->Reset(false);
+        s.Dlg->show();
+        return s;
+    }
+    static QString Listed(TfmInvoiceQueryDlg &D, const char *Column)
+    {
+        QVector<qint64> numbers;
+        D.GetRecNoList(false, numbers, QString::fromLatin1(Column));
+        QStringList out;
+        for (qint64 n : numbers)
+            out << QString::number(n);
+        out.sort();
+        return out.join(QLatin1Char(','));
+    }
+    static void SelectInvoice(TfmInvoiceQueryDlg &D, qint64 InvoiceNo, const char *Field = "InvoiceNo")
+    {
+        QVector<qint64> numbers;
+        D.GetRecNoList(false, numbers, QString::fromLatin1(Field));
+        const int row = int(numbers.indexOf(InvoiceNo));
+        QVERIFY(row >= 0);
+        D.QueryListView->SelectRow(row);
+        D.UpdateButtons();
+    }
+    // The parameters the screen set, "name=value" sorted, the compare codes left out.
+    static QString SetParams(TDMLocalBaseQuery &M)
+    {
+        QStringList out;
+        TParams &params = M.GetParams();
+        for (int i = 0; i < params.Count(); ++i) {
+            const TParam &p = params.Items(i);
+            if (p.IsNull() || p.Name.endsWith(QLatin1String("Combo"), Qt::CaseInsensitive) ||
+                p.Name == QLatin1String("allowCancel"))
+                continue;
+            out << p.Name + u'=' + p.AsString();
+        }
+        out.sort();
+        return out.join(u' ');
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_registry.filePath("machine.ini"));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath("user.ini"));
+        GlobalConsts::InitTranslatedConstants();
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("invquerydlg"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            FillInvoiceSearchData(m_dbs, e);
+            // A voided spoiled-ticket sale (client 1) and an open refund.
+            m_dbs.Exec(e, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
+                                         "values (1, 1, 'SPOILED', 'I')"));
+            const QString invoice = QStringLiteral(
+                "insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, PayStatus_LinkCode, "
+                "InvoiceType_LinkCode, IssueDate, Branch_LinkNo) values (:I, 1, :N, :C, :S, :T, :D, 0)");
+            m_dbs.Exec(e, invoice, {{"I", 1006}, {"N", 5006}, {"C", 1}, {"S", "V"}, {"T", "S"}, {"D", QDate(2026, 3, 4)}});
+            m_dbs.Exec(e, invoice, {{"I", 1007}, {"N", 5007}, {"C", 101}, {"S", "O"}, {"T", "R"}, {"D", QDate(2026, 3, 5)}});
+        }
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        m_dbs.Clear();
+    }
+    void init()
+    {
+        m_shown.clear();
+        m_asked.clear();
+        m_opened.clear();
+        // The period closed on the first invoice's issue date.
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 1, 10);
+    }
+    void cleanup() { TDMAppServerClient::SetProcessConnection(nullptr); }
+
+    void criteria_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("params");
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("record number ignores the rest") << "recno" << "invoiceRecNo=1002";
+        QTest::newRow("payment number ignores the rest") << "payment" << "paymentNo=700";
+        QTest::newRow("adjustment") << "type3" << "invoiceType=A";
+        QTest::newRow("voucher") << "type4" << "invoiceType=V";
+        QTest::newRow("sale") << "type1" << "invoiceType=S";
+        QTest::newRow("all four statuses: none sent") << "allstatus" << "";
+        QTest::newRow("open and voided") << "status" << "invoiceStatus=O,V";
+        QTest::newRow("not settlement plan") << "submit" << "submitTo=S,C";
+        QTest::newRow("invoice numbers and issue dates")
+            << "numbers" << "invoiceNumberFrom=5001 invoiceNumberTo=5003 issueDateFrom=2026-01-01 issueDateTo=2026-02-01";
+        QTest::newRow("texts upper-cased") << "texts" << "confirmNo=ABC passengerName=SMITH recLoc=XY1";
+    }
+    void criteria()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, params);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        // Criteria that a record or payment number has to override.
+        auto others = [&] {
+            d.ComboInvoiceType->setCurrentIndex(4);
+            d.EditTraveler->setText(QStringLiteral("nobody"));
+            d.CheckListStatus->SetChecked(0, false);
+        };
+        if (setting == QLatin1String("recno")) {
+            others();
+            d.EditInvoiceRecNo->setText(QStringLiteral("1002"));
+        } else if (setting == QLatin1String("payment")) {
+            others();
+            d.EditPaymentNo->setText(QStringLiteral("700"));
+        } else if (setting.startsWith(QLatin1String("type"))) {
+            d.ComboInvoiceType->setCurrentIndex(setting.mid(4).toInt());
+        } else if (setting == QLatin1String("status")) {
+            d.CheckListStatus->SetChecked(1, false);
+            d.CheckListStatus->SetChecked(3, false);
+        } else if (setting == QLatin1String("submit")) {
+            d.CheckListSubmitTo->SetChecked(0, false);
+        } else if (setting == QLatin1String("numbers")) {
+            d.EditInvoiceNumber1->setText(QStringLiteral("5001"));
+            d.EditInvoiceNumber2->setText(QStringLiteral("5003"));
+            d.EditIssueDate1->SetValue(QDate(2026, 1, 1));
+            d.EditIssueDate2->SetValue(QDate(2026, 2, 1));
+        } else if (setting == QLatin1String("texts")) {
+            d.EditConfirmNo->setText(QStringLiteral("abc"));
+            d.EditTraveler->setText(QStringLiteral("smith"));
+            d.EditRecLoc->setText(QStringLiteral("xy1"));
+        }
+        d.PrepareQuery();
+        QString got = SetParams(d.dmInvoiceQuery());
+        got.replace(QStringLiteral(" 00:00:00"), QString());
+        QCOMPARE(got, params);
+    }
+
+    // Typing the first invoice number copies it into the second.
+    void invoiceNumberCopied()
+    {
+        TScreen s = Screen(TestDatabases::Engines().first());
+        s.Dlg->EditInvoiceNumber1->setFocus();
+        QTest::keyClicks(s.Dlg->EditInvoiceNumber1, QStringLiteral("5002"));
+        QCOMPARE(s.Dlg->EditInvoiceNumber2->text(), QStringLiteral("5002"));
+    }
+
+    // Run against the database: the record number wins over a voucher type
+    // that would match nothing.
+    void recordNumberRun_data() { EngineRows(); }
+    void recordNumberRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        s.Dlg->ComboInvoiceType->setCurrentIndex(4);
+        s.Dlg->EditInvoiceRecNo->setText(QStringLiteral("1002"));
+        s.Dlg->DoQueryClick(false);
+        QCOMPARE(Listed(*s.Dlg, "InvoiceNo"), QStringLiteral("1002"));
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Booking view lists bookings for the same criteria; switching with an
+    // open invoice result runs the booking query at once.
+    void views_data() { EngineRows(); }
+    void views()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        s.Dlg->EditInvoiceNumber1->setText(QStringLiteral("5001"));
+        s.Dlg->EditInvoiceNumber2->setText(QStringLiteral("5002"));
+        s.Dlg->DoQueryClick(false);
+        QCOMPARE(Listed(*s.Dlg, "InvoiceNo"), QStringLiteral("1001,1002"));
+        QCOMPARE(s.Dlg->BtnToggleView->text(), QStringLiteral("View By Booking"));
+        s.Dlg->BtnToggleView->click();
+        QVERIFY(s.Dlg->BookingView());
+        QCOMPARE(s.Dlg->BtnToggleView->text(), QStringLiteral("View By Invoice"));
+        QCOMPARE(s.Dlg->GetRecNoFieldName(), QStringLiteral("BookingNo"));
+        QCOMPARE(s.Dlg->GetRegistryKeyName(), QStringLiteral("BookingQuery"));
+        // Booking 11 has two agents: a row per agent booking.
+        QCOMPARE(Listed(*s.Dlg, "BookingNo"), QStringLiteral("11,11,12,21"));
+        SelectInvoice(*s.Dlg, 21, "BookingNo");
+        QVERIFY(!s.Dlg->BtnRefund->isEnabled());
+        QVERIFY(!s.Dlg->BtnCopy->isEnabled());
+        QVERIFY(s.Dlg->BtnPrintInvoice->isEnabled());
+        s.Dlg->BtnView->click();
+        QCOMPARE(m_opened, QStringList{QStringLiteral("show 1002 21")});
+        s.Dlg->BtnToggleView->click();
+        QCOMPARE(Listed(*s.Dlg, "InvoiceNo"), QStringLiteral("1001,1002"));
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Void in invoice view, by the invoice's state and period.
+    void voidInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("invoice");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("asked");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " open, issued on the period end") << e << qint64(1001)
+                                                                 << "Cannot void an invoice from a closed period." << "";
+            QTest::newRow(n + " open, in the open period: the void question") << e << qint64(1004) << ""
+                                                                              << "void Sale 5004";
+            QTest::newRow(n + " voided in the open period: unvoid offered")
+                << e << qint64(1005) << "" << "Invoice Has Already Been Voided.  Do You Wish To Unvoid?";
+            QTest::newRow(n + " voided spoiled-ticket sale") << e << qint64(1006) << "Cannot Un-Void A Spoiled Invoice."
+                                                             << "";
+        }
+    }
+    void voidInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, invoice);
+        QFETCH(QString, shown);
+        QFETCH(QString, asked);
+        TScreen s = Screen(engine);
+        s.Dlg->DoQueryClick(false);
+        SelectInvoice(*s.Dlg, invoice);
+        QVERIFY(s.Dlg->BtnVoid->isEnabled());
+        s.Dlg->BtnVoid->click();
+        QCOMPARE(m_shown.join(u'|'), shown);
+        QCOMPARE(m_asked.join(u'|'), asked);
+        // Nothing changed: every question was answered No.
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select PayStatus_LinkCode from Invoice where InvoiceNo=:I"),
+                             {{"I", invoice}})
+                     .toString(),
+                 invoice == 1005 || invoice == 1006 ? QStringLiteral("V") : QStringLiteral("O"));
+    }
+
+    // A voided invoice of a closed period cannot come back.
+    void unvoidClosedPeriod_data() { EngineRows(); }
+    void unvoidClosedPeriod()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 12, 31);
+        TScreen s = Screen(engine);
+        s.Dlg->DoQueryClick(false);
+        SelectInvoice(*s.Dlg, 1005);
+        s.Dlg->BtnVoid->click();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Cannot Unvoid An Invoice In A Closed Period.")});
+        QVERIFY(m_asked.isEmpty());
+    }
+
+    // Booking view voids the booking at once, without a question.
+    void voidBooking_data() { EngineRows(); }
+    void voidBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        s.Dlg->EditInvoiceRecNo->setText(QStringLiteral("1004"));
+        s.Dlg->BtnToggleView->click();
+        s.Dlg->DoQueryClick(false);
+        QCOMPARE(Listed(*s.Dlg, "BookingNo"), QStringLiteral("1500"));
+        SelectInvoice(*s.Dlg, 1500, "BookingNo");
+        s.Dlg->BtnVoid->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select ClientPayStatus_LinkCode from BOOKING where BookingNo=1500"))
+                     .toString(),
+                 QStringLiteral("V"));
+    }
+
+    // The checks before the invoice window opens for a refund, copy or adjustment.
+    void derived_data()
+    {
+        QTest::addColumn<qint64>("invoice");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("refund of a sale") << qint64(1001) << "BtnRefund" << "" << "new R 1001";
+        QTest::newRow("refund of a refund") << qint64(1007) << "BtnRefund"
+                                            << "You Can Only Create Refund On Sales Invoice." << "";
+        QTest::newRow("refund of a voided sale") << qint64(1005) << "BtnRefund"
+                                                 << "Invoice Has Been Voided -- Cannot Refund." << "";
+        QTest::newRow("adjustment of a sale") << qint64(1002) << "BtnAdjustment" << "" << "new A 1002";
+        QTest::newRow("adjustment of a refund") << qint64(1007) << "BtnAdjustment"
+                                                << "You Can Only Create Adjustment On Sales Invoice." << "";
+        QTest::newRow("copy keeps the type") << qint64(1007) << "BtnCopy" << "" << "new  1007";
+    }
+    void derived()
+    {
+        QFETCH(qint64, invoice);
+        QFETCH(QString, button);
+        QFETCH(QString, shown);
+        QFETCH(QString, opened);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        s.Dlg->DoQueryClick(false);
+        SelectInvoice(*s.Dlg, invoice);
+        auto *b = s.Dlg->findChild<QPushButton *>(button);
+        QVERIFY(b && b->isEnabled());
+        b->click();
+        QCOMPARE(m_shown.join(u'|'), shown);
+        QCOMPARE(m_opened.join(u'|'), opened);
+    }
+
+    // The buttons by the user's invoice permission level.
+    void buttons_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("read only") << 0 << "View Print";
+        QTest::newRow("read/write") << 1 << "New View Refund Copy Adjustment Print";
+        QTest::newRow("read/write/delete") << 2 << "New View Void Refund Copy Adjustment Print";
+        QTest::newRow("none") << 3 << "";
+        QTest::newRow("create") << 4 << "New View Refund Copy Adjustment Print";
+    }
+    void buttons()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, enabled);
+        TScreen s = Screen(TestDatabases::Engines().first(), level);
+        // Without any invoice right the search itself is refused.
+        if (level != 3) {
+            s.Dlg->DoQueryClick(false);
+            SelectInvoice(*s.Dlg, 1001);
+        }
+        s.Dlg->UpdateButtons();
+        QStringList on;
+        const QList<std::pair<QAbstractButton *, const char *>> buttons{
+            {s.Dlg->BtnNew, "New"},       {s.Dlg->BtnView, "View"}, {s.Dlg->BtnVoid, "Void"},
+            {s.Dlg->BtnRefund, "Refund"}, {s.Dlg->BtnCopy, "Copy"}, {s.Dlg->BtnAdjustment, "Adjustment"},
+            {s.Dlg->BtnPrintInvoice, "Print"}};
+        for (auto [b, name] : buttons)
+            if (b->isEnabled())
+                on << QString::fromLatin1(name);
+        QCOMPARE(on.join(u' '), enabled);
+    }
+};
+
+QTEST_MAIN(tst_InvoiceQueryDlg)
+#include "tst_InvoiceQueryDlg.moc"
