@@ -109,7 +109,7 @@ class tst_InvoiceGlobalModify : public QObject
         bool UpdateInvoiceGroup = false;
         QString GroupName;
         qint32 CommRate = -1, NewBranchNo = -1;
-        bool UpdateClientName = false;
+        bool UpdateClientName = false, UpdatePaymentGroup = false, UpdateAssociatedClientNames = false;
         qint64 NewProfileNo = 0;
         bool IsBookingQuery = false;
         int CancelAt = -1;
@@ -127,8 +127,8 @@ class tst_InvoiceGlobalModify : public QObject
         Q.DoGlobalModify(kEndOfPeriod, R.RateOrigin, R.OldAgentNo, R.NewAgentNo, R.OldAgentStatus, R.NewAgentStatus,
                          R.NewAgentCommAmount, R.NewAgentCommRate, QStringLiteral("new"), R.AddAgentStatus,
                          R.AddAgentCommAmount, R.AddAgentCommRate, QStringLiteral("added"), R.AddAgentAction, R.UdidNo,
-                         R.NewValue, R.UpdateInvoiceGroup, false, R.GroupName, R.CommRate, R.NewBranchNo, R.AddAgentNo,
-                         R.UpdateClientName, false, R.NewProfileNo, Invoices, Bookings, R.IsBookingQuery, progress,
+                         R.NewValue, R.UpdateInvoiceGroup, R.UpdatePaymentGroup, R.GroupName, R.CommRate, R.NewBranchNo, R.AddAgentNo,
+                         R.UpdateClientName, R.UpdateAssociatedClientNames, R.NewProfileNo, Invoices, Bookings, R.IsBookingQuery, progress,
                          processed, skipped);
         if (Skipped)
             *Skipped = skipped;
@@ -451,6 +451,84 @@ private slots:
         QCOMPARE(Run(*q, r, {a, b, c}, {}).size(), 2);
         QCOMPARE(Texts(engine, QStringLiteral("select InvoiceGroup from Invoice order by InvoiceNo")),
                  QStringLiteral("TOUR,TOUR,"));
+    }
+
+    // An invoice with one payment by the client: group, client and the
+    // payment's own invoice rows decide what follows the invoice.
+    void paymentsFollowInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("payMethod");
+        QTest::addColumn<QString>("payGroup");
+        QTest::addColumn<bool>("otherInvoice");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("result");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::addRow("%s empty group filled", qPrintable(n)) << e << "group" << 3 << "" << false << 0 << "100/100/TOUR";
+            QTest::addRow("%s own group kept", qPrintable(n)) << e << "group" << 3 << "OLD" << false << 0 << "100/100/OLD";
+            QTest::addRow("%s client card", qPrintable(n)) << e << "client" << 3 << "" << false << 0 << "101/101/";
+            QTest::addRow("%s check", qPrintable(n)) << e << "client" << 1 << "" << false << 9 << "100/100/";
+            QTest::addRow("%s two invoices", qPrintable(n)) << e << "client" << 3 << "" << true << 10 << "100/100/";
+        }
+    }
+    void paymentsFollowInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, change);
+        QFETCH(int, payMethod);
+        QFETCH(QString, payGroup);
+        QFETCH(bool, otherInvoice);
+        QFETCH(int, reason);
+        QFETCH(QString, result);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Profile where ProfileNo in (100, 101)"));
+        for (int no : {100, 101})
+            m_dbs.Exec(engine, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
+                                              "values (%1, 1, 'Client', 'C')").arg(no));
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().PaymentPermissions = 1;
+        TInvoiceSpec spec;
+        spec.Bookings = {TBookingSpec{}};
+        const qint64 other = Store(session, spec);
+        const QString otherBooking = Texts(engine, QStringLiteral("select BookingNo from Booking"));
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
+        inv->StartTransaction();
+        qint64 key = 0, number = 4242;
+        inv->InsertInvoice(key, 100, QDateTime(QDate(2026, 6, 10), QTime(0, 0)), 1, QStringLiteral("LOC"), QString(),
+                           QString(), 0, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), 0,
+                           QString());
+        TNewBookingValues v;
+        v.VendorNo = 200;
+        v.SubmitTo = QStringLiteral("A");
+        v.TotalFare = 10000;
+        qint64 booking = -1;
+        inv->InsertBookingFull(booking, -1, v);
+        const qint64 pay = inv->InsertPay(1, 15000, 1, QDateTime(QDate(2026, 6, 10), QTime(0, 0)), payMethod, 100,
+                                          QString(), QString(), QString(), QStringLiteral("C"), payGroup, 1);
+        inv->InsertPayDtl(pay, -1, booking, 10000, QStringLiteral("C"));
+        if (otherInvoice)
+            inv->InsertPayDtl(pay, other, otherBooking.toLongLong(), 5000, QStringLiteral("C"));
+        inv->CommitTransaction();
+        key = inv->RecNo();
+        auto q = Query(session);
+        TRun r;
+        if (change == u"group") {
+            r.UpdateInvoiceGroup = true;
+            r.UpdatePaymentGroup = true;
+            r.GroupName = QStringLiteral("TOUR");
+        } else {
+            r.UpdateClientName = true;
+            r.UpdateAssociatedClientNames = true;
+            r.NewProfileNo = 101;
+        }
+        QCOMPARE(Run(*q, r, {key}, {}), QStringList{QStringLiteral("%1:%2").arg(key).arg(reason)});
+        QCOMPARE(Texts(engine, QStringLiteral("select I.Client_LinkNo || '/' || P.Profile_LinkNo || '/' || "
+                                              "coalesce(P.PaymentGroup, '') from Invoice I, Payment P "
+                                              "where I.InvoiceNo = %1")
+                                   .arg(key)),
+                 result);
     }
 
     // The second invoice's number exists in the new branch: its save fails,

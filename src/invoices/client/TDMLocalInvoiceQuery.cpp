@@ -2,6 +2,8 @@
 
 #include "foundation/money/MoneyMath.h"
 #include "framework/client/ClientModuleRegistration.h"
+#include "framework/client/TDMBaseLocalDSEditProvider.h"
+#include "platform/dataset/Params.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -100,6 +102,35 @@ void TDMLocalInvoiceQuery::SetSkipReason(qint32 Reason, qint32 &skipped)
     ++skipped;
 }
 
+QList<qint64> TDMLocalInvoiceQuery::PaymentsOfInvoice(qint64 InvoiceNo)
+{
+    // The payment area comes later: its modules are made by name.
+    auto module = CreateRegistered(QStringLiteral("TDMServerPaymentQuery"), &DMAppServerClient());
+    auto *query = dynamic_cast<TDMLocalBaseQuery *>(module.get());
+    if (!query)
+        throw Exception(QStringLiteral("TDMServerPaymentQuery: No Payment Query Module Registered"));
+    query->PrepareQuery();
+    query->ParamByName(QStringLiteral("invoiceNo")).SetValue(InvoiceNo);
+    query->ParamByName(QStringLiteral("profileType")).SetValue(QStringLiteral("I,C"));
+    query->RunQuery();
+    QList<qint64> result;
+    TClientDataSet &rows = *query->GetMainQueryDataset();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const qint64 no = F(rows, "PaymentNo")->AsLargeInt();
+        if (!result.contains(no))
+            result << no;
+    }
+    return result;
+}
+
+std::unique_ptr<TDMBaseLocalDatasnap> TDMLocalInvoiceQuery::PaymentModule()
+{
+    auto module = CreateRegistered(QStringLiteral("TDMServerPayment"), &DMAppServerClient());
+    if (!dynamic_cast<TDMBaseLocalDSEditProvider *>(module.get()))
+        throw Exception(QStringLiteral("TDMServerPayment: No Payment Module Registered"));
+    return module;
+}
+
 void TDMLocalInvoiceQuery::DoGlobalModify(
     const QDateTime &EndOfPeriodDate, qint32 RateOrigin, qint64 OldAgentNo, qint64 NewAgentNo, qint32 OldAgentStatus,
     qint32 NewAgentStatus, qint32 NewAgentCommAmount, qint32 NewAgentCommRate, const QString &NewAgentRemarks,
@@ -111,8 +142,6 @@ void TDMLocalInvoiceQuery::DoGlobalModify(
     qint32 &processed, qint32 &skipped)
 {
     Q_UNUSED(processed);
-    Q_UNUSED(UpdatePaymentGroup);
-    Q_UNUSED(UpdateAssociatedClientNames);
     skipped = 0;
     GMCount = 0;
     BookingAgentFound = true;
@@ -132,8 +161,22 @@ void TDMLocalInvoiceQuery::DoGlobalModify(
 
     auto invoiceLevel = [&] {
         EditRow(head);
-        if (UpdateInvoiceGroup)
+        if (UpdateInvoiceGroup) {
             F(head, "InvoiceGroup")->SetAsString(GroupName);
+            if (UpdatePaymentGroup)
+                for (qint64 no : PaymentsOfInvoice(FCurrentRecID)) {
+                    auto module = PaymentModule();
+                    auto &payment = static_cast<TDMBaseLocalDSEditProvider &>(*module);
+                    payment.LoadRecord(no, QStringLiteral("RecNo"), false);
+                    TClientDataSet &pay = *payment.GetMainQueryDataset();
+                    if (!F(pay, "PaymentGroup")->AsString().isEmpty())
+                        continue;
+                    pay.Edit();
+                    F(pay, "PaymentGroup")->SetAsString(GroupName);
+                    pay.Post();
+                    payment.ApplyUpdates(QStringLiteral("Payment Global Modify"));
+                }
+        }
         if (NewBranchNo != -1) {
             if (!IssuedAfter(head, EndOfPeriodDate))
                 SetSkipReason(1, skipped);
@@ -145,10 +188,45 @@ void TDMLocalInvoiceQuery::DoGlobalModify(
                 F(head, "Branch_LinkNo")->SetAsInteger(NewBranchNo);
         }
         if (UpdateClientName) {
-            if (!IssuedAfter(head, EndOfPeriodDate))
+            if (!IssuedAfter(head, EndOfPeriodDate)) {
                 SetSkipReason(8, skipped);
-            else
-                F(head, "Client_LinkNo")->SetAsLargeInt(NewProfileNo);
+            } else {
+                // Every linked payment is checked before anything changes.
+                std::vector<std::unique_ptr<TDMBaseLocalDatasnap>> payments;
+                if (UpdateAssociatedClientNames)
+                    for (qint64 no : PaymentsOfInvoice(FCurrentRecID)) {
+                        auto module = PaymentModule();
+                        auto &payment = static_cast<TDMBaseLocalDSEditProvider &>(*module);
+                        payment.LoadRecord(no, QStringLiteral("RecNo"), false);
+                        TClientDataSet &pay = *payment.GetMainQueryDataset();
+                        if (F(pay, "PayMethod_LinkNo")->AsInteger() != 3) {
+                            SetSkipReason(9, skipped);
+                            break;
+                        }
+                        TClientDataSet details;
+                        details.SetDataSetField(static_cast<TDataSetField *>(F(pay, "PayDtlQuery")));
+                        bool others = false;
+                        for (details.First(); !details.Eof() && !others; details.Next())
+                            others = F(details, "Invoice_LinkNo")->AsLargeInt() != FCurrentRecID;
+                        details.SetDataSetField(nullptr);
+                        if (others) {
+                            SetSkipReason(10, skipped);
+                            break;
+                        }
+                        payments.push_back(std::move(module));
+                    }
+                if (SkipReason != 9 && SkipReason != 10) {
+                    F(head, "Client_LinkNo")->SetAsLargeInt(NewProfileNo);
+                    for (auto &module : payments) {
+                        auto &payment = static_cast<TDMBaseLocalDSEditProvider &>(*module);
+                        TClientDataSet &pay = *payment.GetMainQueryDataset();
+                        pay.Edit();
+                        F(pay, "Profile_LinkNo")->SetAsLargeInt(NewProfileNo);
+                        pay.Post();
+                        payment.ApplyUpdates(QStringLiteral("Client Name Global Modify"));
+                    }
+                }
+            }
         }
         PostRow(head);
     };

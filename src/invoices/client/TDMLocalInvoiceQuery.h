@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TDMLocalInvoice;
 class TDataSet;
@@ -66,6 +67,9 @@ protected:
     qint64 FCurrentRecID = 0;
 
 private:
+    // Payments made by or to the invoice's client or its payees, by number.
+    QList<qint64> PaymentsOfInvoice(qint64 InvoiceNo);
+    std::unique_ptr<TDMBaseLocalDatasnap> PaymentModule();
     void SetSkipReason(qint32 Reason, qint32 &skipped);
     // Whether the loaded result rows hold the invoice number in the branch.
     bool DuplicateInBranch(qint64 InvoiceNumber, qint32 BranchNo);
