@@ -35,11 +35,7 @@ const QString kMasterKey = QStringLiteral("ProfileNo");
 
 QString And(const QStringList &Conditions)
 {
-    QStringList all;
-    for (const QString &c : Conditions)
-        if (!c.isEmpty())
-            all << c;
-    return all.join(QStringLiteral(" and "));
+    return SQLProcs::JoinConditions(Conditions, QStringLiteral("and"));
 }
 
 TClientDataSet &Nested(TDataSet &D, const char *Name)
