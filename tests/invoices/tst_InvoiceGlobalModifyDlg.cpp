@@ -1,0 +1,274 @@
+#include "InvoiceSearchData.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDecimalEdit.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "foundation/system/GlobalConsts.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TDMLocalInvoiceQuery.h"
+#include "invoices/client/TNewBookingValues.h"
+#include "invoices/ui/TfmInvoiceBookingGlobalModifyDlg.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
+#include "platform/RegistryStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The global modify dialog offscreen over a booking result of the query
+// screen: when Modify may be pressed, the payment choices by the user's
+// payment right, a run of the department over the bookings with its counts,
+// and a cancelled run stopping short of the end.
+class tst_InvoiceGlobalModifyDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QTemporaryDir m_registry;
+    QStringList m_shown;
+
+    struct TScreen
+    {
+        std::unique_ptr<TSetupSession> Session;
+        std::unique_ptr<TfmInvoiceQueryDlg> Query;
+        std::unique_ptr<TfmInvoiceBookingGlobalModifyDlg> Dlg;
+    };
+    // Invoice Number with Bookings bookings, saved through the invoice module.
+    static void Store(TSetupSession &S, qint64 Number, int Bookings)
+    {
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(S.Connection.get());
+        inv->StartTransaction();
+        qint64 recNo = 0;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 10), QTime(0, 0)), 0, QStringLiteral("LOC"), QString(),
+                           QString(), 0, QStringLiteral("O"), QStringLiteral("S"), Number, QDateTime(), QString(), 0,
+                           QString());
+        for (int i = 1; i <= Bookings; ++i) {
+            TNewBookingValues v;
+            v.IndexNo = i;
+            v.VendorNo = 100;
+            v.SubmitTo = QStringLiteral("A");
+            v.StartTicketNo = QString::number(7000 + i);
+            v.ClientPayStatus = QStringLiteral("O");
+            v.VendorPayStatus = QStringLiteral("O");
+            v.TotalFare = 10000;
+            v.CommAmt = 1000;
+            qint64 booking = -1;
+            inv->InsertBookingFull(booking, -1, v);
+        }
+        inv->CommitTransaction();
+    }
+    // The result of invoices 6001 and 6002 (bookings A1, A2, B1) with the dialog over it.
+    TScreen Screen(TSqlEngine E, bool Booking, int PaymentLevel = 2, bool SelectFirst = false)
+    {
+        TScreen s;
+        s.Session = std::make_unique<TSetupSession>(m_dbs(E), 1);
+        TKDVUserPermissions &p = s.Session->Database->KDVUserPermissions();
+        p.InvoicePermissions = 2;
+        p.PaymentPermissions = PaymentLevel;
+        TDMAppServerClient::SetProcessConnection(s.Session->Connection.get());
+        s.Query = std::make_unique<TfmInvoiceQueryDlg>(nullptr, false, s.Session->Connection.get());
+        s.Query->InvoicePermissionLevel = 2;
+        s.Query->Reset(false);
+        if (Booking)
+            s.Query->BtnToggleViewClick();
+        s.Query->EditInvoiceNumber1->setText(QStringLiteral("6001"));
+        s.Query->EditInvoiceNumber2->setText(QStringLiteral("6002"));
+        s.Query->DoQueryClick(false);
+        s.Query->QueryListView->clearSelection();
+        if (SelectFirst)
+            s.Query->QueryListView->SelectRow(0);
+        s.Dlg = std::make_unique<TfmInvoiceBookingGlobalModifyDlg>();
+        s.Dlg->ModifyQueryListView = s.Query->QueryListView;
+        s.Dlg->InvoiceQuery = &s.Query->dmInvoiceQuery();
+        s.Dlg->IsBookingQuery = Booking;
+        s.Dlg->EOPDate = QDateTime(QDate(2025, 12, 31), QTime());
+        s.Dlg->PaymentPermissionLevel = PaymentLevel;
+        s.Dlg->Ask = [](const QString &) { return true; };
+        s.Dlg->show();
+        return s;
+    }
+    static void Choose(TfmInvoiceBookingGlobalModifyDlg &D, const char *Item)
+    {
+        const int at = D.cmbModifyItem->findText(QString::fromLatin1(Item));
+        QVERIFY(at > 0);
+        D.cmbModifyItem->setCurrentIndex(at);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_registry.filePath("machine.ini"));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath("user.ini"));
+        GlobalConsts::InitTranslatedConstants();
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("invgmdlg"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            FillInvoiceSearchData(m_dbs, e);
+            TSetupSession session(m_dbs(e), 1);
+            Store(session, 6001, 2);
+            Store(session, 6002, 1);
+        }
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        m_dbs.Clear();
+    }
+    void init() { m_shown.clear(); }
+    void cleanup() { TDMAppServerClient::SetProcessConnection(nullptr); }
+
+    // The items of each mode, and whether choosing one enables Modify at once.
+    void items_data()
+    {
+        QTest::addColumn<bool>("booking");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("branch enabled at once") << false << "Invoice branch" << true;
+        QTest::newRow("group placeholder keeps it off") << false << "Invoice/payment group" << false;
+        QTest::newRow("agent needs both agents") << false << "Agent" << false;
+        QTest::newRow("client needs a client") << false << "Client Name" << false;
+        QTest::newRow("commission enabled at once") << true << "Quorvel booking commission" << true;
+        QTest::newRow("department needs a text") << true << "Department" << false;
+        QTest::newRow("travel type needs a choice") << true << "Travel type" << false;
+    }
+    void items()
+    {
+        QFETCH(bool, booking);
+        QFETCH(QString, item);
+        QFETCH(bool, enabled);
+        TScreen s = Screen(TestDatabases::Engines().first(), booking);
+        QVERIFY(!s.Dlg->btnModify->isEnabled());
+        QCOMPARE(s.Dlg->windowTitle(), booking ? QStringLiteral("Global Modify Bookings") : QStringLiteral("Global Modify Invoices"));
+        Choose(*s.Dlg, item.toLatin1().constData());
+        QCOMPARE(s.Dlg->btnModify->isEnabled(), enabled);
+    }
+
+    // The group placeholder in any case keeps Modify off; a group name turns it on.
+    void groupText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("placeholder") << "Enter or select group name" << false;
+        QTest::newRow("placeholder upper case") << "ENTER OR SELECT GROUP NAME" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a group") << "SPRING" << true;
+    }
+    void groupText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        TScreen s = Screen(TestDatabases::Engines().first(), false);
+        Choose(*s.Dlg, "Invoice/payment group");
+        s.Dlg->ComboGroup->setEditText(text);
+        QCOMPARE(s.Dlg->btnModify->isEnabled(), enabled);
+    }
+
+    // The commission rate emptied turns Modify off again.
+    void commissionEmptied()
+    {
+        TScreen s = Screen(TestDatabases::Engines().first(), true);
+        Choose(*s.Dlg, "Quorvel booking commission");
+        QCOMPARE(s.Dlg->EditCommRate->text(), QStringLiteral("0.00"));
+        s.Dlg->EditCommRate->clear();
+        QVERIFY(!s.Dlg->btnModify->isEnabled());
+    }
+
+    // Payment updates only with a payment right to write.
+    void paymentRight_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("read only") << 0 << false;
+        QTest::newRow("read/write") << 1 << true;
+        QTest::newRow("read/write/delete") << 2 << true;
+        QTest::newRow("none") << 3 << false;
+        QTest::newRow("create") << 4 << false;
+    }
+    void paymentRight()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, allowed);
+        TScreen s = Screen(TestDatabases::Engines().first(), false, level);
+        for (QCheckBox *c : {s.Dlg->CheckClientPayments, s.Dlg->CheckPaymentGroup}) {
+            QCOMPARE(c->isEnabled(), allowed);
+            QCOMPARE(c->toolTip(), allowed ? QString() : QStringLiteral("No permission to modify payments."));
+        }
+        Choose(*s.Dlg, "Client Name");
+        QCOMPARE(s.Dlg->CheckClientPayments->isChecked(), allowed);
+    }
+
+    // No selected row: only all rows; a selected row: the selection by default.
+    void recordChoice()
+    {
+        TScreen none = Screen(TestDatabases::Engines().first(), false);
+        QVERIFY(!none.Dlg->RadioSelected->isEnabled());
+        QVERIFY(none.Dlg->RadioAll->isChecked());
+        QCOMPARE(none.Dlg->RadioAll->text(), QStringLiteral("All Invoices in query (2)"));
+        TScreen one = Screen(TestDatabases::Engines().first(), false, 2, true);
+        QVERIFY(one.Dlg->RadioSelected->isChecked());
+        QCOMPARE(one.Dlg->RadioSelected->text(), QStringLiteral("Selected Invoices only (1)"));
+    }
+
+    // The department over every listed booking: each booking saved, the
+    // counts and "100%" shown, results per record for the query screen.
+    void departmentRun_data() { EngineRows(); }
+    void departmentRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine, true);
+        Choose(*s.Dlg, "Department");
+        s.Dlg->EditDepartment->setText(QStringLiteral("SALES"));
+        QVERIFY(s.Dlg->btnModify->isEnabled());
+        s.Dlg->btnModify->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(s.Dlg->GlobalModifyExecuted);
+        QCOMPARE(s.Dlg->LabelPercent->text(), QStringLiteral("100%"));
+        QCOMPARE(s.Dlg->btnClose->text(), QStringLiteral("View Results"));
+        QVERIFY(!s.Dlg->btnModify->isEnabled());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from BOOKING where PassengerDept='SALES'")).toInt(), 3);
+        QCOMPARE(s.Dlg->LabelSkipped->text(), QStringLiteral("0"));
+        QVERIFY(s.Dlg->ProcessedRecCount > 0);
+        QCOMPARE(s.Dlg->LabelModified->text(), QString::number(s.Dlg->ProcessedRecCount));
+        m_dbs.Exec(engine, QStringLiteral("update BOOKING set PassengerDept=null"));
+    }
+
+    // Cancel during a run stops after the current record, short of "100%".
+    void cancelledRun_data() { EngineRows(); }
+    void cancelledRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine, true);
+        Choose(*s.Dlg, "Traveler name");
+        s.Dlg->EditTraveler->setText(QStringLiteral("DOE/JANE"));
+        QCOMPARE(s.Dlg->CurrentPage(), int(TfmInvoiceBookingGlobalModifyDlg::pgTraveler));
+        connect(s.Dlg->ProgressBar, &QProgressBar::valueChanged, s.Dlg.get(), [&s](int Value) {
+            if (Value == 1) {
+                QCOMPARE(s.Dlg->btnClose->text(), QStringLiteral("Cancel"));
+                s.Dlg->btnClose->click();
+            }
+        });
+        s.Dlg->btnModify->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(s.Dlg->LabelPercent->text() != QStringLiteral("100%"));
+        const int saved = m_dbs.Value(engine, QStringLiteral("select count(*) from BOOKING where PassengerName='DOE/JANE'")).toInt();
+        QVERIFY2(saved >= 1 && saved < 3, qPrintable(QString::number(saved)));
+        QCOMPARE(s.Dlg->LabelModified->text(), QString::number(s.Dlg->ProcessedRecCount));
+        QVERIFY(s.Dlg->isVisible());
+        m_dbs.Exec(engine, QStringLiteral("update BOOKING set PassengerName=null where Invoice_LinkNo in (select InvoiceNo from Invoice where InvoiceNumber>6000)"));
+    }
+};
+
+QTEST_MAIN(tst_InvoiceGlobalModifyDlg)
+#include "tst_InvoiceGlobalModifyDlg.moc"
