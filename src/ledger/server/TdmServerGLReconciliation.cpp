@@ -1,0 +1,218 @@
+#include "ledger/server/TdmServerGLReconciliation.h"
+
+#include "framework/server/ServerModuleRegistration.h"
+#include "framework/server/TQueryResultDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+VESKO_REGISTER_SERVER_MODULE(TdmServerGLReconciliation)
+
+namespace
+{
+TClientDataSet &Nested(TDataSet &Owner, const QString &Name)
+{
+    return *static_cast<TClientDataSet *>(static_cast<TDataSetField *>(Owner.FieldByName(Name))->NestedDataSet());
+}
+
+// A payment of the range, of the agency. Every check selects PayTypeNo,
+// PaymentNo, RecNo, ErrCode, Int1, Int2, Int3.
+const QString PaymentInRange =
+    QStringLiteral("p.Agency_LinkNo=:AgencyNo and p.PaymentDate>=:FromDay and p.PaymentDate<:AfterToDay");
+const QString ProfileType = QStringLiteral(
+    "(select pr.ProfileType_LinkCode from Profile pr where pr.ProfileNo=p.Profile_LinkNo and "
+    "pr.Agency_LinkNo=p.Agency_LinkNo)");
+
+QStringList Checks()
+{
+    return {
+        // Journalized and should not be: client and vendor payments other
+        // than by "other", and deposits.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 1 ErrCode, 0 Int1, 0 Int2, 0 Int3 from Payment p where %1 "
+                       "and p.JERecord_LinkNo is not null and ((p.PayType_LinkNo in (1,2) and %2 in ('I','C','V') "
+                       "and p.PayMethod_LinkNo<>4) or p.PayType_LinkNo=3) order by p.PaymentNo"),
+        // Not journalized and should be.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 2 ErrCode, 0 Int1, 0 Int2, 0 Int3 from Payment p where %1 and "
+                       "p.Amount<>0 and p.JERecord_LinkNo is null and ((p.PayType_LinkNo in (1,2) and (%2 in "
+                       "('A','O') or p.PayMethod_LinkNo=4)) or p.PayType_LinkNo=4) order by p.PaymentNo"),
+        // Client and vendor payments without details yet with an amount
+        // left to apply.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
+                       "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and p.PayType_LinkNo in (1,2) and %2 in "
+                       "('I','C','V') and not exists (select 1 from PayDtl d where d.Payment_LinkNo=p.PaymentNo and "
+                       "d.Agency_LinkNo=p.Agency_LinkNo) and coalesce(p.EquivAmount,0)-coalesce(p.AppExCr,0)<>0 "
+                       "order by p.PaymentNo"),
+        // Details short of the amount to apply by a cent or more; details
+        // over it are not this check's concern.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
+                       "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and exists (select 1 from PayDtl d where "
+                       "d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo) and "
+                       "coalesce(p.EquivAmount,0)-coalesce(p.AppExCr,0)-(select coalesce(sum(d.Amount),0) from PayDtl "
+                       "d where d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo)>=1 "
+                       "order by p.PaymentNo"),
+        // An amount with no equivalent amount.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
+                       "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and coalesce(p.EquivAmount,0)=0 and "
+                       "p.Amount<>0 order by p.PaymentNo"),
+        // Payment date and entry date differ.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, j.JERecordNo RecNo, 4 ErrCode, 0 Int1, 0 Int2, 0 Int3 from Payment p join JE j on "
+                       "j.JERecordNo=p.JERecord_LinkNo and j.Agency_LinkNo=p.Agency_LinkNo where %1 and "
+                       "cast(p.PaymentDate as date)<>cast(j.CreationDate as date) order by p.PaymentNo"),
+    };
+}
+} // namespace
+
+void TdmServerGLReconciliation::CreateFieldDefs(TFieldDefs &FieldDefs)
+{
+    TFieldDefs &errors = FieldDefs.Add(QStringLiteral("ErrorCDS"), ftDataSet).ChildDefs();
+    errors.Add(QStringLiteral("PayTypeNo"), ftInteger);
+    errors.Add(QStringLiteral("PaymentNo"), ftLargeint);
+    errors.Add(QStringLiteral("RecNo"), ftLargeint);
+    errors.Add(QStringLiteral("ErrCode"), ftInteger);
+    errors.Add(QStringLiteral("Int1"), ftLargeint);
+    errors.Add(QStringLiteral("Int2"), ftLargeint);
+    errors.Add(QStringLiteral("Int3"), ftLargeint);
+    TFieldDefs &banks = FieldDefs.Add(QStringLiteral("BankBalCDS"), ftDataSet).ChildDefs();
+    banks.Add(QStringLiteral("BankNo"), ftInteger);
+    banks.Add(QStringLiteral("Difference"), ftLargeint);
+    TFieldDefs &days = banks.Add(QStringLiteral("BalanceDiffByDayCDS"), ftDataSet).ChildDefs();
+    days.Add(QStringLiteral("PaymentDate"), ftDateTime);
+    days.Add(QStringLiteral("Difference"), ftLargeint);
+    TFieldDefs &deposits = FieldDefs.Add(QStringLiteral("DepOutPeriodCDS"), ftDataSet).ChildDefs();
+    deposits.Add(QStringLiteral("BankNo"), ftInteger);
+    deposits.Add(QStringLiteral("PaymentNo"), ftLargeint);
+    deposits.Add(QStringLiteral("PaymentDate"), ftDateTime);
+    deposits.Add(QStringLiteral("Amount"), ftLargeint);
+}
+
+void TdmServerGLReconciliation::CreateParams(TParams &Params)
+{
+    TdmBaseDSProvider::CreateParams(Params);
+    Params.CreateParam(ftDateTime, QStringLiteral("FromDate"));
+    Params.CreateParam(ftDateTime, QStringLiteral("ToDate"));
+    Params.CreateParam(ftBoolean, QStringLiteral("DiffByDay"));
+}
+
+void TdmServerGLReconciliation::BindRange(TModuleQuery &Query)
+{
+    // Payment dates carry a time: the To date counts as a whole day.
+    Query.SetParam(QStringLiteral("FromDay"), m_from.startOfDay());
+    Query.SetParam(QStringLiteral("AfterToDay"), m_to.addDays(1).startOfDay());
+    SetAgencyParam(Query);
+}
+
+void TdmServerGLReconciliation::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
+{
+    TdmBaseDSProvider::GetData(DataSet, SourceQuery);
+    const auto day = [this](const QString &Name, const QDate &Default) {
+        if (IsParamNull(Name))
+            return Default;
+        const QDate d = GetParamAsDateTime(Name).date();
+        return d.isValid() && d.year() > 1900 ? d : Default;
+    };
+    m_from = day(QStringLiteral("FromDate"), QDate(1900, 1, 1));
+    m_to = day(QStringLiteral("ToDate"), QDate(9999, 12, 30));
+    DataSet.Append();
+    DataSet.Post();
+    RunChecks(Nested(DataSet, QStringLiteral("ErrorCDS")));
+    ReadBankDifferences(Nested(DataSet, QStringLiteral("BankBalCDS")));
+    ReadDepositsOutOfPeriod(Nested(DataSet, QStringLiteral("DepOutPeriodCDS")));
+    DataSet.First();
+}
+
+void TdmServerGLReconciliation::RunChecks(TClientDataSet &Errors)
+{
+    static const char *const names[] = {"PayTypeNo", "PaymentNo", "RecNo", "ErrCode", "Int1", "Int2", "Int3"};
+    for (const QString &check : Checks()) {
+        DetailQuery.SetSQL(check.arg(PaymentInRange, ProfileType));
+        BindRange(DetailQuery);
+        OpenQuery(DetailQuery, true);
+        for (TQueryResultDataSet *rows = DetailQuery.Rows(); rows && !rows->Eof(); rows->Next()) {
+            Errors.Append();
+            for (int i = 0; i < 7; ++i)
+                Errors.FieldByName(QString::fromLatin1(names[i]))->SetAsLargeInt(rows->Fields(i)->AsLargeInt());
+            Errors.Post();
+        }
+        DetailQuery.Close();
+    }
+}
+
+void TdmServerGLReconciliation::ReadBankDifferences(TClientDataSet &Banks)
+{
+    // Cash and check receipts in no deposit, and deposits without details.
+    DetailQuery.SetSQL(QStringLiteral(
+        "select p.Bank_LinkNo BankNo, p.PaymentDate, sum(p.Amount) Difference from Payment p where %1 and "
+        "p.PayType_LinkNo=1 and p.PayMethod_LinkNo in (1,2) and not exists (select 1 from DepositDtl dd where "
+        "dd.Receipt_LinkNo=p.PaymentNo and dd.Agency_LinkNo=p.Agency_LinkNo) group by p.Bank_LinkNo, p.PaymentDate "
+        "having sum(p.Amount)<>0 "
+        "union all "
+        "select p.Bank_LinkNo BankNo, p.PaymentDate, sum(-p.Amount) Difference from Payment p where %1 and "
+        "p.PayType_LinkNo=3 and not exists (select 1 from DepositDtl dd where dd.Deposit_LinkNo=p.PaymentNo and "
+        "dd.Agency_LinkNo=p.Agency_LinkNo) group by p.Bank_LinkNo, p.PaymentDate having sum(p.Amount)<>0 "
+        "order by 1, 2").arg(PaymentInRange));
+    BindRange(DetailQuery);
+    OpenQuery(DetailQuery, true);
+    for (TQueryResultDataSet *rows = DetailQuery.Rows(); rows && !rows->Eof(); rows->Next()) {
+        const int bank = rows->Fields(0)->AsInteger();
+        const QDateTime date = rows->Fields(1)->AsDateTime();
+        const qint64 difference = rows->Fields(2)->AsLargeInt();
+        bool found = false;
+        for (Banks.First(); !Banks.Eof(); Banks.Next())
+            if (Banks.FieldByName(QStringLiteral("BankNo"))->AsInteger() == bank) {
+                found = true;
+                break;
+            }
+        if (!found) {
+            Banks.Append();
+            Banks.FieldByName(QStringLiteral("BankNo"))->SetAsInteger(bank);
+            Banks.FieldByName(QStringLiteral("Difference"))->SetAsLargeInt(0);
+            Banks.Post();
+        }
+        TClientDataSet &days = Nested(Banks, QStringLiteral("BalanceDiffByDayCDS"));
+        found = false;
+        for (days.First(); !days.Eof(); days.Next())
+            if (days.FieldByName(QStringLiteral("PaymentDate"))->AsDateTime() == date) {
+                found = true;
+                break;
+            }
+        const qint64 dayTotal =
+            (found ? days.FieldByName(QStringLiteral("Difference"))->AsLargeInt() : 0) + difference;
+        if (found && dayTotal == 0) {
+            days.Delete();
+        } else {
+            if (found) {
+                days.Edit();
+            } else {
+                days.Append();
+                days.FieldByName(QStringLiteral("PaymentDate"))->SetAsDateTime(date);
+            }
+            days.FieldByName(QStringLiteral("Difference"))->SetAsLargeInt(dayTotal);
+            days.Post();
+        }
+        Banks.Edit();
+        Banks.FieldByName(QStringLiteral("Difference"))
+            ->SetAsLargeInt(Banks.FieldByName(QStringLiteral("Difference"))->AsLargeInt() + difference);
+        Banks.Post();
+    }
+    DetailQuery.Close();
+}
+
+void TdmServerGLReconciliation::ReadDepositsOutOfPeriod(TClientDataSet &Deposits)
+{
+    DetailQuery.SetSQL(QStringLiteral(
+        "select p.Bank_LinkNo BankNo, p.PaymentNo, p.PaymentDate, -p.Amount Amount from Payment p where p.Agency_LinkNo=:AgencyNo "
+        "and p.PayType_LinkNo=3 and p.PaymentDate>=:AfterToDay and exists (select 1 from DepositDtl dd join Payment r "
+        "on r.PaymentNo=dd.Receipt_LinkNo and r.Agency_LinkNo=dd.Agency_LinkNo where dd.Deposit_LinkNo=p.PaymentNo "
+        "and dd.Agency_LinkNo=p.Agency_LinkNo and r.PaymentDate>=:FromDay and r.PaymentDate<:AfterToDay) "
+        "order by 1, 2"));
+    BindRange(DetailQuery);
+    OpenQuery(DetailQuery, true);
+    for (TQueryResultDataSet *rows = DetailQuery.Rows(); rows && !rows->Eof(); rows->Next()) {
+        Deposits.Append();
+        Deposits.FieldByName(QStringLiteral("BankNo"))->SetAsInteger(rows->Fields(0)->AsInteger());
+        Deposits.FieldByName(QStringLiteral("PaymentNo"))->SetAsLargeInt(rows->Fields(1)->AsLargeInt());
+        Deposits.FieldByName(QStringLiteral("PaymentDate"))->SetAsDateTime(rows->Fields(2)->AsDateTime());
+        Deposits.FieldByName(QStringLiteral("Amount"))->SetAsLargeInt(rows->Fields(3)->AsLargeInt());
+        Deposits.Post();
+    }
+    DetailQuery.Close();
+}

@@ -1,0 +1,250 @@
+#include "../setup/SetupFixture.h"
+
+#include "ledger/server/TdmServerGLReconciliation.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+
+#include <QtTest>
+
+// The reconciliation's server module over a small book of March payments:
+// the reason each payment is listed with, the receipts not deposited per
+// bank and day, the deposits after the range holding receipts inside it,
+// and each agency seeing only its own payments.
+class tst_GLReconciliationServer : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    static constexpr int Agency = 861;
+    static constexpr int OtherAgency = 862;
+
+    struct TPayment
+    {
+        int No, Agency, Type, Method, Profile, Bank;
+        qint64 Amount, Equiv;
+        QDate Date;
+        int JE = 0;
+    };
+    void AddPayment(TSqlEngine E, const TPayment &P)
+    {
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                                  "Profile_LinkNo, Bank_LinkNo, Amount, EquivAmount, AppExCr, PaymentDate, "
+                                  "JERecord_LinkNo) values (:N, :A, :T, :M, :P, :B, :AM, :EQ, 0, :D, :J)"),
+                   {{"N", P.No},
+                    {"A", P.Agency},
+                    {"T", P.Type},
+                    {"M", P.Method},
+                    {"P", P.Profile},
+                    {"B", P.Bank},
+                    {"AM", P.Amount},
+                    {"EQ", P.Equiv},
+                    {"D", P.Date.startOfDay()},
+                    {"J", P.JE ? QVariant(qint64(P.JE)) : QVariant(QMetaType(QMetaType::LongLong))}});
+    }
+    void Fill(TSqlEngine E)
+    {
+        for (auto [no, agency, type] : {std::tuple{1, Agency, "C"}, std::tuple{2, Agency, "V"},
+                                        std::tuple{3, Agency, "O"}, std::tuple{4, Agency, "A"},
+                                        std::tuple{11, OtherAgency, "O"}, std::tuple{12, OtherAgency, "C"}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode) values "
+                                      "(:N, :A, :T)"),
+                       {{"N", no}, {"A", agency}, {"T", QString::fromLatin1(type)}});
+        for (auto [no, day] : {std::pair{501, 5}, std::pair{502, 6}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) values "
+                                      "(:N, :A, 1, :C)"),
+                       {{"N", no}, {"A", Agency}, {"C", QDate(2024, 3, day)}});
+        const QDate m5(2024, 3, 5), m7(2024, 3, 7), m8(2024, 3, 8);
+        for (const TPayment &p : {
+                 // A client check receipt with its entry.
+                 TPayment{101, Agency, 1, 2, 1, 1, 10000, 10000, m5, 501},
+                 // Paid to an "O" profile by "other" without an entry.
+                 TPayment{102, Agency, 2, 4, 3, 1, 5000, 5000, m7},
+                 // Details one cent short, and one cent over.
+                 TPayment{103, Agency, 1, 2, 1, 2, 10000, 10000, m5},
+                 TPayment{104, Agency, 1, 2, 1, 1, 10000, 10000, m5},
+                 // A cash receipt whose entry is a day later.
+                 TPayment{105, Agency, 1, 1, 1, 1, 3000, 3000, m5, 502},
+                 // An agent's receipt without equivalent amount.
+                 TPayment{107, Agency, 1, 1, 4, 1, 500, 0, m7},
+                 // A client receipt with nothing applied.
+                 TPayment{108, Agency, 1, 2, 1, 1, 700, 700, m8},
+                 // After the range.
+                 TPayment{109, Agency, 2, 4, 3, 1, 800, 800, QDate(2024, 4, 2)},
+                 TPayment{110, Agency, 1, 1, 1, 1, 2500, 2500, QDate(2024, 3, 20)},
+                 // Deposits: with details, without, and after the range.
+                 TPayment{301, Agency, 3, 1, 0, 1, 23500, 23500, QDate(2024, 3, 10)},
+                 TPayment{302, Agency, 3, 1, 0, 1, 700, 700, QDate(2024, 3, 9)},
+                 TPayment{303, Agency, 3, 1, 0, 1, 2500, 2500, QDate(2024, 4, 3)},
+                 // The other agency's.
+                 TPayment{106, OtherAgency, 2, 4, 11, 1, 900, 900, m7},
+                 TPayment{111, OtherAgency, 1, 1, 12, 2, 4000, 4000, m5},
+             })
+            AddPayment(E, p);
+        int dtl = 0;
+        for (auto [payment, cents] : {std::pair{101, 10000}, std::pair{103, 9999}, std::pair{104, 10001},
+                                      std::pair{105, 3000}, std::pair{110, 2500}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, "
+                                      "ProfileType_LinkCode, Amount) values (:N, :A, :P, 'C', :C)"),
+                       {{"N", ++dtl}, {"A", Agency}, {"P", payment}, {"C", qint64(cents)}});
+        for (auto [deposit, receipt] : {std::pair{301, 101}, std::pair{301, 104}, std::pair{301, 105},
+                                        std::pair{301, 107}, std::pair{303, 110}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into DepositDtl (DepositDtlNo, Agency_LinkNo, Deposit_LinkNo, "
+                                      "Receipt_LinkNo) values (:N, :A, :D, :R)"),
+                       {{"N", ++dtl}, {"A", Agency}, {"D", deposit}, {"R", receipt}});
+    }
+
+    // The three parts of the result: "type/payment/rec/reason" rows,
+    // "bank:total[day:difference ...]" and "bank/deposit/date:amount".
+    struct TResult
+    {
+        QStringList Errors;
+        QString Banks, Deposits;
+    };
+    static TClientDataSet &Nested(TDataSet &Owner, const char *Name)
+    {
+        return *static_cast<TDataSetField *>(Owner.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
+    }
+    TResult Run(TSqlEngine E, int AgencyNo, const QDate &From, const QDate &To)
+    {
+        static int aliasNo = 0;
+        auto session = m_dbs(E).NewSession(QStringLiteral("GLREC%1").arg(++aliasNo), AgencyNo);
+        TdmServerGLReconciliation m;
+        m.SetDatabaseDM(session.get());
+        TParams p = m.GetProviderParams();
+        p.ParamByName(QStringLiteral("FromDate")).SetValue(From.startOfDay());
+        p.ParamByName(QStringLiteral("ToDate")).SetValue(To.startOfDay());
+        p.ParamByName(QStringLiteral("DiffByDay")).SetAsBoolean(true);
+        QVariant ownerData;
+        auto packet = m.GetRecords(p, ownerData);
+        TResult r;
+        if (packet->RecordCount() != 1)
+            return r;
+        packet->First();
+        TClientDataSet &errors = Nested(*packet, "ErrorCDS");
+        for (errors.First(); !errors.Eof(); errors.Next())
+            r.Errors << QStringLiteral("%1/%2/%3/%4")
+                            .arg(errors.FieldByName(QStringLiteral("PayTypeNo"))->AsInteger())
+                            .arg(errors.FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt())
+                            .arg(errors.FieldByName(QStringLiteral("RecNo"))->AsLargeInt())
+                            .arg(errors.FieldByName(QStringLiteral("ErrCode"))->AsInteger());
+        QStringList banks;
+        TClientDataSet &bank = Nested(*packet, "BankBalCDS");
+        for (bank.First(); !bank.Eof(); bank.Next()) {
+            QStringList days;
+            TClientDataSet &day = Nested(bank, "BalanceDiffByDayCDS");
+            for (day.First(); !day.Eof(); day.Next())
+                days << day.FieldByName(QStringLiteral("PaymentDate"))->AsDateTime().toString(QStringLiteral("MM-dd")) +
+                            QLatin1Char(':') + day.FieldByName(QStringLiteral("Difference"))->AsString();
+            banks << QStringLiteral("%1:%2[%3]")
+                         .arg(bank.FieldByName(QStringLiteral("BankNo"))->AsInteger())
+                         .arg(bank.FieldByName(QStringLiteral("Difference"))->AsLargeInt())
+                         .arg(days.join(QLatin1Char(' ')));
+        }
+        r.Banks = banks.join(QLatin1Char(' '));
+        QStringList deposits;
+        TClientDataSet &dep = Nested(*packet, "DepOutPeriodCDS");
+        for (dep.First(); !dep.Eof(); dep.Next())
+            deposits << QStringLiteral("%1/%2/%3:%4")
+                            .arg(dep.FieldByName(QStringLiteral("BankNo"))->AsInteger())
+                            .arg(dep.FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt())
+                            .arg(dep.FieldByName(QStringLiteral("PaymentDate"))->AsDateTime().toString(
+                                QStringLiteral("MM-dd")))
+                            .arg(dep.FieldByName(QStringLiteral("Amount"))->AsLargeInt());
+        r.Deposits = deposits.join(QLatin1Char(' '));
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("glreconciliation"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            Fill(e);
+    }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    // The reasons each payment of March is listed with, in check order.
+    void reasons_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("payment");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "check receipt journalized")) << e << 101 << "1/101/501/1";
+            QTest::newRow(qPrintable(n + "other payment not journalized")) << e << 102 << "2/102/0/2";
+            QTest::newRow(qPrintable(n + "one cent short")) << e << 103 << "1/103/0/3";
+            QTest::newRow(qPrintable(n + "one cent over")) << e << 104 << "";
+            QTest::newRow(qPrintable(n + "entry a day later")) << e << 105 << "1/105/502/1 1/105/502/4";
+            QTest::newRow(qPrintable(n + "no equivalent amount")) << e << 107 << "1/107/0/2 1/107/0/3";
+            QTest::newRow(qPrintable(n + "nothing applied")) << e << 108 << "1/108/0/3";
+            QTest::newRow(qPrintable(n + "after the range")) << e << 109 << "";
+            QTest::newRow(qPrintable(n + "sound receipt")) << e << 110 << "";
+            QTest::newRow(qPrintable(n + "deposit")) << e << 301 << "";
+            QTest::newRow(qPrintable(n + "other agency's")) << e << 106 << "";
+        }
+    }
+    void reasons()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, payment);
+        QFETCH(QString, expected);
+        const TResult r = Run(engine, Agency, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        const QString tag = QStringLiteral("/%1/").arg(payment);
+        QStringList mine;
+        for (const QString &e : r.Errors)
+            if (e.contains(tag))
+                mine << e;
+        QCOMPARE(mine.join(QLatin1Char(' ')), expected);
+    }
+
+    void result_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("agency");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("errors");
+        QTest::addColumn<QString>("banks");
+        QTest::addColumn<QString>("deposits");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            // Bank 1's undeposited receipt and detail-less deposit cancel
+            // over the month but not by day.
+            QTest::newRow(qPrintable(n + "March"))
+                << e << Agency << QDate(2024, 3, 1) << QDate(2024, 3, 31)
+                << "1/101/501/1 1/105/502/1 2/102/0/2 1/107/0/2 1/108/0/3 1/103/0/3 1/107/0/3 1/105/502/4"
+                << "1:0[03-08:700 03-09:-700] 2:10000[03-05:10000]" << "1/303/04-03:-2500";
+            // The deposit of 10 March holds receipts of 5 and 7 March.
+            QTest::newRow(qPrintable(n + "6 to 9 March"))
+                << e << Agency << QDate(2024, 3, 6) << QDate(2024, 3, 9) << "2/102/0/2 1/107/0/2 1/108/0/3 1/107/0/3"
+                << "1:0[03-08:700 03-09:-700]" << "1/301/03-10:-23500";
+            QTest::newRow(qPrintable(n + "other agency"))
+                << e << OtherAgency << QDate(2024, 3, 1) << QDate(2024, 3, 31) << "2/106/0/2 1/111/0/3"
+                << "2:4000[03-05:4000]" << "";
+        }
+    }
+    void result()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, agency);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, errors);
+        QFETCH(QString, banks);
+        QFETCH(QString, deposits);
+        const TResult r = Run(engine, agency, from, to);
+        QCOMPARE(r.Errors.join(QLatin1Char(' ')), errors);
+        QCOMPARE(r.Banks, banks);
+        QCOMPARE(r.Deposits, deposits);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GLReconciliationServer)
+#include "tst_GLReconciliationServer.moc"
