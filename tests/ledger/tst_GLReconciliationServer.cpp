@@ -8,7 +8,8 @@
 #include <QtTest>
 
 // The reconciliation's server module over a small book of March payments:
-// the reason each payment is listed with, the receipts not deposited per
+// the reason each payment is listed with, entries on control accounts
+// without a payment, the receipts not deposited per
 // bank and day, the deposits after the range holding receipts inside it,
 // and each agency seeing only its own payments.
 class tst_GLReconciliationServer : public QObject
@@ -57,6 +58,34 @@ class tst_GLReconciliationServer : public QObject
                        QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) values "
                                       "(:N, :A, 1, :C)"),
                        {{"N", no}, {"A", Agency}, {"C", QDate(2024, 3, day)}});
+        // Client, vendor and ARC balances, and bank 1's account.
+        for (auto [type, no, agency, gl] : {std::tuple{7, 1, Agency, 1200}, std::tuple{7, 2, Agency, 2100},
+                                            std::tuple{7, 3, Agency, 1300}, std::tuple{5, 1, Agency, 1010},
+                                            std::tuple{7, 1, OtherAgency, 1200}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into GLSetup (GLSetupType_LinkNo, SetupNumber, Agency_LinkNo, GL_LinkNo) "
+                                      "values (:T, :N, :A, :G)"),
+                       {{"T", type}, {"N", no}, {"A", agency}, {"G", gl}});
+        // 503: a vendor payment's entry on client balances; 601-604 without
+        // payment: client balances, client balances netting to nothing,
+        // bank, vendor and ARC balances; 605 the other agency's.
+        int line = 0;
+        for (auto [je, agency, day, gl, debit, credit] :
+             {std::tuple{503, Agency, 14, 1200, 400, 0}, std::tuple{601, Agency, 12, 1200, 100, 0},
+              std::tuple{601, Agency, 12, 4000, 0, 100}, std::tuple{602, Agency, 13, 1200, 50, 0},
+              std::tuple{602, Agency, 13, 1200, 0, 50}, std::tuple{603, Agency, 13, 1010, 70, 0},
+              std::tuple{604, Agency, 15, 2100, 10, 0}, std::tuple{604, Agency, 15, 1300, 0, 10},
+              std::tuple{605, OtherAgency, 12, 1200, 30, 0}}) {
+            if (m_dbs.Value(E, QStringLiteral("select count(*) from JE where JERecordNo=:N"), {{"N", je}}).toInt() == 0)
+                m_dbs.Exec(E,
+                           QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) "
+                                          "values (:N, :A, 1, :C)"),
+                           {{"N", je}, {"A", agency}, {"C", QDate(2024, 3, day)}});
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, JERecord_LinkNo, GL_LinkNo, "
+                                      "DebitAmount, CreditAmount) values (:N, :A, :J, :G, :D, :C)"),
+                       {{"N", ++line}, {"A", agency}, {"J", je}, {"G", gl}, {"D", qint64(debit)}, {"C", qint64(credit)}});
+        }
         const QDate m5(2024, 3, 5), m7(2024, 3, 7), m8(2024, 3, 8);
         for (const TPayment &p : {
                  // A client check receipt with its entry.
@@ -72,6 +101,8 @@ class tst_GLReconciliationServer : public QObject
                  TPayment{107, Agency, 1, 1, 4, 1, 500, 0, m7},
                  // A client receipt with nothing applied.
                  TPayment{108, Agency, 1, 2, 1, 1, 700, 700, m8},
+                 // A vendor paid by "other" through client balances.
+                 TPayment{112, Agency, 2, 4, 2, 1, 400, 400, QDate(2024, 3, 14), 503},
                  // After the range.
                  TPayment{109, Agency, 2, 4, 3, 1, 800, 800, QDate(2024, 4, 2)},
                  TPayment{110, Agency, 1, 1, 1, 1, 2500, 2500, QDate(2024, 3, 20)},
@@ -86,7 +117,7 @@ class tst_GLReconciliationServer : public QObject
             AddPayment(E, p);
         int dtl = 0;
         for (auto [payment, cents] : {std::pair{101, 10000}, std::pair{103, 9999}, std::pair{104, 10001},
-                                      std::pair{105, 3000}, std::pair{110, 2500}})
+                                      std::pair{105, 3000}, std::pair{110, 2500}, std::pair{112, 400}})
             m_dbs.Exec(E,
                        QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, "
                                       "ProfileType_LinkCode, Amount) values (:N, :A, :P, 'C', :C)"),
@@ -184,6 +215,7 @@ private slots:
             QTest::newRow(qPrintable(n + "entry a day later")) << e << 105 << "1/105/502/1 1/105/502/4";
             QTest::newRow(qPrintable(n + "no equivalent amount")) << e << 107 << "1/107/0/2 1/107/0/3";
             QTest::newRow(qPrintable(n + "nothing applied")) << e << 108 << "1/108/0/3";
+            QTest::newRow(qPrintable(n + "vendor's entry on client balances")) << e << 112 << "2/112/503/5";
             QTest::newRow(qPrintable(n + "after the range")) << e << 109 << "";
             QTest::newRow(qPrintable(n + "sound receipt")) << e << 110 << "";
             QTest::newRow(qPrintable(n + "deposit")) << e << 301 << "";
@@ -219,14 +251,15 @@ private slots:
             // over the month but not by day.
             QTest::newRow(qPrintable(n + "March"))
                 << e << Agency << QDate(2024, 3, 1) << QDate(2024, 3, 31)
-                << "1/101/501/1 1/105/502/1 2/102/0/2 1/107/0/2 1/108/0/3 1/103/0/3 1/107/0/3 1/105/502/4"
+                << "1/101/501/1 1/105/502/1 2/102/0/2 1/107/0/2 2/112/503/5 7/0/601/5 7/0/602/5 7/0/604/6 "
+                   "7/0/604/7 7/0/603/8 1/108/0/3 1/103/0/3 7/0/602/17 1/107/0/3 1/105/502/4"
                 << "1:0[03-08:700 03-09:-700] 2:10000[03-05:10000]" << "1/303/04-03:-2500";
             // The deposit of 10 March holds receipts of 5 and 7 March.
             QTest::newRow(qPrintable(n + "6 to 9 March"))
                 << e << Agency << QDate(2024, 3, 6) << QDate(2024, 3, 9) << "2/102/0/2 1/107/0/2 1/108/0/3 1/107/0/3"
                 << "1:0[03-08:700 03-09:-700]" << "1/301/03-10:-23500";
             QTest::newRow(qPrintable(n + "other agency"))
-                << e << OtherAgency << QDate(2024, 3, 1) << QDate(2024, 3, 31) << "2/106/0/2 1/111/0/3"
+                << e << OtherAgency << QDate(2024, 3, 1) << QDate(2024, 3, 31) << "2/106/0/2 7/0/605/5 1/111/0/3"
                 << "2:4000[03-05:4000]" << "";
         }
     }

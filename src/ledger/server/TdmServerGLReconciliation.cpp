@@ -14,13 +14,59 @@ TClientDataSet &Nested(TDataSet &Owner, const QString &Name)
     return *static_cast<TClientDataSet *>(static_cast<TDataSetField *>(Owner.FieldByName(Name))->NestedDataSet());
 }
 
-// A payment of the range, of the agency. Every check selects PayTypeNo,
-// PaymentNo, RecNo, ErrCode, Int1, Int2, Int3.
+// A payment of the range, of the agency (%1 in the checks; %2 is its
+// profile's type). Every check selects PayTypeNo, PaymentNo, RecNo,
+// ErrCode, Int1, Int2, Int3.
 const QString PaymentInRange =
     QStringLiteral("p.Agency_LinkNo=:AgencyNo and p.PaymentDate>=:FromDay and p.PaymentDate<:AfterToDay");
 const QString ProfileType = QStringLiteral(
-    "(select pr.ProfileType_LinkCode from Profile pr where pr.ProfileNo=p.Profile_LinkNo and "
-    "pr.Agency_LinkNo=p.Agency_LinkNo)");
+    "coalesce((select pr.ProfileType_LinkCode from Profile pr where pr.ProfileNo=p.Profile_LinkNo and "
+    "pr.Agency_LinkNo=p.Agency_LinkNo),'')");
+
+// The G/L setup's accounts: clients, vendors and ARC balances, and banks.
+const QString ClientGL = QStringLiteral(
+    "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=7 and g.SetupNumber=1 and g.Agency_LinkNo=:AgencyNo)");
+const QString VendorGL = QStringLiteral(
+    "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=7 and g.SetupNumber=2 and g.Agency_LinkNo=:AgencyNo)");
+const QString ARCGL = QStringLiteral(
+    "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=7 and g.SetupNumber=3 and g.Agency_LinkNo=:AgencyNo)");
+const QString BankGL = QStringLiteral(
+    "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=5 and g.Agency_LinkNo=:AgencyNo)");
+const QString EntryInRange = QStringLiteral(
+    "j.Agency_LinkNo=:AgencyNo and j.JEType_LinkNo=1 and j.CreationDate>=:FromDay and j.CreationDate<:AfterToDay");
+
+// The payment's entry has a line on one of Accounts.
+QString LineOn(const QString &Accounts)
+{
+    return QStringLiteral("exists (select 1 from JEDtl jd where jd.JERecord_LinkNo=p.JERecord_LinkNo and "
+                          "jd.Agency_LinkNo=p.Agency_LinkNo and jd.GL_LinkNo in %1)")
+        .arg(Accounts);
+}
+
+// Ordinary entries with a line on one of Accounts and no payment; listed as
+// journal entries.
+QString EntryWithoutPayment(int Code, const QString &Accounts)
+{
+    return QStringLiteral("select 7 PayTypeNo, 0 PaymentNo, j.JERecordNo RecNo, %1 ErrCode, 0 Int1, 0 Int2, 0 Int3 "
+                          "from JE j where %2 and exists (select 1 from JEDtl jd where jd.JERecord_LinkNo=j.JERecordNo "
+                          "and jd.Agency_LinkNo=j.Agency_LinkNo and jd.GL_LinkNo in %3) and not exists (select 1 from "
+                          "Payment p where p.JERecord_LinkNo=j.JERecordNo and p.Agency_LinkNo=j.Agency_LinkNo) "
+                          "order by j.JERecordNo")
+        .arg(Code)
+        .arg(EntryInRange, Accounts);
+}
+
+// Ordinary entries whose lines on Account net to nothing.
+QString BalancedEntry(int Code, const QString &Account)
+{
+    return QStringLiteral("select 7 PayTypeNo, 0 PaymentNo, j.JERecordNo RecNo, %1 ErrCode, "
+                          "sum(coalesce(jd.DebitAmount,0)) Int1, sum(coalesce(jd.CreditAmount,0)) Int2, 0 Int3 from JE "
+                          "j join JEDtl jd on jd.JERecord_LinkNo=j.JERecordNo and jd.Agency_LinkNo=j.Agency_LinkNo "
+                          "where %2 and jd.GL_LinkNo in %3 group by j.JERecordNo having "
+                          "sum(coalesce(jd.DebitAmount,0))=sum(coalesce(jd.CreditAmount,0)) order by j.JERecordNo")
+        .arg(Code)
+        .arg(EntryInRange, Account);
+}
 
 QStringList Checks()
 {
@@ -34,6 +80,23 @@ QStringList Checks()
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 2 ErrCode, 0 Int1, 0 Int2, 0 Int3 from Payment p where %1 and "
                        "p.Amount<>0 and p.JERecord_LinkNo is null and ((p.PayType_LinkNo in (1,2) and (%2 in "
                        "('A','O') or p.PayMethod_LinkNo=4)) or p.PayType_LinkNo=4) order by p.PaymentNo"),
+        // Entries touching the control accounts that the payment's kind
+        // should leave alone.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 5 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payment p where %1 and ") + LineOn(ClientGL) + QLatin1String(" and not "
+                       "(p.PayType_LinkNo in (1,2) and %2 in ('I','C') and coalesce(p.PayMethod_LinkNo,0)=4) order by p.PaymentNo"),
+        EntryWithoutPayment(5, ClientGL),
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 6 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payment p where %1 and ") + LineOn(ARCGL) + QLatin1String(" and "
+                       "(p.PayType_LinkNo not in (2,4) or (p.PayType_LinkNo=2 and %2<>'O' and coalesce(p.PayMethod_LinkNo,0) not in "
+                       "(1,2,6,7))) order by p.PaymentNo"),
+        EntryWithoutPayment(6, ARCGL),
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 7 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payment p where %1 and ") + LineOn(VendorGL) + QLatin1String(" and "
+                       "(p.PayType_LinkNo not in (1,2,4) or (p.PayType_LinkNo in (1,2) and %2<>'V' and coalesce(p.PayMethod_LinkNo,0)<>4)) "
+                       "order by p.PaymentNo"),
+        EntryWithoutPayment(7, VendorGL),
+        EntryWithoutPayment(8, BankGL),
         // Client and vendor payments without details yet with an amount
         // left to apply.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
@@ -49,6 +112,8 @@ QStringList Checks()
                        "coalesce(p.EquivAmount,0)-coalesce(p.AppExCr,0)-(select coalesce(sum(d.Amount),0) from PayDtl "
                        "d where d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo)>=1 "
                        "order by p.PaymentNo"),
+        BalancedEntry(17, ClientGL),
+        BalancedEntry(18, VendorGL),
         // An amount with no equivalent amount.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
                        "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and coalesce(p.EquivAmount,0)=0 and "
@@ -123,7 +188,8 @@ void TdmServerGLReconciliation::RunChecks(TClientDataSet &Errors)
 {
     static const char *const names[] = {"PayTypeNo", "PaymentNo", "RecNo", "ErrCode", "Int1", "Int2", "Int3"};
     for (const QString &check : Checks()) {
-        DetailQuery.SetSQL(check.arg(PaymentInRange, ProfileType));
+        QString sql = check;
+        DetailQuery.SetSQL(sql.replace(QLatin1String("%1"), PaymentInRange).replace(QLatin1String("%2"), ProfileType));
         BindRange(DetailQuery);
         OpenQuery(DetailQuery, true);
         for (TQueryResultDataSet *rows = DetailQuery.Rows(); rows && !rows->Eof(); rows->Next()) {
