@@ -12,6 +12,7 @@
 #include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmInvoiceBookingGlobalModifyDlg.h"
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/RegistryStore.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -267,6 +269,85 @@ private slots:
         QCOMPARE(s.Dlg->LabelModified->text(), QString::number(s.Dlg->ProcessedRecCount));
         QVERIFY(s.Dlg->isVisible());
         m_dbs.Exec(engine, QStringLiteral("update BOOKING set PassengerName=null where Invoice_LinkNo in (select InvoiceNo from Invoice where InvoiceNumber>6000)"));
+    }
+
+    // The query screen after a run: its tabs with the counts, the rows of
+    // each tab, and a skipped row's tip with its reason.
+    void resultsTabs_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("modified");
+        QTest::addColumn<QString>("skipped");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " department: every booking modified") << e << "Department" << "Modified Records (3)"
+                                                                     << "Skipped Records (0)";
+            QTest::newRow(n + " travel type in a closed period: all skipped")
+                << e << "Travel type" << "Modified Records (0)" << "Skipped Records (3)";
+        }
+    }
+    void resultsTabs()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, item);
+        QFETCH(QString, modified);
+        QFETCH(QString, skipped);
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.SortedTravelTypeList = {QStringLiteral("Air"), QStringLiteral("Hotel")};
+        g.SortedTravelTypeNoList = {1, 2};
+        // The invoices were issued before this period end.
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 12, 31);
+        TScreen s = Screen(engine, true);
+        s.Query->ShowGlobalModify = [&](TfmInvoiceBookingGlobalModifyDlg &D) {
+            D.Ask = [](const QString &) { return true; };
+            D.show();
+            Choose(D, item.toLatin1().constData());
+            if (item == QLatin1String("Department"))
+                D.EditDepartment->setText(QStringLiteral("HR"));
+            else
+                D.ComboTravelType->setCurrentIndex(2);
+            D.btnModify->click();
+        };
+        s.Query->UpdateButtons();
+        QVERIFY(s.Query->BtnGlobalModify->isEnabled());
+        s.Query->BtnGlobalModify->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(s.Query->GMExecuted());
+        QTabBar *tabs = s.Query->GlobalModifyResults;
+        QVERIFY(tabs->isVisibleTo(s.Query.get()));
+        QCOMPARE(tabs->tabText(1), modified);
+        QCOMPARE(tabs->tabText(2), skipped);
+        QVERIFY(!s.Query->BtnToggleView->isEnabled());
+        auto visible = [&] {
+            int n = 0;
+            for (int row = 0; row < s.Query->QueryListView->model()->rowCount(); ++row)
+                n += s.Query->QueryListView->isRowHidden(row, QModelIndex()) ? 0 : 1;
+            return n;
+        };
+        QCOMPARE(visible(), 3);
+        tabs->setCurrentIndex(1);
+        QCOMPARE(visible(), s.Query->GMModRecCount());
+        QVERIFY(!s.Query->BtnGlobalModify->isEnabled());
+        QCOMPARE(s.Query->SkippedInfoTip(0), QString());
+        tabs->setCurrentIndex(2);
+        QCOMPARE(visible(), s.Query->GMSkipRecCount());
+        if (s.Query->GMSkipRecCount() > 0) {
+            const QString tip = s.Query->SkippedInfoTip(0);
+            QVERIFY(!tip.isEmpty());
+            bool known = false;
+            for (int reason = 1; reason <= 10; ++reason)
+                known = known || tip == TDMLocalInvoiceQuery::SkipReasonText(reason);
+            QVERIFY2(known, qPrintable(tip));
+        }
+        // A new query drops the results.
+        s.Query->DoQueryClick(false);
+        QVERIFY(!s.Query->GMExecuted());
+        QVERIFY(!tabs->isVisibleTo(s.Query.get()));
+        QVERIFY(s.Query->BtnToggleView->isEnabled());
+        QCOMPARE(visible(), 3);
+        m_dbs.Exec(engine, QStringLiteral("update BOOKING set PassengerDept=null"));
+        TSessionValues::Current().InvalidateEOPDate();
     }
 };
 

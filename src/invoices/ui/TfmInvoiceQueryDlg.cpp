@@ -15,6 +15,7 @@
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalInvoiceQuery.h"
 #include "invoices/ui/TInvoiceUserRights.h"
+#include "invoices/ui/TfmInvoiceBookingGlobalModifyDlg.h"
 #include "invoices/ui/TfmInvoiceDlg.h"
 #include "invoices/ui/TfmVoidInvDlg.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
@@ -23,6 +24,9 @@
 #include "platform/dataset/Field.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QTabBar>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +269,23 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     BtnAdjustment = button("BtnAdjustment", "Ad&justment");
     BtnPrintInvoice = button("BtnPrintInvoice", "&Print Invoice");
     BtnToggleView = button("BtnToggleView", "View By Booking");
+    BtnGlobalModify = button("BtnGlobalModify", "&Global Modify");
+    GlobalModifyResults = new QTabBar(this);
+    GlobalModifyResults->setObjectName(QStringLiteral("GlobalModifyResults"));
+    GlobalModifyResults->addTab(QStringLiteral("Invoice Query"));
+    GlobalModifyResults->addTab(QStringLiteral("Modified Records"));
+    GlobalModifyResults->addTab(QStringLiteral("Skipped Records"));
+    GlobalModifyResults->setTabTextColor(1, Qt::darkGreen);
+    GlobalModifyResults->setTabTextColor(2, Qt::red);
+    GlobalModifyResults->hide();
+    if (auto *listLayout = QueryListView->parentWidget() ? QueryListView->parentWidget()->layout() : nullptr) {
+        if (auto *box = qobject_cast<QBoxLayout *>(listLayout))
+            box->insertWidget(box->indexOf(QueryListView), GlobalModifyResults);
+    }
+    connect(GlobalModifyResults, &QTabBar::currentChanged, this, &TfmInvoiceQueryDlg::TabControl1Change);
+    connect(BtnGlobalModify, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnGlobalModifyClick);
+    QueryListView->viewport()->installEventFilter(this);
+    ShowGlobalModify = [](TfmInvoiceBookingGlobalModifyDlg &Dlg) { Dlg.exec(); };
     BatchId = 2;
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnVoidClick);
     connect(BtnCopy, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnCopyClick);
@@ -420,6 +441,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     ComboInvoiceGroup->setCurrentIndex(-1);
     ComboInvoiceGroup->setEditText(QString());
     AgentPaymentNo = 0;
+    ResetGlobalModifyResults();
     m_invoices->MainQueryDataset()->Close();
     m_bookings->MainQueryDataset()->Close();
     TfmBaseRecQueryDlg::Reset(LoadDefaults);
@@ -429,6 +451,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
 void TfmInvoiceQueryDlg::PrepareQuery()
 {
     TfmBaseRecQueryDlg::PrepareQuery();
+    ResetGlobalModifyResults();
     // Every run starts both views afresh.
     m_invoices->MainQueryDataset()->Close();
     m_bookings->MainQueryDataset()->Close();
@@ -527,6 +550,9 @@ void TfmInvoiceQueryDlg::UpdateButtons()
     BtnAdjustment->setEnabled(invoiceRow);
     BtnCopy->setEnabled(invoiceRow && (!AllowSelect || AllowView));
     BtnPrintInvoice->setEnabled(level != 3 && (m_bookingView ? selected == 1 : selected >= 1));
+    const bool hasRows = MainQuery() && MainQuery()->Active() && MainQuery()->RecordCount() > 0;
+    BtnGlobalModify->setEnabled(canCreate && hasRows && (BtnToggleView->isEnabled() || m_gmExecuted) &&
+                                GlobalModifyResults->currentIndex() <= 0);
 }
 
 bool TfmInvoiceQueryDlg::CurrentRow()
@@ -689,6 +715,127 @@ void TfmInvoiceQueryDlg::BtnToggleViewClick()
             DoQueryClick(false); // the other view's rows for the same criteria
     });
     UpdateButtons();
+}
+
+void TfmInvoiceQueryDlg::ResetGlobalModifyResults()
+{
+    if (!GlobalModifyResults)
+        return;
+    m_gmExecuted = false;
+    m_gmResults.clear();
+    m_gmModified = m_gmSkipped = 0;
+    for (int row = 0; row < QueryListView->model()->rowCount(); ++row)
+        QueryListView->setRowHidden(row, QModelIndex(), false);
+    const QSignalBlocker block(GlobalModifyResults);
+    GlobalModifyResults->setCurrentIndex(0);
+    GlobalModifyResults->hide();
+    if (!AllowSelect || BtnToggleView->isEnabled())
+        BtnToggleView->setEnabled(true);
+}
+
+qint32 TfmInvoiceQueryDlg::ResultOf(qint64 RecNo) const
+{
+    for (const auto &[no, result] : m_gmResults)
+        if (no == RecNo)
+            return result;
+    return -1;
+}
+
+void TfmInvoiceQueryDlg::BtnGlobalModifyClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!MainQuery() || !MainQuery()->Active())
+            return;
+        const QString recField = GetRecNoFieldName();
+        ResetGlobalModifyResults();
+        QVector<qint64> selectedBefore;
+        GetRecNoList(true, selectedBefore, recField);
+        TfmInvoiceBookingGlobalModifyDlg dlg(this);
+        dlg.ModifyQueryListView = QueryListView;
+        dlg.InvoiceQuery = m_invoices.get();
+        dlg.IsBookingQuery = m_bookingView;
+        dlg.EOPDate = QDateTime(SessionRoutines::GetEOPDate(), QTime(0, 0));
+        dlg.PaymentPermissionLevel = TInvoiceUserRights::Read(m_connection).PaymentPermissions;
+        ShowGlobalModify(dlg);
+        if (!dlg.GlobalModifyExecuted)
+            return;
+        m_gmExecuted = true;
+        for (const auto &r : dlg.Int64StatusArray)
+            if (r.InvNo != 0)
+                m_gmResults << std::pair{r.InvNo, r.GMResult};
+        // The modified records are read again from the server.
+        QVector<qint64> rows;
+        GetRecNoList(false, rows, recField);
+        QList<qint64> refreshed;
+        for (const auto &[no, result] : m_gmResults) {
+            if (result != 0 || refreshed.contains(no))
+                continue;
+            refreshed << no;
+            const int row = int(rows.indexOf(no));
+            if (row < 0)
+                continue;
+            QueryListView->SelectRow(row);
+            RefreshRecord(-1);
+            GetRecNoList(false, rows, recField);
+        }
+        QueryListView->clearSelection();
+        for (qint64 no : selectedBefore) {
+            const int row = int(rows.indexOf(no));
+            if (row >= 0)
+                QueryListView->selectionModel()->select(QueryListView->model()->index(row, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QList<qint64> counted;
+        for (const auto &[no, result] : m_gmResults) {
+            if (counted.contains(no))
+                continue;
+            counted << no;
+            (result == 0 ? m_gmModified : m_gmSkipped)++;
+        }
+        GlobalModifyResults->setTabText(1, QStringLiteral("Modified Records (%1)").arg(m_gmModified));
+        GlobalModifyResults->setTabText(2, QStringLiteral("Skipped Records (%1)").arg(m_gmSkipped));
+        GlobalModifyResults->show();
+        BtnToggleView->setEnabled(false);
+        const QSignalBlocker block(GlobalModifyResults);
+        GlobalModifyResults->setCurrentIndex(0);
+    });
+    UpdateButtons();
+}
+
+void TfmInvoiceQueryDlg::TabControl1Change(int Index)
+{
+    QVector<qint64> rows;
+    GetRecNoList(false, rows, GetRecNoFieldName());
+    for (int row = 0; row < rows.size(); ++row) {
+        const qint32 result = ResultOf(rows.at(row));
+        const bool shown = Index <= 0 || (Index == 1 && result == 0) || (Index == 2 && result > 0);
+        QueryListView->setRowHidden(row, QModelIndex(), !shown);
+    }
+    UpdateButtons();
+}
+
+QString TfmInvoiceQueryDlg::SkippedInfoTip(int Row)
+{
+    if (!m_gmExecuted || GlobalModifyResults->currentIndex() != 2)
+        return {};
+    QVector<qint64> rows;
+    GetRecNoList(false, rows, GetRecNoFieldName());
+    if (Row < 0 || Row >= rows.size())
+        return {};
+    return TDMLocalInvoiceQuery::SkipReasonText(ResultOf(rows.at(Row)));
+}
+
+bool TfmInvoiceQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == QueryListView->viewport() && Event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(Event);
+        const QString tip = SkippedInfoTip(QueryListView->indexAt(help->pos()).row());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, QueryListView->viewport(), {}, 2000);
+            return true;
+        }
+    }
+    return TfmBaseRecQueryDlg::eventFilter(Watched, Event);
 }
 
 namespace

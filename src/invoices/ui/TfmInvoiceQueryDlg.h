@@ -14,6 +14,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTabBar;
 class QTabWidget;
 class TCDSListColumns;
 class TDateEdit;
@@ -21,6 +22,7 @@ class TDecimalEdit;
 class TDMAppServerClient;
 class TDMLocalBookingQuery;
 class TDMLocalInvoiceQuery;
+class TfmInvoiceBookingGlobalModifyDlg;
 class TVKComboCheckList;
 
 class TfmInvoiceQueryDlg : public TfmBaseRecQueryDlg
@@ -71,6 +73,9 @@ public:
     QPushButton *BtnAdjustment = nullptr;
     QPushButton *BtnPrintInvoice = nullptr;
     QPushButton *BtnToggleView = nullptr;
+    QPushButton *BtnGlobalModify = nullptr;
+    // "Invoice Query", "Modified Records", "Skipped Records" after a global modify.
+    QTabBar *GlobalModifyResults = nullptr;
 
     // The user's invoice permission level (0 read only, 1 read/write,
     // 2 read/write/delete, 3 none, 4 create), read on creation.
@@ -84,6 +89,11 @@ public:
     TDMLocalInvoiceQuery &dmInvoiceQuery() { return *m_invoices; }
     TDMLocalBookingQuery &dmBookingQuery() { return *m_bookings; }
     bool BookingView() const { return m_bookingView; }
+    bool GMExecuted() const { return m_gmExecuted; }
+    int GMModRecCount() const { return m_gmModified; }
+    int GMSkipRecCount() const { return m_gmSkipped; }
+    // The skip reason of a list row on the "Skipped Records" tab; empty elsewhere.
+    QString SkippedInfoTip(int Row);
 
     // Questions to the user; tests answer them.
     std::function<bool(TClientPrompt::TKind Kind, const QString &Text)> Ask;
@@ -93,6 +103,8 @@ public:
     // Opens the invoice window: new (Type, copy source or -1) or an existing one.
     std::function<void(const QString &Type, qint64 CopyRecNo)> OpenNewInvoice;
     std::function<void(qint64 InvoiceNo, qint64 BookingNo)> OpenInvoice;
+    // Shows the global modify dialog, filled by the screen; the program runs it modally.
+    std::function<void(TfmInvoiceBookingGlobalModifyDlg &Dlg)> ShowGlobalModify;
     // Prints the invoices through the invoice printing dialog.
     std::function<void(const QVector<qint64> &Invoices)> PrintInvoices;
 
@@ -113,8 +125,15 @@ public slots:
     void BtnRefundClick();
     void BtnAdjustmentClick();
     void BtnPrintInvoiceClick();
+    void BtnGlobalModifyClick();
+    void TabControl1Change(int Index);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ResetGlobalModifyResults();
+    qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
     void DefineColumns(TCDSListColumns &Columns, bool Booking);
     TDMLocalBaseQuery *CurrentModule();
@@ -128,6 +147,10 @@ private:
     std::unique_ptr<TDMLocalBookingQuery> m_bookings;
     bool m_bookingView = false;
     std::array<std::array<int, 5>, 2> m_sortBy{};
+    bool m_gmExecuted = false;
+    int m_gmModified = 0, m_gmSkipped = 0;
+    // Record number and verdict of each record the last run processed.
+    QList<std::pair<qint64, qint32>> m_gmResults;
 };
 
 // Picks an invoice (or, in booking view, a booking) with the criteria given
