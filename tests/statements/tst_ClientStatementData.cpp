@@ -4,11 +4,12 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "statements/ui/TDMLocalClientStatement.h"
+#include "statements/ui/TDMLocalVendorStatement.h"
 
 #include <QtTest>
 
-// The client statements' report data in process: the client order and the
-// views of the current client's rows, each in its fixed order.
+// The statements' report data in process: the client order and the views of
+// the current client's or vendor's rows, each in its fixed order.
 class tst_ClientStatementData : public QObject
 {
     Q_OBJECT
@@ -99,6 +100,30 @@ private slots:
         QCOMPARE(Column(dm->InvoiceCDS(), "InvoiceNumber"), QStringLiteral("7002,7001"));
         QCOMPARE(dm->VoucherCDS().RecordCount(), 0);
         QCOMPARE(dm->PaymentCDS().RecordCount(), 0);
+    }
+
+    // Vendor views keep the statement's booking order (no departures here: by issue
+    // date); payments for the summary.
+    void vendorViews_data() { views_data(); }
+    void vendorViews()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
+        dm->PrepareQuery();
+        dm->GetParams().ParamByName(QStringLiteral("SortBy")).SetAsInteger(1);
+        dm->GetParams().ParamByName(QStringLiteral("IssueDateTo")).SetValue(QDate(2024, 3, 15));
+        dm->RunQuery();
+        TClientDataSet &vendors = *dm->GetMainQueryDataset();
+        QVERIFY(vendors.Locate(QStringLiteral("ProfileNo"), qint64(202)));
+        QCOMPARE(Column(dm->InvoiceCDS(), "BookingNo"), QStringLiteral("10041,10031,20041,20021,40021,40012"));
+        QVERIFY(vendors.Locate(QStringLiteral("ProfileNo"), qint64(201)));
+        QCOMPARE(Column(dm->InvoiceCDS(), "BookingNo"), QStringLiteral("10021,10011,40011"));
+        dm->PrepareQuery();
+        dm->GetParams().ParamByName(QStringLiteral("ReportType")).SetAsInteger(1);
+        dm->GetParams().ParamByName(QStringLiteral("VendorNo")).SetAsLargeInt(202);
+        dm->RunQuery();
+        QCOMPARE(Column(dm->PaymentCDS(), "PaymentDate").count(QLatin1Char(',')), 1);
     }
 };
 
