@@ -155,6 +155,26 @@ private slots:
         QCOMPARE(shown, QStringList{QStringLiteral("Issue Date Is Missing.")});
         QVERIFY(form.isVisible());
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
+
+        // A number already used: the save fails, the entries stay.
+        form.EditIssueDate->SetValue(QDate(2026, 6, 3));
+        QTest::mouseClick(form.BtnOK, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        TSpoiledForm again(nullptr, session.Connection.get());
+        again.EditBranch->SetBranchNo(1);
+        again.EditInvoiceNumber->SetValue(700);
+        again.EditIssueDate->SetValue(QDate(2026, 6, 4));
+        AddTickets(again, {QStringLiteral("5555555555")});
+        again.show();
+        QStringList errors;
+        const auto previous = ControlErrors::SetHandler([&](QWidget *, const QString &M) { errors << M; });
+        QTest::mouseClick(again.BtnOK, Qt::LeftButton);
+        ControlErrors::SetHandler(previous);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("Invoice Number Already Exists.")), qPrintable(errors.first()));
+        QVERIFY(again.isVisible());
+        QCOMPARE(again.Tickets(), QStringList{QStringLiteral("5555555555")});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking")), QStringLiteral("1"));
     }
 
     void cancelAsksOnlyAfterHeaderChange_data()
