@@ -58,14 +58,25 @@ class tst_GLReconciliationServer : public QObject
                        QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) values "
                                       "(:N, :A, 1, :C)"),
                        {{"N", no}, {"A", Agency}, {"C", QDate(2024, 3, day)}});
-        // Client, vendor and ARC balances, and bank 1's account.
+        // Client, vendor and ARC balances, operating payables and bank 1's
+        // account; income from 4000. Only this agency wants a branch on
+        // every entry.
         for (auto [type, no, agency, gl] : {std::tuple{7, 1, Agency, 1200}, std::tuple{7, 2, Agency, 2100},
-                                            std::tuple{7, 3, Agency, 1300}, std::tuple{5, 1, Agency, 1010},
-                                            std::tuple{7, 1, OtherAgency, 1200}})
+                                            std::tuple{7, 3, Agency, 1300}, std::tuple{7, 5, Agency, 2500},
+                                            std::tuple{5, 1, Agency, 1010}, std::tuple{7, 1, OtherAgency, 1200}})
             m_dbs.Exec(E,
                        QStringLiteral("insert into GLSetup (GLSetupType_LinkNo, SetupNumber, Agency_LinkNo, GL_LinkNo) "
                                       "values (:T, :N, :A, :G)"),
                        {{"T", type}, {"N", no}, {"A", agency}, {"G", gl}});
+        for (int agency : {Agency, OtherAgency})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, "
+                                      "PostRule, Name) values (:N, :A, 4, 4000, 4999, -1, 'Sales')"),
+                       {{"N", agency}, {"A", agency}});
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) values "
+                                  "(1036, :A, 'ForceJEBranch', 'Y')"),
+                   {{"A", Agency}});
         // 503: a vendor payment's entry on client balances; 601-604 without
         // payment: client balances, client balances netting to nothing,
         // bank, vendor and ARC balances; 605 the other agency's.
@@ -75,7 +86,14 @@ class tst_GLReconciliationServer : public QObject
               std::tuple{601, Agency, 12, 4000, 0, 100}, std::tuple{602, Agency, 13, 1200, 50, 0},
               std::tuple{602, Agency, 13, 1200, 0, 50}, std::tuple{603, Agency, 13, 1010, 70, 0},
               std::tuple{604, Agency, 15, 2100, 10, 0}, std::tuple{604, Agency, 15, 1300, 0, 10},
-              std::tuple{605, OtherAgency, 12, 1200, 30, 0}}) {
+              std::tuple{605, OtherAgency, 12, 1200, 30, 0}, std::tuple{605, OtherAgency, 12, 4000, 0, 30},
+              // Payables' entries: off and on operating payables.
+              std::tuple{608, Agency, 11, 5000, 100, 0}, std::tuple{609, Agency, 11, 2500, 0, 900},
+              // Payments' entries: a payable paid by check, an EFT receipt
+              // short on the bank, a withdrawal off the bank, cash paid out.
+              std::tuple{610, Agency, 16, 1010, 0, 900}, std::tuple{610, Agency, 16, 5000, 900, 0},
+              std::tuple{611, Agency, 17, 1010, 500, 0}, std::tuple{611, Agency, 17, 1200, 0, 500},
+              std::tuple{612, Agency, 18, 5000, 200, 0}, std::tuple{614, Agency, 19, 1010, 0, 50}}) {
             if (m_dbs.Value(E, QStringLiteral("select count(*) from JE where JERecordNo=:N"), {{"N", je}}).toInt() == 0)
                 m_dbs.Exec(E,
                            QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) "
@@ -103,6 +121,12 @@ class tst_GLReconciliationServer : public QObject
                  TPayment{108, Agency, 1, 2, 1, 1, 700, 700, m8},
                  // A vendor paid by "other" through client balances.
                  TPayment{112, Agency, 2, 4, 2, 1, 400, 400, QDate(2024, 3, 14), 503},
+                 // Paying payables with and without an entry.
+                 TPayment{113, Agency, 2, 2, 3, 1, -900, -900, QDate(2024, 3, 16), 610},
+                 TPayment{114, Agency, 2, 2, 3, 1, -300, -300, QDate(2024, 3, 16)},
+                 TPayment{115, Agency, 1, 6, 1, 1, 600, 600, QDate(2024, 3, 17), 611},
+                 TPayment{116, Agency, 4, 1, 0, 1, 200, 200, QDate(2024, 3, 18), 612},
+                 TPayment{118, Agency, 2, 1, 3, 1, -50, -50, QDate(2024, 3, 19), 614},
                  // After the range.
                  TPayment{109, Agency, 2, 4, 3, 1, 800, 800, QDate(2024, 4, 2)},
                  TPayment{110, Agency, 1, 1, 1, 1, 2500, 2500, QDate(2024, 3, 20)},
@@ -115,9 +139,18 @@ class tst_GLReconciliationServer : public QObject
                  TPayment{111, OtherAgency, 1, 1, 12, 2, 4000, 4000, m5},
              })
             AddPayment(E, p);
+        for (auto [payable, je, payment] : {std::tuple{701, 0, 0}, std::tuple{702, 608, 114}, std::tuple{703, 609, 113}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, CreationDate, "
+                                      "JERecord_LinkNo, Payment_LinkNo) values (:N, :A, 1, :C, :J, :P)"),
+                       {{"N", payable},
+                        {"A", Agency},
+                        {"C", QDate(2024, 3, 11).startOfDay()},
+                        {"J", je ? QVariant(qint64(je)) : QVariant(QMetaType(QMetaType::LongLong))},
+                        {"P", payment ? QVariant(qint64(payment)) : QVariant(QMetaType(QMetaType::LongLong))}});
         int dtl = 0;
         for (auto [payment, cents] : {std::pair{101, 10000}, std::pair{103, 9999}, std::pair{104, 10001},
-                                      std::pair{105, 3000}, std::pair{110, 2500}, std::pair{112, 400}})
+                                      std::pair{105, 3000}, std::pair{110, 2500}, std::pair{112, 400}, std::pair{115, 600}})
             m_dbs.Exec(E,
                        QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, "
                                       "ProfileType_LinkCode, Amount) values (:N, :A, :P, 'C', :C)"),
@@ -216,6 +249,15 @@ private slots:
             QTest::newRow(qPrintable(n + "no equivalent amount")) << e << 107 << "1/107/0/2 1/107/0/3";
             QTest::newRow(qPrintable(n + "nothing applied")) << e << 108 << "1/108/0/3";
             QTest::newRow(qPrintable(n + "vendor's entry on client balances")) << e << 112 << "2/112/503/5";
+            QTest::newRow(qPrintable(n + "payable's entry missing operating payables")) << e << 113 << "2/113/703/20";
+            QTest::newRow(qPrintable(n + "payable journalized, payment not"))
+                << e << 114 << "2/114/0/2 2/114/702/2";
+            QTest::newRow(qPrintable(n + "EFT receipt short on the bank"))
+                << e << 115 << "1/115/611/1 1/115/611/5 1/115/611/12";
+            QTest::newRow(qPrintable(n + "withdrawal off the bank")) << e << 116 << "4/116/612/12 4/116/612/15";
+            QTest::newRow(qPrintable(n + "cash paid out through the bank")) << e << 118 << "2/118/614/8";
+            QTest::newRow(qPrintable(n + "payable without entry")) << e << 701 << "6/701/0/16";
+            QTest::newRow(qPrintable(n + "payable's entry off operating payables")) << e << 702 << "6/702/608/19 2/114/702/2";
             QTest::newRow(qPrintable(n + "after the range")) << e << 109 << "";
             QTest::newRow(qPrintable(n + "sound receipt")) << e << 110 << "";
             QTest::newRow(qPrintable(n + "deposit")) << e << 301 << "";
@@ -251,8 +293,10 @@ private slots:
             // over the month but not by day.
             QTest::newRow(qPrintable(n + "March"))
                 << e << Agency << QDate(2024, 3, 1) << QDate(2024, 3, 31)
-                << "1/101/501/1 1/105/502/1 2/102/0/2 1/107/0/2 2/112/503/5 7/0/601/5 7/0/602/5 7/0/604/6 "
-                   "7/0/604/7 7/0/603/8 1/108/0/3 1/103/0/3 7/0/602/17 1/107/0/3 1/105/502/4"
+                << "1/101/501/1 1/105/502/1 1/115/611/1 2/102/0/2 1/107/0/2 2/114/0/2 2/112/503/5 1/115/611/5 "
+                   "7/0/601/5 7/0/602/5 7/0/604/6 7/0/604/7 2/118/614/8 7/0/603/8 1/115/611/12 4/116/612/12 "
+                   "4/116/612/15 1/108/0/3 1/103/0/3 6/701/0/16 7/0/602/17 6/702/608/19 2/113/703/20 2/114/702/2 "
+                   "1/107/0/3 1/105/502/4 7/0/601/14"
                 << "1:0[03-08:700 03-09:-700] 2:10000[03-05:10000]" << "1/303/04-03:-2500";
             // The deposit of 10 March holds receipts of 5 and 7 March.
             QTest::newRow(qPrintable(n + "6 to 9 March"))

@@ -1,5 +1,6 @@
 #include "ledger/server/TdmServerGLReconciliation.h"
 
+#include "database/session/BaseDatabaseDM.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/TQueryResultDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -15,8 +16,9 @@ TClientDataSet &Nested(TDataSet &Owner, const QString &Name)
 }
 
 // A payment of the range, of the agency (%1 in the checks; %2 is its
-// profile's type). Every check selects PayTypeNo, PaymentNo, RecNo,
-// ErrCode, Int1, Int2, Int3.
+// profile's type, %3 its method, %4 its entry's bank lines, %5 an open
+// payable of the range, %6 the operating payables account). Every check
+// selects PayTypeNo, PaymentNo, RecNo, ErrCode, Int1, Int2, Int3.
 const QString PaymentInRange =
     QStringLiteral("p.Agency_LinkNo=:AgencyNo and p.PaymentDate>=:FromDay and p.PaymentDate<:AfterToDay");
 const QString ProfileType = QStringLiteral(
@@ -34,6 +36,18 @@ const QString BankGL = QStringLiteral(
     "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=5 and g.Agency_LinkNo=:AgencyNo)");
 const QString EntryInRange = QStringLiteral(
     "j.Agency_LinkNo=:AgencyNo and j.JEType_LinkNo=1 and j.CreationDate>=:FromDay and j.CreationDate<:AfterToDay");
+
+const QString OperatingPayablesGL = QStringLiteral(
+    "(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=7 and g.SetupNumber=5 and g.Agency_LinkNo=:AgencyNo)");
+// The sum of the payment's entry lines on its own bank's account.
+const QString BankLineSum = QStringLiteral(
+    "coalesce((select sum(jd.Amount) from JEDtl jd where jd.JERecord_LinkNo=p.JERecord_LinkNo and "
+    "jd.Agency_LinkNo=p.Agency_LinkNo and jd.GL_LinkNo=(select g.GL_LinkNo from GLSetup g where "
+    "g.GLSetupType_LinkNo=5 and g.SetupNumber=p.Bank_LinkNo and g.Agency_LinkNo=p.Agency_LinkNo)),0)");
+const QString Method = QStringLiteral("coalesce(p.PayMethod_LinkNo,0)");
+const QString PayableInRange = QStringLiteral(
+    "pb.Agency_LinkNo=:AgencyNo and pb.CreationDate>=:FromDay and pb.CreationDate<:AfterToDay and "
+    "pb.PayableStatus_LinkNo<3");
 
 // The payment's entry has a line on one of Accounts.
 QString LineOn(const QString &Accounts)
@@ -68,9 +82,9 @@ QString BalancedEntry(int Code, const QString &Account)
         .arg(EntryInRange, Account);
 }
 
-QStringList Checks()
+QStringList Checks(bool ForceBranch)
 {
-    return {
+    QStringList checks{
         // Journalized and should not be: client and vendor payments other
         // than by "other", and deposits.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 1 ErrCode, 0 Int1, 0 Int2, 0 Int3 from Payment p where %1 "
@@ -96,7 +110,28 @@ QStringList Checks()
                        "(p.PayType_LinkNo not in (1,2,4) or (p.PayType_LinkNo in (1,2) and %2<>'V' and coalesce(p.PayMethod_LinkNo,0)<>4)) "
                        "order by p.PaymentNo"),
         EntryWithoutPayment(7, VendorGL),
+        // A payment's entry on a bank account by a kind that never
+        // moves the bank.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, j.JERecordNo RecNo, 8 ErrCode, 0 Int1, 0 Int2, "
+                       "0 Int3 from Payment p join JE j on j.JERecordNo=p.JERecord_LinkNo and "
+                       "j.Agency_LinkNo=p.Agency_LinkNo where j.Agency_LinkNo=:AgencyNo and j.CreationDate>=:FromDay "
+                       "and j.CreationDate<:AfterToDay and ") + LineOn(BankGL) +
+            QStringLiteral(" and (p.PayType_LinkNo not in (1,2,4) or (p.PayType_LinkNo in (1,2) and %3 not in "
+                           "(1,2,6,7)) or (p.PayType_LinkNo<>1 and %3=1)) order by p.PaymentNo"),
         EntryWithoutPayment(8, BankGL),
+        // The bank lines of the entry against the payment amount.
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 12 ErrCode, %4 Int1, "
+                       "coalesce(p.Amount,0) Int2, 0 Int3 from Payment p where %1 and p.JERecord_LinkNo is not null and "
+                       "((p.PayType_LinkNo=1 and %2='O' and %3 in (1,2,6,7)) or (p.PayType_LinkNo=1 and %3 in (6,7)) "
+                       "or (p.PayType_LinkNo=2 and %3 in (2,6,7)) or p.PayType_LinkNo=4) and "
+                       "%4<>coalesce(p.Amount,0) order by p.PaymentNo"),
+        QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 15 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payment p where %1 and p.Amount<>0 and p.JERecord_LinkNo is not null and "
+                       "((p.PayType_LinkNo=1 and %3 in (6,7)) or (p.PayType_LinkNo=2 and %3 in (2,6,7)) or "
+                       "p.PayType_LinkNo=4) and not exists (select 1 from JEDtl jd where "
+                       "jd.JERecord_LinkNo=p.JERecord_LinkNo and jd.Agency_LinkNo=p.Agency_LinkNo and "
+                       "jd.GL_LinkNo=(select g.GL_LinkNo from GLSetup g where g.GLSetupType_LinkNo=5 and "
+                       "g.SetupNumber=p.Bank_LinkNo and g.Agency_LinkNo=p.Agency_LinkNo)) order by p.PaymentNo"),
         // Client and vendor payments without details yet with an amount
         // left to apply.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
@@ -112,8 +147,26 @@ QStringList Checks()
                        "coalesce(p.EquivAmount,0)-coalesce(p.AppExCr,0)-(select coalesce(sum(d.Amount),0) from PayDtl "
                        "d where d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo)>=1 "
                        "order by p.PaymentNo"),
+        // Open payables without an entry.
+        QStringLiteral("select 6 PayTypeNo, pb.PayableNo PaymentNo, 0 RecNo, 16 ErrCode, 0 Int1, 0 Int2, 0 Int3 from "
+                       "Payable pb where %5 and pb.JERecord_LinkNo is null order by pb.PayableNo"),
         BalancedEntry(17, ClientGL),
         BalancedEntry(18, VendorGL),
+        // Payables and their payments whose entries miss operating
+        // payables, and payments left out of the ledger for a payable in it.
+        QStringLiteral("select 6 PayTypeNo, pb.PayableNo PaymentNo, pb.JERecord_LinkNo RecNo, 19 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payable pb where %5 and pb.JERecord_LinkNo is not null and not exists "
+                       "(select 1 from JEDtl jd where jd.JERecord_LinkNo=pb.JERecord_LinkNo and "
+                       "jd.Agency_LinkNo=pb.Agency_LinkNo and jd.GL_LinkNo in %6) order by pb.PayableNo"),
+        QStringLiteral("select 2 PayTypeNo, p.PaymentNo, pb.PayableNo RecNo, 20 ErrCode, 0 Int1, 0 Int2, 0 Int3 from "
+                       "Payment p join Payable pb on pb.Payment_LinkNo=p.PaymentNo and pb.Agency_LinkNo=p.Agency_LinkNo "
+                       "where %1 and p.JERecord_LinkNo is not null and not exists (select 1 from JEDtl jd where "
+                       "jd.JERecord_LinkNo=p.JERecord_LinkNo and jd.Agency_LinkNo=p.Agency_LinkNo and jd.GL_LinkNo in "
+                       "%6) order by p.PaymentNo, pb.PayableNo"),
+        QStringLiteral("select 2 PayTypeNo, p.PaymentNo, pb.PayableNo RecNo, 2 ErrCode, 0 Int1, 0 Int2, 0 Int3 from "
+                       "Payment p join Payable pb on pb.Payment_LinkNo=p.PaymentNo and pb.Agency_LinkNo=p.Agency_LinkNo "
+                       "where %1 and p.JERecord_LinkNo is null and pb.JERecord_LinkNo is not null "
+                       "order by p.PaymentNo, pb.PayableNo"),
         // An amount with no equivalent amount.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
                        "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and coalesce(p.EquivAmount,0)=0 and "
@@ -123,6 +176,17 @@ QStringList Checks()
                        "j.JERecordNo=p.JERecord_LinkNo and j.Agency_LinkNo=p.Agency_LinkNo where %1 and "
                        "cast(p.PaymentDate as date)<>cast(j.CreationDate as date) order by p.PaymentNo"),
     };
+    // Income statement lines without a branch, where the agency asks for
+    // one on every entry.
+    if (ForceBranch)
+        checks << QStringLiteral(
+            "select 7 PayTypeNo, 0 PaymentNo, j.JERecordNo RecNo, 14 ErrCode, 0 Int1, 0 Int2, 0 Int3 from JE j where "
+            "j.Agency_LinkNo=:AgencyNo and j.JEType_LinkNo in (1,2) and j.CreationDate>=:FromDay and "
+            "j.CreationDate<:AfterToDay and exists (select 1 from JEDtl jd join GLCategory c on "
+            "c.Agency_LinkNo=jd.Agency_LinkNo and c.Cat_Type>=4 and jd.GL_LinkNo between c.MinGLNo and c.MaxGLNo "
+            "where jd.JERecord_LinkNo=j.JERecordNo and jd.Agency_LinkNo=j.Agency_LinkNo and jd.Branch_LinkNo is "
+            "null) order by j.JERecordNo");
+    return checks;
 }
 } // namespace
 
@@ -187,9 +251,15 @@ void TdmServerGLReconciliation::GetData(TClientDataSet &DataSet, TDataSet *Sourc
 void TdmServerGLReconciliation::RunChecks(TClientDataSet &Errors)
 {
     static const char *const names[] = {"PayTypeNo", "PaymentNo", "RecNo", "ErrCode", "Int1", "Int2", "Int3"};
-    for (const QString &check : Checks()) {
+    const bool forceBranch = DatabaseDM().GetGlobalSetting(1036) == QLatin1String("Y");
+    for (const QString &check : Checks(forceBranch)) {
         QString sql = check;
-        DetailQuery.SetSQL(sql.replace(QLatin1String("%1"), PaymentInRange).replace(QLatin1String("%2"), ProfileType));
+        DetailQuery.SetSQL(sql.replace(QLatin1String("%1"), PaymentInRange)
+                               .replace(QLatin1String("%2"), ProfileType)
+                               .replace(QLatin1String("%3"), Method)
+                               .replace(QLatin1String("%4"), BankLineSum)
+                               .replace(QLatin1String("%5"), PayableInRange)
+                               .replace(QLatin1String("%6"), OperatingPayablesGL));
         BindRange(DetailQuery);
         OpenQuery(DetailQuery, true);
         for (TQueryResultDataSet *rows = DetailQuery.Rows(); rows && !rows->Eof(); rows->Next()) {
