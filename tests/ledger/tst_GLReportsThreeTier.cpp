@@ -2,8 +2,10 @@
 #include "setup/SetupFixture.h"
 
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
+#include "ledger/ui/reports/TDMLocalChartOfAccounts.h"
 #include "ledger/ui/reports/TDMLocalGLAccountHistory.h"
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
+#include "ledger/ui/reports/TdmLocalIncomeStmt.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -47,7 +49,8 @@ void Dump(TDataSet &Data, const QString &Indent, QStringList &Out)
 } // namespace
 
 // The G/L reports through the application server: the trial balance, the
-// balance sheet and the account history give the client the same rows,
+// balance sheet, the account history, the income statement and the chart of
+// accounts give the client the same rows,
 // nested accounts and members as the same module run in process, and only
 // the logged-in agency's figures.
 class tst_GLReportsThreeTier : public QObject
@@ -158,6 +161,18 @@ private slots:
                 << QVariantMap{{"FromDate", QDateTime(QDate(2024, 1, 1), QTime())}, {"ToDate", asOf},
                                {"PseudoPost", true}, {"Format", 1}}
                 << "GLNo=4000 GLName=Sales BeginBalance=0.00 Postings=200.00";
+            // An actual column of the year for branch 4 and a budget column
+            // of another range: dates and the branch list cross the wire.
+            QTest::newRow(n + " income statement, actual and budget columns")
+                << e << 3
+                << QVariantMap{{"FromDate1", QDateTime(QDate(2024, 1, 1), QTime())}, {"ToDate1", asOf},
+                               {"BranchList1", "4"}, {"BudgetOnly1", 0},
+                               {"FromDate2", QDateTime(QDate(2023, 1, 1), QTime())},
+                               {"ToDate2", QDateTime(QDate(2023, 12, 31), QTime())}, {"BudgetOnly2", 1},
+                               {"PostedOnly", 1}, {"Detail", true}}
+                << "GLNo=4000 GLName=Sales SumGLNo= SumGLName= Sum1=200.00 Sum2=0.00";
+            QTest::newRow(n + " chart of accounts") << e << 4 << QVariantMap{{"ActiveOnly", true}}
+                                                    << "GLNo=1900";
         }
     }
     void sameRowsAsInProcess()
@@ -167,7 +182,8 @@ private slots:
         QFETCH(QVariantMap, params);
         QFETCH(QString, figure);
         const TMake make[] = {Make<TDMLocalTrialBalance>(), Make<TDMLocalBalanceSheet>(),
-                              Make<TDMLocalGLAccountHistory>()};
+                              Make<TDMLocalGLAccountHistory>(), Make<TdmLocalIncomeStmt>(),
+                              Make<TDMLocalChartOfAccounts>()};
         const auto run = [&](TDMAppServerClient &Connection) {
             auto dm = make[report](Connection);
             dm->PrepareQuery();

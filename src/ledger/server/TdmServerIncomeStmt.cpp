@@ -175,6 +175,12 @@ void TdmServerIncomeStmt::MergeColumn(TClientDataSet &DataSet, int Column)
 void TdmServerIncomeStmt::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
 {
     TdmBaseDSProvider::GetData(DataSet, SourceQuery);
+    // Through the application server the dates arrive as text, which the
+    // engine will not cast to a date; bind them typed.
+    for (int n = 1; n <= ColumnCount; ++n)
+        for (const QString &name : {QStringLiteral("FromDate%1").arg(n), QStringLiteral("ToDate%1").arg(n)})
+            if (!IsParamNull(name))
+                m_params.ParamByName(name).SetValue(GetParamAsDateTime(name));
     for (int n = 1; n <= ColumnCount; ++n)
         if (ColumnActive(n))
             MergeColumn(DataSet, n);
