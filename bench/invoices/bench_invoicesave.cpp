@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -240,32 +241,6 @@ void HandSave(benchmark::State &State, TSqlEngine Engine)
     }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / hand-written, %d invoices (goal: at most 2.00)\n", kInvoices);
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModuleSave", 0) != 0)
-                continue;
-            const auto it = m_times.find("HandSave" + name.substr(10));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-30s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(ModuleSave, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -278,7 +253,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModuleSave", "HandSave", "module / hand-written, " + std::to_string(kInvoices) + " invoices (goal: at most 2.00)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -244,32 +245,6 @@ void DirectEOP(benchmark::State &State, TSqlEngine Engine)
     State.counters["statements"] = double(b.Statements.size());
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / direct statements, %lld payments\n", static_cast<long long>(g_payments));
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModuleEOP", 0) != 0)
-                continue;
-            const auto it = m_times.find("DirectEOP" + name.substr(9));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-30s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(DirectEOP, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -282,16 +257,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     // "--payments=N" sets the size; the rest goes to the benchmark library.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--payments=", 11) == 0) {
-            g_payments = std::atoll(argv[i] + 11);
-            for (int k = i; k + 1 < argc; ++k)
-                argv[k] = argv[k + 1];
-            --argc;
-            break;
-        }
+    long long size = 0;
+    if (TakeSizeArgument(argc, argv, "--payments=", size))
+        g_payments = size;
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModuleEOP", "DirectEOP", "module / direct statements, " + std::to_string(g_payments) + " payments");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -261,32 +262,6 @@ void HandPost(benchmark::State &State, TSqlEngine Engine)
     }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / hand-written, %lld entries (goal: at most 1.30)\n", static_cast<long long>(kEntries));
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModulePost", 0) != 0)
-                continue;
-            const auto it = m_times.find("HandPost" + name.substr(10));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-30s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(ModulePost, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -301,7 +276,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModulePost", "HandPost", "module / hand-written, " + std::to_string(kEntries) + " entries (goal: at most 1.30)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -212,32 +213,6 @@ void DirectTrialBalance(benchmark::State &State, TSqlEngine Engine)
     State.counters["accounts"] = accounts;
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / hand-written statement, %lld journal lines\n", static_cast<long long>(g_lines));
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModuleTrialBalance", 0) != 0)
-                continue;
-            const auto it = m_times.find("DirectTrialBalance" + name.substr(18));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-35s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(DirectTrialBalance, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -250,16 +225,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     // "--lines=N" sets the size; the rest goes to the benchmark library.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--lines=", 8) == 0) {
-            g_lines = std::atoll(argv[i] + 8);
-            for (int k = i; k + 1 < argc; ++k)
-                argv[k] = argv[k + 1];
-            --argc;
-            break;
-        }
+    long long size = 0;
+    if (TakeSizeArgument(argc, argv, "--lines=", size))
+        g_lines = size;
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModuleTrialBalance", "DirectTrialBalance", "module / hand-written statement, " + std::to_string(g_lines) + " journal lines", 35, 1);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

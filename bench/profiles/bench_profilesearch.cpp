@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -246,32 +247,6 @@ void HandSearch(benchmark::State &State, TSqlEngine Engine, TSearch Search)
             State.SkipWithError("nothing found");
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / hand-written, %lld profiles (goal: at most 1.20)\n", static_cast<long long>(kProfiles));
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModuleSearch", 0) != 0)
-                continue;
-            const auto it = m_times.find("HandSearch" + name.substr(12));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-30s %10.2f / %10.2f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(ModuleSearch, firebird_name, TSqlEngine::Firebird, sName)->Unit(benchmark::kMillisecond);
@@ -292,7 +267,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModuleSearch", "HandSearch", "module / hand-written, " + std::to_string(kProfiles) + " profiles (goal: at most 1.20)", 30, 2);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/TRatioReporter.h"
 
 namespace {
 
@@ -210,32 +211,6 @@ void DirectBalances(benchmark::State &State, TSqlEngine Engine, bool AsOf)
     State.counters["clients"] = clients;
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override
-    {
-        for (const Run &run : Runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nmodule / hand-written statement, %lld open items\n", static_cast<long long>(g_items));
-        for (const auto &[name, time] : m_times) {
-            if (name.rfind("ModuleBalances", 0) != 0)
-                continue;
-            const auto it = m_times.find("DirectBalances" + name.substr(14));
-            if (it != m_times.end() && it->second > 0)
-                std::printf("%-35s %10.1f / %10.1f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(DirectBalances, firebird_today, TSqlEngine::Firebird, false)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -252,16 +227,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     // "--items=N" sets the size; the rest goes to the benchmark library.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--items=", 8) == 0) {
-            g_items = std::atoll(argv[i] + 8);
-            for (int k = i; k + 1 < argc; ++k)
-                argv[k] = argv[k + 1];
-            --argc;
-            break;
-        }
+    long long size = 0;
+    if (TakeSizeArgument(argc, argv, "--items=", size))
+        g_items = size;
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TRatioReporter reporter("ModuleBalances", "DirectBalances", "module / hand-written statement, " + std::to_string(g_items) + " open items", 35, 1);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Prints each module run's time over the time of its reference run: the pairs
+// are "<Module><suffix>" and "<Reference><suffix>" (the engine, the size).
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    TRatioReporter(std::string ModulePrefix, std::string ReferencePrefix, std::string Title, int NameWidth = 30,
+                   int Decimals = 1)
+        : m_module(std::move(ModulePrefix)), m_reference(std::move(ReferencePrefix)), m_title(std::move(Title)),
+          m_nameWidth(NameWidth), m_decimals(Decimals)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run> &Runs) override
+    {
+        for (const Run &run : Runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\n%s\n", m_title.c_str());
+        for (const auto &[name, time] : m_times) {
+            if (name.rfind(m_module, 0) != 0)
+                continue;
+            const auto it = m_times.find(m_reference + name.substr(m_module.size()));
+            if (it != m_times.end() && it->second > 0)
+                std::printf("%-*s %10.*f / %10.*f ms = %5.2f\n", m_nameWidth, name.c_str(), m_decimals, time,
+                            m_decimals, it->second, time / it->second);
+        }
+    }
+
+private:
+    std::string m_module, m_reference, m_title;
+    int m_nameWidth, m_decimals;
+    std::map<std::string, double> m_times;
+};
+
+// Takes "<Prefix>N" out of the arguments (the rest go to the benchmark library)
+// and stores N in Value; false when the argument is absent.
+inline bool TakeSizeArgument(int &argc, char **argv, const char *Prefix, long long &Value)
+{
+    const std::size_t length = std::strlen(Prefix);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], Prefix, length) == 0) {
+            Value = std::atoll(argv[i] + length);
+            for (int k = i; k + 1 < argc; ++k)
+                argv[k] = argv[k + 1];
+            --argc;
+            return true;
+        }
+    return false;
+}
