@@ -1,6 +1,7 @@
 #include "../setup/LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/TCalendarForm.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "foundation/system/GlobalConsts.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 // The period-end windows offscreen over two-tier logins of a new agency
@@ -462,6 +464,60 @@ private slots:
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
         QCOMPARE(lines, expected);
         QCOMPARE(type, 5);
+    }
+
+    // A typed From date fills an empty To date and leaves a set one alone.
+    void budgetRange_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expectedTo");
+        QTest::newRow("empty to filled") << "" << "3/1/2026";
+        QTest::newRow("set to kept") << "4/30/2026" << "4/30/2026";
+    }
+    void budgetRange()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, expectedTo);
+        TfmCreateBudgetDlg dlg(nullptr, nullptr, false);
+        dlg.show();
+        if (!to.isEmpty()) {
+            dlg.ToDate->setText(to);
+            dlg.ToDate->ValidateEdit();
+        }
+        dlg.FromDate->setText(QStringLiteral("3/1/2026"));
+        dlg.FromDate->ValidateEdit();
+        QCOMPARE(dlg.ToDate->text().trimmed(), expectedTo);
+        QCOMPARE(dlg.FromDate->Value(), QDate(2026, 3, 1));
+    }
+
+    // Each date edit opens the calendar on a double click and takes its date.
+    void budgetCalendar_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("budget date") << "BudgetDate";
+        QTest::newRow("from") << "FromDate";
+        QTest::newRow("to") << "ToDate";
+    }
+    void budgetCalendar()
+    {
+        QFETCH(QString, edit);
+        TfmCreateBudgetDlg dlg(nullptr, nullptr, false);
+        dlg.show();
+        auto *e = dlg.findChild<TDateEdit *>(edit);
+        QVERIFY(e);
+        e->SetValue(QDate(2026, 2, 1));
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *c = qobject_cast<TCalendarForm *>(QApplication::activeModalWidget());
+            QVERIFY(c);
+            seen = true;
+            QCOMPARE(c->GetDate(), QDate(2026, 2, 1));
+            QTest::mouseClick(c->NextMonthButton, Qt::LeftButton);
+            QTest::mouseClick(c->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+        });
+        QTest::mouseDClick(e, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(e->Value(), QDate(2026, 3, 1));
     }
 };
 

@@ -42,6 +42,8 @@ TfmCreateBudgetDlg::TfmCreateBudgetDlg(QWidget *Owner, TDMAppServerClient *Conne
     ToDate->SetAllowBlank(true);
     ToDate->SetValue(QDate());
     grid->addWidget(ToDate, 1, 3);
+    // A From date typed first fills an empty To date.
+    FromDate->SetToDateControl(ToDate);
     label("Label4", "G/L Branch", 2, 0);
     GLBranch = new TQLXComboGLBranch(this);
     GLBranch->setObjectName(QStringLiteral("GLBranch"));
