@@ -93,7 +93,9 @@ class tst_GLReconciliationServer : public QObject
               // short on the bank, a withdrawal off the bank, cash paid out.
               std::tuple{610, Agency, 16, 1010, 0, 900}, std::tuple{610, Agency, 16, 5000, 900, 0},
               std::tuple{611, Agency, 17, 1010, 500, 0}, std::tuple{611, Agency, 17, 1200, 0, 500},
-              std::tuple{612, Agency, 18, 5000, 200, 0}, std::tuple{614, Agency, 19, 1010, 0, 50}}) {
+              std::tuple{612, Agency, 18, 5000, 200, 0}, std::tuple{614, Agency, 19, 1010, 0, 50},
+              // Vendors paid by "other": against and with the vendor balance.
+              std::tuple{615, Agency, 22, 2100, 500, 0}, std::tuple{616, Agency, 22, 2100, 0, 500}}) {
             if (m_dbs.Value(E, QStringLiteral("select count(*) from JE where JERecordNo=:N"), {{"N", je}}).toInt() == 0)
                 m_dbs.Exec(E,
                            QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate) "
@@ -127,6 +129,11 @@ class tst_GLReconciliationServer : public QObject
                  TPayment{115, Agency, 1, 6, 1, 1, 600, 600, QDate(2024, 3, 17), 611},
                  TPayment{116, Agency, 4, 1, 0, 1, 200, 200, QDate(2024, 3, 18), 612},
                  TPayment{118, Agency, 2, 1, 3, 1, -50, -50, QDate(2024, 3, 19), 614},
+                 // A card receipt a day after its invoice, short of the fare.
+                 TPayment{119, Agency, 1, 3, 1, 1, 1900, 1900, QDate(2024, 3, 22)},
+                 // Two vendor payments of one booking, one with a submit-to.
+                 TPayment{120, Agency, 2, 4, 2, 1, 500, 500, QDate(2024, 3, 22), 616},
+                 TPayment{121, Agency, 2, 4, 2, 1, 500, 500, QDate(2024, 3, 22), 615},
                  // After the range.
                  TPayment{109, Agency, 2, 4, 3, 1, 800, 800, QDate(2024, 4, 2)},
                  TPayment{110, Agency, 1, 1, 1, 1, 2500, 2500, QDate(2024, 3, 20)},
@@ -148,6 +155,35 @@ class tst_GLReconciliationServer : public QObject
                         {"C", QDate(2024, 3, 11).startOfDay()},
                         {"J", je ? QVariant(qint64(je)) : QVariant(QMetaType(QMetaType::LongLong))},
                         {"P", payment ? QVariant(qint64(payment)) : QVariant(QMetaType(QMetaType::LongLong))}});
+        m_dbs.Exec(E, QStringLiteral("update Payment set SubmitTo_LinkCode='V' where PaymentNo=120"));
+        // 801 owed on both sides and paid by nobody; 802 with a submit-to
+        // "S" booking of no remit.
+        for (int invoice : {801, 802})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, IssueDate, InvoiceNumber) values (:N, :A, :D, :NUM)"),
+                       {{"N", invoice}, {"A", Agency}, {"D", QDate(2024, 3, 21)}, {"NUM", invoice}});
+        for (auto [booking, invoice, client, vendor, submit, fare, remit] :
+             {std::tuple{901, 801, "C", "C", "V", 1000, 800}, std::tuple{902, 802, "C", "C", "S", 2000, 0},
+              std::tuple{903, 802, "", "O", "V", 0, 500}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, "
+                                      "ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, SubmitTo_LinkCode, TotalFare, "
+                                      "RemitAmount) values (:N, :A, :I, :C, :V, :S, :F, :R)"),
+                       {{"N", booking},
+                        {"A", Agency},
+                        {"I", invoice},
+                        {"C", *client ? QVariant(QString::fromLatin1(client)) : QVariant(QMetaType(QMetaType::QString))},
+                        {"V", QString::fromLatin1(vendor)},
+                        {"S", QString::fromLatin1(submit)},
+                        {"F", qint64(fare)},
+                        {"R", qint64(remit)}});
+        for (auto [no, payment, booking, side, cents] :
+             {std::tuple{51, 119, 902, "C", 1900}, std::tuple{52, 120, 903, "V", 500}, std::tuple{53, 121, 903, "V", 500}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                      "Booking_LinkNo, ProfileType_LinkCode, Amount) values (:N, :A, :P, 802, :B, :S, :C)"),
+                       {{"N", no}, {"A", Agency}, {"P", payment}, {"B", booking}, {"S", QString::fromLatin1(side)},
+                        {"C", qint64(cents)}});
         int dtl = 0;
         for (auto [payment, cents] : {std::pair{101, 10000}, std::pair{103, 9999}, std::pair{104, 10001},
                                       std::pair{105, 3000}, std::pair{110, 2500}, std::pair{112, 400}, std::pair{115, 600}})
@@ -248,7 +284,7 @@ private slots:
             QTest::newRow(qPrintable(n + "entry a day later")) << e << 105 << "1/105/502/1 1/105/502/4";
             QTest::newRow(qPrintable(n + "no equivalent amount")) << e << 107 << "1/107/0/2 1/107/0/3";
             QTest::newRow(qPrintable(n + "nothing applied")) << e << 108 << "1/108/0/3";
-            QTest::newRow(qPrintable(n + "vendor's entry on client balances")) << e << 112 << "2/112/503/5";
+            QTest::newRow(qPrintable(n + "vendor's entry on client balances")) << e << 112 << "2/112/503/5 2/112/503/12";
             QTest::newRow(qPrintable(n + "payable's entry missing operating payables")) << e << 113 << "2/113/703/20";
             QTest::newRow(qPrintable(n + "payable journalized, payment not"))
                 << e << 114 << "2/114/0/2 2/114/702/2";
@@ -258,6 +294,12 @@ private slots:
             QTest::newRow(qPrintable(n + "cash paid out through the bank")) << e << 118 << "2/118/614/8";
             QTest::newRow(qPrintable(n + "payable without entry")) << e << 701 << "6/701/0/16";
             QTest::newRow(qPrintable(n + "payable's entry off operating payables")) << e << 702 << "6/702/608/19 2/114/702/2";
+            QTest::newRow(qPrintable(n + "card receipt apart from its invoice, short of the fare"))
+                << e << 119 << "1/119/802/9 1/119/0/3";
+            QTest::newRow(qPrintable(n + "vendor paid by other as the balance moved")) << e << 120 << "";
+            QTest::newRow(qPrintable(n + "vendor paid by other against the balance")) << e << 121 << "2/121/615/12";
+            QTest::newRow(qPrintable(n + "invoice unpaid on both sides")) << e << 801 << "5/0/801/10 5/0/801/11";
+            QTest::newRow(qPrintable(n + "booking paid by two vendor payments")) << e << 802 << "1/119/802/9 5/0/802/13";
             QTest::newRow(qPrintable(n + "after the range")) << e << 109 << "";
             QTest::newRow(qPrintable(n + "sound receipt")) << e << 110 << "";
             QTest::newRow(qPrintable(n + "deposit")) << e << 301 << "";
@@ -294,9 +336,10 @@ private slots:
             QTest::newRow(qPrintable(n + "March"))
                 << e << Agency << QDate(2024, 3, 1) << QDate(2024, 3, 31)
                 << "1/101/501/1 1/105/502/1 1/115/611/1 2/102/0/2 1/107/0/2 2/114/0/2 2/112/503/5 1/115/611/5 "
-                   "7/0/601/5 7/0/602/5 7/0/604/6 7/0/604/7 2/118/614/8 7/0/603/8 1/115/611/12 4/116/612/12 "
-                   "4/116/612/15 1/108/0/3 1/103/0/3 6/701/0/16 7/0/602/17 6/702/608/19 2/113/703/20 2/114/702/2 "
-                   "1/107/0/3 1/105/502/4 7/0/601/14"
+                   "7/0/601/5 7/0/602/5 7/0/604/6 7/0/604/7 2/118/614/8 7/0/603/8 1/119/802/9 1/115/611/12 "
+                   "4/116/612/12 4/116/612/15 1/108/0/3 1/103/0/3 1/119/0/3 5/0/801/10 5/0/801/11 5/0/802/13 "
+                   "6/701/0/16 7/0/602/17 6/702/608/19 2/113/703/20 2/114/702/2 2/112/503/12 2/121/615/12 1/107/0/3 "
+                   "1/105/502/4 7/0/601/14"
                 << "1:0[03-08:700 03-09:-700] 2:10000[03-05:10000]" << "1/303/04-03:-2500";
             // The deposit of 10 March holds receipts of 5 and 7 March.
             QTest::newRow(qPrintable(n + "6 to 9 March"))

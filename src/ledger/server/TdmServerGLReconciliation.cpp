@@ -49,6 +49,54 @@ const QString PayableInRange = QStringLiteral(
     "pb.Agency_LinkNo=:AgencyNo and pb.CreationDate>=:FromDay and pb.CreationDate<:AfterToDay and "
     "pb.PayableStatus_LinkNo<3");
 
+// Minus the payment entry's net on Account in the account's own sign.
+QString ControlNet(const QString &Account)
+{
+    return QStringLiteral("-(coalesce((select sum(jd.Amount) from JEDtl jd where jd.JERecord_LinkNo=p.JERecord_LinkNo "
+                          "and jd.Agency_LinkNo=p.Agency_LinkNo and jd.GL_LinkNo=%1),0)*coalesce((select max(c.PostRule) "
+                          "from GLCategory c where c.Agency_LinkNo=p.Agency_LinkNo and %1 between c.MinGLNo and "
+                          "c.MaxGLNo),1))")
+        .arg(Account);
+}
+
+// Payments whose details of Sides with a booking differ from the bookings'
+// Column.
+QString DetailsAgainstBookings(const QString &Sides, const QString &Column)
+{
+    return QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, "
+                          "sum(coalesce(d.Amount,0)) Int1, sum(coalesce(b.%2,0)) Int2, 0 Int3 from Payment p join PayDtl "
+                          "d on d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo and "
+                          "d.ProfileType_LinkCode in (%1) join Booking b on b.BookingNo=d.Booking_LinkNo and "
+                          "b.Agency_LinkNo=d.Agency_LinkNo where %3 group by p.PayType_LinkNo, p.PaymentNo having "
+                          "sum(coalesce(d.Amount,0))<>sum(coalesce(b.%2,0)) order by p.PaymentNo")
+        .arg(Sides, Column, PaymentInRange);
+}
+
+// Invoices of the range with a booking of Status "C" on one side that no
+// payment detail of that side settles.
+QString UnpaidInvoice(int Code, const QString &Condition, const QString &Sides)
+{
+    return QStringLiteral("select distinct 5 PayTypeNo, 0 PaymentNo, i.InvoiceNo RecNo, %1 ErrCode, 0 Int1, 0 Int2, "
+                          "0 Int3 from Invoice i join Booking b on b.Invoice_LinkNo=i.InvoiceNo and "
+                          "b.Agency_LinkNo=i.Agency_LinkNo where i.Agency_LinkNo=:AgencyNo and i.IssueDate>=:FromDay and "
+                          "i.IssueDate<:AfterToDay and %2 and not exists (select 1 from PayDtl d where "
+                          "d.Booking_LinkNo=b.BookingNo and d.Agency_LinkNo=b.Agency_LinkNo and d.ProfileType_LinkCode "
+                          "in (%3)) order by 3")
+        .arg(Code)
+        .arg(Condition, Sides);
+}
+
+// Method-4 client or vendor payments whose equivalent amount is not what
+// their entry moved on the control account.
+QString OtherAgainstControl(const QString &Sides, const QString &Account)
+{
+    return QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 12 ErrCode, "
+                          "coalesce(p.EquivAmount,0) Int1, %2 Int2, 0 Int3 from Payment p where %3 and "
+                          "p.PayType_LinkNo in (1,2) and coalesce(p.PayMethod_LinkNo,0)=4 and %4 in (%1) and "
+                          "p.JERecord_LinkNo is not null and coalesce(p.EquivAmount,0)<>%2 order by p.PaymentNo")
+        .arg(Sides, ControlNet(Account), PaymentInRange, ProfileType);
+}
+
 // The payment's entry has a line on one of Accounts.
 QString LineOn(const QString &Accounts)
 {
@@ -119,6 +167,12 @@ QStringList Checks(bool ForceBranch)
             QStringLiteral(" and (p.PayType_LinkNo not in (1,2,4) or (p.PayType_LinkNo in (1,2) and %3 not in "
                            "(1,2,6,7)) or (p.PayType_LinkNo<>1 and %3=1)) order by p.PaymentNo"),
         EntryWithoutPayment(8, BankGL),
+        // Card payments dated apart from an invoice they pay.
+        QStringLiteral("select distinct p.PayType_LinkNo PayTypeNo, p.PaymentNo, i.InvoiceNo RecNo, 9 ErrCode, 0 Int1, "
+                       "0 Int2, 0 Int3 from Payment p join PayDtl d on d.Payment_LinkNo=p.PaymentNo and "
+                       "d.Agency_LinkNo=p.Agency_LinkNo join Invoice i on i.InvoiceNo=d.Invoice_LinkNo and "
+                       "i.Agency_LinkNo=d.Agency_LinkNo where %1 and %3=3 and cast(p.PaymentDate as date)<>i.IssueDate "
+                       "order by 2, 3"),
         // The bank lines of the entry against the payment amount.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, p.JERecord_LinkNo RecNo, 12 ErrCode, %4 Int1, "
                        "coalesce(p.Amount,0) Int2, 0 Int3 from Payment p where %1 and p.JERecord_LinkNo is not null and "
@@ -147,6 +201,20 @@ QStringList Checks(bool ForceBranch)
                        "coalesce(p.EquivAmount,0)-coalesce(p.AppExCr,0)-(select coalesce(sum(d.Amount),0) from PayDtl "
                        "d where d.Payment_LinkNo=p.PaymentNo and d.Agency_LinkNo=p.Agency_LinkNo)>=1 "
                        "order by p.PaymentNo"),
+        DetailsAgainstBookings(QStringLiteral("'V'"), QStringLiteral("RemitAmount")),
+        DetailsAgainstBookings(QStringLiteral("'I','C'"), QStringLiteral("TotalFare")),
+        UnpaidInvoice(10, QStringLiteral("b.ClientPayStatus_LinkCode='C'"), QStringLiteral("'I','C'")),
+        UnpaidInvoice(11, QStringLiteral("b.VendorPayStatus_LinkCode='C' and not (coalesce(b.SubmitTo_LinkCode,'')='S' "
+                                         "and coalesce(b.RemitAmount,0)=0)"),
+                      QStringLiteral("'V'")),
+        // Bookings a submit-to payment pays that another payment's vendor
+        // detail pays too.
+        QStringLiteral("select distinct 5 PayTypeNo, 0 PaymentNo, d.Invoice_LinkNo RecNo, 13 ErrCode, 0 Int1, 0 Int2, "
+                       "0 Int3 from Payment p join PayDtl d on d.Payment_LinkNo=p.PaymentNo and "
+                       "d.Agency_LinkNo=p.Agency_LinkNo where %1 and coalesce(p.SubmitTo_LinkCode,'')<>'' and "
+                       "d.Invoice_LinkNo is not null and exists (select 1 from PayDtl d2 where "
+                       "d2.Booking_LinkNo=d.Booking_LinkNo and d2.Agency_LinkNo=d.Agency_LinkNo and "
+                       "d2.ProfileType_LinkCode='V' and d2.Payment_LinkNo<>p.PaymentNo) order by 3"),
         // Open payables without an entry.
         QStringLiteral("select 6 PayTypeNo, pb.PayableNo PaymentNo, 0 RecNo, 16 ErrCode, 0 Int1, 0 Int2, 0 Int3 from "
                        "Payable pb where %5 and pb.JERecord_LinkNo is null order by pb.PayableNo"),
@@ -167,6 +235,8 @@ QStringList Checks(bool ForceBranch)
                        "Payment p join Payable pb on pb.Payment_LinkNo=p.PaymentNo and pb.Agency_LinkNo=p.Agency_LinkNo "
                        "where %1 and p.JERecord_LinkNo is null and pb.JERecord_LinkNo is not null "
                        "order by p.PaymentNo, pb.PayableNo"),
+        OtherAgainstControl(QStringLiteral("'I','C'"), ClientGL),
+        OtherAgainstControl(QStringLiteral("'V'"), VendorGL),
         // An amount with no equivalent amount.
         QStringLiteral("select p.PayType_LinkNo PayTypeNo, p.PaymentNo, 0 RecNo, 3 ErrCode, coalesce(p.EquivAmount,0) Int1, "
                        "coalesce(p.AppExCr,0) Int2, 0 Int3 from Payment p where %1 and coalesce(p.EquivAmount,0)=0 and "
