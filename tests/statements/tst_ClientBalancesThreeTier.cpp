@@ -42,6 +42,16 @@ class tst_ClientBalancesThreeTier : public QObject
     QString m_aliases[2];
     TTestClock m_clock{QDateTime(TReportFixture::Today, QTime(10, 0))};
 
+    // The in-process goldens print US dates.
+    static auto UsDates()
+    {
+        const TFormatSettings saved = TFormatSettings::Current();
+        TFormatSettings us = saved;
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        return qScopeGuard([saved] { TFormatSettings::SetCurrent(saved); });
+    }
+
     // Prints the report as text and compares it with the in-process golden.
     static QString PrintedDiff(TrmBaseReport &R, const QString &Title, const QString &Golden)
     {
@@ -103,18 +113,23 @@ private slots:
         QCOMPARE(unapplied, qint64(3500));
     }
 
-    // Vendor balances: the aged summary prints as in process and the totals
-    // method answers today and as of a day.
+    // Vendor balances: the aged summary and the aged detail with its nested
+    // bookings and foreign amounts print as in process; the totals method
+    // answers today and as of a day.
     void vendors_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QDate>("asOf");
         QTest::addColumn<qint64>("open");
         QTest::addColumn<qint64>("unapplied");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("golden");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "today")) << e << QDate() << qint64(71640) << qint64(2500);
-            QTest::newRow(qPrintable(n + "as of 10 March")) << e << QDate(2024, 3, 10) << qint64(73620) << qint64(2500);
+            QTest::newRow(qPrintable(n + "summary, today")) << e << QDate() << qint64(71640) << qint64(2500) << 0
+                                                            << "VendorBalances.aged.txt";
+            QTest::newRow(qPrintable(n + "detail, as of 10 March"))
+                << e << QDate(2024, 3, 10) << qint64(73620) << qint64(2500) << 1 << "VendorBalances.detail.txt";
         }
     }
     void vendors()
@@ -123,18 +138,23 @@ private slots:
         QFETCH(QDate, asOf);
         QFETCH(qint64, open);
         QFETCH(qint64, unapplied);
+        QFETCH(int, format);
+        QFETCH(QString, golden);
+        const auto restore = UsDates();
         auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("ARCLERK"), kRight);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorBalances>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();
-        dm->GetParams().ParamByName(QStringLiteral("Format")).SetAsInteger(0);
+        dm->GetParams().ParamByName(QStringLiteral("Format")).SetAsInteger(format);
         dm->GetParams().ParamByName(QStringLiteral("Aging")).SetAsInteger(1);
         dm->GetParams().ParamByName(QStringLiteral("SortBy")).SetAsInteger(0);
         dm->RunQuery();
         TrmVendorBalances r;
         r.LocalVendorBalancesDM = dm.get();
         r.Aging = 1;
-        const QString diff = PrintedDiff(r, QStringLiteral("Vendor Balances"), QStringLiteral("VendorBalances.aged.txt"));
+        r.DetailFormat = format == 1;
+        r.PrintForeignCurrency = format == 1;
+        const QString diff = PrintedDiff(r, QStringLiteral("Vendor Balances"), golden);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
         TdmServerVendorBalancesClient totals(client->Connection.TransportClient(), false);
@@ -164,11 +184,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(QDate, asOf);
         QFETCH(QString, golden);
-        const TFormatSettings saved = TFormatSettings::Current();
-        TFormatSettings us = saved;
-        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
-        TFormatSettings::SetCurrent(us);
-        const auto restore = qScopeGuard([&] { TFormatSettings::SetCurrent(saved); });
+        const auto restore = UsDates();
         auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("ARCLERK"), kRight);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalARCBSPBalances>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
