@@ -6,10 +6,12 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
+#include "controls/TQLXComboBranch.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "invoices/ui/TFmVoucherDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayment.h"
@@ -1269,6 +1271,103 @@ private slots:
         QCOMPARE(opened, linked ? l.Payment(3) : 0);
         if (linked)
             QVERIFY2(title.contains(QString::number(l.Payment(3))), qPrintable(title));
+    }
+    // ---- a voucher for the unapplied amount through the voucher window
+    void voucherWindow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("profileType");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("title");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "client")) << e << int(TfmPaymentDlg::ptClient) << true
+                                                    << QStringLiteral("Create Client Voucher");
+            QTest::newRow(qPrintable(n + "vendor")) << e << int(TfmPaymentDlg::ptVendor) << true
+                                                    << QStringLiteral("Create Vendor Voucher");
+            QTest::newRow(qPrintable(n + "cancelled")) << e << int(TfmPaymentDlg::ptClient) << false
+                                                       << QStringLiteral("Create Client Voucher");
+        }
+    }
+    void voucherWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, profileType);
+        QFETCH(bool, ok);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, VoucherInvoiceNextNo) "
+                                          "values (1, :A, 'Main', 300)"),
+                   {{"A", l.Agency}});
+        TGlobalLookupLists::Instance().BranchList = {QStringLiteral("1\t1\tMain\t\tY")};
+        const bool vendor = profileType == TfmPaymentDlg::ptVendor;
+        TGlobalDefaults::Instance().AllowClientUnapp = false;
+        TGlobalDefaults::Instance().AllowVendorUnapp = false;
+        auto d = NewDialog(l, vendor ? 2 : 1, TfmPaymentDlg::pmCheck, profileType, l.Profile(vendor ? 2 : 1));
+        d->EditAmount->SetValue(10000);
+        d->EditAmountValueChanged();
+        d->CheckNo->setEditText(QStringLiteral("4712"));
+        d->Remarks->setPlainText(QStringLiteral("Deposit"));
+        d->PayBranch->SetBranchNo(1);
+        d->AskUnapplied = [](const QString &, const QString &, bool) { return int(TUnappliedDlg::CreateVoucher); };
+        QString title, remarks;
+        bool clientEnabled = true, confirmShown = false;
+        qint64 amount = 0, client = -1, branch = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            auto *v = qobject_cast<TFmVoucherDlg *>(w);
+            if (!v)
+                return;
+            poll.stop();
+            title = v->windowTitle();
+            remarks = v->EditRemarks->text();
+            clientEnabled = v->EditClient->isEnabled();
+            confirmShown = v->ConfirmNo->isVisibleTo(v);
+            amount = v->EditVoucherAmount->Value();
+            client = v->EditClient->ProfileNo();
+            branch = v->EditBranchNo->BranchNo();
+            if (vendor) {
+                v->EditClient->SetProfileNo(l.Profile(1));
+                v->ConfirmNo->setText(QStringLiteral("CF1"));
+            }
+            if (ok)
+                v->BtnOK->click();
+            else
+                v->BtnCancel->click();
+            // A refused OK leaves the window open: closed here so the test fails instead of waiting.
+            if (v->isVisible())
+                static_cast<QDialog *>(v)->done(QDialog::Rejected);
+        });
+        poll.start();
+        d->BtnOKClick();
+        poll.stop();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QTEST(title, "title");
+        // The amount left over, signed as stored: a payment made is negative.
+        const qint64 unapplied = vendor ? -10000 : 10000;
+        QCOMPARE(amount, unapplied);
+        QCOMPARE(branch, qint64(1));
+        QCOMPARE(clientEnabled, vendor);
+        QCOMPARE(confirmShown, vendor);
+        QCOMPARE(client, vendor ? qint64(0) : l.Profile(1));
+        QVERIFY2(remarks.startsWith(QStringLiteral("Pymt #%1 Deposit").arg(d->PaymentNo)), qPrintable(remarks));
+        const qint64 saved = Count(engine, QStringLiteral("select count(*) from Payment where PaymentNo=:P"), d->PaymentNo);
+        QCOMPARE(saved, qint64(ok ? 1 : 0));
+        if (!ok)
+            return;
+        const qint64 invoice =
+            Count(engine, QStringLiteral("select Voucher_LinkNo from Payment where PaymentNo=:P"), d->PaymentNo);
+        QVERIFY(invoice > 0);
+        QCOMPARE(Count(engine, QStringLiteral("select Client_LinkNo from Invoice where InvoiceNo=:P"), invoice),
+                 l.Profile(1));
+        QCOMPARE(Count(engine, QStringLiteral("select count(*) from PayDtl where Invoice_LinkNo=:P"), invoice), qint64(1));
+        QCOMPARE(Count(engine, QStringLiteral("select Amount from PayDtl where Invoice_LinkNo=:P"), invoice), unapplied);
+        QCOMPARE(Count(engine, QStringLiteral("select InvoiceNumber from Invoice where InvoiceNo=:P"), invoice),
+                 qint64(300));
+        if (vendor)
+            QCOMPARE(m_dbs.Value(engine, QStringLiteral("select max(ConfirmNo) from BOOKING where Invoice_LinkNo=:P"),
+                                 {{"P", invoice}}).toString(), QStringLiteral("CF1"));
     }
 };
 

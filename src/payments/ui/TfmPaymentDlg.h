@@ -139,8 +139,8 @@ public:
     // The unapplied prompt's answer (a TUnappliedDlg result); tests answer.
     std::function<int(const QString &Label1, const QString &Label2, bool LeaveEnabled)> AskUnapplied;
     // The voucher invoice for the unapplied amount: true with its invoice,
-    // booking (-1 none) and amount, false when cancelled. None set: the
-    // payment is not saved when a voucher is chosen.
+    // booking (-1 none) and amount, false when cancelled. The voucher window
+    // by default; none set: the payment is not saved when a voucher is chosen.
     struct TVoucher
     {
         qint64 InvoiceNo = -1, BookingNo = -1, Amount = 0;
@@ -322,4 +322,7 @@ private:
     QString m_ccDataMasked = QStringLiteral("N");
     QString m_submitTo;
     TVoucher m_voucher;
+    // The voucher request written into the payment row when it is saved.
+    QVariantMap m_voucherRequest;
+    bool RunVoucherDlg(qint64 Amount, TVoucher &Voucher);
 };
