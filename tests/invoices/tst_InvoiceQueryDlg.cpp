@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
+#include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TSessionValues.h"
@@ -11,6 +12,7 @@
 #include "invoices/client/TDMLocalInvoiceQuery.h"
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "platform/RegistryStore.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
 #include "platform/dataset/Field.h"
 
 #include <QComboBox>
@@ -35,6 +37,8 @@ class tst_InvoiceQueryDlg : public QObject
     struct TScreen
     {
         std::unique_ptr<TSetupSession> Session;
+        // Answers the name edits' lookups.
+        std::unique_ptr<TDMLocalSelectProfile> ProfilePicker;
         std::unique_ptr<TfmInvoiceQueryDlg> Dlg;
     };
     TScreen Screen(TSqlEngine E, int Level = 2)
@@ -44,6 +48,7 @@ class tst_InvoiceQueryDlg : public QObject
         TKDVUserPermissions &p = s.Session->Database->KDVUserPermissions();
         p.InvoicePermissions = Level;
         TDMAppServerClient::SetProcessConnection(s.Session->Connection.get());
+        s.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(s.Session->Connection.get());
         s.Dlg = std::make_unique<TfmInvoiceQueryDlg>(nullptr, false, s.Session->Connection.get());
         s.Dlg->InvoicePermissionLevel = Level;
         s.Dlg->Ask = [this](TClientPrompt::TKind, const QString &Text) {
@@ -118,6 +123,10 @@ private slots:
                 "InvoiceType_LinkCode, IssueDate, Branch_LinkNo) values (:I, 1, :N, :C, :S, :T, :D, 0)");
             m_dbs.Exec(e, invoice, {{"I", 1006}, {"N", 5006}, {"C", 1}, {"S", "V"}, {"T", "S"}, {"D", QDate(2026, 3, 4)}});
             m_dbs.Exec(e, invoice, {{"I", 1007}, {"N", 5007}, {"C", 101}, {"S", "O"}, {"T", "R"}, {"D", QDate(2026, 3, 5)}});
+            // Agent two sold invoice 1004 as an outside agent.
+            m_dbs.Exec(e, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                         "Agent_LinkNo, AgentStatus_LinkCode, Action_LinkCode) "
+                                         "values (10, 1, 1500, 1004, 201, 'O', 'B')"));
         }
     }
     void cleanupTestCase()
@@ -244,6 +253,86 @@ private slots:
         s.Dlg->BtnToggleView->click();
         QCOMPARE(Listed(*s.Dlg, "InvoiceNo"), QStringLiteral("1001,1002"));
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Client and agent names: the profile sent and the invoices found.
+    void profiles_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<qint64>("inside");
+        QTest::addColumn<qint64>("outside");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("invoices");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " commercial client") << e << qint64(100) << qint64(0) << qint64(0) << 0 << "clientNo=100"
+                                                    << "1001,1003";
+            QTest::newRow(n + " individual client, refund included")
+                << e << qint64(101) << qint64(0) << qint64(0) << 0 << "clientNo=101" << "1002,1004,1005,1007";
+            QTest::newRow(n + " inside agent on two invoices")
+                << e << qint64(0) << qint64(200) << qint64(0) << 0 << "insideAgentNo=200" << "1001,1002";
+            QTest::newRow(n + " inside agent sharing a booking")
+                << e << qint64(0) << qint64(201) << qint64(0) << 0 << "insideAgentNo=201" << "1001";
+            QTest::newRow(n + " outside agent is not an inside one")
+                << e << qint64(0) << qint64(0) << qint64(201) << 0 << "outsideAgentNo=201" << "1004";
+            QTest::newRow(n + " client and inside agent together")
+                << e << qint64(100) << qint64(200) << qint64(0) << 0 << "clientNo=100 insideAgentNo=200" << "1001";
+            QTest::newRow(n + " inside agent who booked")
+                << e << qint64(0) << qint64(200) << qint64(0) << 1 << "agentAction=1 insideAgentNo=200" << "1001,1002";
+            QTest::newRow(n + " inside agent who only booked, asked for ticketing")
+                << e << qint64(0) << qint64(200) << qint64(0) << 2 << "agentAction=2 insideAgentNo=200" << "";
+        }
+    }
+    void profiles()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, client);
+        QFETCH(qint64, inside);
+        QFETCH(qint64, outside);
+        QFETCH(int, action);
+        QFETCH(QString, params);
+        QFETCH(QString, invoices);
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.EditClientName->SetProfileNo(client);
+        d.EditInsideAgent->SetProfileNo(inside);
+        d.EditOutsideAgent->SetProfileNo(outside);
+        d.ComboAgentAction->setCurrentIndex(action);
+        // A search finding nothing says so.
+        const QString raised = RaisedText([&] { d.DoQueryClick(false); });
+        QCOMPARE(raised, invoices.isEmpty() ? QStringLiteral("Record Not Found.") : QString());
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(SetParams(d.dmInvoiceQuery()), params);
+        if (!invoices.isEmpty())
+            QCOMPARE(Listed(d, "InvoiceNo"), invoices);
+        // Reset empties the names again.
+        d.Reset(false);
+        QVERIFY(d.EditClientName->text().isEmpty() && d.EditInsideAgent->text().isEmpty() &&
+                d.EditOutsideAgent->text().isEmpty());
+    }
+
+    // A name that matches no profile stops the query with its own message.
+    void incompleteName_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("client") << "EditClientName" << "Client Name Is Incomplete.";
+        QTest::newRow("inside agent") << "EditInsideAgent" << "Inside Agent Name Is Incomplete.";
+        QTest::newRow("outside agent") << "EditOutsideAgent" << "Outside Agent Name Is Incomplete.";
+    }
+    void incompleteName()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, message);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        auto *e = s.Dlg->findChild<TVKProfileEdit *>(edit);
+        QVERIFY(e);
+        e->setText(QStringLiteral("Nobody Here"));
+        s.Dlg->BtnQueryClick();
+        QCOMPARE(m_shown, QStringList{message});
+        QVERIFY(!s.Dlg->dmInvoiceQuery().MainQueryDataset()->Active());
     }
 
     // Void in invoice view, by the invoice's state and period.

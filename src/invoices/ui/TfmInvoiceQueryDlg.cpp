@@ -8,6 +8,7 @@
 #include "controls/TKDVWindowList.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
+#include "controls/TVKProfileEdit.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -188,6 +189,18 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     EditRecLoc = text("EditRecLoc", 11, 1, 6, true);
     label("Booking Rec Loc", 11, 2);
     EditBkgRecLoc = text("EditBkgRecLoc", 11, 3, 6, true);
+    auto profile = [&](const char *Name, int Row, TProfileTypes Types) {
+        auto *e = new TVKProfileEdit(page);
+        e->ProfileTypes = Types;
+        place(e, Name, Row, 1, 3);
+        return e;
+    };
+    label("Client Name", 12, 0);
+    EditClientName = profile("EditClientName", 12, prIndividual | prCommercial);
+    label("Inside Agent", 13, 0);
+    EditInsideAgent = profile("EditInsideAgent", 13, prAgent);
+    label("Outside Agent", 14, 0);
+    EditOutsideAgent = profile("EditOutsideAgent", 14, prAgent);
 
     on(advanced);
     label("Invoice Record No", 0, 0);
@@ -422,6 +435,8 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
         d->setText(QString());
     EditTotalFare1->setText(QString());
     EditTotalFare2->setText(QString());
+    for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent})
+        e->SetProfileNo(0);
     for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
         c->setCurrentIndex(0);
     for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
@@ -459,6 +474,24 @@ void TfmInvoiceQueryDlg::PrepareQuery()
     auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };
     QueryRepFromDate = QDate();
     QueryRepToDate = QDate();
+
+    // A name typed but not matched to one profile would silently drop the criterion.
+    auto profileNo = [&](TVKProfileEdit *Edit, const QString &Incomplete) -> qint64 {
+        if (Edit->text().trimmed().isEmpty())
+            return 0;
+        qint64 no = 0;
+        try {
+            no = Edit->ProfileNo();
+        } catch (const std::exception &) {
+            no = 0;
+        }
+        if (no <= 0)
+            ValidateError(Incomplete, Edit);
+        return no;
+    };
+    const qint64 clientNo = profileNo(EditClientName, QStringLiteral("Client Name Is Incomplete."));
+    const qint64 insideAgentNo = profileNo(EditInsideAgent, QStringLiteral("Inside Agent Name Is Incomplete."));
+    const qint64 outsideAgentNo = profileNo(EditOutsideAgent, QStringLiteral("Outside Agent Name Is Incomplete."));
 
     // A record, payment or agent payment named stands for every other criterion.
     const qint64 recNo = EditInvoiceRecNo->text().trimmed().toLongLong();
@@ -531,6 +564,10 @@ void TfmInvoiceQueryDlg::PrepareQuery()
             param("agentAction").SetAsInteger(ComboAgentAction->currentIndex());
         if (ComboHasAttachments->currentIndex() > 0)
             param("hasAttachments").SetAsBoolean(ComboHasAttachments->currentIndex() == 1);
+        for (auto [no, name] : {std::pair{clientNo, "clientNo"}, std::pair{insideAgentNo, "insideAgentNo"},
+                                std::pair{outsideAgentNo, "outsideAgentNo"}})
+            if (no > 0)
+                param(name).SetAsLargeInt(no);
     }
 }
 

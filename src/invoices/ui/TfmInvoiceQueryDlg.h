@@ -24,6 +24,7 @@ class TDMLocalBookingQuery;
 class TDMLocalInvoiceQuery;
 class TfmInvoiceBookingGlobalModifyDlg;
 class TVKComboCheckList;
+class TVKProfileEdit;
 
 class TfmInvoiceQueryDlg : public TfmBaseRecQueryDlg
 {
@@ -53,6 +54,8 @@ public:
     TDateEdit *EditReturnDate1 = nullptr, *EditReturnDate2 = nullptr;
     QLineEdit *EditConfirmNo = nullptr;
     QLineEdit *EditRecLoc = nullptr, *EditBkgRecLoc = nullptr;
+    TVKProfileEdit *EditClientName = nullptr;
+    TVKProfileEdit *EditInsideAgent = nullptr, *EditOutsideAgent = nullptr;
     // Advanced
     QLineEdit *EditInvoiceRecNo = nullptr;
     QLineEdit *EditPaymentNo = nullptr;
