@@ -127,6 +127,10 @@ private slots:
             m_dbs.Exec(e, QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
                                          "Agent_LinkNo, AgentStatus_LinkCode, Action_LinkCode) "
                                          "values (10, 1, 1500, 1004, 201, 'O', 'B')"));
+            // Airline X supplied booking 12 of invoice 1001 and booking 1500 of invoice 1004.
+            m_dbs.Exec(e, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
+                                         "values (300, 1, 'AIRLINE X', 'V')"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set Vendor_LinkNo=300 where BookingNo in (12, 1500)"));
         }
     }
     void cleanupTestCase()
@@ -262,27 +266,32 @@ private slots:
         QTest::addColumn<qint64>("client");
         QTest::addColumn<qint64>("inside");
         QTest::addColumn<qint64>("outside");
+        QTest::addColumn<qint64>("vendor");
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("params");
         QTest::addColumn<QString>("invoices");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " commercial client") << e << qint64(100) << qint64(0) << qint64(0) << 0 << "clientNo=100"
+            QTest::newRow(n + " commercial client") << e << qint64(100) << qint64(0) << qint64(0) << qint64(0) << 0 << "clientNo=100"
                                                     << "1001,1003";
             QTest::newRow(n + " individual client, refund included")
-                << e << qint64(101) << qint64(0) << qint64(0) << 0 << "clientNo=101" << "1002,1004,1005,1007";
+                << e << qint64(101) << qint64(0) << qint64(0) << qint64(0) << 0 << "clientNo=101" << "1002,1004,1005,1007";
             QTest::newRow(n + " inside agent on two invoices")
-                << e << qint64(0) << qint64(200) << qint64(0) << 0 << "insideAgentNo=200" << "1001,1002";
+                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 0 << "insideAgentNo=200" << "1001,1002";
             QTest::newRow(n + " inside agent sharing a booking")
-                << e << qint64(0) << qint64(201) << qint64(0) << 0 << "insideAgentNo=201" << "1001";
+                << e << qint64(0) << qint64(201) << qint64(0) << qint64(0) << 0 << "insideAgentNo=201" << "1001";
             QTest::newRow(n + " outside agent is not an inside one")
-                << e << qint64(0) << qint64(0) << qint64(201) << 0 << "outsideAgentNo=201" << "1004";
+                << e << qint64(0) << qint64(0) << qint64(201) << qint64(0) << 0 << "outsideAgentNo=201" << "1004";
             QTest::newRow(n + " client and inside agent together")
-                << e << qint64(100) << qint64(200) << qint64(0) << 0 << "clientNo=100 insideAgentNo=200" << "1001";
+                << e << qint64(100) << qint64(200) << qint64(0) << qint64(0) << 0 << "clientNo=100 insideAgentNo=200" << "1001";
             QTest::newRow(n + " inside agent who booked")
-                << e << qint64(0) << qint64(200) << qint64(0) << 1 << "agentAction=1 insideAgentNo=200" << "1001,1002";
+                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 1 << "agentAction=1 insideAgentNo=200" << "1001,1002";
             QTest::newRow(n + " inside agent who only booked, asked for ticketing")
-                << e << qint64(0) << qint64(200) << qint64(0) << 2 << "agentAction=2 insideAgentNo=200" << "";
+                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 2 << "agentAction=2 insideAgentNo=200" << "";
+            QTest::newRow(n + " vendor of one booking")
+                << e << qint64(0) << qint64(0) << qint64(0) << qint64(300) << 0 << "vendorNo=300" << "1001,1004";
+            QTest::newRow(n + " vendor and client")
+                << e << qint64(101) << qint64(0) << qint64(0) << qint64(300) << 0 << "clientNo=101 vendorNo=300" << "1004";
         }
     }
     void profiles()
@@ -291,6 +300,7 @@ private slots:
         QFETCH(qint64, client);
         QFETCH(qint64, inside);
         QFETCH(qint64, outside);
+        QFETCH(qint64, vendor);
         QFETCH(int, action);
         QFETCH(QString, params);
         QFETCH(QString, invoices);
@@ -299,6 +309,7 @@ private slots:
         d.EditClientName->SetProfileNo(client);
         d.EditInsideAgent->SetProfileNo(inside);
         d.EditOutsideAgent->SetProfileNo(outside);
+        d.EditVendorName->SetProfileNo(vendor);
         d.ComboAgentAction->setCurrentIndex(action);
         // A search finding nothing says so.
         const QString raised = RaisedText([&] { d.DoQueryClick(false); });
@@ -310,7 +321,7 @@ private slots:
         // Reset empties the names again.
         d.Reset(false);
         QVERIFY(d.EditClientName->text().isEmpty() && d.EditInsideAgent->text().isEmpty() &&
-                d.EditOutsideAgent->text().isEmpty());
+                d.EditOutsideAgent->text().isEmpty() && d.EditVendorName->text().isEmpty());
     }
 
     // A name that matches no profile stops the query with its own message.
@@ -321,6 +332,7 @@ private slots:
         QTest::newRow("client") << "EditClientName" << "Client Name Is Incomplete.";
         QTest::newRow("inside agent") << "EditInsideAgent" << "Inside Agent Name Is Incomplete.";
         QTest::newRow("outside agent") << "EditOutsideAgent" << "Outside Agent Name Is Incomplete.";
+        QTest::newRow("vendor") << "EditVendorName" << "Vendor Name Is Incomplete.";
     }
     void incompleteName()
     {

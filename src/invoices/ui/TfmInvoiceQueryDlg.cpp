@@ -201,6 +201,8 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     EditInsideAgent = profile("EditInsideAgent", 13, prAgent);
     label("Outside Agent", 14, 0);
     EditOutsideAgent = profile("EditOutsideAgent", 14, prAgent);
+    label("Vendor Name", 15, 0);
+    EditVendorName = profile("EditVendorName", 15, prVendor);
 
     on(advanced);
     label("Invoice Record No", 0, 0);
@@ -435,7 +437,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
         d->setText(QString());
     EditTotalFare1->setText(QString());
     EditTotalFare2->setText(QString());
-    for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent})
+    for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent, EditVendorName})
         e->SetProfileNo(0);
     for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
         c->setCurrentIndex(0);
@@ -492,6 +494,7 @@ void TfmInvoiceQueryDlg::PrepareQuery()
     const qint64 clientNo = profileNo(EditClientName, QStringLiteral("Client Name Is Incomplete."));
     const qint64 insideAgentNo = profileNo(EditInsideAgent, QStringLiteral("Inside Agent Name Is Incomplete."));
     const qint64 outsideAgentNo = profileNo(EditOutsideAgent, QStringLiteral("Outside Agent Name Is Incomplete."));
+    const qint64 vendorNo = profileNo(EditVendorName, QStringLiteral("Vendor Name Is Incomplete."));
 
     // A record, payment or agent payment named stands for every other criterion.
     const qint64 recNo = EditInvoiceRecNo->text().trimmed().toLongLong();
@@ -565,7 +568,7 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         if (ComboHasAttachments->currentIndex() > 0)
             param("hasAttachments").SetAsBoolean(ComboHasAttachments->currentIndex() == 1);
         for (auto [no, name] : {std::pair{clientNo, "clientNo"}, std::pair{insideAgentNo, "insideAgentNo"},
-                                std::pair{outsideAgentNo, "outsideAgentNo"}})
+                                std::pair{outsideAgentNo, "outsideAgentNo"}, std::pair{vendorNo, "vendorNo"}})
             if (no > 0)
                 param(name).SetAsLargeInt(no);
     }

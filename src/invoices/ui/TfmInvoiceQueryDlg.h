@@ -56,6 +56,7 @@ public:
     QLineEdit *EditRecLoc = nullptr, *EditBkgRecLoc = nullptr;
     TVKProfileEdit *EditClientName = nullptr;
     TVKProfileEdit *EditInsideAgent = nullptr, *EditOutsideAgent = nullptr;
+    TVKProfileEdit *EditVendorName = nullptr;
     // Advanced
     QLineEdit *EditInvoiceRecNo = nullptr;
     QLineEdit *EditPaymentNo = nullptr;
