@@ -9,6 +9,42 @@ bool MulOverflows(qint64 a, qint64 b, qint64 *out)
     return __builtin_mul_overflow(a, b, out);
 }
 
+// Whole value, half away from zero, as QVariant rounds a double.
+qlonglong ToWhole(const TSqlDecimal &d)
+{
+    qint64 v = d.Unscaled();
+    if (d.Scale() < 0) {
+        try {
+            return d.Rescaled(0).Unscaled();
+        } catch (const ESqlError &) {
+            return 0; // beyond 64 bits
+        }
+    }
+    qint64 divisor = 1;
+    for (int i = 0; i < d.Scale(); ++i) {
+        if (MulOverflows(divisor, 10, &divisor))
+            return 0;
+    }
+    const qint64 whole = v / divisor, rest = v % divisor;
+    if (rest >= 0 ? rest * 2 >= divisor : -rest * 2 >= divisor)
+        return whole + (v < 0 ? -1 : 1);
+    return whole;
+}
+
+double ToDouble(const TSqlDecimal &d)
+{
+    return d.ToString().toDouble();
+}
+
+// A NUMERIC read from PostgreSQL (a sum of a bigint, say) converts like any
+// other number when code asks the QVariant for an integer, a double or text.
+const bool g_convertersRegistered = [] {
+    QMetaType::registerConverter<TSqlDecimal, qlonglong>(&ToWhole);
+    QMetaType::registerConverter<TSqlDecimal, double>(&ToDouble);
+    QMetaType::registerConverter<TSqlDecimal, QString>(&TSqlDecimal::ToString);
+    return true;
+}();
+
 } // namespace
 
 TSqlDecimal TSqlDecimal::Rescaled(int scale) const

@@ -276,6 +276,29 @@ private slots:
         QCOMPARE(d.Scale(), scale);
         QCOMPARE(d.ToString(), back);
     }
+    void decimalInVariant_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("whole");
+        QTest::addColumn<double>("real");
+        QTest::newRow("sum of cents") << "12345" << qlonglong(12345) << 12345.0;
+        QTest::newRow("negative money") << "-12.30" << qlonglong(-12) << -12.3;
+        QTest::newRow("half up") << "2.50" << qlonglong(3) << 2.5;
+        QTest::newRow("half away below zero") << "-2.5" << qlonglong(-3) << -2.5;
+        QTest::newRow("below half") << "0.49" << qlonglong(0) << 0.49;
+    }
+    void decimalInVariant()
+    {
+        QFETCH(QString, text);
+        QFETCH(qlonglong, whole);
+        QFETCH(double, real);
+        const QVariant v = QVariant::fromValue(TSqlDecimal::FromString(text));
+        bool ok = false;
+        QCOMPARE(v.toLongLong(&ok), whole);
+        QVERIFY(ok);
+        QCOMPARE(v.toDouble(), real);
+        QCOMPARE(v.toString(), TSqlDecimal::FromString(text).ToString());
+    }
     void decimalOverflowRaises()
     {
         QVERIFY_THROWS_EXCEPTION(ESqlError, TSqlDecimal::FromString("92233720368547758080"));
