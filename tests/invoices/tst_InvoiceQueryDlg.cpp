@@ -3,10 +3,12 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TQLXComboBranch.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalBookingQuery.h"
 #include "invoices/client/TDMLocalInvoiceQuery.h"
@@ -112,6 +114,9 @@ private slots:
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath("user.ini"));
         GlobalConsts::InitTranslatedConstants();
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+        lists.BranchList = {QStringLiteral("0\tMAIN\tMain Office\t\tY"), QStringLiteral("2\tDT\tDowntown\t\tY")};
+        lists.AllowedBranchList = QStringLiteral("*");
         m_dbs.Create(QStringLiteral("invquerydlg"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             FillInvoiceSearchData(m_dbs, e);
@@ -131,6 +136,8 @@ private slots:
             m_dbs.Exec(e, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
                                          "values (300, 1, 'AIRLINE X', 'V')"));
             m_dbs.Exec(e, QStringLiteral("update BOOKING set Vendor_LinkNo=300 where BookingNo in (12, 1500)"));
+            // Invoice 1003 was sold at the downtown branch; the rest at the main one.
+            m_dbs.Exec(e, QStringLiteral("update Invoice set Branch_LinkNo=2 where InvoiceNo=1003"));
         }
     }
     void cleanupTestCase()
@@ -322,6 +329,41 @@ private slots:
         d.Reset(false);
         QVERIFY(d.EditClientName->text().isEmpty() && d.EditInsideAgent->text().isEmpty() &&
                 d.EditOutsideAgent->text().isEmpty() && d.EditVendorName->text().isEmpty());
+    }
+
+    // The branch picked, branch 0 included; blank sends none.
+    void branch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("branch");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("invoices");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " blank") << e << qint64(-1) << qint64(100) << "clientNo=100" << "1001,1003";
+            QTest::newRow(n + " downtown") << e << qint64(2) << qint64(0) << "branchNo=2" << "1003";
+            QTest::newRow(n + " main office is branch 0")
+                << e << qint64(0) << qint64(100) << "branchNo=0 clientNo=100" << "1001";
+        }
+    }
+    void branch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, branch);
+        QFETCH(qint64, client);
+        QFETCH(QString, params);
+        QFETCH(QString, invoices);
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.ComboBranch->SetBranchNo(branch);
+        d.EditClientName->SetProfileNo(client);
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(SetParams(d.dmInvoiceQuery()), params);
+        QCOMPARE(Listed(d, "InvoiceNo"), invoices);
+        d.Reset(false);
+        QCOMPARE(d.ComboBranch->BranchNo(), qint64(-1));
     }
 
     // A name that matches no profile stops the query with its own message.

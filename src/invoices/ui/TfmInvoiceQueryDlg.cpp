@@ -6,6 +6,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TKDVWindowList.h"
+#include "controls/TQLXComboBranch.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -203,6 +204,10 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     EditOutsideAgent = profile("EditOutsideAgent", 14, prAgent);
     label("Vendor Name", 15, 0);
     EditVendorName = profile("EditVendorName", 15, prVendor);
+    label("Branch", 16, 0);
+    ComboBranch = new TQLXComboBranch(page);
+    ComboBranch->SetAllowBlank(true);
+    place(ComboBranch, "ComboBranch", 16, 1, 3);
 
     on(advanced);
     label("Invoice Record No", 0, 0);
@@ -439,6 +444,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     EditTotalFare2->setText(QString());
     for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent, EditVendorName})
         e->SetProfileNo(0);
+    ComboBranch->SetNumber(-1);
     for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
         c->setCurrentIndex(0);
     for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
@@ -571,6 +577,10 @@ void TfmInvoiceQueryDlg::PrepareQuery()
                                 std::pair{outsideAgentNo, "outsideAgentNo"}, std::pair{vendorNo, "vendorNo"}})
             if (no > 0)
                 param(name).SetAsLargeInt(no);
+        // Branch 0 is a branch like any other; blank is -1.
+        const qint64 branchNo = ComboBranch->BranchNo();
+        if (branchNo >= 0)
+            param("branchNo").SetAsInteger(int(branchNo));
     }
 }
 

@@ -23,6 +23,7 @@ class TDMAppServerClient;
 class TDMLocalBookingQuery;
 class TDMLocalInvoiceQuery;
 class TfmInvoiceBookingGlobalModifyDlg;
+class TQLXComboBranch;
 class TVKComboCheckList;
 class TVKProfileEdit;
 
@@ -57,6 +58,7 @@ public:
     TVKProfileEdit *EditClientName = nullptr;
     TVKProfileEdit *EditInsideAgent = nullptr, *EditOutsideAgent = nullptr;
     TVKProfileEdit *EditVendorName = nullptr;
+    TQLXComboBranch *ComboBranch = nullptr;
     // Advanced
     QLineEdit *EditInvoiceRecNo = nullptr;
     QLineEdit *EditPaymentNo = nullptr;
