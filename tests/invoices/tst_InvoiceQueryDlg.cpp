@@ -17,6 +17,8 @@
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "platform/dataset/Field.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QToolButton>
 #include <QLineEdit>
@@ -266,7 +268,8 @@ private slots:
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
 
-    // Client and agent names: the profile sent and the invoices found.
+    // Client, agent and vendor names and the branch: the criterion sent and the
+    // invoices found; a blank branch (-1) sends none.
     void profiles_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
@@ -274,31 +277,30 @@ private slots:
         QTest::addColumn<qint64>("inside");
         QTest::addColumn<qint64>("outside");
         QTest::addColumn<qint64>("vendor");
+        QTest::addColumn<qint64>("branch");
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("params");
         QTest::addColumn<QString>("invoices");
+        // Client, inside agent, outside agent, vendor, branch, agent action.
+        auto row = [](TSqlEngine E, const char *Name, std::array<qint64, 5> Keys, int Action, const char *Params,
+                      const char *Invoices) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(E) + u' ' + QString::fromLatin1(Name)))
+                << E << Keys[0] << Keys[1] << Keys[2] << Keys[3] << Keys[4] << Action << QString::fromLatin1(Params)
+                << QString::fromLatin1(Invoices);
+        };
         for (TSqlEngine e : TestDatabases::Engines()) {
-            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " commercial client") << e << qint64(100) << qint64(0) << qint64(0) << qint64(0) << 0 << "clientNo=100"
-                                                    << "1001,1003";
-            QTest::newRow(n + " individual client, refund included")
-                << e << qint64(101) << qint64(0) << qint64(0) << qint64(0) << 0 << "clientNo=101" << "1002,1004,1005,1007";
-            QTest::newRow(n + " inside agent on two invoices")
-                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 0 << "insideAgentNo=200" << "1001,1002";
-            QTest::newRow(n + " inside agent sharing a booking")
-                << e << qint64(0) << qint64(201) << qint64(0) << qint64(0) << 0 << "insideAgentNo=201" << "1001";
-            QTest::newRow(n + " outside agent is not an inside one")
-                << e << qint64(0) << qint64(0) << qint64(201) << qint64(0) << 0 << "outsideAgentNo=201" << "1004";
-            QTest::newRow(n + " client and inside agent together")
-                << e << qint64(100) << qint64(200) << qint64(0) << qint64(0) << 0 << "clientNo=100 insideAgentNo=200" << "1001";
-            QTest::newRow(n + " inside agent who booked")
-                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 1 << "agentAction=1 insideAgentNo=200" << "1001,1002";
-            QTest::newRow(n + " inside agent who only booked, asked for ticketing")
-                << e << qint64(0) << qint64(200) << qint64(0) << qint64(0) << 2 << "agentAction=2 insideAgentNo=200" << "";
-            QTest::newRow(n + " vendor of one booking")
-                << e << qint64(0) << qint64(0) << qint64(0) << qint64(300) << 0 << "vendorNo=300" << "1001,1004";
-            QTest::newRow(n + " vendor and client")
-                << e << qint64(101) << qint64(0) << qint64(0) << qint64(300) << 0 << "clientNo=101 vendorNo=300" << "1004";
+            row(e, "commercial client", {100, 0, 0, 0, -1}, 0, "clientNo=100", "1001,1003");
+            row(e, "individual client, refund included", {101, 0, 0, 0, -1}, 0, "clientNo=101", "1002,1004,1005,1007");
+            row(e, "inside agent on two invoices", {0, 200, 0, 0, -1}, 0, "insideAgentNo=200", "1001,1002");
+            row(e, "inside agent sharing a booking", {0, 201, 0, 0, -1}, 0, "insideAgentNo=201", "1001");
+            row(e, "outside agent is not an inside one", {0, 0, 201, 0, -1}, 0, "outsideAgentNo=201", "1004");
+            row(e, "client and inside agent together", {100, 200, 0, 0, -1}, 0, "clientNo=100 insideAgentNo=200", "1001");
+            row(e, "inside agent who booked", {0, 200, 0, 0, -1}, 1, "agentAction=1 insideAgentNo=200", "1001,1002");
+            row(e, "inside agent who only booked, asked for ticketing", {0, 200, 0, 0, -1}, 2, "agentAction=2 insideAgentNo=200", "");
+            row(e, "vendor of one booking", {0, 0, 0, 300, -1}, 0, "vendorNo=300", "1001,1004");
+            row(e, "vendor and client", {101, 0, 0, 300, -1}, 0, "clientNo=101 vendorNo=300", "1004");
+            row(e, "downtown branch", {0, 0, 0, 0, 2}, 0, "branchNo=2", "1003");
+            row(e, "main office is branch 0", {100, 0, 0, 0, 0}, 0, "branchNo=0 clientNo=100", "1001");
         }
     }
     void profiles()
@@ -308,6 +310,7 @@ private slots:
         QFETCH(qint64, inside);
         QFETCH(qint64, outside);
         QFETCH(qint64, vendor);
+        QFETCH(qint64, branch);
         QFETCH(int, action);
         QFETCH(QString, params);
         QFETCH(QString, invoices);
@@ -317,6 +320,7 @@ private slots:
         d.EditInsideAgent->SetProfileNo(inside);
         d.EditOutsideAgent->SetProfileNo(outside);
         d.EditVendorName->SetProfileNo(vendor);
+        d.ComboBranch->SetBranchNo(branch);
         d.ComboAgentAction->setCurrentIndex(action);
         // A search finding nothing says so.
         const QString raised = RaisedText([&] { d.DoQueryClick(false); });
@@ -329,40 +333,6 @@ private slots:
         d.Reset(false);
         QVERIFY(d.EditClientName->text().isEmpty() && d.EditInsideAgent->text().isEmpty() &&
                 d.EditOutsideAgent->text().isEmpty() && d.EditVendorName->text().isEmpty());
-    }
-
-    // The branch picked, branch 0 included; blank sends none.
-    void branch_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        QTest::addColumn<qint64>("branch");
-        QTest::addColumn<qint64>("client");
-        QTest::addColumn<QString>("params");
-        QTest::addColumn<QString>("invoices");
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " blank") << e << qint64(-1) << qint64(100) << "clientNo=100" << "1001,1003";
-            QTest::newRow(n + " downtown") << e << qint64(2) << qint64(0) << "branchNo=2" << "1003";
-            QTest::newRow(n + " main office is branch 0")
-                << e << qint64(0) << qint64(100) << "branchNo=0 clientNo=100" << "1001";
-        }
-    }
-    void branch()
-    {
-        QFETCH(TSqlEngine, engine);
-        QFETCH(qint64, branch);
-        QFETCH(qint64, client);
-        QFETCH(QString, params);
-        QFETCH(QString, invoices);
-        TScreen s = Screen(engine);
-        TfmInvoiceQueryDlg &d = *s.Dlg;
-        d.ComboBranch->SetBranchNo(branch);
-        d.EditClientName->SetProfileNo(client);
-        d.DoQueryClick(false);
-        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-        QCOMPARE(SetParams(d.dmInvoiceQuery()), params);
-        QCOMPARE(Listed(d, "InvoiceNo"), invoices);
-        d.Reset(false);
         QCOMPARE(d.ComboBranch->BranchNo(), qint64(-1));
     }
 
