@@ -140,6 +140,11 @@ private slots:
             m_dbs.Exec(e, QStringLiteral("update BOOKING set Vendor_LinkNo=300 where BookingNo in (12, 1500)"));
             // Invoice 1003 was sold at the downtown branch; the rest at the main one.
             m_dbs.Exec(e, QStringLiteral("update Invoice set Branch_LinkNo=2 where InvoiceNo=1003"));
+            // Acme is a VIP client, Airline X in the preferred vendor group.
+            const QString group = QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, "
+                                                 "MarketingType_LinkNo, MarketingValue) values (:M, 1, :P, 1, :V)");
+            m_dbs.Exec(e, group, {{"M", 1}, {"P", 100}, {"V", "VIP"}});
+            m_dbs.Exec(e, group, {{"M", 2}, {"P", 300}, {"V", "PREFERRED"}});
         }
     }
     void cleanupTestCase()
@@ -334,6 +339,47 @@ private slots:
         QVERIFY(d.EditClientName->text().isEmpty() && d.EditInsideAgent->text().isEmpty() &&
                 d.EditOutsideAgent->text().isEmpty() && d.EditVendorName->text().isEmpty());
         QCOMPARE(d.ComboBranch->BranchNo(), qint64(-1));
+    }
+
+    // Client and vendor groups, typed in any case; a named profile wins over its group.
+    void groups_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("clientGroup");
+        QTest::addColumn<QString>("vendorGroup");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("invoices");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " client group") << e << "vip" << "" << qint64(0) << "clientGroup=VIP" << "1001,1003";
+            QTest::newRow(n + " vendor group") << e << "" << "Preferred" << qint64(0) << "vendorGroup=PREFERRED"
+                                               << "1001,1004";
+            QTest::newRow(n + " both groups") << e << "VIP" << "PREFERRED" << qint64(0)
+                                              << "clientGroup=VIP vendorGroup=PREFERRED" << "1001";
+            QTest::newRow(n + " client named over group") << e << "VIP" << "" << qint64(101) << "clientNo=101"
+                                                          << "1002,1004,1005,1007";
+        }
+    }
+    void groups()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, clientGroup);
+        QFETCH(QString, vendorGroup);
+        QFETCH(qint64, client);
+        QFETCH(QString, params);
+        QFETCH(QString, invoices);
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.ComboClientGroup->setEditText(clientGroup);
+        d.ComboVendorGroup->setEditText(vendorGroup);
+        d.EditClientName->SetProfileNo(client);
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(SetParams(d.dmInvoiceQuery()), params);
+        QCOMPARE(Listed(d, "InvoiceNo"), invoices);
+        d.Reset(false);
+        QVERIFY(d.ComboClientGroup->currentText().isEmpty() && d.ComboVendorGroup->currentText().isEmpty());
     }
 
     // A name that matches no profile stops the query with its own message.

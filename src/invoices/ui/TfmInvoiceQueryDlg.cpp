@@ -208,6 +208,12 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboBranch = new TQLXComboBranch(page);
     ComboBranch->SetAllowBlank(true);
     place(ComboBranch, "ComboBranch", 16, 1, 3);
+    label("Client Group", 17, 0);
+    ComboClientGroup = combo("ComboClientGroup", 17, 1);
+    label("Vendor Group", 17, 2);
+    ComboVendorGroup = combo("ComboVendorGroup", 17, 3);
+    for (QComboBox *c : {ComboClientGroup, ComboVendorGroup})
+        c->setEditable(true);
 
     on(advanced);
     label("Invoice Record No", 0, 0);
@@ -445,6 +451,8 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent, EditVendorName})
         e->SetProfileNo(0);
     ComboBranch->SetNumber(-1);
+    ComboClientGroup->setEditText(QString());
+    ComboVendorGroup->setEditText(QString());
     for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
         c->setCurrentIndex(0);
     for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
@@ -537,6 +545,11 @@ void TfmInvoiceQueryDlg::PrepareQuery()
                 param(Name).SetAsString(Text.trimmed());
         };
         upper("invoiceGroup", ComboInvoiceGroup->currentText());
+        // A named client or vendor wins over its group.
+        if (clientNo <= 0)
+            upper("clientGroup", ComboClientGroup->currentText());
+        if (vendorNo <= 0)
+            upper("vendorGroup", ComboVendorGroup->currentText());
         upper("recLoc", EditRecLoc->text());
         upper("bkgRecLoc", EditBkgRecLoc->text());
         upper("confirmNo", EditConfirmNo->text());

@@ -59,6 +59,7 @@ public:
     TVKProfileEdit *EditInsideAgent = nullptr, *EditOutsideAgent = nullptr;
     TVKProfileEdit *EditVendorName = nullptr;
     TQLXComboBranch *ComboBranch = nullptr;
+    QComboBox *ComboClientGroup = nullptr, *ComboVendorGroup = nullptr;
     // Advanced
     QLineEdit *EditInvoiceRecNo = nullptr;
     QLineEdit *EditPaymentNo = nullptr;
