@@ -25,6 +25,7 @@ constexpr int kMaxTakenNumbers = 99;
 // Concurrent draws on one counter wait for each other; an engine that
 // reports the conflict instead is simply asked again.
 constexpr int kMaxLockRetries = 1000;
+constexpr qint64 kIscNoCurrentRecord = 335544348;
 constexpr int kCardPayMethod = 3;
 constexpr qint64 kDefaultTicketNo = 1000000000;
 } // namespace
@@ -104,6 +105,7 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
     while (taken < kMaxTakenNumbers) {
         qint32 candidate = 0;
         bool free = false;
+        bool noRow = false;
         try {
             InTransaction(QStringLiteral("GetNextInvoiceNumber"), [&] {
                 if (appType == 2000 && (InvoiceType == QLatin1String("S") || InvoiceType == QLatin1String("R"))) {
@@ -131,8 +133,19 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
                                          .arg(column);
                 LogMessage(draw, 0);
                 const QList<QVariantList> rows = Work().SelectRows(draw, Scoped(params));
-                if (rows.isEmpty() || rows.first().value(0).isNull())
-                    throw Exception(QString::fromLatin1(kNoNumberMsg));
+                // The counter is never null once updated: no value means no row updated.
+                if (rows.isEmpty() || rows.first().value(0).isNull()) {
+                    if (Work()
+                            .SelectRows(QStringLiteral("select BranchNo from Branch where BranchNo=:BranchNo and "
+                                                       "Agency_LinkNo=:AgencyNo"),
+                                        Scoped(params))
+                            .isEmpty())
+                        throw Exception(QString::fromLatin1(kNoNumberMsg));
+                    // Firebird can skip a counter row another session has just
+                    // changed: a conflict, tried again in a new transaction.
+                    noRow = true;
+                    return;
+                }
                 candidate = rows.first().value(0).toInt() - 1;
                 free = Work()
                            .SelectRows(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=:InvoiceNumber "
@@ -144,8 +157,15 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
                            .isEmpty();
             });
         } catch (const ESqlError &e) {
-            if (e.Kind() != TSqlErrorKind::LockConflict || ++conflicts > kMaxLockRetries)
+            // "no current record for fetch operation": the same skipped row.
+            const bool conflict = e.Kind() == TSqlErrorKind::LockConflict || e.Matches(kIscNoCurrentRecord);
+            if (!conflict || ++conflicts > kMaxLockRetries)
                 throw;
+            continue;
+        }
+        if (noRow) {
+            if (++conflicts > kMaxLockRetries)
+                throw Exception(QString::fromLatin1(kNoNumberMsg));
             continue;
         }
         if (free)
