@@ -19,7 +19,7 @@ struct TAgentRow
     qint64 Amount;
     bool Paid;
 };
-struct TBookingSpec
+struct TBookingRow
 {
     qint64 TotalFare = 100000;
     qint64 CommAmt = 10000;
@@ -29,18 +29,18 @@ struct TBookingSpec
     qint64 QSTAmt = 0;
     QList<TAgentRow> Agents;
 };
-struct TInvoiceSpec
+struct TInvoiceRow
 {
     QDate Issue = QDate(2026, 6, 10);
     qint32 Branch = 1;
     QString Type = QStringLiteral("S");
     qint64 Number = 0;
-    QList<TBookingSpec> Bookings;
+    QList<TBookingRow> Bookings;
 };
 
 const QDateTime kEndOfPeriod(QDate(2026, 5, 31), QTime(0, 0));
 } // namespace
-Q_DECLARE_METATYPE(TInvoiceSpec)
+Q_DECLARE_METATYPE(TInvoiceRow)
 
 class tst_InvoiceGlobalModify : public QObject
 {
@@ -58,17 +58,17 @@ class tst_InvoiceGlobalModify : public QObject
     }
     QString Texts(TSqlEngine E, const QString &Sql) { return m_dbs.Texts(E, Sql); }
 
-    static qint64 Store(TSetupSession &S, const TInvoiceSpec &Spec)
+    static qint64 Store(TSetupSession &S, const TInvoiceRow &Row)
     {
         auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(S.Connection.get());
         inv->StartTransaction();
         static qint64 nextNumber = 1000;
-        qint64 recNo = 0, number = Spec.Number != 0 ? Spec.Number : ++nextNumber;
-        inv->InsertInvoice(recNo, 100, QDateTime(Spec.Issue, QTime(0, 0)), Spec.Branch, QStringLiteral("LOC"),
-                           QString(), QString(), 0, QStringLiteral("O"), Spec.Type, number, QDateTime(), QString(), 0,
+        qint64 recNo = 0, number = Row.Number != 0 ? Row.Number : ++nextNumber;
+        inv->InsertInvoice(recNo, 100, QDateTime(Row.Issue, QTime(0, 0)), Row.Branch, QStringLiteral("LOC"),
+                           QString(), QString(), 0, QStringLiteral("O"), Row.Type, number, QDateTime(), QString(), 0,
                            QString());
         int index = 0;
-        for (const TBookingSpec &b : Spec.Bookings) {
+        for (const TBookingRow &b : Row.Bookings) {
             TNewBookingValues v;
             v.IndexNo = ++index;
             v.VendorNo = 200;
@@ -143,30 +143,30 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<TInvoiceSpec>("invoice");
+        QTest::addColumn<TInvoiceRow>("invoice");
         QTest::addColumn<int>("reason");
         const TAgentRow agent{300, QStringLiteral("I"), 5000, 5000, false};
         const TAgentRow paid{300, QStringLiteral("I"), 5000, 5000, true};
-        TInvoiceSpec open;
-        open.Bookings = {TBookingSpec{}};
+        TInvoiceRow open;
+        open.Bookings = {TBookingRow{}};
         open.Bookings[0].Agents = {agent};
-        TInvoiceSpec onEnd = open;
+        TInvoiceRow onEnd = open;
         onEnd.Issue = kEndOfPeriod.date();
-        TInvoiceSpec closedVendor = open;
+        TInvoiceRow closedVendor = open;
         closedVendor.Bookings[0].VendorStatus = QStringLiteral("C");
-        TInvoiceSpec agentPaid = open;
+        TInvoiceRow agentPaid = open;
         agentPaid.Bookings[0].Agents = {paid};
-        TInvoiceSpec noBookings = open;
+        TInvoiceRow noBookings = open;
         noBookings.Bookings.clear();
-        TInvoiceSpec duplicate = open;
+        TInvoiceRow duplicate = open;
         duplicate.Number = 77;
-        TInvoiceSpec otherAgent = open;
+        TInvoiceRow otherAgent = open;
         otherAgent.Bookings[0].Agents = {TAgentRow{301, QStringLiteral("I"), 0, 100, false}};
         struct
         {
             const char *name;
             const char *change;
-            TInvoiceSpec invoice;
+            TInvoiceRow invoice;
             int reason;
         } rows[] = {
             {"branch on period end", "branch", onEnd, 1},
@@ -191,7 +191,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, change);
-        QFETCH(TInvoiceSpec, invoice);
+        QFETCH(TInvoiceRow, invoice);
         QFETCH(int, reason);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
@@ -199,7 +199,7 @@ private slots:
         auto q = Query(session);
         if (invoice.Number != 0) {
             // The same number already in the target branch, among the result rows.
-            TInvoiceSpec twin = invoice;
+            TInvoiceRow twin = invoice;
             twin.Branch = 2;
             session.Database->KDVUserPermissions().InvoicePermissions = 1;
             const QString failure = RaisedText([&] {
@@ -274,11 +274,11 @@ private slots:
         QFETCH(QString, rows);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}};
-        spec.Bookings[0].Agents = {TAgentRow{300, QStringLiteral("I"), 5000, 2500, false},
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}};
+        row.Bookings[0].Agents = {TAgentRow{300, QStringLiteral("I"), 5000, 2500, false},
                                    TAgentRow{300, QStringLiteral("O"), 1000, 1000, false}};
-        const qint64 key = Store(session, spec);
+        const qint64 key = Store(session, row);
         auto q = Query(session);
         TRun r;
         r.OldAgentNo = 300;
@@ -299,9 +299,9 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}, TBookingSpec{}, TBookingSpec{}};
-        const qint64 key = Store(session, spec);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}, TBookingRow{}, TBookingRow{}};
+        const qint64 key = Store(session, row);
         auto q = Query(session);
         TRun r;
         r.UdidNo = 4;
@@ -341,15 +341,15 @@ private slots:
         QFETCH(QString, result);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Type = type;
-        TBookingSpec b;
+        TInvoiceRow row;
+        row.Type = type;
+        TBookingRow b;
         b.TotalFare = fare;
         b.GSTAmt = 50;
         b.QSTAmt = 7;
         b.Agents = {TAgentRow{300, QStringLiteral("I"), 5000, 1, false}};
-        spec.Bookings = {b};
-        const qint64 key = Store(session, spec);
+        row.Bookings = {b};
+        const qint64 key = Store(session, row);
         auto q = Query(session);
         TRun r;
         r.CommRate = rate;
@@ -366,11 +366,11 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}, TBookingSpec{}};
-        spec.Bookings[0].Agents = {TAgentRow{300, QStringLiteral("I"), 0, 10, false}};
-        spec.Bookings[1].Agents = {TAgentRow{301, QStringLiteral("I"), 0, 10, false}};
-        const qint64 key = Store(session, spec);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}, TBookingRow{}};
+        row.Bookings[0].Agents = {TAgentRow{300, QStringLiteral("I"), 0, 10, false}};
+        row.Bookings[1].Agents = {TAgentRow{301, QStringLiteral("I"), 0, 10, false}};
+        const qint64 key = Store(session, row);
         const QStringList bookings =
             Texts(engine, QStringLiteral("select BookingNo from Booking order by IndexNo")).split(u',');
         auto q = Query(session);
@@ -391,11 +391,11 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}, TBookingSpec{}};
-        const qint64 a = Store(session, spec);
-        spec.Bookings = {TBookingSpec{}};
-        const qint64 b = Store(session, spec);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}, TBookingRow{}};
+        const qint64 a = Store(session, row);
+        row.Bookings = {TBookingRow{}};
+        const qint64 b = Store(session, row);
         const QStringList bookings =
             Texts(engine, QStringLiteral("select BookingNo from Booking order by Invoice_LinkNo, IndexNo")).split(u',');
         auto q = Query(session);
@@ -417,11 +417,11 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}};
-        const qint64 open = Store(session, spec);
-        spec.Issue = kEndOfPeriod.date();
-        const qint64 closed = Store(session, spec);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}};
+        const qint64 open = Store(session, row);
+        row.Issue = kEndOfPeriod.date();
+        const qint64 closed = Store(session, row);
         const QStringList bookings =
             Texts(engine, QStringLiteral("select BookingNo from Booking order by Invoice_LinkNo")).split(u',');
         auto q = Query(session);
@@ -441,8 +441,8 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        const qint64 a = Store(session, spec), b = Store(session, spec), c = Store(session, spec);
+        TInvoiceRow row;
+        const qint64 a = Store(session, row), b = Store(session, row), c = Store(session, row);
         auto q = Query(session);
         TRun r;
         r.UpdateInvoiceGroup = true;
@@ -489,9 +489,9 @@ private slots:
                                               "values (%1, 1, 'Client', 'C')").arg(no));
         TSetupSession session(m_dbs(engine), 1);
         session.Database->KDVUserPermissions().PaymentPermissions = 1;
-        TInvoiceSpec spec;
-        spec.Bookings = {TBookingSpec{}};
-        const qint64 other = Store(session, spec);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}};
+        const qint64 other = Store(session, row);
         const QString otherBooking = Texts(engine, QStringLiteral("select BookingNo from Booking"));
         auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
         inv->StartTransaction();
@@ -539,16 +539,16 @@ private slots:
         QFETCH(TSqlEngine, engine);
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
-        TInvoiceSpec spec;
-        spec.Number = 51;
-        const qint64 a = Store(session, spec);
-        spec.Number = 52;
-        const qint64 b = Store(session, spec);
-        spec.Number = 53;
-        const qint64 c = Store(session, spec);
-        spec.Number = 52;
-        spec.Branch = 2;
-        Store(session, spec);
+        TInvoiceRow row;
+        row.Number = 51;
+        const qint64 a = Store(session, row);
+        row.Number = 52;
+        const qint64 b = Store(session, row);
+        row.Number = 53;
+        const qint64 c = Store(session, row);
+        row.Number = 52;
+        row.Branch = 2;
+        Store(session, row);
         auto q = Query(session);
         TRun r;
         r.NewBranchNo = 2;
