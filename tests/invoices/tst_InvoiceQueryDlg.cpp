@@ -3,7 +3,11 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboHomeAgencyNo.h"
+#include "controls/TQLXComboHostAgencyNo.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
@@ -13,12 +17,16 @@
 #include "invoices/client/TDMLocalBookingQuery.h"
 #include "invoices/client/TDMLocalInvoiceQuery.h"
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
+#include "framework/client/TBatchRepFieldList.h"
 #include "platform/RegistryStore.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
+#include "setup/client/TdmLocalGlobal.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/Field.h"
 
 #include <array>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QLineEdit>
@@ -43,6 +51,8 @@ class tst_InvoiceQueryDlg : public QObject
         std::unique_ptr<TSetupSession> Session;
         // Answers the name edits' lookups.
         std::unique_ptr<TDMLocalSelectProfile> ProfilePicker;
+        // The login's lookup cache: the branch groups.
+        std::unique_ptr<TdmLocalGlobal> Global;
         std::unique_ptr<TfmInvoiceQueryDlg> Dlg;
     };
     TScreen Screen(TSqlEngine E, int Level = 2)
@@ -51,8 +61,12 @@ class tst_InvoiceQueryDlg : public QObject
         s.Session = std::make_unique<TSetupSession>(m_dbs(E), 1);
         TKDVUserPermissions &p = s.Session->Database->KDVUserPermissions();
         p.InvoicePermissions = Level;
+        p.AllowBranchList = QStringLiteral("*");
         TDMAppServerClient::SetProcessConnection(s.Session->Connection.get());
         s.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(s.Session->Connection.get());
+        s.Global = std::make_unique<TdmLocalGlobal>(s.Session->Connection.get());
+        TdmLocalGlobal::SetInstance(s.Global.get());
+        s.Global->RefreshGroupCDS();
         s.Dlg = std::make_unique<TfmInvoiceQueryDlg>(nullptr, false, s.Session->Connection.get());
         s.Dlg->InvoicePermissionLevel = Level;
         s.Dlg->Ask = [this](TClientPrompt::TKind, const QString &Text) {
@@ -145,7 +159,42 @@ private slots:
                                                  "MarketingType_LinkNo, MarketingValue) values (:M, 1, :P, 1, :V)");
             m_dbs.Exec(e, group, {{"M", 1}, {"P", 100}, {"V", "VIP"}});
             m_dbs.Exec(e, group, {{"M", 2}, {"P", 300}, {"V", "PREFERRED"}});
+            // Travel types: air on 11 and 2400, hotel on 12 and 21, car on 1500.
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set TravelType_LinkNo=1 where BookingNo in (11, 2400)"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set TravelType_LinkNo=2 where BookingNo in (12, 21)"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set TravelType_LinkNo=3 where BookingNo=1500"));
+            // IC code 7 on invoice 1002, host code 8 on booking 12, ARC 12345678 on invoice 1004.
+            m_dbs.Exec(e, QStringLiteral("update Invoice set HomeHost_LinkNo=7 where InvoiceNo=1002"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set HomeHost_LinkNo=8 where BookingNo=12"));
+            m_dbs.Exec(e, QStringLiteral("update Invoice set ARC_LinkNo=12345678 where InvoiceNo=1004"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set ClientRemarks='WINDOW SEAT' where BookingNo=11"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set VendorRemarks='NET FARE' where BookingNo=21"));
+            // UDID 2 (project) on invoices 1001 and 1002, UDID 5 on invoice 1004.
+            const QString udid = QStringLiteral("insert into UDIDS (UDIDSNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
+                                                "UDIDNo, UDID) values (:K, 1, :I, :B, :N, :V)");
+            m_dbs.Exec(e, udid, {{"K", 1}, {"I", 1001}, {"B", 11}, {"N", 2}, {"V", "PROJ7"}});
+            m_dbs.Exec(e, udid, {{"K", 2}, {"I", 1002}, {"B", 21}, {"N", 2}, {"V", "OTHER"}});
+            m_dbs.Exec(e, udid, {{"K", 3}, {"I", 1004}, {"B", 1500}, {"N", 5}, {"V", "X"}});
+            // Reservation card 5 holds booking 1500, card 6 booking 21.
+            const QString reservation = QStringLiteral("insert into RESCARDRESERVATION (ReservationNo, Agency_LinkNo, "
+                                                       "ResCard_LinkNo) values (:R, 1, :C)");
+            m_dbs.Exec(e, reservation, {{"R", 77}, {"C", 5}});
+            m_dbs.Exec(e, reservation, {{"R", 78}, {"C", 6}});
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set Reservation_LinkNo=77 where BookingNo=1500"));
+            m_dbs.Exec(e, QStringLiteral("update BOOKING set Reservation_LinkNo=78 where BookingNo=21"));
+            // Branch group EAST holds the downtown branch.
+            m_dbs.Exec(e, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
+                                         "values (50, 1, 'EAST', 10, 'Y')"));
+            m_dbs.Exec(e, QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
+                                         "values (50, 2, 1)"));
         }
+        lists.HomeCodeList = {QStringLiteral("7\tIC7\tHome seven")};
+        lists.HostCodeList = {QStringLiteral("8\tH8\tHost eight")};
+        lists.ARCNoList = {QStringLiteral("12345678\tMain ARC")};
+        TGlobalDefaults &defaults = TGlobalDefaults::Instance();
+        defaults.SortedTravelTypeList = {QStringLiteral("Air"), QStringLiteral("Hotel"), QStringLiteral("Car")};
+        defaults.SortedTravelTypeNoList = {1, 2, 3};
+        defaults.UDIDDescNoList = {{QStringLiteral("Project"), 2}, {QStringLiteral("Cost Center"), 5}};
     }
     void cleanupTestCase()
     {
@@ -160,7 +209,12 @@ private slots:
         // The period closed on the first invoice's issue date.
         TSessionValues::Current().CachedEOPDate = QDate(2026, 1, 10);
     }
-    void cleanup() { TDMAppServerClient::SetProcessConnection(nullptr); }
+    void cleanup()
+    {
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        TdmLocalGlobal::SetInstance(nullptr);
+        TSessionValues::Current().ShowInvoicedInDolvantrix = false;
+    }
 
     void criteria_data()
     {
@@ -380,6 +434,124 @@ private slots:
         QCOMPARE(Listed(d, "InvoiceNo"), invoices);
         d.Reset(false);
         QVERIFY(d.ComboClientGroup->currentText().isEmpty() && d.ComboVendorGroup->currentText().isEmpty());
+    }
+
+    // Branch groups, travel types, codes, remarks, UDIDs and reservation cards:
+    // the criteria sent and the invoices found.
+    void advanced_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("invoices");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto row = [e](const char *Name, const char *Setting, const char *Params, const char *Invoices) {
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + u' ' + QString::fromLatin1(Name)))
+                    << e << QString::fromLatin1(Setting) << QString::fromLatin1(Params) << QString::fromLatin1(Invoices);
+            };
+            row("branch group", "branchgroup", "branchGroup=50", "1003");
+            row("branch group wins over the branch", "branchgroup+branch", "branchGroup=50", "1003");
+            row("all but air", "noair", "travelType=2,3", "1001,1002,1004");
+            row("car only", "car", "travelType=3", "1004");
+            row("IC code", "ic", "homeNo=7", "1002");
+            row("host code", "host", "hostNo=8", "1001");
+            row("ARC number", "arc", "ARCBSPNo=12345678", "1004");
+            row("client remarks upper-cased", "clientremarks", "clientRemarks=WINDOW", "1001");
+            row("vendor remarks upper-cased", "vendorremarks", "vendorRemarks=NET", "1002");
+            row("UDID number equal to", "udidno", "UDIDCond=1 UDIDSel=2 UDIDVal=PROJ7", "1001");
+            row("UDID by description, starting with", "udiddesc", "UDIDCond=5 UDIDSel=2 UDIDVal=OTH", "1002");
+            row("UDID blank", "udidblank", "UDIDCond=3 UDIDSel=5", "1001,1002,1003,1005,1006,1007");
+            row("any UDID equal to", "udidany", "UDIDCond=1 UDIDVal=X", "1004");
+            row("reservation card", "rescard", "resCardNo=5", "1004");
+            row("invoiced in Dolvantrix", "dolvantrix", "QMPInvoice=True", "1002,1004");
+        }
+    }
+    void advanced()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, setting);
+        QFETCH(QString, params);
+        QFETCH(QString, invoices);
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        if (setting.startsWith(QLatin1String("branchgroup"))) {
+            d.ComboBranchGroup->SetValue(50);
+            if (setting.endsWith(QLatin1String("branch")))
+                d.ComboBranch->SetBranchNo(0);
+        } else if (setting == QLatin1String("noair")) {
+            d.CheckListTravelTypes->SetChecked(0, false);
+        } else if (setting == QLatin1String("car")) {
+            d.CheckListTravelTypes->SetAllChecked(false);
+            d.CheckListTravelTypes->SetChecked(2, true);
+        } else if (setting == QLatin1String("ic")) {
+            d.ComboICCode->SetNumber(7);
+        } else if (setting == QLatin1String("host")) {
+            d.ComboHostCode->SetNumber(8);
+        } else if (setting == QLatin1String("arc")) {
+            d.ComboARCNo->SetNumber(12345678);
+        } else if (setting == QLatin1String("clientremarks")) {
+            d.EditClientRemarks->setText(QStringLiteral("window"));
+        } else if (setting == QLatin1String("vendorremarks")) {
+            d.EditVendorRemarks->setText(QStringLiteral("net"));
+        } else if (setting == QLatin1String("udidno")) {
+            d.ComboUDIDNo->setCurrentIndex(d.ComboUDIDNo->findText(QStringLiteral("2")));
+            QCOMPARE(d.ComboUDIDDesc->currentText(), QStringLiteral("Project"));
+            d.ComboUDIDCond->setCurrentIndex(1);
+            d.EditUDIDValue->setText(QStringLiteral("PROJ7"));
+        } else if (setting == QLatin1String("udiddesc")) {
+            d.ComboUDIDDesc->setCurrentIndex(d.ComboUDIDDesc->findText(QStringLiteral("Project")));
+            QCOMPARE(d.ComboUDIDNo->currentText(), QStringLiteral("2"));
+            d.ComboUDIDCond->setCurrentIndex(5);
+            d.EditUDIDValue->setText(QStringLiteral("OTH"));
+        } else if (setting == QLatin1String("udidblank")) {
+            d.ComboUDIDNo->setCurrentIndex(d.ComboUDIDNo->findText(QStringLiteral("5")));
+            d.ComboUDIDCond->setCurrentIndex(3);
+        } else if (setting == QLatin1String("udidany")) {
+            d.ComboUDIDCond->setCurrentIndex(1);
+            d.EditUDIDValue->setText(QStringLiteral("X"));
+        } else if (setting == QLatin1String("rescard")) {
+            d.EditResCardNo->setText(QStringLiteral("5"));
+        } else if (setting == QLatin1String("dolvantrix")) {
+            d.CheckInvoicedInDolvantrix->setChecked(true);
+        }
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(SetParams(d.dmInvoiceQuery()), params);
+        QCOMPARE(Listed(d, "InvoiceNo"), invoices);
+        // Reset clears them all again.
+        d.Reset(false);
+        d.PrepareQuery();
+        QCOMPARE(SetParams(d.dmInvoiceQuery()), QString());
+    }
+
+    // "Invoiced in Dolvantrix" is offered only when the login says so.
+    void dolvantrixShown_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("agency invoicing through Dolvantrix") << true;
+        QTest::newRow("back office alone") << false;
+    }
+    void dolvantrixShown()
+    {
+        QFETCH(bool, flag);
+        TSessionValues::Current().ShowInvoicedInDolvantrix = flag;
+        TScreen s = Screen(TestDatabases::Engines().first());
+        QCOMPARE(!s.Dlg->CheckInvoicedInDolvantrix->isHidden(), flag);
+    }
+
+    // A saved setting sets the UDID number; the description follows it and is
+    // never applied on its own.
+    void savedUDID()
+    {
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.CriteriaTabs->setCurrentIndex(1);
+        TBatchRepFieldList saved;
+        saved.AddField(QStringLiteral("ComboUDIDNo"), 0, 2, QStringLiteral("5"));
+        saved.AddField(QStringLiteral("ComboUDIDDesc"), 0, 1, QStringLiteral("Project"));
+        d.SetControlValues(saved);
+        QCOMPARE(d.ComboUDIDNo->currentText(), QStringLiteral("5"));
+        QCOMPARE(d.ComboUDIDDesc->currentText(), QStringLiteral("Cost Center"));
     }
 
     // A name that matches no profile stops the query with its own message.

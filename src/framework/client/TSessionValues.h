@@ -27,6 +27,9 @@ public:
     QString DefaultAreaCode;
     // The smallest amount in cents that bears QST.
     qint64 QSTMinimum = 0;
+    // The agency also invoices through Dolvantrix reservations: the invoice
+    // search offers "Invoiced in Dolvantrix".
+    bool ShowInvoicedInDolvantrix = false;
 
     // The last closed end-of-period date; invalid = unknown, fetched again
     // through EOPDateReader on the next GetEOPDate.

@@ -6,13 +6,18 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TKDVWindowList.h"
+#include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboHomeAgencyNo.h"
+#include "controls/TQLXComboHostAgencyNo.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalBookingQuery.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalInvoiceQuery.h"
@@ -22,9 +27,11 @@
 #include "invoices/ui/TfmVoidInvDlg.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
 #include "platform/Exception.h"
+#include "setup/client/TdmLocalGlobal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QTabBar>
@@ -214,6 +221,17 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboVendorGroup = combo("ComboVendorGroup", 17, 3);
     for (QComboBox *c : {ComboClientGroup, ComboVendorGroup})
         c->setEditable(true);
+    label("Branch Group", 18, 0);
+    ComboBranchGroup = new TQLXComboNumCDS(page);
+    ComboBranchGroup->SetAllowBlank(true);
+    ComboBranchGroup->SetItemDescription(QStringLiteral("Branch Group"));
+    place(ComboBranchGroup, "ComboBranchGroup", 18, 1);
+    label("Travel Types", 18, 2);
+    CheckListTravelTypes = checks("CheckListTravelTypes", 18, 3);
+    label("ARC No", 19, 0);
+    ComboARCNo = new TQLXComboARCNo(page);
+    ComboARCNo->SetAllowBlank(true);
+    place(ComboARCNo, "ComboARCNo", 19, 1, 3);
 
     on(advanced);
     label("Invoice Record No", 0, 0);
@@ -242,12 +260,14 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         if (!EditTotalFare1->text().trimmed().isEmpty() && EditTotalFare2->text().trimmed().isEmpty())
             EditTotalFare2->SetValue(EditTotalFare1->Value());
     });
-    label("Invoice Re&marks", 4, 0);
-    ComboRemarks = combo("ComboRemarks", 4, 1);
-    EditRemarks = text("EditRemarks", 4, 2, 512, false, 2);
-    label("Acctg Remarks", 5, 0);
-    ComboAcctgRemarks = combo("ComboAcctgRemarks", 5, 1);
-    EditAcctgRemarks = text("EditAcctgRemarks", 5, 2, 512, false, 2);
+    // A remarks criterion: its compare combo and text.
+    auto remarks = [&](const char *Caption, const char *Name, int Row, QComboBox *&Combo, QLineEdit *&Edit) {
+        label(Caption, Row, 0);
+        Combo = combo(qPrintable(QStringLiteral("Combo%1").arg(QLatin1String(Name))), Row, 1);
+        Edit = text(qPrintable(QStringLiteral("Edit%1").arg(QLatin1String(Name))), Row, 2, 512, false, 2);
+    };
+    remarks("Invoice Re&marks", "Remarks", 4, ComboRemarks, EditRemarks);
+    remarks("Acctg Remarks", "AcctgRemarks", 5, ComboAcctgRemarks, EditAcctgRemarks);
     label("Invoice Gro&up", 6, 0);
     ComboInvoiceGroup = combo("ComboInvoiceGroup", 6, 1);
     ComboInvoiceGroup->setEditable(true);
@@ -255,8 +275,42 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     UpperCase(ComboInvoiceGroup->lineEdit());
     label("Has Attachments", 6, 2);
     ComboHasAttachments = combo("ComboHasAttachments", 6, 3);
+    label("Dolvantrix Res Card No", 7, 0);
+    EditResCardNo = digits("EditResCardNo", 7, 1, 10);
+    CheckInvoicedInDolvantrix = new QCheckBox(QStringLiteral("Invoiced in Dolvantrix"), page);
+    place(CheckInvoicedInDolvantrix, "CheckInvoicedInDolvantrix", 7, 2, 2);
+    CheckInvoicedInDolvantrix->setVisible(TSessionValues::Current().ShowInvoicedInDolvantrix);
+    label("IC Code", 8, 0);
+    ComboICCode = new TQLXComboHomeAgencyNo(page);
+    label("Host Code", 8, 2);
+    ComboHostCode = new TQLXComboHostAgencyNo(page);
+    for (auto [c, name, col] : {std::tuple<TBaseQLXCombo *, const char *, int>{ComboICCode, "ComboICCode", 1},
+                                std::tuple<TBaseQLXCombo *, const char *, int>{ComboHostCode, "ComboHostCode", 3}}) {
+        c->SetAllowBlank(true);
+        place(c, name, 8, col);
+    }
+    remarks("Client Remarks", "ClientRemarks", 9, ComboClientRemarks, EditClientRemarks);
+    remarks("Vendor Remarks", "VendorRemarks", 10, ComboVendorRemarks, EditVendorRemarks);
+    label("UDID No", 11, 0);
+    ComboUDIDNo = combo("ComboUDIDNo", 11, 1);
+    label("UDID Description", 11, 2);
+    ComboUDIDDesc = combo("ComboUDIDDesc", 11, 3);
+    ComboUDIDCond = combo("ComboUDIDCond", 12, 1);
+    EditUDIDValue = text("EditUDIDValue", 12, 2, 128, false, 2);
+    // Either UDID combo chooses the other; a saved setting applies only the number.
+    connect(ComboUDIDNo, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        const int at = Index > 0 ? ComboUDIDDesc->findData(ComboUDIDNo->itemData(Index)) : 0;
+        const QSignalBlocker block(ComboUDIDDesc);
+        ComboUDIDDesc->setCurrentIndex(at < 0 ? 0 : at);
+    });
+    connect(ComboUDIDDesc, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        const int at = Index > 0 ? ComboUDIDNo->findData(ComboUDIDDesc->itemData(Index)) : 0;
+        const QSignalBlocker block(ComboUDIDNo);
+        ComboUDIDNo->setCurrentIndex(at < 0 ? 0 : at);
+    });
 
-    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
+    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler, ComboClientRemarks, ComboVendorRemarks,
+                         ComboUDIDCond})
         c->addItems(CompareItems());
     ComboTicketConfirm->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Starting With"),
                                   QStringLiteral("Contains")});
@@ -419,6 +473,29 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
     add("Partial Pay/Voucher Balance", "PartPayAmt");
 }
 
+void TfmInvoiceQueryDlg::FillUDIDLists()
+{
+    const QSignalBlocker blockNo(ComboUDIDNo), blockDesc(ComboUDIDDesc);
+    ComboUDIDNo->clear();
+    ComboUDIDDesc->clear();
+    ComboUDIDNo->addItem(QString(), 0);
+    ComboUDIDDesc->addItem(QString(), 0);
+    QList<TGlobalDefaults::TNumberedText> udids = TGlobalDefaults::Instance().UDIDDescNoList;
+    for (const auto &u : udids)
+        ComboUDIDDesc->addItem(u.Text, int(u.No));
+    std::sort(udids.begin(), udids.end(), [](const auto &A, const auto &B) { return A.No < B.No; });
+    for (const auto &u : udids)
+        ComboUDIDNo->addItem(QString::number(u.No), int(u.No));
+}
+
+void TfmInvoiceQueryDlg::SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue)
+{
+    // The description follows the number.
+    if (ControlName.compare(ComboUDIDDesc->objectName(), Qt::CaseInsensitive) == 0)
+        return;
+    TfmBaseRecQueryDlg::SetControlValue(ControlName, TxtValue, NumValue);
+}
+
 QString TfmInvoiceQueryDlg::GetRegistryKeyName() const
 {
     return m_bookingView ? QStringLiteral("BookingQuery") : QStringLiteral("InvoiceQuery");
@@ -442,7 +519,8 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
 {
     for (QLineEdit *e : {EditInvoiceNumber1, EditInvoiceNumber2, EditTicketNo, EditOrigTicketNo, EditTicketConfirmNo,
                          EditTraveler, EditConfirmNo, EditRecLoc, EditBkgRecLoc, EditInvoiceRecNo, EditPaymentNo,
-                         EditDepartment, EditFlightNo, EditDepartCity, EditArriveCity, EditRemarks, EditAcctgRemarks})
+                         EditDepartment, EditFlightNo, EditDepartCity, EditArriveCity, EditRemarks, EditAcctgRemarks,
+                         EditResCardNo, EditClientRemarks, EditVendorRemarks, EditUDIDValue})
         e->clear();
     for (TDateEdit *d : {EditIssueDate1, EditIssueDate2, EditDepartDate1, EditDepartDate2, EditReturnDate1, EditReturnDate2})
         d->setText(QString());
@@ -453,10 +531,31 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     ComboBranch->SetNumber(-1);
     ComboClientGroup->setEditText(QString());
     ComboVendorGroup->setEditText(QString());
-    for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments})
+    ComboARCNo->SetNumber(-1);
+    ComboICCode->SetNumber(-1);
+    ComboHostCode->SetNumber(-1);
+    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance())
+        if (ComboBranchGroup->Dataset() != &global->BranchGroupCDS()) {
+            ComboBranchGroup->clear();
+            ComboBranchGroup->SetDataset(&global->BranchGroupCDS());
+        }
+    if (ComboBranchGroup->Dataset())
+        ComboBranchGroup->SetValue(-1);
+    CheckInvoicedInDolvantrix->setChecked(false);
+    FillUDIDLists();
+    for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments,
+                         ComboUDIDCond})
         c->setCurrentIndex(0);
-    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler})
+    for (QComboBox *c : {ComboRemarks, ComboAcctgRemarks, ComboTraveler, ComboClientRemarks, ComboVendorRemarks})
         c->setCurrentIndex(5);
+    {
+        const TGlobalDefaults &g = TGlobalDefaults::Instance();
+        QStringList numbers;
+        for (int no : g.SortedTravelTypeNoList)
+            numbers << QString::number(no);
+        CheckListTravelTypes->SetItems(g.SortedTravelTypeList);
+        CheckListTravelTypes->SetLookup(numbers);
+    }
     CheckListStatus->SetItems({QStringLiteral("Open"), QStringLiteral("Closed"), QStringLiteral("Voided"), QStringLiteral("N/A")});
     CheckListStatus->SetLookup({QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("V"), QStringLiteral("N")});
     CheckListTicketType->SetItems({QStringLiteral("Normal"), QStringLiteral("Exch Add-Collect"), QStringLiteral("Exch Refund"),
@@ -465,7 +564,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
                                     QStringLiteral("5"), QStringLiteral("6")});
     CheckListSubmitTo->SetItems({QStringLiteral("Settlement Plan"), QStringLiteral("Supplier"), QStringLiteral("Commission Tracking")});
     CheckListSubmitTo->SetLookup({QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("C")});
-    for (TVKComboCheckList *c : {CheckListStatus, CheckListTicketType, CheckListSubmitTo})
+    for (TVKComboCheckList *c : {CheckListStatus, CheckListTicketType, CheckListSubmitTo, CheckListTravelTypes})
         c->SetAllChecked(true);
     ComboInvoiceGroup->clear();
     ComboInvoiceGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
@@ -556,6 +655,9 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         upper("ticketConfirmNo", EditTicketConfirmNo->text());
         upper("passengerName", EditTraveler->text());
         upper("accountingRemarks", EditAcctgRemarks->text());
+        upper("clientRemarks", EditClientRemarks->text());
+        upper("vendorRemarks", EditVendorRemarks->text());
+        typed("UDIDVal", EditUDIDValue->text());
         typed("ticketNo", EditTicketNo->text());
         typed("origTicketNo", EditOrigTicketNo->text());
         typed("remarks", EditRemarks->text());
@@ -568,7 +670,8 @@ void TfmInvoiceQueryDlg::PrepareQuery()
             param("invoiceType").SetAsString(kTypeLetters.mid(ComboInvoiceType->currentIndex() - 1, 1));
         // Some but not all ticked: those; all (or none) ticked: no condition.
         for (auto [list, name] : {std::pair{CheckListStatus, "invoiceStatus"}, std::pair{CheckListSubmitTo, "submitTo"},
-                                  std::pair{CheckListTicketType, "ticketType"}})
+                                  std::pair{CheckListTicketType, "ticketType"},
+                                  std::pair{CheckListTravelTypes, "travelType"}})
             if (list->SomethingChecked() && !list->AllChecked())
                 param(name).SetAsString(list->CheckedValueList());
         if (ComboClientType->currentIndex() > 0)
@@ -578,6 +681,21 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         param("passengerNameCombo").SetAsInteger(ComboTraveler->currentIndex());
         param("remarksCombo").SetAsInteger(ComboRemarks->currentIndex());
         param("accountingRemarksCombo").SetAsInteger(ComboAcctgRemarks->currentIndex());
+        param("clientRemarksCombo").SetAsInteger(ComboClientRemarks->currentIndex());
+        param("vendorRemarksCombo").SetAsInteger(ComboVendorRemarks->currentIndex());
+        const int udid = ComboUDIDNo->currentIndex() > 0 ? ComboUDIDNo->currentData().toInt() : 0;
+        if (udid > 0)
+            param("UDIDSel").SetAsInteger(udid);
+        if (ComboUDIDCond->currentIndex() > 0)
+            param("UDIDCond").SetAsInteger(ComboUDIDCond->currentIndex());
+        for (auto [no, name] : {std::pair{ComboICCode->GetNumber(), "homeNo"}, std::pair{ComboHostCode->GetNumber(), "hostNo"},
+                                std::pair{ComboARCNo->GetNumber(), "ARCBSPNo"}})
+            if (no > 0)
+                param(name).SetAsLargeInt(no);
+        if (CheckInvoicedInDolvantrix->isChecked())
+            param("QMPInvoice").SetAsBoolean(true);
+        if (const qint64 resCard = EditResCardNo->text().trimmed().toLongLong(); resCard != 0)
+            param("resCardNo").SetAsLargeInt(resCard);
         if (!EditTotalFare1->text().trimmed().isEmpty())
             param("totalFareMin").SetAsLargeInt(EditTotalFare1->Value());
         if (!EditTotalFare2->text().trimmed().isEmpty())
@@ -590,9 +708,13 @@ void TfmInvoiceQueryDlg::PrepareQuery()
                                 std::pair{outsideAgentNo, "outsideAgentNo"}, std::pair{vendorNo, "vendorNo"}})
             if (no > 0)
                 param(name).SetAsLargeInt(no);
-        // Branch 0 is a branch like any other; blank is -1.
+        // A branch group stands for its branches; branch 0 is a branch like any
+        // other, blank is -1.
+        const qint64 branchGroup = ComboBranchGroup->Dataset() ? ComboBranchGroup->Value() : -1;
         const qint64 branchNo = ComboBranch->BranchNo();
-        if (branchNo >= 0)
+        if (branchGroup >= 0)
+            param("branchGroup").SetAsInteger(int(branchGroup));
+        else if (branchNo >= 0)
             param("branchNo").SetAsInteger(int(branchNo));
     }
 }

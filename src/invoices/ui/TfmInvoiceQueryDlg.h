@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +24,11 @@ class TDMAppServerClient;
 class TDMLocalBookingQuery;
 class TDMLocalInvoiceQuery;
 class TfmInvoiceBookingGlobalModifyDlg;
+class TQLXComboARCNo;
 class TQLXComboBranch;
+class TQLXComboHomeAgencyNo;
+class TQLXComboHostAgencyNo;
+class TQLXComboNumCDS;
 class TVKComboCheckList;
 class TVKProfileEdit;
 
@@ -60,6 +65,9 @@ public:
     TVKProfileEdit *EditVendorName = nullptr;
     TQLXComboBranch *ComboBranch = nullptr;
     QComboBox *ComboClientGroup = nullptr, *ComboVendorGroup = nullptr;
+    TQLXComboNumCDS *ComboBranchGroup = nullptr;
+    TVKComboCheckList *CheckListTravelTypes = nullptr;
+    TQLXComboARCNo *ComboARCNo = nullptr;
     // Advanced
     QLineEdit *EditInvoiceRecNo = nullptr;
     QLineEdit *EditPaymentNo = nullptr;
@@ -73,6 +81,16 @@ public:
     QLineEdit *EditAcctgRemarks = nullptr;
     QComboBox *ComboInvoiceGroup = nullptr;
     QComboBox *ComboHasAttachments = nullptr;
+    QLineEdit *EditResCardNo = nullptr;
+    TQLXComboHomeAgencyNo *ComboICCode = nullptr;
+    TQLXComboHostAgencyNo *ComboHostCode = nullptr;
+    QComboBox *ComboClientRemarks = nullptr, *ComboVendorRemarks = nullptr;
+    QLineEdit *EditClientRemarks = nullptr, *EditVendorRemarks = nullptr;
+    // The UDID number and description choose each other; the item data is the number.
+    QComboBox *ComboUDIDNo = nullptr, *ComboUDIDDesc = nullptr;
+    QComboBox *ComboUDIDCond = nullptr;
+    QLineEdit *EditUDIDValue = nullptr;
+    QCheckBox *CheckInvoicedInDolvantrix = nullptr;
 
     QPushButton *BtnVoid = nullptr;
     QPushButton *BtnCopy = nullptr;
@@ -124,6 +142,7 @@ public:
     void PrepareQuery() override;
     QString GetRegistryKeyName() const override;
     QString GetRecNoFieldName() const override;
+    void SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue) override;
 
 public slots:
     void BtnToggleViewClick();
@@ -139,6 +158,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void FillUDIDLists();
     void ResetGlobalModifyResults();
     qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
