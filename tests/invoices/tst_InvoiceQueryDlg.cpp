@@ -554,6 +554,125 @@ private slots:
         QCOMPARE(d.ComboUDIDDesc->currentText(), QStringLiteral("Cost Center"));
     }
 
+    // The name buttons open the picker for their kind of profile (clients by the
+    // client type) and take the profile picked; Cancel keeps the edit.
+    void nameButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("clientType");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<int>("typeIndex");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("client, all types") << "BtnClientName" << 0 << qint64(100) << 6 << "EditClientName" << "ACME CORP";
+        QTest::newRow("client, leisure") << "BtnClientName" << 1 << qint64(101) << 0 << "EditClientName" << "SMITH JOHN";
+        QTest::newRow("client, corporate") << "BtnClientName" << 2 << qint64(100) << 1 << "EditClientName" << "ACME CORP";
+        QTest::newRow("vendor") << "BtnVendorName" << 0 << qint64(300) << 2 << "EditVendorName" << "AIRLINE X";
+        QTest::newRow("inside agent") << "BtnInsideAgent" << 0 << qint64(200) << 3 << "EditInsideAgent" << "AGENT ONE";
+        QTest::newRow("outside agent") << "BtnOutsideAgent" << 0 << qint64(201) << 3 << "EditOutsideAgent" << "AGENT TWO";
+        QTest::newRow("picker cancelled") << "BtnVendorName" << 0 << qint64(0) << 2 << "EditVendorName" << "air";
+    }
+    void nameButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, clientType);
+        QFETCH(qint64, picked);
+        QFETCH(int, typeIndex);
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        auto *e = d.findChild<TVKProfileEdit *>(edit);
+        QVERIFY(e);
+        e->setText(QStringLiteral("air"));
+        d.ComboClientType->setCurrentIndex(clientType);
+        QList<std::pair<int, QString>> asked;
+        d.PickProfile = [&](int TypeIndex, const QString &Name) {
+            asked.append({TypeIndex, Name});
+            return picked;
+        };
+        d.findChild<QPushButton *>(button)->click();
+        QCOMPARE(asked, (QList<std::pair<int, QString>>{{typeIndex, QStringLiteral("air")}}));
+        QCOMPARE(e->text(), shown);
+        if (picked > 0)
+            QCOMPARE(e->ProfileNo(), picked);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // "Create new" in a name edit makes a profile of its kind with the typed
+    // name (a client after the choice of its type) and takes it; a double
+    // click opens the profile named.
+    void newProfile_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("clientType");
+        QTest::addColumn<qint64>("created");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("commercial client") << "EditClientName" << "C" << qint64(100) << "C Acme" << "ACME CORP";
+        QTest::newRow("individual client") << "EditClientName" << "I" << qint64(101) << "I Acme" << "SMITH JOHN";
+        QTest::newRow("client type cancelled") << "EditClientName" << "" << qint64(100) << "" << "Acme";
+        QTest::newRow("vendor") << "EditVendorName" << "" << qint64(300) << "V Acme" << "AIRLINE X";
+        QTest::newRow("agent") << "EditOutsideAgent" << "" << qint64(201) << "A Acme" << "AGENT TWO";
+        QTest::newRow("profile cancelled") << "EditInsideAgent" << "" << qint64(-1) << "A Acme" << "Acme";
+    }
+    void newProfile()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, clientType);
+        QFETCH(qint64, created);
+        QFETCH(QString, calls);
+        QFETCH(QString, shown);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        auto *e = d.findChild<TVKProfileEdit *>(edit);
+        QVERIFY(e);
+        QStringList made;
+        QList<qint64> opened;
+        d.AskClientProfileType = [&] { return clientType; };
+        d.CreateProfile = [&](const QString &Type, const QString &Name) {
+            made << Type + u' ' + Name;
+            return created;
+        };
+        d.OpenProfile = [&](qint64 No) { opened << No; };
+        e->setText(QStringLiteral("Acme"));
+        emit e->OnCreateNew(e);
+        QCOMPARE(made.join(u'|'), calls);
+        QCOMPARE(e->text(), shown);
+        QTest::mouseDClick(e, Qt::LeftButton);
+        QCOMPARE(opened, made.isEmpty() || created <= 0 ? QList<qint64>{} : QList<qint64>{created});
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // The group combos list the agency's client and vendor groups, read again
+    // when dropped down; the typed text stays.
+    void groupLists()
+    {
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.GroupNameLists[2] = {QStringLiteral("GOLD"), QStringLiteral("VIP")};
+        g.GroupNameLists[4] = {QStringLiteral("PREFERRED")};
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        auto items = [](QComboBox *C) {
+            QStringList out;
+            for (int i = 0; i < C->count(); ++i)
+                out << C->itemText(i);
+            return out.join(u',');
+        };
+        QCOMPARE(items(d.ComboClientGroup), QStringLiteral("GOLD,VIP"));
+        QCOMPARE(items(d.ComboVendorGroup), QStringLiteral("PREFERRED"));
+        QVERIFY(d.ComboClientGroup->currentText().isEmpty());
+        d.ComboClientGroup->setEditText(QStringLiteral("VI"));
+        g.GroupNameLists[2] << QStringLiteral("NEW");
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.ComboClientGroup, &press);
+        QCOMPARE(items(d.ComboClientGroup), QStringLiteral("GOLD,VIP,NEW"));
+        QCOMPARE(d.ComboClientGroup->currentText(), QStringLiteral("VI"));
+        d.ComboClientGroup->hidePopup();
+        g.GroupNameLists[2].clear();
+        g.GroupNameLists[4].clear();
+    }
+
     // A name that matches no profile stops the query with its own message.
     void incompleteName_data()
     {

@@ -6,6 +6,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TKDVWindowList.h"
+#include "controls/TPickTypeForm.h"
 #include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBranch.h"
 #include "controls/TQLXComboHomeAgencyNo.h"
@@ -27,6 +28,8 @@
 #include "invoices/ui/TfmVoidInvDlg.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
 #include "platform/Exception.h"
+#include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/client/TdmLocalGlobal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -49,6 +52,8 @@
 namespace
 {
 const int kInvoiceGroupType = 5;
+const int kClientGroupType = 2;
+const int kVendorGroupType = 4;
 const QString kTypeLetters = QStringLiteral("SRAV");
 
 QStringList CompareItems()
@@ -203,14 +208,31 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         place(e, Name, Row, 1, 3);
         return e;
     };
-    label("Client Name", 12, 0);
+    auto nameButton = [&](const char *Name, const char *Caption, int Row) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), page);
+        place(b, Name, Row, 0);
+        return b;
+    };
+    BtnClientName = nameButton("BtnClientName", "Client Name", 12);
     EditClientName = profile("EditClientName", 12, prIndividual | prCommercial);
-    label("Inside Agent", 13, 0);
+    BtnInsideAgent = nameButton("BtnInsideAgent", "Inside Agent", 13);
     EditInsideAgent = profile("EditInsideAgent", 13, prAgent);
-    label("Outside Agent", 14, 0);
+    BtnOutsideAgent = nameButton("BtnOutsideAgent", "Outside Agent", 14);
     EditOutsideAgent = profile("EditOutsideAgent", 14, prAgent);
-    label("Vendor Name", 15, 0);
+    BtnVendorName = nameButton("BtnVendorName", "Vendor Name", 15);
     EditVendorName = profile("EditVendorName", 15, prVendor);
+    for (auto [b, e] : {std::pair{BtnClientName, EditClientName}, std::pair{BtnInsideAgent, EditInsideAgent},
+                        std::pair{BtnOutsideAgent, EditOutsideAgent}, std::pair{BtnVendorName, EditVendorName}}) {
+        e->AllowNew = true;
+        connect(b, &QPushButton::clicked, this, [this, e = e] { ProfileButtonClick(e); });
+        connect(e, &TVKBaseComboEdit::OnCreateNew, this, [this, e = e] { ProfileCreateNew(e); });
+        connect(e, &TVKProfileEdit::OnDblClick, this, [this, e = e] {
+            ControlErrors::Run(this, [&] {
+                if (const qint64 no = e->ProfileNo(); no > 0)
+                    OpenProfile(no);
+            });
+        });
+    }
     label("Branch", 16, 0);
     ComboBranch = new TQLXComboBranch(page);
     ComboBranch->SetAllowBlank(true);
@@ -219,8 +241,12 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboClientGroup = combo("ComboClientGroup", 17, 1);
     label("Vendor Group", 17, 2);
     ComboVendorGroup = combo("ComboVendorGroup", 17, 3);
-    for (QComboBox *c : {ComboClientGroup, ComboVendorGroup})
+    for (QComboBox *c : {ComboClientGroup, ComboVendorGroup}) {
         c->setEditable(true);
+        c->lineEdit()->setMaxLength(128);
+        // Dropping the list down reads the agency's groups again.
+        c->installEventFilter(this);
+    }
     label("Branch Group", 18, 0);
     ComboBranchGroup = new TQLXComboNumCDS(page);
     ComboBranchGroup->SetAllowBlank(true);
@@ -386,6 +412,20 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     OpenInvoice = [this](qint64 InvoiceNo, qint64 BookingNo) {
         ShowInvoice(false, InvoiceNo, BookingNo, this, parentWidget(), m_connection);
     };
+    PickProfile = [](int TypeIndex, const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(TypeIndex, Name, no);
+        return no;
+    };
+    CreateProfile = [this](const QString &Type, const QString &Name) { return NewProfile(Type, Name, true, this); };
+    AskClientProfileType = [this]() {
+        TPickTypeForm pick(this);
+        pick.TypeSetting(5);
+        if (pick.exec() != QDialog::Accepted)
+            return QString();
+        return pick.ItemIndex() == 1 ? QStringLiteral("C") : QStringLiteral("I");
+    };
+    OpenProfile = [this](qint64 ProfileNo) { ShowProfile(ProfileNo, 0, false, this, parentWidget()); };
     PrintInvoices = [](const QVector<qint64> &Invoices) {
         TfmInvoicePrintDlg dlg(nullptr, false);
         dlg.Reset(true);
@@ -488,6 +528,47 @@ void TfmInvoiceQueryDlg::FillUDIDLists()
         ComboUDIDNo->addItem(QString::number(u.No), int(u.No));
 }
 
+void TfmInvoiceQueryDlg::FillGroupList(QComboBox *Combo)
+{
+    const int type = Combo == ComboClientGroup ? kClientGroupType : kVendorGroupType;
+    const QString text = Combo->currentText();
+    const QSignalBlocker block(Combo);
+    Combo->clear();
+    Combo->addItems(TGlobalDefaults::Instance().GroupNames(type));
+    Combo->setCurrentIndex(-1);
+    Combo->setEditText(text);
+}
+
+void TfmInvoiceQueryDlg::ProfileButtonClick(TVKProfileEdit *Edit)
+{
+    ControlErrors::Run(this, [&] {
+        // The picker offers the kinds of profile the edit takes; clients follow the client type.
+        int typeIndex = Edit == EditVendorName ? 2 : 3;
+        if (Edit == EditClientName) {
+            static const int kByClientType[] = {6, 0, 1};
+            typeIndex = kByClientType[qBound(0, ComboClientType->currentIndex(), 2)];
+        }
+        const qint64 no = PickProfile(typeIndex, Edit->text());
+        if (no > 0)
+            Edit->SetProfileNo(no);
+    });
+}
+
+void TfmInvoiceQueryDlg::ProfileCreateNew(TVKProfileEdit *Edit)
+{
+    ControlErrors::Run(this, [&] {
+        QString type = Edit == EditVendorName ? QStringLiteral("V") : QStringLiteral("A");
+        if (Edit == EditClientName) {
+            type = AskClientProfileType();
+            if (type.isEmpty())
+                return;
+        }
+        const qint64 no = CreateProfile(type, Edit->text());
+        if (no > 0)
+            Edit->SetProfileNo(no);
+    });
+}
+
 void TfmInvoiceQueryDlg::SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue)
 {
     // The description follows the number.
@@ -529,8 +610,10 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     for (TVKProfileEdit *e : {EditClientName, EditInsideAgent, EditOutsideAgent, EditVendorName})
         e->SetProfileNo(0);
     ComboBranch->SetNumber(-1);
-    ComboClientGroup->setEditText(QString());
-    ComboVendorGroup->setEditText(QString());
+    for (QComboBox *c : {ComboClientGroup, ComboVendorGroup}) {
+        c->setEditText(QString());
+        FillGroupList(c);
+    }
     ComboARCNo->SetNumber(-1);
     ComboICCode->SetNumber(-1);
     ComboHostCode->SetNumber(-1);
@@ -1012,6 +1095,8 @@ QString TfmInvoiceQueryDlg::SkippedInfoTip(int Row)
 
 bool TfmInvoiceQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if ((Watched == ComboClientGroup || Watched == ComboVendorGroup) && Event->type() == QEvent::MouseButtonPress)
+        FillGroupList(static_cast<QComboBox *>(Watched));
     if (Watched == QueryListView->viewport() && Event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(Event);
         const QString tip = SkippedInfoTip(QueryListView->indexAt(help->pos()).row());

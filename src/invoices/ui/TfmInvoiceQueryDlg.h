@@ -63,6 +63,9 @@ public:
     TVKProfileEdit *EditClientName = nullptr;
     TVKProfileEdit *EditInsideAgent = nullptr, *EditOutsideAgent = nullptr;
     TVKProfileEdit *EditVendorName = nullptr;
+    // The name buttons open the profile picker for their edit.
+    QPushButton *BtnClientName = nullptr, *BtnInsideAgent = nullptr, *BtnOutsideAgent = nullptr,
+                *BtnVendorName = nullptr;
     TQLXComboBranch *ComboBranch = nullptr;
     QComboBox *ComboClientGroup = nullptr, *ComboVendorGroup = nullptr;
     TQLXComboNumCDS *ComboBranchGroup = nullptr;
@@ -130,6 +133,14 @@ public:
     std::function<void(qint64 InvoiceNo, qint64 BookingNo)> OpenInvoice;
     // Shows the global modify dialog, filled by the screen; the program runs it modally.
     std::function<void(TfmInvoiceBookingGlobalModifyDlg &Dlg)> ShowGlobalModify;
+    // The profile picker (type index as the profile query's picker takes it; 0
+    // after Cancel), a new profile of a type ("I", "C", "V", "A") with the typed
+    // name (its number, or <= 0 after Cancel), the choice of a new client's type
+    // ("I" or "C", empty after Cancel) and opening a profile.
+    std::function<qint64(int TypeIndex, const QString &Name)> PickProfile;
+    std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
+    std::function<QString()> AskClientProfileType;
+    std::function<void(qint64 ProfileNo)> OpenProfile;
     // Prints the invoices through the invoice printing dialog.
     std::function<void(const QVector<qint64> &Invoices)> PrintInvoices;
 
@@ -153,12 +164,15 @@ public slots:
     void BtnPrintInvoiceClick();
     void BtnGlobalModifyClick();
     void TabControl1Change(int Index);
+    void ProfileButtonClick(TVKProfileEdit *Edit);
+    void ProfileCreateNew(TVKProfileEdit *Edit);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FillUDIDLists();
+    void FillGroupList(QComboBox *Combo);
     void ResetGlobalModifyResults();
     qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
