@@ -1,0 +1,715 @@
+#include "controls/QueryThreadTestModules.h"
+#include "support/GoldenFile.h"
+#include "support/ReportFixture.h"
+
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TVKComboCheckList.h"
+#include "controls/TVKProfileEdit.h"
+#include "controls/TfmReportProcessingDlg.h"
+#include "foundation/text/FormatSettings.h"
+#include "framework/client/TBatchRepFieldList.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+#include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TfmBatchRep.h"
+#include "reporting/engines/TPrintRenderEngine.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
+#include "statements/server/TBalanceAging.h"
+#include "statements/ui/TDMLocalClientBalances.h"
+#include "statements/ui/TDMLocalClientStatement.h"
+#include "statements/ui/TfmClientStmtDlg.h"
+#include "statements/ui/TrmClientStatement.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+// Client statements over the report books: the printed kinds against golden
+// files, the account balance against the client balance report, and report
+// 72's dialog offscreen (criteria, messages, one output per client, batch,
+// cancel, remarks prompt).
+class tst_ClientStatement : public QObject
+{
+    Q_OBJECT
+
+    TReportFixture m_books;
+
+    // Echo Corp (105): a sale, a refund, a part-paid invoice with a booking
+    // of no fare, a voucher and money on account. Acme's first booking has a
+    // higher fare on file, a ticket and two flights; Acme and its agent have
+    // e-mail addresses.
+    void FillStatementRows(TSqlEngine E)
+    {
+        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_books.Dbs.Exec(E, Sql, P); };
+        exec("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+             "UnappliedBalance, CreditLimit) values (105, 1, 'Echo Corp', 'C', 'ECHO', 1500, 100000)");
+        struct TInvoice
+        {
+            int No, Number;
+            QDate Issued;
+            const char *Type;
+            qint64 PartPay;
+            const char *Remarks;
+        };
+        const TInvoice invoices[] = {{5101, 8001, {2024, 3, 2}, "S", 0, ""},
+                                     {5102, 8002, {2024, 3, 3}, "R", 0, ""},
+                                     {5103, 8003, {2024, 3, 4}, "S", 4000, ""},
+                                     {5104, 8004, {2024, 3, 5}, "V", 2000, "Credit voucher"}};
+        for (const TInvoice &i : invoices)
+            exec("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                 "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt, Remarks) "
+                 "values (:N, 1, 105, :NUM, 1, :D, :T, 'O', :P, :R)",
+                 {{"N", i.No}, {"NUM", i.Number}, {"D", i.Issued}, {"T", QString::fromLatin1(i.Type)},
+                  {"P", i.PartPay}, {"R", QString::fromLatin1(i.Remarks)}});
+        struct TBooking
+        {
+            int No, Invoice;
+            qint64 Fare;
+            const char *SubmitTo, *Passenger;
+        };
+        const TBooking bookings[] = {{51011, 5101, 30000, "S", "ECHO/ONE"},
+                                     {51021, 5102, -5000, "S", "ECHO/ONE"},
+                                     {51031, 5103, 10000, "A", "ECHO/TWO"},
+                                     {51032, 5103, 0, "S", "ECHO/FREE"}};
+        for (const TBooking &b : bookings)
+            exec("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
+                 "RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, ClientPaidByCC, "
+                 "PassengerName, HighFare) values (:N, 1, :I, 201, :F, 0, :S, 'O', 'O', 'N', :P, 0)",
+                 {{"N", b.No}, {"I", b.Invoice}, {"F", b.Fare}, {"S", QString::fromLatin1(b.SubmitTo)},
+                  {"P", QString::fromLatin1(b.Passenger)}});
+        for (const char *sql : {
+                 "update Booking set HighFare=12000, StartingTicketNo='0011234567', ConfirmNo='C10011', "
+                 "ClientRemarks='Window seat', DepartDate='2024-03-01' where BookingNo=10011",
+                 "update Booking set StartingTicketNo='123', ConfirmNo='C10021', DepartDate='2024-03-02' "
+                 "where BookingNo=10021",
+                 "update Booking set QuorvelCCNo='XXXX1111' where BookingNo=10031",
+                 "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, FlightNo, IndexNo, "
+                 "DepartCity, ArriveCity) values (1, 1, 1001, 10011, 123, 1, 'JFK', 'LAX')",
+                 "insert into City (CityNo, City, CityName, CodeType, Agency_LinkNo) values (1, 'JFK', 'New York JFK', "
+                 "'A', 1)",
+                 "insert into City (CityNo, City, CityName, CodeType, Agency_LinkNo) values (2, 'LAX', 'Los Angeles', "
+                 "'A', 1)",
+                 "insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
+                 "CommValue, IsPrimary) values (2, 1, 101, 3, 'acme@example.com', 'Y')",
+                 "insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
+                 "CommValue, IsPrimary) values (3, 1, 301, 3, 'smith@agency.example', 'Y')",
+                 "update Payment set EquivAmount=Amount"})
+            exec(QString::fromLatin1(sql));
+    }
+
+    struct TCriteria
+    {
+        int Kind = 0;
+        qint64 Client = 0;
+        QString From;
+    };
+    static int ReportType(int Kind) { return QList<int>{0, 0, 1, 1, 2, 3}.value(Kind); }
+    static void SetParams(TDMLocalClientStatement &Dm, const TCriteria &C)
+    {
+        Dm.PrepareQuery();
+        TParams &p = Dm.GetParams();
+        p.ParamByName(QStringLiteral("ReportType")).SetAsInteger(ReportType(C.Kind));
+        // The dialog's default submit-to codes.
+        p.ParamByName(QStringLiteral("SubmitToList")).SetAsString(QStringLiteral("A,S"));
+        if (C.Client > 0)
+            p.ParamByName(QStringLiteral("ClientNo")).SetValue(C.Client);
+        if (!C.From.isEmpty())
+            p.ParamByName(QStringLiteral("IssueDateFrom")).SetValue(QDateTime(QDate::fromString(C.From, Qt::ISODate), QTime(0, 0)));
+    }
+    // A statement as the dialog sets it up with its defaults for the kind.
+    static std::unique_ptr<TrmClientStatement> MakeReport(TDMLocalClientStatement &Dm, int Kind, bool Group,
+                                                          bool Segments = false)
+    {
+        auto r = std::make_unique<TrmClientStatement>();
+        r->LocalClientStatementDM = &Dm;
+        r->ReportDMDataset = Dm.GetMainQueryDataset();
+        r->StmtFormat = Kind;
+        r->GroupFormat = Group;
+        r->PrintSegments = Segments;
+        r->PrintUnapplied = true;
+        r->ColItinerary = true;
+        const bool savings = Kind == TrmClientStatement::kFareSavings;
+        r->ColClientRemarks = !savings;
+        r->ColHighFare = r->ColSavings = r->ColSavingsPct = savings;
+        r->BaseStmtMsg = QStringLiteral("Please remit promptly.");
+        r->ReportTitle = QStringLiteral("Client Statement");
+        if (Kind == TrmClientStatement::kStatementWide || Kind == TrmClientStatement::kSummaryWide ||
+            Kind == TrmClientStatement::kFareSavings)
+            r->FontSize = 8;
+        return r;
+    }
+    static QString PrintText(TrmBaseReport &R)
+    {
+        R.SetOutputFormat(TReportOutputFormat::ofText);
+        R.GenerateReport();
+        return QString::fromLatin1(GoldenFile::Read(R.ReportFileName()));
+    }
+    // The amount printed after Caption.
+    static QString Amount(const QString &Text, const QString &Caption)
+    {
+        for (const QString &line : Text.split(u'\n'))
+            if (line.contains(Caption))
+                return line.section(Caption, 1).trimmed();
+        return QStringLiteral("<none>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_books.Create(QStringLiteral("clstmtui"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            FillStatementRows(e);
+        TBalanceAging::SetClock(&m_books.Clock);
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+    }
+    void cleanupTestCase()
+    {
+        TBalanceAging::SetClock(nullptr);
+        m_books.Dbs.Clear();
+    }
+
+    // The kinds printed as text against their golden files, and in the PDF.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            // The part payment under the fares and the sub-total it brings; credit left.
+            QTest::newRow(qPrintable(n + "open items")) << e << 0 << qint64(104) << "" << false
+                                                        << "ClientStatement.open.txt"
+                                                        << QStringList{"Less Partial Payment", "-40.00",
+                                                                       "Available Credit", "890.00"};
+            // Sales, refund, a free booking, voucher and money on account.
+            QTest::newRow(qPrintable(n + "open items with credits"))
+                << e << 0 << qint64(105) << "" << false << "ClientStatement.credits.txt"
+                << QStringList{"Total Vouchers", "Total Unapplied", "Account Balance", "275.00", "Credit voucher"};
+            // Open items before the from date make the beginning balance; no credit line.
+            QTest::newRow(qPrintable(n + "summary")) << e << 2 << qint64(101) << "2024-02-01" << false
+                                                     << "ClientStatement.summary.txt"
+                                                     << QStringList{"Beginning Balance", "1,200.00", "New York JFK"};
+            // Savings columns, no totals block, only the remarks.
+            QTest::newRow(qPrintable(n + "fare savings")) << e << 4 << qint64(101) << "" << false
+                                                          << "ClientStatement.savings.txt"
+                                                          << QStringList{"Savings", "16.7%", "Please remit promptly."};
+            QTest::newRow(qPrintable(n + "fare savings without fares")) << e << 4 << qint64(105) << "" << false
+                                                                        << "ClientStatement.savings.zero.txt"
+                                                                        << QStringList{"High Fare", "-50.00", "0.0%"};
+            QTest::newRow(qPrintable(n + "statement-summary")) << e << 5 << qint64(104) << "" << false
+                                                               << "ClientStatement.stmtsummary.txt"
+                                                               << QStringList{"Part Pay Amt", "40.00", "Total Open"};
+            // Every client in one report; remarks once, after the group totals.
+            QTest::newRow(qPrintable(n + "group")) << e << 0 << qint64(0) << "" << true << "ClientStatement.group.txt"
+                                                   << QStringList{"Acme Travel", "Echo Corp", "Group Totals",
+                                                                  "Group Account Balance"};
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, kind);
+        QFETCH(qint64, client);
+        QFETCH(QString, from);
+        QFETCH(bool, group);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientStatement>(session.Connection.get());
+        SetParams(*dm, {kind, client, from});
+        dm->RunQuery();
+        QVERIFY(dm->GetMainQueryDataset()->RecordCount() > 0);
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
+            dm->GetMainQueryDataset()->First();
+            return MakeReport(*dm, kind, group, kind == TrmClientStatement::kSummary);
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        if (kind == TrmClientStatement::kFareSavings) {
+            QString text;
+            {
+                dm->GetMainQueryDataset()->First();
+                auto r = MakeReport(*dm, kind, group);
+                text = PrintText(*r);
+            }
+            for (const char *absent : {"Account Balance", "Total Open", "Voucher No", "Payment Date"})
+                QVERIFY2(!text.contains(QLatin1String(absent)), absent);
+        }
+    }
+
+    // "Savings Pct": both fares 0 leave the cell blank.
+    void savingsFraction_data()
+    {
+        QTest::addColumn<qint64>("high");
+        QTest::addColumn<qint64>("fare");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("high fare above") << qint64(12000) << qint64(10000) << true << 2000.0 / 12000.0;
+        QTest::newRow("no high fare") << qint64(0) << qint64(10000) << true << 0.0;
+        QTest::newRow("both fares 0") << qint64(0) << qint64(0) << false << 0.0;
+        QTest::newRow("refund") << qint64(0) << qint64(-5000) << true << 0.0;
+    }
+    void savingsFraction()
+    {
+        QFETCH(qint64, high);
+        QFETCH(qint64, fare);
+        QFETCH(bool, shown);
+        QFETCH(double, fraction);
+        double got = -1;
+        QCOMPARE(TrmClientStatement::SavingsFraction(high, fare, got), shown);
+        if (shown)
+            QCOMPARE(got, fraction);
+    }
+
+    // The statement of open items with the dialog's defaults ends with the
+    // same account balance as the client balance report's balance due.
+    void balanceAgreesWithBalances_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "sales, refund, voucher, part payment, credit")) << e << qint64(105) << "275.00";
+            QTest::newRow(qPrintable(n + "part payment")) << e << qint64(104) << "110.00";
+            QTest::newRow(qPrintable(n + "money on account only")) << e << qint64(103) << "-50.00";
+        }
+    }
+    void balanceAgreesWithBalances()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, client);
+        QFETCH(QString, expected);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientStatement>(session.Connection.get());
+        SetParams(*dm, {0, client, QString()});
+        dm->RunQuery();
+        QCOMPARE(dm->GetMainQueryDataset()->RecordCount(), 1);
+        QString statement;
+        {
+            auto r = MakeReport(*dm, 0, false);
+            statement = Amount(PrintText(*r), QStringLiteral("Account Balance"));
+        }
+        auto balances = TDMBaseLocalDatasnap::Create<TDMLocalClientBalances>(session.Connection.get());
+        balances->PrepareQuery();
+        TParams &p = balances->GetParams();
+        p.ParamByName(QStringLiteral("Format")).SetAsInteger(0);
+        p.ParamByName(QStringLiteral("Aging")).SetAsInteger(0);
+        p.ParamByName(QStringLiteral("SortBy")).SetAsInteger(0);
+        p.ParamByName(QStringLiteral("ClientNo")).SetValue(client);
+        balances->RunQuery();
+        QCOMPARE(balances->GetMainQueryDataset()->RecordCount(), 1);
+        const qint64 due = balances->BalanceDue();
+        QCOMPARE(statement, expected);
+        QCOMPARE(QLocale(QLocale::English).toString(double(due) / 100.0, 'f', 2).remove(u','),
+                 QString(expected).remove(u','));
+    }
+
+    // Report 72's dialog: its criteria as request parameters.
+    void criteria_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("clientTypes");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("defaults") << 0 << 0 << "0,1" << "0,1" << "" << ""
+                                  << "type 0 client - submit C/8 group - min -";
+        QTest::newRow("summary, individuals, all codes") << 2 << 0 << "0" << "0,1,2" << "" << "12.50"
+                                                         << "type 1 client I submit - group - min 1250";
+        QTest::newRow("group of a batch, commercial, no code")
+            << 4 << 2 << "1" << "" << "vip" << "" << "type 2 client C submit - group VIP min -";
+        // A named group leaves the minimum off.
+        QTest::newRow("statement-summary, group named") << 5 << 1 << "0,1" << "2" << "vip" << "5.00"
+                                                        << "type 3 client - submit C/7 group VIP min -";
+    }
+    void criteria()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, format);
+        QFETCH(QString, clientTypes);
+        QFETCH(QString, submitTo);
+        QFETCH(QString, group);
+        QFETCH(QString, minimum);
+        QFETCH(QString, sent);
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(72, nullptr, false);
+            auto *dlg = dynamic_cast<TfmClientStmtDlg *>(created.get());
+            QVERIFY(dlg);
+            dlg->ComboBoxType->setCurrentIndex(kind);
+            dlg->ComboBoxFormat->setCurrentIndex(format);
+            auto tick = [](TVKComboCheckList *L, const QString &Items) {
+                L->SetAllChecked(false);
+                for (const QString &i : Items.split(u',', Qt::SkipEmptyParts))
+                    L->SetChecked(i.toInt(), true);
+            };
+            tick(dlg->ComboBoxClientType, clientTypes);
+            tick(dlg->ListBoxSubmitTo, submitTo);
+            dlg->EditGroupBatch->setEditText(group);
+            dlg->EditMinTotalOpen->setText(minimum);
+            dlg->PrepareQuery();
+            TParams &p = dlg->ClientStatementDM().GetParams();
+            auto v = [&p](const char *Name) {
+                const TParam &x = p.ParamByName(QString::fromLatin1(Name));
+                return x.IsNull() ? QStringLiteral("-") : x.AsString();
+            };
+            QString list = v("SubmitToList");
+            if (list != QLatin1String("-"))
+                list += u'/' + v("SubmitToListCompare");
+            QCOMPARE(QStringLiteral("type %1 client %2 submit %3 group %4 min %5")
+                         .arg(v("ReportType"), v("ClientType"), list, v("ClientGroupBatch"), v("MinTotalOpen")),
+                     sent);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Kind and format changes, and the refusals.
+    void behaviour()
+    {
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        // The session's profile picker answers the client edit.
+        auto picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        {
+            TfmClientStmtDlg dlg;
+            QVERIFY(!dlg.cbOrientation->isEnabled());
+            QVERIFY(dlg.CheckBoxItinerary->isChecked() && dlg.CheckBoxClientRemarks->isChecked());
+            dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kSummaryWide);
+            QVERIFY(dlg.cbOrientation->isEnabled());
+            QCOMPARE(dlg.cbOrientation->currentIndex(), 1);
+            dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kFareSavings);
+            QVERIFY(!dlg.cbOrientation->isEnabled());
+            QCOMPARE(dlg.cbOrientation->currentIndex(), 0);
+            QVERIFY(!dlg.CheckBoxClientRemarks->isChecked());
+            QVERIFY(dlg.CheckBoxHighFare->isChecked() && dlg.CheckBoxSavings->isChecked() &&
+                    dlg.CheckBoxSavingsPct->isChecked());
+            QCOMPARE(dlg.Title(), QStringLiteral("Client Fare Savings"));
+            dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kStatement);
+            QVERIFY(dlg.CheckBoxClientRemarks->isChecked() && !dlg.CheckBoxSavings->isChecked());
+
+            // Single: a client, no group; the other formats the reverse.
+            QVERIFY(dlg.EditClientName->isEnabled() && !dlg.EditGroupBatch->isEnabled());
+            QVERIFY(dlg.EditMinTotalOpen->isEnabled());
+            dlg.EditClientName->SetProfileNo(104);
+            QVERIFY(!dlg.EditMinTotalOpen->isEnabled());
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmGroup);
+            QVERIFY(!dlg.EditClientName->isEnabled() && dlg.EditGroupBatch->isEnabled());
+            QVERIFY(dlg.EditMinTotalOpen->isEnabled());
+            QCOMPARE(dlg.Title(), QStringLiteral("Group Client Statement"));
+
+            // Saved criteria reach the group name though Single keeps it disabled.
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmSingle);
+            dlg.SetControlValue(QStringLiteral("EditGroupBatch"), QStringLiteral("VIP"), 0);
+            QCOMPARE(dlg.EditGroupBatch->currentText(), QStringLiteral("VIP"));
+            QVERIFY(!dlg.EditGroupBatch->isEnabled());
+
+            // Criteria saved and restored.
+            dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kSummary);
+            dlg.EditPassenger->setText(QStringLiteral("SMITH"));
+            dlg.CheckBoxPrintSegments->setChecked(true);
+            TBatchRepFieldList saved;
+            dlg.GetControlValues(saved, false);
+            dlg.Reset(false);
+            QCOMPARE(dlg.ComboBoxType->currentIndex(), 0);
+            dlg.SetControlValues(saved);
+            QCOMPARE(dlg.ComboBoxType->currentIndex(), int(TrmClientStatement::kSummary));
+            QCOMPARE(dlg.EditPassenger->text(), QStringLiteral("SMITH"));
+            QVERIFY(dlg.CheckBoxPrintSegments->isChecked());
+            QCOMPARE(dlg.EditClientName->ProfileNo(), qint64(104));
+
+            // The client picker gets the typed text.
+            const auto savedPick = TfmClientStmtDlg::PickClient;
+            QString typed;
+            TfmClientStmtDlg::PickClient = [&](const QString &Name) {
+                typed = Name;
+                return qint64(101);
+            };
+            dlg.EditClientName->SetProfileNameAndNo(QStringLiteral("Acm"), 0);
+            dlg.ClientButton->click();
+            TfmClientStmtDlg::PickClient = savedPick;
+            QCOMPARE(typed, QStringLiteral("Acm"));
+            QCOMPARE(dlg.EditClientName->ProfileNo(), qint64(101));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("prompt");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("batchRefused");
+        QTest::newRow("to before from") << "03/10/2024" << "03/01/2024" << false << "Invalid Date Range." << "";
+        QTest::newRow("one day") << "03/10/2024" << "03/10/2024" << false << "" << "";
+        QTest::newRow("open end") << "" << "03/01/2024" << false << "" << "";
+        QTest::newRow("prompt checked") << "" << "" << true << ""
+                                        << "Cannot Submit Batch With \"Prompt For Stmt Remarks\" Checked";
+    }
+    void messages()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, prompt);
+        QFETCH(QString, refused);
+        QFETCH(QString, batchRefused);
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmClientStmtDlg dlg;
+            dlg.EditDate1->setText(from);
+            dlg.EditDate2->setText(to);
+            dlg.CheckBoxPromptRemarks->setChecked(prompt);
+            QCOMPARE(RaisedText([&] { dlg.Validate(); }), refused);
+            QString msg;
+            QCOMPARE(dlg.OkToBatch(msg), batchRefused.isEmpty());
+            QCOMPARE(msg, batchRefused);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // One statement per client in the preview: named after the client or its
+    // ID, to the client's e-mail or its agent's.
+    void perClientPreview_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("agentEmail");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("acmeEmail");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "by name")) << e << 0 << false
+                                                     << "Acme Travel,Baker- Anna,Credit Only,Delta Group,Echo Corp"
+                                                     << "acme@example.com";
+            QTest::newRow(qPrintable(n + "by client id, agent e-mail")) << e << 1 << true
+                                                                        << "ACME,BAKER,CREDIT,DELTA,ECHO"
+                                                                        << "smith@agency.example";
+        }
+    }
+    void perClientPreview()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, order);
+        QFETCH(bool, agentEmail);
+        QFETCH(QString, names);
+        QFETCH(QString, acmeEmail);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
+            dlg.ComboBoxStmtPrintOrder->setCurrentIndex(order);
+            dlg.CheckBoxAgentEmail->setChecked(agentEmail);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            dlg.btnPreview->click();
+            QStringList got;
+            for (int i = 0; i < preview.ReportComboBox->count(); ++i)
+                got << TfmBaseRPPPreviewMulti::FixFileName(preview.ReportField(i, 7));
+            QCOMPARE(got.join(u','), names);
+            QCOMPARE(preview.ReportField(0, 4), acmeEmail);
+            // Each statement holds its own client's invoices only.
+            const QString acme = GoldenFile::PdfText(preview.ReportField(0, 1), false);
+            QVERIFY(acme.contains(QStringLiteral("5001")) && !acme.contains(QStringLiteral("7001")));
+            QVERIFY(GoldenFile::PdfText(preview.ReportField(3, 1), false).contains(QStringLiteral("7001")));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Exported, one PDF per client in the chosen folder, named after the
+    // client ID with that print order.
+    void perClientFiles_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("files");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "by client id")) << e << 1
+                                                          << "ACME.pdf,BAKER.pdf,CREDIT.pdf,DELTA.pdf,ECHO.pdf";
+            QTest::newRow(qPrintable(n + "by name")) << e << 0
+                                                     << "Acme Travel.pdf,Baker- Anna.pdf,Credit Only.pdf,"
+                                                        "Delta Group.pdf,Echo Corp.pdf";
+        }
+    }
+    void perClientFiles()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, order);
+        QFETCH(QString, files);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        QTemporaryDir dir;
+        const auto savedDialog = TfmBaseReportDlg::SaveReportsDialog;
+        TfmBaseReportDlg::SaveReportsDialog = [&](QWidget *, TReportOutputFormat &Format, QString &Folder, bool &Open) {
+            Format = TReportOutputFormat::ofPDF;
+            Folder = dir.path();
+            Open = false;
+            return true;
+        };
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
+            dlg.ComboBoxStmtPrintOrder->setCurrentIndex(order);
+            dlg.BtnExport->click();
+        }
+        TfmBaseReportDlg::SaveReportsDialog = savedDialog;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QDir folder(dir.path());
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name).join(u','), files);
+        const QString echo = GoldenFile::PdfText(folder.filePath(files.split(u',').last()), false);
+        QVERIFY(echo.contains(QStringLiteral("275.00")) && !echo.contains(QStringLiteral("5001")));
+    }
+
+    // The prompt comes once per statement with the defaults of that client;
+    // what is typed is printed.
+    void remarksPrompt_data() { EngineRows(); }
+    void remarksPrompt()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto savedPrompt = TfmClientStmtDlg::PromptRemarks;
+        QStringList captions;
+        TfmClientStmtDlg::PromptRemarks = [&](const QString &Caption, const QString &, QString &Remarks) {
+            captions << Caption;
+            Remarks = QStringLiteral("Typed for statement %1").arg(captions.size());
+        };
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
+            dlg.CheckBoxPromptRemarks->setChecked(true);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            dlg.btnPreview->click();
+            QCOMPARE(preview.ReportComboBox->count(), 5);
+            QVERIFY(GoldenFile::PdfText(preview.ReportField(1, 1), false).contains(QStringLiteral("Typed for statement 2")));
+        }
+        TfmClientStmtDlg::PromptRemarks = savedPrompt;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(captions, QStringList(5, QStringLiteral("Client")));
+    }
+
+    // Cancelled from the processing window while the server holds the run:
+    // "Query Cancelled", and nothing is printed.
+    void cancelled_data() { EngineRows(); }
+    void cancelled()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        class TSlowDlg : public TfmClientStmtDlg
+        {
+        public:
+            void PrepareQuery() override
+            {
+                TfmClientStmtDlg::PrepareQuery();
+                ClientStatementDM().GetParams().ParamByName(QStringLiteral("delay")).SetAsInteger(30);
+            }
+        };
+        QString raised;
+        int reports = -1;
+        {
+            TSlowDlg dlg;
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<TfmReportProcessingDlg *>(w); d && d->isVisible()) {
+                        d->Button1->click();
+                        watch.stop();
+                    }
+            });
+            watch.start(5);
+            try {
+                dlg.btnPreview->click();
+            } catch (const Exception &E) {
+                raised = E.Message();
+            }
+            reports = preview.ReportComboBox->count();
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(raised, QStringLiteral("Query Cancelled"));
+        QCOMPARE(reports, 0);
+    }
+
+    // A batch with report 72 prints unattended; a batch finding nothing is
+    // skipped without a word.
+    void batch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("inPrint");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "all clients")) << e << "" << "275.00";
+            QTest::newRow(qPrintable(n + "nobody")) << e << "NOBODY" << "";
+        }
+    }
+    void batch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, group);
+        QFETCH(QString, inPrint);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto savedCreate = TfmBatchRep::CreateReportDialog;
+        const auto savedPrinter = TfmBaseReportDlg::PrinterAvailable;
+        TfmBatchRep::CreateReportDialog = [](QWidget *, int ReportId, bool Modal) {
+            return TReportDialogs::Create(ReportId, nullptr, Modal);
+        };
+        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("batch.pdf"));
+        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        QStringList failed;
+        {
+            auto fields = std::make_unique<TBatchRepFieldList>();
+            fields->AddField(QStringLiteral("ComboBoxFormat"), 0, TfmClientStmtDlg::fmBatch, QString());
+            if (!group.isEmpty())
+                fields->AddField(QStringLiteral("EditGroupBatch"), 0, 0, group);
+            TfmBatchRep w(session.Connection.get());
+            w.Building = true;
+            w.AddReport(QStringLiteral("Statements"), QStringLiteral("72"), 72, std::move(fields));
+            failed = w.PrintReports();
+            for (QWidget *t : QApplication::topLevelWidgets())
+                QVERIFY2(!t->isVisible() || qobject_cast<TfmBatchRep *>(t), qPrintable(t->objectName()));
+        }
+        TfmBatchRep::CreateReportDialog = savedCreate;
+        TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(failed, QStringList());
+        if (inPrint.isEmpty())
+            QVERIFY(!QFile::exists(file) || !GoldenFile::PdfText(file, false).contains(QStringLiteral("Account Balance")));
+        else
+            QVERIFY(GoldenFile::PdfText(file, false).contains(inPrint));
+    }
+};
+
+QTEST_MAIN(tst_ClientStatement)
+#include "tst_ClientStatement.moc"
