@@ -5,6 +5,7 @@
 #include "statements/server/TBalanceAging.h"
 #include "statements/server/TdmServerClientBalances.h"
 
+#include <array>
 #include <QtTest>
 
 // The client balances of the server module over the report books: aging
@@ -17,18 +18,22 @@ class tst_ClientBalancesServer : public QObject
     TReportFixture m_books;
 
     // "ProfileNo b1/b2/b3/b4 unapplied" of every client row, in key order.
+    // "client buckets unapplied" of the current client row.
+    static QString Line(TClientDataSet &Ds)
+    {
+        QStringList buckets;
+        for (const char *f : {"InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4"})
+            buckets << QString::number(Ds.FieldByName(QString::fromLatin1(f))->AsCurrency());
+        return QStringLiteral("%1 %2 %3")
+            .arg(Ds.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt())
+            .arg(buckets.join(QLatin1Char('/')))
+            .arg(Ds.FieldByName(QStringLiteral("UnappliedBalance"))->AsCurrency());
+    }
     static QString Lines(TClientDataSet &Ds)
     {
         QStringList lines;
-        for (Ds.First(); !Ds.Eof(); Ds.Next()) {
-            QStringList buckets;
-            for (const char *f : {"InvoiceTotal", "InvoiceTotal2", "InvoiceTotal3", "InvoiceTotal4"})
-                buckets << QString::number(Ds.FieldByName(QString::fromLatin1(f))->AsCurrency());
-            lines << QStringLiteral("%1 %2 %3")
-                         .arg(Ds.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt())
-                         .arg(buckets.join(QLatin1Char('/')))
-                         .arg(Ds.FieldByName(QStringLiteral("UnappliedBalance"))->AsCurrency());
-        }
+        for (Ds.First(); !Ds.Eof(); Ds.Next())
+            lines << Line(Ds);
         return lines.join(QStringLiteral("; "));
     }
 
@@ -364,6 +369,93 @@ private slots:
         // Delta's agent stays Jones.
         QVERIFY(ds.Locate(QStringLiteral("ProfileNo"), qint64(104)));
         QCOMPARE(ds.FieldByName(QStringLiteral("AgentNo"))->AsLargeInt(), qint64(302));
+    }
+
+    // Items the shared books lack: an invoice without an issue day (first
+    // bucket today, never as of a day), a part-paid invoice paid at invoice
+    // level before and after the day, and a client whose only line as of the
+    // day is the credit it took after it. Summed and folded runs agree.
+    void summaryEdgeItems_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("inSQL");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("foxtrot");
+        QTest::addColumn<QString>("golf");
+        const QVariant asOf10 = QDate(2024, 3, 10);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            for (bool inSQL : {false, true}) {
+                const QString n = TestDatabases::EngineName(e) + (inSQL ? QStringLiteral(" summed ") : QStringLiteral(" folded "));
+                QTest::newRow(qPrintable(n + "today"))
+                    << e << inSQL << QVariantMap{{"Format", 0}, {"Aging", 1}} << "106 700/6000/0/0 0" << "";
+                QTest::newRow(qPrintable(n + "today, no aging"))
+                    << e << inSQL << QVariantMap{{"Format", 0}} << "106 6700/0/0/0 0" << "";
+                QTest::newRow(qPrintable(n + "as of 10 March"))
+                    << e << inSQL << QVariantMap{{"Format", 0}, {"Aging", 1}, {"AsOfDate", asOf10}} << "106 0/8000/0/0 0"
+                    << "107 0/0/0/0 -700";
+                QTest::newRow(qPrintable(n + "as of 10 March, branch 1"))
+                    << e << inSQL << QVariantMap{{"Format", 0}, {"Aging", 1}, {"AsOfDate", asOf10}, {"BranchList", "1"}}
+                    << "106 0/8000/0/0 0" << "";
+                QTest::newRow(qPrintable(n + "as of 10 March, one client"))
+                    << e << inSQL << QVariantMap{{"Format", 0}, {"AsOfDate", asOf10}, {"ClientNo", 107}} << ""
+                    << "107 0/0/0/0 -700";
+            }
+        }
+    }
+    void summaryEdgeItems()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, inSQL);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, foxtrot);
+        QFETCH(QString, golf);
+        const auto exec = [&](const QString &Sql) { m_books.Dbs.Exec(engine, Sql); };
+        const auto cleanup = qScopeGuard([&] {
+            exec(QStringLiteral("delete from PayDtl where PayDtlNo between 101 and 102"));
+            exec(QStringLiteral("delete from Payment where PaymentNo between 8101 and 8103"));
+            exec(QStringLiteral("delete from Booking where Invoice_LinkNo between 6101 and 6102"));
+            exec(QStringLiteral("delete from Invoice where InvoiceNo between 6101 and 6102"));
+            exec(QStringLiteral("delete from Profile where ProfileNo between 106 and 107"));
+        });
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+                            "UnappliedBalance, CreditLimit) values (106, 1, 'Foxtrot Tours', 'C', 'FOXTROT', 0, 0)"));
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+                            "UnappliedBalance, CreditLimit) values (107, 1, 'Golf, Gina', 'I', 'GOLF', 0, 0)"));
+        exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                            "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt) "
+                            "values (6101, 1, 106, 8101, 1, null, 'S', 'O', 0)"));
+        exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                            "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt) "
+                            "values (6102, 1, 106, 8102, 1, date '2024-02-01', 'S', 'O', 3000)"));
+        for (const auto &[booking, invoice, fare] : {std::array{61011, 6101, 700}, std::array{61021, 6102, 9000}})
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                            "TotalFare, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, "
+                                            "VendorPayStatus_LinkCode, ClientPaidByCC, PassengerName) "
+                                            "values (:B, 1, :N, 201, :F, 0, 'S', 'O', 'O', 'N', 'FOXTROT')"),
+                             {{"B", booking}, {"N", invoice}, {"F", fare}});
+        // 1,000 paid on the invoice on 5 March, 2,000 on 12 March; Golf took
+        // 7.00 of credit on 12 March.
+        for (const auto &[pay, profile, day, amount, credit] :
+             {std::array{8101, 106, 5, 1000, 0}, std::array{8102, 106, 12, 2000, 0}, std::array{8103, 107, 12, 0, 700}})
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, "
+                                            "Amount, AppExCr, PayType_LinkNo, PayMethod_LinkNo) "
+                                            "values (:N, 1, :D, :P, :AM, :X, 1, 1)"),
+                             {{"N", pay}, {"D", QDateTime(QDate(2024, 3, day), QTime(0, 0))}, {"P", profile},
+                              {"AM", amount}, {"X", credit}});
+        for (const auto &[dtl, pay, amount] : {std::array{101, 8101, 1000}, std::array{102, 8102, 2000}})
+            m_books.Dbs.Exec(engine,
+                             QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                            "Booking_LinkNo, ProfileType_LinkCode, Amount) "
+                                            "values (:N, 1, :P, 6102, null, 'C', :AM)"),
+                             {{"N", dtl}, {"P", pay}, {"AM", amount}});
+        TRun run(m_books, engine);
+        run.M.SetSummaryInSQL(inSQL);
+        TClientDataSet &ds = run.Get(params);
+        const auto line = [&](qint64 No) { return ds.Locate(QStringLiteral("ProfileNo"), No) ? Line(ds) : QString(); };
+        QCOMPARE(line(106), foxtrot);
+        QCOMPARE(line(107), golf);
     }
 
     // A branch list carrying anything but numbers never reaches a statement.

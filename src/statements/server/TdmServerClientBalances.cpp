@@ -258,9 +258,92 @@ bool TdmServerClientBalances::SummaryRun()
            (IsParamNull(QStringLiteral("SortBy")) || GetParamAsInteger(QStringLiteral("SortBy")) != 2);
 }
 
+QString TdmServerClientBalances::FirebirdSummarySQL(const QString &Items, const QString &Buckets,
+                                                   const QString &FirstAgent, bool Proximity)
+{
+    // Firebird probes the first agent booking per item, its fastest form.
+    const QString grouped =
+        QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
+                       "min(case when exists (select 1 from Profile FA where FA.ProfileNo=%2) then x.InvoiceNo end) "
+                       "AgentInvoice from (%3) x group by x.ClientNo")
+            .arg(Buckets, FirstAgent.arg(QStringLiteral("x.InvoiceNo")), Items);
+    const QString open = QStringLiteral("(g.B1+g.B2+g.B3+g.B4)");
+    // A branch selection lists only clients with open items in it.
+    const QString keep = BranchRestricted() ? QStringLiteral("g.Items>0")
+                                            : QStringLiteral("(g.Items>0 or P.UnappliedBalance-g.Taken<>0)");
+    return QStringLiteral(
+               "Select P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, "
+               "case when P.ProfileType_LinkCode='I' then 0 else 1 end ProfileTypeNo, "
+               "P.UnappliedBalance-g.Taken UnappliedBalance, %PrimaryPhoneSubSelect(P, ProfileNo)% Phone, "
+               "coalesce(PPA.ProfileNo, FA.ProfileNo) AgentNo, "
+               "case when PPA.ProfileNo is null then FA.Name else PPA.Name end AgentName, "
+               "case when PPA.ProfileNo is null then FA.InterfaceID else PPA.InterfaceID end AgentID, "
+               "g.B1 InvoiceTotal, g.B2 InvoiceTotal2, g.B3 InvoiceTotal3, g.B4 InvoiceTotal4%1 "
+               "from (%2) g join Profile P on P.ProfileNo=g.ClientNo "
+               "left join Profile PPA on PPA.ProfileNo=P.PrimaryAgent_LinkNo "
+               "left join Profile FA on PPA.ProfileNo is null and FA.ProfileNo=%3 "
+               "where P.Agency_LinkNo=:AgencyNo and %4")
+        .arg(Proximity ? QStringLiteral(", P.CreditLimit-%1+P.UnappliedBalance-g.Taken CreditLimitProximity").arg(open)
+                       : QString(),
+             grouped, FirstAgent.arg(QStringLiteral("g.AgentInvoice")), keep);
+}
+
+QString TdmServerClientBalances::PostgresSummarySQL(const QString &Items, const QString &Buckets,
+                                                   const QString &FirstAgent, const QString &ClientCond, bool AsOf,
+                                                   bool Proximity)
+{
+    // Only the open items are summed per client, each joined once to the
+    // first agent booking of its invoice (grouped, so hash-joined rather than
+    // probed per item); the unapplied credit and the credit taken after the
+    // day come from the client row. So the sums stay one plain aggregate the
+    // engine may split over its parallel workers.
+    const QString grouped =
+        QStringLiteral("select x.ClientNo, %1, min(case when IA.ProfileNo is not null then x.InvoiceNo end) AgentInvoice "
+                       "from (%2) x "
+                       "left join (select AB2.Invoice_LinkNo, min(AB2.AgentBkgNo) FirstBkgNo from AgentBkg AB2 "
+                       "group by AB2.Invoice_LinkNo) FB on FB.Invoice_LinkNo=x.InvoiceNo "
+                       "left join AgentBkg IAB on IAB.AgentBkgNo=FB.FirstBkgNo "
+                       "left join Profile IA on IA.ProfileNo=IAB.Agent_LinkNo group by x.ClientNo")
+            .arg(Buckets, Items);
+    // Credit taken after the day lowers the unapplied credit of clients.
+    const QString taken =
+        AsOf ? QStringLiteral("left join (select Y.Profile_LinkNo ClientNo, cast(Sum(Y.AppExCr) as bigint) Taken "
+                              "from Payment Y where Y.Agency_LinkNo=:AgencyNo and Y.PaymentDate>=:AsOfNext and "
+                              "Y.AppExCr<>0 group by Y.Profile_LinkNo) t on t.ClientNo=P.ProfileNo and "
+                              "P.ProfileType_LinkCode In ('I','C') ")
+             : QString();
+    const QString unapplied =
+        AsOf ? QStringLiteral("P.UnappliedBalance-coalesce(t.Taken, 0)") : QStringLiteral("P.UnappliedBalance");
+    const QString open = QStringLiteral("coalesce(g.B1+g.B2+g.B3+g.B4, 0)");
+    // A branch selection lists only clients with open items in it, an
+    // unrestricted run also the clients left with unapplied credit.
+    const QString keep =
+        BranchRestricted()
+            ? QStringLiteral("g.ClientNo is not null")
+            : QStringLiteral("(g.ClientNo is not null or (P.ProfileType_LinkCode In ('I','C') and %1<>0%2))")
+                  .arg(unapplied, ClientCond);
+    return QStringLiteral(
+               "Select P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, "
+               "case when P.ProfileType_LinkCode='I' then 0 else 1 end ProfileTypeNo, "
+               "%1 UnappliedBalance, %PrimaryPhoneSubSelect(P, ProfileNo)% Phone, "
+               "coalesce(PPA.ProfileNo, FA.ProfileNo) AgentNo, "
+               "case when PPA.ProfileNo is null then FA.Name else PPA.Name end AgentName, "
+               "case when PPA.ProfileNo is null then FA.InterfaceID else PPA.InterfaceID end AgentID, "
+               "coalesce(g.B1, 0) InvoiceTotal, coalesce(g.B2, 0) InvoiceTotal2, coalesce(g.B3, 0) InvoiceTotal3, "
+               "coalesce(g.B4, 0) InvoiceTotal4%2 "
+               "from Profile P left join (%3) g on g.ClientNo=P.ProfileNo %4"
+               "left join Profile PPA on PPA.ProfileNo=P.PrimaryAgent_LinkNo "
+               "left join Profile FA on PPA.ProfileNo is null and FA.ProfileNo=%5 "
+               "where P.Agency_LinkNo=:AgencyNo and %6")
+        .arg(unapplied,
+             Proximity ? QStringLiteral(", P.CreditLimit-%1+%2 CreditLimitProximity").arg(open, unapplied) : QString(),
+             grouped, taken, FirstAgent.arg(QStringLiteral("g.AgentInvoice")), keep);
+}
+
 void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QString &InvoiceCond, bool AsOf,
                                          const QDate &AsOfDate, bool AllowCancel)
 {
+    const bool postgres = DatabaseDM().DBType() == 1;
     // The open items of the run as (client, invoice, issue date, amount,
     // credit taken after the day): the same sources as the invoice rows.
     const QString issued = AsOf ? QStringLiteral(" and I.IssueDate<=:AsOfDate") : QString();
@@ -293,31 +376,47 @@ void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QStrin
                                 "group by I.Client_LinkNo, I.InvoiceNo, I.IssueDate, I.PartPayAmt "
                                 "having I.PartPayAmt-Sum(PD.Amount)<>0")
                      .arg(kInvoiceLevel, InvoiceCond);
-        const QString paidByTheDay = QStringLiteral(
-            "from PayDtl PD left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
-            "where PD.Invoice_LinkNo=I.InvoiceNo and %1 and Y.PaymentNo is null").arg(kInvoiceLevel);
-        items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, "
-                                "(select cast(-Sum(PD.Amount) as bigint) %1), 0 from Invoice I "
-                                "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
-                                "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and exists (select 1 %1)%2")
-                     .arg(paidByTheDay, InvoiceCond);
+        if (!postgres) {
+            const QString paidByTheDay = QStringLiteral(
+                "from PayDtl PD left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
+                "where PD.Invoice_LinkNo=I.InvoiceNo and %1 and Y.PaymentNo is null").arg(kInvoiceLevel);
+            items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, "
+                                    "(select cast(-Sum(PD.Amount) as bigint) %1), 0 from Invoice I "
+                                    "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
+                                    "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and exists (select 1 %1)%2")
+                         .arg(paidByTheDay, InvoiceCond);
+        } else {
+            // Joined and grouped: a correlated sub-select would keep the
+            // whole statement off PostgreSQL's parallel workers.
+            items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, cast(-Sum(PD.Amount) as bigint), 0 "
+                                    "from Invoice I join PayDtl PD on PD.Invoice_LinkNo=I.InvoiceNo and %1 "
+                                    "left join Payment Y on Y.PaymentNo=PD.Payment_LinkNo and Y.PaymentDate>=:AsOfNext "
+                                    "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
+                                    "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and Y.PaymentNo is null%2 "
+                                    "group by I.Client_LinkNo, I.InvoiceNo, I.IssueDate")
+                         .arg(kInvoiceLevel, InvoiceCond);
+        }
         items << QStringLiteral("select I.Client_LinkNo, I.InvoiceNo, I.IssueDate, -I.PartPayAmt, 0 from Invoice I "
                                 "where I.Agency_LinkNo=:AgencyNo and I.PayStatus_LinkCode='O' and "
                                 "I.IssueDate<=:AsOfDate and I.PartPayAmt<>0 and not exists (select 1 from PayDtl PD "
                                 "where PD.Invoice_LinkNo=I.InvoiceNo and %1)%2")
                      .arg(kInvoiceLevel, InvoiceCond);
+    }
+    if (AsOf && !postgres) {
         items << QStringLiteral("select Y.Profile_LinkNo, null, null, 0, Y.AppExCr from Payment Y "
                                 "join Profile P on P.ProfileNo=Y.Profile_LinkNo "
                                 "where Y.Agency_LinkNo=:AgencyNo and P.Agency_LinkNo=:AgencyNo and "
                                 "Y.PaymentDate>=:AsOfNext and Y.AppExCr<>0 and P.ProfileType_LinkCode In ('I','C')%1")
                      .arg(ClientCond);
     }
-    items << QStringLiteral("select P.ProfileNo, null, null, 0, 0 from Profile P where P.Agency_LinkNo=:AgencyNo and "
-                            "P.UnappliedBalance<>0 and P.ProfileType_LinkCode In ('I','C')%1")
-                 .arg(ClientCond);
+    if (!postgres)
+        items << QStringLiteral("select P.ProfileNo, null, null, 0, 0 from Profile P where P.Agency_LinkNo=:AgencyNo and "
+                                "P.UnappliedBalance<>0 and P.ProfileType_LinkCode In ('I','C')%1")
+                     .arg(ClientCond);
 
     // Bucket bounds as the first issue day of buckets 1 to 3; without aging
-    // everything is in the first.
+    // everything is in the first, and so is an item without an issue day
+    // (its comparison is never true).
     const TBalanceAging aging(IsParamNull(QStringLiteral("Aging")) ? 0 : GetParamAsInteger(QStringLiteral("Aging")),
                               AsOfDate);
     QString buckets;
@@ -325,9 +424,9 @@ void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QStrin
         buckets = QStringLiteral("cast(Sum(x.Amt) as bigint) B1, 0 B2, 0 B3, 0 B4");
     } else {
         for (int i = 1; i <= 3; ++i)
-            GeneratedParams[QStringLiteral("AGEFROM%1").arg(i)] = QDateTime(AsOfDate.addDays(-aging.Limit(i)), QTime(0, 0));
+            GeneratedParams[QStringLiteral("AGEFROM%1").arg(i)] = AsOfDate.addDays(-aging.Limit(i));
         buckets = QStringLiteral(
-            "cast(Sum(case when x.IssueDate is null or x.IssueDate>=:AgeFrom1 then x.Amt else 0 end) as bigint) B1, "
+            "cast(Sum(case when x.IssueDate<:AgeFrom1 then 0 else x.Amt end) as bigint) B1, "
             "cast(Sum(case when x.IssueDate<:AgeFrom1 and x.IssueDate>=:AgeFrom2 then x.Amt else 0 end) as bigint) B2, "
             "cast(Sum(case when x.IssueDate<:AgeFrom2 and x.IssueDate>=:AgeFrom3 then x.Amt else 0 end) as bigint) B3, "
             "cast(Sum(case when x.IssueDate<:AgeFrom3 then x.Amt else 0 end) as bigint) B4");
@@ -335,43 +434,11 @@ void TdmServerClientBalances::RunSummary(const QString &ClientCond, const QStrin
     // An agentless client takes the agent of its first invoice having one.
     const QString firstAgent = QStringLiteral("(select AB.Agent_LinkNo from AgentBkg AB where AB.AgentBkgNo="
                                               "(select min(AB2.AgentBkgNo) from AgentBkg AB2 where AB2.Invoice_LinkNo=%1))");
-    // PostgreSQL would probe the agent bookings once per item; a grouped first
-    // agent booking per invoice lets it hash-join them instead. Firebird is
-    // faster with the probe.
-    const QString grouped =
-        DatabaseDM().DBType() == 1
-            ? QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
-                             "min(case when IA.ProfileNo is not null then x.InvoiceNo end) AgentInvoice from (%2) x "
-                             "left join (select AB2.Invoice_LinkNo, min(AB2.AgentBkgNo) FirstBkgNo from AgentBkg AB2 "
-                             "group by AB2.Invoice_LinkNo) FB on FB.Invoice_LinkNo=x.InvoiceNo "
-                             "left join AgentBkg IAB on IAB.AgentBkgNo=FB.FirstBkgNo "
-                             "left join Profile IA on IA.ProfileNo=IAB.Agent_LinkNo group by x.ClientNo")
-                  .arg(buckets, items.join(QStringLiteral(" union all ")))
-            : QStringLiteral("select x.ClientNo, %1, cast(Sum(x.Taken) as bigint) Taken, count(x.InvoiceNo) Items, "
-                             "min(case when exists (select 1 from Profile FA where FA.ProfileNo=%2) then x.InvoiceNo end) "
-                             "AgentInvoice from (%3) x group by x.ClientNo")
-                  .arg(buckets, firstAgent.arg(QStringLiteral("x.InvoiceNo")), items.join(QStringLiteral(" union all ")));
     const bool proximity = !IsParamNull(QStringLiteral("SortBy")) && GetParamAsInteger(QStringLiteral("SortBy")) == 3;
-    const QString open = QStringLiteral("(g.B1+g.B2+g.B3+g.B4)");
-    // A branch selection lists only clients with open items in it.
-    const QString keep = BranchRestricted() ? QStringLiteral("g.Items>0")
-                                            : QStringLiteral("(g.Items>0 or P.UnappliedBalance-g.Taken<>0)");
-    const QString sql =
-        QStringLiteral(
-            "Select P.ProfileNo, P.ProfileType_LinkCode, P.Name, P.InterfaceID, P.CreditLimit, "
-            "case when P.ProfileType_LinkCode='I' then 0 else 1 end ProfileTypeNo, "
-            "P.UnappliedBalance-g.Taken UnappliedBalance, %PrimaryPhoneSubSelect(P, ProfileNo)% Phone, "
-            "coalesce(PPA.ProfileNo, FA.ProfileNo) AgentNo, "
-            "case when PPA.ProfileNo is null then FA.Name else PPA.Name end AgentName, "
-            "case when PPA.ProfileNo is null then FA.InterfaceID else PPA.InterfaceID end AgentID, "
-            "g.B1 InvoiceTotal, g.B2 InvoiceTotal2, g.B3 InvoiceTotal3, g.B4 InvoiceTotal4%1 "
-            "from (%2) g join Profile P on P.ProfileNo=g.ClientNo "
-            "left join Profile PPA on PPA.ProfileNo=P.PrimaryAgent_LinkNo "
-            "left join Profile FA on PPA.ProfileNo is null and FA.ProfileNo=%3 "
-            "where P.Agency_LinkNo=:AgencyNo and %4")
-            .arg(proximity ? QStringLiteral(", P.CreditLimit-%1+P.UnappliedBalance-g.Taken CreditLimitProximity").arg(open)
-                           : QString(),
-                 grouped, firstAgent.arg(QStringLiteral("g.AgentInvoice")), keep);
+    const QString sql = postgres ? PostgresSummarySQL(items.join(QStringLiteral(" union all ")), buckets, firstAgent,
+                                                      ClientCond, AsOf, proximity)
+                                 : FirebirdSummarySQL(items.join(QStringLiteral(" union all ")), buckets, firstAgent,
+                                                      proximity);
     Q_UNUSED(AllowCancel);
     static const QStringList columns{
         QStringLiteral("ProfileNo"),     QStringLiteral("ProfileType_LinkCode"), QStringLiteral("Name"),

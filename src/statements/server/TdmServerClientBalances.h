@@ -34,6 +34,12 @@ private:
     bool SummaryRun();
     void RunSummary(const QString &ClientCond, const QString &InvoiceCond, bool AsOf, const QDate &AsOfDate,
                     bool AllowCancel);
+    // The summary statement over the open items ("x": client, invoice, issue
+    // day, amount, credit taken) with the bucket sums, in each engine's
+    // faster form.
+    QString FirebirdSummarySQL(const QString &Items, const QString &Buckets, const QString &FirstAgent, bool Proximity);
+    QString PostgresSummarySQL(const QString &Items, const QString &Buckets, const QString &FirstAgent,
+                               const QString &ClientCond, bool AsOf, bool Proximity);
     void FoldClients(const QDate &AsOfDate, int Aging, bool BranchRestricted, bool Proximity,
                      const QHash<qint64, qint64> &CreditTaken);
 
