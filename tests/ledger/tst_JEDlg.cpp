@@ -1,3 +1,4 @@
+#include "JEDlgLines.h"
 #include "../setup/LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
@@ -120,23 +121,7 @@ class tst_JEDlg : public QObject
                                           "coalesce(d.CreditAmount, 0)"),
                            {{"A", Agency}});
     }
-    // GL:branch:debit:credit of the dialog's lines, in list order.
-    static QString Lines(TfmJEDlg &D)
-    {
-        QStringList out;
-        TClientDataSet &l = D.Lines();
-        for (l.First(); !l.Eof(); l.Next()) {
-            TField *br = l.FieldByName(QStringLiteral("branch_LinkNo"));
-            TField *dr = l.FieldByName(QStringLiteral("debitAmount"));
-            TField *cr = l.FieldByName(QStringLiteral("creditAmount"));
-            out << QStringLiteral("%1:%2:%3:%4")
-                       .arg(l.FieldByName(QStringLiteral("GL_LinkNo"))->AsString(),
-                            br->IsNull() ? QStringLiteral("-") : br->AsString())
-                       .arg(dr->IsNull() ? 0 : dr->AsLargeInt())
-                       .arg(cr->IsNull() ? 0 : cr->AsLargeInt());
-        }
-        return out.join(QLatin1Char(','));
-    }
+    static QString Lines(TfmJEDlg &D) { return JEDlgLines(D); }
     bool m_answer = true;
 
     // The rows the year-end screen hands over: account, G/L branch, balance, side.

@@ -101,6 +101,7 @@ TProposal Propose(const TInput &In)
     }
 
     TProposal R;
+    R.BankSideGLNo = p;
     if (p != 0 && p == In.PrimaryGL) {
         Add(R.Lines, p, branch, q, 0);
         if (q != s && In.ConversionGL != 0)

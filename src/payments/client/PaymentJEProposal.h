@@ -55,6 +55,8 @@ struct TLine
 struct TProposal
 {
     QList<TLine> Lines;
+    // The account the bank-side line goes to, 0 for none.
+    qint32 BankSideGLNo = 0;
     qint32 BankGLNo = 0;
     qint64 PromptAmount = 0;
     int IsPrompt = 1;

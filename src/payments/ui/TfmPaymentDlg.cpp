@@ -35,6 +35,7 @@
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
+#include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TUnappliedDlg.h"
 #include "platform/Exception.h"
 #include "platform/RegistryStore.h"
@@ -2436,6 +2437,7 @@ bool TfmPaymentDlg::Validate()
     }
     v.ClearedBeforeDate = DateCleared->isVisible() && DateCleared->Value().isValid() &&
                           PayDate->Value() > DateCleared->Value();
+    v.BankInactive = !BankNo->IsActive();
     v.ReceiptTotal = IncludedReceipts;
 
     QList<TQuestion> answered;
@@ -2678,8 +2680,7 @@ bool TfmPaymentDlg::SaveRecord(QObject *Sender)
     }
     if (IsNew() && CheckBoxDispPymtNo->isChecked())
         Message(QStringLiteral("Payment No = %1").arg(PaymentNo));
-    if (AfterSave)
-        AfterSave(PaymentNo);
+    TPaymentAfterSave(*this, m_connection).Run();
     return true;
 }
 

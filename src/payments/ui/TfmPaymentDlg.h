@@ -146,9 +146,6 @@ public:
         qint64 InvoiceNo = -1, BookingNo = -1, Amount = 0;
     };
     std::function<bool(qint64 Amount, TVoucher &Voucher)> CreateVoucherForUnapplied;
-    // After a save: the journal entry, agent adjustment and check printing
-    // steps of the screens above this one.
-    std::function<void(qint64 PaymentNo)> AfterSave;
     // Leisure or corporate for a new client: "I", "C", empty when cancelled.
     std::function<QString()> PickClientType;
 
