@@ -111,6 +111,15 @@ void TdmBaseDSUpdateProvider::AfterApplyUpdates()
         CommitDBTransaction(QStringLiteral("ApplyUpdates"));
 }
 
+void TdmBaseDSUpdateProvider::AbandonApplyUpdates()
+{
+    if (!m_rollbackInProgress) {
+        m_rollbackInProgress = true;
+        RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+    }
+    AfterApplyUpdates();
+}
+
 void TdmBaseDSUpdateProvider::DoProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, TUpdateKind UpdateKind,
                                                bool &Applied, const QString &ProviderName)
 {

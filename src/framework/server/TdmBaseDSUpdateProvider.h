@@ -35,6 +35,9 @@ public:
                                         bool &Applied, TUpdateKind UpdateKind);
     virtual void BeforeApplyUpdates();
     virtual void AfterApplyUpdates();
+    // Ends an apply opened with BeforeApplyUpdates with its rows undone: the
+    // save of the module that handed the rows on failed after them.
+    void AbandonApplyUpdates();
     virtual QString GetNonInsertFields() { return VeskoFieldDefs().GetNonInsertFields(); }
     virtual QString GetNonUpdateFields() { return VeskoFieldDefs().GetNonUpdateFields(); }
     virtual void InternalDeleteRecord(qint64 RecNo);

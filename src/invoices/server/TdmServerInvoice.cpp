@@ -695,8 +695,23 @@ void TdmServerInvoice::PrepareUpdateQueries()
     m_prepared = true;
 }
 
+int TdmServerInvoice::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
+{
+    int failed = 0;
+    try {
+        failed = TdmServerBaseDSEditProvider::ApplyUpdates(Delta, OwnerData);
+    } catch (...) {
+        ClosePayment(false);
+        throw;
+    }
+    // Still open only when a row after the payments failed.
+    ClosePayment(false);
+    return failed;
+}
+
 void TdmServerInvoice::BeforeApplyUpdates()
 {
+    m_paymentOpen = false;
     PrepareUpdateQueries();
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_cityPairBookings.clear();
@@ -818,17 +833,32 @@ void TdmServerInvoice::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, con
             Delta.Post();
         }
     }
+    // One apply of the payment module for all the payment rows of the save:
+    // it works out the touched invoices' pay status once, when it ends.
     TdmBaseDSUpdateProvider &payment = Payment();
-    payment.BeforeApplyUpdates();
+    if (!m_paymentOpen) {
+        payment.BeforeApplyUpdates();
+        m_paymentOpen = true;
+    }
     bool applied = false;
     try {
         payment.DoProcessUpdates(nullptr, Delta, Kind, applied, ProviderName);
     } catch (...) {
         SetExceptionMsg(payment.GetExceptionMsg());
-        payment.AfterApplyUpdates();
+        ClosePayment(false);
         throw;
     }
-    payment.AfterApplyUpdates();
+}
+
+void TdmServerInvoice::ClosePayment(bool Saved)
+{
+    if (!m_paymentOpen)
+        return;
+    m_paymentOpen = false;
+    if (Saved)
+        Payment().AfterApplyUpdates();
+    else
+        Payment().AbandonApplyUpdates();
 }
 
 void TdmServerInvoice::WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind)
@@ -915,6 +945,7 @@ void TdmServerInvoice::AfterApplyUpdates()
 {
     if (!m_rollbackInProgress) {
         try {
+            ClosePayment(true);
             FinishSave();
         } catch (const std::exception &e) {
             SetExceptionMsg(QString::fromUtf8(e.what()));
@@ -923,6 +954,7 @@ void TdmServerInvoice::AfterApplyUpdates()
             throw;
         }
     }
+    ClosePayment(false);
     TdmServerBaseDSEditProvider::AfterApplyUpdates();
 }
 

@@ -58,6 +58,7 @@ public:
     void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
     void SetDatabaseDM(TBaseDatabaseDataModule *Value) override;
     void PrepareUpdateQueries() override;
+    int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData) override;
     void BeforeApplyUpdates() override;
     void InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
                                 bool &Applied, TUpdateKind UpdateKind) override;
@@ -158,6 +159,8 @@ private:
     QHash<qint64, qint64> m_bookingKeys;
     qint64 m_invoiceKey = 0;
     QString m_invoiceType;
+    // The payment module's apply, open from the save's first payment row.
+    bool m_paymentOpen = false;
 
     TdmBaseDSUpdateProvider &Payment();
     TdmServerAttachment &Attachment();
@@ -169,6 +172,7 @@ private:
     void WriteUDID(TClientDataSet &Delta, TUpdateKind Kind);
     void WritePayment(TClientDataSet &Delta, TUpdateKind Kind, const QString &ProviderName);
     void WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind);
+    void ClosePayment(bool Saved);
     void FinishSave();
 
     TSqlTransaction &Work();

@@ -9,9 +9,16 @@ TField *TDataSet::FindField(const QString &name) const
 {
     // Keys are upper case and callers mostly pass them so: try as given first.
     auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.constEnd())
+        return m_fields[size_t(*it)].get();
+    auto alias = m_aliasIndex.constFind(name);
+    if (alias != m_aliasIndex.constEnd())
+        return m_fields[size_t(*alias)].get();
+    it = m_fieldIndex.constFind(name.toUpper());
     if (it == m_fieldIndex.constEnd())
-        it = m_fieldIndex.constFind(name.toUpper());
-    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+        return nullptr;
+    m_aliasIndex.insert(name, *it);
+    return m_fields[size_t(*it)].get();
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
@@ -39,17 +46,30 @@ TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr;
 
 void TDataSet::BuildFields(const TFieldDefs &defs)
 {
-    ClearFields();
-    // Nested datasets are built for every record they are opened on.
+    // Nested datasets are built for every record they are opened on: the
+    // name index stays when the names are the same as last time.
+    bool sameNames = m_indexedNames.size() == size_t(defs.Count());
+    for (int i = 0; sameNames && i < defs.Count(); ++i)
+        sameNames = m_indexedNames[size_t(i)] == defs.Items(i).Name;
+    if (sameNames)
+        m_fields.clear();
+    else
+        ClearFields();
     m_fields.reserve(size_t(defs.Count()));
-    m_fieldIndex.reserve(defs.Count());
+    if (!sameNames) {
+        m_fieldIndex.reserve(defs.Count());
+        m_indexedNames.reserve(size_t(defs.Count()));
+    }
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef &d = defs.Items(i);
         if (d.DataType == ftDataSet)
             m_fields.push_back(std::make_unique<TDataSetField>(this, i, d));
         else
             m_fields.push_back(std::make_unique<TField>(this, i, d));
-        m_fieldIndex.insert(d.Name.toUpper(), i);
+        if (!sameNames) {
+            m_fieldIndex.insert(d.Name.toUpper(), i);
+            m_indexedNames.push_back(d.Name);
+        }
     }
 }
 
@@ -57,4 +77,6 @@ void TDataSet::ClearFields()
 {
     m_fields.clear();
     m_fieldIndex.clear();
+    m_indexedNames.clear();
+    m_aliasIndex.clear();
 }
