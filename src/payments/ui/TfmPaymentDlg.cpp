@@ -34,6 +34,7 @@
 #include "payments/client/TDMLocalPaymentReceiptQuery.h"
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
+#include "payments/ui/TPaymentDepositPage.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TUnappliedDlg.h"
@@ -202,6 +203,8 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     ItemPanel->setObjectName(QStringLiteral("ItemPanel"));
     BuildItems(ItemPanel);
     pageLayout->addWidget(ItemPanel, 1);
+    DepositPage = new TPaymentDepositPage(*this, *DMReceipt, paymentPage);
+    pageLayout->addWidget(DepositPage, 1);
     pages->addTab(paymentPage, QStringLiteral("Payment"));
     auto *attachments = new QWidget(pages);
     attachments->setObjectName(QStringLiteral("TabSheetAttachments"));
@@ -1001,6 +1004,7 @@ void TfmPaymentDlg::StartNewPayment(int PayType_, int BankNo_, int PayMethod_, i
     SelectBank(BankNo_);
     PayDate->SetValue(PayDate_);
     OldPaymentDate = PayDate_;
+    DepositPage->ResetReceipts(true);
     PayType->setCurrentIndex(qBound(1, PayType_, 4) - 1);
     PayTypeChange();
     if (PayMethod_ >= 1 && PayMethod_ <= 7)
@@ -1120,6 +1124,7 @@ void TfmPaymentDlg::StartNew(bool Plain)
     PaymentNo = DMPayment->NewPayment();
     CaptionStr = QStringLiteral("Create New %1");
     m_isNew = true;
+    DepositPage->ResetReceipts(true);
     if (Plain)
         BankNo->SetShowInactive(false);
     const bool keepARCPayee = ProfileType->currentIndex() == ptARC && CheckBoxContinue->isVisible() &&
@@ -1282,6 +1287,8 @@ void TfmPaymentDlg::LoadPayment(qint64 Pay_No, qint64 CopyPay_No, qint64 Reapply
     if ((existing || IsReapply) && (profileType == ptClient || profileType == ptVendor || profileType == ptARC) &&
         (CurrentPayType() == 1 || CurrentPayType() == 2))
         LoadPaymentItems(existing ? Pay_No : ReapplyPay_No);
+    if (existing && CurrentPayType() == 3)
+        DepositPage->LoadDeposit(Pay_No);
 
     m_amountEditable = PaymentDlgRules::AmountEditable(loaded);
     for (QWidget *w : {static_cast<QWidget *>(EditAmount), static_cast<QWidget *>(LabelAmount),
@@ -1341,6 +1348,8 @@ void TfmPaymentDlg::BankNoChange(QObject *Sender)
 {
     if (Sender == BankNo)
         BankNoChanged = true;
+    if (m_isNew && !fPaymentLoading && DepositPage->ReceiptsLoaded())
+        DepositPage->ResetReceipts(false);
     const QString currency = BankNo->currentIndex() >= 0 ? BankNo->CurrCode() : QString();
     CurrCodeLabel->setText(currency);
     ConvRate->SetValue(PaymentDlgRules::BankRate(currency, TGlobalDefaults::Instance().DefaultCurrencyCode,
@@ -1374,6 +1383,8 @@ void TfmPaymentDlg::PayTypeChange()
         AssignNextCheckNo();
     if (type == 3 || type == 4)
         CloseItemQuery();
+    if (type != 3 && m_isNew && DepositPage->ReceiptsLoaded())
+        DepositPage->ResetReceipts(false);
     SetFieldVisibility();
     UpdateTotals();
     UpdateCaption();
@@ -1500,6 +1511,8 @@ void TfmPaymentDlg::ApplySortOrder()
 void TfmPaymentDlg::PayBranchChange()
 {
     const qint64 branch = PayBranch->currentIndex() >= 0 ? PayBranch->BranchNo() : -1;
+    if (m_isNew && DepositPage->ReceiptsLoaded())
+        DepositPage->ResetReceipts(false);
     for (int i = 0; i < BranchList->count(); ++i) {
         QListWidgetItem *item = BranchList->item(i);
         item->setCheckState(branch < 0 || item->data(Qt::UserRole).toLongLong() == branch ? Qt::Checked
@@ -1530,6 +1543,8 @@ void TfmPaymentDlg::PayDateValueChanged()
         }
     }
     OldPaymentDate = date;
+    if (m_isNew && !DepositPage->ReceiptsLoaded())
+        DepositPage->ResetReceipts(true);
 }
 
 void TfmPaymentDlg::UpdateCaption()
@@ -1554,6 +1569,7 @@ void TfmPaymentDlg::SetFieldVisibility(QObject *)
     s.ForeignCurrency = PaymentDlgRules::IsForeignCurrency(CurrCodeLabel->text(),
                                                            TGlobalDefaults::Instance().DefaultCurrencyCode);
     s.ItemsLoaded = ItemsLoaded();
+    s.ReceiptsLoaded = DepositPage->ReceiptsLoaded();
     s.PayeeEnabled = ProfileName->isEnabled() && !ProfileName->isReadOnly();
     s.PayeeReadOnly = m_payeeReadOnly;
     const bool multiple = TGlobalDefaults::Instance().AllowBranch == kMultipleBalanceSheets;
@@ -1576,6 +1592,8 @@ void TfmPaymentDlg::SetFieldVisibility(QObject *)
     CheckNo->setVisible(v.Number);
     CheckNoButton->setVisible(v.Number);
     ItemPanel->setVisible(v.ItemPanel);
+    DepositPage->setVisible(v.DepositPanel);
+    DepositPage->UpdateReceiptButtons();
     SettingsPanel->setVisible(v.Criteria);
     BtnQuery->setVisible(v.Criteria);
     BtnReset->setVisible(v.Criteria);

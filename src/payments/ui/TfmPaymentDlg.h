@@ -46,6 +46,7 @@ class TQLXComboHomeAgencyNo;
 class TQLXComboHostAgencyNo;
 class TQLXComboBranch;
 class TVKProfileEdit;
+class TPaymentDepositPage;
 class TfmPayQuickEditDlg;
 class TfmBaseRecQueryDlg;
 class TfmAddModifyAttachmentsFrame;
@@ -95,6 +96,8 @@ public:
 
     // The payment's row in the client module.
     TClientDataSet &PaymentRow();
+    // Not yet saved (a new payment, copy or re-apply).
+    bool IsNewPayment() const { return m_isNew; }
     TPaymentApplyList *ApplyList() const { return m_apply.get(); }
 
     qint64 PaymentNo = -1;
@@ -224,6 +227,7 @@ public:
     std::unique_ptr<TDMLocalBank> DMBank;
     std::unique_ptr<TDMLocalProfile> DMProfile;
     TfmPayQuickEditDlg *fPayQuickEditDlg = nullptr;
+    TPaymentDepositPage *DepositPage = nullptr;
     TfmAddModifyAttachmentsFrame *fmAddModifyAttachmentsFrame1 = nullptr;
 
     // Totals of the open-item list.
