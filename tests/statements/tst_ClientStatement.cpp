@@ -9,6 +9,7 @@
 #include "controls/TfmReportProcessingDlg.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TBatchRepFieldList.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -583,33 +584,61 @@ private slots:
         QVERIFY(echo.contains(QStringLiteral("275.00")) && !echo.contains(QStringLiteral("5001")));
     }
 
-    // The prompt comes once per statement with the defaults of that client;
-    // what is typed is printed.
-    void remarksPrompt_data() { EngineRows(); }
+    // The prompt comes once per statement (once for a group) with the
+    // defaults of that client; what is typed is printed, an emptied memo
+    // falls back to the defaults.
+    void remarksPrompt_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<QString>("printed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "batch")) << e << int(TfmClientStmtDlg::fmBatch) << "Typed for %1" << 5
+                                                   << "Typed for 2";
+            QTest::newRow(qPrintable(n + "emptied")) << e << int(TfmClientStmtDlg::fmBatch) << "" << 5
+                                                     << "Standing message";
+            QTest::newRow(qPrintable(n + "group")) << e << int(TfmClientStmtDlg::fmGroup) << "Typed for %1" << 1
+                                                   << "Typed for 1";
+        }
+    }
     void remarksPrompt()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QString, typed);
+        QFETCH(int, prompts);
+        QFETCH(QString, printed);
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
         const auto savedPrompt = TfmClientStmtDlg::PromptRemarks;
-        QStringList captions;
-        TfmClientStmtDlg::PromptRemarks = [&](const QString &Caption, const QString &, QString &Remarks) {
+        const QString savedMsg = TGlobalDefaults::Instance().ClientStmtMsg;
+        TGlobalDefaults::Instance().ClientStmtMsg = QStringLiteral("Standing message");
+        QStringList captions, defaults;
+        TfmClientStmtDlg::PromptRemarks = [&](const QString &Caption, const QString &DefaultText, QString &Remarks) {
             captions << Caption;
-            Remarks = QStringLiteral("Typed for statement %1").arg(captions.size());
+            defaults << DefaultText;
+            Remarks = typed.isEmpty() ? QString() : typed.arg(captions.size());
         };
+        QString pdf;
         {
             TfmClientStmtDlg dlg;
-            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
+            dlg.ComboBoxFormat->setCurrentIndex(format);
             dlg.CheckBoxPromptRemarks->setChecked(true);
             TfmRPPPreviewMultiPDF preview(nullptr, false);
             dlg.PreviewDlg = &preview;
             dlg.btnPreview->click();
-            QCOMPARE(preview.ReportComboBox->count(), 5);
-            QVERIFY(GoldenFile::PdfText(preview.ReportField(1, 1), false).contains(QStringLiteral("Typed for statement 2")));
+            QCOMPARE(preview.ReportComboBox->count(), format == TfmClientStmtDlg::fmGroup ? 1 : 5);
+            pdf = GoldenFile::PdfText(preview.ReportField(format == TfmClientStmtDlg::fmGroup ? 0 : 1, 1), false);
         }
         TfmClientStmtDlg::PromptRemarks = savedPrompt;
+        TGlobalDefaults::Instance().ClientStmtMsg = savedMsg;
         TDMAppServerClient::SetProcessConnection(nullptr);
-        QCOMPARE(captions, QStringList(5, QStringLiteral("Client")));
+        QCOMPARE(captions, QStringList(prompts, QStringLiteral("Client")));
+        QCOMPARE(defaults.value(0), QStringLiteral("Standing message\r\n\r\n"));
+        QVERIFY2(pdf.contains(printed), qPrintable(pdf));
     }
 
     // Cancelled from the processing window while the server holds the run:
@@ -682,6 +711,9 @@ private slots:
             return TReportDialogs::Create(ReportId, nullptr, Modal);
         };
         TfmBaseReportDlg::PrinterAvailable = [] { return true; };
+        const auto savedPrompt = TfmClientStmtDlg::PromptRemarks;
+        int prompted = 0;
+        TfmClientStmtDlg::PromptRemarks = [&](const QString &, const QString &, QString &) { ++prompted; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("batch.pdf"));
         QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
@@ -693,6 +725,8 @@ private slots:
             fields->AddField(QStringLiteral("ComboBoxFormat"), 0, TfmClientStmtDlg::fmBatch, QString());
             if (!group.isEmpty())
                 fields->AddField(QStringLiteral("EditGroupBatch"), 0, 0, group);
+            // Saved with the prompt on: a batch runs without it.
+            fields->AddField(QStringLiteral("CheckBoxPromptRemarks"), 0, 1, QString());
             TfmBatchRep w(session.Connection.get());
             w.Building = true;
             w.AddReport(QStringLiteral("Statements"), QStringLiteral("72"), 72, std::move(fields));
@@ -702,8 +736,10 @@ private slots:
         }
         TfmBatchRep::CreateReportDialog = savedCreate;
         TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+        TfmClientStmtDlg::PromptRemarks = savedPrompt;
         TDMAppServerClient::SetProcessConnection(nullptr);
         QCOMPARE(failed, QStringList());
+        QCOMPARE(prompted, 0);
         if (inPrint.isEmpty())
             QVERIFY(!QFile::exists(file) || !GoldenFile::PdfText(file, false).contains(QStringLiteral("Account Balance")));
         else
