@@ -4,6 +4,7 @@
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
 #include "ledger/ui/reports/TDMLocalChartOfAccounts.h"
 #include "ledger/ui/reports/TDMLocalGLAccountHistory.h"
+#include "ledger/ui/reports/TDMLocalGLReconciliation.h"
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
 #include "ledger/ui/reports/TdmLocalIncomeStmt.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -49,8 +50,8 @@ void Dump(TDataSet &Data, const QString &Indent, QStringList &Out)
 } // namespace
 
 // The G/L reports through the application server: the trial balance, the
-// balance sheet, the account history, the income statement and the chart of
-// accounts give the client the same rows,
+// balance sheet, the account history, the income statement, the chart of
+// accounts and the reconciliation give the client the same rows,
 // nested accounts and members as the same module run in process, and only
 // the logged-in agency's figures.
 class tst_GLReportsThreeTier : public QObject
@@ -113,6 +114,39 @@ class tst_GLReportsThreeTier : public QObject
                    "IndexNo) values (:D, :A, 4, :N, 4000, 20000, 2)",
                    {{"D", no * 10 + 2}, {"A", agency}, {"N", no}});
         }
+        // A posted budget entry of 2023 for the income statement's budget column.
+        F.Exec("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostDate, Remarks, "
+               "PostedByBranch) values (4, 1, 5, :C, :C, 'Budget', 'N')",
+               {{"C", QDate(2023, 6, 30)}});
+        F.Exec("insert into JEDtl (JEDtlNo, Agency_LinkNo, JERecord_LinkNo, GL_LinkNo, CreditAmount, IndexNo) values "
+               "(41, 1, 4, 4000, 15000, 1)");
+        // Payments of March for the reconciliation: a client check receipt
+        // journalized on the sale and deposited in April, a payment by other
+        // to an "O" profile without entry, an undeposited cash receipt of
+        // bank 2, and the other agency's payment.
+        for (auto [no, agency, type] : {std::tuple{1, 1, "C"}, std::tuple{3, 1, "O"}, std::tuple{11, 2, "O"}})
+            F.Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode) values (:N, :A, :T)",
+                   {{"N", no}, {"A", agency}, {"T", QString::fromLatin1(type)}});
+        for (auto [no, agency, type, method, profile, bank, cents, day, je] :
+             {std::tuple{101, 1, 1, 2, 1, 1, 10000, QDate(2024, 3, 5), 1},
+              std::tuple{102, 1, 2, 4, 3, 1, 5000, QDate(2024, 3, 7), 0},
+              std::tuple{103, 1, 1, 1, 1, 2, 2500, QDate(2024, 3, 8), 0},
+              std::tuple{301, 1, 3, 1, 0, 1, 10000, QDate(2024, 4, 2), 0},
+              std::tuple{106, 2, 2, 4, 11, 1, 900, QDate(2024, 3, 7), 0}})
+            F.Exec("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Profile_LinkNo, "
+                   "Bank_LinkNo, Amount, EquivAmount, AppExCr, PaymentDate, JERecord_LinkNo) values (:N, :A, :T, :M, "
+                   ":P, :B, :C, :C, 0, :D, :J)",
+                   {{"N", no},
+                    {"A", agency},
+                    {"T", type},
+                    {"M", method},
+                    {"P", profile},
+                    {"B", bank},
+                    {"C", qint64(cents)},
+                    {"D", day.startOfDay()},
+                    {"J", je ? QVariant(qint64(je)) : QVariant(QMetaType(QMetaType::LongLong))}});
+        F.Exec("insert into DepositDtl (DepositDtlNo, Agency_LinkNo, Deposit_LinkNo, Receipt_LinkNo) values "
+               "(1, 1, 301, 101)");
     }
 
 private slots:
@@ -170,9 +204,17 @@ private slots:
                                {"FromDate2", QDateTime(QDate(2023, 1, 1), QTime())},
                                {"ToDate2", QDateTime(QDate(2023, 12, 31), QTime())}, {"BudgetOnly2", 1},
                                {"PostedOnly", 1}, {"Detail", true}}
-                << "GLNo=4000 GLName=Sales SumGLNo= SumGLName= Sum1=200.00 Sum2=0.00";
+                << "GLNo=4000 GLName=Sales SumGLNo= SumGLName= Sum1=200.00 Sum2=150.00";
             QTest::newRow(n + " chart of accounts") << e << 4 << QVariantMap{{"ActiveOnly", true}}
                                                     << "GLNo=1900";
+            // The range crosses the wire as text and is read as days again:
+            // April's deposit of a March receipt is late, bank 2 differs.
+            QTest::newRow(n + " G/L reconciliation")
+                << e << 5
+                << QVariantMap{{"FromDate", QDateTime(QDate(2024, 3, 1), QTime())},
+                               {"ToDate", QDateTime(QDate(2024, 3, 31), QTime())}, {"DiffByDay", true}}
+                << "PayTypeNo=2 PaymentNo=102 RecNo=0 ErrCode=2 | PayTypeNo=1 PaymentNo=101 RecNo=1 ErrCode=1 | "
+                   "BankNo=2 Difference=2500 | BankNo=1 PaymentNo=301";
         }
     }
     void sameRowsAsInProcess()
@@ -183,7 +225,7 @@ private slots:
         QFETCH(QString, figure);
         const TMake make[] = {Make<TDMLocalTrialBalance>(), Make<TDMLocalBalanceSheet>(),
                               Make<TDMLocalGLAccountHistory>(), Make<TdmLocalIncomeStmt>(),
-                              Make<TDMLocalChartOfAccounts>()};
+                              Make<TDMLocalChartOfAccounts>(), Make<TDMLocalGLReconciliation>()};
         const auto run = [&](TDMAppServerClient &Connection) {
             auto dm = make[report](Connection);
             dm->PrepareQuery();
@@ -201,9 +243,11 @@ private slots:
         const auto [here, hereLocal] = run(*local.Connection);
         QVERIFY(hereLocal);
         QCOMPARE(remote, here);
-        QVERIFY2(remote.contains(figure), qPrintable(remote));
+        for (const QString &f : figure.split(QStringLiteral(" | ")))
+            QVERIFY2(remote.contains(f), qPrintable(remote));
         // The other agency's own account never shows.
         QVERIFY2(!remote.contains(QStringLiteral("GLNo=1500")), qPrintable(remote));
+        QVERIFY2(!remote.contains(QStringLiteral("PaymentNo=106")), qPrintable(remote));
     }
 };
 
