@@ -5,7 +5,10 @@
 #include "foundation/zip/ZipProcs.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalActivity.h"
+#include "profiles/client/TDMLocalActivityQuery.h"
 #include "profiles/client/TDMLocalAttachmentData.h"
 #include "profiles/client/TDMLocalNewActivity.h"
 
@@ -102,6 +105,31 @@ private slots:
                  QStringLiteral("7,9"));
         reader->DeleteRecord(no);
         QCOMPARE(Texts(engine, "select count(*) from Activity where Subject='Remote'"), QStringLiteral("1"));
+    }
+
+    void activitySearch_data() { EngineRows(); }
+    void activitySearch()
+    {
+        QFETCH(TSqlEngine, engine);
+        Fixture(engine).Exec("insert into Activity (ActivityNo, ActType_LinkNo, UserName, Subject, Private, IsToDo, "
+                             "Agency_LinkNo) values (9001, 0, 'CLERK', 'Searched', '0', 'N', 1)");
+        Fixture(engine).Exec("insert into ActDateTime (ActDateTimeNo, Activity_LinkNo, ActDateTime, AlarmMinOffset, "
+                             "Agency_LinkNo) values (9001, 9001, :D, 15, 1)",
+                             {{"D", QDateTime(QDate(2026, 3, 20), QTime(10, 0))}});
+        auto client = Login(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalActivityQuery>(&client->Connection);
+        QVERIFY(!dm->LocalAppServer());
+        dm->LocalZone = QTimeZone(-5 * 3600);
+        dm->PrepareQuery();
+        TParams &p = dm->GetParams();
+        p.ParamByName(QStringLiteral("subject")).SetValue(QStringLiteral("search"));
+        p.ParamByName(QStringLiteral("assignedTo")).SetValue(QStringLiteral("clerk"));
+        p.ParamByName(QStringLiteral("alarmUTC")).SetValue(QDateTime(QDate(2026, 3, 20), QTime(9, 45)));
+        dm->RunQuery();
+        TClientDataSet &rows = *dm->GetMainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 1);
+        QCOMPARE(rows.FieldByName(QStringLiteral("activityNo"))->AsLargeInt(), qint64(9001));
+        QCOMPARE(rows.FieldByName(QStringLiteral("alarmDateTimeLocal"))->AsDateTime().time(), QTime(4, 45));
     }
 
     void newerGeneration_data() { EngineRows(); }

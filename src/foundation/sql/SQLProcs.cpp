@@ -219,6 +219,12 @@ QString expandStep5(QString sql, int dbType, const TSQLParamSource *params)
         return ib ? QStringLiteral("Case %1 when '' then %2 else Coalesce(%1, %2) end").arg(a, b)
                   : QStringLiteral("Coalesce(NullIf(%1, ''), %2)").arg(a, b);
     });
+    // A timestamp moved back by a number of minutes: day fractions on
+    // Firebird, interval arithmetic on PostgreSQL.
+    two(QStringLiteral("MinusMinutes"), [&](const QString &a, const QString &b) {
+        return ib ? QStringLiteral("(%1-(CAST(%2 AS DOUBLE PRECISION)/(60*24)))").arg(a, b)
+                  : QStringLiteral("(%1-(%2)*interval '1 minute')").arg(a, b);
+    });
     one(QStringLiteral("DistinctVarCharCast"), [&](const QString &a) {
         return dbType == SQLProcs::dbOracle ? QStringLiteral("CAST(SUBSTR(CAST(%1 AS TEXT), 1, 1024) AS VARCHAR(1024))").arg(a)
                                             : QStringLiteral("CAST(%1 as varchar(1024))").arg(a);

@@ -57,6 +57,10 @@ void TestSQLProcs::expandMacros_data()
     QTest::newRow("substr three args pg") << "%SubStr(X,0,2)%" << 1 << "substr(CAST(X AS TEXT), greatest(0, 1), 2)";
     QTest::newRow("quoted comma and nested parens") << "%CoalesceStrings(Upper(a), ',')%" << 0
                                                     << "Case Upper(a) when '' then  ',' else Coalesce(Upper(a),  ',') end";
+    QTest::newRow("minusminutes fb day fractions") << "%MinusMinutes(AD.ActDateTime,AD.AlarmMinOffset)%" << 0
+                                                   << "(AD.ActDateTime-(CAST(AD.AlarmMinOffset AS DOUBLE PRECISION)/(60*24)))";
+    QTest::newRow("minusminutes pg interval") << "%MinusMinutes(AD.ActDateTime,AD.AlarmMinOffset)%" << 1
+                                              << "(AD.ActDateTime-(AD.AlarmMinOffset)*interval '1 minute')";
     QTest::newRow("coalescestrings pg treats '' as missing") << "%CoalesceStrings(a,b)%" << 1 << "Coalesce(NullIf(a, ''), b)";
     QTest::newRow("coalescesumzero ib") << "%CoalesceSumZero(Amt)%" << 0 << "Coalesce(Sum(Amt), '0')";
     QTest::newRow("coalescesumzero pg") << "%CoalesceSumZero(Amt)%" << 1 << "Coalesce(Sum(Amt), 0)";
