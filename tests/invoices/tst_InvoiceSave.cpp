@@ -199,6 +199,13 @@ private slots:
         for (const char *t : {"Booking", "Segments", "AgentBkg", "UDIDS", "TaxDetail", "Payment", "PayDtl", "CityPair",
                               "Attachment", "AttachmentInvoice"})
             QCOMPARE(Count(engine, t), QStringLiteral("0"));
+        // Every level the failed save opened is closed: the next save on the
+        // same session is committed, payments included.
+        auto good = EmptyRecord(m);
+        FillNewInvoice(*good, 7);
+        QCOMPARE(m.ApplyUpdates(*good, owner), 0);
+        QCOMPARE(Count(engine, "Invoice"), QStringLiteral("2"));
+        QCOMPARE(Count(engine, "PayDtl"), QStringLiteral("2"));
     }
 
     void closedStatusKept_data()
