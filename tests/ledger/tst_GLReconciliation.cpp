@@ -214,8 +214,9 @@ private slots:
     }
 
     // Report 97: the defaults, the criteria as parameters (an empty From
-    // sends day 0), a date that is no date refused with the edit's message,
-    // and a period without records still printed, headings only.
+    // sends day 0), a reversed range finding nothing, a date that is no date
+    // refused with the edit's message, and a period without records still
+    // printed, headings only.
     void dialog_data() { EngineRows(); }
     void dialog()
     {
@@ -254,6 +255,13 @@ private slots:
             dlg->GLRecDM().RunQuery();
             QCOMPARE(Views(dlg->GLRecDM()),
                      QStringLiteral("8 errors | 1:0[03-08:700 03-09:-700] 2:10000[03-05:10000] | 1/301:-23500"));
+
+            // A From after the To finds nothing and is no failure.
+            dlg->DateEdit1->SetValue(QDate(2024, 3, 31));
+            dlg->DateEdit2->SetValue(QDate(2024, 3, 1));
+            dlg->PrepareQuery();
+            dlg->GLRecDM().RunQuery();
+            QCOMPARE(Views(dlg->GLRecDM()), QStringLiteral("0 errors |  | "));
 
             dlg->DateEdit2->setText(QStringLiteral("13/45/2024"));
             QCOMPARE(RaisedText([&] { dlg->GenerateReport(false); }), QStringLiteral("Invalid Date. Please enter again."));
