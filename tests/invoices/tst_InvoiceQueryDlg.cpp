@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboARCNo.h"
+#include "controls/TShellActions.h"
 #include "controls/TQLXComboBranch.h"
 #include "controls/TQLXComboHomeAgencyNo.h"
 #include "controls/TQLXComboHostAgencyNo.h"
@@ -28,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -671,6 +673,150 @@ private slots:
         d.ComboClientGroup->hidePopup();
         g.GroupNameLists[2].clear();
         g.GroupNameLists[4].clear();
+    }
+
+    // Payments and reminders open through the shell actions with the row's
+    // invoice or booking.
+    void shellActions_data()
+    {
+        QTest::addColumn<bool>("bookingView");
+        QTest::addColumn<qint64>("row");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("run");
+        QTest::newRow("payments of an invoice")
+            << false << qint64(1001) << "Query All Payments"
+            << "TfmPaymentQueryDlg AdvancedTab=true InvoiceNo=1001 Modal=true RunQuery=true "
+               "TitleSuffix=: All Payments For Invoice #5001";
+        QTest::newRow("payments of a booking")
+            << true << qint64(21) << "Query All Payments"
+            << "TfmPaymentQueryDlg BookingNo=21 Modal=true RunQuery=true TitleSuffix=: All Payments For Booking #21";
+        QTest::newRow("reminders of an invoice")
+            << false << qint64(1002) << "View Reminders"
+            << "TfmReminderQueryDlg InvoiceNo=1002 InvoiceNumber=5002 Modal=true ProfileNo=101 RunQuery=true "
+               "ShowNotFound=false TitleSuffix=: All Reminders For Invoice #5002";
+        QTest::newRow("new reminder for an invoice")
+            << false << qint64(1001) << "New Reminder"
+            << "NewReminder InvoiceNo=1001 InvoiceNumber=5001 Modal=false ProfileNo=100";
+    }
+    void shellActions()
+    {
+        QFETCH(bool, bookingView);
+        QFETCH(qint64, row);
+        QFETCH(QString, menu);
+        QFETCH(QString, run);
+        QStringList ran;
+        const QStringList names{TfmInvoiceQueryDlg::PaymentQueryAction(), TfmInvoiceQueryDlg::ReminderQueryAction(),
+                                TfmInvoiceQueryDlg::NewReminderAction()};
+        for (const QString &name : names)
+            TShellActions::Register(name, [&ran, name](QWidget *, const QVariantMap &Args) {
+                QStringList parts{name};
+                for (auto it = Args.begin(); it != Args.end(); ++it)
+                    parts << it.key() + u'=' + it.value().toString();
+                ran << parts.join(u' ');
+            });
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.EditInvoiceNumber1->setText(QStringLiteral("5001"));
+        d.EditInvoiceNumber2->setText(QStringLiteral("5002"));
+        if (bookingView)
+            d.BtnToggleView->click();
+        d.DoQueryClick(false);
+        SelectInvoice(d, row, bookingView ? "BookingNo" : "InvoiceNo");
+        QVERIFY(!d.BtnReminders->isHidden() && d.BtnReminders->isEnabled());
+        QAction *action = nullptr;
+        for (QAction *a : d.PopupMenu1->actions())
+            if (a->text() == menu)
+                action = a;
+        QVERIFY(action && action->isVisible() && action->isEnabled());
+        action->trigger();
+        for (const QString &name : names)
+            TShellActions::Unregister(name);
+        QCOMPARE(ran.join(u'|'), run);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Without the screens registered nothing is offered and nothing runs;
+    // each item comes with its own screen.
+    void shellActionsAbsent_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("new reminder alone") << "NewReminder" << "Reminders,New Reminder";
+        QTest::newRow("reminder query alone") << "TfmReminderQueryDlg" << "Reminders,View Reminders";
+        QTest::newRow("payment query alone") << "TfmPaymentQueryDlg" << "Query All Payments";
+    }
+    void shellActionsAbsent()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, offered);
+        int runs = 0;
+        for (const QString &name : {TfmInvoiceQueryDlg::PaymentQueryAction(), TfmInvoiceQueryDlg::ReminderQueryAction(),
+                                    TfmInvoiceQueryDlg::NewReminderAction()})
+            TShellActions::Unregister(name);
+        if (!registered.isEmpty())
+            TShellActions::Register(registered, [&runs](QWidget *, const QVariantMap &) { ++runs; });
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.DoQueryClick(false);
+        SelectInvoice(d, 1001);
+        QStringList shown;
+        if (!d.BtnReminders->isHidden())
+            shown << QStringLiteral("Reminders");
+        for (QAction *a : {d.MenuQueryAllPayments, d.MenuViewReminders, d.MenuNewReminder})
+            if (a->isVisible())
+                shown << a->text();
+        QCOMPARE(shown.join(u','), offered);
+        for (QAction *a : {d.MenuQueryAllPayments, d.MenuViewReminders, d.MenuNewReminder})
+            QMetaObject::invokeMethod(&d, a == d.MenuQueryAllPayments ? "QueryAllPaymentsForInv1Click"
+                                          : a == d.MenuViewReminders  ? "ViewReminders1Click"
+                                                                      : "NewReminder1Click");
+        if (!registered.isEmpty())
+            TShellActions::Unregister(registered);
+        QCOMPARE(runs, registered.isEmpty() ? 0 : 1);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Print previews the selected invoices at once, or shows the printing
+    // dialog with them.
+    void printMenu_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("the button") << "button" << "1001,1002 preview";
+        QTest::newRow("Use Default Criteria") << "Use Default Criteria" << "1001,1002 preview";
+        QTest::newRow("Use Print Dialog Screen") << "Use Print Dialog Screen" << "1001,1002 dialog";
+    }
+    void printMenu()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, printed);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        QStringList out;
+        d.PrintInvoices = [&](const QVector<qint64> &Invoices, bool ShowDialog) {
+            QStringList numbers;
+            for (qint64 n : Invoices)
+                numbers << QString::number(n);
+            out << numbers.join(u',') + (ShowDialog ? QStringLiteral(" dialog") : QStringLiteral(" preview"));
+        };
+        d.DoQueryClick(false);
+        QVector<qint64> rows;
+        d.GetRecNoList(false, rows, QStringLiteral("InvoiceNo"));
+        for (qint64 n : {1001, 1002})
+            d.QueryListView->selectionModel()->select(d.QueryListView->model()->index(int(rows.indexOf(n)), 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        d.UpdateButtons();
+        QVERIFY(d.BtnPrintInvoice->isEnabled());
+        if (choice == QLatin1String("button")) {
+            d.BtnPrintInvoice->click();
+        } else {
+            const QList<QAction *> items = d.BtnPrintInvoice->menu()->actions();
+            auto it = std::find_if(items.begin(), items.end(), [&](QAction *a) { return a->text() == choice; });
+            QVERIFY(it != items.end());
+            (*it)->trigger();
+        }
+        QCOMPARE(out, QStringList{printed});
     }
 
     // A name that matches no profile stops the query with its own message.

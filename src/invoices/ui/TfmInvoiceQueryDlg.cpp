@@ -42,6 +42,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -373,7 +374,35 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     BtnCopy = button("BtnCopy", "Cop&y");
     BtnRefund = button("BtnRefund", "&Refund");
     BtnAdjustment = button("BtnAdjustment", "Ad&justment");
-    BtnPrintInvoice = button("BtnPrintInvoice", "&Print Invoice");
+    // A button with a menu of two choices, placed with the others.
+    auto menuButton = [&](const char *Name, const char *Caption, QToolButton::ToolButtonPopupMode Mode,
+                          const char *First, const char *Second, QAction *&FirstAction, QAction *&SecondAction) {
+        auto *b = new QToolButton(ScrollBox2);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setText(QString::fromLatin1(Caption));
+        b->setPopupMode(Mode);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *menu = new QMenu(b);
+        FirstAction = menu->addAction(QString::fromLatin1(First));
+        SecondAction = menu->addAction(QString::fromLatin1(Second));
+        b->setMenu(menu);
+        right->insertWidget(right->indexOf(BtnQueryPrint), b);
+        return b;
+    };
+    BtnPrintInvoice = menuButton("BtnPrintInvoice", "&Print Invoice", QToolButton::MenuButtonPopup,
+                                 "Use Default Criteria", "Use Print Dialog Screen", MenuPrintDefault, MenuPrintDialog);
+    BtnReminders = menuButton("BtnReminders", "Re&minders", QToolButton::InstantPopup, "View Reminders", "New Reminder",
+                              MenuViewReminders, MenuNewReminder);
+    MenuQueryAllPayments = new QAction(QStringLiteral("Query All Payments"), this);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(MenuQueryAllPayments);
+    PopupMenu1->addAction(MenuViewReminders);
+    PopupMenu1->addAction(MenuNewReminder);
+    connect(MenuPrintDefault, &QAction::triggered, this, &TfmInvoiceQueryDlg::BtnPrintInvoiceClick);
+    connect(MenuPrintDialog, &QAction::triggered, this, &TfmInvoiceQueryDlg::PrintWithDialogClick);
+    connect(MenuQueryAllPayments, &QAction::triggered, this, &TfmInvoiceQueryDlg::QueryAllPaymentsForInv1Click);
+    connect(MenuViewReminders, &QAction::triggered, this, &TfmInvoiceQueryDlg::ViewReminders1Click);
+    connect(MenuNewReminder, &QAction::triggered, this, &TfmInvoiceQueryDlg::NewReminder1Click);
     BtnToggleView = button("BtnToggleView", "View By Booking");
     BtnGlobalModify = button("BtnGlobalModify", "&Global Modify");
     GlobalModifyResults = new QTabBar(this);
@@ -397,7 +426,7 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     connect(BtnCopy, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnCopyClick);
     connect(BtnRefund, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnRefundClick);
     connect(BtnAdjustment, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnAdjustmentClick);
-    connect(BtnPrintInvoice, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnPrintInvoiceClick);
+    connect(BtnPrintInvoice, &QToolButton::clicked, this, &TfmInvoiceQueryDlg::BtnPrintInvoiceClick);
     connect(BtnToggleView, &QPushButton::clicked, this, &TfmInvoiceQueryDlg::BtnToggleViewClick);
 
     Ask = [this](TClientPrompt::TKind, const QString &Text) {
@@ -426,12 +455,18 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         return pick.ItemIndex() == 1 ? QStringLiteral("C") : QStringLiteral("I");
     };
     OpenProfile = [this](qint64 ProfileNo) { ShowProfile(ProfileNo, 0, false, this, parentWidget()); };
-    PrintInvoices = [](const QVector<qint64> &Invoices) {
-        TfmInvoicePrintDlg dlg(nullptr, false);
-        dlg.Reset(true);
-        dlg.InvoiceList = QList<qint64>(Invoices.begin(), Invoices.end());
-        dlg.PreviewOwner = TKDVWindowList::Instance().MainWindow();
-        dlg.GenerateReport(true);
+    PrintInvoices = [](const QVector<qint64> &Invoices, bool ShowDialog) {
+        auto dlg = std::make_unique<TfmInvoicePrintDlg>(nullptr, false);
+        dlg->Reset(true);
+        dlg->InvoiceList = QList<qint64>(Invoices.begin(), Invoices.end());
+        if (ShowDialog) {
+            // The user adjusts and prints; the dialog goes when closed.
+            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            dlg.release()->show();
+            return;
+        }
+        dlg->PreviewOwner = TKDVWindowList::Instance().MainWindow();
+        dlg->GenerateReport(true);
     };
 
     DefineColumns(QueryListView->QueryColFields(), false);
@@ -818,6 +853,16 @@ void TfmInvoiceQueryDlg::UpdateButtons()
     BtnAdjustment->setEnabled(invoiceRow);
     BtnCopy->setEnabled(invoiceRow && (!AllowSelect || AllowView));
     BtnPrintInvoice->setEnabled(level != 3 && (m_bookingView ? selected == 1 : selected >= 1));
+    const bool reminderQuery = TShellActions::Has(ReminderQueryAction());
+    const bool newReminder = TShellActions::Has(NewReminderAction());
+    BtnReminders->setVisible(reminderQuery || newReminder);
+    BtnReminders->setEnabled(level != 3 && selected > 0);
+    MenuViewReminders->setVisible(reminderQuery);
+    MenuNewReminder->setVisible(newReminder);
+    for (QAction *a : {MenuViewReminders, MenuNewReminder})
+        a->setEnabled(BtnReminders->isEnabled());
+    MenuQueryAllPayments->setVisible(TShellActions::Has(PaymentQueryAction()));
+    MenuQueryAllPayments->setEnabled(selected > 0);
     const bool hasRows = MainQuery() && MainQuery()->Active() && MainQuery()->RecordCount() > 0;
     BtnGlobalModify->setEnabled(canCreate && hasRows && (BtnToggleView->isEnabled() || m_gmExecuted) &&
                                 GlobalModifyResults->currentIndex() <= 0);
@@ -945,9 +990,9 @@ void TfmInvoiceQueryDlg::BtnVoidClick()
     UpdateButtons();
 }
 
-void TfmInvoiceQueryDlg::BtnPrintInvoiceClick()
+void TfmInvoiceQueryDlg::PrintSelected(bool ShowDialog)
 {
-    ControlErrors::Run(this, [this] {
+    ControlErrors::Run(this, [&] {
         QVector<qint64> invoices;
         GetRecNoList(true, invoices, QStringLiteral("InvoiceNo"));
         QVector<qint64> unique;
@@ -955,7 +1000,68 @@ void TfmInvoiceQueryDlg::BtnPrintInvoiceClick()
             if (!unique.contains(n))
                 unique << n;
         if (!unique.isEmpty())
-            PrintInvoices(unique);
+            PrintInvoices(unique, ShowDialog);
+    });
+}
+
+void TfmInvoiceQueryDlg::BtnPrintInvoiceClick()
+{
+    PrintSelected(false);
+}
+
+void TfmInvoiceQueryDlg::PrintWithDialogClick()
+{
+    PrintSelected(true);
+}
+
+void TfmInvoiceQueryDlg::QueryAllPaymentsForInv1Click()
+{
+    ControlErrors::Run(this, [this] {
+        if (!TShellActions::Has(PaymentQueryAction()) || !CurrentRow())
+            return;
+        QVariantMap args{{QStringLiteral("Modal"), true}, {QStringLiteral("RunQuery"), true}};
+        if (m_bookingView) {
+            const qint64 booking = RowNumber("BookingNo");
+            args.insert(QStringLiteral("BookingNo"), booking);
+            args.insert(QStringLiteral("TitleSuffix"), QStringLiteral(": All Payments For Booking #%1").arg(booking));
+        } else {
+            args.insert(QStringLiteral("InvoiceNo"), RowNumber("InvoiceNo"));
+            args.insert(QStringLiteral("AdvancedTab"), true);
+            args.insert(QStringLiteral("TitleSuffix"),
+                        QStringLiteral(": All Payments For Invoice #%1").arg(RowText("InvoiceNumber")));
+        }
+        TShellActions::Run(PaymentQueryAction(), this, args);
+    });
+}
+
+void TfmInvoiceQueryDlg::ViewReminders1Click()
+{
+    ControlErrors::Run(this, [this] {
+        if (!TShellActions::Has(ReminderQueryAction()) || !CurrentRow())
+            return;
+        // The invoice is fixed; an invoice without reminders is no error here.
+        TShellActions::Run(ReminderQueryAction(), this,
+                           {{QStringLiteral("Modal"), true},
+                            {QStringLiteral("RunQuery"), true},
+                            {QStringLiteral("ShowNotFound"), false},
+                            {QStringLiteral("InvoiceNo"), RowNumber("InvoiceNo")},
+                            {QStringLiteral("InvoiceNumber"), RowNumber("InvoiceNumber")},
+                            {QStringLiteral("ProfileNo"), RowNumber("Client_LinkNo")},
+                            {QStringLiteral("TitleSuffix"),
+                             QStringLiteral(": All Reminders For Invoice #%1").arg(RowText("InvoiceNumber"))}});
+    });
+}
+
+void TfmInvoiceQueryDlg::NewReminder1Click()
+{
+    ControlErrors::Run(this, [this] {
+        if (!TShellActions::Has(NewReminderAction()) || !CurrentRow())
+            return;
+        TShellActions::Run(NewReminderAction(), this,
+                           {{QStringLiteral("Modal"), false},
+                            {QStringLiteral("InvoiceNo"), RowNumber("InvoiceNo")},
+                            {QStringLiteral("InvoiceNumber"), RowNumber("InvoiceNumber")},
+                            {QStringLiteral("ProfileNo"), RowNumber("Client_LinkNo")}});
     });
 }
 

@@ -12,11 +12,13 @@
 #include <memory>
 
 class QCheckBox;
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
+class QToolButton;
 class TCDSListColumns;
 class TDateEdit;
 class TDecimalEdit;
@@ -99,7 +101,15 @@ public:
     QPushButton *BtnCopy = nullptr;
     QPushButton *BtnRefund = nullptr;
     QPushButton *BtnAdjustment = nullptr;
-    QPushButton *BtnPrintInvoice = nullptr;
+    // The button previews at once; its menu: "Use Default Criteria" (the same)
+    // and "Use Print Dialog Screen".
+    QToolButton *BtnPrintInvoice = nullptr;
+    QAction *MenuPrintDefault = nullptr, *MenuPrintDialog = nullptr;
+    // "View Reminders" and "New Reminder", on the button's menu and the list's;
+    // "Query All Payments" on the list's. Each is offered once the screen it
+    // opens is registered.
+    QToolButton *BtnReminders = nullptr;
+    QAction *MenuViewReminders = nullptr, *MenuNewReminder = nullptr, *MenuQueryAllPayments = nullptr;
     QPushButton *BtnToggleView = nullptr;
     QPushButton *BtnGlobalModify = nullptr;
     // "Invoice Query", "Modified Records", "Skipped Records" after a global modify.
@@ -141,8 +151,13 @@ public:
     std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
     std::function<QString()> AskClientProfileType;
     std::function<void(qint64 ProfileNo)> OpenProfile;
-    // Prints the invoices through the invoice printing dialog.
-    std::function<void(const QVector<qint64> &Invoices)> PrintInvoices;
+    // Prints the invoices through the invoice printing dialog: a preview with
+    // the saved defaults, or the dialog shown for the user to adjust.
+    std::function<void(const QVector<qint64> &Invoices, bool ShowDialog)> PrintInvoices;
+    // The shell actions the screen opens by name.
+    static QString PaymentQueryAction() { return QStringLiteral("TfmPaymentQueryDlg"); }
+    static QString ReminderQueryAction() { return QStringLiteral("TfmReminderQueryDlg"); }
+    static QString NewReminderAction() { return QStringLiteral("NewReminder"); }
 
     bool Validate() override;
     void Reset(bool LoadDefaults) override;
@@ -162,6 +177,10 @@ public slots:
     void BtnRefundClick();
     void BtnAdjustmentClick();
     void BtnPrintInvoiceClick();
+    void PrintWithDialogClick();
+    void QueryAllPaymentsForInv1Click();
+    void ViewReminders1Click();
+    void NewReminder1Click();
     void BtnGlobalModifyClick();
     void TabControl1Change(int Index);
     void ProfileButtonClick(TVKProfileEdit *Edit);
@@ -173,6 +192,7 @@ protected:
 private:
     void FillUDIDLists();
     void FillGroupList(QComboBox *Combo);
+    void PrintSelected(bool ShowDialog);
     void ResetGlobalModifyResults();
     qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
