@@ -1,4 +1,5 @@
 #include "controls/QueryThreadTestModules.h"
+#include "support/BatchPrintRun.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
@@ -316,31 +317,15 @@ private slots:
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
         TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
-        const auto savedCreate = TfmBatchRep::CreateReportDialog;
-        const auto savedPrinter = TfmBaseReportDlg::PrinterAvailable;
-        TfmBatchRep::CreateReportDialog = [](QWidget *, int ReportId, bool Modal) {
-            return TReportDialogs::Create(ReportId, nullptr, Modal);
-        };
-        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("batch.pdf"));
-        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        QStringList failed;
-        {
-            TfmBatchRep w(session.Connection.get());
-            w.Building = true;
-            for (int id : {53, 54, 55})
-                w.AddReport(QStringLiteral("Balances"), QString::number(id), id, std::make_unique<TBatchRepFieldList>());
-            failed = w.PrintReports();
-            for (QWidget *t : QApplication::topLevelWidgets())
-                QVERIFY2(!t->isVisible() || qobject_cast<TfmBatchRep *>(t), qPrintable(t->objectName()));
-        }
-        TfmBatchRep::CreateReportDialog = savedCreate;
-        TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+        TBatchReports reports;
+        for (int id : {53, 54, 55})
+            reports.emplace_back(id, nullptr);
+        const TBatchPrintRun run = PrintBatchToFile(session.Connection.get(), std::move(reports), file);
         TDMAppServerClient::SetProcessConnection(nullptr);
-        QCOMPARE(failed, QStringList());
+        QCOMPARE(run.WindowsShown, QStringList());
+        QCOMPARE(run.Failed, QStringList());
         // The last report of the batch is the settlement report.
         QVERIFY(GoldenFile::PdfText(file, false).contains(QStringLiteral("Branch 1000 Net Remit")));
     }

@@ -1,4 +1,5 @@
 #include "controls/QueryThreadTestModules.h"
+#include "support/BatchPrintRun.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
@@ -15,8 +16,6 @@
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "reporting/dialogs/TReportDialogs.h"
-#include "reporting/dialogs/TfmBatchRep.h"
-#include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "statements/server/TBalanceAging.h"
 #include "statements/ui/TDMLocalClientBalances.h"
@@ -30,7 +29,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -705,40 +703,24 @@ private slots:
         QFETCH(QString, inPrint);
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
-        const auto savedCreate = TfmBatchRep::CreateReportDialog;
-        const auto savedPrinter = TfmBaseReportDlg::PrinterAvailable;
-        TfmBatchRep::CreateReportDialog = [](QWidget *, int ReportId, bool Modal) {
-            return TReportDialogs::Create(ReportId, nullptr, Modal);
-        };
-        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
         const auto savedPrompt = TfmClientStmtDlg::PromptRemarks;
         int prompted = 0;
         TfmClientStmtDlg::PromptRemarks = [&](const QString &, const QString &, QString &) { ++prompted; };
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("batch.pdf"));
-        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        QStringList failed;
-        {
-            auto fields = std::make_unique<TBatchRepFieldList>();
-            fields->AddField(QStringLiteral("ComboBoxFormat"), 0, TfmClientStmtDlg::fmBatch, QString());
-            if (!group.isEmpty())
-                fields->AddField(QStringLiteral("EditGroupBatch"), 0, 0, group);
-            // Saved with the prompt on: a batch runs without it.
-            fields->AddField(QStringLiteral("CheckBoxPromptRemarks"), 0, 1, QString());
-            TfmBatchRep w(session.Connection.get());
-            w.Building = true;
-            w.AddReport(QStringLiteral("Statements"), QStringLiteral("72"), 72, std::move(fields));
-            failed = w.PrintReports();
-            for (QWidget *t : QApplication::topLevelWidgets())
-                QVERIFY2(!t->isVisible() || qobject_cast<TfmBatchRep *>(t), qPrintable(t->objectName()));
-        }
-        TfmBatchRep::CreateReportDialog = savedCreate;
-        TfmBaseReportDlg::PrinterAvailable = savedPrinter;
+        auto fields = std::make_unique<TBatchRepFieldList>();
+        fields->AddField(QStringLiteral("ComboBoxFormat"), 0, TfmClientStmtDlg::fmBatch, QString());
+        if (!group.isEmpty())
+            fields->AddField(QStringLiteral("EditGroupBatch"), 0, 0, group);
+        // Saved with the prompt on: a batch runs without it.
+        fields->AddField(QStringLiteral("CheckBoxPromptRemarks"), 0, 1, QString());
+        TBatchReports reports;
+        reports.emplace_back(72, std::move(fields));
+        const TBatchPrintRun run = PrintBatchToFile(session.Connection.get(), std::move(reports), file);
         TfmClientStmtDlg::PromptRemarks = savedPrompt;
         TDMAppServerClient::SetProcessConnection(nullptr);
-        QCOMPARE(failed, QStringList());
+        QCOMPARE(run.WindowsShown, QStringList());
+        QCOMPARE(run.Failed, QStringList());
         QCOMPARE(prompted, 0);
         if (inPrint.isEmpty())
             QVERIFY(!QFile::exists(file) || !GoldenFile::PdfText(file, false).contains(QStringLiteral("Account Balance")));
