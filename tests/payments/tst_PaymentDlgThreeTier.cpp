@@ -1,0 +1,240 @@
+#include "framework/ThreeTierServer.h"
+#include "setup/SetupFixture.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TDecimalEdit.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
+#include "ledger/ui/TDMLocalSelectGLAcct.h"
+#include "ledger/ui/TfmJEDlg.h"
+#include "payments/client/TDMLocalPayment.h"
+#include "payments/ui/TPaymentAfterSave.h"
+#include "payments/ui/TfmPaymentDlg.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+#include "setup/client/LoginSettings.h"
+#include "setup/client/TdmLocalGlobal.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+}
+
+// The payment window on a client of the application server: a payment
+// saved with its pay details and, where the agency wants one, the journal
+// entry the window proposes, saved over the wire and linked to the payment,
+// on Firebird and PostgreSQL.
+class tst_PaymentDlgThreeTier : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+    QStringList m_shown;
+
+    TLoginFixture &Db(TSqlEngine E) { return *m_engines[int(E)]; }
+    qint64 Number(TSqlEngine E, const QString &Sql, const QVariantMap &P = {})
+    {
+        return Db(E).Value(Sql, P).toLongLong();
+    }
+
+    // Bank 1 on G/L 1000; landlord 100 (other profile) on G/L 6000; client
+    // 101 with invoice 10 of one booking of 80.00.
+    void Seed(TSqlEngine E)
+    {
+        for (const char *t : {"PayDtl", "DepositDtl", "JEDtl", "JE", "Payment", "Booking", "Invoice", "Profile"})
+            Db(E).Exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        Db(E).Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                                  "IsActive, GL_LinkNo, UnappliedBalance) values (100, 1, 'O', 'Landlord', 'LANDLORD', "
+                                  "'Y', 6000, 0)"));
+        Db(E).Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                                  "IsActive, UnappliedBalance) values (101, 1, 'I', 'Smith', 'SMITH', 'Y', 0)"));
+        Db(E).Exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                                  "PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) values (10, 1, 510, "
+                                  "101, 'O', 'S', :D, 0)"),
+                   {{"D", QDateTime(QDate(2026, 5, 1), QTime(0, 0))}});
+        Db(E).Exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, "
+                                  "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) values (11, 1, "
+                                  "10, 8000, 'S', 'O', 'O')"));
+    }
+
+    // The client's view of the agency after its login, as the shell builds it.
+    struct TClientSide
+    {
+        std::unique_ptr<TThreeTierServer::TClient> Client;
+        std::unique_ptr<TdmLocalGlobal> Global;
+        std::unique_ptr<TDMLocalSelectProfile> Profiles;
+        std::unique_ptr<TDMLocalSelectGLAcct> Accounts;
+        TDMAppServerClient *Connection() { return &Client->Connection; }
+        ~TClientSide()
+        {
+            TdmLocalGlobal::SetInstance(nullptr);
+            LoginSettings::SetHooks({});
+        }
+    };
+    std::unique_ptr<TClientSide> LogIn(TSqlEngine E, QChar Prompt)
+    {
+        auto c = std::make_unique<TClientSide>();
+        c->Client = m_server->LogIn(m_aliases[int(E)], QStringLiteral("PAYCLERK"), kRight);
+        c->Global = std::make_unique<TdmLocalGlobal>(c->Connection());
+        TdmLocalGlobal::SetInstance(c->Global.get());
+        LoginSettings::THooks hooks;
+        hooks.Settings = &c->Client->Methods->dmGlobalSettings();
+        LoginSettings::SetHooks(hooks);
+        TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+        lists.Clear();
+        lists.AllowedBankList = lists.AllowedBranchList = lists.AllowedGLBranchList = QStringLiteral("*");
+        TGlobalDefaults &d = TGlobalDefaults::Instance();
+        d.Clear();
+        d.DefaultCurrencyCode = QStringLiteral("USD");
+        d.AutoCkNum = true;
+        d.JEPrompt = Prompt;
+        LoginSettings::BuildBankList();
+        LoginSettings::BuildBranchList();
+        TSessionValues::Current().SetDefaultBanks(1, 1, 1);
+        TSessionValues::Current().CachedEOPDate = QDate(2026, 3, 31);
+        TfmJEDlg::Session().GLPermissionLevel = 2;
+        c->Profiles = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(c->Connection());
+        c->Accounts = TDMBaseLocalDatasnap::Create<TDMLocalSelectGLAcct>(c->Connection());
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        QStandardPaths::setTestModeEnabled(true);
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYDLG3"));
+            TThreeTierServer::AddAgency(*f, 1);
+            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1);
+            // Payments and the ledger read/write/delete.
+            for (int item : {5100, 5101, 5103})
+                f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
+                                       "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, 2, 1)"),
+                        {{"U", user}, {"F", item}});
+            f->Exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo, Remarks, CurrCode, ConvRate, IsActive) "
+                                   "values (1, 1, 'Operating', 'USD', 1, 'Y')"));
+            f->Exec(QStringLiteral("insert into Bank_CheckNo (BankNo, Agency_LinkNo, CheckNo) values (1, 1, 1000)"));
+            for (auto [gl, name] : {std::pair{1000, "Bank"}, std::pair{6000, "Rent"}})
+                f->Exec(QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, "
+                                       "Balance) values (:G, 1, :N, 'D', 'Y', 0)"),
+                        {{"G", gl}, {"N", QString::fromLatin1(name)}});
+            f->Exec(QStringLiteral("insert into GLSetup (GLSetupType_LinkNo, SetupNumber, Agency_LinkNo, GL_LinkNo, "
+                                   "SetupName) values (5, 1, 1, 1000, 'Operating')"));
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        TPaymentAfterSave::ShowEntry() = [](TfmJEDlg &D) { return D.exec(); };
+        TfmJEDlg::Session().GLPermissionLevel = 3;
+        TSessionValues::Current().Clear();
+        TGlobalDefaults::Instance().Clear();
+        TGlobalLookupLists::Instance().Clear();
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+    void init() { m_shown.clear(); }
+
+    void savesOverTheServer_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("entry");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "rent paid with its entry"))
+                << e << "rent" << qint64(-11000) << "" << "1000:0:11000,6000:11000:0";
+            QTest::newRow(qPrintable(n + "client receipt closing a booking"))
+                << e << "receipt" << qint64(8000) << "10:11:8000" << "";
+            QTest::newRow(qPrintable(n + "withdrawal")) << e << "withdrawal" << qint64(-2500) << "" << "";
+        }
+    }
+    void savesOverTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, kind);
+        Seed(engine);
+        auto c = LogIn(engine, kind == u"rent" ? QLatin1Char('M') : QLatin1Char('N'));
+        TfmPaymentDlg d(nullptr, true, c->Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        QVERIFY(!d.DMPayment->LocalAppServer());
+        if (kind == u"rent")
+            d.StartNewPayment(2, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptOther, QDate(2026, 6, 15), false, 100, 0,
+                              false, false, 0, 0, 0, -1, nullptr);
+        else if (kind == u"receipt")
+            d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, QDate(2026, 6, 15), false, 101, 0,
+                              false, false, 0, 0, 0, -1, nullptr);
+        else
+            d.StartNewPayment(4, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, QDate(2026, 6, 15), false, -1, 0,
+                              false, false, 0, 0, 0, -1, nullptr);
+        QFETCH(qint64, stored);
+        d.EditAmount->SetValue(qAbs(stored));
+        d.EditAmountValueChanged();
+        d.Remarks->setPlainText(QStringLiteral("June"));
+        if (kind == u"receipt") {
+            d.BtnQueryClick();
+            d.BtnCloseAllClick(&d);
+            QCOMPARE(d.TotalUnapplied(), qint64(0));
+        }
+        qint64 shownEntry = 0;
+        TPaymentAfterSave::ShowEntry() = [&](TfmJEDlg &J) {
+            shownEntry = J.JENo;
+            J.Ask = [](TClientPrompt::TKind, const QString &) { return true; };
+            J.Button1->click();
+            return J.result();
+        };
+        d.BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QVariantMap p{{"P", d.PaymentNo}};
+        QVERIFY(d.PaymentNo > 0);
+        QCOMPARE(Number(engine, QStringLiteral("select Amount from Payment where PaymentNo=:P"), p), stored);
+        QCOMPARE(Db(engine).Value(QStringLiteral("select Remarks from Payment where PaymentNo=:P"), p).toString(),
+                 QStringLiteral("June"));
+        // At most one detail here.
+        QCOMPARE(Number(engine, QStringLiteral("select count(*) from PayDtl where Payment_LinkNo=:P"), p) < 2, true);
+        const QString details = Db(engine)
+                                    .Value(QStringLiteral("select Invoice_LinkNo || ':' || Booking_LinkNo || ':' || "
+                                                          "Amount from PayDtl where Payment_LinkNo=:P"),
+                                           p)
+                                    .toString();
+        QTEST(details, "details");
+        QFETCH(QString, entry);
+        const qint64 je = Number(engine, QStringLiteral("select coalesce(JERecord_LinkNo, 0) from Payment where "
+                                                        "PaymentNo=:P"),
+                                 p);
+        QCOMPARE(je, shownEntry);
+        QCOMPARE(je > 0, !entry.isEmpty());
+        if (entry.isEmpty())
+            return;
+        QStringList lines;
+        for (int gl : {1000, 6000})
+            lines << Db(engine)
+                         .Value(QStringLiteral("select GL_LinkNo || ':' || coalesce(DebitAmount, 0) || ':' || "
+                                               "coalesce(CreditAmount, 0) from JEDtl where JERecord_LinkNo=:J and "
+                                               "GL_LinkNo=:G"),
+                                {{"J", je}, {"G", gl}})
+                         .toString();
+        QCOMPARE(lines.join(','), entry);
+    }
+};
+
+QTEST_MAIN(tst_PaymentDlgThreeTier)
+#include "tst_PaymentDlgThreeTier.moc"
