@@ -146,7 +146,9 @@ void ModuleSave(benchmark::State &State, TSqlEngine Engine)
     }
 }
 
-void HandSave(benchmark::State &State, TSqlEngine Engine)
+// CommitEach: one transaction per invoice, as the module saves them; shows
+// what the commits alone add to the hand-written run.
+void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
 {
     if (Skip(State, Engine))
         return;
@@ -233,6 +235,10 @@ void HandSave(benchmark::State &State, TSqlEngine Engine)
                 pairs->SetParam(QStringLiteral("B"), bk);
                 pairs->Execute();
             }
+            if (CommitEach) {
+                t->Commit();
+                t->Start();
+            }
         }
         t->Commit();
         State.PauseTiming();
@@ -241,12 +247,24 @@ void HandSave(benchmark::State &State, TSqlEngine Engine)
     }
 }
 
+void HandSave(benchmark::State &State, TSqlEngine Engine)
+{
+    HandSaveRun(State, Engine, false);
+}
+
+void HandCommitEach(benchmark::State &State, TSqlEngine Engine)
+{
+    HandSaveRun(State, Engine, true);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ModuleSave, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(HandSave, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HandCommitEach, firebird, TSqlEngine::Firebird)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ModuleSave, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(HandSave, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HandCommitEach, postgres, TSqlEngine::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -256,6 +274,7 @@ int main(int argc, char **argv)
     TRatioReporter reporter("ModuleSave", "HandSave", "module / hand-written, " + std::to_string(kInvoices) + " invoices (goal: at most 2.00)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    reporter.PrintRatiosAgainst("HandCommitEach", "module / hand-written with one commit per invoice (for reference)");
     benchmark::Shutdown();
     for (auto &[engine, b] : Benches()) {
         b.Connection.reset();

@@ -30,13 +30,16 @@ public:
         ConsoleReporter::ReportRuns(Runs);
     }
 
-    void PrintRatios() const
+    void PrintRatios() const { PrintRatiosAgainst(m_reference, m_title); }
+
+    // The same module runs over another reference's runs.
+    void PrintRatiosAgainst(const std::string &Reference, const std::string &Title) const
     {
-        std::printf("\n%s\n", m_title.c_str());
+        std::printf("\n%s\n", Title.c_str());
         for (const auto &[name, time] : m_times) {
             if (name.rfind(m_module, 0) != 0)
                 continue;
-            const auto it = m_times.find(m_reference + name.substr(m_module.size()));
+            const auto it = m_times.find(Reference + name.substr(m_module.size()));
             if (it != m_times.end() && it->second > 0)
                 std::printf("%-*s %10.*f / %10.*f ms = %5.2f\n", m_nameWidth, name.c_str(), m_decimals, time,
                             m_decimals, it->second, time / it->second);
