@@ -407,6 +407,50 @@ private slots:
                  QStringLiteral("1000:11000:0,2200:0:1000,6000:0:10000"));
     }
 
+    // A copied payment proposes a copy of its source's entry, nothing more.
+    void copiedPaymentCopiesEntry_data() { presetLines_data(); }
+    void copiedPaymentCopiesEntry()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine, QStringLiteral("A"));
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        d.LoadRecord(-1, l.Payment(1));
+        QCOMPARE(d.CopyJENo, qint64(l.Agency) * 10 + 7);
+        TShown shown;
+        Watch(shown, false);
+        d.BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QVERIFY(d.PaymentNo != l.Payment(1));
+        QCOMPARE(shown.Count, 1);
+        QVERIFY(shown.IsNew);
+        QCOMPARE(shown.Lines, QStringLiteral("1000:-:11000:0,6000:-:0:11000"));
+        QCOMPARE(shown.PromptAmount, qint64(11000));
+        QCOMPARE(shown.BankGLNo, qint64(1000));
+        QCOMPARE(shown.PaymentLink, d.PaymentNo);
+    }
+
+    // An account missing from the chart stops the proposal, not the payment.
+    void unknownAccount_data() { presetLines_data(); }
+    void unknownAccount()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine, QStringLiteral("R"));
+        m_dbs.Exec(engine, QStringLiteral("update Profile set GL_LinkNo=6500, GL2_LinkNo=null where ProfileNo=:P"),
+                   {{"P", l.Profile(3)}});
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptOther, l.Profile(3));
+        d->EditAmount->SetValue(4000);
+        d->EditAmountValueChanged();
+        TShown shown;
+        Watch(shown, false);
+        d->BtnOKClick();
+        QCOMPARE(m_shown.join('|'), QStringLiteral("Invalid G/L Number: 6500"));
+        QCOMPARE(shown.Count, 0);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(Number(engine, QStringLiteral("select Amount from Payment where PaymentNo=:P"), d->PaymentNo),
+                 qint64(4000));
+    }
+
     // ---- the payment's own entry
 
     void existingEntry_data()
