@@ -270,6 +270,30 @@ private slots:
         QCOMPARE(Lines(*dm), expected);
     }
 
+    // PostgreSQL runs a statement in one process when any function in it is
+    // not marked parallel safe: the balance functions and the profile phone
+    // the balance reports list must stay marked.
+    void functionsParallelSafe_data()
+    {
+        QTest::addColumn<QString>("function");
+        for (const char *f : {"balancesheetasof1", "balancesheetasof2", "profilepassengercomm"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void functionsParallelSafe()
+    {
+        if (!TestDatabases::PostgresAvailable())
+            QSKIP("PostgreSQL only");
+        QFETCH(QString, function);
+        auto c = m_dbs(TSqlEngine::PostgreSQL).Connect();
+        auto t = c->StartTransaction();
+        const QList<QVariantList> rows =
+            t->SelectRows(QStringLiteral("select cast(proparallel as varchar(1)) from pg_proc where proname=:F"),
+                          {{QStringLiteral("F"), function}});
+        t->Commit();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("s"));
+    }
+
     // A list that is not numbers never reaches the statement.
     void branchListRefused_data() { EngineRows(); }
     void branchListRefused()
