@@ -8,6 +8,7 @@
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmReportProcessingDlg.h"
+#include "foundation/net/BaseEmail.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -537,25 +539,28 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
-    // Exported, one PDF per client in the chosen folder, named after the
-    // client ID with that print order.
+    // Exported, one PDF per client in the chosen folder, or e-mailed, one
+    // attachment per client; named after the client ID with that print order.
     void perClientFiles_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("email");
         QTest::addColumn<int>("order");
         QTest::addColumn<QString>("files");
+        const QString ids = "ACME.pdf,BAKER.pdf,CREDIT.pdf,DELTA.pdf,ECHO.pdf";
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "by client id")) << e << 1
-                                                          << "ACME.pdf,BAKER.pdf,CREDIT.pdf,DELTA.pdf,ECHO.pdf";
-            QTest::newRow(qPrintable(n + "by name")) << e << 0
-                                                     << "Acme Travel.pdf,Baker- Anna.pdf,Credit Only.pdf,"
-                                                        "Delta Group.pdf,Echo Corp.pdf";
+            QTest::newRow(qPrintable(n + "files by client id")) << e << false << 1 << ids;
+            QTest::newRow(qPrintable(n + "files by name")) << e << false << 0
+                                                           << "Acme Travel.pdf,Baker- Anna.pdf,Credit Only.pdf,"
+                                                              "Delta Group.pdf,Echo Corp.pdf";
+            QTest::newRow(qPrintable(n + "e-mail by client id")) << e << true << 1 << ids;
         }
     }
     void perClientFiles()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(bool, email);
         QFETCH(int, order);
         QFETCH(QString, files);
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
@@ -568,18 +573,43 @@ private slots:
             Open = false;
             return true;
         };
+        // Keeps the attachments where the test can read them.
+        struct TKeptEmail : TBaseEmail
+        {
+            QStringList *Sent = nullptr;
+            void Send() override { *Sent = Attachments; }
+        };
+        QStringList attached;
+        const auto savedSender = TfmBaseRPPPreviewMulti::EmailSenderFactory;
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = [&attached]() -> std::unique_ptr<TBaseEmail> {
+            auto mail = std::make_unique<TKeptEmail>();
+            mail->Sent = &attached;
+            return mail;
+        };
         {
             TfmClientStmtDlg dlg;
             dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
             dlg.ComboBoxStmtPrintOrder->setCurrentIndex(order);
-            dlg.BtnExport->click();
+            dlg.SaveAttachments = true;
+            if (email)
+                dlg.EmailAsPDF->trigger();
+            else
+                dlg.BtnExport->click();
         }
         TfmBaseReportDlg::SaveReportsDialog = savedDialog;
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = savedSender;
         TDMAppServerClient::SetProcessConnection(nullptr);
-        QDir folder(dir.path());
-        QCOMPARE(folder.entryList(QDir::Files, QDir::Name).join(u','), files);
-        const QString echo = GoldenFile::PdfText(folder.filePath(files.split(u',').last()), false);
+        QStringList names;
+        for (const QString &f : std::as_const(attached))
+            names << QFileInfo(f).fileName();
+        const QString last = email ? attached.value(attached.size() - 1) : QDir(dir.path()).filePath(files.split(u',').last());
+        if (!email)
+            names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(names.join(u','), files);
+        const QString echo = GoldenFile::PdfText(last, false);
         QVERIFY(echo.contains(QStringLiteral("275.00")) && !echo.contains(QStringLiteral("5001")));
+        for (const QString &f : std::as_const(attached))
+            QFile::remove(f);
     }
 
     // The prompt comes once per statement (once for a group) with the
