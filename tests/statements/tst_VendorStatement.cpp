@@ -1,14 +1,52 @@
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
+#include "controls/ControlErrors.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TVKComboCheckList.h"
+#include "controls/TVKProfileEdit.h"
+#include "foundation/net/BaseEmail.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+#include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "statements/ui/TDMLocalVendorStatement.h"
+#include "statements/ui/TfmVendorStmtDlg.h"
 #include "statements/ui/TrmVendorStatement.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
 #include <QtTest>
+
+namespace
+{
+// Keeps the files it was asked to send, as their PDF text.
+class TKeptEmail : public TBaseEmail
+{
+public:
+    static inline QStringList Recipients, Files, Texts;
+    static inline int Sent = 0;
+    void Send() override
+    {
+        ++Sent;
+        Recipients << ToRecipients;
+        for (const QString &f : Attachments) {
+            Files << f;
+            Texts << GoldenFile::PdfText(f, false);
+        }
+    }
+};
+
+const QStringList kSigns{"*Positive amounts are those that vendor owes agency",
+                         "Negative amounts are those collected by agency and due to vendor"};
+} // namespace
 
 // The vendor statement over the report books: each kind printed for one
 // vendor against golden files (text, and the PDF holding the key lines), the
@@ -57,6 +95,33 @@ class tst_VendorStatement : public QObject
         return r;
     }
 
+    // Report 77's dialog on the session, with three branches to choose from.
+    struct TDialog
+    {
+        TSetupSession Session;
+        std::unique_ptr<TDMLocalSelectProfile> Picker;
+        std::unique_ptr<TfmBaseReportDlg> Created;
+        TfmVendorStmtDlg *Dlg = nullptr;
+        TDialog(TReportFixture &Books, TSqlEngine E) : Session(Books.Dbs(E), TReportFixture::Agency)
+        {
+            TDMAppServerClient::SetProcessConnection(Session.Connection.get());
+            Picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(Session.Connection.get());
+            Created = TReportDialogs::Create(77, nullptr, false);
+            Dlg = dynamic_cast<TfmVendorStmtDlg *>(Created.get());
+            Dlg->neBranch->SetItems({QStringLiteral("1 Main"), QStringLiteral("2 North"), QStringLiteral("1000 Airport")});
+            Dlg->neBranch->SetLookup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1000")});
+            Dlg->neBranch->IsSubset = false;
+            Dlg->Reset(false);
+        }
+        ~TDialog()
+        {
+            Created.reset();
+            Picker.reset();
+            TDMAppServerClient::SetProcessConnection(nullptr);
+        }
+        TParams &Params() { return Dlg->VendorStatementDM().GetParams(); }
+    };
+
     static QString TextOf(TrmBaseReport &R)
     {
         R.SetOutputFormat(TReportOutputFormat::ofText);
@@ -72,6 +137,13 @@ private slots:
         us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
         TFormatSettings::SetCurrent(us);
         TGlobalDefaults::Instance().DefaultCurrencyCode = QStringLiteral("USD");
+        TGlobalDefaults::Instance().VendorStmtMsg = QStringLiteral("Please check your remittances.");
+        TfmBaseReportDlg::PrinterAvailable = [] { return false; };
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = [] { return std::make_unique<TKeptEmail>(); };
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.SortedTravelTypeList = QStringList{"Air", "Hotel", "Car"};
+        g.SortedTravelTypeNoList = QList<int>{1, 2, 3};
+        g.ActiveUDIDDescNoList = {{QStringLiteral("Project"), 3}};
         // Baker's hotel voucher is a vendor voucher; Acme's 15 December booking
         // is refunded through the vendor (negative remit); Sky Air's 14
         // February booking was billed in the home currency, its 13 February
@@ -191,6 +263,227 @@ private slots:
                 printed << code;
         }
         QCOMPARE(printed, codes);
+    }
+
+    // What the dialog sends: its defaults, then one choice at a time.
+    void dialogParams_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("minimumEnabled");
+        QTest::addColumn<int>("orientation");
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString base = "IssueDateFrom=1899-12-30; IssueDateTo=" + today + "; ReportType=%1; %2SortBy=0; InvoiceType=0";
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            // ARC off, Supplier and Quorvel on; every branch and travel type.
+            QTest::newRow(qPrintable(n + "defaults")) << e << "" << base.arg(0).arg("SubmitToList=S,C; ") << true << 0;
+            QTest::newRow(qPrintable(n + "every submit-to")) << e << "all submit-to" << base.arg(0).arg("") << true << 0;
+            QTest::newRow(qPrintable(n + "settlement plan only"))
+                << e << "ARC only" << base.arg(0).arg("SubmitToList=A; ") << true << 0;
+            QTest::newRow(qPrintable(n + "branches but one"))
+                << e << "not North"
+                << base.arg(0).arg("BranchList=2; BranchListCompare=8; SubmitToList=S,C; ") << true << 0;
+            QTest::newRow(qPrintable(n + "one travel type")) << e << "air only"
+                << base.arg(0).arg("TravelTypeList=1; TravelTypeListCompare=7; SubmitToList=S,C; ") << true << 0;
+            QTest::newRow(qPrintable(n + "minimum of zero")) << e << "minimum 0"
+                << base.arg(0).arg("SubmitToList=S,C; ") + "; MinTotalOpen=0" << true << 0;
+            QTest::newRow(qPrintable(n + "minimum with a vendor")) << e << "vendor, minimum"
+                << base.arg(0).arg("VendorNo=202; SubmitToList=S,C; ") << false << 0;
+            QTest::newRow(qPrintable(n + "summary-wide with groups")) << e << "summary-wide, groups, minimum"
+                << base.arg(3).arg("VendorGroupBatch=VIP; InvoicePaymentGroup=TOUR; SubmitToList=S,C; ") << false << 1;
+            QTest::newRow(qPrintable(n + "statement-wide, outgoing by departure")) << e << "statement-wide"
+                << "IssueDateFrom=2024-03-01; IssueDateTo=2024-03-15; ReportType=2; SubmitToList=S,C; SortBy=1; "
+                   "LatestDepartDate=2024-04-30; InvoiceType=2; PrintUDIDNo=3"
+                << true << 1;
+        }
+    }
+    void dialogParams()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        QFETCH(bool, minimumEnabled);
+        QFETCH(int, orientation);
+        TDialog d(m_books, engine);
+        TfmVendorStmtDlg &dlg = *d.Dlg;
+        QVERIFY(!dlg.cbOrientation->isEnabled());
+        QVERIFY(dlg.CheckBoxItinerary->isChecked() && dlg.CheckBoxInvoiceNumber->isChecked());
+        QVERIFY(!dlg.CheckBoxForeign->isChecked() && !dlg.CheckBoxReturnDate->isChecked());
+        if (change == "all submit-to")
+            dlg.ListBoxSubmitTo->SetAllChecked(true);
+        else if (change == "ARC only") {
+            dlg.ListBoxSubmitTo->SetAllChecked(false);
+            dlg.ListBoxSubmitTo->SetChecked(0, true);
+        } else if (change == "not North")
+            dlg.neBranch->SetChecked(1, false);
+        else if (change == "air only") {
+            dlg.neTravelType->SetAllChecked(false);
+            dlg.neTravelType->SetChecked(0, true);
+        } else if (change == "minimum 0")
+            dlg.EditMinTotalOpen->setText(QStringLiteral("0"));
+        else if (change == "vendor, minimum") {
+            dlg.EditMinTotalOpen->SetValue(5000);
+            dlg.EditVendorName->SetProfileNo(202);
+        } else if (change == "summary-wide, groups, minimum") {
+            dlg.EditMinTotalOpen->SetValue(5000);
+            dlg.ComboBoxType->setCurrentIndex(3);
+            dlg.EditGroupBatch->setEditText(QStringLiteral("vip"));
+            dlg.EditInvoiceGroup->setEditText(QStringLiteral("tour"));
+        } else if (change == "statement-wide") {
+            dlg.ComboBoxType->setCurrentIndex(2);
+            dlg.EditDate1->SetValue(QDate(2024, 3, 1));
+            dlg.EditDate2->SetValue(QDate(2024, 3, 15));
+            dlg.EditLatestDepartDate->SetValue(QDate(2024, 4, 30));
+            dlg.ComboBoxInvoiceType->setCurrentIndex(2);
+            dlg.ComboBoxSortBy->setCurrentIndex(1);
+            dlg.ComboBoxUDID->setCurrentIndex(1);
+        }
+        QCOMPARE(dlg.EditMinTotalOpen->isEnabled(), minimumEnabled);
+        QCOMPARE(dlg.cbOrientation->currentIndex(), orientation);
+        QCOMPARE(dlg.cbOrientation->isEnabled(), dlg.ComboBoxType->currentIndex() >= 2);
+        dlg.PrepareQuery();
+        QStringList sent;
+        for (const char *name : {"IssueDateFrom", "IssueDateTo", "ReportType", "VendorNo", "VendorGroupBatch",
+                                 "InvoicePaymentGroup", "BranchList", "BranchListCompare", "TravelTypeList",
+                                 "TravelTypeListCompare", "SubmitToList", "SubmitToListCompare", "SortBy",
+                                 "LatestDepartDate", "InvoiceType", "PrintUDIDNo", "MinTotalOpen"}) {
+            const TParam &p = d.Params().ParamByName(QString::fromLatin1(name));
+            if (p.IsNull())
+                continue;
+            const QVariant v = p.Value();
+            const QString text = v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime
+                                     ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                     : p.AsString();
+            sent << QString::fromLatin1(name) + QLatin1Char('=') + text;
+        }
+        QCOMPARE(sent.join(QStringLiteral("; ")), expected);
+        // What it sends, the server runs.
+        d.Dlg->VendorStatementDM().RunQuery();
+    }
+
+    // The dialog's refusals and the information box on leaving the "To" date.
+    void dialogMessages_data() { EngineRows(); }
+    void dialogMessages()
+    {
+        QFETCH(TSqlEngine, engine);
+        TDialog d(m_books, engine);
+        TfmVendorStmtDlg &dlg = *d.Dlg;
+        QStringList shown;
+        const auto previous = ControlErrors::SetHandler([&](QWidget *, const QString &M) { shown << M; });
+        dlg.EditDate1->SetValue(QDate(2024, 3, 15));
+        dlg.EditDate2->SetValue(QDate(2024, 3, 1));
+        dlg.EditDate2Exit();
+        QCOMPARE(shown, QStringList{"Invalid Date Range."});
+        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(RaisedText([&] { dlg.Validate(); }), QStringLiteral("Invalid Date Range."));
+        dlg.EditDate2->SetValue(QDate(2024, 3, 15));
+        dlg.EditDate2Exit();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(dlg.Validate());
+        ControlErrors::SetHandler(previous);
+
+        dlg.neBranch->SetAllChecked(false);
+        QCOMPARE(RaisedText([&] { dlg.PrepareQuery(); }), QStringLiteral("At least one branch needs to be specified"));
+        dlg.neBranch->SetAllChecked(true);
+
+        QString msg;
+        QVERIFY(dlg.OkToBatch(msg));
+        dlg.CheckBoxPromptRemarks->setChecked(true);
+        QVERIFY(!dlg.OkToBatch(msg));
+        QCOMPARE(msg, QStringLiteral("Cannot Submit Batch With \"Prompt For Stmt Remarks\" Checked"));
+
+        // Nothing to print: refused in use, silent in a batch.
+        dlg.EditGroupBatch->setEditText(QStringLiteral("NOBODY"));
+        TfmRPPPreviewMultiPDF preview(nullptr, false);
+        dlg.PreviewDlg = &preview;
+        QCOMPARE(RaisedText([&] { dlg.GenerateReport(true); }), QStringLiteral("Record Not Found."));
+        dlg.BatchPrint = true;
+        QCOMPARE(RaisedText([&] { dlg.GenerateReport(true); }), QString());
+        QCOMPARE(preview.ReportComboBox->count(), 0);
+    }
+
+    // One statement per vendor, each to the vendor's own name, with its own
+    // lines and the sign explanation.
+    void onePerVendor_data() { EngineRows(); }
+    void onePerVendor()
+    {
+        QFETCH(TSqlEngine, engine);
+        TDialog d(m_books, engine);
+        TfmVendorStmtDlg &dlg = *d.Dlg;
+        dlg.EditDate2->setText(QString());
+        TfmRPPPreviewMultiPDF preview(nullptr, false);
+        dlg.PreviewDlg = &preview;
+        dlg.btnPreview->click();
+        QCOMPARE(preview.ReportComboBox->count(), 2);
+        const QString sky = GoldenFile::PdfText(preview.ReportField(0, 1), false);
+        const QString rex = GoldenFile::PdfText(preview.ReportField(1, 1), false);
+        QCOMPARE(preview.ReportField(0, 7), QStringLiteral("Sky Air"));
+        QCOMPARE(preview.ReportField(1, 7), QStringLiteral("Hotel Rex"));
+        QVERIFY(sky.contains(QStringLiteral("1,046.00")) && !sky.contains(QStringLiteral("536.40")));
+        QVERIFY(rex.contains(QStringLiteral("536.40")) && !rex.contains(QStringLiteral("1,046.00")));
+        for (int i : {0, 1}) {
+            QCOMPARE(preview.ReportField(i, 5), QStringLiteral("Vendor Statement"));
+            QCOMPARE(preview.ReportField(i, 3), preview.ReportField(i, 7));
+        }
+        for (const QString &text : {sky, rex}) {
+            QVERIFY(text.contains(QStringLiteral("Please check your remittances.")));
+            for (const QString &line : kSigns)
+                QVERIFY(text.contains(line));
+        }
+
+        // By e-mail: one file per vendor, named after it.
+        TKeptEmail::Sent = 0;
+        TKeptEmail::Files.clear();
+        TKeptEmail::Texts.clear();
+        dlg.EmailAsPDF->trigger();
+        QCOMPARE(TKeptEmail::Sent, 1);
+        QCOMPARE(TKeptEmail::Files.size(), 2);
+        QCOMPARE(QFileInfo(TKeptEmail::Files[0]).fileName(), QStringLiteral("Sky Air.pdf"));
+        QCOMPARE(QFileInfo(TKeptEmail::Files[1]).fileName(), QStringLiteral("Hotel Rex.pdf"));
+        QVERIFY(TKeptEmail::Texts[0].contains(QStringLiteral("1,046.00")));
+        QVERIFY(TKeptEmail::Texts[1].contains(QStringLiteral("536.40")));
+        for (const QString &f : TKeptEmail::Files)
+            QFile::remove(f);
+    }
+
+    // The prompt once per vendor with that vendor's defaults; typed text
+    // replaces them, an emptied memo falls back; never in a batch.
+    void remarksPrompt_data() { EngineRows(); }
+    void remarksPrompt()
+    {
+        QFETCH(TSqlEngine, engine);
+        TDialog d(m_books, engine);
+        TfmVendorStmtDlg &dlg = *d.Dlg;
+        dlg.EditDate2->setText(QString());
+        dlg.CheckBoxPromptRemarks->setChecked(true);
+        QStringList captions, defaults;
+        const QStringList answers{"Our new address is on the back.", ""};
+        const auto saved = TfmVendorStmtDlg::PromptRemarks;
+        TfmVendorStmtDlg::PromptRemarks = [&](const QString &Caption, const QString &Default, QString &Remarks) {
+            Remarks = answers.value(int(captions.size()));
+            captions << Caption;
+            defaults << Default;
+        };
+        TfmRPPPreviewMultiPDF preview(nullptr, false);
+        dlg.PreviewDlg = &preview;
+        dlg.btnPreview->click();
+        QCOMPARE(captions, (QStringList{"Vendor", "Vendor"}));
+        QCOMPARE(defaults[0], QStringLiteral("Please check your remittances.\r\n\r\n") + kSigns.join(QStringLiteral("\r\n")));
+        const QString sky = GoldenFile::PdfText(preview.ReportField(0, 1), false);
+        const QString rex = GoldenFile::PdfText(preview.ReportField(1, 1), false);
+        QVERIFY(sky.contains(answers[0]) && !sky.contains(kSigns[0]));
+        QVERIFY(!rex.contains(answers[0]) && rex.contains(kSigns[0]) && rex.contains(kSigns[1]));
+
+        captions.clear();
+        dlg.BatchPrint = true;
+        TfmRPPPreviewMultiPDF batchPreview(nullptr, false);
+        dlg.PreviewDlg = &batchPreview;
+        dlg.GenerateReport(true);
+        TfmVendorStmtDlg::PromptRemarks = saved;
+        QVERIFY(captions.isEmpty());
+        QCOMPARE(batchPreview.ReportComboBox->count(), 2);
     }
 };
 
