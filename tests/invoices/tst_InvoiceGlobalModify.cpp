@@ -136,7 +136,26 @@ class tst_InvoiceGlobalModify : public QObject
     }
 
 private slots:
-    void initTestCase() { m_dbs.Create(QStringLiteral("invoiceglobalmodify")); }
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("invoiceglobalmodify"));
+        // Each booking row written, with the transaction that wrote it: one
+        // transaction per invoice save.
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_dbs.Exec(e, QStringLiteral("create table BookingSaveLog (TxId bigint, BookingNo bigint)"));
+            if (e == TSqlEngine::Firebird) {
+                m_dbs.Exec(e, QStringLiteral("create trigger Booking_SaveLog for Booking after update as begin "
+                                             "insert into BookingSaveLog (TxId, BookingNo) values "
+                                             "(current_transaction, new.BookingNo); end"));
+            } else {
+                m_dbs.Exec(e, QStringLiteral("create function booking_savelog() returns trigger as $f$ begin "
+                                             "insert into BookingSaveLog (TxId, BookingNo) values "
+                                             "(txid_current(), new.BookingNo); return new; end $f$ language plpgsql"));
+                m_dbs.Exec(e, QStringLiteral("create trigger booking_savelog after update on Booking for each row "
+                                             "execute function booking_savelog()"));
+            }
+        }
+    }
     void cleanupTestCase() { m_dbs.Clear(); }
 
     void skipReasons_data()
@@ -398,6 +417,7 @@ private slots:
         const qint64 b = Store(session, row);
         const QStringList bookings =
             Texts(engine, QStringLiteral("select BookingNo from Booking order by Invoice_LinkNo, IndexNo")).split(u',');
+        m_dbs.Exec(engine, QStringLiteral("delete from BookingSaveLog"));
         auto q = Query(session);
         QStringList seen;
         q->gmSimpleBooking({a, a, b}, {bookings[0].toLongLong(), bookings[1].toLongLong(), bookings[2].toLongLong()},
@@ -409,6 +429,93 @@ private slots:
                                     bookings[2] + QStringLiteral("/2/0")}));
         QCOMPARE(Texts(engine, QStringLiteral("select PassengerName from Booking")),
                  QStringLiteral("SMITH/ANN,SMITH/ANN,SMITH/ANN"));
+        // Invoice A saved once with both its bookings, invoice B once.
+        QStringList saves;
+        for (const QString &tx : Texts(engine, QStringLiteral("select distinct TxId from BookingSaveLog")).split(u','))
+            saves << Texts(engine, QStringLiteral("select BookingNo from BookingSaveLog where TxId=%1 order by BookingNo")
+                                       .arg(tx.toLongLong()));
+        saves.sort();
+        QStringList expected{bookings[0] + u',' + bookings[1], bookings[2]};
+        expected.sort();
+        QCOMPARE(saves, expected);
+    }
+
+    // The agent's default rate from the agent's profile, the travel type's own
+    // rate first, when replacing with origin 1 and adding with origin 0; an
+    // added agent otherwise takes the typed rate or amount, its role and action.
+    void agentDefaultRate_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("replaced");
+        QTest::addColumn<int>("addRole");
+        QTest::addColumn<int>("rateOrigin");
+        QTest::addColumn<int>("travelType");
+        QTest::addColumn<QString>("rows");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::addRow("%s replace inside, profile rate", qPrintable(n))
+                << e << qint64(300) << 0 << 1 << 0 << "302/I/3000/3000/B,301/O/1000/1000/B";
+            QTest::addRow("%s replace outside, profile outside rate", qPrintable(n))
+                << e << qint64(301) << 0 << 1 << 0 << "300/I/5000/5000/B,302/O/1500/1500/B";
+            QTest::addRow("%s replace inside, travel type rate", qPrintable(n))
+                << e << qint64(300) << 0 << 1 << 2 << "302/I/4000/4000/B,301/O/1000/1000/B";
+            QTest::addRow("%s replace outside, no travel type rate", qPrintable(n))
+                << e << qint64(301) << 0 << 1 << 2 << "300/I/5000/5000/B,302/O/1500/1500/B";
+            QTest::addRow("%s add inside, profile rate", qPrintable(n))
+                << e << qint64(0) << 1 << 0 << 0 << "300/I/5000/5000/B,301/O/1000/1000/B,302/I/3000/3000/T";
+            QTest::addRow("%s add outside, profile outside rate", qPrintable(n))
+                << e << qint64(0) << 2 << 0 << 0 << "300/I/5000/5000/B,301/O/1000/1000/B,302/O/1500/1500/T";
+            QTest::addRow("%s add inside, travel type rate", qPrintable(n))
+                << e << qint64(0) << 1 << 0 << 2 << "300/I/5000/5000/B,301/O/1000/1000/B,302/I/4000/4000/T";
+            QTest::addRow("%s add with a typed rate", qPrintable(n))
+                << e << qint64(0) << 1 << 1 << 0 << "300/I/5000/5000/B,301/O/1000/1000/B,302/I/2000/2000/T";
+            QTest::addRow("%s add with a typed amount", qPrintable(n))
+                << e << qint64(0) << 2 << 2 << 0 << "300/I/5000/5000/B,301/O/1000/1000/B,302/O/0/777/T";
+        }
+    }
+    void agentDefaultRate()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, replaced);
+        QFETCH(int, addRole);
+        QFETCH(int, rateOrigin);
+        QFETCH(int, travelType);
+        QFETCH(QString, rows);
+        Clear(engine);
+        // Agent 302: 30 % inside and 15 % outside; travel type 2 gives him 40 % inside.
+        m_dbs.Exec(engine, QStringLiteral("delete from ProfAgentRateByTT"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Profile where ProfileNo=302"));
+        m_dbs.Exec(engine, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, Rate1, "
+                                          "OutsideRate) values (302, 1, 'AGENT NEW', 'A', 3000, 1500)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into ProfAgentRateByTT (Profile_LinkNo, TravelType_LinkNo, Agency_LinkNo, "
+                                          "InsideRate) values (302, 2, 1, 4000)"));
+        TSetupSession session(m_dbs(engine), 1);
+        TInvoiceRow row;
+        row.Bookings = {TBookingRow{}};
+        row.Bookings[0].Agents = {TAgentRow{300, QStringLiteral("I"), 5000, 5000, false},
+                                   TAgentRow{301, QStringLiteral("O"), 1000, 1000, false}};
+        const qint64 key = Store(session, row);
+        m_dbs.Exec(engine, QStringLiteral("update AgentBkg set Action_LinkCode='B'"));
+        if (travelType != 0)
+            m_dbs.Exec(engine, QStringLiteral("update Booking set TravelType_LinkNo=:T"), {{"T", travelType}});
+        auto q = Query(session);
+        TRun r;
+        r.RateOrigin = rateOrigin;
+        if (replaced != 0) {
+            r.OldAgentNo = replaced;
+            r.NewAgentNo = 302;
+        } else {
+            r.AddAgentNo = 302;
+            r.AddAgentStatus = addRole;
+            r.AddAgentCommRate = 2000;
+            r.AddAgentCommAmount = 777;
+            r.AddAgentAction = QStringLiteral("T");
+        }
+        QCOMPARE(Run(*q, r, {key}, {}), QStringList{QStringLiteral("%1:0").arg(key)});
+        QCOMPARE(Texts(engine, QStringLiteral("select Agent_LinkNo || '/' || AgentStatus_LinkCode || '/' || "
+                                              "cast(Rate as integer) || '/' || Amount || '/' || "
+                                              "coalesce(Action_LinkCode, '-') from AgentBkg order by IndexNo")),
+                 rows);
     }
 
     void travelTypeSkipsClosedPeriod_data() { EngineRows(); }

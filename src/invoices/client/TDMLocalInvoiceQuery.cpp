@@ -283,7 +283,14 @@ void TDMLocalInvoiceQuery::DoGlobalModify(
             rate = AddAgentCommRate;
             amount = AmountFromRate(commAmt, rate);
         }
+        // The added agent comes after the booking's own agents.
+        const qint64 bookingNo = F(bookings, "BookingNo")->AsLargeInt();
+        qint32 lastIndex = 0;
+        for (agents.First(); !agents.Eof(); agents.Next())
+            if (F(agents, "Booking_LinkNo")->AsLargeInt() == bookingNo)
+                lastIndex = qMax(lastIndex, F(agents, "IndexNo")->AsInteger());
         agents.Append();
+        F(agents, "IndexNo")->SetAsInteger(lastIndex + 1);
         F(agents, "Agent_LinkNo")->SetAsLargeInt(AddAgentNo);
         if (role.isEmpty())
             F(agents, "AgentStatus_LinkCode")->Clear();
