@@ -17,6 +17,9 @@
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TReportSessionValues.h"
+#include "reporting/layout/TSDText.h"
+#include "reporting/layout/TSectionDesigner.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "statements/server/TBalanceAging.h"
 #include "statements/ui/TDMLocalClientBalances.h"
@@ -537,6 +540,59 @@ private slots:
             QVERIFY(GoldenFile::PdfText(preview.ReportField(3, 1), false).contains(QStringLiteral("7001")));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The statement layout's merge fields: each client's own name in its
+    // statement; a group statement leaves the profile fields empty while the
+    // statement type still shows.
+    void headerLayout_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("headers");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "batch"))
+                << e << int(TfmClientStmtDlg::fmBatch)
+                << QStringList{"Client statement to [Acme Travel] ACME layout 2", "Client statement to [Baker, Anna] BAKER layout 2",
+                               "Client statement to [Credit Only] CREDIT layout 2",
+                               "Client statement to [Delta Group] DELTA layout 2",
+                               "Client statement to [Echo Corp] ECHO layout 2"};
+            QTest::newRow(qPrintable(n + "group")) << e << int(TfmClientStmtDlg::fmGroup)
+                                                   << QStringList{"Client statement to [] layout 2"};
+        }
+    }
+    void headerLayout()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QStringList, headers);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TReportSessionValues &values = TReportSessionValues::Current();
+        const auto savedLoad = values.LoadHeaderFooter;
+        values.LoadHeaderFooter = [](TrmBaseReport &Report, int, int HeaderFooterType) {
+            auto *text = static_cast<TSDText *>(
+                Report.PageHeader().AddControl(TScaleType::stInches, TChildControl::ctText, 0, 0, 7.5, 0.3));
+            text->SetCaption(QStringLiteral("\u00ABStatement Type\u00BB statement to [\u00ABProfile Name\u00BB] "
+                                            "\u00ABProfile ID\u00BB layout %1")
+                                 .arg(HeaderFooterType));
+        };
+        QStringList got;
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(format);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            dlg.btnPreview->click();
+            for (int i = 0; i < preview.ReportComboBox->count(); ++i) {
+                const QString pdf = GoldenFile::PdfText(preview.ReportField(i, 1), false);
+                got << pdf.section(u'\n', 0, 0).simplified();
+            }
+        }
+        values.LoadHeaderFooter = savedLoad;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(got, headers);
     }
 
     // Exported, one PDF per client in the chosen folder, or e-mailed, one
