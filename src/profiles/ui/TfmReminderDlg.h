@@ -1,0 +1,98 @@
+#pragma once
+// One reminder or to-do: when (a day, or a day and a local start time with a
+// duration), for whom, its alarm, priority, subject and remarks, and the
+// profile and invoice it belongs to. Timed reminders are stored in UTC.
+
+#include "controls/TfmBaseEditDlg.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TDMAppServerClient;
+class TDMLocalActivity;
+class TDateEdit;
+class TTimeEdit;
+
+class TfmReminderDlg : public TfmBaseEditDlg
+{
+    Q_OBJECT
+
+public:
+    explicit TfmReminderDlg(QWidget *Owner = nullptr, bool Modal = false, TDMAppServerClient *Connection = nullptr);
+    ~TfmReminderDlg() override;
+
+    QCheckBox *CheckBoxToDo = nullptr;
+    TDateEdit *DateEditDate = nullptr;
+    TTimeEdit *TimeEditStart = nullptr;
+    QComboBox *ComboDuration = nullptr;
+    QCheckBox *CheckBoxAlarm = nullptr;
+    QComboBox *ComboAlarm = nullptr;
+    QLabel *LabelAlarm = nullptr;
+    QComboBox *ComboPriority = nullptr;
+    QComboBox *ComboAssignedTo = nullptr;
+    QListWidget *ListAssignedTo = nullptr;
+    QLabel *LabelCreatedBy = nullptr;
+    QComboBox *ComboType = nullptr;
+    QComboBox *ComboSubject = nullptr;
+    QCheckBox *CheckBoxPrivate = nullptr;
+    QCheckBox *CheckBoxCompleted = nullptr;
+    TDateEdit *DateEditCompleted = nullptr;
+    QPlainTextEdit *MemoRemarks = nullptr;
+    QLineEdit *EditProfile = nullptr;
+    QLineEdit *EditInvoiceNumber = nullptr;
+    QPushButton *BtnInvoice = nullptr;
+
+    std::unique_ptr<TDMLocalActivity> DMReminder;
+    // The linked invoice's record number (0 = none) and its invoice number.
+    qint64 InvNo = 0;
+    qint64 InvNum = 0;
+    qint64 ProfileNo = 0;
+
+    // The session: who is logged in, his authorization, his zone and clock.
+    QString AppUserName;
+    int Authorization = 1;
+    QTimeZone LocalZone = QTimeZone::systemTimeZone();
+    std::function<QDateTime()> LocalNow;
+
+    // Invoice numbers and record numbers; the invoice area puts its search here.
+    static std::function<qint64(qint64 InvoiceNo)> &InvoiceNumberOf();
+    static std::function<qint64(qint64 InvoiceNumber)> &InvoiceNoOf();
+
+    qint64 ReminderNo() const;
+    // Fills the user lists (the agency's login names).
+    void SetUserList(const QStringList &Names);
+
+    static const QList<int> &DurationMinutes();
+    static const QList<int> &AlarmMinutes();
+    // The last item whose minutes are not above Minutes; -1 for none.
+    static int DurationIndex(const QVariant &Minutes);
+    // A negative offset (a snoozed alarm) selects "0 minutes".
+    static int AlarmIndex(int Minutes);
+
+    void LoadRecord(qint64 RecNo, qint64 CopyRecNo) override;
+    bool SaveRecord(QObject *Sender) override;
+    void UpdateChanged() override;
+    bool GetQueryAutoAddNewItems() override { return false; }
+    // Writes the controls into the row; raises for a timed reminder without a start time.
+    void CopyControlsToRecord();
+
+public slots:
+    void CheckBoxToDoClick();
+    void CheckBoxAlarmClick();
+    void CheckBoxCompletedClick();
+
+private:
+    void LoadReminder(qint64 ActivityNo, qint64 CopyNo);
+    QDateTime Now() const;
+    TDMAppServerClient *m_connection = nullptr;
+};

@@ -1,0 +1,206 @@
+#include "setup/SetupFixture.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TShellActions.h"
+#include "controls/TTimeEdit.h"
+#include "platform/dataset/Field.h"
+#include "profiles/ui/ReminderRoutines.h"
+#include "profiles/ui/TfmReminderDlg.h"
+#include "profiles/ui/TfmReminderQueryDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+// The reminder dialog and the reminder query, driven offscreen: stored
+// durations and alarm offsets shown by their lists, a start time that must be
+// readable, an assigned user missing from the list kept, times stored in UTC,
+// and who may delete a reminder.
+class tst_ReminderDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_messages;
+
+    void Add(TSqlEngine e, qint64 No, const char *User, const char *Creator, QVariant Duration, QVariant Offset)
+    {
+        m_dbs.Exec(e,
+                   QStringLiteral("insert into Activity (ActivityNo, ActType_LinkNo, UserName, CreateUser, Subject, Priority, "
+                                  "Private, IsToDo, Duration, Agency_LinkNo) values (:N, 0, :U, :C, :S, 1, '0', 'N', :D, 1)"),
+                   {{"N", No}, {"U", QString::fromLatin1(User)}, {"C", QString::fromLatin1(Creator)},
+                    {"S", QStringLiteral("Call %1").arg(No)}, {"D", Duration}});
+        m_dbs.Exec(e,
+                   QStringLiteral("insert into ActDateTime (ActDateTimeNo, Activity_LinkNo, ActDateTime, AlarmMinOffset, "
+                                  "Agency_LinkNo) values (:N, :N, :T, :O, 1)"),
+                   {{"N", No}, {"T", QDateTime(QDate(2026, 3, 20), QTime(15, 0))}, {"O", Offset}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("reminderdlg"));
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Add(e, 9001, "ANN", "ANN", 50, 15);
+            Add(e, 9002, "ANN", "BOB", 700, -30);
+            Add(e, 9003, "ZED", "ANN", QVariant(), QVariant());
+        }
+        ControlErrors::SetHandler([this](QWidget *, const QString &M) { m_messages << M; });
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        m_dbs.Clear();
+    }
+    void init() { m_messages.clear(); }
+
+    void listsShowStoredValues_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("reminder");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("alarm");
+        QTest::addColumn<bool>("alarmOn");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "50 minutes show as 45") << e << qint64(9001) << "45 minutes" << "15 minutes" << true;
+            QTest::newRow(n + "700 minutes show as 10 hours, a snoozed offset as 0") << e << qint64(9002) << "10 hours"
+                                                                                      << "0 minutes" << true;
+            QTest::newRow(n + "no duration, no alarm") << e << qint64(9003) << "15 minutes" << "15 minutes" << false;
+        }
+    }
+    void listsShowStoredValues()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, reminder);
+        QFETCH(QString, duration);
+        QFETCH(QString, alarm);
+        QFETCH(bool, alarmOn);
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, false, session.Connection.get());
+        dlg.LocalZone = QTimeZone(-5 * 3600);
+        dlg.LoadRecord(reminder, -1);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Edit Existing Reminder %1").arg(reminder));
+        QCOMPARE(dlg.ComboDuration->currentText(), duration);
+        QCOMPARE(dlg.ComboAlarm->currentText(), alarm);
+        QCOMPARE(dlg.CheckBoxAlarm->isChecked(), alarmOn);
+        QCOMPARE(dlg.TimeEditStart->currentText(), QStringLiteral("10:00 AM"));
+        QCOMPARE(dlg.DateEditDate->Value(), QDate(2026, 3, 20));
+    }
+
+    void indexes()
+    {
+        QCOMPARE(TfmReminderDlg::DurationIndex(QVariant()), -1);
+        QCOMPARE(TfmReminderDlg::DurationIndex(4), 0);
+        QCOMPARE(TfmReminderDlg::AlarmIndex(90), 6);
+        QCOMPARE(TfmReminderDlg::AlarmIndex(-1), 0);
+    }
+
+    void missingUserKept_data() { EngineRows(); }
+    void missingUserKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, false, session.Connection.get());
+        dlg.SetUserList({QStringLiteral("ANN"), QStringLiteral("BOB")});
+        dlg.LoadRecord(9003, -1);
+        QCOMPARE(dlg.ComboAssignedTo->currentIndex(), -1);
+        dlg.ComboSubject->setEditText(QStringLiteral("Changed"));
+        QVERIFY(dlg.SaveRecord(nullptr));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select UserName || '/' || Subject from Activity where ActivityNo=9003")),
+                 QStringLiteral("ZED/Changed"));
+    }
+
+    void newReminderStoredInUTC_data() { EngineRows(); }
+    void newReminderStoredInUTC()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, false, session.Connection.get());
+        dlg.AppUserName = QStringLiteral("ANN");
+        dlg.LocalZone = QTimeZone(-5 * 3600);
+        dlg.LocalNow = [] { return QDateTime(QDate(2026, 4, 1), QTime(8, 5), QTimeZone(-5 * 3600)); };
+        dlg.SetUserList({QStringLiteral("ANN"), QStringLiteral("BOB")});
+        dlg.LoadRecord(-1, -1);
+        QCOMPARE(dlg.ListAssignedTo->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(dlg.ListAssignedTo->item(1)->checkState(), Qt::Unchecked);
+        dlg.ListAssignedTo->item(1)->setCheckState(Qt::Checked);
+        dlg.DateEditDate->SetValue(QDate(2026, 4, 2));
+        dlg.TimeEditStart->setEditText(QStringLiteral("11:30 PM"));
+        dlg.ComboSubject->setEditText(QStringLiteral("Late call"));
+        QVERIFY(dlg.SaveRecord(nullptr));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select UserName from Activity where Subject='Late call' order by 1")),
+                 QStringLiteral("ANN,BOB"));
+        const QDateTime at =
+            m_dbs.Value(engine, QStringLiteral("select max(D.ActDateTime) from ActDateTime D join Activity A on "
+                                               "A.ActivityNo=D.Activity_LinkNo where A.Subject='Late call'"))
+                .toDateTime();
+        QCOMPARE(at.date(), QDate(2026, 4, 3));
+        QCOMPARE(at.time(), QTime(4, 30));
+    }
+
+    void unreadableStartTimeRefused_data() { EngineRows(); }
+    void unreadableStartTimeRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, false, session.Connection.get());
+        dlg.SetUserList({QStringLiteral("ANN")});
+        dlg.AppUserName = QStringLiteral("ANN");
+        dlg.LoadRecord(-1, -1);
+        dlg.DateEditDate->SetValue(QDate(2026, 4, 2));
+        dlg.TimeEditStart->setEditText(QStringLiteral("noon-ish"));
+        dlg.ComboSubject->setEditText(QStringLiteral("Never saved"));
+        dlg.BtnOKClick(dlg.BtnOK);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Please enter a valid start time.")});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Activity where Subject='Never saved'")),
+                 QStringLiteral("0"));
+    }
+
+    void deleteRights_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("authorization");
+        QTest::addColumn<qint64>("reminder");
+        QTest::addColumn<bool>("enabled");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "plain user, another's reminder") << e << 1 << qint64(9002) << false;
+            QTest::newRow(n + "plain user, his own") << e << 1 << qint64(9001) << true;
+            QTest::newRow(n + "manager, another's") << e << 0 << qint64(9002) << true;
+            QTest::newRow(n + "administrator, another's") << e << 2 << qint64(9002) << true;
+        }
+    }
+    void deleteRights()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, authorization);
+        QFETCH(qint64, reminder);
+        QFETCH(bool, enabled);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->SetAppUserName(QStringLiteral("ANN"));
+        session.Database->SetUserAuthorization(authorization);
+        TfmReminderQueryDlg dlg(nullptr, false, session.Connection.get());
+        dlg.AppUserName = QStringLiteral("ANN");
+        dlg.Authorization = authorization;
+        dlg.EditReminderNo->setText(QString::number(reminder));
+        dlg.DoQueryClick(false);
+        QCOMPARE(dlg.Count(), 1);
+        dlg.QueryListView->SelectRow(0);
+        dlg.UpdateButtons();
+        QCOMPARE(dlg.BtnDelete->isEnabled(), enabled);
+        QVERIFY(dlg.BtnCopy->isEnabled());
+    }
+
+    void shellActions()
+    {
+        for (const char *name : {"NewReminder", "ShowReminder", "CopyReminder", "TfmReminderQueryDlg"})
+            QVERIFY2(TShellActions::Has(QString::fromLatin1(name)), name);
+    }
+};
+
+QTEST_MAIN(tst_ReminderDlg)
+#include "tst_ReminderDlg.moc"
