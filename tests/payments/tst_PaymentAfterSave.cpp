@@ -177,6 +177,13 @@ class tst_PaymentAfterSave : public QObject
 
     static QString Lines(TfmJEDlg &D) { return JEDlgLines(D); }
 
+    static void Engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
     qint64 Number(TSqlEngine e, const QString &Sql, qint64 P)
     {
         return m_dbs.Value(e, Sql, {{"P", P}}).toLongLong();
@@ -352,13 +359,22 @@ private slots:
     void presetLines_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+        QTest::addColumn<int>("allowBranch");
+        QTest::addColumn<QString>("lines");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "one balance sheet"))
+                << e << 0 << "1000:-:0:5000,6000:-:4500:0,2200:-:500:0,6000:-:0:100,2200:-:100:0";
+            QTest::newRow(qPrintable(n + "a balance sheet per branch"))
+                << e << 3 << "1000:0:0:5000,6000:0:4500:0,2200:0:500:0,6000:2:0:100,2200:2:100:0";
+        }
     }
     void presetLines()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(int, allowBranch);
         TLogin l = LogIn(engine, QStringLiteral("R"));
+        TGlobalDefaults::Instance().AllowBranch = allowBranch;
         auto preset = std::make_unique<TJEPayAmt>();
         preset->GLNo1 = -1;
         preset->GLNo2 = 6000;
@@ -369,18 +385,21 @@ private slots:
         d->EditAmount->SetValue(5000);
         d->EditAmountValueChanged();
         TShown shown;
-        Watch(shown, true);
+        Watch(shown, allowBranch == 0);
         d->BtnOKClick();
+        TGlobalDefaults::Instance().AllowBranch = 0;
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
-        QCOMPARE(shown.Lines, QStringLiteral("1000:-:0:5000,6000:-:4500:0,2200:-:500:0,6000:-:0:100,2200:-:100:0"));
+        QTEST(shown.Lines, "lines");
         QCOMPARE(shown.PromptAmount, qint64(-5000));
+        if (allowBranch != 0)
+            return;
         // Saved: the entry is the payment's.
         QCOMPARE(Number(engine, QStringLiteral("select JERecord_LinkNo from Payment where PaymentNo=:P"), d->PaymentNo),
                  shown.JENo);
     }
 
     // The entry saved from the proposal belongs to the payment.
-    void entrySavedWithPayment_data() { presetLines_data(); }
+    void entrySavedWithPayment_data() { Engines(); }
     void entrySavedWithPayment()
     {
         QFETCH(TSqlEngine, engine);
@@ -408,7 +427,7 @@ private slots:
     }
 
     // A copied payment proposes a copy of its source's entry, nothing more.
-    void copiedPaymentCopiesEntry_data() { presetLines_data(); }
+    void copiedPaymentCopiesEntry_data() { Engines(); }
     void copiedPaymentCopiesEntry()
     {
         QFETCH(TSqlEngine, engine);
@@ -431,7 +450,7 @@ private slots:
     }
 
     // An account missing from the chart stops the proposal, not the payment.
-    void unknownAccount_data() { presetLines_data(); }
+    void unknownAccount_data() { Engines(); }
     void unknownAccount()
     {
         QFETCH(TSqlEngine, engine);
@@ -562,7 +581,7 @@ private slots:
     }
 
     // A receipt by check is not printed.
-    void checkOnlyForChecksMade_data() { presetLines_data(); }
+    void checkOnlyForChecksMade_data() { Engines(); }
     void checkOnlyForChecksMade()
     {
         QFETCH(TSqlEngine, engine);
@@ -621,7 +640,7 @@ private slots:
                  qint64(existing ? 1 : 0));
     }
 
-    void secondOkAfterFailedApply_data() { presetLines_data(); }
+    void secondOkAfterFailedApply_data() { Engines(); }
     void secondOkAfterFailedApply()
     {
         QFETCH(TSqlEngine, engine);
