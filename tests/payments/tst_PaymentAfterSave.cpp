@@ -398,6 +398,24 @@ private slots:
                  shown.JENo);
     }
 
+    // Accounts the caller gives win over the payee's own.
+    void callerAccounts_data() { Engines(); }
+    void callerAccounts()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine, QStringLiteral("R"));
+        TfmPaymentDlg d(nullptr, true, l.Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptAgent, QDate(2026, 6, 15), false,
+                          l.Profile(5), 11000, true, true, 6000, 2200, 1000, -1, nullptr);
+        TShown shown;
+        Watch(shown, false);
+        d.BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(shown.Lines, QStringLiteral("1000:-:11000:0,6000:-:0:10000,2200:-:0:1000"));
+        QCOMPARE(shown.PromptAmount, qint64(11000));
+    }
+
     // The entry saved from the proposal belongs to the payment.
     void entrySavedWithPayment_data() { Engines(); }
     void entrySavedWithPayment()
