@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -14,6 +15,7 @@
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/RegistryStore.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -348,6 +350,123 @@ private slots:
         QCOMPARE(visible(), 3);
         m_dbs.Exec(engine, QStringLiteral("update BOOKING set PassengerDept=null"));
         TSessionValues::Current().InvalidateEOPDate();
+    }
+
+    // The view button after the results of a global modify are dropped: back
+    // on for the screen and a picker whose view is free, off for a picker that
+    // fixed its view (where Global Modify is not offered at all).
+    void viewLockAfterResults_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("screen") << false << false;
+        QTest::newRow("picker, view free") << true << false;
+        QTest::newRow("picker, view fixed") << true << true;
+    }
+    void viewLockAfterResults()
+    {
+        QFETCH(bool, picker);
+        QFETCH(bool, locked);
+        TScreen s = Screen(TestDatabases::Engines().first(), true);
+        TfmInvoiceQueryDlg &q = *s.Query;
+        q.AllowSelect = picker;
+        if (locked) {
+            q.ViewToggleLocked = true;
+            q.BtnToggleView->setEnabled(false);
+        }
+        q.ShowGlobalModify = [&](TfmInvoiceBookingGlobalModifyDlg &D) {
+            D.Ask = [](const QString &) { return true; };
+            D.show();
+            Choose(D, "Department");
+            D.EditDepartment->setText(QStringLiteral("HR"));
+            D.btnModify->click();
+        };
+        q.UpdateButtons();
+        QCOMPARE(q.BtnGlobalModify->isEnabled(), !locked);
+        if (!locked) {
+            q.BtnGlobalModify->click();
+            QVERIFY(q.GMExecuted());
+            QVERIFY(!q.BtnToggleView->isEnabled());
+        }
+        q.DoQueryClick(false);
+        QVERIFY(!q.GMExecuted());
+        QCOMPARE(q.BtnToggleView->isEnabled(), !locked);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        m_dbs.Exec(TestDatabases::Engines().first(), QStringLiteral("update BOOKING set PassengerDept=null"));
+    }
+
+    // The client page's "Client Name" button picks an individual or commercial
+    // client with the typed text; a double click opens the client chosen.
+    void clientButton_data()
+    {
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("client picked") << qint64(101) << "SMITH JOHN" << true;
+        QTest::newRow("picker cancelled") << qint64(0) << "smi" << false;
+    }
+    void clientButton()
+    {
+        QFETCH(qint64, picked);
+        QFETCH(QString, shown);
+        QFETCH(bool, modify);
+        TScreen s = Screen(TestDatabases::Engines().first(), false);
+        auto lookups = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(s.Session->Connection.get());
+        TfmInvoiceBookingGlobalModifyDlg &d = *s.Dlg;
+        QStringList asked;
+        QList<qint64> opened;
+        d.PickClient = [&](const QString &Name) {
+            asked << Name;
+            return picked;
+        };
+        d.OpenProfile = [&](qint64 No) { opened << No; };
+        Choose(d, "Client Name");
+        d.EditClientName->setText(QStringLiteral("smi"));
+        d.ClientButton->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("smi")});
+        QCOMPARE(d.EditClientName->text(), shown);
+        QCOMPARE(d.btnModify->isEnabled(), modify);
+        QTest::mouseDClick(d.EditClientName, Qt::LeftButton);
+        QCOMPARE(opened, modify ? QList<qint64>{picked} : QList<qint64>{});
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Dropping the UDID descriptions down reads them again when the agency's
+    // UDIDs changed meanwhile, and the choice starts over; unchanged, the
+    // choice stays.
+    void udidListReloaded_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("UDIDs changed") << true;
+        QTest::newRow("UDIDs as before") << false;
+    }
+    void udidListReloaded()
+    {
+        QFETCH(bool, changed);
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.UDIDDescNoList = {{QStringLiteral("Project"), 1}, {QStringLiteral("Cost Center"), 2}};
+        TScreen s = Screen(TestDatabases::Engines().first(), false);
+        TfmInvoiceBookingGlobalModifyDlg &d = *s.Dlg;
+        Choose(d, "UDID");
+        d.UdidSel2->setCurrentIndex(2);
+        d.UDIDSel->setCurrentIndex(2);
+        d.EditUDIDValue->setText(QStringLiteral("X"));
+        QVERIFY(d.ModifyButtonEnabled());
+        if (changed)
+            g.UDIDDescNoList.append({QStringLiteral("Region"), 3});
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(d.UdidSel2, &press);
+        d.UdidSel2->hidePopup();
+        QStringList items;
+        for (int i = 0; i < d.UdidSel2->count(); ++i)
+            items << d.UdidSel2->itemText(i);
+        QCOMPARE(items.join(u','), changed ? QStringLiteral(",Project,Cost Center,Region") : QStringLiteral(",Project,Cost Center"));
+        QCOMPARE(d.UDIDSel->count(), changed ? 4 : 3);
+        QCOMPARE(d.UdidSel2->currentIndex(), changed ? 0 : 2);
+        QCOMPARE(d.UDIDSel->currentIndex(), changed ? 0 : 2);
+        QCOMPARE(d.btnModify->isEnabled(), !changed);
+        g.UDIDDescNoList.clear();
     }
 };
 

@@ -7,6 +7,8 @@
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "invoices/client/TDMLocalInvoiceQuery.h"
+#include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QApplication>
@@ -136,6 +138,7 @@ TfmInvoiceBookingGlobalModifyDlg::TfmInvoiceBookingGlobalModifyDlg(QWidget *Owne
     f = page(); // UDID
     UDIDSel = combo("UDIDSel", {});
     UdidSel2 = combo("UdidSel2", {});
+    UdidSel2->installEventFilter(this);
     f->addRow(UDIDSel, UdidSel2);
     EditUDIDValue = named(new QLineEdit(Pages), "EditUDIDValue");
     EditUDIDValue->setMaxLength(128);
@@ -164,7 +167,16 @@ TfmInvoiceBookingGlobalModifyDlg::TfmInvoiceBookingGlobalModifyDlg(QWidget *Owne
     f = page(); // client
     EditClientName = named(new TVKProfileEdit(Pages), "EditClientName");
     EditClientName->ProfileTypes = prIndividual | prCommercial;
-    f->addRow(QStringLiteral("Client Name"), EditClientName);
+    ClientButton = named(new QPushButton(QStringLiteral("Client Name"), Pages), "ClientButton");
+    f->addRow(ClientButton, EditClientName);
+    connect(ClientButton, &QPushButton::clicked, this, &TfmInvoiceBookingGlobalModifyDlg::ClientButtonClick);
+    connect(EditClientName, &TVKProfileEdit::OnDblClick, this, &TfmInvoiceBookingGlobalModifyDlg::EditClientNameDblClick);
+    PickClient = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(6, Name, no);
+        return no;
+    };
+    OpenProfile = [this](qint64 ProfileNo) { ShowProfile(ProfileNo, 0, false, nullptr, this); };
     CheckClientPayments = named(new QCheckBox(QStringLiteral("Update Client Name on all associated CC payments"), Pages), "CheckClientPayments");
     f->addRow(CheckClientPayments);
 
@@ -308,14 +320,7 @@ void TfmInvoiceBookingGlobalModifyDlg::FormShow()
     ComboGroup->clear();
     ComboGroup->addItem(kGroupPlaceholder);
     ComboGroup->addItems(g.GroupNames(kInvoiceGroupType));
-    UDIDSel->clear();
-    UDIDSel->addItem(QStringLiteral("Select UDID"));
-    UdidSel2->clear();
-    UdidSel2->addItem(QString(), 0);
-    for (int i = 0; i < g.UDIDDescNoList.size(); ++i) {
-        UDIDSel->addItem(QString::number(i + 1));
-        UdidSel2->addItem(g.UDIDDescNoList.at(i).Text, int(g.UDIDDescNoList.at(i).No));
-    }
+    FillUDIDLists();
     ComboTravelType->clear();
     ComboTravelType->addItem(QStringLiteral("Select Travel type"));
     ComboTravelType->addItems(g.SortedTravelTypeList);
@@ -325,6 +330,58 @@ void TfmInvoiceBookingGlobalModifyDlg::FormShow()
     ProcessedRecCount = 0;
     Skipped = 0;
     btnModify->setEnabled(false);
+}
+
+void TfmInvoiceBookingGlobalModifyDlg::FillUDIDLists()
+{
+    const TGlobalDefaults &g = TGlobalDefaults::Instance();
+    UDIDSel->clear();
+    UDIDSel->addItem(QStringLiteral("Select UDID"));
+    UdidSel2->clear();
+    UdidSel2->addItem(QString(), 0);
+    for (int i = 0; i < g.UDIDDescNoList.size(); ++i) {
+        UDIDSel->addItem(QString::number(i + 1));
+        UdidSel2->addItem(g.UDIDDescNoList.at(i).Text, int(g.UDIDDescNoList.at(i).No));
+    }
+}
+
+void TfmInvoiceBookingGlobalModifyDlg::UdidSel2DropDown()
+{
+    const QList<TGlobalDefaults::TNumberedText> &udids = TGlobalDefaults::Instance().UDIDDescNoList;
+    bool same = UdidSel2->count() == udids.size() + 1;
+    for (int i = 0; same && i < udids.size(); ++i)
+        same = UdidSel2->itemText(i + 1) == udids.at(i).Text && UdidSel2->itemData(i + 1).toInt() == int(udids.at(i).No);
+    if (same)
+        return;
+    FillUDIDLists();
+    UDIDSel->setCurrentIndex(0);
+    UdidSel2->setCurrentIndex(0);
+    ModifyButtonEnabled();
+}
+
+bool TfmInvoiceBookingGlobalModifyDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == UdidSel2 && Event->type() == QEvent::MouseButtonPress)
+        UdidSel2DropDown();
+    return TfmBaseDlg::eventFilter(Watched, Event);
+}
+
+void TfmInvoiceBookingGlobalModifyDlg::ClientButtonClick()
+{
+    ControlErrors::Run(this, [this] {
+        const qint64 no = PickClient(EditClientName->text());
+        if (no > 0)
+            EditClientName->SetProfileNo(no);
+        ModifyButtonEnabled();
+    });
+}
+
+void TfmInvoiceBookingGlobalModifyDlg::EditClientNameDblClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (const qint64 no = EditClientName->ProfileNo(); no > 0)
+            OpenProfile(no);
+    });
 }
 
 void TfmInvoiceBookingGlobalModifyDlg::ResetValues()

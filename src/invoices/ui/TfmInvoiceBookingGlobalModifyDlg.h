@@ -63,6 +63,9 @@ public:
 
     // The confirmation before a run; tests answer it.
     std::function<bool(const QString &Text)> Ask;
+    // The client picker (individual or commercial; 0 after Cancel) and opening a profile.
+    std::function<qint64(const QString &Name)> PickClient;
+    std::function<void(qint64 ProfileNo)> OpenProfile;
 
     QComboBox *cmbModifyItem = nullptr;
     QStackedWidget *Pages = nullptr;
@@ -92,6 +95,7 @@ public:
     QLineEdit *EditDepartment = nullptr;
     QComboBox *ComboTravelType = nullptr;
     TVKProfileEdit *EditClientName = nullptr;
+    QPushButton *ClientButton = nullptr;
     QCheckBox *CheckClientPayments = nullptr;
     QRadioButton *RadioSelected = nullptr, *RadioAll = nullptr;
     QLabel *LabelModified = nullptr, *LabelSkipped = nullptr, *LabelPercent = nullptr;
@@ -108,11 +112,18 @@ public slots:
     void cmbModifyItemChange(int Index);
     void btnModifyClick();
     void btnCloseClick();
+    void ClientButtonClick();
+    void EditClientNameDblClick();
+    // The description list read again when the agency's UDIDs changed since;
+    // the number goes back to "Select UDID".
+    void UdidSel2DropDown();
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void FillUDIDLists();
     void ResetValues();
     void SetRateOrigin(int Index, bool Addition);
     void Progress(qint64 InvNo, qint32 Processed, qint32 SkipReason, bool &Cancel);

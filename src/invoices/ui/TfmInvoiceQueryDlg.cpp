@@ -1103,8 +1103,7 @@ void TfmInvoiceQueryDlg::ResetGlobalModifyResults()
     const QSignalBlocker block(GlobalModifyResults);
     GlobalModifyResults->setCurrentIndex(0);
     GlobalModifyResults->hide();
-    if (!AllowSelect || BtnToggleView->isEnabled())
-        BtnToggleView->setEnabled(true);
+    BtnToggleView->setEnabled(!ViewToggleLocked);
 }
 
 qint32 TfmInvoiceQueryDlg::ResultOf(qint64 RecNo) const
@@ -1234,6 +1233,7 @@ std::unique_ptr<TfmInvoiceQueryDlg> Picker(bool IncludeSettlement, bool IncludeS
         dlg->CriteriaTabs->setCurrentIndex(1);
     if (BookingView) {
         dlg->BtnToggleViewClick();
+        dlg->ViewToggleLocked = true;
         dlg->BtnToggleView->setEnabled(false);
     }
     if (dlg->ComboBoxDialogList && dlg->ComboBoxDialogList->count() > 0)

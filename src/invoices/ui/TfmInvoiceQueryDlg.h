@@ -120,6 +120,9 @@ public:
     int InvoicePermissionLevel = 3;
     // Set by a caller: only the invoices this agent payment paid.
     qint64 AgentPaymentNo = 0;
+    // Set by a caller that fixes the view (a booking picker): the view button
+    // stays off, also after the results of a global modify are dropped.
+    bool ViewToggleLocked = false;
     // The row picked (picker use).
     qint64 SelectedInvoiceNo = 0, SelectedBookingNo = 0, SelectedProfileNo = 0;
     int SelectedInvoiceNumber = 0;
