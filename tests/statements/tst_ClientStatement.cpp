@@ -211,6 +211,10 @@ private slots:
             QTest::newRow(qPrintable(n + "summary")) << e << 2 << qint64(101) << "2024-02-01" << false
                                                      << "ClientStatement.summary.txt"
                                                      << QStringList{"Beginning Balance", "1,200.00", "New York JFK"};
+            // The period's payments by pay method; no credit line for a summary.
+            QTest::newRow(qPrintable(n + "summary with payments")) << e << 3 << qint64(104) << "2024-03-01" << false
+                                                                   << "ClientStatement.payments.txt"
+                                                                   << QStringList{"Payment Date", "Cash", "30.00"};
             // Savings columns, no totals block, only the remarks.
             QTest::newRow(qPrintable(n + "fare savings")) << e << 4 << qint64(101) << "" << false
                                                           << "ClientStatement.savings.txt"
