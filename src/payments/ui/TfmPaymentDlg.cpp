@@ -35,6 +35,7 @@
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TPaymentDepositPage.h"
+#include "payments/ui/TPaymentQuickEdit.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TUnappliedDlg.h"
@@ -271,10 +272,7 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         });
     });
     fPayQuickEditDlg = new TfmPayQuickEditDlg(this);
-    fPayQuickEditDlg->SetOnUpdate([this](int Action) {
-        if (Action == TfmPayQuickEditDlg::aClose)
-            fPayQuickEditShowing = false;
-    });
+    QuickEdit = new TPaymentQuickEdit(*this);
 
     PayType->addItems({QStringLiteral("Received"), QStringLiteral("Made"), QStringLiteral("Deposit"),
                        QStringLiteral("Withdrawal")});
@@ -769,6 +767,7 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     BtnCloseAll = button(QStringLiteral("&Close All"), "BtnCloseAll");
     BtnInvert = button(QStringLiteral("In&vert"), "BtnInvert");
     BtnPartialPay = button(QStringLiteral("Partial Payment"), "BtnPartialPay");
+    BtnEditInvoice = button(QStringLiteral("&Edit Invoice"), "BtnEditInvoice");
     BtnShowQuickEdit = button(QStringLiteral("Show Quick Edit"), "BtnShowQuickEdit");
     BtnQueryPrint = button(QStringLiteral("Print &Query"), "BtnQueryPrint");
     auto *printMenu = new QMenu(BtnQueryPrint);
@@ -788,7 +787,8 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     ExportSelectedItems =
         printMenu->addAction(QStringLiteral("Export Selected Items"), this, [this] { ExportItems(true); });
     BtnQueryPrint->setMenu(printMenu);
-    for (QPushButton *b : {BtnToggleClosed, BtnCloseAll, BtnInvert, BtnPartialPay, BtnShowQuickEdit, BtnQueryPrint})
+    for (QPushButton *b :
+         {BtnToggleClosed, BtnCloseAll, BtnInvert, BtnPartialPay, BtnEditInvoice, BtnShowQuickEdit, BtnQueryPrint})
         listButtons->addWidget(b);
     listButtons->addStretch();
     middle->addLayout(listButtons);
@@ -939,11 +939,8 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     connect(BtnCloseAll, &QPushButton::clicked, this, [this] { BtnCloseAllClick(BtnCloseAll); });
     connect(BtnInvert, &QPushButton::clicked, this, &TfmPaymentDlg::BtnInvertClick);
     connect(BtnPartialPay, &QPushButton::clicked, this, &TfmPaymentDlg::BtnPartialPayClick);
-    connect(BtnShowQuickEdit, &QPushButton::clicked, this, [this] {
-        fPayQuickEditShowing = true;
-        fPayQuickEditDlg->move(mapToGlobal(QPoint(50, 50)));
-        fPayQuickEditDlg->show();
-    });
+    connect(BtnShowQuickEdit, &QPushButton::clicked, this, [this] { QuickEdit->BtnQuickEditClick(); });
+    connect(BtnEditInvoice, &QPushButton::clicked, this, [this] { QuickEdit->BtnEditInvoiceClick(); });
     connect(ComboBox1, &QComboBox::activated, this, &TfmPaymentDlg::ComboBox1Change);
     // The list's menu follows its buttons.
     BookingListView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -954,6 +951,10 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
             ->setEnabled(BtnToggleClosed->isEnabled());
         menu.addAction(QStringLiteral("Partial Payment"), this, &TfmPaymentDlg::BtnPartialPayClick)
             ->setEnabled(BtnPartialPay->isEnabled());
+        menu.addAction(QStringLiteral("Edit Invoice"), QuickEdit, &TPaymentQuickEdit::BtnEditInvoiceClick)
+            ->setEnabled(BtnEditInvoice->isEnabled());
+        menu.addAction(QStringLiteral("Void Booking"), QuickEdit, &TPaymentQuickEdit::VoidBooking1Click)
+            ->setEnabled(QuickEdit->VoidBookingEnabled());
         menu.exec(BookingListView->viewport()->mapToGlobal(At));
     });
     connect(BookingListView, &TCDSListView::DblClick, this, [this] {
@@ -2264,6 +2265,7 @@ void TfmPaymentDlg::UpdateItemButtons()
     }
     BtnPartialPay->setEnabled(newRows && oneInvoiceRow && CurrentPayMethod() != pmCC);
     BtnQueryPrint->setEnabled(rows);
+    BtnEditInvoice->setEnabled(selected.size() == 1);
     BtnShowQuickEdit->setEnabled(newRows && ProfileType->currentIndex() == ptVendor);
     const bool queryDefault = m_isNew && ItemPanel->isVisible() && BtnQuery->isEnabled() && !BtnCloseAll->isEnabled();
     BtnQuery->setDefault(queryDefault);
@@ -2273,6 +2275,8 @@ void TfmPaymentDlg::UpdateItemButtons()
 void TfmPaymentDlg::BookingListViewSelectItem()
 {
     UpdateItemButtons();
+    if (QuickEdit)
+        QuickEdit->BookingListViewSelectItem();
 }
 
 void TfmPaymentDlg::BtnToggleClosedClick()

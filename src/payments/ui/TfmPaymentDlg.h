@@ -47,6 +47,7 @@ class TQLXComboHostAgencyNo;
 class TQLXComboBranch;
 class TVKProfileEdit;
 class TPaymentDepositPage;
+class TPaymentQuickEdit;
 class TfmPayQuickEditDlg;
 class TfmBaseRecQueryDlg;
 class TfmAddModifyAttachmentsFrame;
@@ -54,6 +55,7 @@ class TfmAddModifyAttachmentsFrame;
 class TfmPaymentDlg : public TfmBaseEditDlg
 {
     Q_OBJECT
+    friend class TPaymentQuickEdit;
 
 public:
     // Profile type indexes of the ProfileType list.
@@ -216,7 +218,7 @@ public:
     TCDSListView *BookingListView = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QPushButton *BtnToggleClosed = nullptr, *BtnCloseAll = nullptr, *BtnInvert = nullptr, *BtnPartialPay = nullptr,
-                *BtnShowQuickEdit = nullptr, *BtnQueryPrint = nullptr;
+                *BtnShowQuickEdit = nullptr, *BtnQueryPrint = nullptr, *BtnEditInvoice = nullptr;
     QAction *ExportAllItems = nullptr, *ExportSelectedItems = nullptr;
     QLabel *LabelPriorUnapplied = nullptr, *TextPriorUnapplied = nullptr, *TextUnapplied = nullptr,
            *TextTotalOpen = nullptr, *TextBalanceDue = nullptr, *TextRecordCount = nullptr;
@@ -228,6 +230,7 @@ public:
     std::unique_ptr<TDMLocalProfile> DMProfile;
     TfmPayQuickEditDlg *fPayQuickEditDlg = nullptr;
     TPaymentDepositPage *DepositPage = nullptr;
+    TPaymentQuickEdit *QuickEdit = nullptr;
     TfmAddModifyAttachmentsFrame *fmAddModifyAttachmentsFrame1 = nullptr;
 
     // Totals of the open-item list.
