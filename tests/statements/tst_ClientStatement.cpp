@@ -4,6 +4,7 @@
 #include "support/ReportFixture.h"
 
 #include "controls/TDateEdit.h"
+#include "controls/TShellActions.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -362,6 +363,7 @@ private slots:
         TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
         {
+            QVERIFY(TShellActions::HasReport(72));
             std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(72, nullptr, false);
             auto *dlg = dynamic_cast<TfmClientStmtDlg *>(created.get());
             QVERIFY(dlg);
