@@ -1,4 +1,4 @@
-#include "../ledger/JEDlgLines.h"
+#include "PaymentEntryWatch.h"
 #include "../setup/LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
@@ -175,8 +175,6 @@ class tst_PaymentAfterSave : public QObject
         return d;
     }
 
-    static QString Lines(TfmJEDlg &D) { return JEDlgLines(D); }
-
     static void Engines()
     {
         QTest::addColumn<TSqlEngine>("engine");
@@ -187,40 +185,6 @@ class tst_PaymentAfterSave : public QObject
     qint64 Number(TSqlEngine e, const QString &Sql, qint64 P)
     {
         return m_dbs.Value(e, Sql, {{"P", P}}).toLongLong();
-    }
-
-    // What the entry window held when it was shown.
-    struct TShown
-    {
-        int Count = 0;
-        QString Lines, Memo;
-        qint64 PaymentLink = 0, PromptAmount = 0, BankGLNo = 0, JENo = 0;
-        int IsPrompt = 0;
-        QDate ActivityDate, PromptDate;
-        bool ContinueShown = true, IsNew = false;
-    };
-    // Records the entry window; Save presses its OK, else it is cancelled.
-    static void Watch(TShown &S, bool Save)
-    {
-        TPaymentAfterSave::ShowEntry() = [&S, Save](TfmJEDlg &D) {
-            ++S.Count;
-            S.Lines = Lines(D);
-            S.Memo = D.MemoRemarks->toPlainText();
-            S.PaymentLink = D.Payment_LinkNo;
-            S.PromptAmount = D.PromptAmount;
-            S.BankGLNo = D.BankGLNo;
-            S.IsPrompt = D.IsPrompt;
-            S.ActivityDate = D.EditActivityDate->Value();
-            S.PromptDate = D.PromptDate;
-            S.ContinueShown = D.CheckBoxContinue->isVisibleTo(&D);
-            S.IsNew = D.IsNew;
-            S.JENo = D.JENo;
-            if (!Save)
-                return int(QDialog::Rejected);
-            D.Ask = [](TClientPrompt::TKind, const QString &) { return true; };
-            D.Button1->click();
-            return D.result();
-        };
     }
 
 private slots:
@@ -237,8 +201,7 @@ private slots:
     void cleanupTestCase()
     {
         ControlErrors::SetHandler({});
-        TPaymentAfterSave::ShowEntry() = [](TfmJEDlg &D) { return D.exec(); };
-        TfmJEDlg::Session().GLPermissionLevel = 3;
+        RestoreEntryWindow();
         TSessionValues::Current().Clear();
         TGlobalDefaults::Instance().Clear();
         m_dbs.Clear();
@@ -329,8 +292,8 @@ private slots:
             d->BtnQueryClick();
             d->BtnCloseAllClick(d.get());
         }
-        TShown shown;
-        Watch(shown, false);
+        TShownEntry shown;
+        WatchEntryWindow(shown, false);
         d->BtnOKClick();
         TSessionValues::Current().CountryVersionNo = 1;
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
@@ -384,8 +347,8 @@ private slots:
         auto d = NewDialog(l, 4, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, -1, preset.get());
         d->EditAmount->SetValue(5000);
         d->EditAmountValueChanged();
-        TShown shown;
-        Watch(shown, allowBranch == 0);
+        TShownEntry shown;
+        WatchEntryWindow(shown, allowBranch == 0);
         d->BtnOKClick();
         TGlobalDefaults::Instance().AllowBranch = 0;
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
@@ -408,8 +371,8 @@ private slots:
         d.AskYesNo = [](const QString &) { return true; };
         d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptAgent, QDate(2026, 6, 15), false,
                           l.Profile(5), 11000, true, true, 6000, 2200, 1000, -1, nullptr);
-        TShown shown;
-        Watch(shown, false);
+        TShownEntry shown;
+        WatchEntryWindow(shown, false);
         d.BtnOKClick();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
         QCOMPARE(shown.Lines, QStringLiteral("1000:-:11000:0,6000:-:0:10000,2200:-:0:1000"));
@@ -426,8 +389,8 @@ private slots:
         auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptOther, l.Profile(3));
         d->EditAmount->SetValue(11000);
         d->EditAmountValueChanged();
-        TShown shown;
-        Watch(shown, true);
+        TShownEntry shown;
+        WatchEntryWindow(shown, true);
         d->BtnOKClick();
         TSessionValues::Current().CountryVersionNo = 1;
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
@@ -454,8 +417,8 @@ private slots:
         d.AskYesNo = [](const QString &) { return true; };
         d.LoadRecord(-1, l.Payment(1));
         QCOMPARE(d.CopyJENo, qint64(l.Agency) * 10 + 7);
-        TShown shown;
-        Watch(shown, false);
+        TShownEntry shown;
+        WatchEntryWindow(shown, false);
         d.BtnOKClick();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
         QVERIFY(d.PaymentNo != l.Payment(1));
@@ -478,8 +441,8 @@ private slots:
         auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptOther, l.Profile(3));
         d->EditAmount->SetValue(4000);
         d->EditAmountValueChanged();
-        TShown shown;
-        Watch(shown, false);
+        TShownEntry shown;
+        WatchEntryWindow(shown, false);
         d->BtnOKClick();
         QCOMPARE(m_shown.join('|'), QStringLiteral("Invalid G/L Number: 6500"));
         QCOMPARE(shown.Count, 0);
@@ -517,8 +480,8 @@ private slots:
         d.Show_JE = showJE;
         d.Remarks->setPlainText(QStringLiteral("June rent"));
         TfmJEDlg::Session().GLPermissionLevel = level;
-        TShown shown;
-        Watch(shown, false);
+        TShownEntry shown;
+        WatchEntryWindow(shown, false);
         d.BtnOKClick();
         TfmJEDlg::Session().GLPermissionLevel = 2;
         QTEST(m_shown.join('|'), "message");

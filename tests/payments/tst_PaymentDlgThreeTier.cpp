@@ -1,3 +1,4 @@
+#include "PaymentEntryWatch.h"
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
@@ -138,8 +139,7 @@ private slots:
     void cleanupTestCase()
     {
         ControlErrors::SetHandler({});
-        TPaymentAfterSave::ShowEntry() = [](TfmJEDlg &D) { return D.exec(); };
-        TfmJEDlg::Session().GLPermissionLevel = 3;
+        RestoreEntryWindow();
         TSessionValues::Current().Clear();
         TGlobalDefaults::Instance().Clear();
         TGlobalLookupLists::Instance().Clear();
@@ -193,13 +193,8 @@ private slots:
             d.BtnCloseAllClick(&d);
             QCOMPARE(d.TotalUnapplied(), qint64(0));
         }
-        qint64 shownEntry = 0;
-        TPaymentAfterSave::ShowEntry() = [&](TfmJEDlg &J) {
-            shownEntry = J.JENo;
-            J.Ask = [](TClientPrompt::TKind, const QString &) { return true; };
-            J.Button1->click();
-            return J.result();
-        };
+        TShownEntry shown;
+        WatchEntryWindow(shown, true);
         d.BtnOKClick();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -220,7 +215,7 @@ private slots:
         const qint64 je = Number(engine, QStringLiteral("select coalesce(JERecord_LinkNo, 0) from Payment where "
                                                         "PaymentNo=:P"),
                                  p);
-        QCOMPARE(je, shownEntry);
+        QCOMPARE(je, shown.JENo);
         QCOMPARE(je > 0, !entry.isEmpty());
         if (entry.isEmpty())
             return;
