@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QToolButton>
 #include <QLineEdit>
@@ -817,6 +818,93 @@ private slots:
             (*it)->trigger();
         }
         QCOMPARE(out, QStringList{printed});
+    }
+
+    // Each view keeps its own column layout: a dragged column or a changed
+    // width in one view stays when the user switches views and back, leaves the
+    // other view alone, and comes back for the same user in a new screen.
+    void columnLayouts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("column dragged") << "drag";
+        QTest::newRow("column widened") << "width";
+    }
+    void columnLayouts()
+    {
+        QFETCH(QString, change);
+        TSessionValues::Current().LoginName = QStringLiteral("LAYOUT_") + change.toUpper();
+        auto layout = [](TfmInvoiceQueryDlg &D) {
+            QStringList out;
+            for (const auto &c : D.QueryListView->DisplayedColumns())
+                out << QStringLiteral("%1:%2").arg(c.Tag).arg(c.Width);
+            return out.join(u' ');
+        };
+        QString arranged, bookingDefault;
+        {
+            TScreen s = Screen(TestDatabases::Engines().first());
+            TfmInvoiceQueryDlg &d = *s.Dlg;
+            const QString before = layout(d);
+            s.Dlg->BtnToggleView->click();
+            bookingDefault = layout(d);
+            s.Dlg->BtnToggleView->click();
+            QCOMPARE(layout(d), before);
+            if (change == QLatin1String("drag"))
+                d.QueryListView->header()->moveSection(1, 4);
+            else
+                d.QueryListView->header()->resizeSection(2, 217);
+            QCoreApplication::processEvents();
+            arranged = layout(d);
+            QVERIFY(arranged != before);
+            d.BtnToggleView->click();
+            QCOMPARE(layout(d), bookingDefault);
+            d.BtnToggleView->click();
+            QCOMPARE(layout(d), arranged);
+        }
+        TScreen again = Screen(TestDatabases::Engines().first());
+        QCOMPARE(layout(*again.Dlg), arranged);
+        again.Dlg->BtnToggleView->click();
+        QCOMPARE(layout(*again.Dlg), bookingDefault);
+        TSessionValues::Current().LoginName.clear();
+    }
+
+    // "Full Remarks" is never offered; the GST columns of booking view only in
+    // the Canadian versions.
+    void excludedColumns_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<bool>("booking");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("invoice view") << 1 << false << "";
+        QTest::newRow("booking view, country 1") << 1 << true << "";
+        QTest::newRow("booking view, country 3") << 3 << true << "Client GST,Commission GST";
+        QTest::newRow("booking view, country 9") << 9 << true << "";
+    }
+    void excludedColumns()
+    {
+        QFETCH(int, country);
+        QFETCH(bool, booking);
+        QFETCH(QString, offered);
+        TSessionValues::Current().CountryVersionNo = country;
+        TSessionValues::Current().LoginName = QStringLiteral("EXCLUDED%1").arg(country);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        if (booking)
+            d.BtnToggleView->click();
+        QStringList shown;
+        const TCDSListColumns &columns = d.QueryListView->QueryColFields();
+        for (int i = 0; i < columns.Count(); ++i) {
+            const QString caption = columns.Items(i).Caption();
+            if (caption.contains(QLatin1String("GST")) || caption == QLatin1String("Full Remarks"))
+                if (!d.QueryListView->ExcludedColumns().test(size_t(i)))
+                    shown << caption;
+        }
+        QCOMPARE(shown.join(u','), offered);
+        // The rows show under the offered columns.
+        d.DoQueryClick(false);
+        QCOMPARE(d.QueryListView->model()->rowCount() > 0, true);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        TSessionValues::Current().CountryVersionNo = 1;
+        TSessionValues::Current().LoginName.clear();
     }
 
     // A name that matches no profile stops the query with its own message.

@@ -15,6 +15,7 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/system/GlobalConsts.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -36,6 +37,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QTabBar>
 #include <QToolTip>
@@ -470,7 +472,13 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     };
 
     DefineColumns(QueryListView->QueryColFields(), false);
+    QueryListView->SetExcludedColumns(ExcludedColumns(QueryListView->QueryColFields(), false));
     SetDMLocalQuery(m_invoices.get());
+    // A dragged column is kept in the current view's layout at once.
+    connect(QueryListView->header(), &QHeaderView::sectionMoved, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { QueryListView->SaveColumnSettings(ColumnSettingsKey()); },
+                                  Qt::QueuedConnection);
+    });
 }
 
 TfmInvoiceQueryDlg::~TfmInvoiceQueryDlg()
@@ -516,6 +524,11 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
     add("IC Code", "Code");
     add("Invoice Rec #", "InvoiceNo");
     add("Traveler Name", "PassengerName");
+    // The remarks whole, for printing and export; never offered in the list.
+    TCDSListColumn &fullRemarks = add("Full Remarks", "Remarks");
+    fullRemarks.OnGetText = [](TCDSListView &Sender, TCDSListColumn &, QString &Out, int) {
+        Out = Sender.Dataset()->FieldByName(QStringLiteral("Remarks"))->AsString();
+    };
     if (!Booking) {
         add("Invoice Total", "TotalFare");
         blankZero(add("QM ResCard No", "rescardno"));
@@ -542,6 +555,9 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
     add("Tour Code", "TourCode");
     add("Ticket Designator", "TicketDesig");
     add("Itinerary", "Itinerary");
+    const QString gst = GlobalConsts::StrGSTVAT.isEmpty() ? QStringLiteral("GST") : GlobalConsts::StrGSTVAT;
+    Columns.Add(QStringLiteral("Client ") + gst, QStringLiteral("ClientGSTAmt"));
+    Columns.Add(QStringLiteral("Commission ") + gst, QStringLiteral("GSTAmt"));
     add("Ticket No", "StartingTicketNo");
     add("Accounting Remarks", "AccountingRemarks");
     blankZero(add("Attachments", "AttachmentCount"));
@@ -610,6 +626,22 @@ void TfmInvoiceQueryDlg::SetControlValue(const QString &ControlName, const QStri
     if (ControlName.compare(ComboUDIDDesc->objectName(), Qt::CaseInsensitive) == 0)
         return;
     TfmBaseRecQueryDlg::SetControlValue(ControlName, TxtValue, NumValue);
+}
+
+TCDSListView::TExcludedColumns TfmInvoiceQueryDlg::ExcludedColumns(const TCDSListColumns &Columns, bool Booking)
+{
+    TCDSListView::TExcludedColumns excluded;
+    // The GST columns belong to the Canadian versions.
+    const int country = TSessionValues::Current().CountryVersionNo;
+    const bool gst = country >= 2 && country <= 8;
+    for (int i = 0; i < Columns.Count() && i < int(excluded.size()); ++i) {
+        const QString caption = Columns.Items(i).Caption();
+        const QString field = Columns.Items(i).FieldName();
+        if (caption == QLatin1String("Full Remarks") ||
+            (Booking && !gst && (field == QLatin1String("ClientGSTAmt") || field == QLatin1String("GSTAmt"))))
+            excluded.set(size_t(i));
+    }
+    return excluded;
 }
 
 QString TfmInvoiceQueryDlg::GetRegistryKeyName() const
@@ -1067,11 +1099,14 @@ void TfmInvoiceQueryDlg::NewReminder1Click()
 
 void TfmInvoiceQueryDlg::SetView(bool Booking)
 {
+    // The view left keeps its layout as the user arranged it.
+    QueryListView->SaveColumnSettings(ColumnSettingsKey());
     m_sortBy[m_bookingView ? 1 : 0] = QueryListView->SortBy;
     m_bookingView = Booking;
     QueryListView->SortBy = m_sortBy[Booking ? 1 : 0];
     QueryListView->SetDataset(nullptr);
     DefineColumns(QueryListView->QueryColFields(), Booking);
+    QueryListView->SetExcludedColumns(ExcludedColumns(QueryListView->QueryColFields(), Booking));
     SetDMLocalQuery(CurrentModule());
     BtnToggleView->setText(Booking ? QStringLiteral("View By Invoice") : QStringLiteral("View By Booking"));
     QueryListView->LoadColumnSettings(ColumnSettingsKey());

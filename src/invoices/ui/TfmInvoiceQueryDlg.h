@@ -8,6 +8,7 @@
 #include "framework/client/TClientPrompt.h"
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -200,6 +201,8 @@ private:
     qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
     void DefineColumns(TCDSListColumns &Columns, bool Booking);
+    // The columns never offered in the view's list.
+    static std::bitset<256> ExcludedColumns(const TCDSListColumns &Columns, bool Booking);
     TDMLocalBaseQuery *CurrentModule();
     // The selected row made current; false when there is none.
     bool CurrentRow();
