@@ -1,0 +1,31 @@
+#include "profiles/ui/TfmActiveAlarmsDlg.h"
+
+#include "foundation/system/GlobalConsts.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
+#include "profiles/ui/ReminderRoutines.h"
+
+namespace {
+constexpr int AlarmPollingSetting = 1055;
+}
+
+TfmActiveAlarmsDlg::TfmActiveAlarmsDlg(QWidget *Owner, const QString &UserName, const QString &Password,
+                                       const QString &DBPath, const QString &AliasName, const QString &AppServerName,
+                                       int AppType, std::function<QDateTime()> NowUTC, const QTimeZone &Zone)
+    : TfmBaseActiveAlarms(Owner, UserName, Password, DBPath, AliasName, AppServerName, AppType, std::move(NowUTC), Zone)
+{
+    setObjectName(QStringLiteral("fmActiveAlarmsDlg"));
+    setWindowTitle(GlobalConsts::StrVeskoForWindows + QStringLiteral(" - Active Alarms"));
+    auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(dmAlarms->Connection());
+    m_alarmType = settings->GetGlobalYNSetting(1, AlarmPollingSetting, true) ? atGlobalPolling : atGlobalDisabled;
+    OnDoOpenReminderAlarm = [this](qint64 ActNo) { ReminderRoutines::ShowReminder(ActNo, false, nullptr, nullptr); };
+}
+
+void TfmActiveAlarmsDlg::SetAlarmType(TAlarmType Value)
+{
+    m_alarmType = Value == atGlobalPolling ? atGlobalPolling : atGlobalDisabled;
+    auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(dmAlarms->Connection());
+    settings->SetGlobalSetting(1, AlarmPollingSetting, QStringLiteral("ALARMPOLLING"),
+                               m_alarmType == atGlobalPolling ? QStringLiteral("Y") : QStringLiteral("N"), 1);
+    settings->Save();
+    UpdateAlarmRegister();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The program's alarms window: polling follows the global setting
+// "AlarmPolling" (on unless it reads "N"), and View opens the reminder.
+
+#include "profiles/ui/TfmBaseActiveAlarms.h"
+
+class TfmActiveAlarmsDlg : public TfmBaseActiveAlarms
+{
+    Q_OBJECT
+
+public:
+    TfmActiveAlarmsDlg(QWidget *Owner, const QString &UserName, const QString &Password, const QString &DBPath,
+                       const QString &AliasName, const QString &AppServerName, int AppType,
+                       std::function<QDateTime()> NowUTC = {}, const QTimeZone &Zone = QTimeZone::systemTimeZone());
+
+    TAlarmType GetAlarmType() override { return m_alarmType; }
+    TAlarmType AlarmType() const { return m_alarmType; }
+    // Polling or disabled, stored in the setting at once.
+    void SetAlarmType(TAlarmType Value);
+
+private:
+    TAlarmType m_alarmType = atGlobalPolling;
+};

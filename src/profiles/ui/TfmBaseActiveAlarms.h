@@ -1,0 +1,98 @@
+#pragma once
+// The alarms window: the logged-in user's due alarms with the time left or
+// overdue, a tray icon with the count, and snooze, dismiss and view. It polls
+// once a minute, on whole minutes, through its own connection and login; it
+// shows itself and beeps once when new alarms come in.
+
+#include "controls/TfmBaseDlg.h"
+#include "profiles/client/TdmAlarmsClone.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableWidget;
+class QTimer;
+class TIntervalComboBox;
+
+enum TAlarmType {
+    atUnknown,
+    atGlobalDisabled,
+    atGlobalIBEvents,
+    atGlobalPolling,
+    atLocalIBEvents,
+    atLocalPolling,
+    atLocalDisabled,
+    atOverrideWithPolling
+};
+
+class TfmBaseActiveAlarms : public TfmBaseDlg
+{
+    Q_OBJECT
+
+public:
+    // Logs in a second time; the login's failure leaves the constructor.
+    TfmBaseActiveAlarms(QWidget *Owner, const QString &UserName, const QString &Password, const QString &DBPath,
+                        const QString &AliasName, const QString &AppServerName, int AppType,
+                        std::function<QDateTime()> NowUTC = {}, const QTimeZone &Zone = QTimeZone::systemTimeZone());
+    ~TfmBaseActiveAlarms() override;
+
+    std::unique_ptr<TdmAlarmsClone> dmAlarms;
+    QTimer *tmPollAlarm = nullptr;
+    // Minute ticks left before the next check.
+    int PollCycles = 0;
+    QSystemTrayIcon *tiAlarm = nullptr;
+    QTableWidget *gActiveAlarms = nullptr;
+    TIntervalComboBox *cbSnoozeInterval = nullptr;
+    QLabel *lblAlarmCount = nullptr;
+    QLabel *lblWhen = nullptr;
+    QLabel *lblName = nullptr;
+    QLabel *lblSubject = nullptr;
+    QPlainTextEdit *mmRemarks = nullptr;
+    QPushButton *btnSnooze = nullptr;
+    QPushButton *btnSnoozeAll = nullptr;
+    QPushButton *btnDismiss = nullptr;
+    QPushButton *btnDismissAll = nullptr;
+    QPushButton *btnView = nullptr;
+
+    std::function<void(qint64 ActNo)> OnDoOpenReminderAlarm;
+    std::function<void(qint64 ActNo)> OnAfterDismissReminderAlarm;
+    // The warning sound (tests count it).
+    std::function<void()> Beep;
+
+    virtual void UpdateAlarmCount();
+    virtual int GetLocalPollMinutes() { return 1; }
+    virtual int GetGlobalPollMinutes() { return 1; }
+    virtual void ShowAlarmWindow();
+    virtual TAlarmType GetAlarmType() { return atUnknown; }
+
+    void UpdateAlarmRegister();
+    void CheckForAlarms();
+    void PollAlarmTimer();
+    // Interval to the next whole minute of the clock.
+    void AlignPollToMinute();
+    void ScheduleNextPoll();
+    // Over the selected rows, or all of them.
+    void Snooze(bool All);
+    void Dismiss(bool All);
+    void View();
+    // "1 day 3 hours", "1 minute", "now", "Overdue 2 hours".
+    static QString DueInText(const QDateTime &ActDateTimeUTC, const QDateTime &NowUTC);
+    static QString FormatDueIn(qint64 Days, int Hours, int Minutes, int Seconds);
+
+protected:
+    QDateTime NowUTC() const;
+    void FillList();
+    void ShowAlarmDetails();
+    QList<qint64> SelectedActivities(bool All) const;
+    void AfterAction();
+
+    std::function<QDateTime()> m_now;
+    bool FCheckingAlarms = false;
+    QDateTime FLastRefreshUTC;
+};
