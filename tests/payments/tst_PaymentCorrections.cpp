@@ -374,6 +374,52 @@ private slots:
             QCOMPARE(d->BookingListView->SelectedRows(), (QVector<int>{RowOf(*d, "1.1") + 1}));
     }
 
+    // The agent paid since the list was read: the refusal reaches the user
+    // and the row keeps its amount and status.
+    void updateRefused_data() { EngineRows(); }
+    void updateRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = VendorPayment(l);
+        d->BtnShowQuickEdit->click();
+        Select(*d, "1.2");
+        m_dbs.Exec(engine, QStringLiteral("update AgentBkg set DatePaid=:D where Booking_LinkNo=:B"),
+                   {{"D", QDateTime(QDate(2026, 6, 1), QTime())}, {"B", m_bookings.value("1.2")}});
+        TfmPayQuickEditDlg &w = *d->fPayQuickEditDlg;
+        w.EditCommAmount->SetValue(1200);
+        w.EditValueChanged();
+        w.BtnUpdate->click();
+        QCOMPARE(m_shown.join('|'), QStringLiteral("One Or More Agents Are Paid -- Cannot Update Taxes/Commission"));
+        QCOMPARE(Stored(engine, "CommAmt", "1.2"), qint64(1000));
+        QCOMPARE(Statuses(*d), (QStringList{"1.1:O", "1.2:O", "1.3:O", "2.1:O", "3.1:O"}));
+    }
+
+    // Two rows selected: amounts and dates cleared and locked, traveler and
+    // confirmation emptied.
+    void severalRowsClearWindow_data() { EngineRows(); }
+    void severalRowsClearWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = VendorPayment(l);
+        d->BtnShowQuickEdit->click();
+        Select(*d, "1.1");
+        TfmPayQuickEditDlg &w = *d->fPayQuickEditDlg;
+        QCOMPARE(w.CommAmt(), qint64(2500));
+        d->BookingListView->selectionModel()->select(
+            d->BookingListView->model()->index(RowOf(*d, "1.2"), 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(d->BookingListView->SelectedRows().size(), 2);
+        QVERIFY(!w.EditCommAmount->isEnabled());
+        QCOMPARE(w.CommAmt(), qint64(0));
+        QVERIFY(!w.DepartDate().isValid());
+        QVERIFY(w.EditConfirmationNo->text().isEmpty());
+        QVERIFY(w.EditPassengerName->text().isEmpty());
+        QVERIFY(!d->QuickEdit->VoidBookingEnabled());
+        QVERIFY(!d->BtnEditInvoice->isEnabled());
+    }
+
     // "Next" selects the next booking; from the last it stays.
     void nextBooking_data() { EngineRows(); }
     void nextBooking()
