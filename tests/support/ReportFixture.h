@@ -202,4 +202,68 @@ public:
                                    "Booking_LinkNo, ProfileType_LinkCode, Amount) values (7, 1, 8007, 2003, 20031, 'V', 2970)"));
         Exec(QStringLiteral("update Booking set VendorPayStatus_LinkCode='C' where BookingNo=20031"));
     }
+
+    // What the client statements read besides the books (not part of them):
+    // Echo Corp (105) with a sale, a refund, a part-paid invoice with a
+    // booking of no fare, a voucher of 20.00 and 15.00 on account; Acme's
+    // first booking with a higher fare on file, a ticket and a flight; e-mail
+    // addresses of Acme and its agent.
+    static void FillStatementBooks(const TExec &Run)
+    {
+        auto exec = [&Run](const QString &Sql, const QVariantMap &P = {}) { Run(Sql, P); };
+        exec("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+             "UnappliedBalance, CreditLimit) values (105, 1, 'Echo Corp', 'C', 'ECHO', 1500, 100000)");
+        struct TInvoice
+        {
+            int No, Number;
+            QDate Issued;
+            const char *Type;
+            qint64 PartPay;
+            const char *Remarks;
+        };
+        const TInvoice invoices[] = {{5101, 8001, {2024, 3, 2}, "S", 0, ""},
+                                     {5102, 8002, {2024, 3, 3}, "R", 0, ""},
+                                     {5103, 8003, {2024, 3, 4}, "S", 4000, ""},
+                                     {5104, 8004, {2024, 3, 5}, "V", 2000, "Credit voucher"}};
+        for (const TInvoice &i : invoices)
+            exec("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                 "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt, Remarks) "
+                 "values (:N, 1, 105, :NUM, 1, :D, :T, 'O', :P, :R)",
+                 {{"N", i.No}, {"NUM", i.Number}, {"D", i.Issued}, {"T", QString::fromLatin1(i.Type)},
+                  {"P", i.PartPay}, {"R", QString::fromLatin1(i.Remarks)}});
+        struct TBooking
+        {
+            int No, Invoice;
+            qint64 Fare;
+            const char *SubmitTo, *Passenger;
+        };
+        const TBooking bookings[] = {{51011, 5101, 30000, "S", "ECHO/ONE"},
+                                     {51021, 5102, -5000, "S", "ECHO/ONE"},
+                                     {51031, 5103, 10000, "A", "ECHO/TWO"},
+                                     {51032, 5103, 0, "S", "ECHO/FREE"}};
+        for (const TBooking &b : bookings)
+            exec("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
+                 "RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, ClientPaidByCC, "
+                 "PassengerName, HighFare) values (:N, 1, :I, 201, :F, 0, :S, 'O', 'O', 'N', :P, 0)",
+                 {{"N", b.No}, {"I", b.Invoice}, {"F", b.Fare}, {"S", QString::fromLatin1(b.SubmitTo)},
+                  {"P", QString::fromLatin1(b.Passenger)}});
+        for (const char *sql : {
+                 "update Booking set HighFare=12000, StartingTicketNo='0011234567', ConfirmNo='C10011', "
+                 "ClientRemarks='Window seat', DepartDate='2024-03-01' where BookingNo=10011",
+                 "update Booking set StartingTicketNo='123', ConfirmNo='C10021', DepartDate='2024-03-02' "
+                 "where BookingNo=10021",
+                 "update Booking set QuorvelCCNo='XXXX1111' where BookingNo=10031",
+                 "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, FlightNo, IndexNo, "
+                 "DepartCity, ArriveCity) values (1, 1, 1001, 10011, 123, 1, 'JFK', 'LAX')",
+                 "insert into City (CityNo, City, CityName, CodeType, Agency_LinkNo) values (1, 'JFK', 'New York JFK', "
+                 "'A', 1)",
+                 "insert into City (CityNo, City, CityName, CodeType, Agency_LinkNo) values (2, 'LAX', 'Los Angeles', "
+                 "'A', 1)",
+                 "insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
+                 "CommValue, IsPrimary) values (2, 1, 101, 3, 'acme@example.com', 'Y')",
+                 "insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
+                 "CommValue, IsPrimary) values (3, 1, 301, 3, 'smith@agency.example', 'Y')",
+                 "update Payment set EquivAmount=Amount"})
+            exec(QString::fromLatin1(sql));
+    }
 };
