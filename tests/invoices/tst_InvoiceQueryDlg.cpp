@@ -907,6 +907,56 @@ private slots:
         TSessionValues::Current().LoginName.clear();
     }
 
+    // The city buttons open the city codes with the typed code and take the
+    // code chosen; the group button opens the invoice groups' editor and takes
+    // the group that comes back, listed with the others.
+    void pickerButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("depart city") << "BtnDepartCity" << "YVR" << "YV" << "YVR";
+        QTest::newRow("arrive city") << "BtnArriveCity" << "lax" << "YV" << "LAX";
+        QTest::newRow("city cancelled") << "BtnDepartCity" << "" << "YV" << "YV";
+        QTest::newRow("new invoice group") << "BtnInvoiceGroup" << "CRUISE" << "" << "CRUISE";
+        QTest::newRow("group editor cancelled") << "BtnInvoiceGroup" << "" << "" << "TOU";
+    }
+    void pickerButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        QFETCH(QString, text);
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.GroupNameLists[5] = {QStringLiteral("TOUR")};
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        QStringList calls;
+        d.PickCityCode = [&](const QString &Code) {
+            calls << Code;
+            return answer;
+        };
+        d.EditInvoiceGroups = [&] {
+            calls << QString();
+            if (!answer.isEmpty())
+                g.GroupNameLists[5] << answer;
+            return answer;
+        };
+        const bool group = button == QLatin1String("BtnInvoiceGroup");
+        QLineEdit *edit = group                                       ? d.ComboInvoiceGroup->lineEdit()
+                          : button == QLatin1String("BtnDepartCity") ? d.EditDepartCity
+                                                                      : d.EditArriveCity;
+        edit->setText(group ? QStringLiteral("TOU") : QStringLiteral("YV"));
+        d.findChild<QPushButton *>(button)->click();
+        QCOMPARE(calls, QStringList{asked});
+        QCOMPARE(edit->text(), text);
+        if (group)
+            QCOMPARE(d.ComboInvoiceGroup->count(), answer.isEmpty() ? 1 : 2);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        g.GroupNameLists[5].clear();
+    }
+
     // A name that matches no profile stops the query with its own message.
     void incompleteName_data()
     {

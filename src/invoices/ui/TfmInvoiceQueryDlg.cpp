@@ -32,6 +32,8 @@
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/client/TdmLocalGlobal.h"
+#include "setup/ui/TfmAddModifyCityCodeDlg.h"
+#include "setup/ui/TfmAddModifyGroups.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -271,9 +273,14 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     EditDepartment = text("EditDepartment", 1, 1, 40);
     label("Flight No", 1, 2);
     EditFlightNo = digits("EditFlightNo", 1, 3, 9);
-    label("Depart City", 2, 0);
+    auto pageButton = [&](const char *Name, const char *Caption, int Row, int Col) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), page);
+        place(b, Name, Row, Col);
+        return b;
+    };
+    BtnDepartCity = pageButton("BtnDepartCity", "Depart City", 2, 0);
     EditDepartCity = text("EditDepartCity", 2, 1, 3, true);
-    label("Arrive City", 2, 2);
+    BtnArriveCity = pageButton("BtnArriveCity", "Arrive City", 2, 2);
     EditArriveCity = text("EditArriveCity", 2, 3, 3, true);
     label("Bkg Total Fare From", 3, 0);
     EditTotalFare1 = new TDecimalEdit(page);
@@ -297,13 +304,31 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     };
     remarks("Invoice Re&marks", "Remarks", 4, ComboRemarks, EditRemarks);
     remarks("Acctg Remarks", "AcctgRemarks", 5, ComboAcctgRemarks, EditAcctgRemarks);
-    label("Invoice Gro&up", 6, 0);
+    BtnInvoiceGroup = pageButton("BtnInvoiceGroup", "Invoice Gro&up", 6, 0);
     ComboInvoiceGroup = combo("ComboInvoiceGroup", 6, 1);
     ComboInvoiceGroup->setEditable(true);
     ComboInvoiceGroup->lineEdit()->setMaxLength(128);
     UpperCase(ComboInvoiceGroup->lineEdit());
     label("Has Attachments", 6, 2);
     ComboHasAttachments = combo("ComboHasAttachments", 6, 3);
+    for (auto [b, e] : {std::pair{BtnDepartCity, EditDepartCity}, std::pair{BtnArriveCity, EditArriveCity}})
+        connect(b, &QPushButton::clicked, this, [this, e = e] {
+            ControlErrors::Run(this, [&] {
+                const QString code = PickCityCode(e->text());
+                if (!code.isEmpty())
+                    e->setText(code.toUpper());
+            });
+        });
+    connect(BtnInvoiceGroup, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const QString group = EditInvoiceGroups();
+            if (group.isEmpty())
+                return;
+            FillGroupList(ComboInvoiceGroup);
+            ComboInvoiceGroup->setEditText(group);
+        });
+    });
+    ComboInvoiceGroup->installEventFilter(this);
     label("Dolvantrix Res Card No", 7, 0);
     EditResCardNo = digits("EditResCardNo", 7, 1, 10);
     CheckInvoicedInDolvantrix = new QCheckBox(QStringLiteral("Invoiced in Dolvantrix"), page);
@@ -457,6 +482,8 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         return pick.ItemIndex() == 1 ? QStringLiteral("C") : QStringLiteral("I");
     };
     OpenProfile = [this](qint64 ProfileNo) { ShowProfile(ProfileNo, 0, false, this, parentWidget()); };
+    PickCityCode = [this](const QString &Code) { return SelectCityCode(Code, this); };
+    EditInvoiceGroups = [this] { return AddModifyDefaultGroup(kInvoiceGroupType, this); };
     PrintInvoices = [](const QVector<qint64> &Invoices, bool ShowDialog) {
         auto dlg = std::make_unique<TfmInvoicePrintDlg>(nullptr, false);
         dlg->Reset(true);
@@ -581,7 +608,9 @@ void TfmInvoiceQueryDlg::FillUDIDLists()
 
 void TfmInvoiceQueryDlg::FillGroupList(QComboBox *Combo)
 {
-    const int type = Combo == ComboClientGroup ? kClientGroupType : kVendorGroupType;
+    const int type = Combo == ComboClientGroup   ? kClientGroupType
+                     : Combo == ComboVendorGroup ? kVendorGroupType
+                                                 : kInvoiceGroupType;
     const QString text = Combo->currentText();
     const QSignalBlocker block(Combo);
     Combo->clear();
@@ -716,10 +745,8 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     CheckListSubmitTo->SetLookup({QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("C")});
     for (TVKComboCheckList *c : {CheckListStatus, CheckListTicketType, CheckListSubmitTo, CheckListTravelTypes})
         c->SetAllChecked(true);
-    ComboInvoiceGroup->clear();
-    ComboInvoiceGroup->addItems(TGlobalDefaults::Instance().GroupNames(kInvoiceGroupType));
-    ComboInvoiceGroup->setCurrentIndex(-1);
     ComboInvoiceGroup->setEditText(QString());
+    FillGroupList(ComboInvoiceGroup);
     AgentPaymentNo = 0;
     ResetGlobalModifyResults();
     m_invoices->MainQueryDataset()->Close();
@@ -1235,7 +1262,8 @@ QString TfmInvoiceQueryDlg::SkippedInfoTip(int Row)
 
 bool TfmInvoiceQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if ((Watched == ComboClientGroup || Watched == ComboVendorGroup) && Event->type() == QEvent::MouseButtonPress)
+    if ((Watched == ComboClientGroup || Watched == ComboVendorGroup || Watched == ComboInvoiceGroup) &&
+        Event->type() == QEvent::MouseButtonPress)
         FillGroupList(static_cast<QComboBox *>(Watched));
     if (Watched == QueryListView->viewport() && Event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(Event);

@@ -86,6 +86,8 @@ public:
     QComboBox *ComboAcctgRemarks = nullptr;
     QLineEdit *EditAcctgRemarks = nullptr;
     QComboBox *ComboInvoiceGroup = nullptr;
+    // The city codes for the two cities; the invoice groups' editor.
+    QPushButton *BtnDepartCity = nullptr, *BtnArriveCity = nullptr, *BtnInvoiceGroup = nullptr;
     QComboBox *ComboHasAttachments = nullptr;
     QLineEdit *EditResCardNo = nullptr;
     TQLXComboHomeAgencyNo *ComboICCode = nullptr;
@@ -155,6 +157,10 @@ public:
     std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
     std::function<QString()> AskClientProfileType;
     std::function<void(qint64 ProfileNo)> OpenProfile;
+    // The city code picker (empty after Cancel) and the invoice groups'
+    // editor (the group chosen, empty after Cancel).
+    std::function<QString(const QString &Code)> PickCityCode;
+    std::function<QString()> EditInvoiceGroups;
     // Prints the invoices through the invoice printing dialog: a preview with
     // the saved defaults, or the dialog shown for the user to adjust.
     std::function<void(const QVector<qint64> &Invoices, bool ShowDialog)> PrintInvoices;
