@@ -1,3 +1,5 @@
+#include "support/BatchPrintRun.h"
+#include "support/CancelFromProcessing.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
@@ -9,6 +11,7 @@
 #include "foundation/net/BaseEmail.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -19,9 +22,11 @@
 #include "statements/ui/TfmVendorStmtDlg.h"
 #include "statements/ui/TrmVendorStatement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -122,6 +127,26 @@ class tst_VendorStatement : public QObject
         TParams &Params() { return Dlg->VendorStatementDM().GetParams(); }
     };
 
+    // The request parameters the dialog set, "Name=value" joined by "; ".
+    static QString Sent(TParams &P)
+    {
+        QStringList sent;
+        for (const char *name : {"IssueDateFrom", "IssueDateTo", "ReportType", "VendorNo", "VendorGroupBatch",
+                                 "InvoicePaymentGroup", "BranchList", "BranchListCompare", "TravelTypeList",
+                                 "TravelTypeListCompare", "SubmitToList", "SubmitToListCompare", "SortBy",
+                                 "LatestDepartDate", "InvoiceType", "PrintUDIDNo", "MinTotalOpen"}) {
+            const TParam &p = P.ParamByName(QString::fromLatin1(name));
+            if (p.IsNull())
+                continue;
+            const QVariant v = p.Value();
+            const QString text = v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime
+                                     ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                     : p.AsString();
+            sent << QString::fromLatin1(name) + QLatin1Char('=') + text;
+        }
+        return sent.join(QStringLiteral("; "));
+    }
+
     static QString TextOf(TrmBaseReport &R)
     {
         R.SetOutputFormat(TReportOutputFormat::ofText);
@@ -140,6 +165,8 @@ private slots:
         TGlobalDefaults::Instance().VendorStmtMsg = QStringLiteral("Please check your remittances.");
         TfmBaseReportDlg::PrinterAvailable = [] { return false; };
         TfmBaseRPPPreviewMulti::EmailSenderFactory = [] { return std::make_unique<TKeptEmail>(); };
+        // A user who may see every branch.
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
         TGlobalDefaults &g = TGlobalDefaults::Instance();
         g.SortedTravelTypeList = QStringList{"Air", "Hotel", "Car"};
         g.SortedTravelTypeNoList = QList<int>{1, 2, 3};
@@ -344,21 +371,7 @@ private slots:
         QCOMPARE(dlg.cbOrientation->currentIndex(), orientation);
         QCOMPARE(dlg.cbOrientation->isEnabled(), dlg.ComboBoxType->currentIndex() >= 2);
         dlg.PrepareQuery();
-        QStringList sent;
-        for (const char *name : {"IssueDateFrom", "IssueDateTo", "ReportType", "VendorNo", "VendorGroupBatch",
-                                 "InvoicePaymentGroup", "BranchList", "BranchListCompare", "TravelTypeList",
-                                 "TravelTypeListCompare", "SubmitToList", "SubmitToListCompare", "SortBy",
-                                 "LatestDepartDate", "InvoiceType", "PrintUDIDNo", "MinTotalOpen"}) {
-            const TParam &p = d.Params().ParamByName(QString::fromLatin1(name));
-            if (p.IsNull())
-                continue;
-            const QVariant v = p.Value();
-            const QString text = v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime
-                                     ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                     : p.AsString();
-            sent << QString::fromLatin1(name) + QLatin1Char('=') + text;
-        }
-        QCOMPARE(sent.join(QStringLiteral("; ")), expected);
+        QCOMPARE(Sent(d.Params()), expected);
         // What it sends, the server runs.
         d.Dlg->VendorStatementDM().RunQuery();
     }
@@ -484,6 +497,100 @@ private slots:
         TfmVendorStmtDlg::PromptRemarks = saved;
         QVERIFY(captions.isEmpty());
         QCOMPARE(batchPreview.ReportComboBox->count(), 2);
+    }
+
+    // Saved criteria put back give the same run.
+    void savedCriteria_data() { EngineRows(); }
+    void savedCriteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        TDialog d(m_books, engine);
+        TfmVendorStmtDlg &dlg = *d.Dlg;
+        dlg.ComboBoxType->setCurrentIndex(2);
+        dlg.ListBoxSubmitTo->SetAllChecked(false);
+        dlg.ListBoxSubmitTo->SetChecked(0, true);
+        dlg.neBranch->SetChecked(1, false);
+        dlg.EditInvoiceGroup->setEditText(QStringLiteral("TOUR"));
+        dlg.EditDate1->SetValue(QDate(2024, 3, 1));
+        dlg.EditMinTotalOpen->setText(QStringLiteral("12.50"));
+        dlg.ComboBoxInvoiceType->setCurrentIndex(1);
+        dlg.ComboBoxSortBy->setCurrentIndex(1);
+        dlg.ComboBoxUDID->setCurrentIndex(1);
+        dlg.CheckBoxForeign->setChecked(true);
+        dlg.CheckBoxARCNo->setChecked(true);
+        dlg.CheckBoxItinerary->setChecked(false);
+        dlg.PrepareQuery();
+        const QString before = Sent(d.Params());
+        QVERIFY(before.contains(QStringLiteral("MinTotalOpen=1250")));
+        TBatchRepFieldList saved;
+        dlg.GetControlValues(saved, false);
+        dlg.Reset(false);
+        dlg.PrepareQuery();
+        QVERIFY(Sent(d.Params()) != before);
+        dlg.SetControlValues(saved);
+        dlg.PrepareQuery();
+        QCOMPARE(Sent(d.Params()), before);
+        QVERIFY(dlg.CheckBoxForeign->isChecked() && dlg.CheckBoxARCNo->isChecked() && !dlg.CheckBoxItinerary->isChecked());
+    }
+
+    // Cancelled from the processing window while the server holds the run:
+    // "Query Cancelled", and nothing is printed.
+    void cancelled_data() { EngineRows(); }
+    void cancelled()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        int reports = -1;
+        const QString raised = CancelledPreview<TfmVendorStmtDlg>(reports);
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(raised, QStringLiteral("Query Cancelled"));
+        QCOMPARE(reports, 0);
+    }
+
+    // A batch of the client and the vendor statements prints unattended,
+    // saved with the prompt on; one finding no vendor is skipped silently.
+    void batch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("group");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "every vendor")) << e << "";
+            QTest::newRow(qPrintable(n + "no vendor")) << e << "NOBODY";
+        }
+    }
+    void batch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, group);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        auto picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        const auto savedPrompt = TfmVendorStmtDlg::PromptRemarks;
+        int prompted = 0;
+        TfmVendorStmtDlg::PromptRemarks = [&](const QString &, const QString &, QString &) { ++prompted; };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("batch.pdf"));
+        auto vendor = std::make_unique<TBatchRepFieldList>();
+        vendor->AddField(QStringLiteral("CheckBoxPromptRemarks"), 0, 1, QString());
+        if (!group.isEmpty())
+            vendor->AddField(QStringLiteral("EditGroupBatch"), 0, 0, group);
+        TBatchReports reports;
+        reports.emplace_back(72, std::make_unique<TBatchRepFieldList>());
+        reports.emplace_back(77, std::move(vendor));
+        const TBatchPrintRun run = PrintBatchToFile(session.Connection.get(), std::move(reports), file);
+        TfmVendorStmtDlg::PromptRemarks = savedPrompt;
+        picker.reset();
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(run.WindowsShown, QStringList());
+        QCOMPARE(run.Failed, QStringList());
+        QCOMPARE(prompted, 0);
+        // The printer's file holds the last statement printed: Hotel Rex.
+        const QString printed = GoldenFile::PdfText(file, false);
+        QCOMPARE(printed.contains(kSigns[1]), group.isEmpty());
+        QCOMPARE(printed.contains(QStringLiteral("536.40")), group.isEmpty());
+        QCOMPARE(printed.contains(QStringLiteral("Total Open")), !group.isEmpty());
     }
 };
 
