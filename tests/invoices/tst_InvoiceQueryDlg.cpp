@@ -867,6 +867,30 @@ private slots:
         TSessionValues::Current().LoginName.clear();
     }
 
+    // Booking view shows the submit-to and the travel type by name.
+    void bookingColumnTexts_data() { EngineRows(); }
+    void bookingColumnTexts()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSessionValues::Current().LoginName = QStringLiteral("TEXTS");
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.EditInvoiceRecNo->setText(QStringLiteral("1004"));
+        d.BtnToggleView->click();
+        d.DoQueryClick(false);
+        auto cell = [&](const QString &Caption) {
+            const auto shown = d.QueryListView->DisplayedColumns();
+            for (int i = 0; i < shown.size(); ++i)
+                if (d.QueryListView->QueryColFields().Items(shown.at(i).Tag).Caption() == Caption)
+                    return d.QueryListView->model()->data(d.QueryListView->model()->index(0, i)).toString();
+            return QStringLiteral("no column");
+        };
+        QCOMPARE(cell(QStringLiteral("Submit To")), QStringLiteral("Settlement Plan"));
+        QCOMPARE(cell(QStringLiteral("Travel Type")), QStringLiteral("Car"));
+        QCOMPARE(cell(QStringLiteral("Type")), QStringLiteral("Sale"));
+        TSessionValues::Current().LoginName.clear();
+    }
+
     // "Full Remarks" is never offered; the GST columns of booking view only in
     // the Canadian versions.
     void excludedColumns_data()

@@ -88,6 +88,21 @@ QString TypeText(const QString &Code)
     return names.value(Code, Code);
 }
 
+QString SubmitToText(const QString &Code)
+{
+    static const QHash<QString, QString> names{{QStringLiteral("A"), QStringLiteral("Settlement Plan")},
+                                               {QStringLiteral("S"), QStringLiteral("Supplier")},
+                                               {QStringLiteral("C"), QStringLiteral("Commission Tracking")}};
+    return names.value(Code, Code);
+}
+
+QString TravelTypeText(const QString &No)
+{
+    const TGlobalDefaults &g = TGlobalDefaults::Instance();
+    const int at = int(g.SortedTravelTypeNoList.indexOf(No.toInt()));
+    return at >= 0 && at < g.SortedTravelTypeList.size() ? g.SortedTravelTypeList.at(at) : No;
+}
+
 QString StatusText(const QString &Code)
 {
     static const QHash<QString, QString> names{{QStringLiteral("O"), QStringLiteral("Open")},
@@ -565,8 +580,8 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
         return;
     }
     add("Total Fare", "TotalFare");
-    add("Submit To", "SubmitTo_LinkCode");
-    add("Travel Type", "TravelType_LinkNo");
+    lookup(add("Submit To", "SubmitTo_LinkCode"), SubmitToText);
+    lookup(add("Travel Type", "TravelType_LinkNo"), TravelTypeText);
     add("Airline/Vendor Name", "VendorName");
     add("Commission Amt", "commamt");
     add("Ticket/Confirm No", "TicketConfirmNo");
@@ -741,7 +756,8 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
                                    QStringLiteral("Credit Memo"), QStringLiteral("Debit Memo"), QStringLiteral("TAAD")});
     CheckListTicketType->SetLookup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
                                     QStringLiteral("5"), QStringLiteral("6")});
-    CheckListSubmitTo->SetItems({QStringLiteral("Settlement Plan"), QStringLiteral("Supplier"), QStringLiteral("Commission Tracking")});
+    CheckListSubmitTo->SetItems({SubmitToText(QStringLiteral("A")), SubmitToText(QStringLiteral("S")),
+                                 SubmitToText(QStringLiteral("C"))});
     CheckListSubmitTo->SetLookup({QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("C")});
     for (TVKComboCheckList *c : {CheckListStatus, CheckListTicketType, CheckListSubmitTo, CheckListTravelTypes})
         c->SetAllChecked(true);
