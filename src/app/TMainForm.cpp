@@ -446,7 +446,16 @@ void TMainForm::StartAlarms()
 {
     if (TSessionVariables::Current().BatchMode)
         return;
-    TShellActions::Run(QStringLiteral("StartAlarms"), this);
+    // The alarms log in a second time as the same user.
+    const TSessionVariables &v = TSessionVariables::Current();
+    Guarded([&] {
+        TShellActions::Run(QStringLiteral("StartAlarms"), this,
+                           {{QStringLiteral("UserName"), v.LoginName},
+                            {QStringLiteral("Password"), v.LoginPassword},
+                            {QStringLiteral("DBPath"), v.DatabasePath},
+                            {QStringLiteral("AliasName"), v.AliasName},
+                            {QStringLiteral("AppServerName"), v.AppServerName}});
+    });
 }
 
 QString TMainForm::Setting(int FieldNo, const QString &Default) const

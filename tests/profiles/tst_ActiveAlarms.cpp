@@ -3,6 +3,7 @@
 
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "controls/TIntervalComboBox.h"
+#include "controls/TShellActions.h"
 #include "platform/RegistryStore.h"
 #include "profiles/ui/TfmActiveAlarmsDlg.h"
 
@@ -227,6 +228,28 @@ private slots:
         auto again = Open(engine);
         QCOMPARE(again->AlarmType(), atGlobalDisabled);
         again->SetAlarmType(atGlobalPolling);
+    }
+
+    void startedByTheMainWindow_data() { EngineRows(); }
+    void startedByTheMainWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QWidget main;
+        QVERIFY(TShellActions::Run(QStringLiteral("StartAlarms"), &main,
+                                   {{QStringLiteral("UserName"), QStringLiteral("CLERK")},
+                                    {QStringLiteral("Password"), kRight},
+                                    {QStringLiteral("AliasName"), m_aliases[int(engine)]},
+                                    {QStringLiteral("AppServerName"),
+                                     QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port())}}));
+        auto *dlg = QApplication::topLevelWidgets().isEmpty() ? nullptr : [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TfmActiveAlarmsDlg *>(w))
+                    return d;
+            return static_cast<TfmActiveAlarmsDlg *>(nullptr);
+        }();
+        QVERIFY(dlg);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(dlg->tmPollAlarm->isActive());
     }
 
     void refusedLogin_data() { EngineRows(); }

@@ -2,6 +2,7 @@
 
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
+#include "controls/TShellActions.h"
 #include "profiles/ui/ReminderRoutines.h"
 
 namespace {
@@ -29,3 +30,16 @@ void TfmActiveAlarmsDlg::SetAlarmType(TAlarmType Value)
     settings->Save();
     UpdateAlarmRegister();
 }
+
+// The main window after an interactive login. Args: "UserName", "Password",
+// "DBPath", "AliasName", "AppServerName". The window lives with its owner,
+// hidden until alarms come in.
+VESKO_REGISTER_SHELL_ACTION(StartAlarms, QStringLiteral("StartAlarms"), [](QWidget *Owner, const QVariantMap &Args) {
+    auto text = [&](const char *Name) { return Args.value(QString::fromLatin1(Name)).toString(); };
+    auto *dlg = new TfmActiveAlarmsDlg(nullptr, text("UserName"), text("Password"), text("DBPath"), text("AliasName"),
+                                       text("AppServerName"), 1);
+    // A window of its own (not above the main window), freed with it.
+    if (Owner)
+        QObject::connect(Owner, &QObject::destroyed, dlg, [dlg] { delete dlg; });
+    dlg->UpdateAlarmRegister();
+})
