@@ -186,6 +186,14 @@ private slots:
         QCOMPARE(p.DisplayIncReceipts->text(), QStringLiteral("200.00"));
         QVERIFY(p.BtnDepositsToggleReceipt->isEnabled());
         QVERIFY(p.BtnDepositsPrint->isEnabled());
+        // Amount, pay method and payor type as words, oldest first.
+        QCOMPARE(p.ReceiptListView->ColumnCaption(3), QStringLiteral("Pay Method"));
+        const TCDSListItem first = p.ReceiptListView->RowItem(0);
+        QCOMPARE(first.Caption, QString::number(l.Payment(1)));
+        QCOMPARE(first.SubItems.value(0), QStringLiteral("100.00"));
+        QCOMPARE(first.SubItems.value(2), QStringLiteral("Cash"));
+        QCOMPARE(first.SubItems.value(5), QStringLiteral("Leisure"));
+        QCOMPARE(p.ReceiptListView->RowItem(1).SubItems.value(2), QStringLiteral("Check"));
     }
 
     void queryRefused_data()

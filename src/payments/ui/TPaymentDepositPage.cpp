@@ -137,6 +137,7 @@ TPaymentDepositPage::TPaymentDepositPage(TfmPaymentDlg &Dialog, TDMLocalPaymentR
     totals->addStretch();
     outer->addLayout(totals);
 
+    DefineReceiptColumns();
     SetReceiptColumnLookups();
     m_colours = new TRowColourDelegate(ReceiptListView);
     ReceiptListView->setItemDelegate(m_colours);
@@ -177,7 +178,7 @@ TPaymentDepositPage::TPaymentDepositPage(TfmPaymentDlg &Dialog, TDMLocalPaymentR
     UpdateReceiptButtons();
 }
 
-void TPaymentDepositPage::SetReceiptColumnLookups()
+void TPaymentDepositPage::DefineReceiptColumns()
 {
     TCDSListColumns &c = ReceiptListView->QueryColFields();
     const auto text = [](TCDSListView &Sender, TCDSListColumn &Item, QString &Text, int) {
@@ -206,6 +207,11 @@ void TPaymentDepositPage::SetReceiptColumnLookups()
         d.Width = col.Width;
         d.OnGetText = text;
     }
+}
+
+void TPaymentDepositPage::SetReceiptColumnLookups()
+{
+    TCDSListColumns &c = ReceiptListView->QueryColFields();
     TCDSListColumn &amount = c.Items(1);
     amount.Alignment = Qt::AlignRight;
     amount.OnGetText = [](TCDSListView &Sender, TCDSListColumn &Item, QString &Text, int) {
@@ -396,8 +402,11 @@ void TPaymentDepositPage::BtnDepositsResetClick()
 void TPaymentDepositPage::BtnDepositsColumnsClick()
 {
     ControlErrors::Run(this, [this] {
-        if (PickListViewColumns(ColumnsKey(), *ReceiptListView))
-            SetReceiptColumnLookups();
+        if (!PickListViewColumns(ColumnsKey(), *ReceiptListView))
+            return;
+        SetReceiptColumnLookups();
+        if (ReceiptsLoaded())
+            ReceiptListView->SortCDS();
     });
 }
 

@@ -73,6 +73,9 @@ private:
     // Force: an included receipt stays included.
     void ToggleReceipt(bool Force);
     void ShowReceiptTotals();
+    void DefineReceiptColumns();
+    // The pay-method and payor-type names, the amount's format and the
+    // sort by payment date; again after the user rebuilt the columns.
     void SetReceiptColumnLookups();
     void SetListParams(bool Refresh);
     QString ColumnsKey() const;
