@@ -105,8 +105,9 @@ public:
     // no longer matches leaves the list (false).
     bool RefreshRecord(qint64 RecNo);
     bool RefreshSelectedRecords();
-    qint64 GetNextRecNo();
-    qint64 GetPrevRecNo();
+    // The record the edit dialog steps to; -1 when it stays.
+    virtual qint64 GetNextRecNo();
+    virtual qint64 GetPrevRecNo();
     // The record numbers of all rows or of the selected ones, in list order, from FieldName
     // (empty: GetRecNoFieldName).
     void GetRecNoList(bool OnlySelected, QVector<qint64> &RecNoArray, const QString &FieldName = QString());

@@ -867,6 +867,47 @@ private slots:
         TSessionValues::Current().LoginName.clear();
     }
 
+    // The invoice window steps through the result by invoice: in booking view
+    // the next booking's invoice, or nothing while it is the same invoice.
+    void stepRecords_data()
+    {
+        QTest::addColumn<bool>("bookingView");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<qint64>("record");
+        QTest::addColumn<qint64>("selected");
+        QTest::newRow("invoice view, next") << false << qint64(1001) << 1 << qint64(1002) << qint64(1002);
+        QTest::newRow("invoice view, previous") << false << qint64(1002) << -1 << qint64(1001) << qint64(1001);
+        QTest::newRow("invoice view, past the end") << false << qint64(1002) << 1 << qint64(-1) << qint64(1002);
+        QTest::newRow("booking view, next invoice") << true << qint64(12) << 1 << qint64(1002) << qint64(21);
+        QTest::newRow("booking view, same invoice") << true << qint64(11) << 1 << qint64(-1) << qint64(12);
+    }
+    void stepRecords()
+    {
+        QFETCH(bool, bookingView);
+        QFETCH(qint64, from);
+        QFETCH(int, step);
+        QFETCH(qint64, record);
+        QFETCH(qint64, selected);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.EditInvoiceNumber1->setText(QStringLiteral("5001"));
+        d.EditInvoiceNumber2->setText(QStringLiteral("5002"));
+        if (bookingView)
+            d.BtnToggleView->click();
+        d.DoQueryClick(false);
+        const char *field = bookingView ? "BookingNo" : "InvoiceNo";
+        QVector<qint64> rows;
+        d.GetRecNoList(false, rows, QString::fromLatin1(field));
+        // Booking 11 is listed once per agent: start from its last row.
+        const int at = int(bookingView && from == 11 ? rows.lastIndexOf(from) : rows.indexOf(from));
+        QVERIFY(at >= 0);
+        d.QueryListView->SelectRow(at);
+        const qint64 got = step > 0 ? d.GetNextRecNo() : d.GetPrevRecNo();
+        QCOMPARE(got, record);
+        QCOMPARE(d.GetSelectedRecNo(), selected);
+    }
+
     // Booking view shows the submit-to and the travel type by name.
     void bookingColumnTexts_data() { EngineRows(); }
     void bookingColumnTexts()

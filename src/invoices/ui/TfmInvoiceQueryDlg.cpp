@@ -693,6 +693,34 @@ QString TfmInvoiceQueryDlg::GetRegistryKeyName() const
     return m_bookingView ? QStringLiteral("BookingQuery") : QStringLiteral("InvoiceQuery");
 }
 
+qint64 TfmInvoiceQueryDlg::StepInvoice(int Step)
+{
+    if (QueryListView->SelCount() == 0 || !MainQuery() || !MainQuery()->Active())
+        return -1;
+    const int row = QueryListView->ItemIndex();
+    QueryListView->SetCurrentRecNo(row + 1);
+    const qint64 before = RowNumber("InvoiceNo");
+    const int next = row + Step;
+    if (next < 0 || next >= QueryListView->ItemCount())
+        return -1;
+    QueryListView->SelectRow(next);
+    QueryListView->SetCurrentRecNo(next + 1);
+    const qint64 after = RowNumber("InvoiceNo");
+    UpdateButtons();
+    // The next booking of the same invoice leaves the invoice window where it is.
+    return after != before ? after : -1;
+}
+
+qint64 TfmInvoiceQueryDlg::GetNextRecNo()
+{
+    return StepInvoice(1);
+}
+
+qint64 TfmInvoiceQueryDlg::GetPrevRecNo()
+{
+    return StepInvoice(-1);
+}
+
 QString TfmInvoiceQueryDlg::GetRecNoFieldName() const
 {
     return m_bookingView ? QStringLiteral("BookingNo") : QStringLiteral("InvoiceNo");

@@ -178,6 +178,9 @@ public:
     void PrepareQuery() override;
     QString GetRegistryKeyName() const override;
     QString GetRecNoFieldName() const override;
+    // The invoice window steps through invoices, in booking view too.
+    qint64 GetNextRecNo() override;
+    qint64 GetPrevRecNo() override;
     void SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue) override;
 
 public slots:
@@ -203,6 +206,7 @@ private:
     void FillUDIDLists();
     void FillGroupList(QComboBox *Combo);
     void PrintSelected(bool ShowDialog);
+    qint64 StepInvoice(int Step);
     void ResetGlobalModifyResults();
     qint32 ResultOf(qint64 RecNo) const;
     void SetView(bool Booking);
