@@ -386,6 +386,12 @@ private slots:
             QVERIFY(dlg.CheckBoxPrintSegments->isChecked());
             QCOMPARE(dlg.EditClientName->ProfileNo(), qint64(104));
 
+            // The client lookup takes only the checked client types.
+            dlg.ComboBoxClientType->SetChecked(1, false);
+            QCOMPARE(dlg.EditClientName->ProfileTypes, TProfileTypes(prIndividual));
+            dlg.ComboBoxClientType->SetAllChecked(true);
+            QCOMPARE(dlg.EditClientName->ProfileTypes, TProfileTypes(prIndividual | prCommercial));
+
             // The client picker gets the typed text.
             const auto savedPick = TfmClientStmtDlg::PickClient;
             QString typed;
