@@ -908,6 +908,40 @@ private slots:
         QCOMPARE(d.GetSelectedRecNo(), selected);
     }
 
+    // Entering the result list makes Enter select the row in a picker and view
+    // it on the screen; leaving it gives Enter back to Query.
+    void enterInList_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QString>("inList");
+        QTest::newRow("picker") << true << "BtnSelect";
+        QTest::newRow("screen") << false << "BtnView";
+    }
+    void enterInList()
+    {
+        QFETCH(bool, picker);
+        QFETCH(QString, inList);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.AllowSelect = picker;
+        d.PanelSelect->setVisible(picker);
+        d.DoQueryClick(false);
+        SelectInvoice(d, 1001);
+        auto defaults = [&] {
+            QStringList out;
+            for (QPushButton *b : {d.BtnQuery, d.BtnView, d.BtnSelect})
+                if (b->isDefault())
+                    out << b->objectName();
+            return out.join(u',');
+        };
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(d.QueryListView, &in);
+        QCOMPARE(defaults(), inList);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(d.QueryListView, &out);
+        QCOMPARE(defaults(), QStringLiteral("BtnQuery"));
+    }
+
     // Booking view shows the submit-to and the travel type by name.
     void bookingColumnTexts_data() { EngineRows(); }
     void bookingColumnTexts()

@@ -1309,6 +1309,18 @@ bool TfmInvoiceQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
     if ((Watched == ComboClientGroup || Watched == ComboVendorGroup || Watched == ComboInvoiceGroup) &&
         Event->type() == QEvent::MouseButtonPress)
         FillGroupList(static_cast<QComboBox *>(Watched));
+    // A picker's list: Enter selects the row.
+    if (Watched == QueryListView && AllowSelect && !PanelSelect->isHidden()) {
+        if (Event->type() == QEvent::FocusIn) {
+            BtnSelect->setDefault(true);
+            return TfmBaseKDVDlg::eventFilter(Watched, Event);
+        }
+        if (Event->type() == QEvent::FocusOut && BtnSelect->isDefault()) {
+            BtnSelect->setDefault(false);
+            BtnQuery->setDefault(true);
+            return TfmBaseKDVDlg::eventFilter(Watched, Event);
+        }
+    }
     if (Watched == QueryListView->viewport() && Event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(Event);
         const QString tip = SkippedInfoTip(QueryListView->indexAt(help->pos()).row());
