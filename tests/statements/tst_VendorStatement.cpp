@@ -68,6 +68,7 @@ class tst_VendorStatement : public QObject
         qint64 Vendor = 0;
         QDate From, To;
         int Udid = 0;
+        int InvoiceType = 0;
     };
 
     static void Fetch(TDMLocalVendorStatement &Dm, const TRun &R)
@@ -81,6 +82,7 @@ class tst_VendorStatement : public QObject
             p.ParamByName(QStringLiteral("IssueDateTo")).SetValue(R.To);
         if (R.Udid > 0)
             p.ParamByName(QStringLiteral("PrintUDIDNo")).SetAsInteger(R.Udid);
+        p.ParamByName(QStringLiteral("InvoiceType")).SetAsInteger(R.InvoiceType);
         Dm.RunQuery();
         QVERIFY(Dm.GetMainQueryDataset()->Locate(QStringLiteral("ProfileNo"), R.Vendor));
     }
@@ -202,6 +204,7 @@ private slots:
         QTest::addColumn<qint64>("vendor");
         QTest::addColumn<bool>("foreign");
         QTest::addColumn<bool>("allColumns");
+        QTest::addColumn<int>("invoiceType");
         QTest::addColumn<QString>("golden");
         QTest::addColumn<QStringList>("inPdf");
         const QStringList signs{"*Positive amounts are those that vendor owes agency",
@@ -209,20 +212,24 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
             // Bookings less a refund, a voucher, the balance.
-            QTest::newRow(qPrintable(n + "statement")) << e << 0 << qint64(202) << false << false
+            QTest::newRow(qPrintable(n + "statement")) << e << 0 << qint64(202) << false << false << 0
                                                        << "VendorStatement.statement.txt"
                                                        << (signs + QStringList{"Total Vouchers", "-50.00", "Account Balance"});
             // Money on account; only the euro booking gets a foreign line.
-            QTest::newRow(qPrintable(n + "foreign amounts")) << e << 0 << qint64(201) << true << false
+            QTest::newRow(qPrintable(n + "foreign amounts")) << e << 0 << qint64(201) << true << false << 0
                                                              << "VendorStatement.foreign.txt"
                                                              << (signs + QStringList{"EUR", "165.00", "Total Unapplied"});
             // Payments of the period instead of vouchers, no balance block.
-            QTest::newRow(qPrintable(n + "summary")) << e << 1 << qint64(202) << false << false
+            QTest::newRow(qPrintable(n + "summary")) << e << 1 << qint64(202) << false << false << 0
                                                      << "VendorStatement.summary.txt"
                                                      << (signs + QStringList{"Payment Date", "March run"});
-            QTest::newRow(qPrintable(n + "wide, every column")) << e << 2 << qint64(202) << true << true
+            QTest::newRow(qPrintable(n + "wide, every column")) << e << 2 << qint64(202) << true << true << 0
                                                                 << "VendorStatement.columns.txt"
                                                                 << QStringList{"ARC No", "PROJECT 7", "Late check-out"};
+            // Outgoing: only what the agency collected for the vendor, no voucher.
+            QTest::newRow(qPrintable(n + "outgoing")) << e << 0 << qint64(202) << false << false << 2
+                                                      << "VendorStatement.outgoing.txt"
+                                                      << (signs + QStringList{"-50.00", "Account Balance"});
         }
     }
     void report()
@@ -232,11 +239,12 @@ private slots:
         QFETCH(qint64, vendor);
         QFETCH(bool, foreign);
         QFETCH(bool, allColumns);
+        QFETCH(int, invoiceType);
         QFETCH(QString, golden);
         QFETCH(QStringList, inPdf);
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
-        TRun run{kind, vendor, {}, {}, allColumns ? 3 : 0};
+        TRun run{kind, vendor, {}, {}, allColumns ? 3 : 0, invoiceType};
         if (kind == 1)
             run.From = QDate(2024, 3, 1), run.To = QDate(2024, 3, 15);
         Fetch(*dm, run);
@@ -278,7 +286,7 @@ private slots:
         QFETCH(QStringList, codes);
         TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
-        Fetch(*dm, {0, 201, {}, {}, 0});
+        Fetch(*dm, {0, 201, {}, {}, 0, 0});
         auto r = Statement(*dm, 0, [&](TrmVendorStatement &S) {
             S.PrintForeignCurrency = print;
             S.HomeCurrencyCode = home;
