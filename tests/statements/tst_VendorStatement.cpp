@@ -600,6 +600,38 @@ private slots:
         QCOMPARE(printed.contains(QStringLiteral("536.40")), group.isEmpty());
         QCOMPARE(printed.contains(QStringLiteral("Total Open")), !group.isEmpty());
     }
+
+    // A minimum equal to a vendor's total (remits less money on account) keeps it.
+    void minimumTotal_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QString>("vendors");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "blank")) << e << "" << "Sky Air,Hotel Rex";
+            QTest::newRow(qPrintable(n + "equal to Hotel Rex")) << e << "536.40" << "Sky Air,Hotel Rex";
+            QTest::newRow(qPrintable(n + "above Hotel Rex")) << e << "536.41" << "Sky Air";
+            QTest::newRow(qPrintable(n + "equal to Sky Air")) << e << "1,046.00" << "Sky Air";
+            QTest::newRow(qPrintable(n + "above both")) << e << "1046.01" << "";
+        }
+    }
+    void minimumTotal()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, minimum);
+        QFETCH(QString, vendors);
+        TDialog d(m_books, engine);
+        d.Dlg->EditDate2->setText(QString());
+        d.Dlg->EditMinTotalOpen->setText(minimum);
+        d.Dlg->PrepareQuery();
+        d.Dlg->VendorStatementDM().RunQuery();
+        TClientDataSet &rows = *d.Dlg->VendorStatementDM().GetMainQueryDataset();
+        QStringList names;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            names << rows.FieldByName(QStringLiteral("Name"))->AsString();
+        QCOMPARE(names.join(QLatin1Char(',')), vendors);
+    }
 };
 
 QTEST_MAIN(tst_VendorStatement)
