@@ -8,11 +8,14 @@
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayment.h"
 #include "payments/ui/TPaymentDepositPage.h"
+#include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace
@@ -20,10 +23,11 @@ namespace
 const QString kPassword = QStringLiteral("Teller#Pass7");
 }
 
-// A deposit made on a client of the application server: the receipts
-// listed for its dates, one corrected and read again, the deposit saved with
-// its receipts, on Firebird and PostgreSQL.
-class tst_PaymentDepositThreeTier : public QObject
+// The payment window's pages on a client of the application server, on
+// Firebird and PostgreSQL: a deposit's receipts listed for its dates, one
+// corrected and read again, the deposit saved with its receipts; a vendor
+// booking corrected from the open items and closed.
+class tst_PaymentPagesThreeTier : public QObject
 {
     Q_OBJECT
 
@@ -40,9 +44,10 @@ class tst_PaymentDepositThreeTier : public QObject
     // office payee 3.
     void Seed(TSqlEngine E)
     {
-        for (const char *t : {"DepositDtl", "PayDtl", "Payment", "Profile"})
+        for (const char *t : {"DepositDtl", "PayDtl", "Payment", "AgentBkg", "Booking", "Invoice", "Profile"})
             Db(E).Exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-        for (auto [no, type, name] : {std::tuple{100, "I", "Smith"}, std::tuple{3, "O", "Office"}})
+        for (auto [no, type, name] : {std::tuple{100, "I", "Smith"}, std::tuple{3, "O", "Office"},
+                                      std::tuple{200, "V", "Sky Air"}})
             Db(E).Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
                                       "NameUpper, IsActive, UnappliedBalance) values (:P, 1, :T, :N, :U, 'Y', 0)"),
                        {{"P", no}, {"T", QString::fromLatin1(type)}, {"N", QString::fromLatin1(name)},
@@ -56,6 +61,20 @@ class tst_PaymentDepositThreeTier : public QObject
     }
 
     // The client after its login, with the payee field's profile lookup.
+    // Vendor 200's supplier booking 21 (commission 25.00 owed) on client
+    // 100's invoice 20 of branch 1, issued 2026-05-01.
+    void SeedBooking(TSqlEngine E)
+    {
+        Db(E).Exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                                  "Branch_LinkNo, PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) values "
+                                  "(20, 1, 520, 100, 1, 'C', 'S', :D, 0)"),
+                   {{"D", QDateTime(QDate(2026, 5, 1), QTime())}});
+        Db(E).Exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                  "TotalFare, CommAmt, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, "
+                                  "VendorPayStatus_LinkCode, ConfirmNo) values (21, 1, 20, 200, 10000, 2500, 2500, 'S', "
+                                  "'C', 'O', 'CF1')"));
+    }
+
     struct TClientSide : TThreeTierClientSide
     {
         using TThreeTierClientSide::TThreeTierClientSide;
@@ -80,10 +99,12 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYDEP3"));
             TThreeTierServer::AddAgency(*f, 1);
             const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("TELLER"), kPassword, 1);
-            // Payments read/write/delete.
-            f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
-                                   "FieldIntValue, Agency_LinkNo) values (:U, 5101, 0, 2, 1)"),
-                    {{"U", user}});
+            // Invoices and payments read/write/delete.
+            for (int item : {5100, 5101})
+                f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
+                                       "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, 2, 1)"),
+                        {{"U", user}, {"F", item}});
+            f->Exec(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"));
             f->Exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo, Remarks, CurrCode, ConvRate, IsActive) "
                                    "values (1, 1, 'Operating', 'USD', 1, 'Y')"));
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
@@ -141,7 +162,39 @@ private slots:
                                                  "D.Receipt_LinkNo in (101, 102)")).toLongLong(),
                  qint64(2));
     }
+
+    // Commission 30.00 received over 25.00 expected: the booking saved over
+    // the wire, read again and closed.
+    void quickEditOverTheServer_data() { EngineRows(); }
+    void quickEditOverTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        SeedBooking(engine);
+        auto c = LogIn(engine);
+        TfmPaymentDlg d(nullptr, true, c->Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptVendor, QDate(2026, 6, 15), false, 200, 0,
+                          false, false, 0, 0, 0, -1, nullptr);
+        d.BtnQueryClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d.BookingListView->ItemCount(), 1);
+        d.BtnShowQuickEdit->click();
+        d.BookingListView->SelectRow(0);
+        TfmPayQuickEditDlg &w = *d.fPayQuickEditDlg;
+        QCOMPARE(w.lblQEHeader1->text(), QStringLiteral("Supplier Booking:"));
+        w.EditCommAmount->SetValue(3000);
+        w.EditValueChanged();
+        w.BtnUpdate->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(Db(engine).Value(QStringLiteral("select CommAmt from Booking where BookingNo=21")).toLongLong(),
+                 qint64(3000));
+        d.BookingListView->SetCurrentRecNo(1);
+        TClientDataSet &ds = *d.BookingListView->Dataset();
+        QCOMPARE(ds.FieldByName(QStringLiteral("CommAmt"))->AsLargeInt(), qint64(3000));
+        QCOMPARE(ds.FieldByName(QStringLiteral("PayStatus"))->AsString(), QStringLiteral("C"));
+    }
 };
 
-QTEST_MAIN(tst_PaymentDepositThreeTier)
-#include "tst_PaymentDepositThreeTier.moc"
+QTEST_MAIN(tst_PaymentPagesThreeTier)
+#include "tst_PaymentPagesThreeTier.moc"
