@@ -173,13 +173,15 @@ private slots:
         g.SortedTravelTypeList = QStringList{"Air", "Hotel", "Car"};
         g.SortedTravelTypeNoList = QList<int>{1, 2, 3};
         g.ActiveUDIDDescNoList = {{QStringLiteral("Project"), 3}};
-        // Baker's hotel voucher is a vendor voucher; Acme's 15 December booking
-        // is refunded through the vendor (negative remit); Sky Air's 14
-        // February booking was billed in the home currency, its 13 February
-        // one in euros; payments to Hotel Rex by check.
+        // Hotel Rex's contact has a last name only; Baker's hotel voucher is
+        // a vendor voucher; Acme's 15 December booking is refunded through
+        // the vendor (negative remit); Sky Air's 14 February booking was
+        // billed in the home currency, its 13 February one in euros;
+        // payments to Hotel Rex by check.
         for (TSqlEngine e : TestDatabases::Engines())
             for (const char *sql :
-                 {"update Booking set CommAmt=TotalFare-RemitAmount, GSTAmt=TotalFare/20, "
+                 {"update Profile set LastName='Rex' where ProfileNo=202",
+                  "update Booking set CommAmt=TotalFare-RemitAmount, GSTAmt=TotalFare/20, "
                   "ConfirmNo='C'||cast(100000-BookingNo as varchar(10)), Itinerary='JFK/LAX', "
                   "DepartDate=(select I.IssueDate from Invoice I where I.InvoiceNo=Booking.Invoice_LinkNo) "
                   "where Agency_LinkNo=1",
@@ -631,6 +633,36 @@ private slots:
         for (rows.First(); !rows.Eof(); rows.Next())
             names << rows.FieldByName(QStringLiteral("Name"))->AsString();
         QCOMPARE(names.join(QLatin1Char(',')), vendors);
+    }
+
+    // The statement layouts' fields come from the current vendor.
+    void mergeFields_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("vendor");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "name")) << e << qint64(202) << "Profile Name" << "Hotel Rex";
+            QTest::newRow(qPrintable(n + "id")) << e << qint64(201) << "Profile ID" << "SKY";
+            QTest::newRow(qPrintable(n + "contact is the last name")) << e << qint64(202) << "Profile Contact" << "Rex";
+            QTest::newRow(qPrintable(n + "statement type")) << e << qint64(201) << "Statement Type" << "Vendor";
+        }
+    }
+    void mergeFields()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, vendor);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
+        Fetch(*dm, {0, vendor, {}, {}, 0, 0});
+        auto r = Statement(*dm, 0);
+        QString text;
+        r->ProcessField(field, text);
+        QCOMPARE(text, value);
     }
 };
 
