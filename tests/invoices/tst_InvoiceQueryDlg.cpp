@@ -1074,8 +1074,11 @@ private slots:
         auto *e = s.Dlg->findChild<TVKProfileEdit *>(edit);
         QVERIFY(e);
         e->setText(QStringLiteral("Nobody Here"));
+        // Asked from the other tab, the edit's tab comes forward.
+        s.Dlg->CriteriaTabs->setCurrentIndex(1);
         s.Dlg->BtnQueryClick();
         QCOMPARE(m_shown, QStringList{message});
+        QCOMPARE(s.Dlg->CriteriaTabs->currentIndex(), 0);
         QVERIFY(!s.Dlg->dmInvoiceQuery().MainQueryDataset()->Active());
     }
 

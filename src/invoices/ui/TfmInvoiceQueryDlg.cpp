@@ -821,8 +821,13 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         } catch (const std::exception &) {
             no = 0;
         }
-        if (no <= 0)
+        if (no <= 0) {
+            // The tab holding the edit comes forward so the focus lands where the user sees it.
+            for (int i = 0; i < CriteriaTabs->count(); ++i)
+                if (CriteriaTabs->widget(i)->isAncestorOf(Edit))
+                    CriteriaTabs->setCurrentIndex(i);
             ValidateError(Incomplete, Edit);
+        }
         return no;
     };
     const qint64 clientNo = profileNo(EditClientName, QStringLiteral("Client Name Is Incomplete."));
