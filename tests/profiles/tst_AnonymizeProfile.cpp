@@ -1,0 +1,182 @@
+#include "setup/SetupFixture.h"
+
+#include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/TDMBaseLocalDatasnap.h"
+#include "framework/server/TQueryStatusCallback.h"
+#include "profiles/client/TDMLocalAnonymizeProfile.h"
+#include "profiles/server/TdmServerAnonymizeProfile.h"
+
+// Anonymizing a profile: who may, which profiles may, and a run that renames
+// the profile, unlinks its travelers, masks the names and cards on its
+// invoices and deletes its activities, logged per record, all in one
+// transaction that a cancel leaves untouched.
+class tst_AnonymizeProfile : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+
+    void Exec(TSqlEngine e, const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(e, Sql, P); }
+    QString Text(TSqlEngine e, const QString &Sql) { return m_dbs.Texts(e, Sql); }
+
+    void Seed(TSqlEngine e)
+    {
+        for (const char *t : {"ChangeLog", "ActDateTime", "Activity", "Booking", "Invoice", "ProfilePassenger", "Passenger",
+                              "Communication", "Profile"})
+            Exec(e, QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        const QString profile = QStringLiteral(
+            "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, LastName, FirstName, "
+            "IsActive) values (:N, 1, :T, :W, :U, :L, :F, 'Y')");
+        Exec(e, profile, {{"N", 10}, {"T", "I"}, {"W", "Adams, John"}, {"U", "ADAMS, JOHN"}, {"L", "Adams"}, {"F", "John"}});
+        Exec(e, profile, {{"N", 11}, {"T", "C"}, {"W", "Baker Corp"}, {"U", "BAKER CORP"}, {"L", "Baker"}, {"F", QVariant()}});
+        Exec(e, profile, {{"N", 12}, {"T", "V"}, {"W", "Carter Air"}, {"U", "CARTER AIR"}, {"L", QVariant()}, {"F", QVariant()}});
+        Exec(e, QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, NameUpper) values (100, 1, "
+                               "'John Adams', 'JOHN ADAMS')"));
+        Exec(e, QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
+                               "Passenger_LinkNo, IsPrimary) values (100, 1, 10, 100, 'Y')"));
+        for (int no : {801, 802}) {
+            Exec(e, QStringLiteral("insert into Activity (ActivityNo, Profile_LinkNo, ActType_LinkNo, UserName, Subject, "
+                                   "Agency_LinkNo) values (:N, 10, 0, 'MGR', 'Call John', 1)"),
+                 {{"N", no}});
+            Exec(e, QStringLiteral("insert into ActDateTime (ActDateTimeNo, Activity_LinkNo, ActDateTime, Agency_LinkNo) "
+                                   "values (:N, :N, :D, 1)"),
+                 {{"N", no}, {"D", QDateTime(QDate(2026, 3, 1), QTime(9, 0))}});
+        }
+        Exec(e, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                               "PayStatus_LinkCode) values (501, 1, 9501, 11, 'O')"));
+    }
+
+    std::unique_ptr<TBaseDatabaseDataModule> Session(TSqlEngine e, int Authorization = 0, int InvoiceLevel = 2)
+    {
+        static int n = 0;
+        auto s = m_dbs(e).NewSession(QStringLiteral("ANON%1").arg(++n), 1);
+        s->SetAppType(1);
+        s->SetAppUserName(QStringLiteral("MGR"));
+        s->SetUserAuthorization(Authorization);
+        s->KDVUserPermissions().ProfilePermissions = 2;
+        s->KDVUserPermissions().InvoicePermissions = InvoiceLevel;
+        s->KDVUserPermissions().PaymentPermissions = 2;
+        return s;
+    }
+
+    QString State(TSqlEngine e)
+    {
+        return Text(e, QStringLiteral("select Name || '/' || IsActive from Profile where ProfileNo=10")) + QLatin1Char('|') +
+               Text(e, QStringLiteral("select count(*) from ProfilePassenger where Profile_LinkNo=10")) + QLatin1Char('|') +
+               Text(e, QStringLiteral("select count(*) from Activity where Profile_LinkNo=10"));
+    }
+
+private slots:
+    void initTestCase() { m_dbs.Create(QStringLiteral("anonymize")); }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    void check_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("profile");
+        QTest::addColumn<int>("authorization");
+        QTest::addColumn<int>("invoiceLevel");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("warning");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "a vendor, no warning") << e << qint64(12) << 0 << 2
+                                                      << "Only leisure and corporate profiles can be anonymized." << false;
+            QTest::newRow(n + "an open invoice") << e << qint64(11) << 0 << 2
+                                                 << "Open invoices exist. Profile cannot be anonymized." << false;
+            QTest::newRow(n + "plain user with read-only invoices: authorization first")
+                << e << qint64(10) << 1 << 0
+                << "You must be a Manager or Admin user to complete this function.\r\n\r\nNo permission to insert/update "
+                   "invoices."
+                << false;
+            QTest::newRow(n + "a missing profile") << e << qint64(99) << 2 << 2 << "Record Not Found." << false;
+            QTest::newRow(n + "a leisure profile may go") << e << qint64(10) << 2 << 1 << "" << true;
+        }
+    }
+    void check()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, profile);
+        QFETCH(int, authorization);
+        QFETCH(int, invoiceLevel);
+        QFETCH(QString, error);
+        QFETCH(bool, warning);
+        Seed(engine);
+        auto session = Session(engine, authorization, invoiceLevel);
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        QString e, w;
+        m.CheckAnonymize(profile, e, w);
+        QCOMPARE(e, error);
+        QCOMPARE(w.startsWith(QStringLiteral("The following elements will be removed or replaced at the database level: \r\n")),
+                 warning);
+        QCOMPARE(w.endsWith(QStringLiteral("\r\n\r\nRemove personal data?")), warning);
+        if (!error.isEmpty())
+            QCOMPARE(RaisedText([&] { m.Anonymize(profile); }), error);
+    }
+
+    void run_data() { EngineRows(); }
+    void run()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->SetAppType(1);
+        session.Database->SetAppUserName(QStringLiteral("MGR"));
+        session.Database->SetUserAuthorization(0);
+        for (int *level : {&session.Database->KDVUserPermissions().ProfilePermissions,
+                           &session.Database->KDVUserPermissions().InvoicePermissions,
+                           &session.Database->KDVUserPermissions().PaymentPermissions})
+            *level = 2;
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAnonymizeProfile>(session.Connection.get());
+        const QString result = dm->Anonymize(10);
+        QCOMPARE(result, QStringLiteral("Profile was successfully anonymized.\r\n\r\nProfiles may still exist in local backup "
+                                        "files. Travelers/contacts may be linked to other profiles."));
+        QCOMPARE(State(engine), QStringLiteral("AnonymizedProfile10/N|0|0"));
+        QCOMPARE(Text(engine, QStringLiteral("select LastName from Profile where ProfileNo=10")),
+                 QStringLiteral("AnonymizedProfile10"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Profile where ProfileNo=10 and FirstName is not null and "
+                                             "FirstName<>''")),
+                 QStringLiteral("0"));
+        QCOMPARE(Text(engine, QStringLiteral("select Description from ChangeLog where TableName='PROFILE' and RecNo=10 and "
+                                             "Description='Profile anonymized'")),
+                 QStringLiteral("Profile anonymized"));
+        // A second run finds the same profile and passes again.
+        QCOMPARE(dm->Anonymize(10), result);
+    }
+
+    void cancelLeavesEverything_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("at");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "after the profile") << e << "Getting invoice list";
+            QTest::newRow(n + "before the activities") << e << "Getting activity list";
+        }
+    }
+    void cancelLeavesEverything()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, at);
+        Seed(engine);
+        auto session = Session(engine);
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        int seen = 0;
+        m.SetLocalQueryStatusCallback([&](const QString &Msg, int, bool &Cancel) {
+            // The check reports the invoice list too; the run's second report is the one.
+            if (Msg == at && ++seen == (at == QLatin1String("Getting invoice list") ? 2 : 1))
+                Cancel = true;
+        });
+        const QString before = State(engine);
+        QCOMPARE(RaisedText([&] { m.Anonymize(10); }), QStringLiteral("Query Processing Cancelled"));
+        QCOMPARE(m.GetExceptionMsg(), QStringLiteral("TdmServerAnonymizeProfile.Anonymize Error: Query Processing Cancelled"));
+        QCOMPARE(State(engine), before);
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from ChangeLog where Description='Profile anonymized'")),
+                 QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AnonymizeProfile)
+#include "tst_AnonymizeProfile.moc"
