@@ -1062,8 +1062,8 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("message");
         QTest::newRow("client") << "EditClientName" << "Client Name Is Incomplete.";
-        QTest::newRow("inside agent") << "EditInsideAgent" << "Inside Agent Name Is Incomplete.";
-        QTest::newRow("outside agent") << "EditOutsideAgent" << "Outside Agent Name Is Incomplete.";
+        QTest::newRow("inside agent") << "EditInsideAgent" << "Inside Agent Is Incomplete.";
+        QTest::newRow("outside agent") << "EditOutsideAgent" << "Outside Agent Is Incomplete.";
         QTest::newRow("vendor") << "EditVendorName" << "Vendor Name Is Incomplete.";
     }
     void incompleteName()

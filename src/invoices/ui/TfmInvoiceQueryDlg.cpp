@@ -831,8 +831,8 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         return no;
     };
     const qint64 clientNo = profileNo(EditClientName, QStringLiteral("Client Name Is Incomplete."));
-    const qint64 insideAgentNo = profileNo(EditInsideAgent, QStringLiteral("Inside Agent Name Is Incomplete."));
-    const qint64 outsideAgentNo = profileNo(EditOutsideAgent, QStringLiteral("Outside Agent Name Is Incomplete."));
+    const qint64 insideAgentNo = profileNo(EditInsideAgent, QStringLiteral("Inside Agent Is Incomplete."));
+    const qint64 outsideAgentNo = profileNo(EditOutsideAgent, QStringLiteral("Outside Agent Is Incomplete."));
     const qint64 vendorNo = profileNo(EditVendorName, QStringLiteral("Vendor Name Is Incomplete."));
 
     // A record, payment or agent payment named stands for every other criterion.
