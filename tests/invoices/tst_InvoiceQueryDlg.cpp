@@ -686,11 +686,11 @@ private slots:
         QTest::addColumn<QString>("run");
         QTest::newRow("payments of an invoice")
             << false << qint64(1001) << "Query All Payments"
-            << "TfmPaymentQueryDlg AdvancedTab=true InvoiceNo=1001 Modal=true RunQuery=true "
+            << "TFmPaymentQueryDlg AdvancedTab=true InvoiceNo=1001 Modal=true RunQuery=true "
                "TitleSuffix=: All Payments For Invoice #5001";
         QTest::newRow("payments of a booking")
             << true << qint64(21) << "Query All Payments"
-            << "TfmPaymentQueryDlg BookingNo=21 Modal=true RunQuery=true TitleSuffix=: All Payments For Booking #21";
+            << "TFmPaymentQueryDlg BookingNo=21 Modal=true RunQuery=true TitleSuffix=: All Payments For Booking #21";
         QTest::newRow("reminders of an invoice")
             << false << qint64(1002) << "View Reminders"
             << "TfmReminderQueryDlg InvoiceNo=1002 InvoiceNumber=5002 Modal=true ProfileNo=101 RunQuery=true "
@@ -745,7 +745,7 @@ private slots:
         QTest::newRow("none") << "" << "";
         QTest::newRow("new reminder alone") << "NewReminder" << "Reminders,New Reminder";
         QTest::newRow("reminder query alone") << "TfmReminderQueryDlg" << "Reminders,View Reminders";
-        QTest::newRow("payment query alone") << "TfmPaymentQueryDlg" << "Query All Payments";
+        QTest::newRow("payment query alone") << "TFmPaymentQueryDlg" << "Query All Payments";
     }
     void shellActionsAbsent()
     {

@@ -165,7 +165,7 @@ public:
     // the saved defaults, or the dialog shown for the user to adjust.
     std::function<void(const QVector<qint64> &Invoices, bool ShowDialog)> PrintInvoices;
     // The shell actions the screen opens by name.
-    static QString PaymentQueryAction() { return QStringLiteral("TfmPaymentQueryDlg"); }
+    static QString PaymentQueryAction() { return QStringLiteral("TFmPaymentQueryDlg"); }
     static QString ReminderQueryAction() { return QStringLiteral("TfmReminderQueryDlg"); }
     static QString NewReminderAction() { return QStringLiteral("NewReminder"); }
 
