@@ -45,6 +45,20 @@ class tst_AnonymizeProfile : public QObject
         Exec(e, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
                                "PayStatus_LinkCode) values (501, 1, 9501, 11, 'O')"));
     }
+    // A closed invoice of profile 10 with a named, card-paid booking and one
+    // without a name; a locator when given.
+    void AddClosedInvoice(TSqlEngine e, const QVariant &Locator = QVariant())
+    {
+        Exec(e, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                               "PayStatus_LinkCode, RecordLocator) values (502, 1, 9502, 10, 'C', :L)"),
+             {{"L", Locator}});
+        const QString booking = QStringLiteral(
+            "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, PassengerName, QuorvelCCNo, QuorvelCCNoEncrypt, "
+            "CCDataMasked, ClientRemarks, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) values (:B, 1, 502, :P, :C, :E, 'N', "
+            "'Window seat', 'C', 'C')");
+        Exec(e, booking, {{"B", 601}, {"P", "ADAMS/JOHN"}, {"C", "4111111111111111"}, {"E", QByteArray("secret")}});
+        Exec(e, booking, {{"B", 602}, {"P", QVariant()}, {"C", QVariant()}, {"E", QVariant()}});
+    }
 
     std::unique_ptr<TBaseDatabaseDataModule> Session(TSqlEngine e, int Authorization = 0, int InvoiceLevel = 2)
     {
@@ -143,6 +157,45 @@ private slots:
                  QStringLiteral("Profile anonymized"));
         // A second run finds the same profile and passes again.
         QCOMPARE(dm->Anonymize(10), result);
+    }
+
+    void invoices_data() { EngineRows(); }
+    void invoices()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        AddClosedInvoice(engine);
+        auto session = Session(engine);
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        m.Anonymize(10);
+        QCOMPARE(Text(engine, QStringLiteral("select PassengerName || '/' || CCDataMasked from Booking where BookingNo=601")),
+                 QStringLiteral("AnonymizedProfile10/Y"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Booking where BookingNo=601 and QuorvelCCNoEncrypt is null "
+                                             "and QuorvelCCNo<>'4111111111111111' and (ClientRemarks is null or "
+                                             "ClientRemarks='')")),
+                 QStringLiteral("1"));
+        // A booking without a passenger name keeps its remarks.
+        QCOMPARE(Text(engine, QStringLiteral("select ClientRemarks from Booking where BookingNo=602")),
+                 QStringLiteral("Window seat"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from ChangeLog where TableName='INVOICE' and RecNo=502")),
+                 QStringLiteral("1"));
+    }
+
+    void pendingRecordsNeedTheirModule_data() { EngineRows(); }
+    void pendingRecordsNeedTheirModule()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        AddClosedInvoice(engine, QStringLiteral("ABC123"));
+        auto session = Session(engine);
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        const QString before = State(engine);
+        QCOMPARE(RaisedText([&] { m.Anonymize(10); }),
+                 QStringLiteral("The interface records of ABC123 cannot be removed: the interface record module is not "
+                                "available."));
+        QCOMPARE(State(engine), before);
     }
 
     void cancelLeavesEverything_data()
