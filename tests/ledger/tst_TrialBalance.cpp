@@ -276,7 +276,7 @@ private slots:
     void functionsParallelSafe_data()
     {
         QTest::addColumn<QString>("function");
-        for (const char *f : {"balancesheetasof1", "balancesheetasof2", "profilepassengercomm"})
+        for (const char *f : {"balancesheetasof1", "balancesheetasof2", "accounttotalsasof", "profilepassengercomm"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
     void functionsParallelSafe()

@@ -32,11 +32,15 @@ void TdmServerTrialBalance::CreateParams(TParams &Params)
 QString TdmServerTrialBalance::BuildSQL(qint64 MinGLNo, qint64 MaxGLNo)
 {
     const QString range = QStringLiteral("%1, %2").arg(MinGLNo).arg(MaxGLNo);
+    AddGLBranchWhere();
     QString sql = QStringLiteral(
         "Select B.GLNo, G.GLName, G.GLType_LinkCode, cast(Sum(B.Balance) as bigint) Balance, "
         "cast(Sum(B.JDAmountSum) as bigint) JDAmountSum, GC.Cat_Type, GC.PostRule, G.FromAcct, G.ToAcct, G.ExpType ");
     if (IsParamNull(QStringLiteral("AsOfDate")))
         sql += QStringLiteral("From BalanceSheetAsOf2(:PseudoPost, %1, :AgencyNo) B ").arg(range);
+    else if (WhereSQL.isEmpty())
+        // No G/L branch asked for: the journal need not be sorted by branch.
+        sql += QStringLiteral("From AccountTotalsAsOf(cast(:AsOfDate as date), :PseudoPost, %1, :AgencyNo) B ").arg(range);
     else
         sql += QStringLiteral("From BalanceSheetAsOf1(cast(:AsOfDate as date), :PseudoPost, %1, 'N', NULL, :AgencyNo) B ")
                    .arg(range);
@@ -44,7 +48,6 @@ QString TdmServerTrialBalance::BuildSQL(qint64 MinGLNo, qint64 MaxGLNo)
     sql += QStringLiteral("Left Outer Join GL G On G.GLNo=B.GLNo and G.Agency_LinkNo=:AgencyNo "
                           "Left Outer Join GLCategory GC On B.GLNo Between GC.MinGLNo and GC.MaxGLNo "
                           "and GC.Agency_LinkNo=:AgencyNo ");
-    AddGLBranchWhere();
     sql += SQLProcs::WhereClause(WhereSQL, QStringLiteral("AND"));
     sql += QStringLiteral(" Group By B.GLNo, G.GLName, G.GLType_LinkCode, GC.Cat_Type, GC.PostRule, G.FromAcct, "
                           "G.ToAcct, G.ExpType ");
