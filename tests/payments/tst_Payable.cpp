@@ -169,6 +169,10 @@ private slots:
             je->InsertJEDtl(m.JEDtlCDS(), jeNo, 2100, -1, 0, 4500);
             je->InsertJEDtl(m.JEDtlCDS(), jeNo, 6100, -1, 4500, 0);
             m.ApplyUpdates(QStringLiteral("Payable"));
+            // The entry, read by itself, names its payable.
+            m.LoadRecord(number, QStringLiteral("RecNo"), false);
+            je->LoadJE(F(*m.MainQueryDataset(), "JERecord_LinkNo")->AsLargeInt());
+            QCOMPARE(F(*je->MainQueryDataset(), "payableNo")->AsLargeInt(), number);
         });
         QCOMPARE(Texts(engine, QStringLiteral("select P.Code || '/' || cast(P.Amount as varchar(20)) || '/' || "
                                               "J.Remarks from Payable P join JE J on J.JERecordNo=P.JERecord_LinkNo "

@@ -62,7 +62,9 @@ void TdmServerNewJE::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("AltJEType"), ftInteger);
     FieldDefs.Add(QStringLiteral("paymentNo"), ftLargeint, QString(),
                   QStringLiteral("(select max(PaymentNo) from Payment where JERecord_LinkNo=J.JERecordNo)"));
-    FieldDefs.Add(QStringLiteral("payableNo"), ftLargeint, QString(), QStringLiteral("cast(null as bigint)"));
+    // Read back so that an entry shows the payable it books.
+    FieldDefs.Add(QStringLiteral("payableNo"), ftLargeint, QString(),
+                  QStringLiteral("(select max(PayableNo) from Payable where JERecord_LinkNo=J.JERecordNo)"));
     FieldDefs.OnProcessUpdates = [this](TClientDataSet &Delta, TUpdateKind UpdateKind, TVeskoFieldDefs &Defs,
                                         bool &Applied) {
         ProcessJE(Delta, UpdateKind, Defs);
