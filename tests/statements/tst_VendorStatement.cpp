@@ -664,6 +664,30 @@ private slots:
         r->ProcessField(field, text);
         QCOMPARE(text, value);
     }
+
+    // The tax column is offered, on and landscape only where the country has the tax.
+    void taxCountry_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<bool>("tax");
+        QTest::newRow("US") << 1 << false;
+        QTest::newRow("Canada") << 2 << true;
+        QTest::newRow("AMEA") << 8 << true;
+    }
+    void taxCountry()
+    {
+        QFETCH(int, country);
+        QFETCH(bool, tax);
+        const int saved = TSessionValues::Current().CountryVersionNo;
+        TSessionValues::Current().CountryVersionNo = country;
+        {
+            TDialog d(m_books, TestDatabases::Engines().front());
+            QCOMPARE(!d.Dlg->CheckBoxGSTAmt->isHidden(), tax);
+            QCOMPARE(d.Dlg->CheckBoxGSTAmt->isChecked(), tax);
+            QCOMPARE(d.Dlg->cbOrientation->currentIndex(), tax ? 1 : 0);
+        }
+        TSessionValues::Current().CountryVersionNo = saved;
+    }
 };
 
 QTEST_MAIN(tst_VendorStatement)
