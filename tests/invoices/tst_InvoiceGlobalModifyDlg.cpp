@@ -431,6 +431,59 @@ private slots:
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
 
+    // The UDID is chosen by number or description with the agency's own
+    // numbers, which need not run 1, 2, 3; the run writes the number chosen on
+    // every booking of the invoices.
+    void udidNumbers_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::addColumn<bool>("byDescription");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("written");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " numbers 1 and 2, by description") << e << QList<qint64>{1, 2} << true << "2" << "2=NORTH";
+            QTest::newRow(n + " numbers 2 and 5, by description") << e << QList<qint64>{2, 5} << true << "5" << "5=NORTH";
+            QTest::newRow(n + " numbers 2 and 5, by number") << e << QList<qint64>{2, 5} << false << "Cost Center"
+                                                           << "5=NORTH";
+        }
+    }
+    void udidNumbers()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<qint64>, numbers);
+        QFETCH(bool, byDescription);
+        QFETCH(QString, shown);
+        QFETCH(QString, written);
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.UDIDDescNoList = {{QStringLiteral("Project"), numbers.at(0)}, {QStringLiteral("Cost Center"), numbers.at(1)}};
+        TScreen s = Screen(engine, false);
+        TfmInvoiceBookingGlobalModifyDlg &d = *s.Dlg;
+        Choose(d, "UDID");
+        QCOMPARE(d.UDIDSel->count(), 3);
+        if (byDescription) {
+            d.UdidSel2->setCurrentIndex(2);
+            emit d.UdidSel2->activated(2);
+            QCOMPARE(d.UDIDSel->currentText(), shown);
+        } else {
+            const int at = d.UDIDSel->findText(QString::number(numbers.at(1)));
+            d.UDIDSel->setCurrentIndex(at);
+            emit d.UDIDSel->activated(at);
+            QCOMPARE(d.UdidSel2->currentText(), shown);
+        }
+        d.EditUDIDValue->setText(QStringLiteral("NORTH"));
+        QVERIFY(d.btnModify->isEnabled());
+        d.btnModify->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        const QString udids = QStringLiteral(
+            "from UDIDS where Invoice_LinkNo in (select InvoiceNo from Invoice where InvoiceNumber in (6001, 6002))");
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) ") + udids).toInt(), 3);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select distinct UDIDNo || '=' || UDID ") + udids), written);
+        m_dbs.Exec(engine, QStringLiteral("delete ") + udids);
+        g.UDIDDescNoList.clear();
+    }
+
     // Dropping the UDID descriptions down reads them again when the agency's
     // UDIDs changed meanwhile, and the choice starts over; unchanged, the
     // choice stays.

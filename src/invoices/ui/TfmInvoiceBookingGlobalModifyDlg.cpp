@@ -11,6 +11,8 @@
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,13 +234,15 @@ TfmInvoiceBookingGlobalModifyDlg::TfmInvoiceBookingGlobalModifyDlg(QWidget *Owne
     connect(cmbNewAgentRateOrigin, &QComboBox::currentIndexChanged, this, [this](int I) { SetRateOrigin(I, false); });
     connect(cmbAddAgentRateOrigin, &QComboBox::currentIndexChanged, this, [this](int I) { SetRateOrigin(I, true); });
     // A UDID number selects its description and back.
+    // Both carry the UDID's own number as item data: the agency's numbers need not run 1, 2, 3.
     connect(UDIDSel, &QComboBox::activated, this, [this](int Index) {
-        const int at = UdidSel2->findData(Index);
-        UdidSel2->setCurrentIndex(Index == 0 || at < 0 ? 0 : at);
+        const int at = Index > 0 ? UdidSel2->findData(UDIDSel->itemData(Index)) : 0;
+        UdidSel2->setCurrentIndex(at < 0 ? 0 : at);
         ModifyButtonEnabled();
     });
     connect(UdidSel2, &QComboBox::activated, this, [this](int Index) {
-        UDIDSel->setCurrentIndex(Index == 0 ? 0 : UdidSel2->itemData(Index).toInt());
+        const int at = Index > 0 ? UDIDSel->findData(UdidSel2->itemData(Index)) : 0;
+        UDIDSel->setCurrentIndex(at < 0 ? 0 : at);
         ModifyButtonEnabled();
     });
     connect(CheckBoxUDIDContinue, &QCheckBox::toggled, this, [this](bool Checked) {
@@ -336,13 +340,26 @@ void TfmInvoiceBookingGlobalModifyDlg::FillUDIDLists()
 {
     const TGlobalDefaults &g = TGlobalDefaults::Instance();
     UDIDSel->clear();
-    UDIDSel->addItem(QStringLiteral("Select UDID"));
+    UDIDSel->addItem(QStringLiteral("Select UDID"), 0);
     UdidSel2->clear();
     UdidSel2->addItem(QString(), 0);
-    for (int i = 0; i < g.UDIDDescNoList.size(); ++i) {
-        UDIDSel->addItem(QString::number(i + 1));
-        UdidSel2->addItem(g.UDIDDescNoList.at(i).Text, int(g.UDIDDescNoList.at(i).No));
+    QList<int> numbers;
+    for (const auto &u : g.UDIDDescNoList) {
+        UdidSel2->addItem(u.Text, int(u.No));
+        numbers << int(u.No);
     }
+    std::sort(numbers.begin(), numbers.end());
+    for (int no : numbers)
+        UDIDSel->addItem(QString::number(no), no);
+}
+
+qint32 TfmInvoiceBookingGlobalModifyDlg::ChosenUDID() const
+{
+    if (UDIDSel->currentIndex() > 0)
+        return UDIDSel->currentData().toInt();
+    if (UdidSel2->currentIndex() > 0)
+        return UdidSel2->currentData().toInt();
+    return -1;
 }
 
 void TfmInvoiceBookingGlobalModifyDlg::UdidSel2DropDown()
@@ -523,7 +540,7 @@ void TfmInvoiceBookingGlobalModifyDlg::btnModifyClick()
                 add ? ComboAddAgentRole->currentIndex() + 1 : 0, add ? qint32(EditAddAgentAmount->Value()) : 0,
                 add ? qint32(EditAddAgentRate->Value()) : 0, add ? EditAddAgentRemarks->text() : QString(),
                 add ? QString::fromLatin1(kActions[qMax(0, ComboAddAgentAction->currentIndex())]) : QString(),
-                pageNo == pgUDID ? UDIDSel->currentIndex() : -1, pageNo == pgUDID ? EditUDIDValue->text() : QString(),
+                pageNo == pgUDID ? ChosenUDID() : -1, pageNo == pgUDID ? EditUDIDValue->text() : QString(),
                 pageNo == pgGroup, pageNo == pgGroup && CheckPaymentGroup->isChecked(),
                 pageNo == pgGroup ? ComboGroup->currentText().trimmed() : QString(),
                 pageNo == pgCommission ? qint32(EditCommRate->Value()) : -1,

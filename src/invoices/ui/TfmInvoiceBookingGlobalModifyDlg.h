@@ -107,6 +107,8 @@ public:
     // Decides and sets whether Modify is enabled.
     bool ModifyButtonEnabled();
     int CurrentPage() const;
+    // The UDID number chosen in either combo; -1 for none.
+    qint32 ChosenUDID() const;
 
 public slots:
     void cmbModifyItemChange(int Index);
