@@ -7,6 +7,8 @@
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TNewBookingValues.h"
+#include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
 #include "payments/ui/TPaymentQuickEdit.h"
 #include "payments/ui/TUnappliedDlg.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 // A vendor payment's open items offscreen over two-tier sessions on each
@@ -189,6 +192,13 @@ class tst_PaymentCorrections : public QObject
         }
         out.sort();
         return out;
+    }
+    // The quick edit window shown beside the list, loaded with the booking.
+    TfmPayQuickEditDlg &ShowQuickEdit(TfmPaymentDlg &D, const QString &Booking)
+    {
+        D.BtnShowQuickEdit->click();
+        Select(D, Booking);
+        return *D.fPayQuickEditDlg;
     }
     void Select(TfmPaymentDlg &D, const QString &Booking)
     {
@@ -403,9 +413,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TLogin l = LogIn(engine);
         auto d = VendorPayment(l);
-        d->BtnShowQuickEdit->click();
-        Select(*d, "1.1");
-        TfmPayQuickEditDlg &w = *d->fPayQuickEditDlg;
+        TfmPayQuickEditDlg &w = ShowQuickEdit(*d, "1.1");
         QCOMPARE(w.CommAmt(), qint64(2500));
         d->BookingListView->selectionModel()->select(
             d->BookingListView->model()->index(RowOf(*d, "1.2"), 0),
@@ -446,9 +454,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TLogin l = LogIn(engine);
         auto d = VendorPayment(l);
-        d->BtnShowQuickEdit->click();
-        Select(*d, "2.1");
-        TfmPayQuickEditDlg &w = *d->fPayQuickEditDlg;
+        TfmPayQuickEditDlg &w = ShowQuickEdit(*d, "2.1");
         QVERIFY(!w.BtnCreateAdj->isEnabled());
         w.EditCommAmount->SetValue(3000);
         w.EditValueChanged();
@@ -474,6 +480,45 @@ private slots:
         QCOMPARE(asked.first().AdjustedAmount, qint64(500));
         QCOMPARE(asked.first().ConfirmationNo, QStringLiteral("CF21"));
         QCOMPARE(Statuses(*d), (QStringList{"1.1:O", "1.2:O", "1.3:O", "2.1:C", "3.1:O", "new 500:C"}));
+        QVERIFY(w.isVisible());
+    }
+
+    // Without a replacement the invoice window itself opens on the booking
+    // with the adjustment prepared in its booking window; cancelled, the
+    // list stays as it was.
+    void adjustmentOpensInvoiceWindow_data() { EngineRows(); }
+    void adjustmentOpensInvoiceWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = VendorPayment(l);
+        TfmPayQuickEditDlg &w = ShowQuickEdit(*d, "2.1");
+        w.EditCommAmount->SetValue(3000);
+        w.EditValueChanged();
+        qint64 invoice = -1, commission = -1;
+        QString confirmation;
+        bool skipPrompt = false;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *inv = qobject_cast<TfmInvoiceDlg *>(top);
+                if (!inv || !inv->isVisible())
+                    continue;
+                invoice = inv->RecNo();
+                skipPrompt = inv->SkipPaymentPrompt;
+                if (TfmBookingDlg *b = inv->fmBookingDlg()) {
+                    commission = b->EditCommission->Value();
+                    confirmation = b->EditConfirmNo->text();
+                    b->hide();
+                }
+                static_cast<QDialog *>(inv)->reject();
+            }
+        });
+        w.BtnCreateAdj->click();
+        QCOMPARE(invoice, m_invoices.value(2));
+        QVERIFY(skipPrompt);
+        QCOMPARE(commission, qint64(500));
+        QCOMPARE(confirmation, QStringLiteral("CF21"));
+        QCOMPARE(Statuses(*d), (QStringList{"1.1:O", "1.2:O", "1.3:O", "2.1:O", "3.1:O"}));
         QVERIFY(w.isVisible());
     }
 
