@@ -13,12 +13,15 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalAnonymizeProfile.h"
 #include "profiles/client/TDMLocalNewProfile.h"
 #include "profiles/client/TDMLocalProfileQuery.h"
+#include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TPrintLabelForm.h"
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TProfileUserRights.h"
 #include "profiles/ui/TfmProfileGlobalModifyDlg.h"
+#include "profiles/ui/TfmReminderQueryDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,6 +300,18 @@ void TfmProfileQueryDlg::BuildButtons()
     MenuPrintLabel = PopupMenu1->addAction(QStringLiteral("Print Label"));
     PopupMenu1->addSeparator();
     MenuExportProfile = PopupMenu1->addAction(QStringLiteral("Export Profile"));
+    MenuAnonymizeProfile = PopupMenu1->addAction(QStringLiteral("Anonymize Profile"));
+    BtnReminders = new QToolButton(ScrollBox2);
+    BtnReminders->setObjectName(QStringLiteral("BtnReminders"));
+    BtnReminders->setText(QStringLiteral("Re&minders"));
+    BtnReminders->setPopupMode(QToolButton::InstantPopup);
+    BtnReminders->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *reminderMenu = new QMenu(BtnReminders);
+    MenuViewReminders = reminderMenu->addAction(QStringLiteral("View Reminders"));
+    MenuNewReminder = reminderMenu->addAction(QStringLiteral("New Reminder"));
+    BtnReminders->setMenu(reminderMenu);
+    right->insertWidget(right->indexOf(BtnQueryPrint), BtnReminders);
+    PopupMenu1->addMenu(reminderMenu)->setText(QStringLiteral("Reminders"));
     auto run = [this](void (TfmProfileQueryDlg::*Action)()) {
         return [this, Action] { ControlErrors::Run(this, [this, Action] { (this->*Action)(); }); };
     };
@@ -308,6 +323,9 @@ void TfmProfileQueryDlg::BuildButtons()
     connect(MenuPrintLabel, &QAction::triggered, this, run(&TfmProfileQueryDlg::PrintLabels));
     connect(BtnGlobalModify, &QPushButton::clicked, this, run(&TfmProfileQueryDlg::GlobalModify));
     connect(MenuExportProfile, &QAction::triggered, this, run(&TfmProfileQueryDlg::ExportProfile));
+    connect(MenuAnonymizeProfile, &QAction::triggered, this, run(&TfmProfileQueryDlg::AnonymizeProfile));
+    connect(MenuViewReminders, &QAction::triggered, this, run(&TfmProfileQueryDlg::ViewReminders));
+    connect(MenuNewReminder, &QAction::triggered, this, run(&TfmProfileQueryDlg::NewReminder));
 }
 
 void TfmProfileQueryDlg::FormShow()
@@ -525,6 +543,11 @@ void TfmProfileQueryDlg::UpdateButtons()
     MenuPrintLabel->setEnabled(selected > 0);
     MenuExportProfile->setEnabled(one);
     MenuExportProfile->setVisible(UserAuthorization == 0 || UserAuthorization == 2);
+    MenuAnonymizeProfile->setEnabled(one);
+    MenuAnonymizeProfile->setVisible(UserAuthorization == 0 || UserAuthorization == 2);
+    BtnReminders->setEnabled(one);
+    MenuViewReminders->setEnabled(one);
+    MenuNewReminder->setEnabled(one);
 }
 
 QString TfmProfileQueryDlg::SelectedText(const QString &FieldName)
@@ -803,3 +826,64 @@ VESKO_REGISTER_SHELL_ACTION(TfmProfileQueryDlg, QStringLiteral("TfmProfileQueryD
                                 if (!page)
                                     dlg->show();
                             })
+
+void TfmProfileQueryDlg::AnonymizeProfile()
+{
+    if (QueryListView->SelCount() != 1)
+        return;
+    const qint64 profileNo = GetSelectedRecNo();
+    auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAnonymizeProfile>(m_connection);
+    QString error, warning;
+    dm->CheckAnonymize(profileNo, error, warning);
+    if (!error.isEmpty()) {
+        Ask(QMessageBox::Critical, error, QMessageBox::Ok);
+        return;
+    }
+    if (Ask(QMessageBox::Warning, warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        Ask(QMessageBox::Information, QStringLiteral("Process canceled."), QMessageBox::Ok);
+        return;
+    }
+    QString result;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        result = dm->Anonymize(profileNo);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    RefreshRecord(-1);
+    Ask(QMessageBox::Information, result, QMessageBox::Ok);
+}
+
+void TfmProfileQueryDlg::ViewReminders()
+{
+    if (QueryListView->SelCount() != 1)
+        return;
+    const qint64 profileNo = GetSelectedRecNo();
+    TfmReminderQueryDlg dlg(this, true, m_connection);
+    dlg.setSizeGripEnabled(true);
+    dlg.AllowSelect = false;
+    dlg.ProfileNo = profileNo;
+    dlg.setWindowTitle(dlg.windowTitle() + QStringLiteral(": All Reminders For Profile #%1, %2")
+                                               .arg(profileNo)
+                                               .arg(SelectedText(QStringLiteral("Name"))));
+    try {
+        dlg.DoQueryClick(false);
+    } catch (const Exception &e) {
+        // A profile without reminders is no failure here.
+        if (e.Message() != QLatin1String("Record Not Found."))
+            throw;
+    }
+    if (RunReminderQuery)
+        RunReminderQuery(dlg);
+    else
+        dlg.exec();
+}
+
+void TfmProfileQueryDlg::NewReminder()
+{
+    if (QueryListView->SelCount() != 1)
+        return;
+    ReminderRoutines::NewReminder(false, -1, nullptr, 0, 0, GetSelectedRecNo(), this, m_connection);
+}

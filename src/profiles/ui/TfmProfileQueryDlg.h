@@ -15,6 +15,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TDMAppServerClient;
 class TDMLocalNewProfile;
 class TDMLocalProfileQuery;
@@ -91,6 +92,11 @@ public:
     QAction *MenuDelete = nullptr;
     QAction *MenuPrintLabel = nullptr;
     QAction *MenuExportProfile = nullptr;
+    QAction *MenuAnonymizeProfile = nullptr;
+    // "Reminders" with "View Reminders" and "New Reminder" for one row.
+    QToolButton *BtnReminders = nullptr;
+    QAction *MenuViewReminders = nullptr;
+    QAction *MenuNewReminder = nullptr;
 
     // The picker: ProfileNumber is the chosen profile, 0 after Cancel. Type index 0
     // leisure, 1 corporate, 2 vendor, 3 agent, 4 other, 5 any, 6 leisure or corporate; a
@@ -127,6 +133,11 @@ public:
     void PrintLabels();
     void GlobalModify();
     void ExportProfile();
+    // Checks the selected profile, asks, anonymizes it and refreshes its row.
+    void AnonymizeProfile();
+    // The reminder query of the selected profile, or a new reminder for it.
+    void ViewReminders();
+    void NewReminder();
 
     // The column text of the travel categories of a row: the names of the categories
     // whose count is above 0, joined by "/".
@@ -137,6 +148,8 @@ public:
         QMessageBox::Icon Icon, const QString &Text, QMessageBox::StandardButtons Buttons,
         QMessageBox::StandardButton Default)>;
     TMessageBox MessageBox;
+    // How the profile's reminder query runs its modal loop; tests look at it instead.
+    std::function<void(class TfmReminderQueryDlg &)> RunReminderQuery;
     // Runs a modal dialog (type picker, label, global modify); tests answer them.
     std::function<int(QDialog &Dialog)> ExecDialog;
     // The file an export writes; empty when the user cancelled.
