@@ -425,16 +425,17 @@ qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
     }
 }
 
-void TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg,
-                                     const QString &CancelMsg)
+qint64 TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg,
+                                       const QString &CancelMsg)
 {
     TSqlStatement &st = Query.Bind(QueryTransaction(Query));
     TCancellableQuery worker(
         st, [this](const QString &m, int p) { return NotifyQueryStatus(m, p); },
         [this](const QString &m, int p) { LogMessage(m, p); }, ClassName());
     worker.SetRestartAfterCancel(!Query.Writes && !DatabaseDM().InTransaction());
+    qint64 affected = 0;
     try {
-        worker.Run(IsExecute, StatusMsg, CancelMsg);
+        affected = worker.Run(IsExecute, StatusMsg, CancelMsg);
     } catch (const ECancelThreadException &) {
         LogMessage(QStringLiteral("Query Cancelled: ") + Query.Name, 0);
         throw;
@@ -442,6 +443,7 @@ void TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const 
     if (!IsExecute)
         Query.SetRows(std::make_unique<TQueryResultDataSet>(*worker.Result(), worker.HasFirstRow(),
                                                             [this](const QString &c) { return FieldTypeHint(c); }));
+    return IsExecute ? affected : 0;
 }
 
 void TdmBaseDataSnap::CheckCancelQuery(int Progress, bool Force, const QString &Msg)

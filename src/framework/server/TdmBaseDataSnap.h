@@ -145,7 +145,8 @@ public:
     // Raises "A value is too long for its field" (naming the parameter when
     // it can) when E is the engine's truncation error of Query; else returns.
     static void RaiseIfValueTooLong(const TModuleQuery &Query, const ESqlError &E);
-    void RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg, const QString &CancelMsg);
+    // Returns the affected rows of an execute (0 after an open).
+    qint64 RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg, const QString &CancelMsg);
     // Between result rows: at most one report per 6 seconds unless Force;
     // raises ECancelQueryException "Query Processing Cancelled" on a cancel.
     void CheckCancelQuery(int Progress, bool Force = false, const QString &Msg = QString());
