@@ -1,0 +1,5 @@
+#include "payments/client/TDMLocalPayableQuery.h"
+
+#include "framework/client/ClientModuleRegistration.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPayableQuery)
