@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalPurgeInterfaceLogs.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPurgeInterfaceLogs, "")

@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalPurgePNRHistory.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPurgePNRHistory, "")
