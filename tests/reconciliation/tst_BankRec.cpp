@@ -6,6 +6,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalBankRec.h"
+#include "reconciliation/client/TDMLocalBaseReconciliation.h"
 
 #include <QtTest>
 
@@ -46,6 +47,53 @@ QByteArray Show(const TTotals &t)
         .arg(t.Withdrawals)
         .arg(t.UnclearedWithdrawals)
         .toLatin1();
+}
+// The base's rows marked in place over the newer bank module: cleared means
+// a clearing date; a refresh copies the amount.
+class TMarkedPayments : public TDMLocalBaseReconciliation
+{
+    VESKO_CLIENT_DM("TMarkedPayments", "TdmServerNewBankRec")
+public:
+    using TDMLocalBaseReconciliation::TDMLocalBaseReconciliation;
+    QDateTime MarkDate = Day(3, 30);
+    bool IsCleared() override { return !MainQueryDataset()->FieldByName(QStringLiteral("DateCleared"))->IsNull(); }
+    void InvertRecord() override
+    {
+        TClientDataSet &rows = *MainQueryDataset();
+        rows.Edit();
+        if (IsCleared())
+            rows.FieldByName(QStringLiteral("DateCleared"))->Clear();
+        else
+            rows.FieldByName(QStringLiteral("DateCleared"))->SetAsDateTime(MarkDate);
+        rows.Post();
+    }
+    void UpdateFromRefresh() override
+    {
+        TClientDataSet &rows = *MainQueryDataset();
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("Amount"))
+            ->SetValue(RefreshQueryDataset().FieldByName(QStringLiteral("Amount"))->Value());
+        rows.Post();
+    }
+};
+
+// Payment number and whether it is cleared, in payment order.
+QStringList Marks(TClientDataSet &Ds)
+{
+    QStringList marks;
+    for (Ds.First(); !Ds.Eof(); Ds.Next())
+        marks << QStringLiteral("%1%2").arg(Ds.FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt())
+                     .arg(Ds.FieldByName(QStringLiteral("DateCleared"))->IsNull() ? "" : "*");
+    marks.sort();
+    return marks;
+}
+
+void SetRange(TParams &P)
+{
+    P.ParamByName(QStringLiteral("DateCleared1")).SetAsDateTime(kFrom);
+    P.ParamByName(QStringLiteral("DateCleared2")).SetAsDateTime(kTo);
+    P.ParamByName(QStringLiteral("DateCleared3")).SetAsDateTime(kTo);
+    P.ParamByName(QStringLiteral("Bank_LinkNo")).SetAsInteger(1);
 }
 } // namespace
 
@@ -239,6 +287,53 @@ private slots:
         QCOMPARE(error, QStringLiteral("Error Saving Bank Rec: Error Updating Payment"));
         QVERIFY(db.Value(QStringLiteral("select DateCleared from PAYMENT where PaymentNo=202")).isNull());
         QVERIFY(db.Value(QStringLiteral("select DateCleared from PAYMENT where PaymentNo=203")).isNull());
+    }
+
+    // The reconciliation client base: Invert twice restores every mark,
+    // Clear All never unmarks, and a refresh drops the rows gone, updates the
+    // others through the derived module and keeps marks.
+    void baseModule_data() { EngineRows(); }
+    void baseModule()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        WriteRows(db);
+        auto s = Session(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TMarkedPayments>(s->Connection.get());
+        dm->PrepareQuery();
+        SetRange(dm->GetParams());
+        dm->RunQuery();
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        rows.SetIndexFieldNames(QStringLiteral("Amount"));
+        // The newer module also lists payments without a reconciliation code.
+        const QStringList fetched{"202", "203", "204", "205*", "208"};
+        QCOMPARE(Marks(rows), fetched);
+        dm->InvertAll(false);
+        QCOMPARE(Marks(rows), (QStringList{"202*", "203*", "204*", "205", "208*"}));
+        QCOMPARE(rows.IndexFieldNames(), QStringLiteral("Amount"));
+        dm->InvertAll(false);
+        QCOMPARE(Marks(rows), fetched);
+        QVERIFY(Goto(rows, 205));
+        const QDateTime kept = rows.FieldByName(QStringLiteral("DateCleared"))->AsDateTime();
+        dm->InvertAll(true);
+        QCOMPARE(Marks(rows), (QStringList{"202*", "203*", "204*", "205*", "208*"}));
+        QVERIFY(Goto(rows, 205));
+        QCOMPARE(rows.FieldByName(QStringLiteral("DateCleared"))->AsDateTime(), kept);
+        dm->InvertAll(true);
+        QCOMPARE(Marks(rows), (QStringList{"202*", "203*", "204*", "205*", "208*"}));
+
+        QVERIFY(Goto(rows, 203));
+        dm->InvertRecord();
+        db.Exec(QStringLiteral("delete from PAYMENT where PaymentNo in (202, 205)"));
+        db.Exec(QStringLiteral("update PAYMENT set Amount=-4100 where PaymentNo=203"));
+        AddPayment(db, 212, 1, 1, 100, Day(3, 20), {});
+        dm->PrepareRefreshQuery();
+        SetRange(dm->RefreshParams());
+        dm->RefreshAllRecords(QStringLiteral("PaymentNo"));
+        QCOMPARE(Marks(rows), (QStringList{"203", "204*", "208*"}));
+        QVERIFY(Goto(rows, 203));
+        QCOMPARE(rows.FieldByName(QStringLiteral("Amount"))->AsLargeInt(), qint64(-4100));
+        QVERIFY(rows.IndexFieldNames().isEmpty());
     }
 
     void refresh_data() { EngineRows(); }
