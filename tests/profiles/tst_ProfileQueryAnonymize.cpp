@@ -1,12 +1,17 @@
 #include "profiles/ProfileScreenFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
+#include "profiles/ui/ReminderRoutines.h"
+#include "profiles/ui/TProfileForm1.h"
+#include "profiles/ui/TfmReminderDlg.h"
 #include "profiles/ui/TfmReminderQueryDlg.h"
 
 #include "controls/TVKComboCheckList.h"
+#include "framework/client/TGlobalLookupLists.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 // The profile query's "Anonymize Profile" item and its reminders menu,
@@ -105,6 +110,50 @@ private slots:
                  QStringLiteral("AnonymizedProfile10"));
         // The row shows the new name.
         QCOMPARE(dlg->MainQuery()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("AnonymizedProfile10"));
+    }
+
+    void profileWindowReminders()
+    {
+        m_fx.Begin(TestDatabases::Engines().first(), 2, 0);
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+        TGlobalLookupLists::Instance().AllowedGLBranchList = QStringLiteral("*");
+        TDMAppServerClient *c = m_fx.Session->Connection.get();
+        {
+            // A new profile the save refuses opens no reminder.
+            TProfileForm1 form(nullptr, true, c);
+            form.Profile_Type = QStringLiteral("C");
+            form.NewRecord();
+            form.BtnReminders->setText(QStringLiteral("Add Reminder"));
+            TfmReminderDlg *before = ReminderRoutines::LastDialog();
+            form.BtnReminders->click();
+            QCOMPARE(ReminderRoutines::LastDialog(), before);
+        }
+        // The search agency's addresses were numbered by hand; new ones take the same numbers.
+        for (const char *t : {"AddrInstance", "Address"})
+            m_fx.Dbs.Exec(TestDatabases::Engines().first(), QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        m_fx.Shown.clear();
+        {
+            TProfileForm1 form(nullptr, true, c);
+            form.Profile_Type = QStringLiteral("C");
+            form.NewRecord();
+            form.EditName->setText(QStringLiteral("Reminded Corp"));
+            form.BtnReminders->click();
+            QVERIFY2(m_fx.Shown.isEmpty(), qPrintable(m_fx.Shown.join(QLatin1Char('|'))));
+            const qint64 saved = m_fx.Dbs.Texts(TestDatabases::Engines().first(),
+                                                QStringLiteral("select ProfileNo from Profile where Name='Reminded Corp'"))
+                                     .toLongLong();
+            QVERIFY(saved > 0);
+            QVERIFY(ReminderRoutines::LastDialog());
+            QCOMPARE(ReminderRoutines::LastDialog()->ProfileNo, saved);
+            delete ReminderRoutines::LastDialog();
+        }
+        TProfileForm1 view(nullptr, true, c);
+        view.ProfileView = true;
+        view.LoadRecord(11, -1);
+        QString title;
+        view.RunReminderQuery = [&](TfmReminderQueryDlg &Q) { title = Q.windowTitle(); };
+        view.BtnRemindersClick();
+        QCOMPARE(title, QStringLiteral("Reminder Query: All Reminders For Profile #11, Baker Corp"));
     }
 
     void viewReminders()

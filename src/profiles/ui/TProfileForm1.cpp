@@ -20,12 +20,14 @@
 #include "profiles/client/TDMLocalProfile.h"
 #include "profiles/client/TdmLocalAirlineProfile.h"
 #include "profiles/ui/ProfileFormRules.h"
+#include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 #include "profiles/ui/TfmAddModifyTravelerCardsDlg.h"
 #include "profiles/ui/TfmAddModifyTravelerCommsDlg.h"
 #include "profiles/ui/TfmProfileCommInfoFrame1.h"
 #include "profiles/ui/TfmProfilePaymentInfoFrame1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
+#include "profiles/ui/TfmReminderQueryDlg.h"
 #include "profiles/ui/TfmTravelerQueryDlg.h"
 #include "profiles/ui/TfmProfileAgentInfoframe1.h"
 #include "profiles/ui/TfmProfileFamilyInfoFrame1.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QBoxLayout>
 #include <QVBoxLayout>
 
 namespace
@@ -205,6 +208,16 @@ TProfileForm1::TProfileForm1(QWidget *Owner, bool Modal, TDMAppServerClient *Con
                QMessageBox::Yes;
     };
     RequireUniqueInterfaceID = [] { return TGlobalDefaults::Instance().NotAllowBlankDupeInterfaceID; };
+    BtnReminders = new QPushButton(QStringLiteral("View Reminders"), this);
+    BtnReminders->setObjectName(QStringLiteral("BtnReminders"));
+    // Beside History in the button row.
+    if (QLayout *main = layout())
+        for (int i = 0; i < main->count(); ++i)
+            if (auto *row = qobject_cast<QBoxLayout *>(main->itemAt(i)->layout()); row && row->indexOf(BtnHistory) >= 0) {
+                row->insertWidget(row->indexOf(BtnHistory) + 1, BtnReminders);
+                break;
+            }
+    connect(BtnReminders, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { BtnRemindersClick(); }); });
     connect(BtnHistory, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] { ShowRecordHistory(RecNo(), QStringLiteral("PROFILE"), QStringLiteral("Profile"), m_connection); });
     });
@@ -1088,11 +1101,44 @@ void TProfileForm1::PrimaryAgentCreateNew()
     }
 }
 
+void TProfileForm1::BtnRemindersClick()
+{
+    if (ProfileView) {
+        TfmReminderQueryDlg dlg(this, true, m_connection);
+        dlg.setSizeGripEnabled(true);
+        dlg.AllowSelect = false;
+        dlg.ProfileNo = RecNo();
+        dlg.setWindowTitle(dlg.windowTitle() +
+                           QStringLiteral(": All Reminders For Profile #%1, %2").arg(RecNo()).arg(EditName->text()));
+        try {
+            dlg.DoQueryClick(false);
+        } catch (const Exception &e) {
+            // A profile without reminders is no failure here.
+            if (e.Message() != QLatin1String("Record Not Found."))
+                throw;
+        }
+        if (RunReminderQuery)
+            RunReminderQuery(dlg);
+        else
+            dlg.exec();
+        return;
+    }
+    // The reminder belongs to a saved profile only: a refused save opens nothing.
+    if (!SaveRecord(BtnOK) || RecNo() <= 0)
+        return;
+    const qint64 profileNo = RecNo();
+    accept();
+    ReminderRoutines::NewReminder(false, -1, nullptr, 0, 0, profileNo, parentWidget(), m_connection);
+}
+
 qint64 NewProfile(const QString &ProfileType, const QString &Name, bool Modal, QWidget *AOwner)
 {
     auto *form = new TProfileForm1(AOwner, Modal);
     std::unique_ptr<TProfileForm1> owned(form);
     form->ProfileView = false;
+    form->BtnReminders->setText(QStringLiteral("Add Reminder"));
+    if (auto *owner = qobject_cast<TProfileForm1 *>(AOwner); owner && owner->InterfaceProcessing())
+        form->BtnReminders->hide();
     form->Profile_Type = ProfileType;
     form->NewRecord();
     form->SetDefaults(Name, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
@@ -1112,6 +1158,7 @@ void ShowProfile(qint64 ProfileNo, int Page, bool Modal, TfmBaseRecQueryDlg *Que
         return;
     auto form = std::make_unique<TProfileForm1>(AOwner, Modal);
     form->ProfileView = true;
+    form->BtnReminders->setText(QStringLiteral("View Reminders"));
     form->SetQueryFm(QueryFm);
     form->LoadRecord(ProfileNo, -1);
     form->PageControl->setCurrentWidget(Page == 4 ? form->PaymentInfo : Page == 2 ? form->FamilyInfo : form->General);

@@ -143,6 +143,12 @@ public:
 
     void LoadRecord(qint64 RecNo, qint64 CopyRecNo) override;
     bool SaveRecord(QObject *Sender) override;
+    // "View Reminders": the profile's reminder query. "Add Reminder": saves the new
+    // profile and, once it is saved, opens a new reminder for it.
+    QPushButton *BtnReminders = nullptr;
+    void BtnRemindersClick();
+    // How the reminder query runs its modal loop; tests look at it instead.
+    std::function<void(class TfmReminderQueryDlg &)> RunReminderQuery;
     bool Validate() override;
 
     void SetDefaults(const QString &Name, const QString &LastName, const QString &FirstName, const QString &PayeeName,
