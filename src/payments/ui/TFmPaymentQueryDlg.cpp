@@ -19,11 +19,13 @@
 #include "payments/client/TDMLocalPaymentQuery.h"
 #include "payments/client/TPaymentUserRights.h"
 #include "payments/reports/TfmCheckWriterDlg.h"
+#include "payments/reports/TfmPaymentAnalysisDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "payments/ui/TfmVoidPayDlg.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
+#include "reporting/dialogs/TReportDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -312,11 +314,15 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         dlg->LoadRecord(-1, CopyFrom);
         dlg->show();
     };
+    // The analysis dialog is never shown: reset, given the payments and run to the preview.
     PrintPayments = [this](const QVector<qint64> &Payments) {
-        QVariantList list;
-        for (qint64 p : Payments)
-            list << p;
-        TShellActions::RunReport(kPaymentAnalysisReport, window(), {{QStringLiteral("PaymentList"), list}});
+        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(kPaymentAnalysisReport, window(), false);
+        auto *dlg = dynamic_cast<TfmPaymentAnalysisDlg *>(created.get());
+        if (!dlg)
+            return;
+        dlg->Reset(true);
+        dlg->PaymentList = Payments;
+        dlg->GenerateReport(true);
     };
     AskYesNo = [this](const QString &Text) {
         return QMessageBox::question(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
