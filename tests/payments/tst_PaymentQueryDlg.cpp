@@ -258,6 +258,7 @@ private slots:
             QTest::newRow(n + " caller's booking") << e << QVariantMap{{"booking", true}, {"voided", 2}} << "4";
             QTest::newRow(n + " every type") << e << QVariantMap{{"allTypes", true}} << "1,2,3,4,5,6,7,8,9,10";
             QTest::newRow(n + " cash only") << e << QVariantMap{{"cashOnly", true}} << "1,8,10";
+            QTest::newRow(n + " all but cash, N/A ticked") << e << QVariantMap{{"notCash", true}} << "2,3,4,5,6";
             // From alone is copied into To: the amount itself, either sign.
             QTest::newRow(n + " amount from copied into to") << e << QVariantMap{{"from", 3000}} << "3";
             QTest::newRow(n + " vendors") << e << QVariantMap{{"profileType", 4}} << "3,4,5,6";
@@ -292,6 +293,8 @@ private slots:
             d.CheckListPayMethod->SetAllChecked(false);
             d.CheckListPayMethod->SetChecked(0, true);
         }
+        if (set.contains("notCash"))
+            d.CheckListPayMethod->SetChecked(0, false);
         if (set.contains("from"))
             d.EditAmount1->SetValue(set.value("from").toLongLong());
         if (set.contains("profileType")) {
