@@ -70,16 +70,6 @@ void TdmServerPaymentAnalysis::CreateParams(TParams &Params)
     Params.CreateParam(ftInteger, QStringLiteral("SortBy"));
 }
 
-QString TdmServerPaymentAnalysis::TextParam(const QString &Name)
-{
-    return IsParamNull(Name) ? QString() : GetParamAsString(Name);
-}
-
-qint64 TdmServerPaymentAnalysis::NumberParam(const QString &Name)
-{
-    return IsParamNull(Name) ? 0 : GetParamAsLargeInt(Name);
-}
-
 QVariantList TdmServerPaymentAnalysis::CardPayments(const QString &Entered)
 {
     const QString wanted = CreditCardFuncs::CardDigitsOnly(Entered);
@@ -132,31 +122,14 @@ void TdmServerPaymentAnalysis::AddConditions()
                  QLatin1Char(')'));
         return;
     }
-    TSQLParamMap dates;
-    for (const char *name : {"FromDate", "ToDate"}) {
-        const QString n = QString::fromLatin1(name);
-        QDateTime value;
-        if (!IsParamNull(n)) {
-            value = GetParamAsDateTime(n);
-            if (!value.isValid() || value.date().year() <= 1900)
-                value = QDateTime();
-        }
-        dates.Set(n, value);
-    }
-    AddWhere(SQLProcs::DateRangeWhere(QStringLiteral("PM.PaymentDate"), dates, QStringLiteral("FromDate"),
-                                      QStringLiteral("ToDate"), false, dm.DBType()));
+    AddDateRangeWhere(QStringLiteral("PM.PaymentDate"));
     AddWhere(PaymentCodeLists::Condition(QStringLiteral("PM.PayType_LinkNo"), TextParam(QStringLiteral("PayTypeList")),
                                          QStringLiteral("PAYTYPECODE"), true, QStringLiteral("Payment Type"),
                                          GeneratedParams));
     AddWhere(PaymentCodeLists::Condition(QStringLiteral("PM.PayMethod_LinkNo"),
                                          TextParam(QStringLiteral("PayMethodList")), QStringLiteral("PAYMETHODCODE"),
                                          true, QStringLiteral("Payment Method"), GeneratedParams));
-    const QString remarks = TextParam(QStringLiteral("Remarks"));
-    if (!remarks.isEmpty()) {
-        // A prefix compare without LIKE, so that % and _ are plain characters.
-        GeneratedParams.insert(QStringLiteral("REMARKSSTART"), remarks.toUpper());
-        AddWhere(QStringLiteral("Upper(substring(PM.Remarks from 1 for %1))=:REMARKSSTART").arg(remarks.size()));
-    }
+    AddRemarksWhere(QStringLiteral("PM.Remarks"));
     if (NumberParam(QStringLiteral("BankNo")) > 0)
         AddWhere(QStringLiteral("PM.Bank_LinkNo=:BankNo"));
     if (!IsParamNull(QStringLiteral("BranchNo")) && GetParamAsInteger(QStringLiteral("BranchNo")) >= 0)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "framework/server/TdmBaseDSProvider.h"
+#include "payments/server/TdmServerPaymentReport.h"
 
 // The payment analysis: the agency's payments with the invoices and bookings
 // each one paid nested as "InvoiceQuery" and, on request, its journal entry
 // lines as "JEQuery". A list of payment numbers, then a payment number, wins
 // over every other criterion; an invoice record number limits both to the
 // payments with a detail on that invoice.
-class TdmServerPaymentAnalysis : public TdmBaseDSProvider
+class TdmServerPaymentAnalysis : public TdmServerPaymentReport
 {
 public:
     QString ClassName() const override { return QStringLiteral("TdmServerPaymentAnalysis"); }
@@ -16,8 +16,6 @@ public:
     void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
 
 private:
-    QString TextParam(const QString &Name);
-    qint64 NumberParam(const QString &Name);
     void AddConditions();
     // The payments whose deciphered card or account number has the digits entered.
     QVariantList CardPayments(const QString &Entered);

@@ -47,42 +47,15 @@ void TdmServerRecDisb::CreateParams(TParams &Params)
     Params.CreateParam(ftInteger, QStringLiteral("SortBy"));
 }
 
-QString TdmServerRecDisb::TextParam(const QString &Name)
-{
-    return IsParamNull(Name) ? QString() : GetParamAsString(Name);
-}
-
-qint64 TdmServerRecDisb::NumberParam(const QString &Name, qint64 Missing)
-{
-    return IsParamNull(Name) ? Missing : GetParamAsLargeInt(Name);
-}
-
 void TdmServerRecDisb::AddConditions()
 {
     // The report stays within the logged-in agency.
     AddWhere(QStringLiteral("Y.Agency_LinkNo=:AgencyNo"));
     AddWhere(QStringLiteral("Y.PayType_LinkNo=:PayType"));
-    TSQLParamMap dates;
-    for (const char *name : {"FromDate", "ToDate"}) {
-        const QString n = QString::fromLatin1(name);
-        QDateTime value;
-        if (!IsParamNull(n)) {
-            value = GetParamAsDateTime(n);
-            if (!value.isValid() || value.date().year() <= 1900)
-                value = QDateTime();
-        }
-        dates.Set(n, value);
-    }
-    AddWhere(SQLProcs::DateRangeWhere(QStringLiteral("Y.PaymentDate"), dates, QStringLiteral("FromDate"),
-                                      QStringLiteral("ToDate"), false, DatabaseDM().DBType()));
+    AddDateRangeWhere(QStringLiteral("Y.PaymentDate"));
     if (NumberParam(QStringLiteral("BankNo"), -1) != -1)
         AddWhere(QStringLiteral("Y.Bank_LinkNo=:BankNo"));
-    const QString remarks = TextParam(QStringLiteral("Remarks"));
-    if (!remarks.isEmpty()) {
-        // A prefix compare without LIKE, so that % and _ are plain characters.
-        GeneratedParams.insert(QStringLiteral("REMARKSSTART"), remarks.toUpper());
-        AddWhere(QStringLiteral("Upper(substring(Y.Remarks from 1 for %1))=:REMARKSSTART").arg(remarks.size()));
-    }
+    AddRemarksWhere(QStringLiteral("Y.Remarks"));
     AddWhere(PaymentCodeLists::Condition(QStringLiteral("Y.PayMethod_LinkNo"), TextParam(QStringLiteral("PayMethodList")),
                                          QStringLiteral("PAYMETHODCODE"), true, QStringLiteral("Payment Method"),
                                          GeneratedParams));

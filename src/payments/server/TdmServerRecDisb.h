@@ -1,12 +1,12 @@
 #pragma once
 
-#include "framework/server/TdmBaseDSProvider.h"
+#include "payments/server/TdmServerPaymentReport.h"
 
 // The receipts and disbursements reports: the agency's payments of one pay
 // type in a date range, voided ones too, with their journal entry lines
 // nested as "JEQuery". The pay methods, profile kinds and submit-to codes of
 // the tick lists are bound values.
-class TdmServerRecDisb : public TdmBaseDSProvider
+class TdmServerRecDisb : public TdmServerPaymentReport
 {
 public:
     QString ClassName() const override { return QStringLiteral("TdmServerRecDisb"); }
@@ -15,7 +15,5 @@ public:
     void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
 
 private:
-    QString TextParam(const QString &Name);
-    qint64 NumberParam(const QString &Name, qint64 Missing);
     void AddConditions();
 };
