@@ -1,0 +1,208 @@
+#include "../setup/NewSetupData.h"
+#include "../setup/SetupFixture.h"
+
+#include "controls/TCDSListView.h"
+#include "framework/client/SessionRoutines.h"
+#include "platform/RegistryStore.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "reconciliation/client/TDMLocalBankRec.h"
+#include "reconciliation/ui/TfmBaseReconciliationDlg.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace NewSetupData;
+
+namespace
+{
+// The window base over the bank payments: cleared means a clearing date.
+class TMarksDlg : public TfmBaseReconciliationDlg
+{
+public:
+    explicit TMarksDlg(TDMAppServerClient *C) : TfmBaseReconciliationDlg(nullptr, true)
+    {
+        m_dm = TDMBaseLocalDatasnap::Create<TDMLocalBankRec>(C);
+        LocalRecDM = m_dm.get();
+        TCDSListColumns &cols = ListView->QueryColFields();
+        cols.Add(QStringLiteral("PaymentNo"), QStringLiteral("PaymentNo"));
+        cols.Add(QStringLiteral("Amount"), QStringLiteral("Amount"));
+        ListView->SetDataset(m_dm->MainQueryDataset());
+    }
+    TDMLocalBankRec &Dm() { return *m_dm; }
+    int Balances = 0;
+    qint64 Deposits = 0;
+
+    void InvertRecord() override
+    {
+        qint64 ud = 0, w = 0, uw = 0;
+        m_dm->InvertRecord(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), Deposits, ud, w, uw);
+        BtnApply->setEnabled(true);
+    }
+    bool IsCleared() override { return !m_dm->MainQueryDataset()->FieldByName(QStringLiteral("DateCleared"))->IsNull(); }
+    void UpdateBalances() override { ++Balances; }
+    void SetQueryParams(TParams &P) override
+    {
+        P.ParamByName(QStringLiteral("DateCleared1")).SetAsDateTime(Day(3, 1));
+        P.ParamByName(QStringLiteral("DateCleared2")).SetAsDateTime(Day(3, 31));
+        P.ParamByName(QStringLiteral("DateCleared3")).SetAsDateTime(Day(3, 31));
+        P.ParamByName(QStringLiteral("Bank_LinkNo")).SetAsInteger(1);
+    }
+    void SaveChanges() override { m_dm->ApplyUpdates(QStringLiteral("Bank Rec")); }
+    void CopyRefreshedRecord() override {}
+
+private:
+    std::unique_ptr<TDMLocalBankRec> m_dm;
+};
+
+QStringList Marks(TClientDataSet &Ds)
+{
+    QStringList marks;
+    for (Ds.First(); !Ds.Eof(); Ds.Next())
+        marks << QStringLiteral("%1%2")
+                     .arg(Ds.FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt())
+                     .arg(Ds.FieldByName(QStringLiteral("DateCleared"))->IsNull() ? "" : "*");
+    marks.sort();
+    return marks;
+}
+} // namespace
+
+// The reconciliation window base offscreen over the bank payments of a
+// two-tier session on each engine.
+class tst_ReconciliationDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+
+    std::unique_ptr<TSetupSession> Prepared(TSqlEngine e)
+    {
+        const TDb db{[this, e](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); },
+                     [this, e](const QString &Sql, const QVariantMap &P) { return m_dbs.Value(e, Sql, P); }};
+        Clear(db, {QStringLiteral("PAYMENT"), QStringLiteral("Bank")});
+        AddBankRecCodes(db);
+        AddBank(db, 1, 0);
+        AddPayment(db, 401, 1, 1, 10000, Day(3, 3), {});
+        AddPayment(db, 402, 1, 2, -4000, Day(3, 4), {});
+        AddPayment(db, 403, 1, 1, 2500, Day(3, 6), Day(3, 8));
+        return std::make_unique<TSetupSession>(m_dbs(e), 1);
+    }
+
+    static void ForgetPlacement(const QString &Key)
+    {
+        auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
+        store->beginGroup(RegistryStore::KeyPath(SessionRoutines::WindowPositionKey()));
+        for (const char *v : {"Width", "Height", "Top", "Left", "Maximized", "Continue"})
+            store->remove(Key + QString::fromLatin1(v));
+        store->endGroup();
+        store->sync();
+    }
+    static QVariant Placement(const QString &Name)
+    {
+        auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
+        store->beginGroup(RegistryStore::KeyPath(SessionRoutines::WindowPositionKey()));
+        return store->value(Name);
+    }
+
+private slots:
+    void initTestCase() { m_dbs.Create(QStringLiteral("recdlg")); }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    void marks_data() { EngineRows(); }
+    void marks()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Prepared(engine);
+        TMarksDlg dlg(s->Connection.get());
+        QVERIFY(!dlg.GroupBox1->isVisibleTo(&dlg));
+        QVERIFY(!dlg.BtnToggleClosed->isEnabled());
+        dlg.BtnQuery->click();
+        QVERIFY(dlg.GroupBox1->isVisibleTo(&dlg));
+        QVERIFY(dlg.BtnPrint->isEnabled());
+        QVERIFY(dlg.BtnToggleClosed->isEnabled());
+        QVERIFY(!dlg.BtnApply->isEnabled());
+        TClientDataSet &rows = *dlg.Dm().MainQueryDataset();
+        const QStringList fetched{"401", "402", "403*"};
+        QCOMPARE(Marks(rows), fetched);
+
+        dlg.BtnInvert->click();
+        QCOMPARE(Marks(rows), (QStringList{"401*", "402*", "403"}));
+        QVERIFY(dlg.BtnApply->isEnabled());
+        dlg.BtnInvert->click();
+        QCOMPARE(Marks(rows), fetched);
+        dlg.BtnClearAll->click();
+        QCOMPARE(Marks(rows), (QStringList{"401*", "402*", "403*"}));
+        dlg.BtnClearAll->click();
+        QCOMPARE(Marks(rows), (QStringList{"401*", "402*", "403*"}));
+
+        // No row selected: nothing flips, the balances still follow.
+        dlg.ListView->clearSelection();
+        const int before = dlg.Balances;
+        dlg.BtnToggleClosed->click();
+        QCOMPARE(Marks(rows), (QStringList{"401*", "402*", "403*"}));
+        QCOMPARE(dlg.Balances, before + 1);
+        // One row: it flips and the next row is selected.
+        dlg.ListView->SelectRow(0);
+        QTest::keyClick(dlg.ListView, Qt::Key_Space);
+        QCOMPARE(Marks(rows).count(QStringLiteral("401")) + Marks(rows).count(QStringLiteral("402")) +
+                     Marks(rows).count(QStringLiteral("403")),
+                 1);
+        QCOMPARE(dlg.ListView->SelectedRows(), QVector<int>{1});
+    }
+
+    // Export writes a header and every row, not only the selected one.
+    void exportAll_data() { EngineRows(); }
+    void exportAll()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Prepared(engine);
+        TMarksDlg dlg(s->Connection.get());
+        dlg.BtnQuery->click();
+        dlg.ListView->SelectRow(1);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("list"));
+        dlg.AskExportFileName = [&] { return name; };
+        dlg.BtnExportClick();
+        QFile f(name + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
+                                                                             Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.first(), QStringLiteral("PaymentNo\tAmount"));
+        QVERIFY(lines.at(1).contains(QLatin1Char('\t')));
+    }
+
+    // Cancel keeps the earlier placement; OK stores it.
+    void placement_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("ok") << true;
+    }
+    void placement()
+    {
+        QFETCH(bool, ok);
+        auto s = Prepared(TSqlEngine::Firebird);
+        const QString key = QStringLiteral("RecTest%1").arg(ok);
+        ForgetPlacement(key);
+        TMarksDlg dlg(s->Connection.get());
+        dlg.KeyName = key;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.resize(640, 480);
+        QVERIFY(!Placement(key + QStringLiteral("Width")).isValid());
+        if (ok)
+            dlg.accept();
+        else
+            dlg.BtnCancel->click();
+        QCOMPARE(Placement(key + QStringLiteral("Width")).isValid(), ok);
+    }
+};
+
+QTEST_MAIN(tst_ReconciliationDlg)
+#include "tst_ReconciliationDlg.moc"
