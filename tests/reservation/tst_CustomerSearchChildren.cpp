@@ -219,7 +219,8 @@ private slots:
         QTest::addColumn<QStringList>("children");
         QTest::newRow("nested") << true << QStringList{QStringLiteral("ResCardHistory"), QStringLiteral("ReservationHistory")};
         QTest::newRow("own") << false
-                             << QStringList{QStringLiteral("profileQuery"), QStringLiteral("ResCardHistory"),
+                             << QStringList{QStringLiteral("profileQuery"), QStringLiteral("activityQuery"),
+                                            QStringLiteral("activityQueryExclude"), QStringLiteral("ResCardHistory"),
                                             QStringLiteral("ReservationHistory")};
     }
     void hiddenChildren()
