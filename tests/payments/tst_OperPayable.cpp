@@ -1,5 +1,6 @@
 #include "setup/SetupFixture.h"
 
+#include "payments/reports/TDMLocalOperPayable.h"
 #include "payments/server/TdmServerOperPayable.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -151,6 +152,29 @@ private slots:
             l << lines->FieldByName(QStringLiteral("IndexNo"))->AsString() + QLatin1Char(':') +
                      lines->FieldByName(QStringLiteral("GLName"))->AsString();
         QCOMPARE(l.join(u','), QStringLiteral("1:Operating Payable,2:Rent"));
+    }
+
+    void clientOrdersByDateEntered_data() { EngineRows(); }
+    void clientOrdersByDateEntered()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        auto m = TDMBaseLocalDatasnap::Create<TDMLocalOperPayable>(s.Connection.get());
+        m->PrepareQuery();
+        m->ParamByName(QStringLiteral("StatusToBePaid")).SetValue(true);
+        m->ParamByName(QStringLiteral("StatusPaid")).SetValue(true);
+        m->RunQuery();
+        TClientDataSet &p = *m->MainQueryDataset();
+        QStringList order;
+        for (p.First(); !p.Eof(); p.Next())
+            order << p.FieldByName(QStringLiteral("PayableNo"))->AsString();
+        QCOMPARE(order.join(u','), QStringLiteral("502,501,504"));
+        p.Locate(QStringLiteral("PayableNo"), 501);
+        QStringList lines;
+        for (m->JEDtlCDS().First(); !m->JEDtlCDS().Eof(); m->JEDtlCDS().Next())
+            lines << m->JEDtlCDS().FieldByName(QStringLiteral("GL_LinkNo"))->AsString();
+        QCOMPARE(lines.join(u','), QStringLiteral("2100,6000"));
     }
 
     void listTextThatIsNoNumberRefused_data() { EngineRows(); }
