@@ -408,6 +408,26 @@ private slots:
         QCOMPARE(copied, message.isEmpty() ? QList<qint64>{s.Payment(payment)} : QList<qint64>{});
     }
 
+    // Print Payment hands the selected payments, in list order, to the payment analysis.
+    void printPayment_data() { EngineRows(); }
+    void printPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPaymentQueryDlg &d = *s.Dlg;
+        QList<QVector<qint64>> printed;
+        d.PrintPayments = [&](const QVector<qint64> &Payments) { printed << Payments; };
+        d.DoQueryClick(false);
+        Select(s, {4, 2});
+        QVERIFY(d.BtnPrintPayment->isEnabled());
+        d.BtnPrintPayment->click();
+        QCOMPARE(m_shown, QStringList());
+        QVector<qint64> expected{s.Payment(2), s.Payment(4)};
+        if (RowOf(d, s.Payment(4)) < RowOf(d, s.Payment(2)))
+            std::swap(expected[0], expected[1]);
+        QCOMPARE(printed, QList<QVector<qint64>>{expected});
+    }
+
     // Buttons with one row selected, by the user's payment level.
     void buttonsByLevel_data()
     {
