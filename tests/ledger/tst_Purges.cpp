@@ -5,6 +5,7 @@
 #include "ledger/client/TDMLocalPurgeInterfaceLogs.h"
 #include "ledger/client/TDMLocalPurgeJE.h"
 #include "ledger/client/TDMLocalPurgePNRHistory.h"
+#include "ledger/client/TDMLocalPurgePayment.h"
 
 #include <QtTest>
 
@@ -120,6 +121,7 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines()) {
             Exec(e, "alter sequence JENo_Generator restart with 1000");
             Exec(e, "alter sequence JEDtlNo_Generator restart with 1000");
+            Exec(e, "alter sequence PaymentNo_Generator restart with 1000");
             for (int agency : {Agency, OtherAgency}) {
                 for (int b : {1, 2})
                     Exec(e, "insert into GLBranch (GLBranchNo, Agency_LinkNo, Name) values (:B, :A, 'Branch')",
@@ -285,7 +287,7 @@ private slots:
         for (const TRow &r : msgs)
             Exec(engine, "insert into Interface_Msg (RecNo, Time_Stamp, Msg, Agency_LinkNo) values (:N, :S, 'x', :A)",
                  {{"N", r.No}, {"S", r.Stamp}, {"A", r.AgencyNo}});
-        const TRow changes[] = {{1, 0, before, 1}, {2, 0, on, 1}, {3, 0, after, 1}, {9, 0, before, 2}};
+        const TRow changes[] = {{1, 0, before, 1}, {2, 0, on.addSecs(15 * 3600), 1}, {3, 0, after, 1}, {9, 0, before, 2}};
         for (const TRow &r : changes)
             Exec(engine, "insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, Agency_LinkNo) values "
                          "(:N, 'GL', :S, 'Edit', :A)",
@@ -315,6 +317,113 @@ private slots:
         }
         QCOMPARE(got, left);
         QCOMPARE(LogActions(engine), action);
+    }
+
+    void Pay(TSqlEngine E, int No, int Type, int Method, int Bank, qint64 Cents, const QDate &Paid,
+             const QDateTime &Cleared, int AgencyNo = Agency, const QVariant &JE = {})
+    {
+        Exec(E, "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Bank_LinkNo, Amount, "
+                "PaymentDate, DateCleared, JERecord_LinkNo) values (:N, :A, :T, :M, :B, :C, :P, :D, :J)",
+             {{"N", No}, {"A", AgencyNo}, {"T", Type}, {"M", Method}, {"B", Bank}, {"C", Cents},
+              {"P", QDateTime(Paid, QTime(10, 0))},
+              {"D", Cleared.isValid() ? QVariant(Cleared) : QVariant(QMetaType(QMetaType::QDateTime))},
+              {"J", JE.isValid() ? JE : QVariant(QMetaType(QMetaType::LongLong))}});
+    }
+    void OnDeposit(TSqlEngine E, int No, int Deposit, int Receipt)
+    {
+        Exec(E, "insert into DepositDtl (DepositDtlNo, Agency_LinkNo, Deposit_LinkNo, Receipt_LinkNo) values "
+                "(:N, 1, :D, :R)",
+             {{"N", No}, {"D", Deposit}, {"R", Receipt}});
+    }
+    // Each bank's cleared balance, in all and as of a day.
+    QString Cleared(TSqlEngine E, const QDate &AsOf = {})
+    {
+        return m_dbs.Texts(E, "select cast(Bank_LinkNo as varchar(10)) || ':' || cast(sum(Amount) as varchar(20)) "
+                              "from Payment where Agency_LinkNo=1 and DateCleared is not null and DateCleared<:D "
+                              "group by Bank_LinkNo having sum(Amount)<>0 order by Bank_LinkNo",
+                           {{"D", QDateTime(AsOf.isValid() ? AsOf.addDays(1) : QDate(2100, 1, 1), QTime(0, 0))}});
+    }
+
+    // Payments and payables up to D go; each bank keeps its cleared balance
+    // through one cleared opening deposit the day before; receipts on a
+    // deposit that stays stay.
+    void payments_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("closed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " open")) << e << false;
+            QTest::newRow(qPrintable(n + " end of period on the day")) << e << true;
+        }
+    }
+    void payments()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, closed);
+        ResetJE(engine);
+        Exec(engine, "delete from DepositDtl");
+        Exec(engine, "delete from Payment");
+        Exec(engine, "delete from Payable");
+        const QDateTime none;
+        auto at = [](const QDate &Day, int Hour = 9) { return QDateTime(Day, QTime(Hour, 0)); };
+        Pay(engine, 1, 3, 0, 1, 1000, D.addDays(-5), at(D.addDays(-4))); // cleared deposit: goes
+        Pay(engine, 11, 1, 1, 1, 600, D.addDays(-6), none);              // its receipts go with it
+        Pay(engine, 12, 1, 1, 1, 400, D.addDays(-6), none);
+        OnDeposit(engine, 1, 1, 11);
+        OnDeposit(engine, 2, 1, 12);
+        Pay(engine, 2, 3, 0, 1, 500, D.addDays(-2), at(D.addDays(2))); // cleared after D: stays
+        Pay(engine, 13, 1, 1, 1, 500, D.addDays(-3), none);
+        OnDeposit(engine, 3, 2, 13);
+        Pay(engine, 3, 3, 0, 1, 200, D.addDays(-1), none); // uncleared: stays
+        Pay(engine, 14, 1, 1, 1, 200, D.addDays(-3), none);
+        OnDeposit(engine, 4, 3, 14);
+        Pay(engine, 21, 4, 0, 2, -300, D.addDays(-10), at(D.addDays(-9))); // withdrawal
+        Pay(engine, 22, 2, 2, 2, -100, D, at(D, 15));                       // check cleared on D
+        Pay(engine, 23, 2, 2, 2, -50, D.addDays(-1), none);                 // uncleared check: stays
+        Pay(engine, 24, 1, 3, 2, 80, D, none);                              // card receipt on D
+        Pay(engine, 25, 1, 3, 2, 80, D.addDays(1), none);                   // later: stays
+        Pay(engine, 26, 3, 0, 3, 70, D.addDays(-8), at(D.addDays(-8)), Agency, 555); // booked: stays
+        Pay(engine, 31, 4, 0, 4, -20, D.addDays(-7), at(D.addDays(-7))); // nets to nothing
+        Pay(engine, 32, 1, 6, 4, 20, D.addDays(-7), at(D.addDays(-7)));
+        Pay(engine, 41, 3, 0, 1, 900, D.addDays(-5), at(D.addDays(-4)), OtherAgency);
+        for (auto [no, status, created] : {std::tuple{1, 2, D.addDays(-3)}, {2, 1, D.addDays(-3)}, {3, 2, D.addDays(1)}})
+            Exec(engine, "insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, CreationDate) values "
+                         "(:N, 1, :S, :C)",
+                 {{"N", no}, {"S", status}, {"C", at(created)}});
+        if (closed)
+            Entry(engine, 7, 2, D, true, false);
+        const QString cleared = Cleared(engine), clearedD = Cleared(engine, D);
+        std::unique_ptr<TSetupSession> s;
+        Session(engine, s, 0);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgePayment>(s->Connection.get());
+        const QDateTime asOf(D, QTime(0, 0));
+        if (closed) {
+            const QString refused = QStringLiteral("Payment/Payable Purge Date Must Be Prior To First End Of Period Date");
+            QCOMPARE(RaisedText([&] { dm->GetPurgeCount(asOf); }), refused);
+            QCOMPARE(RaisedText([&] { dm->Purge(asOf); }), refused);
+            QCOMPARE(Int(engine, "select count(*) from Payment"), 16);
+            QCOMPARE(LogActions(engine), QString());
+            return;
+        }
+        QCOMPARE(dm->GetPurgeCount(asOf), 9);
+        dm->Purge(asOf);
+        // The opening deposits are cleared history themselves: a later purge
+        // restates them.
+        QCOMPARE(dm->GetPurgeCount(asOf), 2);
+        QCOMPARE(m_dbs.Texts(engine, "select cast(p.PaymentNo as varchar(10)) from Payment p where p.PaymentNo<100 "
+                                     "order by p.PaymentNo"),
+                 QStringLiteral("2,3,13,14,23,25,26,41"));
+        QCOMPARE(m_dbs.Texts(engine, "select cast(PayableNo as varchar(10)) from Payable order by 1"),
+                 QStringLiteral("2,3"));
+        QCOMPARE(m_dbs.Texts(engine, "select cast(Bank_LinkNo as varchar(10)) || ':' || cast(Amount as varchar(20)) "
+                                     "from Payment where PaymentNo>=100 and PayType_LinkNo=3 and PaymentDate=:P and "
+                                     "Remarks='Set Beginning Balance After Purge' order by Bank_LinkNo",
+                             {{"P", QDateTime(D.addDays(-1), QTime(0, 0))}}),
+                 QStringLiteral("1:1000,2:-400"));
+        QCOMPARE(Cleared(engine), cleared);
+        QCOMPARE(Cleared(engine, D), clearedD);
+        QCOMPARE(LogActions(engine), QStringLiteral("Purge Payments"));
     }
 
     // Only an administrator purges the change history.

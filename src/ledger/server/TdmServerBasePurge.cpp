@@ -55,7 +55,7 @@ void TdmServerBasePurge::Purge(const QDateTime &AsOfDate)
 
 void TdmServerBasePurge::SetPurgeParams()
 {
-    PurgeQuery.SetParam(QStringLiteral("Date"), fAsOfDate.date());
+    BindDate(PurgeQuery, fAsOfDate.date());
 }
 
 void TdmServerBasePurge::LogPurge()
@@ -72,10 +72,19 @@ void TdmServerBasePurge::DoPurge()
     LogMessage(QStringLiteral("Records Purged: ") + QString::number(n), 0);
 }
 
+void TdmServerBasePurge::BindDate(TModuleQuery &Query, const QDate &AsOf)
+{
+    if (Query.HasParam(QStringLiteral("Date")))
+        Query.SetParam(QStringLiteral("Date"), AsOf);
+    // Stamps taken "on or before" a day: before the next one.
+    if (Query.HasParam(QStringLiteral("DayAfter")))
+        Query.SetParam(QStringLiteral("DayAfter"), QDateTime(AsOf.addDays(1), QTime(0, 0)));
+    SetAgencyParam(Query);
+}
+
 qint64 TdmServerBasePurge::RunPurgeStatement(TModuleQuery &Query, const QString &StatusMsg)
 {
-    Query.SetParam(QStringLiteral("Date"), fAsOfDate.date());
-    SetAgencyParam(Query);
+    BindDate(Query, fAsOfDate.date());
     LogQueryStart(Query);
     LogQueryParams(Query);
     return RunQueryCancel(Query, true, StatusMsg, QStringLiteral("Cancel Query"));
@@ -83,8 +92,7 @@ qint64 TdmServerBasePurge::RunPurgeStatement(TModuleQuery &Query, const QString 
 
 void TdmServerBasePurge::OpenCountStatement(TModuleQuery &Query, const QDateTime &AsOfDate)
 {
-    Query.SetParam(QStringLiteral("Date"), AsOfDate.date());
-    SetAgencyParam(Query);
+    BindDate(Query, AsOfDate.date());
     LogQueryStart(Query);
     LogQueryParams(Query);
     RunQueryCancel(Query, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));

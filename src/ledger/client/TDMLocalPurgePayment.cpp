@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalPurgePayment.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPurgePayment, "")
