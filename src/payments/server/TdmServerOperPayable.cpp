@@ -3,8 +3,8 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLParamSource.h"
 #include "foundation/sql/SQLProcs.h"
-#include "foundation/text/MiscDates.h"
 #include "framework/server/ServerModuleRegistration.h"
+#include "payments/server/PayableRecurrence.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -12,8 +12,6 @@
 VESKO_REGISTER_SERVER_MODULE(TdmServerOperPayable)
 
 namespace {
-constexpr int kRecurring = 3;
-
 const QString kColumns = QStringLiteral(
     "P.PayableNo, %1 CreationDate, JD.IndexNo, %2 PayableDate, P.Amount, P.Code, P.JERecord_LinkNo, "
     "(select Name from Profile where ProfileNo=P.Profile_LinkNo) Name, P.Remarks, P.Profile_LinkNo, "
@@ -156,25 +154,9 @@ QString TdmServerOperPayable::BuildSQL(bool &Templates)
 
 void TdmServerOperPayable::EvaluateTemplateDates(TClientDataSet &DataSet)
 {
-    const int today = Misc::TodayDayNo();
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-        if (DataSet.FieldByName(QStringLiteral("PayableStatus_LinkNo"))->AsInteger() != kRecurring)
-            continue;
-        DataSet.Edit();
-        for (auto [date, expr] :
-             {std::pair{"CreationDate", "RecurCreationDate"}, std::pair{"PayableDate", "RecurPayableDate"}}) {
-            const QString text = DataSet.FieldByName(QString::fromLatin1(expr))->AsString().trimmed();
-            // "=" alone is today, as a date edit reads it.
-            const int day = text == QLatin1String("=") ? today : Misc::EvalDayNoExpr(text, today);
-            TField *f = DataSet.FieldByName(QString::fromLatin1(date));
-            if (day > 0)
-                f->SetAsDateTime(QDateTime(Misc::DayNoToDate(day), QTime()));
-            else
-                f->Clear();
-        }
-        DataSet.Post();
-    }
-    DataSet.First();
+    PayableRecurrence::DateRecurringRows(DataSet, QStringLiteral("PayableStatus_LinkNo"), QStringLiteral("CreationDate"),
+                                         QStringLiteral("RecurCreationDate"), QStringLiteral("PayableDate"),
+                                         QStringLiteral("RecurPayableDate"));
 }
 
 void TdmServerOperPayable::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)

@@ -3,9 +3,9 @@
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLProcs.h"
-#include "foundation/text/MiscDates.h"
 #include "framework/server/ListParamWhere.h"
 #include "framework/server/ServerModuleRegistration.h"
+#include "payments/server/PayableRecurrence.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -15,7 +15,6 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerPayableQuery)
 namespace {
 constexpr int kBackOffice = 1;
 constexpr int kNoPermission = 3;
-constexpr int kRecurring = 3;
 }
 
 void TdmServerPayableQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
@@ -193,24 +192,9 @@ void TdmServerPayableQuery::AppendVendorPayables()
 
 void TdmServerPayableQuery::EvaluateRecurringDates()
 {
-    const int today = Misc::TodayDayNo();
-    for (m_mainCDSQuery.First(); !m_mainCDSQuery.Eof(); m_mainCDSQuery.Next()) {
-        if (m_mainCDSQuery.FieldByName(QStringLiteral("payableStatus_LinkNo"))->AsInteger() != kRecurring)
-            continue;
-        m_mainCDSQuery.Edit();
-        for (auto [date, expr] : {std::pair{"creationDate", "recurCreationDate"}, std::pair{"payableDate", "recurPayableDate"}}) {
-            const QString text = m_mainCDSQuery.FieldByName(QString::fromLatin1(expr))->AsString().trimmed();
-            // "=" alone is today, as a date edit reads it.
-            const int day = text == QLatin1String("=") ? today : Misc::EvalDayNoExpr(text, today);
-            TField *f = m_mainCDSQuery.FieldByName(QString::fromLatin1(date));
-            // An expression that does not evaluate leaves no date.
-            if (day > 0)
-                f->SetAsDateTime(QDateTime(Misc::DayNoToDate(day), QTime()));
-            else
-                f->Clear();
-        }
-        m_mainCDSQuery.Post();
-    }
+    PayableRecurrence::DateRecurringRows(m_mainCDSQuery, QStringLiteral("payableStatus_LinkNo"),
+                                         QStringLiteral("creationDate"), QStringLiteral("recurCreationDate"),
+                                         QStringLiteral("payableDate"), QStringLiteral("recurPayableDate"));
 }
 
 void TdmServerPayableQuery::UnbindQueries()
