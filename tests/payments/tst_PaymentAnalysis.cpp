@@ -9,6 +9,7 @@
 #include "payments/reports/TfmPaymentAnalysisDlg.h"
 #include "payments/reports/TrmPaymentAnalysis.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -407,6 +409,12 @@ private slots:
         dlg->PrepareQuery();
         QCOMPARE(p.ParamByName(QStringLiteral("PayMethodList")).AsString(), QStringLiteral("<>'0'"));
         QCOMPARE(dlg->SubTitle().left(16), QStringLiteral("(Payment Method:"));
+        // The picker's profile limits the payments to that payee.
+        auto lookup = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        dlg->PickProfile = [](const QString &) { return qint64(6402); };
+        dlg->BtnProfileName->click();
+        Run(*dlg);
+        QCOMPARE(Payments(dlg->AnalysisDM()), QStringLiteral("3:10"));
         // Nothing found says so.
         dlg->EditPaymentRecNo->setText(QStringLiteral("99"));
         QCOMPARE(RaisedText([&] { dlg->GenerateReport(true); }), QStringLiteral("Record Not Found."));

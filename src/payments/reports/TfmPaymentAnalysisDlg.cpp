@@ -1,5 +1,6 @@
 #include "payments/reports/TfmPaymentAnalysisDlg.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
@@ -11,6 +12,7 @@
 #include "payments/reports/TDMLocalPaymentAnalysis.h"
 #include "payments/reports/TrmPaymentAnalysis.h"
 #include "platform/dataset/Params.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
 
@@ -21,6 +23,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 VESKO_REGISTER_REPORT_DIALOG(TfmPaymentAnalysisDlg, 86)
 
@@ -92,7 +95,24 @@ TfmPaymentAnalysisDlg::TfmPaymentAnalysisDlg(QWidget *Owner, bool Modal) : TfmBa
                               QStringLiteral("Other")});
     EditProfile = new TVKProfileEdit(pnMain);
     EditProfile->AllowNew = false;
-    place(QStringLiteral("Profile N&ame"), EditProfile, "EditProfile");
+    EditProfile->setObjectName(QStringLiteral("EditProfile"));
+    BtnProfileName = new QPushButton(QStringLiteral("Profile N&ame"), pnMain);
+    BtnProfileName->setObjectName(QStringLiteral("BtnProfileName"));
+    grid->addWidget(BtnProfileName, row, 0);
+    grid->addWidget(EditProfile, row, 1, 1, 3);
+    ++row;
+    PickProfile = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(5, Name, no);
+        return no;
+    };
+    connect(BtnProfileName, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const qint64 no = PickProfile ? PickProfile(EditProfile->text()) : 0;
+            if (no > 0)
+                EditProfile->SetProfileNo(no);
+        });
+    });
     ComboProfileGroup = combo(QStringLiteral("Profile &Group"), "ComboProfileGroup", {});
     ComboProfileGroup->setEditable(true);
     ComboPaymentGroup = combo(QStringLiteral("Payment Gro&up"), "ComboPaymentGroup", {});

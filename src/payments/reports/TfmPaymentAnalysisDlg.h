@@ -4,11 +4,14 @@
 
 #include <QVector>
 
+#include <functional>
+
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class TDateEdit;
 class TDMLocalPaymentAnalysis;
 class TQLXComboBank;
@@ -31,6 +34,7 @@ public:
     TDateEdit *EditFromDate = nullptr, *EditToDate = nullptr;
     QLineEdit *EditInvoiceRecNo = nullptr, *EditPaymentRecNo = nullptr, *EditRemarks = nullptr;
     QComboBox *ComboProfileType = nullptr;
+    QPushButton *BtnProfileName = nullptr;
     TVKProfileEdit *EditProfile = nullptr;
     QComboBox *ComboProfileGroup = nullptr, *ComboPaymentGroup = nullptr;
     TQLXComboBank *ComboBank = nullptr;
@@ -38,6 +42,8 @@ public:
     QLineEdit *EditCheckCCNo = nullptr, *EditNameOnCheck = nullptr, *EditSubTitle = nullptr;
     QComboBox *ComboPayStatus = nullptr, *ComboSortBy = nullptr, *ComboFormat = nullptr;
     QCheckBox *CheckUnapplied = nullptr, *CheckPrintJE = nullptr;
+    // The profile picker for the typed name (all kinds); tests answer it.
+    std::function<qint64(const QString &Name)> PickProfile;
     // When a caller fills it, the report covers exactly these payments.
     QVector<qint64> PaymentList;
 
