@@ -1,6 +1,9 @@
 #include "../setup/SetupFixture.h"
 
+#include "foundation/log/DebugLog.h"
 #include "foundation/text/FormatSettings.h"
+#include "ledger/client/TDMLocalPurgeCCData.h"
+#include "ledger/client/TDMLocalPurgeInvoice.h"
 #include "ledger/client/TDMLocalPurgeChangeLog.h"
 #include "ledger/client/TDMLocalPurgeInterfaceLogs.h"
 #include "ledger/client/TDMLocalPurgeJE.h"
@@ -8,6 +11,18 @@
 #include "ledger/client/TDMLocalPurgePayment.h"
 
 #include <QtTest>
+
+namespace {
+
+QStringList g_lines;
+QMutex g_linesLock;
+void Collect(const QString &Line)
+{
+    QMutexLocker l(&g_linesLock);
+    g_lines << Line;
+}
+
+} // namespace
 
 // The purges through their client modules and in-process servers, for
 // agency 1 of a database where agency 2 keeps look-alike rows.
@@ -424,6 +439,136 @@ private slots:
         QCOMPARE(Cleared(engine), cleared);
         QCOMPARE(Cleared(engine, D), clearedD);
         QCOMPARE(LogActions(engine), QStringLiteral("Purge Payments"));
+    }
+
+    // Card numbers of payments and bookings before D keep only their masked
+    // form, also in the enciphered column; neither the key nor a full number
+    // reaches the statement log.
+    void cardData_data() { EngineRows(); }
+    void cardData()
+    {
+        QFETCH(TSqlEngine, engine);
+        ResetJE(engine);
+        Exec(engine, "delete from Payment");
+        Exec(engine, "delete from Booking");
+        Exec(engine, "delete from Invoice");
+        std::unique_ptr<TSetupSession> s;
+        Session(engine, s, 0);
+        TBaseDatabaseDataModule &db = *s->Database;
+        const QString full = QStringLiteral("4111111111111111");
+        const QString masked = db.MaskNo(full, true);
+        QVERIFY(TBaseDatabaseDataModule::IsMaskedNumber(masked));
+        struct TCard
+        {
+            int No, Method;
+            QDate Paid;
+            bool Legacy; // the visible column still full
+        };
+        for (const TCard &c : {TCard{51, 3, D.addDays(-1), false}, TCard{52, 3, D, false},
+                               TCard{53, 1, D.addDays(-1), false}, TCard{54, 5, D.addDays(-1), true}})
+            Exec(engine, "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Amount, "
+                         "PaymentDate, CkCCNo, CkCCNoEncrypt, CCDataMasked) values (:N, 1, 1, :M, 100, :P, :V, :E, 'N')",
+                 {{"N", c.No}, {"M", c.Method}, {"P", QDateTime(c.Paid, QTime(10, 0))},
+                  {"V", c.Legacy ? full : masked}, {"E", db.EncryptParam(full)}});
+        for (auto [no, issued] : {std::pair{61, D.addDays(-1)}, {62, D}}) {
+            Exec(engine, "insert into Invoice (InvoiceNo, InvoiceNumber, Agency_LinkNo, IssueDate) values (:N, :M, 1, :I)",
+                 {{"N", no}, {"M", no}, {"I", issued}});
+            Exec(engine, "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, QuorvelCCNo, "
+                         "QuorvelCCNoEncrypt, CCDataMasked) values (:N, 1, :N, :V, :E, 'N')",
+                 {{"N", no}, {"V", masked}, {"E", db.EncryptParam(full)}});
+        }
+        DebugLog().SetLogPriority(0);
+        DebugLog().RegisterListener(Collect);
+        {
+            QMutexLocker l(&g_linesLock);
+            g_lines.clear();
+        }
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgeCCData>(s->Connection.get());
+        const QDateTime asOf(D, QTime(0, 0));
+        QCOMPARE(dm->GetPurgeCount(asOf), 3);
+        dm->Purge(asOf);
+        QCOMPARE(dm->GetPurgeCount(asOf), 0);
+        DebugLog().Flush();
+        DebugLog().RegisterListener(Collect, true);
+        const QString log = [] {
+            QMutexLocker l(&g_linesLock);
+            return g_lines.join(QLatin1Char('\n'));
+        }();
+        QVERIFY(log.contains(QStringLiteral("Purge")) || !log.isEmpty());
+        QVERIFY(!log.contains(full));
+        QVERIFY(!log.contains(db.CipherKeyString()));
+        auto card = [&](const QString &Sql) {
+            auto c = m_dbs(engine).Connect();
+            auto t = c->StartTransaction();
+            QStringList out;
+            for (const QVariantList &r : t->SelectRows(Sql))
+                out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString() + QLatin1Char('/') +
+                           db.DecryptBytes(r.value(2));
+            return out;
+        };
+        const QString n = masked;
+        QCOMPARE(card("select CCDataMasked, CkCCNo, CkCCNoEncrypt from Payment order by PaymentNo"),
+                 QStringList({"Y/" + n + "/" + n, "N/" + n + "/" + full, "N/" + n + "/" + full, "Y/" + n + "/" + n}));
+        QCOMPARE(card("select CCDataMasked, QuorvelCCNo, QuorvelCCNoEncrypt from Booking order by BookingNo"),
+                 QStringList({"Y/" + n + "/" + n, "N/" + n + "/" + full}));
+        QCOMPARE(LogActions(engine), QStringLiteral("Purge CC Data"));
+    }
+
+    // Settled invoices up to D go; one with a partial payment, an open or
+    // reservation-linked booking, a payment applied or a paid agent booking
+    // stays.
+    void invoices_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("kept");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "settled")) << e << "" << false;
+            QTest::newRow(qPrintable(n + "open")) << e << "open" << true;
+            QTest::newRow(qPrintable(n + "partial payment")) << e << "partial" << true;
+            QTest::newRow(qPrintable(n + "open booking")) << e << "booking" << true;
+            QTest::newRow(qPrintable(n + "reservation link")) << e << "reservation" << true;
+            QTest::newRow(qPrintable(n + "payment applied")) << e << "paydtl" << true;
+            QTest::newRow(qPrintable(n + "paid agent booking")) << e << "agent" << true;
+            QTest::newRow(qPrintable(n + "issued after")) << e << "later" << true;
+        }
+    }
+    void invoices()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, hold);
+        QFETCH(bool, kept);
+        ResetJE(engine);
+        for (const char *t : {"Booking", "Invoice", "PayDtl", "AgentBkg"})
+            Exec(engine, QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        Exec(engine, "insert into Invoice (InvoiceNo, InvoiceNumber, Agency_LinkNo, IssueDate, PayStatus_LinkCode, "
+                     "PartPayAmt) values (71, 71, 1, :I, :S, :P)",
+             {{"I", hold == QLatin1String("later") ? D.addDays(1) : D},
+              {"S", hold == QLatin1String("open") ? QStringLiteral("O") : QStringLiteral("C")},
+              {"P", hold == QLatin1String("partial") ? 500 : 0}});
+        Exec(engine, "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, ClientPayStatus_LinkCode, "
+                     "VendorPayStatus_LinkCode, Reservation_LinkNo) values (81, 1, 71, :C, 'C', :R)",
+             {{"C", hold == QLatin1String("booking") ? QStringLiteral("O") : QStringLiteral("C")},
+              {"R", hold == QLatin1String("reservation") ? QVariant(5) : QVariant(QMetaType(QMetaType::LongLong))}});
+        if (hold == QLatin1String("paydtl"))
+            Exec(engine, "insert into PayDtl (PayDtlNo, Agency_LinkNo, Invoice_LinkNo) values (91, 1, 71)");
+        if (hold == QLatin1String("agent"))
+            Exec(engine, "insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Invoice_LinkNo, Payment_LinkNo) values "
+                         "(92, 1, 71, 7)");
+        // Another agency's settled invoice.
+        Exec(engine, "insert into Invoice (InvoiceNo, InvoiceNumber, Agency_LinkNo, IssueDate, PayStatus_LinkCode, "
+                     "PartPayAmt) values (72, 72, 2, :I, 'C', 0)",
+             {{"I", D.addDays(-9)}});
+        std::unique_ptr<TSetupSession> s;
+        Session(engine, s, 0);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgeInvoice>(s->Connection.get());
+        const QDateTime asOf(D, QTime(0, 0));
+        QCOMPARE(dm->GetPurgeCount(asOf), kept ? 0 : 1);
+        if (!kept)
+            dm->Purge(asOf);
+        QCOMPARE(m_dbs.Texts(engine, "select cast(InvoiceNo as varchar(10)) from Invoice order by 1"),
+                 kept ? QStringLiteral("71,72") : QStringLiteral("72"));
     }
 
     // Only an administrator purges the change history.

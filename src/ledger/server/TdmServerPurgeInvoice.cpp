@@ -12,10 +12,10 @@ const QString kFirstEOP = QStringLiteral("Invoice Purge Date Must Be Prior To Fi
 // reservation-linked booking and no paid agent booking.
 const QString kCondition = QStringLiteral(
     "where i.issuedate<=:Date and i.agency_linkno=:AgencyNo and i.paystatus_linkcode<>'O' and i.partpayamt=0 and "
-    "not exists (select paydetailno from paydtl where invoice_linkno=i.invoiceno) and "
-    "not exists (select bookingno from booking where invoice_linkno=i.invoiceno and "
+    "not exists (select * from paydtl where invoice_linkno=i.invoiceno) and "
+    "not exists (select * from booking where invoice_linkno=i.invoiceno and "
     "(clientpaystatus_linkcode='O' or vendorpaystatus_linkcode='O' or reservation_linkno is not null)) and "
-    "not exists (select agentbkgno from agentbkg where invoice_linkno=i.invoiceno and payment_linkno is not null)");
+    "not exists (select * from agentbkg where invoice_linkno=i.invoiceno and payment_linkno is not null)");
 
 } // namespace
 

@@ -1,0 +1,3 @@
+#include "ledger/client/TDMLocalPurgeCCData.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalPurgeCCData, "")

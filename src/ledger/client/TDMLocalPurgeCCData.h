@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ledger/client/TDMBaseLocalPurge.h"
+
+class TDMLocalPurgeCCData : public TDMBaseLocalPurge
+{
+    VESKO_CLIENT_DM("TDMLocalPurgeCCData", "TdmServerPurgeCCData")
+public:
+    using TDMBaseLocalPurge::TDMBaseLocalPurge;
+};
