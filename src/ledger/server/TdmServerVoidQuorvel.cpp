@@ -3,6 +3,7 @@
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLProcs.h"
+#include "foundation/text/FormatSettings.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/Exception.h"
@@ -113,6 +114,7 @@ void TdmServerVoidQuorvel::Void(const QDateTime &IssueDate, const QDateTime &Dep
         RollbackDBTransaction(action);
         throw;
     }
-    DatabaseDM().LogSystemEvent(QStringLiteral("Void Quorvel Bkgs"), IssueDate.toString(QStringLiteral("M/d/yyyy h:mm:ss AP")), -1,
-                                DatabaseDM().Username());
+    const QString through =
+        IssueDate.toString(TFormatSettings::Current().ShortDateFormat + QStringLiteral(" h:mm:ss AP"));
+    DatabaseDM().LogSystemEvent(QStringLiteral("Void Quorvel Bkgs"), through, -1, DatabaseDM().Username());
 }
