@@ -887,6 +887,106 @@ private slots:
         QCOMPARE(dlg->ComboBoxGroup->currentText(), shown);
     }
 
+    // The reminders button through the program's reminder windows: the
+    // invoice's reminders from an opened invoice; on a new invoice the save
+    // as by OK first, then a new reminder on the saved invoice and its client.
+    void reminders_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("opened"); // <key> stands for the invoice's key
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("opened invoice lists its reminders")))
+                << e << true << qint64(701) << "View Reminders"
+                << "TfmReminderQueryDlg InvoiceNo=<key> InvoiceNumber=900 Modal=true ProfileNo=701 RunQuery=true "
+                   "ShowNotFound=false TitleSuffix=: All Reminders For Invoice #900"
+                << "";
+            QTest::newRow(qPrintable(n + QLatin1String("new invoice saved, then a reminder on it")))
+                << e << false << qint64(701) << "Add Reminder"
+                << "NewReminder InvoiceNo=<key> InvoiceNumber=500 Modal=true ProfileNo=701" << "";
+            QTest::newRow(qPrintable(n + QLatin1String("refused save opens no reminder")))
+                << e << false << qint64(0) << "Add Reminder" << "" << "Client Name Is Missing.";
+        }
+    }
+    void reminders()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, view);
+        QFETCH(qint64, client);
+        QFETCH(QString, caption);
+        QFETCH(QString, opened);
+        QFETCH(QString, refusal);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        QStringList runs;
+        const QStringList names{QStringLiteral("TfmReminderQueryDlg"), QStringLiteral("NewReminder")};
+        for (const QString &name : names)
+            TShellActions::Register(name, [&runs, name](QWidget *, const QVariantMap &Args) {
+                QStringList t{name};
+                for (auto it = Args.begin(); it != Args.end(); ++it)
+                    t << it.key() + u'=' + it.value().toString();
+                runs << t.join(u' ');
+            });
+        const auto unregister = qScopeGuard([&] {
+            for (const QString &name : names)
+                TShellActions::Unregister(name);
+        });
+        const qint64 stored = view ? Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg()}) : -1;
+        auto dlg = Dialog(session);
+        dlg->InvoiceView = view;
+        dlg->LoadRecord(stored, -1);
+        Show(*dlg);
+        dlg->CheckBoxPrintInv->setChecked(false);
+        QCOMPARE(dlg->btnReminders->text(), caption);
+        QVERIFY(dlg->btnReminders->isVisible() && dlg->btnReminders->isEnabled());
+        const qint64 key = dlg->RecNo();
+        if (!view) {
+            dlg->EditIssueDate->SetValue(QDate(2026, 3, 2));
+            dlg->EditBranch->SetBranchNo(1);
+            if (client > 0)
+                dlg->EditClientName->SetProfileNameAndNo(QStringLiteral("ADAMS FAMILY"), client);
+            AddBooking(*dlg, QStringLiteral("80.00"));
+        }
+        QTest::mouseClick(dlg->btnReminders, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), refusal);
+        QCOMPARE(runs.join(u'|'), QString(opened).replace(QLatin1String("<key>"), QString::number(key)));
+        // Viewing keeps the invoice open; adding closes it with OK after the reminder.
+        QCOMPARE(dlg->result(), int(!view && refusal.isEmpty() ? QDialog::Accepted : 0));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")),
+                 QString::number(view || refusal.isEmpty() ? 1 : 0));
+    }
+
+    void remindersHidden_data()
+    {
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("viewing without the reminder query") << true << "NewReminder" << false;
+        QTest::newRow("viewing with the reminder query") << true << "TfmReminderQueryDlg" << true;
+        QTest::newRow("adding without new reminders") << false << "TfmReminderQueryDlg" << false;
+        QTest::newRow("adding with new reminders") << false << "NewReminder" << true;
+    }
+    void remindersHidden()
+    {
+        QFETCH(bool, view);
+        QFETCH(QString, registered);
+        QFETCH(bool, shown);
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TShellActions::Register(registered, [](QWidget *, const QVariantMap &) {});
+        const auto unregister = qScopeGuard([&] { TShellActions::Unregister(registered); });
+        const qint64 stored = view ? Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {TBkg()}) : -1;
+        auto dlg = Dialog(session);
+        dlg->InvoiceView = view;
+        dlg->LoadRecord(stored, -1);
+        QCOMPARE(!dlg->btnReminders->isHidden(), shown);
+    }
+
     void shellActions()
     {
         QVERIFY(TShellActions::Has(QStringLiteral("NewInvoice")));

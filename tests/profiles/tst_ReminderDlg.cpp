@@ -5,15 +5,18 @@
 #include "controls/TDateEdit.h"
 #include "controls/TShellActions.h"
 #include "controls/TTimeEdit.h"
+#include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/Field.h"
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmReminderDlg.h"
 #include "profiles/ui/TfmReminderQueryDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // The reminder dialog and the reminder query, driven offscreen: stored
 // durations and alarm offsets shown by their lists, a start time that must be
@@ -193,6 +196,41 @@ private slots:
         dlg.UpdateButtons();
         QCOMPARE(dlg.BtnDelete->isEnabled(), enabled);
         QVERIFY(dlg.BtnCopy->isEnabled());
+    }
+
+    // The query opened by name for one invoice: the invoice fixed, the title
+    // naming it, and an invoice without reminders not reported.
+    void queryForOneInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void queryForOneInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto reset = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        QWidget owner;
+        QVERIFY(TShellActions::Run(QStringLiteral("TfmReminderQueryDlg"), &owner,
+                                   {{QStringLiteral("Modal"), false},
+                                    {QStringLiteral("RunQuery"), true},
+                                    {QStringLiteral("ShowNotFound"), false},
+                                    {QStringLiteral("InvoiceNo"), 77},
+                                    {QStringLiteral("InvoiceNumber"), 5002},
+                                    {QStringLiteral("TitleSuffix"), QStringLiteral(": All Reminders For Invoice #5002")}}));
+        TfmReminderQueryDlg *dlg = owner.findChild<TfmReminderQueryDlg *>();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!dlg)
+                dlg = qobject_cast<TfmReminderQueryDlg *>(w);
+        QVERIFY(dlg);
+        QVERIFY(dlg->windowTitle().endsWith(QStringLiteral(": All Reminders For Invoice #5002")));
+        QCOMPARE(dlg->EditInvoiceNumber->text(), QStringLiteral("5002"));
+        QVERIFY(!dlg->EditInvoiceNumber->isEnabled());
+        QCOMPARE(dlg->Count(), 0);
+        QCOMPARE(m_messages, QStringList());
+        delete dlg;
     }
 
     void shellActions()

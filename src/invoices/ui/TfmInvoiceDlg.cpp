@@ -66,6 +66,8 @@ QString Str(TDataSet &Ds, const char *Name)
 const int kInvoiceGroupType = 5;
 const int kInvoicePrintingReport = 64;
 const QString kPaymentWindow = QStringLiteral("TfmPaymentDlg");
+const QString kReminderQuery = QStringLiteral("TfmReminderQueryDlg");
+const QString kNewReminder = QStringLiteral("NewReminder");
 const QStringList kNewTypes = {QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("A")};
 
 QString SubmitToText(const QString &Code)
@@ -368,6 +370,8 @@ void TfmInvoiceDlg::BuildControls()
     BtnViewPayments->hide();
     bottom->addWidget(CheckBoxPrintInv);
     bottom->addWidget(BtnViewPayments);
+    btnReminders = button("btnReminders", "Add Reminder");
+    bottom->addWidget(btnReminders);
     bottom->addStretch();
     static_cast<QVBoxLayout *>(layout())->insertLayout(1, bottom);
 
@@ -385,6 +389,7 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnVendorPayment, &QPushButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
+    connect(btnReminders, &QPushButton::clicked, this, &TfmInvoiceDlg::btnRemindersClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
     connect(BtnGroup, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnGroupClick);
     connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
@@ -592,6 +597,7 @@ void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64
         if (QTreeWidgetItem *first = BookingListView->topLevelItem(0))
             BookingListView->setCurrentItem(first);
     UpdateBookingButtons();
+    UpdateRemindersButton();
     BookingDlgShowing = false;
     if (PageControl->currentWidget() == TabSheetAttachments)
         BindAttachments();
@@ -819,6 +825,59 @@ void TfmInvoiceDlg::BtnDeleteClick()
             ComboBoxInvoiceType->setEnabled(true);
             LabelInvoiceType->setEnabled(true);
         }
+    });
+}
+
+void TfmInvoiceDlg::UpdateRemindersButton()
+{
+    btnReminders->setText(InvoiceView ? QStringLiteral("View Reminders") : QStringLiteral("Add Reminder"));
+    btnReminders->setVisible(TShellActions::Has(InvoiceView ? kReminderQuery : kNewReminder));
+    // A reminder is added to a saved invoice: the user must be able to save it.
+    btnReminders->setEnabled(InvoiceView || BtnOK->isEnabled());
+}
+
+void TfmInvoiceDlg::btnRemindersClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (InvoiceView) {
+            if (!TShellActions::Has(kReminderQuery))
+                return;
+            // The invoice is fixed; an invoice without reminders is no error here.
+            TShellActions::Run(kReminderQuery, this,
+                               {{QStringLiteral("Modal"), true},
+                                {QStringLiteral("RunQuery"), true},
+                                {QStringLiteral("ShowNotFound"), false},
+                                {QStringLiteral("InvoiceNo"), RecNo()},
+                                {QStringLiteral("InvoiceNumber"), EditInvoiceNumber->Value()},
+                                {QStringLiteral("ProfileNo"), EditClientName->ProfileNo()},
+                                {QStringLiteral("TitleSuffix"),
+                                 QStringLiteral(": All Reminders For Invoice #%1").arg(EditInvoiceNumber->Value())}});
+            return;
+        }
+        if (!TShellActions::Has(kNewReminder))
+            return;
+        // Saved as by OK first; a refused save opens nothing, and the reminder
+        // goes to the invoice just saved (not to a next one the dialog moved on to).
+        const bool wasNew = IsNew();
+        if (!SaveRecord(BtnOK) || RecNo() <= 0)
+            return;
+        const qint64 invoiceNo = RecNo();
+        const qint64 invoiceNumber = EditInvoiceNumber->Value();
+        const qint64 clientNo = EditClientName->ProfileNo();
+        if (QueryFm()) {
+            if (wasNew && GetQueryAutoAddNewItems())
+                QueryFm()->RefreshRecord(invoiceNo);
+            else if (!wasNew && EditRecordSaved())
+                QueryFm()->RefreshRecord(-1);
+            EditRecordSaved() = false;
+        }
+        SetChanged(false);
+        TShellActions::Run(kNewReminder, this,
+                           {{QStringLiteral("Modal"), true},
+                            {QStringLiteral("InvoiceNo"), invoiceNo},
+                            {QStringLiteral("InvoiceNumber"), invoiceNumber},
+                            {QStringLiteral("ProfileNo"), clientNo}});
+        accept();
     });
 }
 

@@ -101,6 +101,9 @@ public:
     QPushButton *BtnVendorPayment = nullptr;
     QCheckBox *CheckBoxPrintInv = nullptr;
     QPushButton *BtnViewPayments = nullptr;
+    // "View Reminders" on an invoice opened from elsewhere, "Add Reminder" on a
+    // new or edited one; offered only when the program has the reminder windows.
+    QPushButton *btnReminders = nullptr;
 
     TDMLocalInvoice &DMInvoice() { return *m_dmInvoice; }
     TDMLocalProfile &DMProfile() { return *m_dmProfile; }
@@ -186,6 +189,7 @@ public slots:
     void ViewPayment(const char *Column);
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
+    void btnRemindersClick();
     void BtnClientNameClick();
     void BtnGroupClick();
     void EditClientNameValueChanged();
@@ -210,6 +214,7 @@ private:
     void ShowTotal(QLabel *Display, QLabel *Label, qint64 Value, bool Visible);
     void Warn(const QString &Text);
     QString ClientNameOf(qint64 ClientNo);
+    void UpdateRemindersButton();
     // Some booking submitted to ARC carries a ticket number.
     bool HoldsTickets();
 

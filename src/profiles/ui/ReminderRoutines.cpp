@@ -114,7 +114,8 @@ VESKO_REGISTER_SHELL_ACTION(CopyReminder, QStringLiteral("CopyReminder"), [](QWi
                                    Owner);
 })
 
-// Args: "InvoiceNo", "InvoiceNumber", "ProfileNo" fix the search; "RunQuery" runs it at once.
+// Args: "InvoiceNo", "InvoiceNumber", "ProfileNo" fix the search; "RunQuery" runs it at once;
+// "TitleSuffix" is added to the caption.
 VESKO_REGISTER_SHELL_ACTION(TfmReminderQueryDlg, QStringLiteral("TfmReminderQueryDlg"),
                             [](QWidget *Owner, const QVariantMap &Args) {
     const bool modal = Args.value(QStringLiteral("Modal")).toBool();
@@ -126,6 +127,8 @@ VESKO_REGISTER_SHELL_ACTION(TfmReminderQueryDlg, QStringLiteral("TfmReminderQuer
         dlg->EditInvoiceNumber->setText(QString::number(dlg->InvNum));
         dlg->EditInvoiceNumber->setEnabled(false);
     }
+    // Opened for one record: the caller names it in the title.
+    dlg->setWindowTitle(dlg->windowTitle() + Args.value(QStringLiteral("TitleSuffix")).toString());
     if (Args.value(QStringLiteral("RunQuery")).toBool()) {
         try {
             dlg->DoQueryClick(false);
