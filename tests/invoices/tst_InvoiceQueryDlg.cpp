@@ -190,6 +190,8 @@ private slots:
                                          "values (50, 1, 'EAST', 10, 'Y')"));
             m_dbs.Exec(e, QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
                                          "values (50, 2, 1)"));
+            // Agent payment 800 paid agent two for invoice 1004.
+            m_dbs.Exec(e, QStringLiteral("update AgentBkg set Payment_LinkNo=800 where AgentBkgNo=10"));
         }
         lists.HomeCodeList = {QStringLiteral("7\tIC7\tHome seven")};
         lists.HostCodeList = {QStringLiteral("8\tH8\tHost eight")};
@@ -734,6 +736,51 @@ private slots:
             TShellActions::Unregister(name);
         QCOMPARE(ran.join(u'|'), run);
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // Another screen asks for the invoices of one payment or agent payment:
+    // the list comes up already run, with the title naming the payment.
+    void openedForPayment_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " payment") << e << "PaymentNo" << qint64(700) << 1 << "1001,1002" << "";
+            QTest::newRow(n + " agent payment") << e << "AgentPaymentNo" << qint64(800) << 0 << "1004" << "";
+            QTest::newRow(n + " payment paying nothing")
+                << e << "PaymentNo" << qint64(701) << 1 << "" << "Record Not Found.";
+        }
+    }
+    void openedForPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, argument);
+        QFETCH(qint64, number);
+        QFETCH(int, tab);
+        QFETCH(QString, listed);
+        QFETCH(QString, shown);
+        TScreen s = Screen(engine);
+        const QString suffix = QStringLiteral(": All Invoices For Payment #%1").arg(number);
+        QVariantMap args{{QStringLiteral("Modal"), false}, {QStringLiteral("RunQuery"), true},
+                         {QStringLiteral("TitleSuffix"), suffix}, {argument, number}};
+        if (tab == 1)
+            args.insert(QStringLiteral("AdvancedTab"), true);
+        QVERIFY(TShellActions::Run(QStringLiteral("TfmInvoiceQueryDlg"), nullptr, args));
+        std::unique_ptr<TfmInvoiceQueryDlg> opened;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmInvoiceQueryDlg *>(w); d && d != s.Dlg.get())
+                opened.reset(d);
+        QVERIFY(opened);
+        QVERIFY(opened->isVisible());
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Invoice Query") + suffix);
+        QCOMPARE(opened->CriteriaTabs->currentIndex(), tab);
+        QCOMPARE(Listed(*opened, "InvoiceNo"), listed);
+        QCOMPARE(m_shown.join(u'\n'), shown);
     }
 
     // Without the screens registered nothing is offered and nothing runs;

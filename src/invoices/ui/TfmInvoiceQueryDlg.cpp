@@ -1,6 +1,7 @@
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/QueryScreenRoutines.h"
 #include "controls/SessionFormRoutines.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -1403,14 +1404,22 @@ void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTa
     InvoiceNumber = dlg->SelectedInvoiceNumber;
 }
 
-// The query of the main window's "Invoices" tab ("Parent": the page it fills)
-// or a window of its own.
+// The query of the main window's "Invoices" tab ("Parent": the page it fills),
+// a window of its own, or a modal list asked for by another screen: the
+// invoices of a payment ("PaymentNo", with "AdvancedTab") or of an agent
+// payment ("AgentPaymentNo"), "TitleSuffix", "RunQuery".
 VESKO_REGISTER_SHELL_ACTION(TfmInvoiceQueryDlg, QStringLiteral("TfmInvoiceQueryDlg"), [](QWidget *Owner, const QVariantMap &Args) {
     auto *page = qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
-    auto *dlg = new TfmInvoiceQueryDlg(page ? nullptr : Owner, false);
+    const bool modal = !page && Args.value(QStringLiteral("Modal")).toBool();
+    auto *dlg = new TfmInvoiceQueryDlg(page || modal ? nullptr : Owner, modal);
     if (page)
         dlg->setParent(page, Qt::Widget);
     dlg->Reset(true);
-    if (!page)
-        dlg->show();
+    if (Args.contains(QStringLiteral("PaymentNo")))
+        dlg->EditPaymentNo->setText(QString::number(Args.value(QStringLiteral("PaymentNo")).toLongLong()));
+    // Reset clears it: set after.
+    dlg->AgentPaymentNo = Args.value(QStringLiteral("AgentPaymentNo")).toLongLong();
+    if (Args.value(QStringLiteral("AdvancedTab")).toBool())
+        dlg->CriteriaTabs->setCurrentIndex(1);
+    FinishQueryScreenOpening(dlg, Args, modal, page);
 })

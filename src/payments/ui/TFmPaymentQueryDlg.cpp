@@ -1,6 +1,7 @@
 #include "payments/ui/TFmPaymentQueryDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/QueryScreenRoutines.h"
 #include "controls/FormatCents.h"
 #include "controls/SessionFormRoutines.h"
 #include "controls/TCDSListView.h"
@@ -807,13 +808,5 @@ VESKO_REGISTER_SHELL_ACTION(TFmPaymentQueryDlg, QStringLiteral("TFmPaymentQueryD
                                     dlg->EditPaymentNumber->setText(Args.value(QStringLiteral("PaymentNo")).toString());
                                 if (Args.value(QStringLiteral("AdvancedTab")).toBool())
                                     dlg->PageControlCriteria->setCurrentWidget(dlg->PanelAdvanced);
-                                dlg->setWindowTitle(dlg->windowTitle() + Args.value(QStringLiteral("TitleSuffix")).toString());
-                                if (Args.value(QStringLiteral("RunQuery")).toBool())
-                                    dlg->BtnQueryClick();
-                                if (modal) {
-                                    dlg->exec();
-                                    delete dlg;
-                                } else if (!page) {
-                                    dlg->show();
-                                }
+                                FinishQueryScreenOpening(dlg, Args, modal, page);
                             })
