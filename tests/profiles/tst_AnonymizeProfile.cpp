@@ -21,7 +21,8 @@ class tst_AnonymizeProfile : public QObject
 
     void Seed(TSqlEngine e)
     {
-        for (const char *t : {"ChangeLog", "ActDateTime", "Activity", "Booking", "Invoice", "ProfilePassenger", "Passenger",
+        for (const char *t : {"ChangeLog", "ActDateTime", "Activity", "Booking", "Invoice", "PayDtl", "Payment",
+                              "RESCARDRESERVATION", "ResCardPassengers", "ResCard", "ProfilePassenger", "Passenger",
                               "Communication", "Profile"})
             Exec(e, QStringLiteral("delete from %1").arg(QLatin1String(t)));
         const QString profile = QStringLiteral(
@@ -180,6 +181,53 @@ private slots:
                  QStringLiteral("Window seat"));
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from ChangeLog where TableName='INVOICE' and RecNo=502")),
                  QStringLiteral("1"));
+    }
+
+    // A card payment and a reservation card of the profile: numbers masked,
+    // enciphered copies cleared, names replaced; another method's payment keeps
+    // its number.
+    void paymentsAndResCards_data() { EngineRows(); }
+    void paymentsAndResCards()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        const QString payment = QStringLiteral(
+            "insert into Payment (PaymentNo, Agency_LinkNo, Profile_LinkNo, PayMethod_LinkNo, Amount, PaymentDate, CkCCNo, "
+            "CkCCNoEncrypt, CCDataMasked, PayeeName) values (:P, 1, 10, :M, 1000, :D, :C, :E, 'N', 'John Adams')");
+        Exec(engine, payment, {{"P", 701}, {"M", 3}, {"D", QDate(2026, 3, 2)}, {"C", "4111111111111111"},
+                               {"E", QByteArray("secret")}});
+        Exec(engine, payment, {{"P", 702}, {"M", 2}, {"D", QDate(2026, 3, 2)}, {"C", "1234"}, {"E", QVariant()}});
+        Exec(engine, QStringLiteral("insert into ResCard (ResCardNo, Agency_LinkNo, Profile_LinkNo, TripTitle, "
+                                    "AgentRemarks) values (901, 1, 10, 'Caribbean', 'Likes aisle')"));
+        Exec(engine, QStringLiteral("insert into ResCardPassengers (ResCardPassengerNo, Agency_LinkNo, ResCard_LinkNo, "
+                                    "Passenger_LinkNo, PassName, SortNo) values (911, 1, 901, 100, 'Adams/John', 1)"));
+        Exec(engine, QStringLiteral("insert into RESCARDRESERVATION (ReservationNo, Agency_LinkNo, ResCard_LinkNo, SortNo, "
+                                    "Pay1PayMethod_LinkNo, Pay1CheckCCNo, Pay1CheckCCNoEncrypt, CCDataMasked) values "
+                                    "(921, 1, 901, 1, 3, '5500005555555559', :E, 'N')"),
+             {{"E", QByteArray("secret")}});
+        auto session = Session(engine);
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(RaisedText([&] { m.Anonymize(10); }), QString());
+        QCOMPARE(Text(engine, QStringLiteral("select CCDataMasked || '/' || coalesce(PayeeName, '') from Payment "
+                                             "where PaymentNo=701")),
+                 QStringLiteral("Y/"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment where PaymentNo=701 and CkCCNoEncrypt is null "
+                                             "and CkCCNo like '%1111' and CkCCNo<>'4111111111111111'")),
+                 QStringLiteral("1"));
+        QCOMPARE(Text(engine, QStringLiteral("select CkCCNo from Payment where PaymentNo=702")), QStringLiteral("1234"));
+        QCOMPARE(Text(engine, QStringLiteral("select PassName || '/' || coalesce(Passenger_LinkNo, 0) from "
+                                             "ResCardPassengers where ResCardPassengerNo=911")),
+                 QStringLiteral("AnonymizedProfile10/0"));
+        QCOMPARE(Text(engine, QStringLiteral("select coalesce(AgentRemarks, '') from ResCard where ResCardNo=901")),
+                 QString());
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from RESCARDRESERVATION where ReservationNo=921 and "
+                                             "Pay1CheckCCNoEncrypt is null and CCDataMasked='Y' and Pay1CheckCCNo like "
+                                             "'%5559' and Pay1CheckCCNo<>'5500005555555559'")),
+                 QStringLiteral("1"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from ChangeLog where (TableName='PAYMENT' and RecNo=701) or "
+                                             "(TableName='RESCARD' and RecNo=901)")),
+                 QStringLiteral("2"));
     }
 
     void pendingRecordsNeedTheirModule_data() { EngineRows(); }

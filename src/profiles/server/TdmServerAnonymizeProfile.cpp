@@ -388,7 +388,7 @@ void TdmServerAnonymizeProfile::AnonymizeResCard(qint64 ResCardNo, const QString
     RemoveAll(record, "attachment");
     RemoveAll(record, "moreField");
     module->ApplyUpdates(record);
-    ClearCardNumbers(QStringLiteral("ResCardReservation"), QStringLiteral("ResCardReservationNo"),
+    ClearCardNumbers(QStringLiteral("ResCardReservation"), QStringLiteral("ReservationNo"),
                      QStringLiteral("Pay1CheckCCNo"), QStringLiteral("ResCard_LinkNo=:R"), {{QStringLiteral("R"), ResCardNo}});
     Log(QStringLiteral("RESCARD"), ResCardNo, QStringLiteral("Rescard anonymized"));
 }
