@@ -1,4 +1,5 @@
 #include "../setup/NewSetupData.h"
+#include "../setup/LookupsLogin.h"
 #include "../setup/SetupFixture.h"
 
 #include "controls/TCDSListView.h"
@@ -8,6 +9,9 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalBankRec.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "reconciliation/ui/TfmBankRecDlg.h"
 #include "reconciliation/ui/TfmBaseReconciliationDlg.h"
 
 #include <QGroupBox>
@@ -175,6 +179,65 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.first(), QStringLiteral("PaymentNo\tAmount"));
         QVERIFY(lines.at(1).contains(QLatin1Char('\t')));
+    }
+
+    // A deposit of 100.00 cleared over a beginning balance of 1,000.00
+    // reconciles a statement ending at 1,100.00.
+    void bankBalances_data() { EngineRows(); }
+    void bankBalances()
+    {
+        QFETCH(TSqlEngine, engine);
+        Prepared(engine);
+        m_dbs.Exec(engine, QStringLiteral("update PAYMENT set DateCleared=:D, Amount=97500 where PaymentNo=403"),
+                   {{"D", Day(2, 8)}});
+        // The bank list of a logged-in user of agency 1.
+        TLookupsLogin login(m_dbs, engine, 1);
+        TfmBankRecDlg dlg(nullptr, true, login.Session->Connection.get());
+        dlg.SelectedBank = [] { return 1; };
+        QStringList asked;
+        bool answer = false;
+        dlg.AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return answer;
+        };
+        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        dlg.EditStmtEndingBalance->SetValue(110000);
+        dlg.BtnQuery->click();
+        QCOMPARE(dlg.EditBeginningBalance->Value(), qint64(97500));
+        QCOMPARE(dlg.EditUnclearedDeposit->Value(), qint64(10000));
+        QCOMPARE(dlg.EditUnclearedWithdrawal->Value(), qint64(-4000));
+        QCOMPARE(dlg.ListView->ItemCount(), 2);
+        // Nothing changed: OK saves without asking (and closes).
+        QVERIFY(dlg.FindPayment(401, false));
+        QVERIFY(!dlg.IsCleared());
+        dlg.EditBeginningBalance->SetValue(100000);
+        QVERIFY(dlg.FindPayment(401, true));
+        QCOMPARE(dlg.EditDeposit->Value(), qint64(10000));
+        QCOMPARE(dlg.EditEndingBalance->Value(), qint64(110000));
+        QCOMPARE(dlg.EditVariance->Value(), qint64(0));
+        QCOMPARE(dlg.EditUnclearedEndingBalance->Value(), qint64(106000));
+        // Found again with ClearItem, it stays cleared.
+        QVERIFY(dlg.FindPayment(401, true));
+        QVERIFY(dlg.IsCleared());
+        QVERIFY(!dlg.FindPayment(403, true));
+
+        // No keeps the window and the marks.
+        dlg.BtnOk->click();
+        QCOMPARE(asked, QStringList{"1 Payment(s) Will Be Marked Cleared and 0 Will Be Marked Uncleared. Continue?"});
+        QVERIFY(dlg.FindPayment(401, false));
+        QVERIFY(dlg.IsCleared());
+        QVERIFY(m_dbs.Value(engine, QStringLiteral("select DateCleared from PAYMENT where PaymentNo=401")).isNull());
+        answer = true;
+        dlg.BtnApply->click();
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select DateCleared from PAYMENT where PaymentNo=401")).toDateTime(),
+                 Day(3, 31));
+        asked.clear();
+        dlg.BtnOk->click();
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(TfmBankRecDlg::CodeLabel(5), QStringLiteral("Check"));
+        QVERIFY(TfmBankRecDlg::CodeLabel(8).isEmpty());
     }
 
     // Cancel keeps the earlier placement; OK stores it.

@@ -1,0 +1,333 @@
+#include "reconciliation/ui/TfmBankRecDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboBank.h"
+#include "controls/TShellActions.h"
+#include "foundation/money/MoneyMath.h"
+#include "framework/client/SessionRoutines.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "reconciliation/client/TDMLocalBankRec.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+TDecimalEdit *MoneyEdit(QWidget *Parent, bool ReadOnly)
+{
+    auto *e = new TDecimalEdit(Parent);
+    e->SetDecimals(2);
+    e->SetDigits(13);
+    e->setReadOnly(ReadOnly);
+    return e;
+}
+
+QString Text(TField *F)
+{
+    return F->IsNull() ? QString() : F->AsString();
+}
+} // namespace
+
+TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
+    : TfmBaseReconciliationDlg(Owner, Modal)
+{
+    setWindowTitle(tr("Bank Reconciliation"));
+    KeyName = QStringLiteral("BankRec");
+    BatchId = 18;
+    CheckBoxContinue->setText(tr("&Continue entering Bank Reconciliations"));
+    m_dm = TDMBaseLocalDatasnap::Create<TDMLocalBankRec>(Connection);
+    LocalRecDM = m_dm.get();
+
+    auto *criteria = new QGridLayout;
+    ComboBankNo = new TQLXComboBank(Panel2);
+    EditDateFrom = new TDateEdit(Panel2);
+    EditDateTo = new TDateEdit(Panel2);
+    EditDateFrom->SetToDateControl(EditDateTo);
+    EditStmtEndingBalance = MoneyEdit(Panel2, false);
+    criteria->addWidget(new QLabel(tr("Bank Acct"), Panel2), 0, 0);
+    criteria->addWidget(ComboBankNo, 0, 1, 1, 3);
+    criteria->addWidget(new QLabel(tr("Clearing Date From"), Panel2), 1, 0);
+    criteria->addWidget(EditDateFrom, 1, 1);
+    criteria->addWidget(new QLabel(tr("To"), Panel2), 1, 2);
+    criteria->addWidget(EditDateTo, 1, 3);
+    criteria->addWidget(new QLabel(tr("Stmt. Ending Balance"), Panel2), 2, 0);
+    criteria->addWidget(EditStmtEndingBalance, 2, 1);
+
+    auto *balances = new QGridLayout;
+    EditBeginningBalance = MoneyEdit(Panel2, true);
+    EditDeposit = MoneyEdit(Panel2, true);
+    EditWithdrawal = MoneyEdit(Panel2, true);
+    EditEndingBalance = MoneyEdit(Panel2, true);
+    EditVariance = MoneyEdit(Panel2, true);
+    EditUnclearedDeposit = MoneyEdit(Panel2, true);
+    EditUnclearedWithdrawal = MoneyEdit(Panel2, true);
+    EditUnclearedEndingBalance = MoneyEdit(Panel2, true);
+    const struct
+    {
+        const char *Caption;
+        TDecimalEdit *Edit;
+        int Row, Column;
+    } fields[] = {{"Beginning Balance", EditBeginningBalance, 0, 0},
+                  {"Deposits", EditDeposit, 1, 0},
+                  {"Withdrawals/%STRCHECKS%", EditWithdrawal, 2, 0},
+                  {"Ending Balance", EditEndingBalance, 3, 0},
+                  {"Variance", EditVariance, 4, 0},
+                  {"Deposits", EditUnclearedDeposit, 1, 2},
+                  {"Withdrawals/%STRCHECKS%", EditUnclearedWithdrawal, 2, 2},
+                  {"Book Balance", EditUnclearedEndingBalance, 3, 2}};
+    balances->addWidget(new QLabel(tr("Uncleared Totals"), Panel2), 0, 3);
+    for (const auto &f : fields) {
+        balances->addWidget(new QLabel(tr(f.Caption), Panel2), f.Row, f.Column);
+        balances->addWidget(f.Edit, f.Row, f.Column + 1);
+    }
+    auto *row = static_cast<QHBoxLayout *>(Panel2->layout());
+    row->insertLayout(0, criteria);
+    row->insertLayout(1, balances);
+
+    BtnReconcile = new QPushButton(tr("Reconcile"), ScrollBox1);
+    static_cast<QVBoxLayout *>(ScrollBox1->layout())->insertWidget(6, BtnReconcile);
+    // The statement file import has no window yet.
+    BtnReconcile->setEnabled(false);
+
+    TCDSListColumns &cols = ListView->QueryColFields();
+    cols.Add(tr("Code"), QStringLiteral("CodeNo")).OnGetText = [this](TCDSListView &, TCDSListColumn &, QString &T, int) {
+        TField *f = m_dm->MainQueryDataset()->FieldByName(QStringLiteral("CodeNo"));
+        T = f->IsNull() ? QString() : CodeLabel(f->AsInteger());
+    };
+    cols.Add(tr("%STRCHECK% No"), QStringLiteral("CheckNo")).OnGetText =
+        [this](TCDSListView &, TCDSListColumn &, QString &T, int) {
+            TClientDataSet &d = *m_dm->MainQueryDataset();
+            TField *check = d.FieldByName(QStringLiteral("CheckNo"));
+            T = check->IsNull() || check->AsInteger() == 0 ? Text(d.FieldByName(QStringLiteral("CkCCNo")))
+                                                            : check->AsString();
+        };
+    cols.Add(tr("Date"), QStringLiteral("PaymentDate"));
+    TCDSListColumn &amount = cols.Add(tr("Amount"), QStringLiteral("Amount"));
+    amount.Alignment = Qt::AlignRight;
+    amount.OnGetText = [this](TCDSListView &, TCDSListColumn &, QString &T, int) {
+        T = FormatCurrency(m_dm->MainQueryDataset()->FieldByName(QStringLiteral("Amount"))->AsLargeInt());
+    };
+    cols.Add(tr("Payee"), QStringLiteral("PayeeName")).OnGetText = [this](TCDSListView &, TCDSListColumn &, QString &T,
+                                                                         int) {
+        TClientDataSet &d = *m_dm->MainQueryDataset();
+        for (const char *name : {"PayeeName", "ProfilePayeeName", "Name"}) {
+            T = Text(d.FieldByName(QString::fromLatin1(name)));
+            if (!T.isEmpty())
+                return;
+        }
+    };
+    cols.Add(tr("Remarks"), QStringLiteral("Remarks"));
+    cols.Add(tr("Status"), QStringLiteral("DateCleared")).OnGetText =
+        [this](TCDSListView &, TCDSListColumn &, QString &T, int) { T = IsCleared() ? tr("Cleared") : QString(); };
+    cols.Add(tr("Date Cleared"), QStringLiteral("DateCleared"));
+    cols.Add(tr("CodeNo"), QStringLiteral("CodeNo"));
+    cols.Add(tr("PaymentNo"), QStringLiteral("PaymentNo"));
+    ListView->SetDataset(m_dm->MainQueryDataset());
+
+    EditDateFrom->SetValue(QDate::currentDate());
+    EditDateTo->SetValue(QDate::currentDate());
+    ComboBankNo->SetBankNo(SessionRoutines::GetDefaultBankNo(1));
+
+    connect(BtnOk, &QPushButton::clicked, this, &TfmBankRecDlg::BtnOkClick);
+    connect(BtnNew, &QPushButton::clicked, this, &TfmBankRecDlg::BtnNewClick);
+    connect(BtnEdit, &QPushButton::clicked, this, &TfmBankRecDlg::BtnEditClick);
+    ComboBankNo->setFocus();
+}
+
+TfmBankRecDlg::~TfmBankRecDlg() = default;
+
+QString TfmBankRecDlg::CodeLabel(int CodeNo)
+{
+    static const QStringList labels{tr("Deposit"), tr("EFT Dep"),    tr("EFT W/D"), tr("Withdrawal"),
+                                    tr("Check"),   tr("ACH Dep"),    tr("ACH W/D")};
+    return CodeNo >= 1 && CodeNo <= 7 ? labels.at(CodeNo - 1) : QString();
+}
+
+qint32 TfmBankRecDlg::BankNo() const
+{
+    return SelectedBank ? SelectedBank() : qint32(ComboBankNo->BankNo());
+}
+
+QDateTime TfmBankRecDlg::DateOf(TDateEdit *Edit) const
+{
+    const QDate d = Edit->Value();
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+void TfmBankRecDlg::SetQueryParams(TParams &Params)
+{
+    const QDateTime from = DateOf(EditDateFrom), to = DateOf(EditDateTo);
+    if (from.isValid())
+        Params.ParamByName(QStringLiteral("DateCleared1")).SetAsDateTime(from);
+    if (to.isValid()) {
+        Params.ParamByName(QStringLiteral("DateCleared2")).SetAsDateTime(to);
+        Params.ParamByName(QStringLiteral("DateCleared3")).SetAsDateTime(to);
+    }
+    Params.ParamByName(QStringLiteral("Bank_LinkNo")).SetAsInteger(BankNo());
+}
+
+void TfmBankRecDlg::SetTotals(qint64 Deposits, qint64 UnclearedDeposits, qint64 Withdrawals,
+                              qint64 UnclearedWithdrawals)
+{
+    EditDeposit->SetValue(Deposits);
+    EditUnclearedDeposit->SetValue(UnclearedDeposits);
+    EditWithdrawal->SetValue(Withdrawals);
+    EditUnclearedWithdrawal->SetValue(UnclearedWithdrawals);
+}
+
+void TfmBankRecDlg::AfterQuery()
+{
+    TfmBaseReconciliationDlg::AfterQuery();
+    m_queried = true;
+    EditBeginningBalance->SetValue(m_dm->GetStartingBalance(DateOf(EditDateFrom), BankNo()));
+    qint64 d = 0, ud = 0, w = 0, uw = 0;
+    m_dm->CalculateTotals(d, ud, w, uw);
+    SetTotals(d, ud, w, uw);
+    UpdateBalances();
+}
+
+void TfmBankRecDlg::UpdateBalances()
+{
+    using namespace Money;
+    const qint64 ending = Add(Add(EditBeginningBalance->Value(), EditDeposit->Value()), EditWithdrawal->Value());
+    EditEndingBalance->SetValue(ending);
+    EditUnclearedEndingBalance->SetValue(
+        Add(Add(ending, EditUnclearedDeposit->Value()), EditUnclearedWithdrawal->Value()));
+    EditVariance->SetValue(Subtract(ending, EditStmtEndingBalance->Value()));
+}
+
+bool TfmBankRecDlg::IsCleared()
+{
+    return !m_dm->MainQueryDataset()->FieldByName(QStringLiteral("DateCleared"))->IsNull();
+}
+
+void TfmBankRecDlg::InvertRecord()
+{
+    qint64 d = EditDeposit->Value(), ud = EditUnclearedDeposit->Value(), w = EditWithdrawal->Value(),
+           uw = EditUnclearedWithdrawal->Value();
+    m_dm->InvertRecord(DateOf(EditDateTo), d, ud, w, uw);
+    SetTotals(d, ud, w, uw);
+    BtnOk->setEnabled(true);
+    BtnApply->setEnabled(true);
+}
+
+bool TfmBankRecDlg::SelectNextOk()
+{
+    return !m_dm->MainQueryDataset()->IndexFieldNames().toUpper().startsWith(QLatin1String("DATECLEARED"));
+}
+
+void TfmBankRecDlg::SaveChanges()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore
+    {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    int cleared = 0, uncleared = 0;
+    m_dm->GetClearedCount(cleared, uncleared);
+    if (cleared != 0 || uncleared != 0) {
+        const QString question = tr("%1 Payment(s) Will Be Marked Cleared and %2 Will Be Marked Uncleared. Continue?")
+                                     .arg(cleared)
+                                     .arg(uncleared);
+        const bool yes = AskYesNo ? AskYesNo(question)
+                                  : QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+        if (!yes) {
+            setResult(0);
+            return;
+        }
+    }
+    m_dm->ApplyUpdates(QStringLiteral("Bank Rec"));
+    setResult(QDialog::Accepted);
+}
+
+void TfmBankRecDlg::BtnOkClick()
+{
+    if (!m_queried)
+        return;
+    SaveChanges();
+    if (result() != QDialog::Accepted)
+        return;
+    if (CheckBoxContinue->isChecked()) {
+        m_dm->MainQueryDataset()->Close();
+        EditStmtEndingBalance->SetValue(0);
+        GroupBox1->hide();
+        m_queried = false;
+        return;
+    }
+    accept();
+}
+
+void TfmBankRecDlg::RefreshAll()
+{
+    m_dm->RefreshAll(DateOf(EditDateFrom), DateOf(EditDateTo), BankNo());
+    ListView->SetItemCount(m_dm->MainQueryDataset()->RecordCount());
+    RepaintList();
+    AfterQuery();
+}
+
+bool TfmBankRecDlg::FindPayment(qint64 PaymentNo, bool ClearItem)
+{
+    ListView->clearSelection();
+    TClientDataSet &rows = *m_dm->MainQueryDataset();
+    int found = -1;
+    ListView->DisableControls();
+    int i = 0;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++i)
+        if (rows.FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt() == PaymentNo) {
+            found = i;
+            break;
+        }
+    ListView->EnableControls();
+    if (found < 0)
+        return false;
+    ListView->SelectRow(found);
+    if (ClearItem) {
+        ListView->SetCurrentRecNo(found + 1);
+        if (!IsCleared()) {
+            InvertRecord();
+            RepaintList();
+            UpdateBalances();
+        }
+    }
+    return true;
+}
+
+void TfmBankRecDlg::BtnNewClick()
+{
+    TShellActions::Run(QStringLiteral("TfmPaymentDlg"), this,
+                       {{QStringLiteral("PayType"), 2}, {QStringLiteral("PayMethod"), 2},
+                        {QStringLiteral("ProfileType"), 1}, {QStringLiteral("BankNo"), BankNo()},
+                        {QStringLiteral("ShowContinue"), false}, {QStringLiteral("Modal"), true}});
+    // The payment window does not hand back its number: the list is read again.
+    if (m_queried)
+        RefreshAll();
+}
+
+void TfmBankRecDlg::BtnEditClick()
+{
+    if (ListView->SelCount() != 1)
+        return;
+    ListView->SetCurrentRecNo(ListView->ItemIndex() + 1);
+    const qint64 paymentNo = m_dm->MainQueryDataset()->FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt();
+    TShellActions::Run(QStringLiteral("TfmPaymentDlg"), this,
+                       {{QStringLiteral("RecNo"), paymentNo}, {QStringLiteral("Modal"), true}});
+    RefreshAll();
+}
+
+VESKO_REGISTER_SHELL_ACTION(TfmBankRecDlg, QStringLiteral("TfmBankRecDlg"), [](QWidget *Owner, const QVariantMap &) {
+    auto *dlg = new TfmBankRecDlg(Owner, false);
+    dlg->show();
+})

@@ -1,0 +1,68 @@
+#pragma once
+// "Bank Reconciliation": a bank account's payments ticked off against a
+// statement until the variance against its ending balance is zero; saving
+// writes the clearing dates.
+
+#include "reconciliation/ui/TfmBaseReconciliationDlg.h"
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class TDMAppServerClient;
+class TDMLocalBankRec;
+class TDateEdit;
+class TDecimalEdit;
+class TQLXComboBank;
+
+class TfmBankRecDlg : public TfmBaseReconciliationDlg
+{
+    Q_OBJECT
+
+public:
+    // Connection: the session's (null: the process-wide one).
+    explicit TfmBankRecDlg(QWidget *Owner = nullptr, bool Modal = false, TDMAppServerClient *Connection = nullptr);
+    ~TfmBankRecDlg() override;
+
+    TQLXComboBank *ComboBankNo = nullptr;
+    TDateEdit *EditDateFrom = nullptr, *EditDateTo = nullptr;
+    TDecimalEdit *EditStmtEndingBalance = nullptr;
+    TDecimalEdit *EditBeginningBalance = nullptr, *EditDeposit = nullptr, *EditWithdrawal = nullptr,
+                 *EditEndingBalance = nullptr, *EditVariance = nullptr, *EditUnclearedDeposit = nullptr,
+                 *EditUnclearedWithdrawal = nullptr, *EditUnclearedEndingBalance = nullptr;
+    QPushButton *BtnReconcile = nullptr;
+
+    TDMLocalBankRec &BankRecDM() { return *m_dm; }
+    // The Yes/No question before a save; tests answer it.
+    std::function<bool(const QString &Text)> AskYesNo;
+    // The bank the criteria give; the combo's when unset (tests set it).
+    std::function<qint32()> SelectedBank;
+
+    void InvertRecord() override;
+    bool IsCleared() override;
+    void UpdateBalances() override;
+    void SetQueryParams(TParams &Params) override;
+    void SaveChanges() override;
+    bool SelectNextOk() override;
+    void RefreshAll() override;
+    void AfterQuery() override;
+    void CopyRefreshedRecord() override {}
+
+    // Selects the payment (false when it is not listed); with ClearItem an
+    // uncleared one is marked cleared. Never unclears.
+    bool FindPayment(qint64 PaymentNo, bool ClearItem);
+    // The code labels: 1 "Deposit" .. 7 "ACH W/D"; other codes none.
+    static QString CodeLabel(int CodeNo);
+
+public slots:
+    void BtnOkClick();
+    void BtnNewClick();
+    void BtnEditClick();
+
+private:
+    qint32 BankNo() const;
+    QDateTime DateOf(TDateEdit *Edit) const;
+    void SetTotals(qint64 Deposits, qint64 UnclearedDeposits, qint64 Withdrawals, qint64 UnclearedWithdrawals);
+    bool m_queried = false;
+    std::unique_ptr<TDMLocalBankRec> m_dm;
+};
