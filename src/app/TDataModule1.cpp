@@ -7,6 +7,7 @@
 #include "app/TLoginPrompts.h"
 #include "app/TSessionVariables.h"
 #include "app/TfmAdvancedConnectionDlg.h"
+#include "app/TfmPromptSYSDBAPasswordDlg.h"
 #include "app/TfmResetPasswordDlg.h"
 #include "controls/ControlErrors.h"
 #include "database/aliases/DatabaseAliases.h"
@@ -27,7 +28,9 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
 #include "ledger/ui/TDMLocalSelectGLAcct.h"
+#include "ledger/ui/TfmBasePurge.h"
 #include "ledger/ui/TfmJEDlg.h"
+#include "ledger/ui/TfmPurgeChangeLog.h"
 #include "platform/Exception.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "setup/client/LoginSettings.h"
@@ -37,7 +40,11 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QDialog>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QComboBox>
 #include <QRegularExpression>
 
@@ -404,6 +411,39 @@ void TDataModule1::LoadUserProfile()
     // The journal-entry screens obey the same two facts.
     TfmJEDlg::Session().GLPermissionLevel = p.GLPermissions;
     TfmJEDlg::Session().ProhibitClosedPeriod = p.DisableJEClosedPeriod;
+    // The purge windows: delete rights, and the administrator login of the
+    // change-history purge (the password typed each time, never kept).
+    TfmBasePurge::Permissions() = {p.GLPermissions, p.PaymentPermissions, p.InvoicePermissions};
+    TfmPurgeChangeLog::TAdministratorLogin &admin = TfmPurgeChangeLog::AdministratorLogin();
+    admin.AdminName = DatabaseAdministrator::LoginName();
+    admin.UserName = v.LoginName;
+    admin.Authorization = UserAuthorization();
+    admin.PromptPassword = [](QString &Password) {
+        TfmPromptSYSDBAPasswordDlg prompt;
+        prompt.setWindowTitle(QStringLiteral("Enter SYSDBA password"));
+        prompt.Memo1->setPlainText(QStringLiteral("Purging the Change History requires entry of the SYSDBA password."));
+        prompt.Label2->setText(QStringLiteral("After entering SYSDBA password, click Ok to continue purging."));
+        prompt.CheckBox1->setChecked(true);
+        prompt.CheckBox1->setVisible(false);
+        prompt.LabelPassword->setEnabled(true);
+        prompt.EditPassword->setEnabled(true);
+        prompt.BtnOk->setEnabled(false);
+        if (prompt.exec() != QDialog::Accepted)
+            return false;
+        Password = prompt.Password();
+        prompt.EditPassword->clear();
+        return true;
+    };
+    admin.Login = [this](const QString &Password) {
+        std::unique_ptr<TDMAppServerClient> client;
+        std::unique_ptr<TDMLocalAppMethods> methods;
+        LoginOnBehalfOfSYSDBA(Password, client, methods);
+        methods.reset();
+        return client;
+    };
+    admin.LogSystemMsg = [this](const QString &Action, const QString &Description) {
+        LogMsg(QStringLiteral("System"), Action, -1, Description, QString(), QString());
+    };
 }
 
 void TDataModule1::BackupWarnings(bool ReLogin)
