@@ -29,3 +29,9 @@ void TDMLocalOperPayable::RunQuery()
     m_lines->SetDataSetField(static_cast<TDataSetField *>(payables->FieldByName(QStringLiteral("JEDtlQuery"))));
     m_lines->SetIndexFieldNames(QStringLiteral("IndexNo"));
 }
+
+void TDMLocalOperPayable::GetMailmergeFields(QString &Fields)
+{
+    Fields = QStringLiteral("PAYABLENO,CREATIONDATE,PAYABLEDATE,CODE,NAME,PAYEENAME,AMOUNT:CURRENCY,"
+                            "PAYABLESTATUS_LINKNO,PAYMENTNO,CHECKNO,REMARKS");
+}

@@ -15,6 +15,8 @@ public:
     ~TDMLocalOperPayable() override;
 
     void RunQuery() override;
+    // One line per payable, the amount in money and not in cents.
+    void GetMailmergeFields(QString &Fields) override;
 
     TClientDataSet &JEDtlCDS() { return *m_lines; }
 
