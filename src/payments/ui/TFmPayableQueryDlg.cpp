@@ -1,0 +1,401 @@
+#include "payments/ui/TFmPayableQueryDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/FormatCents.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKProfileEdit.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "payments/client/TDMLocalPayable.h"
+#include "payments/client/TDMLocalPayableQuery.h"
+#include "payments/ui/TfmPayableDlg.h"
+#include "payments/ui/TfmPaymentDlg.h"
+#include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStartingWith = 5;
+}
+
+TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
+    : TfmBaseRecQueryDlg(Owner, Modal), m_connection(Connection ? Connection : TDMAppServerClient::ProcessConnection())
+{
+    setObjectName(QStringLiteral("FmPayableQueryDlg"));
+    setWindowTitle(QStringLiteral("Payable Query"));
+    m_query = TDMBaseLocalDatasnap::Create<TDMLocalPayableQuery>(m_connection);
+    AllowMultiSelect = true;
+
+    auto *grid = new QGridLayout(PanelCriteria);
+    auto label = [&](const char *Caption, int Row, int Col) {
+        grid->addWidget(new QLabel(QString::fromLatin1(Caption), PanelCriteria), Row, Col);
+    };
+    auto named = [](auto *W, const char *Name) {
+        W->setObjectName(QString::fromLatin1(Name));
+        return W;
+    };
+    auto date = [&](const char *Name, int Row, int Col) {
+        auto *d = named(new TDateEdit(PanelCriteria), Name);
+        d->SetAllowBlank(true);
+        grid->addWidget(d, Row, Col);
+        return d;
+    };
+    auto number = [&](const char *Name, int Row) {
+        auto *e = named(new QLineEdit(PanelCriteria), Name);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), e));
+        grid->addWidget(e, Row, 1);
+        return e;
+    };
+    label("Payable &Number", 0, 0);
+    EditPayableNo = number("EditPayableNo", 0);
+    label("Date Payable", 1, 0);
+    EditPayableDate1 = date("EditPayableDate1", 1, 1);
+    label("To", 1, 2);
+    EditPayableDate2 = date("EditPayableDate2", 1, 3);
+    label("Payee", 2, 0);
+    EditPayeeName = named(new TVKProfileEdit(PanelCriteria), "EditPayeeName");
+    grid->addWidget(EditPayeeName, 2, 1, 1, 3);
+    label("R&emarks", 3, 0);
+    ComboRemarks = named(new QComboBox(PanelCriteria), "ComboRemarks");
+    ComboRemarks->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"),
+                            QStringLiteral("Is Blank"), QStringLiteral("Is Not Blank"), QStringLiteral("Starting With"),
+                            QStringLiteral("Contains"), QStringLiteral("In"), QStringLiteral("Not In")});
+    grid->addWidget(ComboRemarks, 3, 1);
+    EditRemarks = named(new QLineEdit(PanelCriteria), "EditRemarks");
+    EditRemarks->setMaxLength(512);
+    grid->addWidget(EditRemarks, 3, 2, 1, 2);
+    label("Payment Number", 4, 0);
+    EditPaymentNo = number("EditPaymentNo", 4);
+    CheckToBePaid = named(new QCheckBox(QStringLiteral("To Be Paid"), PanelCriteria), "CheckToBePaid");
+    CheckPaid = named(new QCheckBox(QStringLiteral("Paid"), PanelCriteria), "CheckPaid");
+    CheckRecurring = named(new QCheckBox(QStringLiteral("Recurring"), PanelCriteria), "CheckRecurring");
+    grid->addWidget(CheckToBePaid, 5, 1);
+    grid->addWidget(CheckPaid, 5, 2);
+    grid->addWidget(CheckRecurring, 5, 3);
+    label("Vendor Payables", 6, 0);
+    ComboVendorPayables = named(new QComboBox(PanelCriteria), "ComboVendorPayables");
+    ComboVendorPayables->addItems({QStringLiteral("None"), QStringLiteral("All Open"),
+                                   QStringLiteral("Open With Client-side Closed")});
+    grid->addWidget(ComboVendorPayables, 6, 1);
+
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto button = [&](const char *Name, const QString &Caption, void (TFmPayableQueryDlg::*Slot)()) {
+        auto *b = named(new QPushButton(Caption, ScrollBox2), Name);
+        right->insertWidget(right->indexOf(BtnQueryPrint), b);
+        connect(b, &QPushButton::clicked, this, Slot);
+        return b;
+    };
+    BtnVoid = button("BtnVoid", QStringLiteral("V&oid"), &TFmPayableQueryDlg::BtnVoidClick);
+    BtnCopy = button("BtnCopy", QStringLiteral("Cop&y"), &TFmPayableQueryDlg::BtnCopyClick);
+    BtnIssueCheck = button("BtnIssueCheck", QStringLiteral("&Issue Check"), &TFmPayableQueryDlg::BtnIssueCheckClick);
+    BtnGenerate = button("BtnGenerate", QStringLiteral("&Generate"), &TFmPayableQueryDlg::BtnGenerateClick);
+    BtnPrintPayable =
+        button("BtnPrintPayable", QStringLiteral("Print Payable"), &TFmPayableQueryDlg::BtnPrintPayableClick);
+    BtnViewPayment = button("BtnViewPayment", QStringLiteral("View Payment"), &TFmPayableQueryDlg::BtnViewPaymentClick);
+
+    AskYesNo = [this](const QString &Text) {
+        return QMessageBox::warning(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    IssuePayment = [this](const PayableQueryRules::TIssue &Issue) {
+        const qint64 no = TfmPaymentDlg::NewPayment(Issue.PayType, -1, -1, -1, QDate::currentDate(), false,
+                                                    Issue.ProfileNo, Issue.Amount, true, true, true, 0, 0, 0, -1,
+                                                    nullptr, this, this);
+        return no > 0 ? no : qint64(0);
+    };
+    PrintPayables = [this](const QList<qint64> &Payables) {
+        QStringList numbers;
+        for (qint64 n : Payables)
+            numbers << QString::number(n);
+        TShellActions::Run(QStringLiteral("Report163"), this, {{QStringLiteral("PayableList"), numbers.join(QLatin1Char(','))}});
+    };
+    ShowPaymentFn = [this](qint64 PaymentNo) { TfmPaymentDlg::ShowPayment(PaymentNo, this, false, false, this); };
+
+    TCDSListColumns &columns = QueryListView->QueryColFields();
+    columns.Clear();
+    auto add = [&](const char *Caption, const char *Field, const char *Sort) -> TCDSListColumn & {
+        TCDSListColumn &c = columns.Add(QString::fromLatin1(Caption), QString::fromLatin1(Field));
+        c.DBSortFieldName = QString::fromLatin1(Sort);
+        return c;
+    };
+    add("Date Payable", "PayableDate", "P.PayableDate");
+    add("Payee", "Name", "O.Name");
+    TCDSListColumn &money = add("Amount", "Amount", "P.Amount");
+    money.Alignment = Qt::AlignRight;
+    money.OnGetText = [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
+        Text = FormatCents(Sender.Dataset()->FieldByName(QStringLiteral("Amount"))->AsLargeInt());
+    };
+    add("Payable No", "PayableNo", "P.PayableNo").Alignment = Qt::AlignRight;
+    add("Remarks", "Remarks", "P.Remarks");
+    add("Status", "PayableStatus_LinkNo", "P.PayableStatus_LinkNo").OnGetText =
+        [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
+            switch (Sender.Dataset()->FieldByName(QStringLiteral("PayableStatus_LinkNo"))->AsInteger()) {
+            case PayableQueryRules::StatusPaid: Text = QStringLiteral("Paid"); break;
+            case PayableQueryRules::StatusRecurring: Text = QStringLiteral("Recurring"); break;
+            default: Text = QStringLiteral("To Be Paid");
+            }
+        };
+    add("Payment No", "Payment_LinkNo", "P.Payment_LinkNo").Alignment = Qt::AlignRight;
+    add("Invoice Ref", "InvoiceRef", "P.InvoiceRef");
+    add("Group", "PayableGroup", "P.PayableGroup");
+    SetDMLocalQuery(m_query.get());
+}
+
+TFmPayableQueryDlg::~TFmPayableQueryDlg()
+{
+    SetDMLocalQuery(nullptr);
+}
+
+void TFmPayableQueryDlg::Reset(bool LoadDefaults)
+{
+    EditPayableNo->clear();
+    EditPayableDate1->setText(QString());
+    EditPayableDate2->setText(QString());
+    EditPayeeName->SetProfileNo(0);
+    ComboRemarks->setCurrentIndex(kStartingWith);
+    EditRemarks->clear();
+    EditPaymentNo->clear();
+    CheckToBePaid->setChecked(true);
+    CheckPaid->setChecked(false);
+    CheckRecurring->setChecked(false);
+    ComboVendorPayables->setCurrentIndex(0);
+    TfmBaseRecQueryDlg::Reset(LoadDefaults);
+}
+
+void TFmPayableQueryDlg::PrepareQuery()
+{
+    TfmBaseRecQueryDlg::PrepareQuery();
+    qint64 payee = 0;
+    if (!EditPayeeName->text().trimmed().isEmpty()) {
+        try {
+            payee = EditPayeeName->ProfileNo();
+        } catch (const std::exception &) {
+            payee = 0;
+        }
+        if (payee <= 0)
+            ValidateError(QStringLiteral("Payee Name Is Incomplete."), EditPayeeName);
+    }
+    TDMLocalPayableQuery &m = *m_query;
+    auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };
+    const qint64 recNo = EditPayableNo->text().trimmed().toLongLong();
+    if (recNo != 0)
+        param("recNo").SetAsLargeInt(recNo);
+    QueryRepFromDate = QDate();
+    QueryRepToDate = QDate();
+    if (!EditPayableDate1->text().trimmed().isEmpty()) {
+        QueryRepFromDate = EditPayableDate1->Value();
+        param("payableDateFrom").SetValue(QueryRepFromDate);
+    }
+    if (!EditPayableDate2->text().trimmed().isEmpty()) {
+        QueryRepToDate = EditPayableDate2->Value();
+        param("payableDateTo").SetValue(QueryRepToDate);
+    }
+    param("remarksCombo").SetAsInteger(ComboRemarks->currentIndex());
+    if (!EditRemarks->text().isEmpty())
+        param("remarks").SetAsString(EditRemarks->text().toUpper());
+    if (payee > 0)
+        param("profileNo").SetAsLargeInt(payee);
+    const qint64 paymentNo = EditPaymentNo->text().trimmed().toLongLong();
+    // The payables of one payment are listed whatever their status.
+    if (paymentNo > 0)
+        param("paymentNo").SetAsLargeInt(paymentNo);
+    param("payableStatusToBePaid").SetAsBoolean(paymentNo > 0 || CheckToBePaid->isChecked());
+    param("payableStatusPaid").SetAsBoolean(paymentNo > 0 || CheckPaid->isChecked());
+    param("payableStatusRecurring").SetAsBoolean(paymentNo > 0 || CheckRecurring->isChecked());
+    QStringList statuses;
+    if (paymentNo > 0 || CheckToBePaid->isChecked())
+        statuses << QString::number(PayableQueryRules::StatusToBePaid);
+    if (paymentNo > 0 || CheckPaid->isChecked())
+        statuses << QString::number(PayableQueryRules::StatusPaid);
+    if (paymentNo > 0 || CheckRecurring->isChecked())
+        statuses << QString::number(PayableQueryRules::StatusRecurring);
+    if (statuses.isEmpty())
+        ValidateError(QStringLiteral("Select At Least One Payable Status."), CheckToBePaid);
+    param("payableStatus").SetAsString(statuses.join(QLatin1Char(',')));
+    param("vendorPayables").SetAsInteger(paymentNo > 0 ? 0 : ComboVendorPayables->currentIndex());
+}
+
+void TFmPayableQueryDlg::UpdateButtons()
+{
+    TfmBaseRecQueryDlg::UpdateButtons();
+    const bool selected = QueryListView->SelCount() > 0;
+    for (QPushButton *b : {BtnVoid, BtnCopy, BtnIssueCheck, BtnGenerate, BtnPrintPayable, BtnViewPayment})
+        b->setEnabled(selected);
+}
+
+PayableQueryRules::TRow TFmPayableQueryDlg::CurrentRow() const
+{
+    TClientDataSet *q = MainQuery();
+    auto field = [q](const char *Name) { return q->FieldByName(QString::fromLatin1(Name)); };
+    PayableQueryRules::TRow r;
+    const qint64 booking = field("BookingNo")->IsNull() ? 0 : field("BookingNo")->AsLargeInt();
+    r.Type = booking > 0 ? QStringLiteral("V") : QStringLiteral("O");
+    r.PayableNo = booking > 0 ? booking : field("PayableNo")->AsLargeInt();
+    r.ProfileNo = field("Profile_LinkNo")->AsLargeInt();
+    r.Status = field("PayableStatus_LinkNo")->AsInteger();
+    r.Amount = field("Amount")->AsLargeInt();
+    r.Remarks = field("Remarks")->AsString();
+    r.PayableDate = field("PayableDate")->AsDateTime().date();
+    return r;
+}
+
+QList<PayableQueryRules::TRow> TFmPayableQueryDlg::SelectedPayables()
+{
+    QList<PayableQueryRules::TRow> rows;
+    for (int row : QueryListView->SelectedRows()) {
+        QueryListView->SetCurrentRecNo(row + 1);
+        rows << CurrentRow();
+    }
+    return rows;
+}
+
+bool TFmPayableQueryDlg::FirstSelected()
+{
+    const QVector<int> rows = QueryListView->SelectedRows();
+    if (rows.isEmpty())
+        return false;
+    QueryListView->SetCurrentRecNo(rows.first() + 1);
+    return true;
+}
+
+void TFmPayableQueryDlg::ViewRecord()
+{
+    TfmBaseRecQueryDlg::ViewRecord();
+    const PayableQueryRules::TRow r = CurrentRow();
+    if (r.Type == QLatin1String("O"))
+        ShowPayable(r.PayableNo, this, false, parentWidget(), false, m_connection);
+}
+
+void TFmPayableQueryDlg::NewRecord(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    NewPayable(-1, this, parentWidget(), m_connection);
+}
+
+void TFmPayableQueryDlg::BtnCopyClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!FirstSelected())
+            return;
+        const PayableQueryRules::TRow r = CurrentRow();
+        if (r.Type == QLatin1String("O"))
+            NewPayable(r.PayableNo, this, nullptr, m_connection);
+    });
+}
+
+void TFmPayableQueryDlg::BtnVoidClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QList<PayableQueryRules::TRow> rows = SelectedPayables();
+        bool voided = false;
+        for (const PayableQueryRules::TRow &r : rows) {
+            const PayableQueryRules::TVoid action = PayableQueryRules::VoidAction(r);
+            if (action == PayableQueryRules::TVoid::RefusePaid)
+                throw Exception(QStringLiteral("Cannot Void A Paid Payable."));
+            if (action != PayableQueryRules::TVoid::Ask)
+                continue;
+            if (!AskYesNo || !AskYesNo(PayableQueryRules::VoidQuestion(r.PayableNo)))
+                continue;
+            auto payable = TDMBaseLocalDatasnap::Create<TDMLocalPayable>(m_connection);
+            payable->DeleteRecord(r.PayableNo);
+            voided = true;
+        }
+        if (voided)
+            RefreshSelectedRecords();
+    });
+    UpdateButtons();
+}
+
+void TFmPayableQueryDlg::BtnIssueCheckClick()
+{
+    ControlErrors::Run(this, [this] {
+        const PayableQueryRules::TIssue issue = PayableQueryRules::CollectPayablesToPay(SelectedPayables());
+        const qint64 paymentNo = IssuePayment ? IssuePayment(issue) : 0;
+        if (paymentNo <= 0)
+            return;
+        if (issue.Kind == 1) {
+            auto payable = TDMBaseLocalDatasnap::Create<TDMLocalPayable>(m_connection);
+            for (qint64 no : issue.PayableNos)
+                payable->UpdatePayableStatus(no, paymentNo);
+        }
+        RefreshSelectedRecords();
+    });
+    UpdateButtons();
+}
+
+void TFmPayableQueryDlg::BtnGenerateClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QList<PayableQueryRules::TRow> rows = SelectedPayables();
+        PayableQueryRules::CheckGenerate(rows);
+        auto payable = TDMBaseLocalDatasnap::Create<TDMLocalPayable>(m_connection);
+        const QVector<int> selected = QueryListView->SelectedRows();
+        for (int row : selected) {
+            QueryListView->SetCurrentRecNo(row + 1);
+            TClientDataSet *q = MainQuery();
+            payable->GenerateRecurringPayable(q->FieldByName(QStringLiteral("PayableNo"))->AsLargeInt(),
+                                              q->FieldByName(QStringLiteral("CreationDate"))->AsDateTime(),
+                                              q->FieldByName(QStringLiteral("PayableDate"))->AsDateTime(),
+                                              TGlobalDefaults::Instance().AllowBranch);
+        }
+        BtnQueryClick();
+    });
+    UpdateButtons();
+}
+
+void TFmPayableQueryDlg::BtnPrintPayableClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QList<qint64> numbers = PayableQueryRules::PrintList(SelectedPayables());
+        if (!numbers.isEmpty() && PrintPayables)
+            PrintPayables(numbers);
+    });
+}
+
+void TFmPayableQueryDlg::BtnViewPaymentClick()
+{
+    ControlErrors::Run(this, [this] {
+        if (!FirstSelected())
+            return;
+        TField *f = MainQuery()->FieldByName(QStringLiteral("Payment_LinkNo"));
+        const qint64 no = f->IsNull() ? 0 : f->AsLargeInt();
+        if (no > 0 && ShowPaymentFn)
+            ShowPaymentFn(no);
+    });
+}
+
+// The query of the main window's "Operating Payables" tab ("Parent": the page
+// it fills) or a window of its own; "PaymentNo" lists one payment's payables.
+VESKO_REGISTER_SHELL_ACTION(TFmPayableQueryDlg, QStringLiteral("TFmPayableQueryDlg"),
+                            [](QWidget *Owner, const QVariantMap &Args) {
+                                auto *page =
+                                    qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
+                                const bool modal = !page && Args.value(QStringLiteral("Modal")).toBool();
+                                auto *dlg = new TFmPayableQueryDlg(page || modal ? nullptr : Owner, modal);
+                                if (page)
+                                    dlg->setParent(page, Qt::Widget);
+                                dlg->Reset(true);
+                                if (Args.contains(QStringLiteral("PaymentNo")))
+                                    dlg->EditPaymentNo->setText(Args.value(QStringLiteral("PaymentNo")).toString());
+                                dlg->setWindowTitle(dlg->windowTitle() + Args.value(QStringLiteral("TitleSuffix")).toString());
+                                if (Args.value(QStringLiteral("RunQuery")).toBool())
+                                    dlg->BtnQueryClick();
+                                if (modal) {
+                                    dlg->exec();
+                                    delete dlg;
+                                } else if (!page) {
+                                    dlg->show();
+                                }
+                            })

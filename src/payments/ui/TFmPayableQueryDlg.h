@@ -1,0 +1,78 @@
+#pragma once
+// "Payable Query": operating payables (and vendor bookings to pay) by number,
+// dates, payee, remarks, payment and status. From the list a payable is
+// opened, started, copied or voided, a check issued for the selected ones,
+// recurring ones generated, the payables printed or their payment opened.
+
+#include "controls/TfmBaseRecQueryDlg.h"
+#include "payments/client/PayableQueryRules.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TDMAppServerClient;
+class TDMLocalPayableQuery;
+class TDateEdit;
+class TVKProfileEdit;
+
+class TFmPayableQueryDlg : public TfmBaseRecQueryDlg
+{
+    Q_OBJECT
+
+public:
+    // Connection: the session's (null: the process-wide one).
+    explicit TFmPayableQueryDlg(QWidget *Owner = nullptr, bool Modal = false, TDMAppServerClient *Connection = nullptr);
+    ~TFmPayableQueryDlg() override;
+
+    QLineEdit *EditPayableNo = nullptr;
+    TDateEdit *EditPayableDate1 = nullptr, *EditPayableDate2 = nullptr;
+    TVKProfileEdit *EditPayeeName = nullptr;
+    QComboBox *ComboRemarks = nullptr;
+    QLineEdit *EditRemarks = nullptr;
+    QLineEdit *EditPaymentNo = nullptr;
+    QCheckBox *CheckToBePaid = nullptr, *CheckPaid = nullptr, *CheckRecurring = nullptr;
+    QComboBox *ComboVendorPayables = nullptr;
+    QPushButton *BtnVoid = nullptr, *BtnCopy = nullptr, *BtnIssueCheck = nullptr, *BtnGenerate = nullptr,
+                *BtnPrintPayable = nullptr, *BtnViewPayment = nullptr;
+
+    TDMLocalPayableQuery &dmPayableQuery() { return *m_query; }
+
+    // The Yes/No question before a void; tests answer it.
+    std::function<bool(const QString &Text)> AskYesNo;
+    // The payment window for one issue: the saved payment's number, or 0 when cancelled.
+    std::function<qint64(const PayableQueryRules::TIssue &Issue)> IssuePayment;
+    // The operating payables report for these payables.
+    std::function<void(const QList<qint64> &Payables)> PrintPayables;
+    // Opens a payment.
+    std::function<void(qint64 PaymentNo)> ShowPaymentFn;
+
+    void Reset(bool LoadDefaults) override;
+    void UpdateButtons() override;
+    void ViewRecord() override;
+    void NewRecord(QObject *Sender) override;
+    void PrepareQuery() override;
+    QString GetRegistryKeyName() const override { return QStringLiteral("PayableQuery"); }
+    QString GetRecNoFieldName() const override { return QStringLiteral("PayableNo"); }
+
+    // The selected rows in list order.
+    QList<PayableQueryRules::TRow> SelectedPayables();
+
+public slots:
+    void BtnVoidClick();
+    void BtnCopyClick();
+    void BtnIssueCheckClick();
+    void BtnGenerateClick();
+    void BtnPrintPayableClick();
+    void BtnViewPaymentClick();
+
+private:
+    PayableQueryRules::TRow CurrentRow() const;
+    bool FirstSelected();
+
+    TDMAppServerClient *m_connection = nullptr;
+    std::unique_ptr<TDMLocalPayableQuery> m_query;
+};

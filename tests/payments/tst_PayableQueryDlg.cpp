@@ -1,0 +1,349 @@
+#include "../setup/LookupsLogin.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TShellActions.h"
+#include "controls/TVKProfileEdit.h"
+#include "framework/client/TSessionValues.h"
+#include "payments/ui/TFmPayableQueryDlg.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// The payable search offscreen over two-tier sessions on each engine: the
+// criteria (a payable or payment number wins), the window opened by name
+// for one payment's payables, issuing one check for the selected payables,
+// voids and the numbers sent to the printed list.
+class tst_PayableQueryDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_shown;
+    QStringList m_asked;
+    int m_agency = 800;
+
+    struct TScreen
+    {
+        std::unique_ptr<TLookupsLogin> Login;
+        std::unique_ptr<TDMLocalSelectProfile> ProfilePicker;
+        std::unique_ptr<TFmPayableQueryDlg> Dlg;
+        int Agency() const { return Login->Agency; }
+    };
+    static qint64 Payee(int Agency, int I) { return qint64(Agency) * 100 + I; }
+    static qint64 Payable(int Agency, int I) { return qint64(Agency) * 100 + 10 + I; }
+    static qint64 PaymentOf(int Agency) { return qint64(Agency) * 100 + 77; }
+
+    // Payees 1 (Landlord) and 2 (Cleaner); payables 1 (to be paid, 100.00,
+    // landlord), 2 (paid by the agency's payment 77), 3 (recurring),
+    // 4 (to be paid, 50.00, landlord), 5 (to be paid, 20.00, cleaner) and one
+    // of another agency paid by the same payment number.
+    TScreen Screen(TSqlEngine E)
+    {
+        TScreen s;
+        s.Login = std::make_unique<TLookupsLogin>(m_dbs, E, ++m_agency);
+        const int a = s.Agency();
+        auto exec = [&](const QString &Sql, QVariantMap P) { m_dbs.Exec(E, Sql, P); };
+        const char *names[] = {"", "Landlord", "Cleaner"};
+        for (int i : {1, 2})
+            exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                                "IsActive) values (:P, :A, 'O', :N, :U, 'Y')"),
+                 {{"P", Payee(a, i)}, {"A", a}, {"N", QString::fromLatin1(names[i])},
+                  {"U", QString::fromLatin1(names[i]).toUpper()}});
+        exec(QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                            "Profile_LinkNo, Amount, EquivAmount, ConvRate, AppExCr, PaymentDate) values (:N, :A, 2, 2, "
+                            ":P, -2000, -2000, 10000, 0, :D)"),
+             {{"N", PaymentOf(a)}, {"A", a}, {"P", Payee(a, 1)}, {"D", QDateTime(QDate(2026, 5, 20), QTime())}});
+        struct TRow
+        {
+            int I, Agency, Status, Payee;
+            bool Paid;
+            qint64 Amount;
+            const char *Remarks, *Recur;
+        };
+        const TRow rows[] = {{1, a, 1, 1, false, 10000, "June rent", ""},
+                             {2, a, 2, 1, true, 2000, "May rent", ""},
+                             {3, a, 3, 2, false, 7500, "Cleaning", "=+10"},
+                             {4, a, 1, 1, false, 5000, "Parking", ""},
+                             {5, a, 1, 2, false, 2000, "Windows", ""},
+                             {9, a + 1000, 2, 1, true, 100, "Other agency", ""}};
+        for (const TRow &r : rows)
+            exec(QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Code, "
+                                "Profile_LinkNo, Payment_LinkNo, Amount, Remarks, PayableGroup, InvoiceRef, "
+                                "RecurCreationDate, RecurPayableDate, CreationDate, PayableDate) values (:N, :A, :S, '', "
+                                ":P, :PAY, :M, :R, '', '', :RC, :RP, :D, :D)"),
+                 {{"N", Payable(a, r.I)},
+                  {"A", r.Agency},
+                  {"S", r.Status},
+                  {"P", Payee(a, r.Payee)},
+                  {"PAY", r.Paid ? QVariant(PaymentOf(a)) : QVariant(QMetaType(QMetaType::LongLong))},
+                  {"M", r.Amount},
+                  {"R", QString::fromLatin1(r.Remarks)},
+                  {"RC", QString::fromLatin1(*r.Recur ? "=" : "")},
+                  {"RP", QString::fromLatin1(r.Recur)},
+                  {"D", QDateTime(QDate(2026, 6, r.I), QTime())}});
+        s.Login->Session->Database->KDVUserPermissions().PaymentPermissions = 2;
+        TDMAppServerClient *c = s.Login->Session->Connection.get();
+        s.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(c);
+        TDMAppServerClient::SetProcessConnection(c);
+        s.Dlg = std::make_unique<TFmPayableQueryDlg>(nullptr, false, c);
+        Answer(*s.Dlg);
+        s.Dlg->Reset(false);
+        s.Dlg->show();
+        return s;
+    }
+    void Answer(TFmPayableQueryDlg &D)
+    {
+        D.AskYesNo = [this](const QString &Text) {
+            m_asked << Text;
+            return true;
+        };
+    }
+    // The listed payables by index, sorted.
+    static QString Listed(TFmPayableQueryDlg &D, int Agency)
+    {
+        QVector<qint64> numbers;
+        D.GetRecNoList(false, numbers);
+        QStringList out;
+        for (qint64 n : numbers)
+            out << QString::number(n - Payable(Agency, 0));
+        out.sort();
+        return out.join(u',');
+    }
+    static void Select(TFmPayableQueryDlg &D, int Agency, const QList<int> &Indexes)
+    {
+        QVector<qint64> numbers;
+        D.GetRecNoList(false, numbers);
+        QItemSelectionModel *sel = D.QueryListView->selectionModel();
+        sel->clearSelection();
+        for (int i : Indexes)
+            sel->select(D.QueryListView->model()->index(int(numbers.indexOf(Payable(Agency, i))), 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        D.UpdateButtons();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        m_dbs.Create(QStringLiteral("payablequerydlg"));
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        TSessionValues::Current().Clear();
+        TGlobalDefaults::Instance().Clear();
+        m_dbs.Clear();
+    }
+    void init()
+    {
+        m_shown.clear();
+        m_asked.clear();
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFmPayableQueryDlg *>(w))
+                w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    void criteria_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("set");
+        QTest::addColumn<QString>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " to be paid by default") << e << QVariantMap{} << "1,4,5";
+            QTest::newRow(n + " paid and recurring")
+                << e << QVariantMap{{"toBePaid", false}, {"paid", true}, {"recurring", true}} << "2,3";
+            QTest::newRow(n + " payment number lists its payables whatever the status")
+                << e << QVariantMap{{"payment", true}} << "2";
+            QTest::newRow(n + " payable number wins over the rest")
+                << e << QVariantMap{{"recNo", 3}, {"remarks", "nothing"}} << "3";
+            QTest::newRow(n + " payee") << e << QVariantMap{{"payee", 2}} << "5";
+            QTest::newRow(n + " remarks contain")
+                << e << QVariantMap{{"remarks", "rent"}, {"combo", 6}, {"paid", true}} << "1,2";
+        }
+    }
+    void criteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, set);
+        QFETCH(QString, listed);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        if (set.contains("recNo"))
+            d.EditPayableNo->setText(QString::number(Payable(a, set.value("recNo").toInt())));
+        if (set.contains("payment"))
+            d.EditPaymentNo->setText(QString::number(PaymentOf(a)));
+        if (set.contains("payee"))
+            d.EditPayeeName->SetProfileNo(Payee(a, set.value("payee").toInt()));
+        if (set.contains("remarks"))
+            d.EditRemarks->setText(set.value("remarks").toString());
+        if (set.contains("combo"))
+            d.ComboRemarks->setCurrentIndex(set.value("combo").toInt());
+        d.CheckToBePaid->setChecked(set.value("toBePaid", true).toBool());
+        d.CheckPaid->setChecked(set.value("paid").toBool());
+        d.CheckRecurring->setChecked(set.value("recurring").toBool());
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(Listed(d, a), listed);
+    }
+
+    // The payment query's "Query All Payables" opens this window by name
+    // with the payment's number and runs it at once.
+    void openedForOnePayment_data() { EngineRows(); }
+    void openedForOnePayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        const int a = s.Agency();
+        QVERIFY(TShellActions::Has(QStringLiteral("TFmPayableQueryDlg")));
+        TShellActions::Run(QStringLiteral("TFmPayableQueryDlg"), nullptr,
+                           {{QStringLiteral("RunQuery"), true},
+                            {QStringLiteral("PaymentNo"), PaymentOf(a)},
+                            {QStringLiteral("TitleSuffix"), QStringLiteral(": All Payables")}});
+        TFmPayableQueryDlg *opened = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TFmPayableQueryDlg *>(w); d && d != s.Dlg.get() && d->isVisible())
+                opened = d;
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Payable Query: All Payables"));
+        QCOMPARE(opened->EditPaymentNo->text(), QString::number(PaymentOf(a)));
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(Listed(*opened, a), QStringLiteral("2"));
+    }
+
+    // One payee's payables open one check of their total; after the
+    // payment is saved both are paid by it. Other selections are refused
+    // and a cancelled payment changes nothing.
+    void issueCheck_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("paidBy");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " one payee") << e << QList<int>{1, 4} << true << "" << 3;
+            QTest::newRow(n + " cancelled") << e << QList<int>{1, 4} << false << "" << 1;
+            QTest::newRow(n + " two payees")
+                << e << QList<int>{1, 5} << true << "Cannot Issue One Payment To Multiple Profiles." << 1;
+        }
+    }
+    void issueCheck()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, saved);
+        QFETCH(QString, message);
+        QFETCH(int, paidBy);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        QList<PayableQueryRules::TIssue> issued;
+        d.IssuePayment = [&](const PayableQueryRules::TIssue &Issue) {
+            issued << Issue;
+            return saved ? PaymentOf(a) : qint64(0);
+        };
+        d.DoQueryClick(false);
+        Select(d, a, selected);
+        QVERIFY(d.BtnIssueCheck->isEnabled());
+        d.BtnIssueCheck->click();
+        if (message.isEmpty()) {
+            QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+            QCOMPARE(issued.size(), 1);
+            QCOMPARE(issued.first().Amount, qint64(15000));
+            QCOMPARE(issued.first().PayType, 2);
+            QCOMPARE(issued.first().ProfileNo, Payee(a, 1));
+        } else {
+            QCOMPARE(m_shown, QStringList{message});
+            QVERIFY(issued.isEmpty());
+        }
+        // Payable 2 was paid by it before; the other agency's one is not counted.
+        const QString paid = m_dbs.Texts(engine,
+                                           QStringLiteral("select count(*) from Payable where Agency_LinkNo=:A and "
+                                                          "Payment_LinkNo=:P"),
+                                           {{"A", a}, {"P", PaymentOf(a)}});
+        QCOMPARE(paid, QString::number(paidBy));
+    }
+
+    // A paid payable is refused before any question; one to be paid is
+    // voided after a Yes.
+    void voidPayable_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("left");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " to be paid") << e << 4 << "" << "1,2,3,5";
+            QTest::newRow(n + " paid") << e << 2 << "Cannot Void A Paid Payable." << "1,2,3,4,5";
+        }
+    }
+    void voidPayable()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, index);
+        QFETCH(QString, message);
+        QFETCH(QString, left);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        d.CheckPaid->setChecked(true);
+        d.CheckRecurring->setChecked(true);
+        d.DoQueryClick(false);
+        Select(d, a, {index});
+        d.BtnVoid->click();
+        if (message.isEmpty()) {
+            QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+            QCOMPARE(m_asked, QStringList{QStringLiteral("Void payable number %1").arg(Payable(a, index))});
+        } else {
+            QCOMPARE(m_shown, QStringList{message});
+            QVERIFY(m_asked.isEmpty());
+        }
+        d.DoQueryClick(false);
+        QCOMPARE(Listed(d, a), left);
+    }
+
+    // The printed list gets the selected payables' numbers; View Payment
+    // opens the payment that paid the selected payable.
+    void printAndViewPayment_data() { EngineRows(); }
+    void printAndViewPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        QList<qint64> printed;
+        qint64 viewed = 0;
+        d.PrintPayables = [&](const QList<qint64> &Numbers) { printed = Numbers; };
+        d.ShowPaymentFn = [&](qint64 No) { viewed = No; };
+        d.CheckPaid->setChecked(true);
+        d.DoQueryClick(false);
+        Select(d, a, {2, 4});
+        d.BtnPrintPayable->click();
+        std::sort(printed.begin(), printed.end());
+        QCOMPARE(printed, (QList<qint64>{Payable(a, 2), Payable(a, 4)}));
+        Select(d, a, {2});
+        d.BtnViewPayment->click();
+        QCOMPARE(viewed, PaymentOf(a));
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(tst_PayableQueryDlg)
+#include "tst_PayableQueryDlg.moc"
