@@ -24,16 +24,8 @@ class tst_AnonymizeThreeTier : public QObject
     std::unique_ptr<TThreeTierServer> m_server;
     QString m_aliases[2];
 
-    TLoginFixture &Fixture(TSqlEngine e) { return *m_engines[int(e)]; }
-    QString Texts(TSqlEngine e, const QString &Sql)
-    {
-        auto c = Fixture(e).Db().Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        QStringList texts;
-        for (const QVariantList &r : t->SelectRows(Sql))
-            texts << r.value(0).toString();
-        return texts.join(QLatin1Char(','));
-    }
+    // One value read on the test's own connection.
+    QString Texts(TSqlEngine e, const QString &Sql) { return m_engines[int(e)]->Value(Sql).toString(); }
 
 private slots:
     void initTestCase()
