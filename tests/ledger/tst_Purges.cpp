@@ -532,6 +532,7 @@ private slots:
             QTest::newRow(qPrintable(n + "payment applied")) << e << "paydtl" << true;
             QTest::newRow(qPrintable(n + "paid agent booking")) << e << "agent" << true;
             QTest::newRow(qPrintable(n + "issued after")) << e << "later" << true;
+            QTest::newRow(qPrintable(n + "end of period on the day")) << e << "closed" << true;
         }
     }
     void invoices()
@@ -564,7 +565,14 @@ private slots:
         Session(engine, s, 0);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgeInvoice>(s->Connection.get());
         const QDateTime asOf(D, QTime(0, 0));
-        QCOMPARE(dm->GetPurgeCount(asOf), kept ? 0 : 1);
+        if (hold == QLatin1String("closed")) {
+            Entry(engine, 7, 2, D, true, false);
+            const QString refused = QStringLiteral("Invoice Purge Date Must Be Prior To First End Of Period Date");
+            QCOMPARE(RaisedText([&] { dm->GetPurgeCount(asOf); }), refused);
+            QCOMPARE(RaisedText([&] { dm->Purge(asOf); }), refused);
+        } else {
+            QCOMPARE(dm->GetPurgeCount(asOf), kept ? 0 : 1);
+        }
         if (!kept)
             dm->Purge(asOf);
         QCOMPARE(m_dbs.Texts(engine, "select cast(InvoiceNo as varchar(10)) from Invoice order by 1"),
