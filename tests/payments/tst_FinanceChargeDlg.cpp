@@ -7,6 +7,7 @@
 #include "controls/TQLXComboBranch.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
@@ -112,11 +113,27 @@ private slots:
         QCOMPARE(raised, opens ? QString() : QStringLiteral("You Do Not Have Permission To Create Invoices"));
     }
 
+    void defaults_data()
+    {
+        QTest::addColumn<QString>("defaultBranch");
+        QTest::addColumn<qint64>("branch");
+        QTest::newRow("no default branch: the first") << QString() << qint64(1);
+        QTest::newRow("default branch of new invoices") << QStringLiteral("2") << qint64(2);
+    }
     void defaults()
     {
+        QFETCH(QString, defaultBranch);
+        QFETCH(qint64, branch);
         TSetupSession session(m_dbs(TestDatabases::Engines().first()), 1);
         Allow(session, 2);
+        if (!defaultBranch.isEmpty()) {
+            auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(session.Connection.get());
+            settings->SetGlobalSetting(1, 38, QStringLiteral("DefaultBranch"), defaultBranch, 1);
+            settings->Save();
+        }
         TfmFinanceCharge dlg(nullptr, session.Connection.get());
+        dlg.show();
+        QCOMPARE(dlg.ComboBranch->BranchNo(), branch);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Finance Charges"));
         QCOMPARE(dlg.ComboBoxTravelType->currentText(), QStringLiteral("Air"));
         QCOMPARE(dlg.EditFinanceRate->Value(), 0);
@@ -190,6 +207,7 @@ private slots:
         TSetupSession session(m_dbs(engine), 1);
         Allow(session, 2);
         TfmFinanceCharge dlg(nullptr, session.Connection.get());
+        dlg.show();
         dlg.DateEditFrom->SetValue(from);
         dlg.DateEditTo->SetValue(from.isValid() ? from.addDays(29) : QDate());
         dlg.ComboBoxTravelType->setCurrentIndex(1);

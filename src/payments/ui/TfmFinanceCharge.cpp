@@ -102,7 +102,6 @@ TfmFinanceCharge::TfmFinanceCharge(QWidget *Owner, TDMAppServerClient *Connectio
                QMessageBox::Yes;
     };
     Created();
-    FormShow();
 }
 
 TfmFinanceCharge::~TfmFinanceCharge() = default;
