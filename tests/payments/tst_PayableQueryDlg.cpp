@@ -343,6 +343,45 @@ private slots:
         QCOMPARE(viewed, PaymentOf(a));
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
+    // Generate makes a payable to be paid from each selected recurring one;
+    // a selection with any other status is refused and makes nothing.
+    void generate_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("refused");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " recurring") << e << QList<int>{3} << false;
+            QTest::newRow(n + " recurring and to be paid") << e << QList<int>{3, 1} << true;
+        }
+    }
+    void generate()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, refused);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        d.CheckRecurring->setChecked(true);
+        d.DoQueryClick(false);
+        Select(d, a, selected);
+        d.BtnGenerate->click();
+        const QString made = m_dbs.Texts(engine,
+                                         QStringLiteral("select count(*) from Payable where Agency_LinkNo=:A and "
+                                                        "PayableStatus_LinkNo=1 and Profile_LinkNo=:P and Amount=7500"),
+                                         {{"A", a}, {"P", Payee(a, 2)}});
+        if (refused) {
+            QCOMPARE(m_shown.size(), 1);
+            QVERIFY2(m_shown.first().startsWith(QStringLiteral("Cannot Use The Item(s) You Selected To Generate")),
+                     qPrintable(m_shown.first()));
+            QCOMPARE(made, QStringLiteral("0"));
+        } else {
+            QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+            QCOMPARE(made, QStringLiteral("1"));
+        }
+    }
 };
 
 QTEST_MAIN(tst_PayableQueryDlg)

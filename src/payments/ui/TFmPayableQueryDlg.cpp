@@ -119,7 +119,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         QStringList numbers;
         for (qint64 n : Payables)
             numbers << QString::number(n);
-        TShellActions::Run(QStringLiteral("Report163"), this, {{QStringLiteral("PayableList"), numbers.join(QLatin1Char(','))}});
+        TShellActions::RunReport(163, this, {{QStringLiteral("PayableList"), numbers.join(QLatin1Char(','))}});
     };
     ShowPaymentFn = [this](qint64 PaymentNo) { TfmPaymentDlg::ShowPayment(PaymentNo, this, false, false, this); };
 
