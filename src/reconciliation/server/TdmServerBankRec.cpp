@@ -7,6 +7,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldDefs.h"
+#include "platform/dataset/FieldValue.h"
 #include "platform/dataset/Params.h"
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerBankRec)
@@ -51,6 +52,12 @@ void TdmServerBankRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
         "Y.PaymentDate <=:DateCleared3 And Y.Bank_LinkNo=:Bank_LinkNo And Y.Agency_LinkNo=:AgencyNo");
     if (!IsParamNull(QStringLiteral("PaymentNo")))
         sql += QStringLiteral(" And Y.PaymentNo=:PaymentNo");
+    // Over the transport the dates may arrive as text; the database wants dates.
+    for (const char *name : {"DateCleared1", "DateCleared2", "DateCleared3"}) {
+        const QString n = QString::fromLatin1(name);
+        if (!IsParamNull(n))
+            m_params.ParamByName(n).SetAsDateTime(GetParamAsDateTime(n));
+    }
     ProcessMasterQuery(MainQuery, DataSet, true, 0, 0, 0, false, QString(), sql);
 }
 
@@ -72,7 +79,10 @@ void TdmServerBankRec::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
     TField &paymentNo = *DeltaDS.FieldByName(QStringLiteral("PaymentNo"));
     const QVariant key = VarIsUnassigned(paymentNo.OldValue()) ? GetFieldValue(paymentNo) : paymentNo.OldValue();
     const QVariant cleared = GetFieldValue(*DeltaDS.FieldByName(QStringLiteral("DateCleared")));
-    UpdateQuery.SetParam(QStringLiteral("datecleared"), cleared.isNull() ? QVariant(QMetaType(QMetaType::QDateTime)) : cleared);
+    // Over the transport the date may arrive as text.
+    UpdateQuery.SetParam(QStringLiteral("datecleared"), cleared.isNull() || VarIsUnassigned(cleared)
+                                                            ? QVariant(QMetaType(QMetaType::QDateTime))
+                                                            : QVariant(FieldValue::ToDateTime(ftDateTime, cleared)));
     UpdateQuery.SetParam(QStringLiteral("paymentno"), key);
     SetAgencyParam(UpdateQuery);
     if (ExecuteQuery(UpdateQuery) != 1)
