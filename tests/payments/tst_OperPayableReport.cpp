@@ -13,9 +13,11 @@
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/TReportClass.h"
 #include "support/GoldenFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -311,6 +313,27 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // Print Payable of the payable query: exactly the listed payables, straight to the preview.
+    void printPayables_data() { EngineRows(); }
+    void printPayables()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TfmOperPayableDlg::PrintPayables({6304, 6303}, nullptr);
+        TfmRPPPreviewMultiPDF *preview = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+                preview = p;
+        QVERIFY(preview);
+        const QString text = GoldenFile::PdfText(preview->ReportField(0, 1));
+        delete preview;
+        QVERIFY2(text.contains(QStringLiteral("Windows")) && text.contains(QStringLiteral("Cleaning")) &&
+                     !text.contains(QStringLiteral("May rent")),
+                 qPrintable(text));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     void dialogDefaults_data() { EngineRows(); }
     void dialogDefaults()
     {
@@ -330,6 +353,14 @@ private slots:
         QCOMPARE(p.ParamByName(QStringLiteral("PayableList")).AsString(), QStringLiteral("6301,6302"));
         QVERIFY(p.ParamByName(QStringLiteral("StatusRecurring")).AsBoolean());
         QCOMPARE(p.ParamByName(QStringLiteral("PayableProfileNo")).AsInteger(), 0);
+        // Opened by report id, the list comes as an argument: numbers only.
+        dlg->PayableList.clear();
+        dlg->setProperty("PayableList", QStringLiteral("6304, 6303"));
+        dlg->PrepareQuery();
+        QCOMPARE(p.ParamByName(QStringLiteral("PayableList")).AsString(), QStringLiteral("6304,6303"));
+        dlg->setProperty("PayableList", QStringLiteral("6301) or (1=1"));
+        QCOMPARE(RaisedText([&] { dlg->PrepareQuery(); }), QStringLiteral("Invalid Payable Number: 6301) or (1=1"));
+        dlg->setProperty("PayableList", QVariant());
         // A list of the other agency's payables alone finds nothing.
         dlg->PayableList = {6309};
         QCOMPARE(RaisedText([&] { dlg->GenerateReport(true); }), QStringLiteral("Record Not Found."));

@@ -4,6 +4,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
+#include "platform/Exception.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "payments/reports/TDMLocalOperPayable.h"
@@ -160,9 +161,21 @@ void TfmOperPayableDlg::PrepareQuery()
         if (TParam *old = p.FindParam(QString::fromLatin1(name)))
             old->Clear();
     auto param = [&](const char *Name) -> TParam & { return p.ParamByName(QString::fromLatin1(Name)); };
-    if (!PayableList.isEmpty()) {
+    QVector<qint64> list = PayableList;
+    const QVariant passed = property("PayableList");
+    if (list.isEmpty() && passed.isValid()) {
+        // Only numbers: a list that is not one must never widen the report to every payable.
+        for (const QString &item : passed.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const qint64 no = item.trimmed().toLongLong(&ok);
+            if (!ok || no <= 0)
+                throw Exception(QStringLiteral("Invalid Payable Number: ") + item.trimmed());
+            list << no;
+        }
+    }
+    if (!list.isEmpty()) {
         QStringList numbers;
-        for (qint64 n : PayableList)
+        for (qint64 n : list)
             numbers << QString::number(n);
         param("PayableList").SetAsString(numbers.join(QLatin1Char(',')));
     }
@@ -209,4 +222,15 @@ void TfmOperPayableDlg::ExecuteReport(bool IsPreview)
     report.ReportTitle = windowTitle();
     report.Orientation = TPrinterOrientation::poLandscape;
     PrintReport(IsPreview);
+}
+
+void TfmOperPayableDlg::PrintPayables(const QVector<qint64> &Payables, QWidget *PreviewOwner)
+{
+    std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(163, nullptr, false, {{QStringLiteral("BatchId"), 163}});
+    auto *dlg = dynamic_cast<TfmOperPayableDlg *>(created.get());
+    if (!dlg)
+        return;
+    dlg->PayableList = Payables;
+    dlg->PreviewOwner = PreviewOwner;
+    dlg->GenerateReport(true);
 }

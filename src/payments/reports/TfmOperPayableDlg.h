@@ -37,8 +37,14 @@ public:
     QCheckBox *CheckPrintJE = nullptr;
     // The payee picker for the typed name (kind Other); tests answer it.
     std::function<qint64(const QString &Name)> PickProfile;
-    // When a caller fills it, the report covers exactly these payables.
+    // When a caller fills it, the report covers exactly these payables. A
+    // caller opening the dialog by report id may pass them instead as the
+    // "PayableList" argument, numbers separated by ",".
     QVector<qint64> PayableList;
+
+    // Print Payable of the payable query: exactly these payables, with the
+    // user's saved settings otherwise, straight to the preview.
+    static void PrintPayables(const QVector<qint64> &Payables, QWidget *PreviewOwner);
 
     TDMLocalOperPayable &OperPayableDM() const { return *m_dm; }
 
