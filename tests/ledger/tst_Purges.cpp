@@ -541,7 +541,7 @@ private slots:
         QFETCH(QString, hold);
         QFETCH(bool, kept);
         ResetJE(engine);
-        for (const char *t : {"Booking", "Invoice", "PayDtl", "AgentBkg"})
+        for (const char *t : {"TaxDetail", "Segments", "Booking", "Invoice", "PayDtl", "AgentBkg"})
             Exec(engine, QStringLiteral("delete from %1").arg(QLatin1String(t)));
         Exec(engine, "insert into Invoice (InvoiceNo, InvoiceNumber, Agency_LinkNo, IssueDate, PayStatus_LinkCode, "
                      "PartPayAmt) values (71, 71, 1, :I, :S, :P)",
@@ -552,6 +552,10 @@ private slots:
                      "VendorPayStatus_LinkCode, Reservation_LinkNo) values (81, 1, 71, :C, 'C', :R)",
              {{"C", hold == QLatin1String("booking") ? QStringLiteral("O") : QStringLiteral("C")},
               {"R", hold == QLatin1String("reservation") ? QVariant(5) : QVariant(QMetaType(QMetaType::LongLong))}});
+        Exec(engine, "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo) "
+                     "values (83, 1, 71, 81, 1)");
+        Exec(engine, "insert into TaxDetail (RecNo, Agency_LinkNo, Booking_LinkNo, Code, Amount) "
+                     "values (84, 1, 81, 'XG', 700)");
         if (hold == QLatin1String("paydtl"))
             Exec(engine, "insert into PayDtl (PayDtlNo, Agency_LinkNo, Invoice_LinkNo) values (91, 1, 71)");
         if (hold == QLatin1String("agent"))
@@ -577,6 +581,12 @@ private slots:
             dm->Purge(asOf);
         QCOMPARE(m_dbs.Texts(engine, "select cast(InvoiceNo as varchar(10)) from Invoice order by 1"),
                  kept ? QStringLiteral("71,72") : QStringLiteral("72"));
+        // A purged invoice takes its bookings and their rows with it.
+        QCOMPARE(m_dbs.Texts(engine, "select count(*) from Booking"), kept ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, "select count(*) from Segments where Invoice_LinkNo=71"),
+                 kept ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, "select count(*) from TaxDetail where Booking_LinkNo=81"),
+                 kept ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     // Only an administrator purges the change history.

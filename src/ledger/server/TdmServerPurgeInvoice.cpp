@@ -25,6 +25,22 @@ TdmServerPurgeInvoice::TdmServerPurgeInvoice()
     PurgeCountQuery.SetSQL(QStringLiteral("select count(i.invoiceno) from invoice i ") + kCondition);
 }
 
+void TdmServerPurgeInvoice::DoPurge()
+{
+    const QString invoices = QStringLiteral("(select i.invoiceno from invoice i ") + kCondition + QLatin1Char(')');
+    m_childQuery.SetSQL(QStringLiteral("delete from taxdetail where agency_linkno=:AgencyNo and booking_linkno in "
+                                       "(select bookingno from booking where invoice_linkno in ") +
+                        invoices + QLatin1Char(')'));
+    RunPurgeStatement(m_childQuery, QStringLiteral("Running Query"));
+    for (const char *table : {"citypair", "segments", "agentbkg", "udids", "attachmentinvoice", "booking"}) {
+        m_childQuery.SetSQL(QStringLiteral("delete from %1 where agency_linkno=:AgencyNo and invoice_linkno in ")
+                                .arg(QLatin1String(table)) +
+                            invoices);
+        RunPurgeStatement(m_childQuery, QStringLiteral("Running Query"));
+    }
+    TdmServerBasePurge::DoPurge();
+}
+
 void TdmServerPurgeInvoice::SetPurgeParams()
 {
     CheckFirstEOPDate(kFirstEOP);

@@ -13,4 +13,10 @@ public:
 protected:
     void SetPurgeParams() override;
     int DoGetPurgeCount(const QDateTime &AsOfDate) override;
+    // The invoices' own rows go first, in the same transaction: the database
+    // has no rule that takes them with the invoice.
+    void DoPurge() override;
+
+private:
+    TModuleQuery m_childQuery{QStringLiteral("PurgeInvoiceRows"), true};
 };
