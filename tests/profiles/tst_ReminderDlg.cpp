@@ -10,6 +10,7 @@
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmReminderDlg.h"
 #include "profiles/ui/TfmReminderQueryDlg.h"
+#include "setup/ui/THistoryForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 // The reminder dialog and the reminder query, driven offscreen: stored
 // durations and alarm offsets shown by their lists, a start time that must be
@@ -196,6 +198,47 @@ private slots:
         dlg.UpdateButtons();
         QCOMPARE(dlg.BtnDelete->isEnabled(), enabled);
         QVERIFY(dlg.BtnCopy->isEnabled());
+    }
+
+    // History of a stored reminder: its change log, or the message that it
+    // has none; a new reminder offers no history.
+    void history_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("reminder");
+        QTest::addColumn<QString>("shown"); // the window's caption, or the message
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("logged reminder"))) << e << qint64(9001) << "window";
+            QTest::newRow(qPrintable(n + QLatin1String("nothing logged"))) << e << qint64(9002)
+                                                                            << "No History For Reminder";
+            QTest::newRow(qPrintable(n + QLatin1String("new reminder"))) << e << qint64(-1) << "";
+        }
+    }
+    void history()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, reminder);
+        QFETCH(QString, shown);
+        m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog"));
+        m_dbs.Exec(engine, QStringLiteral("insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, RecNo, "
+                                          "Description, Agency_LinkNo, LoginName) values (1, 'ACTIVITY', :W, 'Edit', "
+                                          "9001, 'Subject changed', 1, 'ANN')"),
+                   {{"W", QDateTime(QDate(2026, 3, 10), QTime(9, 0))}});
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+        dlg.LoadRecord(reminder, -1);
+        QCOMPARE(!dlg.BtnHistory->isHidden(), reminder > 0);
+        if (reminder <= 0)
+            return;
+        QString opened;
+        THistoryForm::BeforeShowHook() = [&](THistoryForm &Form) {
+            opened = QStringLiteral("window");
+            QTimer::singleShot(0, &Form, [&Form] { Form.BtnClose->click(); });
+        };
+        const auto reset = qScopeGuard([] { THistoryForm::BeforeShowHook() = nullptr; });
+        dlg.BtnHistory->click();
+        QCOMPARE(opened.isEmpty() ? m_messages.join(u'|') : opened, shown);
     }
 
     // The query opened by name for one invoice: the invoice fixed, the title

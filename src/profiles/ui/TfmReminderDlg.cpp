@@ -1,5 +1,6 @@
 #include "profiles/ui/TfmReminderDlg.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "controls/TTimeEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
@@ -11,6 +12,7 @@
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalActivity.h"
 #include "profiles/ui/TProfileUserRights.h"
+#include "setup/ui/THistoryForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +101,11 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     AppUserName = TSessionValues::Current().LoginName.toUpper();
     if (m_connection)
         Authorization = TProfileUserRights::Read(m_connection).Authorization;
+    connect(BtnHistory, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            ShowRecordHistory(ReminderNo(), QStringLiteral("ACTIVITY"), QStringLiteral("Reminder"), m_connection);
+        });
+    });
 
     auto *grid = new QGridLayout;
     static_cast<QVBoxLayout *>(layout())->insertLayout(0, grid, 1);
@@ -233,6 +240,8 @@ void TfmReminderDlg::LoadReminder(qint64 ActivityNo, qint64 CopyNo)
             QueryFm()->RefreshRecord(No);
         throw Exception(LoadError);
     };
+    // A stored reminder has a history; a new one or a copy has none yet.
+    BtnHistory->setVisible(ActivityNo != -1);
     if (ActivityNo == -1) {
         SetRecNo(DMReminder->NewActivity());
         if (CopyNo != -1) {
