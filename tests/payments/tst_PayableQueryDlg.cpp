@@ -88,6 +88,18 @@ class tst_PayableQueryDlg : public QObject
                   {"RC", QString::fromLatin1(*r.Recur ? "=" : "")},
                   {"RP", QString::fromLatin1(r.Recur)},
                   {"D", QDateTime(QDate(2026, 6, r.I), QTime())}});
+        // An open vendor booking (index 50) of a sale to the vendor, payee 3.
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                            "IsActive) values (:P, :A, 'V', 'Airline', 'AIRLINE', 'Y')"),
+             {{"P", Payee(a, 3)}, {"A", a}});
+        exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
+                            "IssueDate) values (:N, :A, :NUM, 'S', :D)"),
+             {{"N", qint64(a) * 100 + 70}, {"NUM", 70}, {"A", a}, {"D", QDateTime(QDate(2026, 4, 1), QTime())}});
+        exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                            "SubmitTo_LinkCode, VendorPayStatus_LinkCode, ClientPayStatus_LinkCode, ResubmitDate, "
+                            "RemitAmount, VendorRemarks) values (:B, :A, :I, :V, 'S', 'O', 'O', :D, 30000, 'Tickets')"),
+             {{"B", Payable(a, 50)}, {"A", a}, {"I", qint64(a) * 100 + 70}, {"V", Payee(a, 3)},
+              {"D", QDateTime(QDate(2026, 6, 1), QTime())}});
         s.Login->Session->Database->KDVUserPermissions().PaymentPermissions = 2;
         TDMAppServerClient *c = s.Login->Session->Connection.get();
         s.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(c);
@@ -317,6 +329,26 @@ private slots:
         }
         d.DoQueryClick(false);
         QCOMPARE(Listed(d, a), left);
+    }
+
+    // A vendor booking is listed on request but never sent to the printed
+    // list of operating payables.
+    void printLeavesVendorRowsOut_data() { EngineRows(); }
+    void printLeavesVendorRowsOut()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        QList<qint64> printed;
+        d.PrintPayables = [&](const QList<qint64> &Numbers) { printed = Numbers; };
+        d.ComboVendorPayables->setCurrentIndex(1);
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(Listed(d, a), QStringLiteral("1,4,5,50"));
+        Select(d, a, {1, 50});
+        d.BtnPrintPayable->click();
+        QCOMPARE(printed, QList<qint64>{Payable(a, 1)});
     }
 
     // The printed list gets the selected payables' numbers; View Payment
