@@ -1,5 +1,6 @@
 #include "framework/ThreeTierServer.h"
 #include "PaymentAnalysisData.h"
+#include "RecDisbData.h"
 
 #include "controls/TVKComboCheckList.h"
 #include "database/ciphers/RijndaelCipher.h"
@@ -28,9 +29,9 @@ namespace
 const QString kPassword = QStringLiteral("Report#Pass7");
 } // namespace
 
-// The payment analysis through the application server on loopback: a clerk of
-// one of two agencies logs in, and the report prints as it does in-process
-// (the same golden text and PDF figures).
+// The payment analysis and the receipts report through the application server
+// on loopback: a clerk of one of two agencies logs in, and the report prints as
+// it does in-process (the same golden text and PDF figures).
 class tst_PaymentReportsThreeTier : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ class tst_PaymentReportsThreeTier : public QObject
     std::unique_ptr<TLoginFixture> m_engines[2];
     std::unique_ptr<TThreeTierServer> m_server;
     QString m_aliases[2];
+    QString m_receiptAliases[2];
 
     std::unique_ptr<TfmPaymentAnalysisDlg> Dialog(TThreeTierServer::TClient &C)
     {
@@ -61,6 +63,9 @@ private slots:
         lists.AllowedBankList = QStringLiteral("*");
         lists.AllowedBranchList = QStringLiteral("*");
         lists.AllowedGLBranchList = QStringLiteral("*");
+        lists.BankList = {QStringLiteral("1\tBank 1\tUSD\t1\t\tY\tFirst\t\t"),
+                          QStringLiteral("2\tBank 2\tUSD\t1\t\tY\tSecond\t\t")};
+        TSessionValues::Current().SetDefaultBanks(1, 1, 1);
         // The login screen names the user whose saved report settings load.
         TReportSessionValues::Current().LoginName = QStringLiteral("REPCLERK");
         TSessionValues::Current().LoginName = QStringLiteral("REPCLERK");
@@ -74,6 +79,11 @@ private slots:
                 TThreeTierServer::AddAgency(*f, a);
             TThreeTierServer::AddUser(*f, QStringLiteral("REPCLERK"), kPassword, kPaymentAnalysisAgency, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, kPaymentAnalysisAgency);
+            for (int a : {kRecDisbAgency, kRecDisbOtherAgency})
+                TThreeTierServer::AddAgency(*f, a);
+            TThreeTierServer::AddUser(*f, QStringLiteral("RECCLERK"), kPassword, kRecDisbAgency, 2);
+            m_receiptAliases[int(e)] = TThreeTierServer::AddAlias(*f, kRecDisbAgency);
+            FillRecDisbData([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
             QByteArray cipher;
             RijndaelCipher::EncryptStrToStream(QString::fromLatin1(kPaymentAnalysisCard), f->Key(), cipher);
             FillPaymentAnalysisData([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); },
@@ -84,6 +94,7 @@ private slots:
     void cleanupTestCase()
     {
         TDMAppServerClient::SetProcessConnection(nullptr);
+        TSessionValues::Current().Clear();
         m_server.reset();
         TThreeTierServer::ReleasePools();
         for (auto &f : m_engines)
@@ -104,6 +115,25 @@ private slots:
         const QString failed = PaymentAnalysisReportDiff(*dlg, sort, printJE, golden);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         dlg.reset();
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Receipts of bank 1 for a clerk of the second agency.
+    void receipts_data() { RecDisbReportRows(); }
+    void receipts()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, sort);
+        QFETCH(QString, golden);
+        auto client = m_server->LogIn(m_receiptAliases[int(engine)], QStringLiteral("RECCLERK"), kPassword);
+        TDMAppServerClient::SetProcessConnection(&client->Connection);
+        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(84, nullptr, false);
+        auto *dlg = dynamic_cast<TfmRecDisbDlg *>(created.get());
+        QVERIFY(dlg);
+        QVERIFY(!dlg->RecDisbDM().LocalAppServer());
+        const QString failed = RecDisbReportDiff(*dlg, sort, golden);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        created.reset();
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "RecDisbData.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboBank.h"
@@ -33,89 +34,15 @@ class tst_RecDisb : public QObject
     Q_OBJECT
 
     TSetupDatabases m_dbs;
-    static constexpr int Agency = 651;
-    static constexpr int OtherAgency = 652;
+    static constexpr int Agency = kRecDisbAgency;
+    static constexpr int OtherAgency = kRecDisbOtherAgency;
 
     void Fill(TSqlEngine E)
     {
-        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
         for (int a : {Agency, OtherAgency})
-            exec(QStringLiteral("insert into Agency (AgencyNo, Name) values (:A, 'Receipts')"), {{"A", a}});
-        const struct
-        {
-            int No, Agency;
-            const char *Type, *Name, *Interface;
-        } profiles[] = {{1, Agency, "C", "Carla Corp", "ZCL"}, {2, Agency, "I", "Ann", "AAA"},
-                        {3, Agency, "V", "Air Vendor", "VND"}, {4, Agency, "A", "Agent Al", "AGT"},
-                        {5, Agency, "O", "Landlord", "OTH"},   {6, OtherAgency, "C", "Carla Corp", "ZCL"}};
-        for (const auto &p : profiles)
-            exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, InterfaceID) "
-                                "values (:P, :A, :T, :N, :I)"),
-                 {{"P", 6500 + p.No},
-                  {"A", p.Agency},
-                  {"T", QString::fromLatin1(p.Type)},
-                  {"N", QString::fromLatin1(p.Name)},
-                  {"I", QString::fromLatin1(p.Interface)}});
-        for (int a : {Agency, OtherAgency})
-            for (auto [gl, name] : {std::pair{1000, "Cash"}, std::pair{2000, "Payables"}, std::pair{4000, "Sales"}})
-                exec(QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName) values (:G, :A, :N)"),
-                     {{"G", gl}, {"A", a}, {"N", QString::fromLatin1(name)}});
-        const struct
-        {
-            int JE, Line, GL, Branch;
-            qint64 Debit, Credit;
-        } lines[] = {{1, 1, 1000, 1, 10000, 0}, {1, 2, 4000, 1, 0, 10000}, {2, 1, 1000, 2, 5000, 0},
-                     {2, 2, 4000, 1, 0, 5000},  {5, 1, 1000, 1, 1000, 0},  {9, 1, 2000, 1, 4000, 0},
-                     {9, 2, 1000, 1, 0, 4000}};
-        for (int j : {1, 2, 5, 9})
-            exec(QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostedByBranch) "
-                                "values (:J, :A, 1, :D, 'N')"),
-                 {{"J", 65000 + j}, {"A", Agency}, {"D", QDate(2026, 6, 1)}});
-        for (const auto &l : lines)
-            exec(QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
-                                "DebitAmount, CreditAmount, IndexNo, Remarks) values (:N, :A, :B, :J, :G, :D, :C, :I, "
-                                ":R)"),
-                 {{"N", 65000 + l.JE * 10 + l.Line}, {"A", Agency}, {"B", l.Branch}, {"J", 65000 + l.JE}, {"G", l.GL},
-                  {"D", l.Debit}, {"C", l.Credit}, {"I", l.Line}, {"R", QStringLiteral("Line %1").arg(l.Line)}});
-        // Receipts 1-9 and disbursement 10 (payment numbers 6501...).
-        const struct
-        {
-            int No, Agency, Profile, Type, Method, Bank, Day;
-            qint64 Amount;
-            int JE;
-            const char *SubmitTo, *Voided, *Check, *Payee;
-        } pays[] = {{1, Agency, 1, 1, 1, 1, 1, 10000, 1, nullptr, "N", "", ""},
-                    {2, Agency, 2, 1, 2, 1, 2, 5000, 2, nullptr, "N", "501", "Ann Payor"},
-                    {3, Agency, 3, 1, 2, 1, 3, 2000, 0, "A", "N", "601", ""},
-                    {4, Agency, 3, 1, 2, 1, 4, 3000, 0, "S", "N", "602", ""},
-                    {5, Agency, 4, 1, 2, 1, 5, 1000, 5, nullptr, "N", "603", ""},
-                    {6, Agency, 5, 1, 1, 1, 6, 500, 0, nullptr, "Y", "", ""},
-                    {7, Agency, 1, 1, 0, 1, 7, 700, 0, nullptr, "N", "", ""},
-                    {8, Agency, 1, 1, 1, 2, 8, 800, 0, nullptr, "N", "", ""},
-                    {9, Agency, 1, 1, 3, 1, 9, 900, 0, nullptr, "N", "41-XXXX-1111", ""},
-                    {10, Agency, 3, 2, 2, 1, 2, -4000, 9, "S", "N", "7001", ""},
-                    {11, OtherAgency, 6, 1, 1, 1, 1, 10000, 0, nullptr, "N", "", ""}};
-        for (const auto &p : pays)
-            exec(QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Profile_LinkNo, PayType_LinkNo, "
-                                "PayMethod_LinkNo, Bank_LinkNo, PaymentDate, Amount, EquivAmount, AppExCr, "
-                                "JERecord_LinkNo, SubmitTo_LinkCode, Voided, CkCCNo, PayeeName, Remarks) values (:N, :A, "
-                                ":P, :T, :M, :B, :D, :Amt, :Amt, 0, :J, :S, :V, :C, :PN, :R)"),
-                 {{"N", 6500 + p.No},
-                  {"A", p.Agency},
-                  {"P", 6500 + p.Profile},
-                  {"T", p.Type},
-                  {"M", p.Method},
-                  {"B", p.Bank},
-                  {"D", QDateTime(QDate(2026, 6, p.Day), QTime())},
-                  {"Amt", p.Amount},
-                  {"J", p.JE ? QVariant(65000 + p.JE) : QVariant(QMetaType(QMetaType::LongLong))},
-                  {"S", p.SubmitTo ? QVariant(QString::fromLatin1(p.SubmitTo)) : QVariant(QMetaType(QMetaType::QString))},
-                  {"V", QString::fromLatin1(p.Voided)},
-                  {"C", QString::fromLatin1(p.Check)},
-                  {"PN", QString::fromLatin1(p.Payee)},
-                  {"R", QStringLiteral("Payment %1").arg(p.No)}});
+            m_dbs.Exec(E, QStringLiteral("insert into Agency (AgencyNo, Name) values (:A, 'Receipts')"), {{"A", a}});
+        FillRecDisbData([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(E, Sql, P); });
     }
-
     static QString Listed(TDMLocalRecDisb &Dm)
     {
         QStringList out;
@@ -289,17 +216,7 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
-    void report_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        QTest::addColumn<int>("sort");
-        QTest::addColumn<QString>("golden");
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " by date") << e << 0 << "Receipts.txt";
-            QTest::newRow(n + " by profile ID") << e << 1 << "ReceiptsByID.txt";
-        }
-    }
+    void report_data() { RecDisbReportRows(); }
     void report()
     {
         QFETCH(TSqlEngine, engine);
@@ -308,21 +225,7 @@ private slots:
         TSetupSession session(m_dbs(engine), Agency);
         auto dlg = Dialog(session, 84);
         QVERIFY(dlg);
-        dlg->ComboSortBy->setCurrentIndex(sort);
-        Run(*dlg);
-        const QString failed = GoldenFile::CheckReport(
-            QStringLiteral("payments"), golden,
-            [&]() -> std::unique_ptr<TrmBaseReport> {
-                auto r = std::make_unique<TrmReceiptsDisbursements>();
-                r->DMLocalRecDisb = &dlg->RecDisbDM();
-                r->SortByID = sort == 1;
-                r->ReportTitle = dlg->Title();
-                r->ReportSubTitle = dlg->SubTitle();
-                return r;
-            },
-            {QStringLiteral("Payment Summary"), QStringLiteral("G/L Summary"), sort == 1 ? QStringLiteral("AAA") : QStringLiteral("Ann Payor"),
-             QStringLiteral("215.00"), QStringLiteral("150.00"), sort == 1 ? QStringLiteral("ZCL")
-                                                                          : QStringLiteral("Carla Corp")});
+        const QString failed = RecDisbReportDiff(*dlg, sort, golden);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
