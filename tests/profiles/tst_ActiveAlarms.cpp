@@ -8,6 +8,7 @@
 #include "profiles/ui/TfmActiveAlarmsDlg.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -53,6 +54,18 @@ class tst_ActiveAlarms : public QObject
     {
         Fixture(e).Exec("delete from ActDateTime");
         Fixture(e).Exec("delete from Activity");
+    }
+    // Three reminders of 10:00 with 15 minutes, checked at 09:50.
+    std::unique_ptr<TfmActiveAlarmsDlg> OpenThreeDue(TSqlEngine engine)
+    {
+        Clear(engine);
+        for (int i = 0; i < 3; ++i)
+            AddReminder(engine, 701 + i, At(10, 0), 15);
+        auto dlg = Open(engine);
+        dlg->Beep = [] {};
+        m_now = At(9, 50);
+        dlg->CheckForAlarms();
+        return dlg;
     }
     std::unique_ptr<TfmActiveAlarmsDlg> Open(TSqlEngine e, const QString &Password = kRight)
     {
@@ -204,15 +217,40 @@ private slots:
     void trayHint()
     {
         QFETCH(TSqlEngine, engine);
-        Clear(engine);
-        for (int i = 0; i < 3; ++i)
-            AddReminder(engine, 701 + i, At(10, 0), 15);
-        auto dlg = Open(engine);
-        dlg->Beep = [] {};
-        m_now = At(9, 50);
-        dlg->CheckForAlarms();
+        auto dlg = OpenThreeDue(engine);
         QCOMPARE(dlg->tiAlarm->toolTip(), QStringLiteral("Alarm Count: 3"));
         QCOMPARE(dlg->lblAlarmCount->text(), QStringLiteral("Alarm Count:"));
+    }
+
+    // The list's menu sets, clears or inverts the selection of every row.
+    void selectionMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("selected"); // rows after the item, row 1 selected before
+        QTest::newRow("select all") << "Select All" << "0,1,2";
+        QTest::newRow("select none") << "Select None" << "";
+        QTest::newRow("invert selection") << "Invert Selection" << "0,2";
+    }
+    void selectionMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, selected);
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        auto dlg = OpenThreeDue(engine);
+        QCOMPARE(dlg->gActiveAlarms->rowCount(), 3);
+        dlg->gActiveAlarms->clearSelection();
+        dlg->gActiveAlarms->selectRow(1);
+        QAction *action = nullptr;
+        for (QAction *a : dlg->pmAlarms->actions())
+            if (a->text() == item)
+                action = a;
+        QVERIFY(action);
+        action->trigger();
+        QStringList rows;
+        for (int r = 0; r < dlg->gActiveAlarms->rowCount(); ++r)
+            if (dlg->gActiveAlarms->selectionModel()->isRowSelected(r, QModelIndex()))
+                rows << QString::number(r);
+        QCOMPARE(rows.join(u','), selected);
     }
 
     void pollingSetting_data() { EngineRows(); }

@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -118,6 +120,27 @@ TfmBaseActiveAlarms::TfmBaseActiveAlarms(QWidget *Owner, const QString &UserName
     connect(btnDismiss, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { Dismiss(false); }); });
     connect(btnDismissAll, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { Dismiss(true); }); });
     connect(btnView, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { View(); }); });
+
+    pmAlarms = new QMenu(this);
+    miSnooze = pmAlarms->addAction(QStringLiteral("Snooze"), btnSnooze, &QPushButton::click);
+    miDismiss = pmAlarms->addAction(QStringLiteral("Dismiss"), btnDismiss, &QPushButton::click);
+    miView = pmAlarms->addAction(QStringLiteral("View"), btnView, &QPushButton::click);
+    pmAlarms->addSeparator();
+    auto selectRows = [this](const std::function<bool(bool)> &Selected) {
+        QItemSelection rows;
+        const int last = gActiveAlarms->columnCount() - 1;
+        for (int r = 0; r < gActiveAlarms->rowCount(); ++r)
+            if (Selected(gActiveAlarms->selectionModel()->isRowSelected(r, QModelIndex())))
+                rows.select(gActiveAlarms->model()->index(r, 0), gActiveAlarms->model()->index(r, last));
+        gActiveAlarms->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    };
+    miSelectAll = pmAlarms->addAction(QStringLiteral("Select All"), this, [selectRows] { selectRows([](bool) { return true; }); });
+    miSelectNone = pmAlarms->addAction(QStringLiteral("Select None"), this, [selectRows] { selectRows([](bool) { return false; }); });
+    miInvertSelection = pmAlarms->addAction(QStringLiteral("Invert Selection"), this,
+                                            [selectRows] { selectRows([](bool Was) { return !Was; }); });
+    gActiveAlarms->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gActiveAlarms, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { pmAlarms->popup(gActiveAlarms->viewport()->mapToGlobal(P)); });
     UpdateAlarmCount();
 }
 

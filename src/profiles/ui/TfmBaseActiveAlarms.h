@@ -17,6 +17,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class QTableWidget;
+class QAction;
+class QMenu;
 class QTimer;
 class TIntervalComboBox;
 
@@ -59,6 +61,10 @@ public:
     QPushButton *btnDismiss = nullptr;
     QPushButton *btnDismissAll = nullptr;
     QPushButton *btnView = nullptr;
+    // The list's pop-up menu: Snooze, Dismiss, View and the selection items.
+    QMenu *pmAlarms = nullptr;
+    QAction *miSnooze = nullptr, *miDismiss = nullptr, *miView = nullptr;
+    QAction *miSelectAll = nullptr, *miSelectNone = nullptr, *miInvertSelection = nullptr;
 
     std::function<void(qint64 ActNo)> OnDoOpenReminderAlarm;
     std::function<void(qint64 ActNo)> OnAfterDismissReminderAlarm;
