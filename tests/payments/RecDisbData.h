@@ -18,6 +18,8 @@
 #include <QVariantMap>
 #include <QtTest>
 
+#include "EntryLinesData.h"
+
 #include <functional>
 
 inline constexpr int kRecDisbAgency = 651;
@@ -46,32 +48,19 @@ inline void FillRecDisbData(const std::function<void(const QString &, const QVar
             exec(QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName) values "
                                 "(:G, :A, :N)"),
                  {{"G", gl}, {"A", a}, {"N", QString::fromLatin1(name)}});
-    const struct {
-        int JE, Line, GL, Branch;
-        qint64 Debit, Credit;
-    } lines[] = {{1, 1, 1000, 1, 10000, 0}, {1, 2, 4000, 1, 0, 10000}, {2, 1, 1000, 2, 5000, 0},
-                 {2, 2, 4000, 1, 0, 5000},  {5, 1, 1000, 1, 1000, 0},  {9, 1, 2000, 1, 4000, 0},
-                 {9, 2, 1000, 1, 0, 4000}};
     for (int j : {1, 2, 5, 9})
         exec(QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, "
                             "JEType_LinkNo, CreationDate, PostedByBranch) "
                             "values (:J, :A, 1, :D, 'N')"),
              {{"J", 65000 + j}, {"A", kRecDisbAgency}, {"D", QDate(2026, 6, 1)}});
-    for (const auto &l : lines)
-        exec(QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, "
-                            "Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
-                            "DebitAmount, CreditAmount, IndexNo, Remarks) values "
-                            "(:N, :A, :B, :J, :G, :D, :C, :I, "
-                            ":R)"),
-             {{"N", 65000 + l.JE * 10 + l.Line},
-              {"A", kRecDisbAgency},
-              {"B", l.Branch},
-              {"J", 65000 + l.JE},
-              {"G", l.GL},
-              {"D", l.Debit},
-              {"C", l.Credit},
-              {"I", l.Line},
-              {"R", QStringLiteral("Line %1").arg(l.Line)}});
+    InsertEntryLines(Exec, kRecDisbAgency, 65000,
+                     {{1, 1, 1000, 1, 10000, 0},
+                      {1, 2, 4000, 1, 0, 10000},
+                      {2, 1, 1000, 2, 5000, 0},
+                      {2, 2, 4000, 1, 0, 5000},
+                      {5, 1, 1000, 1, 1000, 0},
+                      {9, 1, 2000, 1, 4000, 0},
+                      {9, 2, 1000, 1, 0, 4000}});
     // Receipts 1-9 and disbursement 10 (payment numbers 6501...).
     const struct {
         int No, Agency, Profile, Type, Method, Bank, Day;
