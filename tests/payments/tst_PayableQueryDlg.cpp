@@ -5,7 +5,9 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TSessionValues.h"
+#include "controls/TDecimalEdit.h"
 #include "payments/ui/TFmPayableQueryDlg.h"
+#include "payments/ui/TfmPayableDlg.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 // The payable search offscreen over two-tier sessions on each engine: the
@@ -162,7 +165,7 @@ private slots:
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFmPayableQueryDlg *>(w))
+            if (qobject_cast<TFmPayableQueryDlg *>(w) || qobject_cast<TfmPayableDlg *>(w))
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TDMAppServerClient::SetProcessConnection(nullptr);
@@ -329,6 +332,50 @@ private slots:
         }
         d.DoQueryClick(false);
         QCOMPARE(Listed(d, a), left);
+    }
+
+    // View opens the selected payable, Copy a new one with its amount, New
+    // a blank one; each knows this window.
+    void viewCopyAndNew_data() { EngineRows(); }
+    void viewCopyAndNew()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        auto opened = [] {
+            QList<TfmPayableDlg *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<TfmPayableDlg *>(w); p && p->isVisible())
+                    out << p;
+            return out;
+        };
+        auto closeAll = [&] {
+            for (TfmPayableDlg *p : opened())
+                delete p;
+        };
+        d.DoQueryClick(false);
+        Select(d, a, {4});
+        d.ViewRecord();
+        QList<TfmPayableDlg *> open = opened();
+        QCOMPARE(open.size(), 1);
+        QVERIFY(!open.first()->IsNew());
+        QCOMPARE(open.first()->RecNo(), Payable(a, 4));
+        closeAll();
+        d.BtnCopy->click();
+        open = opened();
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.first()->IsNew());
+        QCOMPARE(open.first()->EditAmount->Value(), qint64(5000));
+        QCOMPARE(open.first()->QueryFm(), &d);
+        closeAll();
+        d.NewRecord(d.BtnNew);
+        open = opened();
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.first()->IsNew());
+        QCOMPARE(open.first()->EditAmount->Value(), qint64(0));
+        closeAll();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
 
     // A vendor booking is listed on request but never sent to the printed
