@@ -7,6 +7,7 @@
 #include "platform/RegistryStore.h"
 #include "profiles/ui/TfmActiveAlarmsDlg.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -251,6 +252,19 @@ private slots:
             if (dlg->gActiveAlarms->selectionModel()->isRowSelected(r, QModelIndex()))
                 rows << QString::number(r);
         QCOMPARE(rows.join(u','), selected);
+    }
+
+    // The list's column widths come back in the next alarms window.
+    void savedColumns()
+    {
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        {
+            auto dlg = OpenThreeDue(engine);
+            dlg->gActiveAlarms->horizontalHeader()->resizeSection(0, 123);
+            dlg->CheckForAlarms();
+        }
+        auto dlg = Open(engine);
+        QCOMPARE(dlg->gActiveAlarms->horizontalHeader()->sectionSize(0), 123);
     }
 
     void pollingSetting_data() { EngineRows(); }

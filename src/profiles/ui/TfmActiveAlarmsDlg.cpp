@@ -19,6 +19,7 @@ TfmActiveAlarmsDlg::TfmActiveAlarmsDlg(QWidget *Owner, const QString &UserName, 
     auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(dmAlarms->Connection());
     m_alarmType = settings->GetGlobalYNSetting(1, AlarmPollingSetting, true) ? atGlobalPolling : atGlobalDisabled;
     OnDoOpenReminderAlarm = [this](qint64 ActNo) { ReminderRoutines::ShowReminder(ActNo, false, nullptr, nullptr); };
+    LoadColumns();
 }
 
 void TfmActiveAlarmsDlg::SetAlarmType(TAlarmType Value)

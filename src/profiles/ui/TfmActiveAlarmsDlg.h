@@ -14,6 +14,7 @@ public:
                        std::function<QDateTime()> NowUTC = {}, const QTimeZone &Zone = QTimeZone::systemTimeZone());
 
     TAlarmType GetAlarmType() override { return m_alarmType; }
+    QString GetSettingsKey() override { return QStringLiteral("ActiveAlarms"); }
     TAlarmType AlarmType() const { return m_alarmType; }
     // Polling or disabled, stored in the setting at once.
     void SetAlarmType(TAlarmType Value);

@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TIntervalComboBox.h"
 #include "foundation/log/DebugLog.h"
+#include "framework/client/SessionRoutines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -254,11 +255,27 @@ QList<qint64> TfmBaseActiveAlarms::SelectedActivities(bool All) const
     return numbers;
 }
 
+void TfmBaseActiveAlarms::SaveColumns()
+{
+    const QString key = GetSettingsKey();
+    if (!key.isEmpty())
+        SessionRoutines::SetPerUserRegString(key, QString::fromLatin1(gActiveAlarms->horizontalHeader()->saveState().toBase64()));
+}
+
+void TfmBaseActiveAlarms::LoadColumns()
+{
+    const QString key = GetSettingsKey();
+    const QString saved = key.isEmpty() ? QString() : SessionRoutines::GetPerUserRegString(key);
+    if (!saved.isEmpty())
+        gActiveAlarms->horizontalHeader()->restoreState(QByteArray::fromBase64(saved.toLatin1()));
+}
+
 void TfmBaseActiveAlarms::CheckForAlarms()
 {
     if (FCheckingAlarms)
         return;
     FCheckingAlarms = true;
+    SaveColumns();
     const bool wasRunning = tmPollAlarm->isActive();
     tmPollAlarm->stop();
     QElapsedTimer used;

@@ -76,6 +76,10 @@ public:
     virtual int GetGlobalPollMinutes() { return 1; }
     virtual void ShowAlarmWindow();
     virtual TAlarmType GetAlarmType() { return atUnknown; }
+    // The per-user key of the list's saved columns; empty: nothing saved.
+    virtual QString GetSettingsKey() { return QString(); }
+    void SaveColumns();
+    void LoadColumns();
 
     void UpdateAlarmRegister();
     void CheckForAlarms();
