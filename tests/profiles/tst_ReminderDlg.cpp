@@ -200,6 +200,41 @@ private slots:
         QVERIFY(dlg.BtnCopy->isEnabled());
     }
 
+    // The profile button links the profile chosen in the picker; nothing
+    // chosen keeps the reminder as it was.
+    void profileButton_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("profile chosen"))) << e << qint64(77) << "77";
+            QTest::newRow(qPrintable(n + QLatin1String("nothing chosen"))) << e << qint64(0) << "";
+        }
+    }
+    void profileButton()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, picked);
+        QFETCH(QString, stored);
+        m_dbs.Exec(engine, QStringLiteral("update Activity set Profile_LinkNo=null where ActivityNo=9003"));
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+        dlg.LoadRecord(9003, -1);
+        QString asked;
+        dlg.PickProfile = [&](const QString &Name) {
+            asked = QStringLiteral("asked:") + Name;
+            return picked;
+        };
+        dlg.BtnProfile->click();
+        QCOMPARE(asked, QStringLiteral("asked:"));
+        QCOMPARE(dlg.EditProfile->text(), stored);
+        if (picked > 0)
+            QVERIFY(dlg.SaveRecord(dlg.BtnOK));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Profile_LinkNo from Activity where ActivityNo=9003")), stored);
+    }
+
     // History of a stored reminder: its change log, or the message that it
     // has none; a new reminder offers no history.
     void history_data()

@@ -12,6 +12,7 @@
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalActivity.h"
 #include "profiles/ui/TProfileUserRights.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/ui/THistoryForm.h"
 
 #include <QCheckBox>
@@ -174,6 +175,23 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     EditInvoiceNumber = static_cast<QLineEdit *>(named(new QLineEdit(this), "EditInvoiceNumber"));
     label("Invoice", EditInvoiceNumber, 2);
     ++row;
+    BtnProfile = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Profile &Name"), this), "BtnProfile"));
+    grid->addWidget(BtnProfile, row, 1);
+    PickProfile = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(5, Name, no);
+        return no;
+    };
+    connect(BtnProfile, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const qint64 no = PickProfile ? PickProfile(EditProfile->text()) : 0;
+            if (no <= 0)
+                return;
+            ProfileNo = no;
+            EditProfile->setText(QString::number(no));
+            SetChanged(true);
+        });
+    });
     BtnInvoice = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Invoice"), this), "BtnInvoice"));
     grid->addWidget(BtnInvoice, row++, 3);
     MemoRemarks = static_cast<QPlainTextEdit *>(named(new QPlainTextEdit(this), "MemoRemarks"));

@@ -51,6 +51,10 @@ public:
     QLineEdit *EditProfile = nullptr;
     QLineEdit *EditInvoiceNumber = nullptr;
     QPushButton *BtnInvoice = nullptr;
+    QPushButton *BtnProfile = nullptr;
+    // The profile picker for the typed name: the chosen profile, 0 for none
+    // (by default the profile query as a picker; tests put theirs).
+    std::function<qint64(const QString &Name)> PickProfile;
 
     std::unique_ptr<TDMLocalActivity> DMReminder;
     // The linked invoice's record number (0 = none) and its invoice number.
