@@ -5,6 +5,8 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
+#include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -266,6 +268,9 @@ private slots:
             QTest::newRow(n + " voided") << e << QVariantMap{{"voided", 2}} << "8";
             QTest::newRow(n + " valid") << e << QVariantMap{{"voided", 1}} << "1,2,3,4,5,6,10";
             QTest::newRow(n + " bank 2") << e << QVariantMap{{"bank", 2}} << "5";
+            QTest::newRow(n + " bank group wins over the bank") << e << QVariantMap{{"bank", 1}, {"bankGroup", true}} << "5";
+            QTest::newRow(n + " branch group wins over the branch")
+                << e << QVariantMap{{"branch", 0}, {"branchGroup", true}} << "3";
             QTest::newRow(n + " name on check starting with") << e << QVariantMap{{"payee", "air"}} << "4";
             QTest::newRow(n + " payee profile") << e << QVariantMap{{"profile", 2}} << "3,4,5,6";
             QTest::newRow(n + " date range")
@@ -302,6 +307,32 @@ private slots:
         }
         if (set.contains("bank"))
             d.ComboBoxBankNo->SetBankNo(set.value("bank").toInt());
+        if (set.contains("branch"))
+            d.ComboBoxBranch->SetBranchNo(set.value("branch").toInt());
+        if (set.contains("bankGroup") || set.contains("branchGroup")) {
+            // Group 1 holds bank 2, group 2 branch 2, where payment 3 was made.
+            const QString group = QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, "
+                                                 "IsActive) values (:G, :A, :N, :T, 'Y')");
+            const int g = s.Agency * 10;
+            m_dbs.Exec(engine, group, {{"G", g + 1}, {"A", s.Agency}, {"N", "EAST BANKS"}, {"T", 12}});
+            m_dbs.Exec(engine, group, {{"G", g + 2}, {"A", s.Agency}, {"N", "EAST BRANCHES"}, {"T", 10}});
+            m_dbs.Exec(engine, QStringLiteral("insert into BankGroups (Groups_LinkNo, Bank_LinkNo, Agency_LinkNo) "
+                                              "values (:G, 2, :A)"), {{"G", g + 1}, {"A", s.Agency}});
+            m_dbs.Exec(engine, QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
+                                              "values (:G, 2, :A)"), {{"G", g + 2}, {"A", s.Agency}});
+            m_dbs.Exec(engine, QStringLiteral("update Payment set Branch_LinkNo=2 where PaymentNo=:P"),
+                       {{"P", s.Payment(3)}});
+            s.Login->Global->RefreshGroupCDS();
+            d.Reset(false);
+            if (set.contains("bank"))
+                d.ComboBoxBankNo->SetBankNo(set.value("bank").toInt());
+            if (set.contains("branch"))
+                d.ComboBoxBranch->SetBranchNo(set.value("branch").toInt());
+            if (set.contains("bankGroup"))
+                d.ComboBankGroup->SetValue(g + 1);
+            if (set.contains("branchGroup"))
+                d.ComboBranchGroup->SetValue(g + 2);
+        }
         if (set.contains("payee"))
             d.EditNameOnCheck->setText(set.value("payee").toString());
         if (set.contains("profile"))

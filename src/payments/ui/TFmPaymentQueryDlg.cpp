@@ -9,6 +9,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -27,6 +28,7 @@
 #include "platform/dataset/Field.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "setup/client/TdmLocalGlobal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -182,6 +184,16 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboBoxBranch = named(new TQLXComboBranch(PanelGeneral), "ComboBoxBranch");
     ComboBoxBranch->SetAllowBlank(true);
     general->addWidget(ComboBoxBranch, 3, 3);
+    label(general, QStringLiteral("Bank Group"), 3, 4);
+    ComboBankGroup = named(new TQLXComboNumCDS(PanelGeneral), "ComboBankGroup");
+    ComboBankGroup->SetAllowBlank(true);
+    ComboBankGroup->SetItemDescription(QStringLiteral("Bank Group"));
+    general->addWidget(ComboBankGroup, 3, 5);
+    label(general, QStringLiteral("Branch Group"), 3, 6);
+    ComboBranchGroup = named(new TQLXComboNumCDS(PanelGeneral), "ComboBranchGroup");
+    ComboBranchGroup->SetAllowBlank(true);
+    ComboBranchGroup->SetItemDescription(QStringLiteral("Branch Group"));
+    general->addWidget(ComboBranchGroup, 3, 7);
     label(general, QStringLiteral("Profile &Type"), 4, 0);
     ComboBoxPayProfileType = combo(general, "ComboBoxPayProfileType",
                                    {QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Leisure"),
@@ -400,6 +412,17 @@ void TFmPaymentQueryDlg::Reset(bool LoadDefaults)
     CheckListPayMethod->SetAllChecked(true);
     ComboBoxBankNo->SetBankNo(-1);
     ComboBoxBranch->SetBranchNo(-1);
+    // The groups come from the login's lookup cache.
+    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance())
+        for (auto [combo, cds] : {std::pair{ComboBankGroup, &global->BankGroupCDS()},
+                                  std::pair{ComboBranchGroup, &global->BranchGroupCDS()}})
+            if (combo->Dataset() != cds) {
+                combo->clear();
+                combo->SetDataset(cds);
+            }
+    for (TQLXComboNumCDS *combo : {ComboBankGroup, ComboBranchGroup})
+        if (combo->Dataset())
+            combo->SetValue(-1);
     ComboBoxPayProfileType->setCurrentIndex(0);
     ComboBoxPayProfileTypeExit();
     EditPayeeName->SetProfileNo(0);
@@ -490,9 +513,16 @@ void TFmPaymentQueryDlg::PrepareQuery()
         param("paymentDateTo").SetValue(QueryRepToDate);
     CheckListPayType->SetParamValue(param("payType"));
     CheckListPayMethod->SetParamValue(param("payMethod"));
-    if (ComboBoxBankNo->BankNo() > 0)
+    // A group stands for its banks or branches and wins over a single one.
+    const qint64 bankGroup = ComboBankGroup->Dataset() ? ComboBankGroup->Value() : -1;
+    const qint64 branchGroup = ComboBranchGroup->Dataset() ? ComboBranchGroup->Value() : -1;
+    if (bankGroup >= 0)
+        param("bankGroup").SetAsInteger(int(bankGroup));
+    else if (ComboBoxBankNo->BankNo() > 0)
         param("bankNo").SetAsInteger(int(ComboBoxBankNo->BankNo()));
-    if (ComboBoxBranch->BranchNo() >= 0 && !ComboBoxBranch->currentText().trimmed().isEmpty())
+    if (branchGroup >= 0)
+        param("branchGroup").SetAsInteger(int(branchGroup));
+    else if (ComboBoxBranch->BranchNo() >= 0 && !ComboBoxBranch->currentText().trimmed().isEmpty())
         param("branchNo").SetAsInteger(int(ComboBoxBranch->BranchNo()));
     static const char *const types[] = {nullptr, "I,C", "I", "C", "V", "A", "O"};
     const int type = ComboBoxPayProfileType->currentIndex();

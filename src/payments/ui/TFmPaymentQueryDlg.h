@@ -19,6 +19,7 @@ class TDateEdit;
 class TDecimalEdit;
 class TQLXComboBank;
 class TQLXComboBranch;
+class TQLXComboNumCDS;
 class TVKComboCheckList;
 class TVKProfileEdit;
 
@@ -38,6 +39,8 @@ public:
     TVKComboCheckList *CheckListPayMethod = nullptr;
     TQLXComboBank *ComboBoxBankNo = nullptr;
     TQLXComboBranch *ComboBoxBranch = nullptr;
+    TQLXComboNumCDS *ComboBankGroup = nullptr;
+    TQLXComboNumCDS *ComboBranchGroup = nullptr;
     QComboBox *ComboBoxPayProfileType = nullptr;
     QPushButton *NameButton = nullptr;
     TVKProfileEdit *EditPayeeName = nullptr;
