@@ -353,6 +353,49 @@ private slots:
         QCOMPARE(Listed(d, s.Agency), QStringLiteral("1,2,3,4,5,6,8,10"));
     }
 
+    // The two buttons of the Advanced tab fill their fields; a cancelled pick
+    // leaves what was typed.
+    void advancedButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("invoice picked") << "invoice" << "1234" << "1234";
+        QTest::newRow("invoice picker cancelled") << "invoice" << "0" << "77";
+        QTest::newRow("payment group chosen") << "group" << "VIP PAYERS" << "VIP PAYERS";
+        QTest::newRow("group editor cancelled") << "group" << "" << "TYPED";
+    }
+    void advancedButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, picked);
+        QFETCH(QString, field);
+        TScreen s = Screen(TestDatabases::Engines().first());
+        TFmPaymentQueryDlg &d = *s.Dlg;
+        int asked = 0, groupType = 0;
+        d.PickInvoice = [&] {
+            ++asked;
+            return picked.toLongLong();
+        };
+        d.EditDefaultGroups = [&](int GroupType) {
+            ++asked;
+            groupType = GroupType;
+            return picked;
+        };
+        d.EditInvoiceRecNo->setText(QStringLiteral("77"));
+        d.ComboBoxPaymentGroup->setEditText(QStringLiteral("TYPED"));
+        if (button == QLatin1String("invoice")) {
+            d.BtnInvoiceRecNo->click();
+            QCOMPARE(d.EditInvoiceRecNo->text(), field);
+        } else {
+            d.BtnPaymentGroup->click();
+            QCOMPARE(groupType, 6);
+            QCOMPARE(d.ComboBoxPaymentGroup->currentText(), field);
+        }
+        QCOMPARE(asked, 1);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
     void unknownPayeeRefused_data() { EngineRows(); }
     void unknownPayeeRefused()
     {

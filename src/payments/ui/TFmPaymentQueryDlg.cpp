@@ -29,6 +29,8 @@
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "setup/client/TdmLocalGlobal.h"
+#include "setup/ui/TfmAddModifyGroups.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -241,6 +243,9 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboBoxPaymentGroup->setEditable(true);
     ComboBoxPaymentGroup->lineEdit()->setMaxLength(128);
     ComboBoxPaymentGroup->installEventFilter(this);
+    BtnPaymentGroup = named(new QPushButton(QStringLiteral("Pa&yment Group"), PanelAdvanced), "BtnPaymentGroup");
+    advanced->addWidget(BtnPaymentGroup, 4, 2);
+    connect(BtnPaymentGroup, &QPushButton::clicked, this, &TFmPaymentQueryDlg::BtnPaymentGroupClick);
     label(advanced, QStringLiteral("R&emarks"), 5, 0);
     ComboRemarks = combo(advanced, "ComboRemarks", CompareNames(), 5, 1);
     EditRemarks = edit(advanced, "EditRemarks", 512, 5, 2, 2);
@@ -259,6 +264,15 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     BtnInvoiceRecNo = named(new QPushButton(QStringLiteral("Invoice Record Number"), PanelAdvanced), "BtnInvoiceRecNo");
     advanced->addWidget(BtnInvoiceRecNo, 9, 0);
     EditInvoiceRecNo = number(advanced, "EditInvoiceRecNo", 9, 1);
+    connect(BtnInvoiceRecNo, &QPushButton::clicked, this, &TFmPaymentQueryDlg::BtnInvoiceRecNoClick);
+    PickInvoice = [] {
+        qint64 invoiceNo = 0;
+        int invoiceNumber = 0;
+        // Payments are applied to settlement and supplier invoices too.
+        SelectInvoice(true, true, false, false, invoiceNo, invoiceNumber);
+        return invoiceNo;
+    };
+    EditDefaultGroups = [this](int GroupType) { return AddModifyDefaultGroup(GroupType, this); };
 
     // A range whose end comes before its start is pointed out on leaving the end.
     connect(EditPaymentDate2, &QLineEdit::editingFinished, this, [this] {
@@ -392,6 +406,26 @@ void TFmPaymentQueryDlg::FillGroupList()
     ComboBoxPaymentGroup->addItems(TGlobalDefaults::Instance().GroupNames(kPaymentGroupType));
     ComboBoxPaymentGroup->setCurrentIndex(-1);
     ComboBoxPaymentGroup->setEditText(text);
+}
+
+void TFmPaymentQueryDlg::BtnInvoiceRecNoClick()
+{
+    ControlErrors::Run(this, [this] {
+        const qint64 invoiceNo = PickInvoice ? PickInvoice() : 0;
+        if (invoiceNo > 0)
+            EditInvoiceRecNo->setText(QString::number(invoiceNo));
+    });
+}
+
+void TFmPaymentQueryDlg::BtnPaymentGroupClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QString group = EditDefaultGroups ? EditDefaultGroups(kPaymentGroupType) : QString();
+        if (group.isEmpty())
+            return;
+        FillGroupList();
+        ComboBoxPaymentGroup->setEditText(group);
+    });
 }
 
 bool TFmPaymentQueryDlg::eventFilter(QObject *Watched, QEvent *Event)

@@ -62,6 +62,7 @@ public:
     QComboBox *ComboBoxPayStatus = nullptr;
     QComboBox *ComboBoxAttachments = nullptr;
     QPushButton *BtnInvoiceRecNo = nullptr;
+    QPushButton *BtnPaymentGroup = nullptr;
     QLineEdit *EditInvoiceRecNo = nullptr;
     // Actions
     QPushButton *BtnVoid = nullptr;
@@ -87,6 +88,10 @@ public:
     std::function<void(const QVector<qint64> &Payments)> PrintPayments;
     // The Yes/No question after the server's void check.
     std::function<bool(const QString &Text)> AskYesNo;
+    // The invoice picker: the chosen invoice's record number, 0 when cancelled.
+    std::function<qint64()> PickInvoice;
+    // The default-groups editor for a group type: the chosen group's name, empty when cancelled.
+    std::function<QString(int GroupType)> EditDefaultGroups;
 
     void Reset(bool LoadDefaults) override;
     void UpdateButtons() override;
@@ -120,6 +125,8 @@ protected:
 
 private:
     void FillGroupList();
+    void BtnInvoiceRecNoClick();
+    void BtnPaymentGroupClick();
     bool FirstSelected();
     QString RowText(const char *Field) const;
     qint64 RowNumber(const char *Field) const;
