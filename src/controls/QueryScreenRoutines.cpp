@@ -1,6 +1,11 @@
 #include "controls/QueryScreenRoutines.h"
 
+#include "controls/TDateEdit.h"
+#include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
+#include "platform/dataset/Params.h"
+
+#include <exception>
 
 void FinishQueryScreenOpening(TfmBaseRecQueryDlg *Dlg, const QVariantMap &Args, bool Modal, bool OnPage)
 {
@@ -12,5 +17,32 @@ void FinishQueryScreenOpening(TfmBaseRecQueryDlg *Dlg, const QVariantMap &Args, 
         delete Dlg;
     } else if (!OnPage) {
         Dlg->show();
+    }
+}
+
+qint64 TypedProfileNo(TVKProfileEdit *Edit)
+{
+    if (Edit->text().trimmed().isEmpty())
+        return 0;
+    qint64 no = 0;
+    try {
+        no = Edit->ProfileNo();
+    } catch (const std::exception &) {
+        no = 0;
+    }
+    return no > 0 ? no : -1;
+}
+
+void ReadQueryDateRange(TfmBaseRecQueryDlg &Dlg, TDateEdit *From, TDateEdit *To, TParam &FromParam, TParam &ToParam)
+{
+    Dlg.QueryRepFromDate = QDate();
+    Dlg.QueryRepToDate = QDate();
+    if (!From->text().trimmed().isEmpty()) {
+        Dlg.QueryRepFromDate = From->Value();
+        FromParam.SetValue(Dlg.QueryRepFromDate);
+    }
+    if (!To->text().trimmed().isEmpty()) {
+        Dlg.QueryRepToDate = To->Value();
+        ToParam.SetValue(Dlg.QueryRepToDate);
     }
 }

@@ -814,15 +814,8 @@ void TfmInvoiceQueryDlg::PrepareQuery()
 
     // A name typed but not matched to one profile would silently drop the criterion.
     auto profileNo = [&](TVKProfileEdit *Edit, const QString &Incomplete) -> qint64 {
-        if (Edit->text().trimmed().isEmpty())
-            return 0;
-        qint64 no = 0;
-        try {
-            no = Edit->ProfileNo();
-        } catch (const std::exception &) {
-            no = 0;
-        }
-        if (no <= 0) {
+        const qint64 no = TypedProfileNo(Edit);
+        if (no < 0) {
             // The tab holding the edit comes forward so the focus lands where the user sees it.
             for (int i = 0; i < CriteriaTabs->count(); ++i)
                 if (CriteriaTabs->widget(i)->isAncestorOf(Edit))

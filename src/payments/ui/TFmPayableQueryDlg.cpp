@@ -1,6 +1,7 @@
 #include "payments/ui/TFmPayableQueryDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/QueryScreenRoutines.h"
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -177,31 +178,15 @@ void TFmPayableQueryDlg::Reset(bool LoadDefaults)
 void TFmPayableQueryDlg::PrepareQuery()
 {
     TfmBaseRecQueryDlg::PrepareQuery();
-    qint64 payee = 0;
-    if (!EditPayeeName->text().trimmed().isEmpty()) {
-        try {
-            payee = EditPayeeName->ProfileNo();
-        } catch (const std::exception &) {
-            payee = 0;
-        }
-        if (payee <= 0)
-            ValidateError(QStringLiteral("Payee Name Is Incomplete."), EditPayeeName);
-    }
+    const qint64 payee = TypedProfileNo(EditPayeeName);
+    if (payee < 0)
+        ValidateError(QStringLiteral("Payee Name Is Incomplete."), EditPayeeName);
     TDMLocalPayableQuery &m = *m_query;
     auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };
     const qint64 recNo = EditPayableNo->text().trimmed().toLongLong();
     if (recNo != 0)
         param("recNo").SetAsLargeInt(recNo);
-    QueryRepFromDate = QDate();
-    QueryRepToDate = QDate();
-    if (!EditPayableDate1->text().trimmed().isEmpty()) {
-        QueryRepFromDate = EditPayableDate1->Value();
-        param("payableDateFrom").SetValue(QueryRepFromDate);
-    }
-    if (!EditPayableDate2->text().trimmed().isEmpty()) {
-        QueryRepToDate = EditPayableDate2->Value();
-        param("payableDateTo").SetValue(QueryRepToDate);
-    }
+    ReadQueryDateRange(*this, EditPayableDate1, EditPayableDate2, param("payableDateFrom"), param("payableDateTo"));
     param("remarksCombo").SetAsInteger(ComboRemarks->currentIndex());
     if (!EditRemarks->text().isEmpty())
         param("remarks").SetAsString(EditRemarks->text().toUpper());

@@ -511,17 +511,10 @@ void TFmPaymentQueryDlg::NameButtonClick()
 void TFmPaymentQueryDlg::PrepareQuery()
 {
     TfmBaseRecQueryTabbedDlg::PrepareQuery();
-    qint64 payee = 0;
-    if (!EditPayeeName->text().trimmed().isEmpty()) {
-        try {
-            payee = EditPayeeName->ProfileNo();
-        } catch (const std::exception &) {
-            payee = 0;
-        }
-        if (payee <= 0) {
-            PageControlCriteria->setCurrentWidget(PanelGeneral);
-            ValidateError(QStringLiteral("Profile Selection Is Incomplete.  Please Select A Profile."), EditPayeeName);
-        }
+    const qint64 payee = TypedProfileNo(EditPayeeName);
+    if (payee < 0) {
+        PageControlCriteria->setCurrentWidget(PanelGeneral);
+        ValidateError(QStringLiteral("Profile Selection Is Incomplete.  Please Select A Profile."), EditPayeeName);
     }
     TDMLocalPaymentQuery &m = *m_query;
     auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };

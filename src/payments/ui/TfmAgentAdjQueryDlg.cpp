@@ -1,6 +1,7 @@
 #include "payments/ui/TfmAgentAdjQueryDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/QueryScreenRoutines.h"
 #include "controls/FormatCents.h"
 #include "controls/SessionFormRoutines.h"
 #include "controls/TCDSListView.h"
@@ -219,31 +220,15 @@ void TfmAgentAdjQueryDlg::Reset(bool LoadDefaults)
 void TfmAgentAdjQueryDlg::PrepareQuery()
 {
     TfmBaseRecQueryDlg::PrepareQuery();
-    qint64 agent = 0;
-    if (!EditAgentName->text().trimmed().isEmpty()) {
-        try {
-            agent = EditAgentName->ProfileNo();
-        } catch (const std::exception &) {
-            agent = 0;
-        }
-        if (agent <= 0)
-            ValidateError(QStringLiteral("Agent Name Is Incomplete."), EditAgentName);
-    }
+    const qint64 agent = TypedProfileNo(EditAgentName);
+    if (agent < 0)
+        ValidateError(QStringLiteral("Agent Name Is Incomplete."), EditAgentName);
     TDMLocalAgentAdjQuery &m = *m_query;
     auto param = [&](const char *Name) -> TParam & { return m.ParamByName(QString::fromLatin1(Name)); };
     const qint64 recNo = EditRecNo->text().trimmed().toLongLong();
     if (recNo != 0)
         param("recNo").SetAsLargeInt(recNo);
-    QueryRepFromDate = QDate();
-    QueryRepToDate = QDate();
-    if (!EditAgentAdjustmentDate1->text().trimmed().isEmpty()) {
-        QueryRepFromDate = EditAgentAdjustmentDate1->Value();
-        param("FromDate").SetValue(QueryRepFromDate);
-    }
-    if (!EditAgentAdjustmentDate2->text().trimmed().isEmpty()) {
-        QueryRepToDate = EditAgentAdjustmentDate2->Value();
-        param("ToDate").SetValue(QueryRepToDate);
-    }
+    ReadQueryDateRange(*this, EditAgentAdjustmentDate1, EditAgentAdjustmentDate2, param("FromDate"), param("ToDate"));
     param("RemarksCombo").SetAsInteger(ComboRemarks->currentIndex());
     if (!EditRemarks->text().isEmpty())
         param("Remarks").SetAsString(EditRemarks->text().toUpper());
