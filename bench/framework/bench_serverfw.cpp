@@ -11,6 +11,8 @@
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
 
+#include "../support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -29,15 +31,6 @@ struct TBenchDb
     std::unique_ptr<TTestDatabase> Db;
     std::unique_ptr<TBaseDatabaseDataModule> Session;
 };
-
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
 
 std::map<int, TBenchDb> &Benches()
 {
@@ -76,7 +69,7 @@ TBenchDb &Bench(TSqlEngine Engine)
 
 void ModulePage(benchmark::State &State, TSqlEngine Engine, int StartingRow)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerSfwBigQuery m;
@@ -95,7 +88,7 @@ void ModulePage(benchmark::State &State, TSqlEngine Engine, int StartingRow)
 
 void HandPage(benchmark::State &State, TSqlEngine Engine, int StartingRow)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();
@@ -142,7 +135,7 @@ void ClearItems(TBenchDb &B) { ServerTestTables::Exec(*B.Db, QStringLiteral("del
 
 void ModuleApply(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerSfwItem m;
@@ -159,7 +152,7 @@ void ModuleApply(benchmark::State &State, TSqlEngine Engine)
 
 void HandApply(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -45,15 +46,6 @@ std::map<int, TBenchDb> &Benches()
 {
     static std::map<int, TBenchDb> dbs;
     return dbs;
-}
-
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
 }
 
 qint64 Value(TTestDatabase &Db, const QString &Sql)
@@ -130,7 +122,7 @@ void SaveOne(TDMLocalInvoice &Inv, int Number)
 
 void ModuleSave(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(b.Connection.get());
@@ -150,7 +142,7 @@ void ModuleSave(benchmark::State &State, TSqlEngine Engine)
 // what the commits alone add to the hand-written run.
 void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

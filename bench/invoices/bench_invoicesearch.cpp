@@ -24,6 +24,8 @@
 #include "platform/sql/TSqlTransaction.h"
 #include "support/TestDatabases.h"
 
+#include "../support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <libpq-fe.h>
@@ -56,27 +58,10 @@ struct TBenchDb
     qint64 BookingHits = 0; // rows of the booking search
 };
 
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
 std::map<int, TBenchDb> &Benches()
 {
     static std::map<int, TBenchDb> dbs;
     return dbs;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
 }
 
 qint64 Count(TTestDatabase &Db, const QString &Sql, const QVariantMap &Params = {})
@@ -90,7 +75,7 @@ qint64 Count(TTestDatabase &Db, const QString &Sql, const QVariantMap &Params = 
 // date, status; per invoice 1 + (n mod 3) bookings with a ten-digit ticket.
 void FillFirebird(TTestDatabase &Db)
 {
-    Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+    ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
     {
         auto c = Db.Connect();
         auto t = c->StartTransaction();
@@ -103,10 +88,10 @@ void FillFirebird(TTestDatabase &Db)
     }
     const QString n = QStringLiteral("(a.N * 1000 + b.N + 1)");
     const QString numbers = QStringLiteral(" from BENCH_N a cross join BENCH_N b where a.N * 1000 + b.N < %1").arg(kInvoices);
-    Exec(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
+    ExecDirect(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "
                             "select %1, 1, 'CLIENT ' || %1, 'C'")
                  .arg(n) + QStringLiteral(" from BENCH_N a cross join BENCH_N b where a.N * 1000 + b.N < %1").arg(kClients + 1));
-    Exec(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
                             "PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, Branch_LinkNo) "
                             "select %1, 1, %1, case when mod(%1, 5) = 0 then %2 else mod(%1, %3) + 2 end, "
                             "case when mod(%1, 4) = 0 then 'C' else 'O' end, 'S', "
@@ -118,7 +103,7 @@ void FillFirebird(TTestDatabase &Db)
                  numbers);
     for (int k = 0; k < 3; ++k) {
         const QString b = QStringLiteral("(%1 * 4 + %2)").arg(n).arg(k);
-        Exec(Db, QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
+        ExecDirect(Db, QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
                                 "TotalFare, CommAmt, SubmitTo_LinkCode, ClientPayStatus_LinkCode) "
                                 "select %1, 1, %2, lpad(cast(mod(%1 * 7919, 10000000000) as varchar(18)), 10, '0'), "
                                 "10000 + mod(%1, 500) * 100, 1000, 'A', 'O'")
@@ -135,7 +120,7 @@ void FillFirebird(TTestDatabase &Db)
             indexes << r.value(0).toString();
     }
     for (const QString &i : indexes)
-        Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+        ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
 }
 
 // COPY ... FROM STDIN through libpq, in blocks.
@@ -395,7 +380,7 @@ QString CheckSameRows(TBenchDb &B, TSqlEngine Engine, TSearch Search, qint64 Sta
 
 void ModulePage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool Deep)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto m = Module(b, Search);
@@ -411,7 +396,7 @@ void ModulePage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool
 
 void HandPage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool Deep)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();
@@ -442,7 +427,7 @@ void HandPage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool D
 
 void ModuleRecNoList(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto m = Module(b, sInvoice);
@@ -457,7 +442,7 @@ void ModuleRecNoList(benchmark::State &State, TSqlEngine Engine)
 
 void HandRecNoList(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

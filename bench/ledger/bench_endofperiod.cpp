@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -59,23 +60,6 @@ std::map<int, TBenchDb> &Benches()
 {
     static std::map<int, TBenchDb> dbs;
     return dbs;
-}
-
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
 }
 
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
@@ -123,7 +107,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                    : QStringLiteral("(select generate_series(1, %1) as N) s").arg(Count);
     };
     if (Engine == TSqlEngine::Firebird) {
-        Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
         auto c = Db.Connect();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
@@ -134,11 +118,11 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
         t->Commit();
     }
     const qint64 invoices = g_payments / 2;
-    Exec(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
+    ExecDirect(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
                             "PayStatus_LinkCode, IssueDate) select s.N, 1, case when mod(s.N, 2) = 0 then 10 else 20 end, s.N, "
                             "'S', 'O', date '2026-01-01' + mod(s.N, 365) from %1")
                  .arg(numbers(invoices)));
-    Exec(Db, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TravelType_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TravelType_LinkNo, "
                             "SubmitTo_LinkCode, ClientPayStatus_LinkCode, ClientPaidByCC, TotalFare, CommAmt, GSTAmt, "
                             "QSTAmt, ClientGSTAmt) select s.N, 1, s.N, 1 + mod(s.N, 5), "
                             "case mod(s.N, 4) when 1 then 'A' when 2 then 'C' else 'S' end, 'O', 'N', "
@@ -146,7 +130,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                  .arg(numbers(invoices)));
     // Kinds by N mod 4: 0 and 3 client receipts, 1 vendor payments,
     // 2 commission-tracking payments; methods cash, check, card, merchant, EFT.
-    Exec(Db, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, SubmitTo_LinkCode, "
+    ExecDirect(Db, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, SubmitTo_LinkCode, "
                             "Bank_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Amount, EquivAmount, AppExCr) "
                             "select s.N, 1, cast(date '2026-01-01' + mod(s.N, 365) as timestamp), "
                             "case when mod(s.N, 4) in (1, 2) then 200 else 100 end, "
@@ -154,12 +138,12 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                             "case mod(s.N, 5) when 0 then 1 when 1 then 2 when 2 then 3 when 3 then 5 else 6 end, "
                             "5000, case when mod(s.N, 10) = 0 then 4000 else 5000 end, 0 from %1")
                  .arg(numbers(g_payments)));
-    Exec(Db, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
                             "ProfileType_LinkCode, Amount) select s.N, 1, s.N, 1 + mod(s.N, %2), 1 + mod(s.N, %2), "
                             "case when mod(s.N, 4) in (1, 2) then 'V' else 'C' end, 5000 from %1")
                  .arg(numbers(g_payments))
                  .arg(invoices));
-    Exec(Db, QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (1)"));
+    ExecDirect(Db, QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (1)"));
     if (Engine == TSqlEngine::Firebird) {
         QStringList indexes;
         {
@@ -171,9 +155,9 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                 indexes << r.value(0).toString();
         }
         for (const QString &i : indexes)
-            Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
     } else {
-        Exec(Db, QStringLiteral("analyze"));
+        ExecDirect(Db, QStringLiteral("analyze"));
     }
 }
 
@@ -206,7 +190,7 @@ TBenchDb &Bench(TSqlEngine Engine)
 
 void ModuleEOP(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerEndOfPeriod module;
@@ -220,7 +204,7 @@ void ModuleEOP(benchmark::State &State, TSqlEngine Engine)
 
 void DirectEOP(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

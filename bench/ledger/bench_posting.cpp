@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -53,23 +54,6 @@ std::map<int, TBenchDb> &Benches()
     return dbs;
 }
 
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
-}
-
 qint64 Value(TTestDatabase &Db, const QString &Sql)
 {
     auto c = Db.Connect();
@@ -81,7 +65,7 @@ qint64 Value(TTestDatabase &Db, const QString &Sql)
 // entries and lines made on the server from a number source.
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
 {
-    Exec(Db, QStringLiteral("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+    ExecDirect(Db, QStringLiteral("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
                             "values (1, 1, 1, 1000, 1999, 1)"));
     {
         auto c = Db.Connect();
@@ -96,7 +80,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     }
     QString numbers;
     if (Engine == TSqlEngine::Firebird) {
-        Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
         auto c = Db.Connect();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
@@ -111,12 +95,12 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     } else {
         numbers = QStringLiteral("(select generate_series(1, %1) as N) s").arg(kEntries);
     }
-    Exec(Db, QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostedByBranch) "
+    ExecDirect(Db, QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostedByBranch) "
                             "select s.N, 1, 1, date '2026-01-01' + mod(s.N, 365), "
                             "case when mod(s.N, 2) = 0 then 'Y' else 'N' end from %1")
                  .arg(numbers));
     for (int k = 0; k < kLines; ++k)
-        Exec(Db, QStringLiteral("insert into JEDtl (JEDetailNo, Agency_LinkNo, JERecord_LinkNo, IndexNo, GL_LinkNo, "
+        ExecDirect(Db, QStringLiteral("insert into JEDtl (JEDetailNo, Agency_LinkNo, JERecord_LinkNo, IndexNo, GL_LinkNo, "
                                 "Branch_LinkNo, DebitAmount, CreditAmount) "
                                 "select s.N * %1 + %2, 1, s.N, %2, 1000 + mod(s.N * 7 + %2 * 13, %3), "
                                 "case when mod(s.N + %2, 3) = 0 then null else 1 + mod(s.N + %2, %4) end, "
@@ -138,9 +122,9 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                 indexes << r.value(0).toString();
         }
         for (const QString &i : indexes)
-            Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
     } else {
-        Exec(Db, QStringLiteral("analyze"));
+        ExecDirect(Db, QStringLiteral("analyze"));
     }
 }
 
@@ -179,7 +163,7 @@ void Check(benchmark::State &State, TBenchDb &B, qint64 Posted)
 
 void ModulePost(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerNewJE module;
@@ -199,7 +183,7 @@ void ModulePost(benchmark::State &State, TSqlEngine Engine)
 
 void HandPost(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

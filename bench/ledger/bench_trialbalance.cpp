@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -49,23 +50,6 @@ std::map<int, TBenchDb> &Benches()
 {
     static std::map<int, TBenchDb> dbs;
     return dbs;
-}
-
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
 }
 
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
@@ -93,7 +77,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     const qint64 entries = (g_lines + 1) / 2;
     QString numbers;
     if (Engine == TSqlEngine::Firebird) {
-        Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
         auto c = Db.Connect();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
@@ -110,24 +94,24 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
         numbers = QStringLiteral("(select generate_series(1, %1) as N) s").arg(entries);
     }
     // One entry in ten pending; the rest posted the day after.
-    Exec(Db, QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostDate, "
+    ExecDirect(Db, QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, PostDate, "
                             "PostedByBranch) select s.N, 1, 1, date '2024-01-01' + mod(s.N, 1095), "
                             "case when mod(s.N, 10) = 0 then null else date '2024-01-02' + mod(s.N, 1095) end, 'N' "
                             "from %1")
                  .arg(numbers));
-    Exec(Db, QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
                             "DebitAmount, CreditAmount, IndexNo) select 2 * s.N, 1, 1 + mod(s.N, 3), s.N, "
                             "case when mod(s.N, 2) = 0 then 1000 else 6000 end + mod(s.N, 20) * 10, "
                             "100 + mod(s.N, 997), null, 1 from %1")
                  .arg(numbers));
-    Exec(Db, QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into JEDtl (JEDtlNo, Agency_LinkNo, Branch_LinkNo, JERecord_LinkNo, GL_LinkNo, "
                             "DebitAmount, CreditAmount, IndexNo) select 2 * s.N + 1, 1, 1 + mod(s.N, 3), s.N, "
                             "case when mod(s.N, 3) = 0 then 2000 else 4000 end + mod(s.N, 20) * 10, "
                             "null, 100 + mod(s.N, 997), 2 from %1")
                  .arg(numbers));
     // The running balances hold every posted line.
-    Exec(Db, QStringLiteral("delete from gldetail"));
-    Exec(Db, QStringLiteral("insert into gldetail (Agency_LinkNo, gl_linkno, glbranch_linkno, balance) "
+    ExecDirect(Db, QStringLiteral("delete from gldetail"));
+    ExecDirect(Db, QStringLiteral("insert into gldetail (Agency_LinkNo, gl_linkno, glbranch_linkno, balance) "
                             "select 1, jd.GL_LinkNo, null, sum(jd.Amount) from JEDtl jd join JE j on "
                             "j.JERecordNo = jd.JERecord_LinkNo where j.PostDate is not null group by jd.GL_LinkNo"));
     if (Engine == TSqlEngine::Firebird) {
@@ -141,9 +125,9 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                 indexes << r.value(0).toString();
         }
         for (const QString &i : indexes)
-            Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
     } else {
-        Exec(Db, QStringLiteral("analyze"));
+        ExecDirect(Db, QStringLiteral("analyze"));
     }
 }
 
@@ -169,7 +153,7 @@ TBenchDb &Bench(TSqlEngine Engine)
 
 void ModuleTrialBalance(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerTrialBalance module;
@@ -184,7 +168,7 @@ void ModuleTrialBalance(benchmark::State &State, TSqlEngine Engine)
 // posted lines dated after the day, with its name and category.
 void DirectTrialBalance(benchmark::State &State, TSqlEngine Engine)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -43,23 +44,6 @@ std::map<int, TBenchDb> &Benches()
     return dbs;
 }
 
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
-}
-
 // Profiles 4.., names "<letter>NAME <n>", states S0..S49, phones
 // "+1 (<200..999>) <n>", a traveler for every second profile.
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
@@ -67,7 +51,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     const bool fb = Engine == TSqlEngine::Firebird;
     QString numbers;
     if (fb) {
-        Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
         auto c = Db.Connect();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
@@ -84,28 +68,28 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     }
     const QString letter = fb ? QStringLiteral("ascii_char(65 + mod(s.N, 26))") : QStringLiteral("chr(65 + mod(s.N, 26))");
     const QString text = fb ? QStringLiteral("cast(s.N as varchar(12))") : QStringLiteral("cast(s.N as varchar)");
-    Exec(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive, "
+    ExecDirect(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive, "
                             "InterfaceID) select s.N + 3, 1, case when mod(s.N, 2) = 0 then 'I' else 'C' end, "
                             "%1 || 'name ' || %2, %1 || 'NAME ' || %2, 'Y', 'ID' || %2 from %3")
                  .arg(letter, text, numbers));
-    Exec(Db, QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Address1, Address1Upper, City, State, Zip) "
+    ExecDirect(Db, QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Address1, Address1Upper, City, State, Zip) "
                             "select s.N, 1, '1 Main St', '1 MAIN ST', 'City', 'S' || %1, '10001' from %2")
                  .arg(fb ? QStringLiteral("cast(mod(s.N, 50) as varchar(2))") : QStringLiteral("cast(mod(s.N, 50) as varchar)"),
                       numbers));
-    Exec(Db, QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, Address_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, Address_LinkNo, "
                             "AddrType_LinkNo) select s.N, 1, s.N + 3, s.N, 1 from %1")
                  .arg(numbers));
     const QString phone = QStringLiteral("'+1 (' || %1 || ') ' || %2")
                               .arg(fb ? QStringLiteral("cast(200 + mod(s.N, 800) as varchar(3))")
                                       : QStringLiteral("cast(200 + mod(s.N, 800) as varchar)"),
                                    text);
-    Exec(Db, QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, Profile_LinkNo, CommType_LinkNo, "
                             "CommValue, CommValueUpper, IsPrimary) select s.N, 1, s.N + 3, 2, %1, %1, 'Y' from %2")
                  .arg(phone, numbers));
-    Exec(Db, QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, NameUpper) "
+    ExecDirect(Db, QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, NameUpper) "
                             "select s.N, 1, 'Traveler ' || %1, 'TRAVELER ' || %1 from %2 where mod(s.N, 2) = 0")
                  .arg(text, numbers));
-    Exec(Db, QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into ProfilePassenger (ProfilePassengerNo, Agency_LinkNo, Profile_LinkNo, "
                             "Passenger_LinkNo, IsPrimary) select s.N, 1, s.N + 3, s.N, 'Y' from %1 where mod(s.N, 2) = 0")
                  .arg(numbers));
     if (fb) {
@@ -119,9 +103,9 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                 indexes << r.value(0).toString();
         }
         for (const QString &i : indexes)
-            Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
     } else {
-        Exec(Db, QStringLiteral("analyze"));
+        ExecDirect(Db, QStringLiteral("analyze"));
     }
 }
 
@@ -153,7 +137,7 @@ QVariantMap Criteria(TSearch Search)
 
 void ModuleSearch(benchmark::State &State, TSqlEngine Engine, TSearch Search)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerProfileQuery module;
@@ -220,7 +204,7 @@ QString HandSQL(TSqlEngine Engine, TSearch Search)
 
 void HandSearch(benchmark::State &State, TSqlEngine Engine, TSearch Search)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();

@@ -18,6 +18,8 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
+#include "../support/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -85,15 +87,6 @@ struct TDb
     }
 };
 
-bool Skip(benchmark::State &state, TSqlEngine engine)
-{
-    if (engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        state.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
 std::unique_ptr<TDb> MakeDb(TSqlEngine engine)
 {
     auto db = std::make_unique<TDb>();
@@ -158,7 +151,7 @@ void Fill(TSqlConnection &c)
 
 void InsertLayer(benchmark::State &state, TSqlEngine engine, void (*insert)(TSqlTransaction &))
 {
-    if (Skip(state, engine))
+    if (SkipWithoutEngine(state, engine))
         return;
     auto db = MakeDb(engine);
     auto c = TSqlConnection::Open(db->params);
@@ -193,7 +186,7 @@ TFilled Filled(TSqlEngine engine, int statementCacheSize = TSqlConnectParams().S
 
 void ReadLayer(benchmark::State &state, TSqlEngine engine)
 {
-    if (Skip(state, engine))
+    if (SkipWithoutEngine(state, engine))
         return;
     const TFilled f = Filled(engine);
     for (auto _ : state) {
@@ -214,7 +207,7 @@ void ReadLayer(benchmark::State &state, TSqlEngine engine)
 void PointSelect(benchmark::State &state, TSqlEngine engine, bool preparedOnce,
                  int statementCacheSize = TSqlConnectParams().StatementCacheSize)
 {
-    if (Skip(state, engine))
+    if (SkipWithoutEngine(state, engine))
         return;
     const TFilled f = Filled(engine, statementCacheSize);
     auto t = f.c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
@@ -367,7 +360,7 @@ struct TPgParams
 
 void InsertRawPostgres(benchmark::State &state, bool pipelined)
 {
-    if (Skip(state, TSqlEngine::PostgreSQL))
+    if (SkipWithoutEngine(state, TSqlEngine::PostgreSQL))
         return;
     auto db = MakeDb(TSqlEngine::PostgreSQL);
     auto layer = TSqlConnection::Open(db->params);
@@ -428,7 +421,7 @@ void InsertRawPostgres(benchmark::State &state, bool pipelined)
 
 void ReadRawPostgres(benchmark::State &state)
 {
-    if (Skip(state, TSqlEngine::PostgreSQL))
+    if (SkipWithoutEngine(state, TSqlEngine::PostgreSQL))
         return;
     auto db = MakeDb(TSqlEngine::PostgreSQL);
     Fill(*TSqlConnection::Open(db->params));

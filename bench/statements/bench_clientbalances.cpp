@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include "../support/BenchDatabase.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -49,23 +50,6 @@ std::map<int, TBenchDb> &Benches()
     return dbs;
 }
 
-bool Skip(benchmark::State &State, TSqlEngine Engine)
-{
-    if (Engine == TSqlEngine::PostgreSQL && qEnvironmentVariableIsEmpty("VESKO_TEST_PG")) {
-        State.SkipWithError("VESKO_TEST_PG not set");
-        return true;
-    }
-    return false;
-}
-
-void Exec(TTestDatabase &Db, const QString &Sql)
-{
-    auto c = Db.Connect();
-    auto t = c->StartTransaction();
-    t->ExecuteDirect(Sql);
-    t->Commit();
-}
-
 // "(select ... as N ...) s" numbering 1..Count.
 QString Numbers(TSqlEngine Engine, qint64 Count)
 {
@@ -80,7 +64,7 @@ QString Numbers(TSqlEngine Engine, qint64 Count)
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
 {
     if (Engine == TSqlEngine::Firebird) {
-        Exec(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
+        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
         auto c = Db.Connect();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
@@ -91,18 +75,18 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
         t->Commit();
     }
     const qint64 clients = qMax<qint64>(1, g_items / 100), invoices = qMax<qint64>(1, g_items / 2);
-    Exec(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
+    ExecDirect(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
                             "UnappliedBalance, CreditLimit) select s.N, 1, 'Client ' || s.N, case when mod(s.N, 2) = 0 "
                             "then 'I' else 'C' end, 'C' || s.N, case when mod(s.N, 10) = 0 then 500 else 0 end, 100000 "
                             "from %1")
                  .arg(Numbers(Engine, clients)));
-    Exec(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+    ExecDirect(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
                             "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt) select s.N, 1, "
                             "1 + mod(s.N, %2), s.N, 1 + mod(s.N, 3), date '2023-03-01' + mod(s.N, 400), 'S', 'O', 0 "
                             "from %1")
                  .arg(Numbers(Engine, invoices))
                  .arg(clients));
-    Exec(Db, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, RemitAmount, "
+    ExecDirect(Db, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, RemitAmount, "
                             "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, ClientPaidByCC, "
                             "PassengerName) select s.N, 1, 1 + mod(s.N, %2), 1000 + mod(s.N, 997), 0, 'S', 'O', 'O', "
                             "'N', 'PAX' from %1")
@@ -119,9 +103,9 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                 indexes << r.value(0).toString();
         }
         for (const QString &i : indexes)
-            Exec(Db, QStringLiteral("set statistics index %1").arg(i));
+            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
     } else {
-        Exec(Db, QStringLiteral("analyze"));
+        ExecDirect(Db, QStringLiteral("analyze"));
     }
 }
 
@@ -138,7 +122,7 @@ TBenchDb &Bench(TSqlEngine Engine)
 
 void ModuleBalances(benchmark::State &State, TSqlEngine Engine, bool AsOf)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     TdmServerClientBalances module;
@@ -162,7 +146,7 @@ void ModuleBalances(benchmark::State &State, TSqlEngine Engine, bool AsOf)
 // those paid after it), summed by age, with the client's unapplied credit.
 void DirectBalances(benchmark::State &State, TSqlEngine Engine, bool AsOf)
 {
-    if (Skip(State, Engine))
+    if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();
