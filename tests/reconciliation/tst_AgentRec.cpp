@@ -249,6 +249,85 @@ private slots:
                  QStringLiteral("8005"));
         QCOMPARE(Rows(rows), QStringLiteral("a1=2500*@8005 a2=-5000* i1=2500 i2=1000* i3=700*@8007"));
     }
+
+    // Refresh keeps marks, updates what is still selected (items by item
+    // number, adjustments by adjustment number), drops what is gone and adds
+    // what is new; a mark on an added row is saved.
+    void refreshAll_data() { EngineRows(); }
+    void refreshAll()
+    {
+        QFETCH(TSqlEngine, engine);
+        ResetItems(engine);
+        TSetupSession s(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = Query(s);
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        qint64 paid = 0;
+        QVERIFY(GotoItem(rows, 1));
+        dm->InvertRecord(kPayDay, paid);
+        auto exec = [&](const QString &Sql) { m_books.Dbs.Exec(engine, Sql, {}); };
+        exec(QStringLiteral("update AgentBkg set Amount=3000 where AgentBkgNo=1"));
+        exec(QStringLiteral("delete from AgentBkg where AgentBkgNo=2"));
+        exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                            "Agent_LinkNo, Amount, Rate, AgentStatus_LinkCode) values (4, 1, 40011, 4001, 301, 900, "
+                            "0, 'O')"));
+        exec(QStringLiteral("delete from AgentAdjustment where AgentAdjNo=1"));
+        exec(QStringLiteral("update AgentAdjustment set Amount=-6000 where AgentAdjNo=2"));
+        exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
+                            "Amount, Remarks) values (3, 1, '2024-03-11', 302, 1500, 'Late')"));
+        dm->RefreshAllAgentRec();
+        QCOMPARE(Rows(rows), QStringLiteral("a2=-6000*@8001 a3=1500 i1=3000* i3=700*@8007 i4=900"));
+        QVERIFY(GotoItem(rows, 4));
+        dm->InvertRecord(kPayDay, paid);
+        QVERIFY(rows.Locate(QStringLiteral("AgentAdjNo"), 3));
+        dm->InvertRecord(kPayDay, paid);
+        dm->ApplyUpdates(TDMLocalAgentRec::FormName());
+        QCOMPARE(Stored(engine, QStringLiteral("select cast(AgentBkgNo as varchar(20)) from AgentBkg where DatePaid "
+                                               "is not null order by AgentBkgNo")),
+                 QStringLiteral("1,3,4"));
+        QCOMPARE(Stored(engine, QStringLiteral("select cast(AgentAdjNo as varchar(20)) from AgentAdjustment where "
+                                               "DatePaid is not null order by AgentAdjNo")),
+                 QStringLiteral("2,3"));
+    }
+
+    // One row re-read by its own number, whatever the criteria.
+    void refreshItem_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " item changed") << e << "AgentBkgNo"
+                                               << "update AgentBkg set Amount=800 where AgentBkgNo=3" << true
+                                               << "a1=2500 a2=-5000*@8001 i1=2500 i2=1000* i3=800*@8007";
+            QTest::newRow(n + " item gone") << e << "AgentBkgNo" << "delete from AgentBkg where AgentBkgNo=3" << false
+                                            << "a1=2500 a2=-5000*@8001 i1=2500 i2=1000*";
+            QTest::newRow(n + " adjustment changed")
+                << e << "AgentAdjNo" << "update AgentAdjustment set Amount=2600 where AgentAdjNo=1" << true
+                << "a1=2600 a2=-5000*@8001 i1=2500 i2=1000* i3=700*@8007";
+            QTest::newRow(n + " adjustment gone")
+                << e << "AgentAdjNo" << "delete from AgentAdjustment where AgentAdjNo=1" << false
+                << "a2=-5000*@8001 i1=2500 i2=1000* i3=700*@8007";
+        }
+    }
+    void refreshItem()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, key);
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        QFETCH(QString, listed);
+        ResetItems(engine);
+        TSetupSession s(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = Query(s);
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        QVERIFY(rows.Locate(key, key == QLatin1String("AgentBkgNo") ? 3 : 1));
+        m_books.Dbs.Exec(engine, change);
+        QCOMPARE(dm->RefreshItem(), kept);
+        QCOMPARE(Rows(rows), listed);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_AgentRec)

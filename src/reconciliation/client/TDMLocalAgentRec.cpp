@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
 
 #include <map>
 
@@ -141,4 +142,44 @@ void TDMLocalAgentRec::LinkAgentPayment(qint64 ProfileNo, qint64 PaymentNo)
         rows.Post();
     });
     ApplyUpdates(FormName());
+}
+
+bool TDMLocalAgentRec::RefreshItem()
+{
+    TClientDataSet &rows = *MainQueryDataset();
+    TClientDataSet &fresh = RefreshQueryDataset();
+    QString key;
+    for (const char *name : {"AgentBkgNo", "AgentAdjNo"})
+        if (!F(rows, name).IsNull()) {
+            key = QString::fromLatin1(name);
+            break;
+        }
+    if (key.isEmpty())
+        return true;
+    struct TClose
+    {
+        TClientDataSet &Fresh;
+        ~TClose() { Fresh.Close(); }
+    } close{fresh};
+    PrepareRefreshQuery();
+    RefreshParams().ParamByName(key).SetAsLargeInt(rows.FieldByName(key)->AsLargeInt());
+    RunRefreshQuery();
+    fresh.First();
+    if (fresh.Eof()) {
+        rows.Delete();
+        return false;
+    }
+    UpdateFromRefresh();
+    return true;
+}
+
+void TDMLocalAgentRec::RefreshAllAgentRec()
+{
+    PrepareRefreshQuery();
+    // The last query's criteria, without a single item.
+    RefreshParams().Assign(GetParams());
+    for (const char *name : {"AgentBkgNo", "AgentAdjNo"})
+        if (TParam *one = RefreshParams().FindParam(QString::fromLatin1(name)))
+            one->Clear();
+    RefreshAllRecords(QStringList{QStringLiteral("AgentBkgNo"), QStringLiteral("AgentAdjNo")}, true);
 }

@@ -45,6 +45,15 @@ public:
     // Links the agent's marked unpaid rows to the payment and saves.
     void LinkAgentPayment(qint64 ProfileNo, qint64 PaymentNo);
 
+    // Re-reads the current row alone by its item or adjustment number: false
+    // (and the row dropped) when it is gone, else its fare, commissions and
+    // remarks are copied. A row with neither number is left alone.
+    bool RefreshItem();
+    // Re-reads all rows for the criteria of the last query: items and
+    // adjustments still selected are updated, those no longer selected
+    // dropped, newly selected ones appended. Marks stay.
+    void RefreshAllAgentRec();
+
     // "Agent Rec", the name saves go under.
     static QString FormName() { return QStringLiteral("Agent Rec"); }
 

@@ -20,21 +20,33 @@ void TDMLocalBaseReconciliation::InvertAll(bool ClearAll)
     rows.SetIndexFieldNames(index);
 }
 
-void TDMLocalBaseReconciliation::RefreshAllRecords(const QString &KeyFieldName)
+void TDMLocalBaseReconciliation::RefreshAllRecords(const QStringList &KeyFieldNames, bool AppendNew)
 {
     TClientDataSet &rows = *MainQueryDataset();
     TClientDataSet &fresh = RefreshQueryDataset();
     auto finish = [&] {
         rows.SetIndexFieldNames(QString());
+        fresh.SetIndexFieldNames(QString());
         fresh.Close();
+    };
+    // The first key the current row has a value in; empty for none.
+    auto keyOf = [&](TClientDataSet &Rows) {
+        for (const QString &name : KeyFieldNames)
+            if (!Rows.FieldByName(name)->IsNull())
+                return name;
+        return QString();
     };
     try {
         RunRefreshQuery();
-        fresh.SetIndexFieldNames(KeyFieldName);
         rows.First();
         while (!rows.Eof()) {
-            const qint64 key = rows.FieldByName(KeyFieldName)->AsLargeInt();
-            if (fresh.FindKey({key})) {
+            const QString keyName = keyOf(rows);
+            if (keyName.isEmpty()) {
+                rows.Next();
+                continue;
+            }
+            fresh.SetIndexFieldNames(keyName);
+            if (fresh.FindKey({rows.FieldByName(keyName)->AsLargeInt()})) {
                 UpdateFromRefresh();
                 fresh.Delete();
                 rows.Next();
@@ -44,6 +56,27 @@ void TDMLocalBaseReconciliation::RefreshAllRecords(const QString &KeyFieldName)
                 rows.Delete();
                 if (last)
                     break;
+            }
+        }
+        if (AppendNew) {
+            // Added as fetched rows, so a later mark on one is saved as a change.
+            const bool logging = rows.LogChanges();
+            rows.SetLogChanges(false);
+            struct TRelog
+            {
+                TClientDataSet &Rows;
+                bool Logging;
+                ~TRelog() { Rows.SetLogChanges(Logging); }
+            } relog{rows, logging};
+            fresh.SetIndexFieldNames(QString());
+            for (fresh.First(); !fresh.Eof(); fresh.Next()) {
+                if (keyOf(fresh).isEmpty())
+                    continue;
+                rows.Append();
+                for (int i = 0; i < fresh.FieldCount(); ++i)
+                    if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
+                        target->SetValue(fresh.Fields(i)->Value());
+                rows.Post();
             }
         }
     } catch (...) {

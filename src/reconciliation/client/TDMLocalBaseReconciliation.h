@@ -2,6 +2,8 @@
 
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 
+#include <QStringList>
+
 // A reconciliation's client module whose rows are marked cleared in place:
 // the derived module says what cleared means for a row, flips it, and copies
 // the re-read columns of a row it refreshes.
@@ -22,5 +24,9 @@ public:
     void InvertAll(bool ClearAll);
     // Re-reads the rows for the refresh parameters: a row still found gets
     // UpdateFromRefresh, one no longer found is dropped. Marks stay.
-    void RefreshAllRecords(const QString &KeyFieldName);
+    void RefreshAllRecords(const QString &KeyFieldName) { RefreshAllRecords(QStringList{KeyFieldName}, false); }
+    // The same for rows of more than one kind: a row is keyed by the first of
+    // KeyFieldNames it has a value in (a row with none is left alone). With
+    // AppendNew the re-read rows matching no listed row are appended.
+    void RefreshAllRecords(const QStringList &KeyFieldNames, bool AppendNew);
 };

@@ -1,5 +1,6 @@
 #include "reconciliation/ui/TfmBaseReconciliationDlg.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TFmColFieldsDlg.h"
 #include "controls/TRowColourDelegate.h"
@@ -232,6 +233,13 @@ void TfmBaseReconciliationDlg::InvertItems(bool ClearAll)
 void TfmBaseReconciliationDlg::BtnDefaultClick()
 {
     DoDefaultClick(false);
+}
+
+void TfmBaseReconciliationDlg::BtnApplyClick()
+{
+    // A refused save (a check of the derived window, a server error) is shown
+    // and leaves the marks as they are.
+    ControlErrors::Run(this, [this] { SaveChanges(); });
 }
 
 void TfmBaseReconciliationDlg::BtnRefreshClick()

@@ -81,7 +81,7 @@ public slots:
     void BtnToggleClosedClick() { ToggleSelected(); }
     void BtnInvertClick() { InvertItems(false); }
     void BtnClearAllClick() { InvertItems(true); }
-    void BtnApplyClick() { SaveChanges(); }
+    void BtnApplyClick();
     void BtnCancelClick() { reject(); }
     void BtnRefreshClick();
     void BtnColumnsClick();
