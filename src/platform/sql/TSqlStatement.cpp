@@ -50,8 +50,10 @@ void TSqlStatement::CheckUsable() const
 
 int TSqlStatement::ParamIndex(const QString &name) const
 {
+    // Insert statements carry a hundred names: the length test spares most
+    // of the case-blind comparisons.
     for (int i = 0; i < m_parsed.Names.size(); ++i)
-        if (m_parsed.Names[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (m_parsed.Names[i].size() == name.size() && m_parsed.Names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
