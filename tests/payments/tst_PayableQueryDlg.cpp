@@ -8,6 +8,7 @@
 #include "controls/TDecimalEdit.h"
 #include "payments/ui/TFmPayableQueryDlg.h"
 #include "payments/ui/TfmPayableDlg.h"
+#include "payments/ui/TfmPaymentDlg.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -103,6 +105,15 @@ class tst_PayableQueryDlg : public QObject
                             "RemitAmount, VendorRemarks) values (:B, :A, :I, :V, 'S', 'O', 'O', :D, 30000, 'Tickets')"),
              {{"B", Payable(a, 50)}, {"A", a}, {"I", qint64(a) * 100 + 70}, {"V", Payee(a, 3)},
               {"D", QDateTime(QDate(2026, 6, 1), QTime())}});
+        // Bank 1 for the payment window of an issued check.
+        exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo, Remarks, CurrCode, ConvRate, IsActive) values "
+                            "(1, :A, 'Operating', 'USD', 1, 'Y')"),
+             {{"A", a}});
+        TGlobalDefaults::Instance().DefaultCurrencyCode = QStringLiteral("USD");
+        TSessionValues::Current().SetDefaultBanks(1, 1, 1);
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+        LoginSettings::BuildBankList();
+        LoginSettings::BuildBranchList();
         s.Login->Session->Database->KDVUserPermissions().PaymentPermissions = 2;
         TDMAppServerClient *c = s.Login->Session->Connection.get();
         s.ProfilePicker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(c);
@@ -240,59 +251,95 @@ private slots:
         QCOMPARE(Listed(*opened, a), QStringLiteral("2"));
     }
 
-    // One payee's payables open one check of their total; after the
-    // payment is saved both are paid by it. Other selections are refused
-    // and a cancelled payment changes nothing.
+    // One payee's payables open one check made of their total in the
+    // payment window, payee, type and amount fixed; its save pays both.
+    // A payable paid meanwhile makes the server refuse the whole save; a
+    // cancelled payment changes nothing; two payees are refused at once.
     void issueCheck_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QList<int>>("selected");
-        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("paidBy");
+        QTest::addColumn<QString>("paid");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " one payee") << e << QList<int>{1, 4} << true << "" << 3;
-            QTest::newRow(n + " cancelled") << e << QList<int>{1, 4} << false << "" << 1;
+            QTest::newRow(n + " one payee") << e << QList<int>{1, 4} << "saved" << "" << "1,4";
+            QTest::newRow(n + " cancelled") << e << QList<int>{1, 4} << "cancelled" << "" << "";
+            QTest::newRow(n + " paid meanwhile")
+                << e << QList<int>{1, 4} << "paid meanwhile" << "Is Not To Be Paid." << "";
             QTest::newRow(n + " two payees")
-                << e << QList<int>{1, 5} << true << "Cannot Issue One Payment To Multiple Profiles." << 1;
+                << e << QList<int>{1, 5} << "saved" << "Cannot Issue One Payment To Multiple Profiles." << "";
         }
     }
     void issueCheck()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QList<int>, selected);
-        QFETCH(bool, saved);
+        QFETCH(QString, outcome);
         QFETCH(QString, message);
-        QFETCH(int, paidBy);
+        QFETCH(QString, paid);
         TScreen s = Screen(engine);
         TFmPayableQueryDlg &d = *s.Dlg;
         const int a = s.Agency();
-        QList<PayableQueryRules::TIssue> issued;
-        d.IssuePayment = [&](const PayableQueryRules::TIssue &Issue) {
-            issued << Issue;
-            return saved ? PaymentOf(a) : qint64(0);
+        int issued = 0;
+        d.IssuePayment = [&](const PayableQueryRules::TIssue &Issue) -> qint64 {
+            ++issued;
+            TfmPaymentDlg p(nullptr, true, s.Login->Session->Connection.get());
+            p.AskYesNo = [](const QString &) { return false; };
+            d.PrepareIssuedPayment(p, Issue);
+            [&] {
+                QCOMPARE(p.EditAmount->Value(), qint64(15000));
+                QVERIFY(!p.EditAmount->isEnabled());
+                QCOMPARE(p.PayType->currentIndex(), 1);
+                QCOMPARE(p.PayMethod->currentIndex(), TfmPaymentDlg::pmCheck - 1);
+                QCOMPARE(p.ProfileType->currentIndex(), int(TfmPaymentDlg::ptOther));
+                QVERIFY(!p.ProfileType->isEnabled());
+                QCOMPARE(p.ProfileName->ProfileNo(), Payee(a, 1));
+                QVERIFY(!Issue.Remarks.isEmpty());
+                QCOMPARE(p.Remarks->toPlainText(), Issue.Remarks);
+            }();
+            if (outcome == u"cancelled")
+                return 0;
+            if (outcome == u"paid meanwhile")
+                m_dbs.Exec(engine, QStringLiteral("update Payable set PayableStatus_LinkNo=2 where PayableNo=:N"),
+                           {{"N", Payable(a, 4)}});
+            p.CheckBoxPrintCheck->setChecked(false);
+            p.CheckBoxDispPymtNo->setChecked(false);
+            p.CheckNo->setEditText(QStringLiteral("5001"));
+            p.BtnOKClick();
+            return p.result() == QDialog::Accepted ? p.PaymentNo : 0;
         };
         d.DoQueryClick(false);
         Select(d, a, selected);
         QVERIFY(d.BtnIssueCheck->isEnabled());
         d.BtnIssueCheck->click();
-        if (message.isEmpty()) {
+        if (message.isEmpty())
             QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-            QCOMPARE(issued.size(), 1);
-            QCOMPARE(issued.first().Amount, qint64(15000));
-            QCOMPARE(issued.first().PayType, 2);
-            QCOMPARE(issued.first().ProfileNo, Payee(a, 1));
-        } else {
-            QCOMPARE(m_shown, QStringList{message});
-            QVERIFY(issued.isEmpty());
-        }
-        // Payable 2 was paid by it before; the other agency's one is not counted.
-        const QString paid = m_dbs.Texts(engine,
-                                           QStringLiteral("select count(*) from Payable where Agency_LinkNo=:A and "
-                                                          "Payment_LinkNo=:P"),
-                                           {{"A", a}, {"P", PaymentOf(a)}});
-        QCOMPARE(paid, QString::number(paidBy));
+        else
+            QVERIFY2(m_shown.join(u'\n').contains(message), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(issued, message.startsWith(u"Cannot Issue") ? 0 : 1);
+        // The new check and what it pays; nothing at all when it was not saved.
+        const QString payments = m_dbs.Texts(engine,
+                                             QStringLiteral("select count(*) from Payment where Agency_LinkNo=:A and "
+                                                            "Amount=-15000"),
+                                             {{"A", a}});
+        QCOMPARE(payments, paid.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+        QStringList byNew;
+        for (const QString &n : m_dbs.Texts(engine,
+                                            QStringLiteral("select PayableNo from Payable where Agency_LinkNo=:A and "
+                                                           "PayableStatus_LinkNo=2 and Payment_LinkNo in (select "
+                                                           "PaymentNo from Payment where Agency_LinkNo=:A2 and "
+                                                           "Amount=-15000) order by PayableNo"),
+                                            {{"A", a}, {"A2", a}})
+                                    .split(u',', Qt::SkipEmptyParts))
+            byNew << QString::number(n.toLongLong() - Payable(a, 0));
+        QCOMPARE(byNew.join(u','), paid);
+        const QString stillToPay = m_dbs.Texts(engine,
+                                               QStringLiteral("select count(*) from Payable where PayableNo=:N and "
+                                                              "PayableStatus_LinkNo=1 and Payment_LinkNo is null"),
+                                               {{"N", Payable(a, 1)}});
+        QCOMPARE(stillToPay, paid.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     // A paid payable is refused before any question; one to be paid is

@@ -10,6 +10,7 @@
 #include "ledger/server/TdmServerJE.h"
 #include "payments/server/TPaymentApplications.h"
 #include "payments/server/TPaymentJournalEntry.h"
+#include "payments/server/TPaymentPayables.h"
 #include "payments/server/TPaymentStatements.h"
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
@@ -28,7 +29,8 @@ namespace {
 const QString kNotStored = QStringLiteral(
     "CKCCNoDecrypt,Deposit_LinkNo,Voucher_Type,Voucher_InvoiceNo,Voucher_InvoiceNumber,Voucher_BranchNo,"
     "Voucher_BookingNo,Voucher_ClientNo,Voucher_AgentNo,Voucher_Remarks,Voucher_InvoiceGroup,Voucher_Amount,"
-    "Voucher_TravelType,Voucher_TotalFare,Voucher_HomeNo,Voucher_HostNo,Voucher_ConfirmNo,ProfileType_LinkCode");
+    "Voucher_TravelType,Voucher_TotalFare,Voucher_HomeNo,Voucher_HostNo,Voucher_ConfirmNo,ProfileType_LinkCode,"
+    "PayableList");
 // Fixed at insert, or written only with the enciphered number.
 const QString kInsertOnly = QStringLiteral(
     "PayType_LinkNo,AppExCr,Voucher_LinkNo,CCDataMasked,SubmitTo_LinkCode,Voided,CKCCNo,CKCCNoEncrypt");
@@ -212,6 +214,8 @@ void TdmServerPayment::CreateVeskoFieldDefs(TVeskoFieldDefs &Defs)
     Defs.Add(QStringLiteral("Voucher_HostNo"), ftLargeint);
     Defs.AddString(QStringLiteral("Voucher_ConfirmNo"), 40);
     Defs.AddString(QStringLiteral("ProfileType_LinkCode"), 1);
+    // A new payment's operating payables, marked paid in its save.
+    Defs.AddString(QStringLiteral("PayableList"), 4000);
 }
 
 void TdmServerPayment::CreateParams(TParams &Params)
@@ -524,6 +528,9 @@ void TdmServerPayment::InsertPayment(TClientDataSet &Delta)
     TPaymentStatements sql = Statements();
     TPaymentApplications::ApplyUnapplied(sql, payType, Value(Delta, "Profile_LinkNo").toLongLong(),
                                          Value(Delta, "AppExCr").toLongLong());
+    const QString payables = Text(Delta, "PayableList");
+    if (!payables.isEmpty())
+        TPaymentPayables::MarkPaid(sql, recNo, Value(Delta, "Profile_LinkNo").toLongLong(), payables);
 }
 
 void TdmServerPayment::ModifyPayment(TClientDataSet &Delta)

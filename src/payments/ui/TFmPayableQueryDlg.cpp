@@ -5,15 +5,18 @@
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayable.h"
 #include "payments/client/TDMLocalPayableQuery.h"
 #include "payments/ui/TfmPayableDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/Exception.h"
+#include "setup/client/TDMLocalGLSetup.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -30,6 +34,8 @@
 
 namespace {
 constexpr int kStartingWith = 5;
+// The miscellaneous G/L setup row of the Operating Payable account.
+constexpr int kOperatingPayableGL = 5;
 }
 
 TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
@@ -111,10 +117,10 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         return QMessageBox::warning(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     IssuePayment = [this](const PayableQueryRules::TIssue &Issue) {
-        const qint64 no = TfmPaymentDlg::NewPayment(Issue.PayType, -1, -1, -1, QDate::currentDate(), false,
-                                                    Issue.ProfileNo, Issue.Amount, true, true, true, 0, 0, 0, -1,
-                                                    nullptr, this, this);
-        return no > 0 ? no : qint64(0);
+        TfmPaymentDlg payment(this, true, m_connection);
+        payment.SetQueryFm(this);
+        PrepareIssuedPayment(payment, Issue);
+        return payment.exec() == QDialog::Accepted && payment.PaymentNo > 0 ? payment.PaymentNo : qint64(0);
     };
     PrintPayables = [this](const QList<qint64> &Payables) {
         QStringList numbers;
@@ -307,17 +313,33 @@ void TFmPayableQueryDlg::BtnIssueCheckClick()
 {
     ControlErrors::Run(this, [this] {
         const PayableQueryRules::TIssue issue = PayableQueryRules::CollectPayablesToPay(SelectedPayables());
+        // The payment's own save marks what it pays.
         const qint64 paymentNo = IssuePayment ? IssuePayment(issue) : 0;
-        if (paymentNo <= 0)
-            return;
-        if (issue.Kind == 1) {
-            auto payable = TDMBaseLocalDatasnap::Create<TDMLocalPayable>(m_connection);
-            for (qint64 no : issue.PayableNos)
-                payable->UpdatePayableStatus(no, paymentNo);
-        }
-        RefreshSelectedRecords();
+        if (paymentNo > 0)
+            RefreshSelectedRecords();
     });
     UpdateButtons();
+}
+
+void TFmPayableQueryDlg::PrepareIssuedPayment(TfmPaymentDlg &Dlg, const PayableQueryRules::TIssue &Issue)
+{
+    const bool payables = Issue.Kind == 1;
+    qint32 glNo = 0;
+    if (payables) {
+        auto setup = TDMBaseLocalDatasnap::Create<TDMLocalGLSetup>(m_connection);
+        setup->RefreshGLSetupCDS();
+        glNo = setup->GL_Defaults[kOperatingPayableGL];
+    }
+    Dlg.StartNewPayment(Issue.PayType, TSessionValues::Current().DefaultDisbursementBankNo, TfmPaymentDlg::pmCheck,
+                        payables ? TfmPaymentDlg::ptOther : TfmPaymentDlg::ptVendor, QDate::currentDate(), false,
+                        Issue.ProfileNo, Issue.Amount, false, payables, glNo, 0, 0, -1, nullptr);
+    if (payables) {
+        Dlg.EditAmount->setEnabled(false);
+        Dlg.Remarks->setPlainText(Issue.Remarks);
+        Dlg.PayableNos = Issue.PayableNos;
+    } else if (Issue.ResubmitDate.isValid()) {
+        Dlg.EditPayableTo->SetValue(Issue.ResubmitDate);
+    }
 }
 
 void TFmPayableQueryDlg::BtnGenerateClick()

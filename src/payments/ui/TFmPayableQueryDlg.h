@@ -18,6 +18,7 @@ class TDMAppServerClient;
 class TDMLocalPayableQuery;
 class TDateEdit;
 class TVKProfileEdit;
+class TfmPaymentDlg;
 
 class TFmPayableQueryDlg : public TfmBaseRecQueryDlg
 {
@@ -57,6 +58,13 @@ public:
     void PrepareQuery() override;
     QString GetRegistryKeyName() const override { return QStringLiteral("PayableQuery"); }
     QString GetRecNoFieldName() const override { return QStringLiteral("PayableNo"); }
+
+    // A new check in Dlg for the issue, from the default disbursements bank:
+    // operating payables pay to the Operating Payable account with payee,
+    // type and amount fixed, and are marked paid by the payment's save;
+    // vendor bookings list the vendor's open items payable by the last
+    // row's date.
+    void PrepareIssuedPayment(TfmPaymentDlg &Dlg, const PayableQueryRules::TIssue &Issue);
 
     // The selected rows in list order.
     QList<PayableQueryRules::TRow> SelectedPayables();

@@ -2576,6 +2576,12 @@ bool TfmPaymentDlg::SavePayment()
     put("PaymentGroup", PayGroup->currentText());
     put("Code", PayCode->text());
     put("InvoiceRef", EditInvoiceReference->text().toUpper());
+    if (m_isNew && !PayableNos.isEmpty()) {
+        QStringList payables;
+        for (qint64 n : PayableNos)
+            payables << QString::number(n);
+        put("PayableList", payables.join(QLatin1Char(',')));
+    }
 
     if (receivedOrMade) {
         const int method = CurrentPayMethod();

@@ -103,6 +103,9 @@ public:
     TPaymentApplyList *ApplyList() const { return m_apply.get(); }
 
     qint64 PaymentNo = -1;
+    // Operating payables a new payment pays: the server marks them paid in
+    // the payment's save, or saves neither.
+    QList<qint64> PayableNos;
     qint64 OrigInvoiceNo = 0;
     bool Show_JE = true;
     bool IsReapply = false;

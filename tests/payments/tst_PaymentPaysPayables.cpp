@@ -1,0 +1,166 @@
+#include "framework/ThreeTierServer.h"
+#include "setup/SetupFixture.h"
+
+#include "payments/client/TDMLocalPayment.h"
+
+#include <QTemporaryDir>
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+}
+
+// A check issued for operating payables names them in its save: the server
+// marks them paid by it in the payment's own transaction. A payable it
+// refuses (paid, recurring, another payee's, another agency's, unknown or a
+// list that is not numbers) leaves neither a payment nor a payable marked;
+// in-process and over the application server on each engine.
+class tst_PaymentPaysPayables : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+
+    TLoginFixture &Db(TSqlEngine E) { return *m_engines[int(E)]; }
+    QString Text(TSqlEngine E, const QString &Sql) { return Db(E).Value(Sql).toString(); }
+    static TField *F(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name)); }
+
+    // Payees 400 and 401 of agency 1; payables 501 and 504 to be paid to
+    // 400, 502 paid, 503 recurring, 505 to be paid to 401, 509 of agency 2.
+    void Seed(TSqlEngine E)
+    {
+        TLoginFixture &d = Db(E);
+        for (const char *t : {"Payable", "PayDtl", "JEDtl", "JE", "Payment"})
+            d.Exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        d.Exec(QStringLiteral("delete from Profile where ProfileNo in (400, 401, 900)"));
+        for (auto [no, agency] : {std::pair{400, 1}, std::pair{401, 1}, std::pair{900, 2}})
+            d.Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) values "
+                                  "(:P, :A, 'Payee', 'O')"),
+                   {{"P", no}, {"A", agency}});
+        struct TRow
+        {
+            int No, Agency, Status, Payee;
+        };
+        for (const TRow &r : {TRow{501, 1, 1, 400}, TRow{502, 1, 2, 400}, TRow{503, 1, 3, 400}, TRow{504, 1, 1, 400},
+                              TRow{505, 1, 1, 401}, TRow{509, 2, 1, 400}})
+            d.Exec(QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Profile_LinkNo, "
+                                  "Amount, CreationDate, PayableDate) values (:N, :A, :S, :P, 5000, '2026-05-01', "
+                                  "'2026-05-15')"),
+                   {{"N", r.No}, {"A", r.Agency}, {"S", r.Status}, {"P", r.Payee}});
+    }
+
+    // A check made of 100.00 to payee 400 naming List; the save's error text.
+    static QString IssueCheck(TDMLocalPayment &M, const QString &List)
+    {
+        return RaisedText([&] {
+            const qint64 key = M.NewPayment();
+            TClientDataSet &pay = *M.MainQueryDataset();
+            const QVariantMap values{{"PayType_LinkNo", 2},
+                                     {"PayMethod_LinkNo", 2},
+                                     {"Bank_LinkNo", 1},
+                                     {"Profile_LinkNo", 400},
+                                     {"ProfileType_LinkCode", "O"},
+                                     {"Amount", -10000},
+                                     {"EquivAmount", -10000},
+                                     {"ConvRate", 10000},
+                                     {"PaymentDate", QDateTime(QDate(2026, 6, 1), QTime())},
+                                     {"PayableList", List}};
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                pay.FieldByName(it.key())->SetValue(it.value());
+            pay.Post();
+            QVERIFY(key > 0);
+            M.ApplyUpdates(QStringLiteral("Payment"));
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYSPAYABLES"));
+            TThreeTierServer::AddAgency(*f, 1);
+            TThreeTierServer::AddAgency(*f, 2);
+            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1);
+            for (int item : {5100, 5101, 5103})
+                f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
+                                       "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, 2, 1)"),
+                        {{"U", user}, {"F", item}});
+            f->Exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo) values (1, 1)"));
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    void payablesMarkedInThePaymentsSave_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines())
+            // Server rows first: an in-process session of the agency spoils a
+            // later login through the server on PostgreSQL.
+            for (bool remote : {true, false}) {
+                const QString n = TestDatabases::EngineName(e) + (remote ? QStringLiteral(" server ") : QStringLiteral(" "));
+                auto row = [&](const char *Name, const char *List, const char *Refusal) {
+                    QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << remote << List << Refusal;
+                };
+                row("pays both", "501,504", "");
+                row("paid", "501,502", "Payable #502 Is Not To Be Paid.");
+                row("recurring", "503,501", "Payable #503 Is Not To Be Paid.");
+                row("another payee", "501,505", "Payable #505 Is Not Owed To The Payee Of This Payment.");
+                row("another agency", "501,509", "Payable #509 Not Found.");
+                row("not a number", "501,1=1", "Invalid Payable Number: 1=1");
+            }
+    }
+    void payablesMarkedInThePaymentsSave()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, remote);
+        QFETCH(QString, list);
+        QFETCH(QString, refusal);
+        Seed(engine);
+        QString raised;
+        if (remote) {
+            auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("PAYCLERK"), kRight);
+            auto m = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(&clerk->Connection);
+            QVERIFY(!m->LocalAppServer());
+            raised = IssueCheck(*m, list);
+        } else {
+            TSetupSession s(Db(engine).Db(), 1);
+            auto m = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(s.Connection.get());
+            raised = IssueCheck(*m, list);
+        }
+        const QString marked = Text(engine, QStringLiteral("select count(*) from Payable where PayableStatus_LinkNo=2 and "
+                                                           "Payment_LinkNo in (select PaymentNo from Payment)"));
+        if (refusal.isEmpty()) {
+            QCOMPARE(raised, QString());
+            QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment")), QStringLiteral("1"));
+            QCOMPARE(marked, QStringLiteral("2"));
+            QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payable P join Payment Y on "
+                                                 "Y.PaymentNo=P.Payment_LinkNo where P.PayableNo in (501, 504)")),
+                     QStringLiteral("2"));
+        } else {
+            QVERIFY2(raised.contains(refusal), qPrintable(raised));
+            QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment")), QStringLiteral("0"));
+            QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payable where PayableStatus_LinkNo=1 and "
+                                                 "PayableNo in (501, 504, 505, 509)")),
+                     QStringLiteral("4"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PaymentPaysPayables)
+#include "tst_PaymentPaysPayables.moc"
