@@ -275,14 +275,14 @@ private slots:
             << Binary(6717, "T", true, 1, 3, {{5}}, {{198}, {199}, {39}}) << QStringLiteral("T")
             << QList<QList<int>>{{5, 0, 0, 1, 0}, {1135, 1, 0, 2, 0}, {1135, 1, 1, 3, 0}, {1135, 1, 2, 4, 0}};
         QTest::newRow("6120, summary with a booking count")
-            << Binary(6120, "Old", false, 1, 2, {{2}}, {{48}, {199}}) << QStringLiteral("Old")
-            << QList<QList<int>>{{2, 0, 0, 1, 0}, {48, 1, 0, 2, 1}, {1134, 1, 1, 3, 6}};
+            << Binary(6120, "Old", false, 1, 4, {{2}}, {{14}, {199}, {48}, {5}}) << QStringLiteral("Old")
+            << QList<QList<int>>{{2, 0, 0, 1, 0}, {14, 1, 0, 2, 1}, {1134, 1, 1, 3, 6}, {48, 1, 2, 4, 1}, {5, 1, 3, 5, 0}};
         QTest::newRow("6120, a level ends at its first empty entry")
             << Binary(6120, "Old", true, 3, 0, {{5}, {0}, {1}}, {}) << QStringLiteral("Old")
             << QList<QList<int>>{{5, 0, 0, 1, 0}};
         QTest::newRow("1215, summary sums level 1 when level 2 is empty")
-            << Binary(1215, "Oldest", false, 2, 0, {{5}, {219}}, {}) << QStringLiteral("Oldest")
-            << QList<QList<int>>{{5, 0, 0, 1, 0}, {219, 0, 1, 2, 1}};
+            << Binary(1215, "Oldest", false, 3, 0, {{5}, {219}, {14}}, {}) << QStringLiteral("Oldest")
+            << QList<QList<int>>{{5, 0, 0, 1, 0}, {219, 0, 1, 2, 1}, {14, 0, 2, 3, 1}};
     }
 
     void binaryLayouts()

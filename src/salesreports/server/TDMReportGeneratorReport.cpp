@@ -5,6 +5,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/json/JSONValue.h"
+#include "salesreports/catalog/RepGenFields.h"
 #include "salesreports/server/ReportRec.h"
 
 #include <QFile>
@@ -155,7 +156,8 @@ void TDMReportGeneratorReport::AttachColumns()
 
 bool TDMReportGeneratorReport::SummedOnConversion(int FieldNo)
 {
-    return IsSummedCountField(FieldNo);
+    const quint8 kind = RepGenFields::RepDataFields(FieldNo).FTyp;
+    return kind == RepDataField::ftMoney || kind == RepDataField::ftRate || IsSummedCountField(FieldNo);
 }
 
 bool TDMReportGeneratorReport::IsFullCardField(int FieldNo)
