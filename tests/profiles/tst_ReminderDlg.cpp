@@ -1,5 +1,7 @@
 #include "setup/SetupFixture.h"
 
+#include "database/permissions/KDVUserPermissions.h"
+
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -10,12 +12,16 @@
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmReminderDlg.h"
 #include "profiles/ui/TfmReminderQueryDlg.h"
+#include "setup/client/TdmLocalGlobal.h"
 #include "setup/ui/THistoryForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -44,6 +50,22 @@ class tst_ReminderDlg : public QObject
                    {{"N", No}, {"T", QDateTime(QDate(2026, 3, 20), QTime(15, 0))}, {"O", Offset}});
     }
 
+    void AddLookupItem(TSqlEngine e, int Cat, const QString &Item)
+    {
+        static int no = 900;
+        m_dbs.Exec(e,
+                   QStringLiteral("insert into QMPLookupItem (QMPLookupItemNo, Agency_LinkNo, QMPLookupCat_LinkNo, ItemValue) "
+                                  "values (:N, 1, :C, :V)"),
+                   {{"N", ++no}, {"C", Cat}, {"V", Item}});
+    }
+    static QStringList Items(const QComboBox *C)
+    {
+        QStringList items;
+        for (int i = 0; i < C->count(); ++i)
+            items << C->itemText(i);
+        return items;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -52,6 +74,18 @@ private slots:
             Add(e, 9001, "ANN", "ANN", 50, 15);
             Add(e, 9002, "ANN", "BOB", 700, -30);
             Add(e, 9003, "ZED", "ANN", QVariant(), QVariant());
+            m_dbs.Exec(e, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                                         "PayStatus_LinkCode) values (701, 1, 5701, null, 'O')"));
+            for (const auto &[cat, flow, items] :
+                 {std::tuple{54, "N", QStringList{QStringLiteral("Call"), QStringLiteral("Meeting")}},
+                  std::tuple{55, "Y", QStringList{QStringLiteral("Follow up")}}}) {
+                m_dbs.Exec(e,
+                           QStringLiteral("insert into QMPLookupCat (QMPLookupCatNo, Agency_LinkNo, Description, MaxLen, "
+                                          "IsFreeFlow) values (:C, 1, :D, 128, :F)"),
+                           {{"C", cat}, {"D", QStringLiteral("Field %1").arg(cat)}, {"F", QString::fromLatin1(flow)}});
+                for (const QString &item : items)
+                    AddLookupItem(e, cat, item);
+            }
         }
         ControlErrors::SetHandler([this](QWidget *, const QString &M) { m_messages << M; });
     }
@@ -309,6 +343,167 @@ private slots:
         QCOMPARE(dlg->Count(), 0);
         QCOMPARE(m_messages, QStringList());
         delete dlg;
+    }
+
+    // The invoice button links the invoice chosen in the picker; a cancelled
+    // pick leaves the reminder as it was.
+    void invoiceButton_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("invoice chosen"))) << e << qint64(701) << "5701" << "701";
+            QTest::newRow(qPrintable(n + QLatin1String("pick cancelled"))) << e << qint64(0) << "" << "";
+        }
+    }
+    void invoiceButton()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, picked);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        m_dbs.Exec(engine, QStringLiteral("delete from ActivityInvoice"));
+        TSetupSession session(m_dbs(engine), 1);
+        TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+        dlg.LoadRecord(9003, -1);
+        QVERIFY(dlg.BtnInvoice->isEnabled());
+        dlg.PickInvoice = [&](qint64 &InvoiceNo, qint64 &InvoiceNumber) {
+            InvoiceNo = picked;
+            InvoiceNumber = picked ? 5701 : 0;
+            return picked > 0;
+        };
+        dlg.BtnInvoice->click();
+        QCOMPARE(dlg.EditInvoiceNumber->text(), shown);
+        QCOMPARE(dlg.InvNo, picked);
+        dlg.ComboSubject->setEditText(QStringLiteral("Invoice picked"));
+        QVERIFY(dlg.SaveRecord(dlg.BtnOK));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Invoice_LinkNo from ActivityInvoice where Activity_LinkNo=9003")),
+                 stored);
+    }
+
+    // The invoice area's look-ups: a linked invoice shows its number (the box
+    // disabled), and a typed number links its invoice; an unknown number none.
+    void invoiceNumbersLookedUp_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("known number"))) << e << "5701" << "701";
+            QTest::newRow(qPrintable(n + QLatin1String("unknown number"))) << e << "5999" << "";
+        }
+    }
+    void invoiceNumbersLookedUp()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QVERIFY(TfmReminderDlg::InvoiceNumberOf() && TfmReminderDlg::InvoiceNoOf() && TfmReminderDlg::SelectInvoice());
+        m_dbs.Exec(engine, QStringLiteral("delete from ActivityInvoice"));
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().InvoicePermissions = 0; // read only
+        {
+            TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+            dlg.AppUserName = QStringLiteral("ANN");
+            dlg.SetUserList({QStringLiteral("ANN")});
+            dlg.LoadRecord(-1, -1);
+            dlg.DateEditDate->SetValue(QDate(2026, 5, 4));
+            dlg.ComboSubject->setEditText(QStringLiteral("Typed ") + typed);
+            dlg.EditInvoiceNumber->setText(typed);
+            QVERIFY(dlg.SaveRecord(dlg.BtnOK));
+        }
+        const QString reminder = m_dbs.Texts(
+            engine, QStringLiteral("select ActivityNo from Activity where Subject=:S"), {{"S", QStringLiteral("Typed ") + typed}});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select I.Invoice_LinkNo from ActivityInvoice I join Activity A on "
+                                                    "A.ActivityNo=I.Activity_LinkNo where A.Subject=:S"),
+                             {{"S", QStringLiteral("Typed ") + typed}}),
+                 stored);
+        if (stored.isEmpty())
+            return;
+        TfmReminderDlg again(nullptr, true, session.Connection.get());
+        again.LoadRecord(reminder.toLongLong(), -1);
+        QCOMPARE(again.EditInvoiceNumber->text(), typed);
+        QVERIFY(!again.EditInvoiceNumber->isEnabled());
+        QVERIFY(!again.BtnInvoice->isEnabled());
+    }
+
+    // Double clicks open the linked profile (page 0) and the linked invoice,
+    // each modal, through the windows opened by name; nothing linked, nothing opens.
+    void doubleClicksOpenLinks_data()
+    {
+        QTest::addColumn<qint64>("profile");
+        QTest::addColumn<qint64>("invoice");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("both linked") << qint64(77) << qint64(701) << "ShowProfile:77:0:true|ShowInvoice:701:true";
+        QTest::newRow("nothing linked") << qint64(0) << qint64(0) << "";
+    }
+    void doubleClicksOpenLinks()
+    {
+        QFETCH(qint64, profile);
+        QFETCH(qint64, invoice);
+        QFETCH(QString, opened);
+        QStringList runs;
+        TShellActions::Register(QStringLiteral("ShowProfile"), [&](QWidget *, const QVariantMap &A) {
+            runs << QStringLiteral("ShowProfile:%1:%2:%3")
+                        .arg(A.value(QStringLiteral("ProfileNo")).toLongLong())
+                        .arg(A.value(QStringLiteral("Page")).toInt())
+                        .arg(A.value(QStringLiteral("Modal")).toBool() ? "true" : "false");
+        });
+        TShellActions::Register(QStringLiteral("ShowInvoice"), [&](QWidget *, const QVariantMap &A) {
+            runs << QStringLiteral("ShowInvoice:%1:%2")
+                        .arg(A.value(QStringLiteral("InvoiceNo")).toLongLong())
+                        .arg(A.value(QStringLiteral("Modal")).toBool() ? "true" : "false");
+        });
+        const auto reset = qScopeGuard([] {
+            TShellActions::Unregister(QStringLiteral("ShowProfile"));
+            TShellActions::Unregister(QStringLiteral("ShowInvoice"));
+        });
+        TSetupSession session(m_dbs(TestDatabases::Engines().first()), 1);
+        TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+        dlg.ProfileNo = profile;
+        dlg.InvNo = invoice;
+        // A linked invoice's box is disabled: the click lands on the group.
+        dlg.EditInvoiceNumber->setEnabled(invoice == 0);
+        dlg.show();
+        QTest::mouseDClick(dlg.EditProfile, Qt::LeftButton);
+        QTest::mouseDClick(invoice ? static_cast<QWidget *>(dlg.GroupInvoice) : dlg.EditInvoiceNumber, Qt::LeftButton);
+        QCOMPARE(runs.join(u'|'), opened);
+    }
+
+    // Type and Subject offer their lookup lists: a list without free text is a
+    // pick list, a stored value it lacks is kept; the lists are read once per
+    // session.
+    void lookupLists_data() { EngineRows(); }
+    void lookupLists()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TdmLocalGlobal global(session.Connection.get());
+        TdmLocalGlobal::SetInstance(&global);
+        const auto reset = qScopeGuard([] { TdmLocalGlobal::SetInstance(nullptr); });
+        m_dbs.Exec(engine, QStringLiteral("update Activity set SubCategory='Old type', Subject='Follow up' where ActivityNo=9003"));
+        {
+            TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+            QVERIFY(!dlg.ComboType->isEditable());
+            QVERIFY(dlg.ComboSubject->isEditable());
+            QCOMPARE(Items(dlg.ComboType), (QStringList{QStringLiteral("Call"), QStringLiteral("Meeting")}));
+            QCOMPARE(Items(dlg.ComboSubject), QStringList{QStringLiteral("Follow up")});
+            dlg.LoadRecord(9003, -1);
+            QCOMPARE(dlg.ComboType->currentText(), QStringLiteral("Old type"));
+            QCOMPARE(dlg.ComboSubject->currentIndex(), 0);
+            dlg.MemoRemarks->setPlainText(QStringLiteral("type kept"));
+            QVERIFY(dlg.SaveRecord(dlg.BtnOK));
+        }
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SubCategory from Activity where ActivityNo=9003")),
+                 QStringLiteral("Old type"));
+        AddLookupItem(engine, 54, QStringLiteral("Visit"));
+        const auto drop = qScopeGuard([&] { m_dbs.Exec(engine, QStringLiteral("delete from QMPLookupItem where ItemValue='Visit'")); });
+        TfmReminderDlg cached(nullptr, true, session.Connection.get());
+        QCOMPARE(cached.ComboType->count(), 2);
     }
 
     void shellActions()

@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
+#include "controls/TShellActions.h"
 #include "controls/TTimeEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -13,11 +14,15 @@
 #include "profiles/client/TDMLocalActivity.h"
 #include "profiles/ui/TProfileUserRights.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
+#include "setup/client/TdmLocalGlobal.h"
 #include "setup/ui/THistoryForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,16 +85,53 @@ int TfmReminderDlg::AlarmIndex(int Minutes)
     return Minutes < 0 ? 0 : LastNotAbove(AlarmMinutes(), Minutes);
 }
 
-std::function<qint64(qint64)> &TfmReminderDlg::InvoiceNumberOf()
+std::function<qint64(TDMAppServerClient *, qint64)> &TfmReminderDlg::InvoiceNumberOf()
 {
-    static std::function<qint64(qint64)> f;
+    static std::function<qint64(TDMAppServerClient *, qint64)> f;
     return f;
 }
 
-std::function<qint64(qint64)> &TfmReminderDlg::InvoiceNoOf()
+std::function<qint64(TDMAppServerClient *, qint64)> &TfmReminderDlg::InvoiceNoOf()
 {
-    static std::function<qint64(qint64)> f;
+    static std::function<qint64(TDMAppServerClient *, qint64)> f;
     return f;
+}
+
+std::function<bool(QWidget *, qint64 &, qint64 &)> &TfmReminderDlg::SelectInvoice()
+{
+    static std::function<bool(QWidget *, qint64 &, qint64 &)> f;
+    return f;
+}
+
+void TfmReminderDlg::FillLookupCombo(QComboBox *Combo, int CatNo)
+{
+    const QString text = Combo->currentText();
+    QStringList items;
+    bool freeText = true;
+    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance()) {
+        // The session's cache reads the lists once; the setup of the lists refreshes it.
+        global->SetLookupItems(CatNo, items);
+        freeText = global->GetLookupItemFreeFlow(CatNo);
+    }
+    Combo->clear();
+    Combo->setEditable(freeText);
+    Combo->addItems(items);
+    SetLookupText(Combo, text);
+}
+
+void TfmReminderDlg::SetLookupText(QComboBox *Combo, const QString &Text)
+{
+    if (Combo->isEditable()) {
+        Combo->setCurrentIndex(Combo->findText(Text));
+        Combo->setEditText(Text);
+        return;
+    }
+    int at = Combo->findText(Text);
+    if (at < 0 && !Text.isEmpty()) {
+        Combo->addItem(Text);
+        at = Combo->count() - 1;
+    }
+    Combo->setCurrentIndex(at);
 }
 
 TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
@@ -156,11 +198,17 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     label("Created By", LabelCreatedBy, 2);
     ++row;
     ComboType = static_cast<QComboBox *>(named(new QComboBox(this), "ComboType"));
-    ComboType->setEditable(true);
     label("Type", ComboType);
     ComboSubject = static_cast<QComboBox *>(named(new QComboBox(this), "ComboSubject"));
-    ComboSubject->setEditable(true);
     label("Subject", ComboSubject, 2);
+    try {
+        FillLookupCombo(ComboType, ReminderTypeLookup);
+        FillLookupCombo(ComboSubject, ReminderSubjectLookup);
+    } catch (const std::exception &) {
+        // Without the lists both take free text.
+        ComboType->setEditable(true);
+        ComboSubject->setEditable(true);
+    }
     ++row;
     CheckBoxPrivate = static_cast<QCheckBox *>(named(new QCheckBox(QStringLiteral("Private"), this), "CheckBoxPrivate"));
     grid->addWidget(CheckBoxPrivate, row, 1);
@@ -172,8 +220,13 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     EditProfile = static_cast<QLineEdit *>(named(new QLineEdit(this), "EditProfile"));
     EditProfile->setReadOnly(true);
     label("Profile", EditProfile);
-    EditInvoiceNumber = static_cast<QLineEdit *>(named(new QLineEdit(this), "EditInvoiceNumber"));
-    label("Invoice", EditInvoiceNumber, 2);
+    GroupInvoice = static_cast<QGroupBox *>(named(new QGroupBox(QStringLiteral("Invoice"), this), "GroupInvoice"));
+    auto *invoiceRow = new QHBoxLayout(GroupInvoice);
+    EditInvoiceNumber = static_cast<QLineEdit *>(named(new QLineEdit(GroupInvoice), "EditInvoiceNumber"));
+    invoiceRow->addWidget(EditInvoiceNumber, 1);
+    BtnInvoice = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Invoice"), GroupInvoice), "BtnInvoice"));
+    invoiceRow->addWidget(BtnInvoice);
+    grid->addWidget(GroupInvoice, row, 2, 2, 2);
     ++row;
     BtnProfile = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Profile &Name"), this), "BtnProfile"));
     grid->addWidget(BtnProfile, row, 1);
@@ -192,8 +245,15 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
             SetChanged(true);
         });
     });
-    BtnInvoice = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Invoice"), this), "BtnInvoice"));
-    grid->addWidget(BtnInvoice, row++, 3);
+    ++row;
+    PickInvoice = [this](qint64 &InvoiceNo, qint64 &InvoiceNumber) {
+        return SelectInvoice() && SelectInvoice()(this, InvoiceNo, InvoiceNumber);
+    };
+    connect(BtnInvoice, &QPushButton::clicked, this, &TfmReminderDlg::BtnInvoiceClick);
+    // A linked invoice's number box is disabled: its double click reaches the group.
+    for (QObject *o : {static_cast<QObject *>(EditProfile), static_cast<QObject *>(EditInvoiceNumber),
+                       static_cast<QObject *>(GroupInvoice)})
+        o->installEventFilter(this);
     MemoRemarks = static_cast<QPlainTextEdit *>(named(new QPlainTextEdit(this), "MemoRemarks"));
     label("Remarks", MemoRemarks);
     grid->setColumnStretch(1, 1);
@@ -305,8 +365,8 @@ void TfmReminderDlg::LoadReminder(qint64 ActivityNo, qint64 CopyNo)
     }
     CheckBoxAlarm->setChecked(!field("AlarmMinOffset")->IsNull());
     LabelCreatedBy->setText(field("CreateUser")->AsString());
-    ComboType->setEditText(field("SubCategory")->AsString());
-    ComboSubject->setEditText(field("Subject")->AsString());
+    SetLookupText(ComboType, field("SubCategory")->AsString());
+    SetLookupText(ComboSubject, field("Subject")->AsString());
     ComboPriority->setCurrentIndex(field("Priority")->IsNull() ? -1 : field("Priority")->AsInteger());
     const bool done = !field("CompletionDate")->IsNull();
     CheckBoxCompleted->setChecked(done);
@@ -325,12 +385,62 @@ void TfmReminderDlg::LoadReminder(qint64 ActivityNo, qint64 CopyNo)
     if (!field("Invoice_LinkNo")->IsNull()) {
         InvNo = field("Invoice_LinkNo")->AsLargeInt();
         if (InvoiceNumberOf())
-            InvNum = InvoiceNumberOf()(InvNo);
+            InvNum = InvoiceNumberOf()(m_connection, InvNo);
     }
     EditInvoiceNumber->setText(InvNum > 0 ? QString::number(InvNum) : QString());
     EditInvoiceNumber->setEnabled(InvNo <= 0);
     BtnInvoice->setEnabled(InvNo <= 0);
     SetChanged(false);
+}
+
+void TfmReminderDlg::BtnInvoiceClick()
+{
+    ControlErrors::Run(this, [this] {
+        qint64 invoiceNo = 0, invoiceNumber = 0;
+        if (!PickInvoice || !PickInvoice(invoiceNo, invoiceNumber) || invoiceNo <= 0)
+            return;
+        InvNo = invoiceNo;
+        InvNum = invoiceNumber;
+        EditInvoiceNumber->setText(InvNum > 0 ? QString::number(InvNum) : QString());
+    });
+}
+
+void TfmReminderDlg::ShowLinkedProfile()
+{
+    if (ProfileNo <= 0)
+        return;
+    ControlErrors::Run(this, [this] {
+        TShellActions::Run(QStringLiteral("ShowProfile"), this,
+                           {{QStringLiteral("ProfileNo"), ProfileNo}, {QStringLiteral("Page"), 0},
+                            {QStringLiteral("Modal"), true}});
+    });
+}
+
+void TfmReminderDlg::ShowLinkedInvoice()
+{
+    if (InvNo == 0)
+        return;
+    ControlErrors::Run(this, [this] {
+        TShellActions::Run(QStringLiteral("ShowInvoice"), this,
+                           {{QStringLiteral("InvoiceNo"), InvNo}, {QStringLiteral("Modal"), true}});
+    });
+}
+
+bool TfmReminderDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == EditProfile) {
+            ShowLinkedProfile();
+            return true;
+        }
+        if (Watched == EditInvoiceNumber || Watched == GroupInvoice) {
+            if (InvNo == 0)
+                return false;
+            ShowLinkedInvoice();
+            return true;
+        }
+    }
+    return TfmBaseEditDlg::eventFilter(Watched, Event);
 }
 
 void TfmReminderDlg::CheckBoxToDoClick()
@@ -428,7 +538,7 @@ void TfmReminderDlg::CopyControlsToRecord()
     }
     const qint64 typed = EditInvoiceNumber->text().trimmed().toLongLong();
     if (typed > 0 && InvNo == 0 && InvoiceNoOf())
-        InvNo = InvoiceNoOf()(typed);
+        InvNo = InvoiceNoOf()(m_connection, typed);
     if (InvNo > 0)
         field("Invoice_LinkNo")->SetAsLargeInt(InvNo);
     act.Post();

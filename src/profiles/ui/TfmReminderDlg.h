@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -51,10 +52,16 @@ public:
     QLineEdit *EditProfile = nullptr;
     QLineEdit *EditInvoiceNumber = nullptr;
     QPushButton *BtnInvoice = nullptr;
+    // Holds the invoice number and its button; a double click opens the linked invoice.
+    QGroupBox *GroupInvoice = nullptr;
     QPushButton *BtnProfile = nullptr;
     // The profile picker for the typed name: the chosen profile, 0 for none
     // (by default the profile query as a picker; tests put theirs).
     std::function<qint64(const QString &Name)> PickProfile;
+
+    // The invoice picker: true when an invoice was chosen, with its record
+    // number and invoice number (by default the invoice area's picker).
+    std::function<bool(qint64 &InvoiceNo, qint64 &InvoiceNumber)> PickInvoice;
 
     std::unique_ptr<TDMLocalActivity> DMReminder;
     // The linked invoice's record number (0 = none) and its invoice number.
@@ -68,9 +75,19 @@ public:
     QTimeZone LocalZone = QTimeZone::systemTimeZone();
     std::function<QDateTime()> LocalNow;
 
-    // Invoice numbers and record numbers; the invoice area puts its search here.
-    static std::function<qint64(qint64 InvoiceNo)> &InvoiceNumberOf();
-    static std::function<qint64(qint64 InvoiceNumber)> &InvoiceNoOf();
+    // Invoice numbers and record numbers (0 when none), and the invoice
+    // picker; the invoice area puts its search and picker here.
+    static std::function<qint64(TDMAppServerClient *Connection, qint64 InvoiceNo)> &InvoiceNumberOf();
+    static std::function<qint64(TDMAppServerClient *Connection, qint64 InvoiceNumber)> &InvoiceNoOf();
+    static std::function<bool(QWidget *Owner, qint64 &InvoiceNo, qint64 &InvoiceNumber)> &SelectInvoice();
+
+    // Type and Subject: the items of their lookup lists (types 54, subjects
+    // 55), free text where the list allows it. A stored value missing from a
+    // pick list is offered as an item, so saving keeps it.
+    static constexpr int ReminderTypeLookup = 54;
+    static constexpr int ReminderSubjectLookup = 55;
+    static void FillLookupCombo(QComboBox *Combo, int CatNo);
+    static void SetLookupText(QComboBox *Combo, const QString &Text);
 
     qint64 ReminderNo() const;
     // Fills the user lists (the agency's login names).
@@ -91,9 +108,16 @@ public:
     void CopyControlsToRecord();
 
 public slots:
+    void BtnInvoiceClick();
+    // The linked profile's window, or the linked invoice's (modal).
+    void ShowLinkedProfile();
+    void ShowLinkedInvoice();
     void CheckBoxToDoClick();
     void CheckBoxAlarmClick();
     void CheckBoxCompletedClick();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void LoadReminder(qint64 ActivityNo, qint64 CopyNo);
