@@ -22,7 +22,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     // A new statement starts without values, also when its text is the one
     // before: a value the caller does not set again is null, never the last
     // request's.
-    m_values.clear();
+    ClearParams();
     if (Sql == m_sql)
         return;
     m_statement.reset();
@@ -33,6 +33,36 @@ void TModuleQuery::SetSQL(const QString &Sql)
     ParamFieldsCount = -1;
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
+    m_valueAt = QVariantList(m_paramNames.size());
+    m_isSet.assign(size_t(m_paramNames.size()), false);
+}
+
+void TModuleQuery::ClearParams()
+{
+    for (QVariant &v : m_valueAt)
+        v = QVariant();
+    std::fill(m_isSet.begin(), m_isSet.end(), false);
+}
+
+void TModuleQuery::SetParamAt(int Index, const QVariant &Value)
+{
+    m_valueAt[Index] = Value;
+    m_isSet[size_t(Index)] = true;
+}
+
+bool TModuleQuery::IsParamSet(const QString &Name) const
+{
+    const qsizetype at = m_paramNames.indexOf(Name.toUpper());
+    return at >= 0 && m_isSet[size_t(at)];
+}
+
+QVariantMap TModuleQuery::Values() const
+{
+    QVariantMap values;
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (m_isSet[size_t(i)])
+            values.insert(m_paramNames[i], m_valueAt[i]);
+    return values;
 }
 
 void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
@@ -40,10 +70,10 @@ void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
     // Names come upper case from the field definitions; skip the case table then.
     const bool upper = std::none_of(ParamName.begin(), ParamName.end(),
                                     [](QChar c) { return c.unicode() > 127 || (c >= u'a' && c <= u'z'); });
-    const QString key = upper ? ParamName : ParamName.toUpper();
-    if (!m_paramNames.contains(key))
+    const qsizetype at = m_paramNames.indexOf(upper ? ParamName : ParamName.toUpper());
+    if (at < 0)
         throw Exception(QStringLiteral("%1: Parameter '%2' not found").arg(Name, ParamName));
-    m_values.insert(key, Value);
+    SetParamAt(int(at), Value);
 }
 
 TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
@@ -53,10 +83,16 @@ TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
         m_statement.reset();
         m_statement = Transaction.Prepare(m_sql);
         m_preparedOn = &Transaction;
+        m_sameOrder = m_statement->ParamNames() == m_paramNames;
     }
-    m_statement->ClearParams();
-    for (const QString &n : m_paramNames)
-        m_statement->SetParam(n, m_values.value(n));
+    if (m_sameOrder) {
+        for (int i = 0; i < m_valueAt.size(); ++i)
+            m_statement->SetParamAt(i, m_valueAt[i]);
+    } else {
+        m_statement->ClearParams();
+        for (int i = 0; i < m_paramNames.size(); ++i)
+            m_statement->SetParam(m_paramNames[i], m_valueAt[i]);
+    }
     return *m_statement;
 }
 
@@ -65,14 +101,14 @@ void TModuleQuery::Unprepare()
     Close();
     m_statement.reset();
     m_preparedOn = nullptr;
-    m_values.clear();
+    ClearParams();
 }
 
 const QVariant &TModuleQuery::ParamRef(const QString &UpperName) const
 {
     static const QVariant null;
-    const auto it = m_values.constFind(UpperName);
-    return it == m_values.constEnd() ? null : *it;
+    const qsizetype at = m_paramNames.indexOf(UpperName);
+    return at < 0 ? null : m_valueAt[at];
 }
 
 const QString &TModuleQuery::MaskedStartLine(const QString &ModuleName, const QString &Title) const

@@ -27,6 +27,9 @@ public:
     // Where each parameter's field sits in the dataset its values last came
     // from (-1: none), so a row-by-row apply looks the names up once.
     std::vector<int> ParamFields;
+    // Those fields' names as the dataset spells them (a plain comparison
+    // tells the next row's dataset has the same fields).
+    QStringList ParamFieldNames;
     int ParamFieldsCount = -1;
 
     const QString &SQL() const { return m_sql; }
@@ -40,14 +43,17 @@ public:
     // Raises "<query>: Parameter '<name>' not found" for a name not in the text.
     void SetParam(const QString &Name, const QVariant &Value);
     // The value of the Index-th name of ParamNames().
-    void SetParamAt(int Index, const QVariant &Value) { m_values.insert(m_paramNames.at(Index), Value); }
+    void SetParamAt(int Index, const QVariant &Value);
     // Null when unset.
-    QVariant Param(const QString &Name) const { return m_values.value(Name.toUpper()); }
+    QVariant Param(const QString &Name) const { return ParamRef(Name.toUpper()); }
     // The value of an upper-cased name without a copy; a null value when unset.
     const QVariant &ParamRef(const QString &UpperName) const;
-    bool IsParamSet(const QString &Name) const { return m_values.contains(Name.toUpper()); }
-    void ClearParams() { m_values.clear(); }
-    const QVariantMap &Values() const { return m_values; }
+    // The value of the Index-th name of ParamNames(); a null value when unset.
+    const QVariant &ValueAt(int Index) const { return m_valueAt.at(Index); }
+    bool IsParamSet(const QString &Name) const;
+    void ClearParams();
+    // The values set, by upper-cased name.
+    QVariantMap Values() const;
 
     // The statement prepared on Transaction with the current values bound.
     TSqlStatement &Bind(TSqlTransaction &Transaction);
@@ -68,9 +74,14 @@ public:
 private:
     QString m_sql;
     QStringList m_paramNames;
-    QVariantMap m_values;
+    // Values by name position: a row-by-row apply sets and binds a hundred
+    // values per row without looking names up.
+    QVariantList m_valueAt;
+    std::vector<bool> m_isSet;
     std::unique_ptr<TSqlStatement> m_statement;
     TSqlTransaction *m_preparedOn = nullptr;
+    // The prepared statement lists the names in the same order.
+    bool m_sameOrder = false;
     std::unique_ptr<TQueryResultDataSet> m_rows;
     mutable QString m_startLine;
     mutable QString m_startLineKey;

@@ -299,11 +299,12 @@ QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
     line += Query.Name;
     line += QLatin1StringView(" [Params] ");
     bool first = true;
-    for (const QString &n : names) {
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &n = names[i];
         if (!first)
             line += QLatin1StringView(", ");
         first = false;
-        const QVariant &v = Query.ParamRef(n);
+        const QVariant &v = Query.ValueAt(i);
         line += n;
         if (!masks.isEmpty() && masks.contains(n))
             line += QLatin1StringView("=<XXXX>");

@@ -312,16 +312,22 @@ namespace {
 const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
 {
     const QStringList &names = Query.ParamNames();
-    bool same = Query.ParamFieldsCount == Dataset.FieldCount() && Query.ParamFields.size() == size_t(names.size());
+    bool same = Query.ParamFieldsCount == Dataset.FieldCount() && Query.ParamFields.size() == size_t(names.size()) &&
+                Query.ParamFieldNames.size() == names.size();
     for (qsizetype i = 0; same && i < names.size(); ++i) {
         const int at = Query.ParamFields[size_t(i)];
-        same = at < 0 || Dataset.Fields(at)->FieldName().compare(names[i], Qt::CaseInsensitive) == 0;
+        same = at < 0 || Dataset.Fields(at)->FieldName() == Query.ParamFieldNames[i];
     }
     if (!same) {
         Query.ParamFields.assign(size_t(names.size()), -1);
-        for (qsizetype i = 0; i < names.size(); ++i)
-            if (TField *f = Dataset.FindField(names[i]))
+        Query.ParamFieldNames = QStringList();
+        Query.ParamFieldNames.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            TField *f = Dataset.FindField(names[i]);
+            if (f)
                 Query.ParamFields[size_t(i)] = f->Index();
+            Query.ParamFieldNames << (f ? f->FieldName() : QString());
+        }
         Query.ParamFieldsCount = Dataset.FieldCount();
     }
     return Query.ParamFields;

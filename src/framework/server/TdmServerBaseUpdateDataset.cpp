@@ -467,8 +467,8 @@ bool TdmServerBaseUpdateDataset::HoldRow(TModuleQuery &Query, bool Insert, const
     LogQueryParams(Query);
     QVariantList row;
     row.reserve(Query.ParamNames().size());
-    for (const QString &n : Query.ParamNames())
-        row << Query.ParamRef(n);
+    for (int i = 0; i < Query.ParamNames().size(); ++i)
+        row << Query.ValueAt(i);
     m_pending.Rows << std::move(row);
     // Bounded, so a large save holds little memory.
     constexpr int kMaxPendingRows = 2000;

@@ -71,6 +71,13 @@ void TSqlStatement::SetParam(const QString &name, const QVariant &value)
     m_values[i] = value;
 }
 
+void TSqlStatement::SetParamAt(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_values.size())
+        throw ESqlError(QStringLiteral("Parameter %1 not found").arg(index));
+    m_values[index] = value;
+}
+
 void TSqlStatement::SetParams(const QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {

@@ -27,6 +27,8 @@ public:
 
     // Raises when the name is not a parameter of the statement.
     void SetParam(const QString &name, const QVariant &value);
+    // The value of the index-th name of ParamNames(); raises outside them.
+    void SetParamAt(int index, const QVariant &value);
     // Sets those that the statement has; other names are skipped.
     void SetParams(const QVariantMap &values);
     void ClearParams();
