@@ -5,6 +5,8 @@
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "platform/dataset/Params.h"
 
+#include <QLineEdit>
+
 #include <exception>
 
 void FinishQueryScreenOpening(TfmBaseRecQueryDlg *Dlg, const QVariantMap &Args, bool Modal, bool OnPage)
@@ -45,4 +47,15 @@ void ReadQueryDateRange(TfmBaseRecQueryDlg &Dlg, TDateEdit *From, TDateEdit *To,
         Dlg.QueryRepToDate = To->Value();
         ToParam.SetValue(Dlg.QueryRepToDate);
     }
+}
+
+void KeepUpperCase(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+        if (Text == Text.toUpper())
+            return;
+        const int pos = Edit->cursorPosition();
+        Edit->setText(Text.toUpper());
+        Edit->setCursorPosition(pos);
+    });
 }

@@ -3,6 +3,7 @@
 
 #include <QVariantMap>
 
+class QLineEdit;
 class TDateEdit;
 class TParam;
 class TfmBaseRecQueryDlg;
@@ -20,3 +21,6 @@ qint64 TypedProfileNo(TVKProfileEdit *Edit);
 // A From/To pair of date edits read into the screen's report dates and the
 // two parameters; a blank edit sets neither.
 void ReadQueryDateRange(TfmBaseRecQueryDlg &Dlg, TDateEdit *From, TDateEdit *To, TParam &FromParam, TParam &ToParam);
+
+// Keeps what is typed into the edit upper case, the cursor where it was.
+void KeepUpperCase(QLineEdit *Edit);

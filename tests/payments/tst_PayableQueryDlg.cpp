@@ -5,6 +5,7 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TSessionValues.h"
+#include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "payments/ui/TFmPayableQueryDlg.h"
 #include "payments/ui/TfmPayableDlg.h"
@@ -70,20 +71,25 @@ class tst_PayableQueryDlg : public QObject
             int I, Agency, Status, Payee;
             bool Paid;
             qint64 Amount;
-            const char *Remarks, *Recur;
+            const char *Remarks, *Recur, *Code, *Group, *Ref;
         };
-        const TRow rows[] = {{1, a, 1, 1, false, 10000, "June rent", ""},
-                             {2, a, 2, 1, true, 2000, "May rent", ""},
-                             {3, a, 3, 2, false, 7500, "Cleaning", "=+10"},
-                             {4, a, 1, 1, false, 5000, "Parking", ""},
-                             {5, a, 1, 2, false, 2000, "Windows", ""},
-                             {9, a + 1000, 2, 1, true, 100, "Other agency", ""}};
+        const TRow rows[] = {{1, a, 1, 1, false, 10000, "June rent", "", "RENT6", "OFFICE", "L-100"},
+                             {2, a, 2, 1, true, 2000, "May rent", "", "RENT5", "OFFICE", "L-99"},
+                             {3, a, 3, 2, false, 7500, "Cleaning", "=+10", "", "", ""},
+                             {4, a, 1, 1, false, 5000, "Parking", "", "PARK", "CARS", "P-7"},
+                             {5, a, 1, 2, false, 2000, "Windows", "", "", "OFFICE2", "L-1000"},
+                             {9, a + 1000, 2, 1, true, 100, "Other agency", "", "RENT9", "OFFICE", "P-7"}};
         for (const TRow &r : rows)
             exec(QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Code, "
                                 "Profile_LinkNo, Payment_LinkNo, Amount, Remarks, PayableGroup, InvoiceRef, "
-                                "RecurCreationDate, RecurPayableDate, CreationDate, PayableDate) values (:N, :A, :S, '', "
-                                ":P, :PAY, :M, :R, '', '', :RC, :RP, :D, :D)"),
+                                "RecurCreationDate, RecurPayableDate, CreationDate, PayableDate) values (:N, :A, :S, :C, "
+                                ":P, :PAY, :M, :R, :G, :REF, :RC, :RP, :D, :PD)"),
                  {{"N", Payable(a, r.I)},
+                  {"C", QString::fromLatin1(r.Code)},
+                  {"G", QString::fromLatin1(r.Group)},
+                  {"REF", QString::fromLatin1(r.Ref)},
+                  // Entered on the day of the number, payable ten days later.
+                  {"PD", QDateTime(QDate(2026, 6, 10 + r.I), QTime())},
                   {"A", r.Agency},
                   {"S", r.Status},
                   {"P", Payee(a, r.Payee)},
@@ -199,6 +205,24 @@ private slots:
             QTest::newRow(n + " payee") << e << QVariantMap{{"payee", 2}} << "5";
             QTest::newRow(n + " remarks contain")
                 << e << QVariantMap{{"remarks", "rent"}, {"combo", 6}, {"paid", true}} << "1,2";
+            QTest::newRow(n + " code starting with, typed lower case")
+                << e << QVariantMap{{"code", "rent"}, {"paid", true}} << "1,2";
+            QTest::newRow(n + " group starting with") << e << QVariantMap{{"group", "office"}} << "1,5";
+            QTest::newRow(n + " invoice reference is equal") << e << QVariantMap{{"ref", "l-100"}} << "1";
+            QTest::newRow(n + " amount range") << e << QVariantMap{{"amountFrom", 3000}, {"amountTo", 6000}} << "4";
+            QTest::newRow(n + " amount from alone") << e << QVariantMap{{"amountFrom", 3000}} << "1,4";
+            QTest::newRow(n + " amount to alone") << e << QVariantMap{{"amountTo", 5000}} << "4,5";
+            QTest::newRow(n + " date entered")
+                << e << QVariantMap{{"entered", QVariantList{QDate(2026, 6, 4), QDate(2026, 6, 5)}}} << "4,5";
+            QTest::newRow(n + " date payable")
+                << e << QVariantMap{{"payable", QVariantList{QDate(2026, 6, 11), QDate(2026, 6, 14)}}} << "1,4";
+            QTest::newRow(n + " date paid")
+                << e
+                << QVariantMap{{"paidDates", QVariantList{QDate(2026, 5, 20), QDate(2026, 5, 20)}}, {"paid", true}}
+                << "2";
+            QTest::newRow(n + " date paid outside")
+                << e
+                << QVariantMap{{"paidDates", QVariantList{QDate(2026, 5, 21), QVariant()}}, {"paid", true}} << "";
         }
     }
     void criteria()
@@ -219,12 +243,107 @@ private slots:
             d.EditRemarks->setText(set.value("remarks").toString());
         if (set.contains("combo"))
             d.ComboRemarks->setCurrentIndex(set.value("combo").toInt());
+        if (set.contains("code"))
+            d.EditPayableCode->setText(set.value("code").toString());
+        if (set.contains("group"))
+            d.ComboPayableGroup->setEditText(set.value("group").toString());
+        if (set.contains("ref"))
+            d.EditInvoiceRef->setText(set.value("ref").toString());
+        if (set.contains("amountFrom"))
+            d.EditAmount1->SetValue(set.value("amountFrom").toLongLong());
+        if (set.contains("amountTo"))
+            d.EditAmount2->SetValue(set.value("amountTo").toLongLong());
+        const struct
+        {
+            const char *Key;
+            TDateEdit *From, *To;
+        } ranges[] = {{"entered", d.EditCreateDate1, d.EditCreateDate2},
+                      {"payable", d.EditPayableDate1, d.EditPayableDate2},
+                      {"paidDates", d.EditPaidDate1, d.EditPaidDate2}};
+        for (const auto &r : ranges) {
+            const QVariantList dates = set.value(QLatin1String(r.Key)).toList();
+            if (dates.value(0).isValid())
+                r.From->SetValue(dates.value(0).toDate());
+            if (dates.value(1).isValid())
+                r.To->SetValue(dates.value(1).toDate());
+        }
         d.CheckToBePaid->setChecked(set.value("toBePaid", true).toBool());
         d.CheckPaid->setChecked(set.value("paid").toBool());
         d.CheckRecurring->setChecked(set.value("recurring").toBool());
-        d.DoQueryClick(false);
+        // Nothing found is told as such.
+        QCOMPARE(RaisedText([&] { d.DoQueryClick(false); }),
+                 listed.isEmpty() ? QStringLiteral("Record Not Found.") : QString());
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-        QCOMPARE(Listed(d, a), listed);
+        if (!listed.isEmpty())
+            QCOMPARE(Listed(d, a), listed);
+    }
+
+    // A To date before its From date stops the query, the ranges taken
+    // in screen order.
+    void invalidDateRange_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("range");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " date entered") << e << 0;
+            QTest::newRow(n + " date payable") << e << 1;
+            QTest::newRow(n + " date paid") << e << 2;
+        }
+    }
+    void invalidDateRange()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, range);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const QList<std::pair<TDateEdit *, TDateEdit *>> ranges{{d.EditCreateDate1, d.EditCreateDate2},
+                                                                 {d.EditPayableDate1, d.EditPayableDate2},
+                                                                 {d.EditPaidDate1, d.EditPaidDate2}};
+        ranges[range].first->SetValue(QDate(2026, 6, 5));
+        ranges[range].second->SetValue(QDate(2026, 6, 4));
+        d.BtnQueryClick();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Invalid Date Range.")});
+        QVERIFY(!d.MainQuery()->Active() || d.MainQuery()->IsEmpty());
+    }
+
+    // The criteria saved as a user's default come back in that user's next
+    // window; another user's window starts from the plain defaults.
+    void savedSettingsPerUser_data() { EngineRows(); }
+    void savedSettingsPerUser()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        const int a = s.Agency();
+        TSessionValues::Current().LoginName = QStringLiteral("ANNA");
+        TFmPayableQueryDlg &d = *s.Dlg;
+        d.EditPayableCode->setText(QStringLiteral("PARK"));
+        d.EditAmount1->SetValue(3000);
+        d.CheckPaid->setChecked(true);
+        d.ComboVendorPayables->setCurrentIndex(1);
+        d.EditInvoiceRef->setText(QStringLiteral("P-7"));
+        d.ApplySaveChoice(TfmBaseKDVDlg::scPerUser, QStringLiteral("Parking"), true, true);
+        QVERIFY(d.DefaultDialogNo > 0);
+
+        TFmPayableQueryDlg again(nullptr, false, s.Login->Session->Connection.get());
+        again.Reset(true);
+        QCOMPARE(again.EditPayableCode->text(), QStringLiteral("PARK"));
+        QCOMPARE(again.EditAmount1->Value(), qint64(3000));
+        QVERIFY(again.CheckPaid->isChecked());
+        QCOMPARE(again.ComboVendorPayables->currentIndex(), 1);
+        again.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        // The open vendor booking is listed whatever the other criteria.
+        QCOMPARE(Listed(again, a), QStringLiteral("4,50"));
+
+        TSessionValues::Current().LoginName = QStringLiteral("BOB");
+        TFmPayableQueryDlg other(nullptr, false, s.Login->Session->Connection.get());
+        other.Reset(true);
+        QCOMPARE(other.EditPayableCode->text(), QString());
+        QCOMPARE(other.EditAmount1->Value(), qint64(0));
+        QVERIFY(!other.CheckPaid->isChecked());
+        QCOMPARE(other.ComboVendorPayables->currentIndex(), 0);
+        TSessionValues::Current().LoginName.clear();
     }
 
     // The payment query's "Query All Payables" opens this window by name

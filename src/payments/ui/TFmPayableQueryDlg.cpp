@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/QueryScreenRoutines.h"
+#include "controls/SessionFormRoutines.h"
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int kStartingWith = 5;
 // The miscellaneous G/L setup row of the Operating Payable account.
 constexpr int kOperatingPayableGL = 5;
+// Payment groups are default groups of types 6 and 7.
+constexpr int kPaymentGroupType = 6;
+constexpr int kPayableSettingsId = 163;
 }
 
 TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
@@ -97,6 +101,40 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     ComboVendorPayables->addItems({QStringLiteral("None"), QStringLiteral("All Open"),
                                    QStringLiteral("Open With Client-side Closed")});
     grid->addWidget(ComboVendorPayables, 6, 1);
+    label("Date Entered", 7, 0);
+    EditCreateDate1 = date("EditCreateDate1", 7, 1);
+    label("To", 7, 2);
+    EditCreateDate2 = date("EditCreateDate2", 7, 3);
+    label("Date Paid", 8, 0);
+    EditPaidDate1 = date("EditPaidDate1", 8, 1);
+    label("To", 8, 2);
+    EditPaidDate2 = date("EditPaidDate2", 8, 3);
+    label("&Amount From", 9, 0);
+    EditAmount1 = named(new TDecimalEdit(PanelCriteria), "EditAmount1");
+    EditAmount2 = named(new TDecimalEdit(PanelCriteria), "EditAmount2");
+    for (TDecimalEdit *a : {EditAmount1, EditAmount2}) {
+        a->SetAllowBlank(true);
+        a->SetBlankZero(true);
+        a->SetIsCurrency(true);
+    }
+    grid->addWidget(EditAmount1, 9, 1);
+    label("To ", 9, 2);
+    grid->addWidget(EditAmount2, 9, 3);
+    label("Payable Code", 10, 0);
+    EditPayableCode = named(new QLineEdit(PanelCriteria), "EditPayableCode");
+    EditPayableCode->setMaxLength(10);
+    grid->addWidget(EditPayableCode, 10, 1);
+    label("Payment Group", 11, 0);
+    ComboPayableGroup = named(new QComboBox(PanelCriteria), "ComboPayableGroup");
+    ComboPayableGroup->setEditable(true);
+    ComboPayableGroup->lineEdit()->setMaxLength(128);
+    grid->addWidget(ComboPayableGroup, 11, 1, 1, 3);
+    label("Invoice Reference", 12, 0);
+    EditInvoiceRef = named(new QLineEdit(PanelCriteria), "EditInvoiceRef");
+    EditInvoiceRef->setMaxLength(30);
+    grid->addWidget(EditInvoiceRef, 12, 1);
+    for (QLineEdit *e : {EditPayableCode, ComboPayableGroup->lineEdit(), EditInvoiceRef})
+        KeepUpperCase(e);
 
     auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
     auto button = [&](const char *Name, const QString &Caption, void (TFmPayableQueryDlg::*Slot)()) {
@@ -158,6 +196,18 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     add("Invoice Ref", "InvoiceRef", "P.InvoiceRef");
     add("Group", "PayableGroup", "P.PayableGroup");
     SetDMLocalQuery(m_query.get());
+    // The criteria saved per user under the payables' settings id.
+    BatchId = kPayableSettingsId;
+}
+
+void TFmPayableQueryDlg::FillGroupList()
+{
+    const QString typed = ComboPayableGroup->currentText();
+    ComboPayableGroup->clear();
+    for (int type : {kPaymentGroupType, kPaymentGroupType + 1})
+        ComboPayableGroup->addItems(TGlobalDefaults::Instance().GroupNames(type));
+    ComboPayableGroup->setCurrentIndex(-1);
+    ComboPayableGroup->setEditText(typed);
 }
 
 TFmPayableQueryDlg::~TFmPayableQueryDlg()
@@ -178,6 +228,14 @@ void TFmPayableQueryDlg::Reset(bool LoadDefaults)
     CheckPaid->setChecked(false);
     CheckRecurring->setChecked(false);
     ComboVendorPayables->setCurrentIndex(0);
+    for (TDateEdit *d : {EditCreateDate1, EditCreateDate2, EditPaidDate1, EditPaidDate2})
+        d->setText(QString());
+    EditAmount1->SetValue(0);
+    EditAmount2->SetValue(0);
+    EditPayableCode->clear();
+    ComboPayableGroup->setEditText(QString());
+    FillGroupList();
+    EditInvoiceRef->clear();
     TfmBaseRecQueryDlg::Reset(LoadDefaults);
 }
 
@@ -192,7 +250,34 @@ void TFmPayableQueryDlg::PrepareQuery()
     const qint64 recNo = EditPayableNo->text().trimmed().toLongLong();
     if (recNo != 0)
         param("recNo").SetAsLargeInt(recNo);
+    const struct
+    {
+        TDateEdit *From, *To;
+        const char *FromParam, *ToParam;
+    } ranges[] = {{EditCreateDate1, EditCreateDate2, "createDateFrom", "createDateTo"},
+                  {EditPayableDate1, EditPayableDate2, "payableDateFrom", "payableDateTo"},
+                  {EditPaidDate1, EditPaidDate2, "datePaidFrom", "datePaidTo"}};
+    for (const auto &r : ranges)
+        if (!SessionFormRoutines::ValidDateRange(r.From, r.To))
+            ValidateError(QStringLiteral("Invalid Date Range."), r.To);
+    for (const auto &r : ranges) {
+        if (!r.From->text().trimmed().isEmpty())
+            param(r.FromParam).SetValue(r.From->Value());
+        if (!r.To->text().trimmed().isEmpty())
+            param(r.ToParam).SetValue(r.To->Value());
+    }
+    // The report dates of the printed list are the payable dates.
     ReadQueryDateRange(*this, EditPayableDate1, EditPayableDate2, param("payableDateFrom"), param("payableDateTo"));
+    if (EditAmount1->Value() != 0)
+        param("amountMin").SetAsLargeInt(EditAmount1->Value());
+    if (EditAmount2->Value() != 0)
+        param("amountMax").SetAsLargeInt(EditAmount2->Value());
+    if (!EditPayableCode->text().trimmed().isEmpty())
+        param("payableCode").SetAsString(EditPayableCode->text().trimmed().toUpper());
+    if (!ComboPayableGroup->currentText().trimmed().isEmpty())
+        param("payableGroup").SetAsString(ComboPayableGroup->currentText().trimmed().toUpper());
+    if (!EditInvoiceRef->text().trimmed().isEmpty())
+        param("invoiceRef").SetAsString(EditInvoiceRef->text().trimmed().toUpper());
     param("remarksCombo").SetAsInteger(ComboRemarks->currentIndex());
     if (!EditRemarks->text().isEmpty())
         param("remarks").SetAsString(EditRemarks->text().toUpper());

@@ -17,6 +17,7 @@ class QPushButton;
 class TDMAppServerClient;
 class TDMLocalPayableQuery;
 class TDateEdit;
+class TDecimalEdit;
 class TVKProfileEdit;
 class TfmPaymentDlg;
 
@@ -31,6 +32,12 @@ public:
 
     QLineEdit *EditPayableNo = nullptr;
     TDateEdit *EditPayableDate1 = nullptr, *EditPayableDate2 = nullptr;
+    TDateEdit *EditCreateDate1 = nullptr, *EditCreateDate2 = nullptr;
+    TDateEdit *EditPaidDate1 = nullptr, *EditPaidDate2 = nullptr;
+    TDecimalEdit *EditAmount1 = nullptr, *EditAmount2 = nullptr;
+    QLineEdit *EditPayableCode = nullptr;
+    QComboBox *ComboPayableGroup = nullptr;
+    QLineEdit *EditInvoiceRef = nullptr;
     TVKProfileEdit *EditPayeeName = nullptr;
     QComboBox *ComboRemarks = nullptr;
     QLineEdit *EditRemarks = nullptr;
@@ -79,6 +86,7 @@ public slots:
 
 private:
     PayableQueryRules::TRow CurrentRow() const;
+    void FillGroupList();
     bool FirstSelected();
 
     TDMAppServerClient *m_connection = nullptr;
