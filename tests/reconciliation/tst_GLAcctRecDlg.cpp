@@ -79,6 +79,12 @@ private slots:
         QCOMPARE(m_shown, QStringList{QStringLiteral("Cleared Debits and Credits Do Not Match -- Cannot Save")});
         QVERIFY(dlg.result() != QDialog::Accepted);
         QCOMPARE(Cleared(engine), QStringLiteral("-,N"));
+        // Apply refuses the same way and the window stays.
+        m_shown.clear();
+        QVERIFY(dlg.BtnApply->isEnabled());
+        dlg.BtnApply->click();
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Cleared Debits and Credits Do Not Match -- Cannot Save")});
+        QCOMPARE(Cleared(engine), QStringLiteral("-,N"));
         Toggle(dlg, 12);
         QCOMPARE(dlg.EditClearedCredits->Value(), qint64(10000));
         QVERIFY(dlg.EditClearedDebits->styleSheet().isEmpty());

@@ -2,7 +2,9 @@
 #include "../setup/LookupsLogin.h"
 #include "../setup/SetupFixture.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
+#include "foundation/text/FormatSettings.h"
 #include "framework/client/SessionRoutines.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -13,13 +15,21 @@
 #include "controls/TDecimalEdit.h"
 #include "reconciliation/ui/TfmBankRecDlg.h"
 #include "reconciliation/ui/TfmBaseReconciliationDlg.h"
+#include "reconciliation/ui/TfmBankRecFromFileDlg.h"
+#include "reporting/dialogs/TfmBaseReportDlg.h"
 
+#include <QFile>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <map>
 
 using namespace NewSetupData;
 
@@ -83,6 +93,16 @@ class tst_ReconciliationDlg : public QObject
     Q_OBJECT
 
     TSetupDatabases m_dbs;
+    std::map<int, std::unique_ptr<TLookupsLogin>> m_logins;
+
+    // One login of agency 1 per engine: the bank list needs its permissions.
+    TDMAppServerClient *Login(TSqlEngine E)
+    {
+        auto &login = m_logins[int(E)];
+        if (!login)
+            login = std::make_unique<TLookupsLogin>(m_dbs, E, 1);
+        return login->Session->Connection.get();
+    }
 
     std::unique_ptr<TSetupSession> Prepared(TSqlEngine e)
     {
@@ -115,7 +135,11 @@ class tst_ReconciliationDlg : public QObject
 
 private slots:
     void initTestCase() { m_dbs.Create(QStringLiteral("recdlg")); }
-    void cleanupTestCase() { m_dbs.Clear(); }
+    void cleanupTestCase()
+    {
+        m_logins.clear();
+        m_dbs.Clear();
+    }
 
     void marks_data() { EngineRows(); }
     void marks()
@@ -191,8 +215,7 @@ private slots:
         m_dbs.Exec(engine, QStringLiteral("update PAYMENT set DateCleared=:D, Amount=97500 where PaymentNo=403"),
                    {{"D", Day(2, 8)}});
         // The bank list of a logged-in user of agency 1.
-        TLookupsLogin login(m_dbs, engine, 1);
-        TfmBankRecDlg dlg(nullptr, true, login.Session->Connection.get());
+        TfmBankRecDlg dlg(nullptr, true, Login(engine));
         dlg.SelectedBank = [] { return 1; };
         QStringList asked;
         bool answer = false;
@@ -238,6 +261,133 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(TfmBankRecDlg::CodeLabel(5), QStringLiteral("Check"));
         QVERIFY(TfmBankRecDlg::CodeLabel(8).isEmpty());
+    }
+
+    // The printout: the list, the bank and period as subtitle, and the
+    // balances under it with the ending balance summed in cents.
+    void bankPrintout_data() { EngineRows(); }
+    void bankPrintout()
+    {
+        QFETCH(TSqlEngine, engine);
+        Prepared(engine);
+        TfmBankRecDlg dlg(nullptr, true, Login(engine));
+        dlg.SelectedBank = [] { return 1; };
+        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        dlg.BtnQuery->click();
+        QVERIFY(dlg.FindPayment(401, true));
+        QVERIFY(dlg.FindPayment(402, true));
+        dlg.EditBeginningBalance->SetValue(123456);
+        QStringList opened;
+        auto open = TfmBaseReportDlg::OpenFile;
+        TfmBaseReportDlg::OpenFile = [&](const QString &F) { opened << F; };
+        dlg.PrintList(3);
+        TfmBaseReportDlg::OpenFile = open;
+        QCOMPARE(opened.size(), 1);
+        QFile f(opened.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(f.readAll());
+        QVERIFY(dlg.PrintSubTitle().startsWith(QStringLiteral("Bank: ")));
+        QVERIFY(dlg.PrintSubTitle().endsWith(QStringLiteral(", Date Cleared: ") + dlg.EditDateFrom->text() +
+                                             QStringLiteral(" - ") + dlg.EditDateTo->text()));
+        // Every payment listed, then the four balances in order.
+        qsizetype at = -1;
+        for (const char *line : {"401", "-40.00", "403", "Beginning Balance:", "1,234.56", "Deposits:", "125.00",
+                                 "Withdrawals:", "-40.00", "Ending Balance:", "1,319.56"}) {
+            const qsizetype next = text.indexOf(QLatin1String(line), at + 1);
+            QVERIFY2(next > at, line);
+            at = next;
+        }
+    }
+
+    // The statement file wizard over the bank window: a line with the
+    // check number and amount of a payment ticks it at the finish, one with
+    // another amount shows the error and ticks nothing, a cleared payment
+    // matched by amount and date stays cleared.
+    void bankFromFile_data() { EngineRows(); }
+    void bankFromFile()
+    {
+        QFETCH(TSqlEngine, engine);
+        Prepared(engine);
+        TfmBankRecDlg dlg(nullptr, true, Login(engine));
+        dlg.SelectedBank = [] { return 1; };
+        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        QVERIFY(!dlg.BtnReconcile->isEnabled());
+        dlg.BtnQuery->click();
+        QVERIFY(dlg.BtnReconcile->isEnabled());
+        dlg.BtnReconcile->click();
+        QPointer<TfmBankRecFromFileDlg> wizard = dlg.BankRecFromFileDlg;
+        QVERIFY(wizard);
+        QCOMPARE(wizard->windowTitle(), QStringLiteral("Bank Rec From File"));
+        QVERIFY(!wizard->BtnPrevious->isEnabled());
+        for (QComboBox *role : wizard->RoleCombos)
+            QCOMPARE(role->currentIndex(), -1);
+
+        QStringList shown;
+        auto handler = ControlErrors::SetHandler([&](QWidget *, const QString &M) { shown << M; });
+        wizard->BtnNext->click();
+        QCOMPARE(shown, QStringList{QStringLiteral("Filename Must Be Specified")});
+        QCOMPARE(wizard->PageControl->currentIndex(), 0);
+
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("statement.csv"));
+        const QString fmt = TFormatSettings::Current().ShortDateFormat;
+        QFile csv(name);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringLiteral("\"%1\",\"100.00\",\"*\",\"401\",\"DEPOSIT\"\n"
+                                 "\"%2\",\"-45.00\",\"*\",\"402\",\"CHECK\"\n"
+                                 "\"%3\",\"25.00\",\"*\",\"\",\"BANK\"\n")
+                      .arg(QDate(2026, 3, 3).toString(fmt), QDate(2026, 3, 4).toString(fmt),
+                           QDate(2026, 3, 5).toString(fmt))
+                      .toLatin1());
+        csv.close();
+        wizard->EditFileName->setText(name);
+        wizard->BtnNext->click();
+        QCOMPARE(wizard->PageControl->currentIndex(), 1);
+        QCOMPARE(wizard->FileListView->ItemCount(), 3);
+        wizard->ComboFileType->setCurrentIndex(1);
+        QCOMPARE(wizard->RoleCombos[0]->currentText(), QStringLiteral("Date"));
+        QCOMPARE(wizard->RoleCombos[2]->currentText(), QStringLiteral("Unknown/Not Used"));
+        QCOMPARE(wizard->RoleCombos[3]->currentText(), QStringLiteral("Check Number"));
+        wizard->BtnNext->click();
+        QCOMPARE(wizard->PageControl->currentIndex(), 2);
+        QVERIFY(shown.size() == 1);
+
+        // The list as the user reads it: payment, matched, error.
+        QStringList cells;
+        TClientDataSet &rows = wizard->StatementFile().StatementRows();
+        for (int row = 0; row < wizard->MatchListView->ItemCount(); ++row) {
+            wizard->MatchListView->SetCurrentRecNo(row + 1);
+            cells << QStringLiteral("%1|%2|%3|%4")
+                         .arg(wizard->MatchListView->GetFieldText(1), wizard->MatchListView->GetFieldText(4),
+                              wizard->MatchListView->GetFieldText(5), wizard->MatchListView->GetFieldText(6));
+        }
+        QCOMPARE(cells, QStringList({QStringLiteral("100.00|401|Yes|"), QStringLiteral("-45.00|402|Error|Amount Is Different"),
+                                     QStringLiteral("25.00|403|Yes|")}));
+        Q_UNUSED(rows);
+
+        // Find Payment selects the payment in the bank window and ticks nothing.
+        wizard->MatchListView->SelectRow(1);
+        wizard->BtnFindPayment->click();
+        QCOMPARE(dlg.ListView->SelCount(), 1);
+        dlg.ListView->SetCurrentRecNo(dlg.ListView->ItemIndex() + 1);
+        QCOMPARE(dlg.BankRecDM().MainQueryDataset()->FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt(), qint64(402));
+        QVERIFY(!dlg.IsCleared());
+
+        wizard->BtnNext->click();
+        QTRY_VERIFY(!wizard);
+        QVERIFY(!dlg.BankRecFromFileDlg);
+        QCOMPARE(Marks(*dlg.BankRecDM().MainQueryDataset()),
+                 QStringList({QStringLiteral("401*"), QStringLiteral("402"), QStringLiteral("403*")}));
+        QCOMPARE(dlg.EditDeposit->Value(), qint64(12500));
+        ControlErrors::SetHandler(handler);
+
+        // The next Reconcile starts a new wizard on its first page.
+        dlg.BtnReconcile->click();
+        QVERIFY(dlg.BankRecFromFileDlg);
+        QCOMPARE(dlg.BankRecFromFileDlg->PageControl->currentIndex(), 0);
+        QVERIFY(dlg.BankRecFromFileDlg->EditFileName->text().isEmpty());
     }
 
     // Cancel keeps the earlier placement; OK stores it.

@@ -12,6 +12,9 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalBankRec.h"
+#include "reconciliation/reports/TrmBankRecCDS.h"
+#include "reconciliation/ui/TfmBankRecFromFileDlg.h"
+#include "reporting/reports/PrintCDSListView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +102,7 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
 
     BtnReconcile = new QPushButton(tr("Reconcile"), ScrollBox1);
     static_cast<QVBoxLayout *>(ScrollBox1->layout())->insertWidget(6, BtnReconcile);
-    // The statement file import has no window yet.
+    // The statement is matched against a queried list.
     BtnReconcile->setEnabled(false);
 
     TCDSListColumns &cols = ListView->QueryColFields();
@@ -115,11 +118,7 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
                                                             : check->AsString();
         };
     cols.Add(tr("Date"), QStringLiteral("PaymentDate"));
-    TCDSListColumn &amount = cols.Add(tr("Amount"), QStringLiteral("Amount"));
-    amount.Alignment = Qt::AlignRight;
-    amount.OnGetText = [this](TCDSListView &, TCDSListColumn &, QString &T, int) {
-        T = FormatCurrency(m_dm->MainQueryDataset()->FieldByName(QStringLiteral("Amount"))->AsLargeInt());
-    };
+    AddMoneyColumn(tr("Amount"), QStringLiteral("Amount"));
     cols.Add(tr("Payee"), QStringLiteral("PayeeName")).OnGetText = [this](TCDSListView &, TCDSListColumn &, QString &T,
                                                                          int) {
         TClientDataSet &d = *m_dm->MainQueryDataset();
@@ -144,10 +143,15 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     connect(BtnOk, &QPushButton::clicked, this, &TfmBankRecDlg::BtnOkClick);
     connect(BtnNew, &QPushButton::clicked, this, &TfmBankRecDlg::BtnNewClick);
     connect(BtnEdit, &QPushButton::clicked, this, &TfmBankRecDlg::BtnEditClick);
+    connect(BtnReconcile, &QPushButton::clicked, this, &TfmBankRecDlg::BtnReconcileClick);
     ComboBankNo->setFocus();
 }
 
-TfmBankRecDlg::~TfmBankRecDlg() = default;
+TfmBankRecDlg::~TfmBankRecDlg()
+{
+    // The wizard works on this window's rows: it goes first.
+    delete BankRecFromFileDlg.data();
+}
 
 QString TfmBankRecDlg::CodeLabel(int CodeNo)
 {
@@ -159,12 +163,6 @@ QString TfmBankRecDlg::CodeLabel(int CodeNo)
 qint32 TfmBankRecDlg::BankNo() const
 {
     return SelectedBank ? SelectedBank() : qint32(ComboBankNo->BankNo());
-}
-
-QDateTime TfmBankRecDlg::DateOf(TDateEdit *Edit) const
-{
-    const QDate d = Edit->Value();
-    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
 }
 
 void TfmBankRecDlg::SetQueryParams(TParams &Params)
@@ -192,6 +190,7 @@ void TfmBankRecDlg::AfterQuery()
 {
     TfmBaseReconciliationDlg::AfterQuery();
     m_queried = true;
+    BtnReconcile->setEnabled(true);
     EditBeginningBalance->SetValue(m_dm->GetStartingBalance(DateOf(EditDateFrom), BankNo()));
     qint64 d = 0, ud = 0, w = 0, uw = 0;
     m_dm->CalculateTotals(d, ud, w, uw);
@@ -265,6 +264,9 @@ void TfmBankRecDlg::BtnOkClick()
         EditStmtEndingBalance->SetValue(0);
         GroupBox1->hide();
         m_queried = false;
+        BtnReconcile->setEnabled(false);
+        if (BankRecFromFileDlg)
+            BankRecFromFileDlg->close();
         return;
     }
     accept();
@@ -303,6 +305,35 @@ bool TfmBankRecDlg::FindPayment(qint64 PaymentNo, bool ClearItem)
         }
     }
     return true;
+}
+
+void TfmBankRecDlg::BtnReconcileClick()
+{
+    if (!m_queried)
+        return;
+    if (!BankRecFromFileDlg)
+        BankRecFromFileDlg = new TfmBankRecFromFileDlg(this, m_dm->MainQueryDataset());
+    else if (BankRecFromFileDlg->isHidden())
+        BankRecFromFileDlg->ShowFirstPage();
+    BankRecFromFileDlg->show();
+    BankRecFromFileDlg->raise();
+}
+
+QString TfmBankRecDlg::PrintSubTitle() const
+{
+    return tr("Bank: %1, Date Cleared: %2")
+        .arg(ComboBankNo->currentText(), EditDateFrom->text() + QStringLiteral(" - ") + EditDateTo->text());
+}
+
+void TfmBankRecDlg::PrintList(int Kind)
+{
+    TrmBankRecCDS report(false);
+    report.BeginBal = EditBeginningBalance->Value();
+    report.Deposits = EditDeposit->Value();
+    report.Withdrawals = EditWithdrawal->Value();
+    report.Orientation = TPrinterOrientation::poLandscape;
+    PrintCDSListView(ListView, windowTitle(), PrintSubTitle(), QDateTime(), DateOf(EditDateTo), false, this, &report,
+                     nullptr, static_cast<TReportOutputFormat>(Kind));
 }
 
 void TfmBankRecDlg::BtnNewClick()

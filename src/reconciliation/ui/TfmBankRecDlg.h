@@ -5,6 +5,8 @@
 
 #include "reconciliation/ui/TfmBaseReconciliationDlg.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -12,6 +14,7 @@ class QPushButton;
 class TDMAppServerClient;
 class TDMLocalBankRec;
 class TDateEdit;
+class TfmBankRecFromFileDlg;
 class TDecimalEdit;
 class TQLXComboBank;
 
@@ -31,6 +34,8 @@ public:
                  *EditEndingBalance = nullptr, *EditVariance = nullptr, *EditUnclearedDeposit = nullptr,
                  *EditUnclearedWithdrawal = nullptr, *EditUnclearedEndingBalance = nullptr;
     QPushButton *BtnReconcile = nullptr;
+    // The statement file wizard while it is open (it frees itself on close).
+    QPointer<TfmBankRecFromFileDlg> BankRecFromFileDlg;
 
     TDMLocalBankRec &BankRecDM() { return *m_dm; }
     // The Yes/No question before a save; tests answer it.
@@ -47,6 +52,10 @@ public:
     void RefreshAll() override;
     void AfterQuery() override;
     void CopyRefreshedRecord() override {}
+    // The list in landscape with the balances under it.
+    void PrintList(int Kind) override;
+    // "Bank: <account>, Date Cleared: <from> - <to>".
+    QString PrintSubTitle() const;
 
     // Selects the payment (false when it is not listed); with ClearItem an
     // uncleared one is marked cleared. Never unclears.
@@ -58,10 +67,10 @@ public slots:
     void BtnOkClick();
     void BtnNewClick();
     void BtnEditClick();
+    void BtnReconcileClick();
 
 private:
     qint32 BankNo() const;
-    QDateTime DateOf(TDateEdit *Edit) const;
     void SetTotals(qint64 Deposits, qint64 UnclearedDeposits, qint64 Withdrawals, qint64 UnclearedWithdrawals);
     bool m_queried = false;
     std::unique_ptr<TDMLocalBankRec> m_dm;

@@ -2,12 +2,14 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
 #include "controls/TFmColFieldsDlg.h"
 #include "controls/TRowColourDelegate.h"
 #include "controls/TShellActions.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,6 +150,23 @@ QString TfmBaseReconciliationDlg::ColumnsKey() const
     return SessionRoutines::PerUserKey() + QLatin1Char('\\') + KeyName;
 }
 
+TCDSListColumn &TfmBaseReconciliationDlg::AddMoneyColumn(const QString &Caption, const QString &FieldName)
+{
+    TCDSListColumn &c = ListView->QueryColFields().Add(Caption, FieldName);
+    c.Alignment = Qt::AlignRight;
+    c.OnGetText = [this, FieldName](TCDSListView &, TCDSListColumn &, QString &T, int) {
+        TField *f = LocalRecDM->MainQueryDataset()->FieldByName(FieldName);
+        T = f->IsNull() ? QString() : FormatCurrency(f->AsLargeInt());
+    };
+    return c;
+}
+
+QDateTime TfmBaseReconciliationDlg::DateOf(TDateEdit *Edit)
+{
+    const QDate d = Edit->Value();
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
 void TfmBaseReconciliationDlg::PrepareParams()
 {
     SetQueryParams(LocalRecDM->GetParams());
@@ -230,6 +249,26 @@ void TfmBaseReconciliationDlg::InvertItems(bool ClearAll)
     UpdateBalances();
 }
 
+void TfmBaseReconciliationDlg::BtnQueryClick()
+{
+    ControlErrors::Run(this, [this] { Query(); });
+}
+
+void TfmBaseReconciliationDlg::BtnToggleClosedClick()
+{
+    ControlErrors::Run(this, [this] { ToggleSelected(); });
+}
+
+void TfmBaseReconciliationDlg::BtnInvertClick()
+{
+    ControlErrors::Run(this, [this] { InvertItems(false); });
+}
+
+void TfmBaseReconciliationDlg::BtnClearAllClick()
+{
+    ControlErrors::Run(this, [this] { InvertItems(true); });
+}
+
 void TfmBaseReconciliationDlg::BtnDefaultClick()
 {
     DoDefaultClick(false);
@@ -244,8 +283,10 @@ void TfmBaseReconciliationDlg::BtnApplyClick()
 
 void TfmBaseReconciliationDlg::BtnRefreshClick()
 {
-    THourglass wait;
-    RefreshAll();
+    ControlErrors::Run(this, [this] {
+        THourglass wait;
+        RefreshAll();
+    });
 }
 
 void TfmBaseReconciliationDlg::BtnColumnsClick()
@@ -291,7 +332,7 @@ bool TfmBaseReconciliationDlg::eventFilter(QObject *Watched, QEvent *Event)
     // The space bar toggles and goes no further.
     if (Watched == ListView && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Space) {
-        ToggleSelected();
+        BtnToggleClosedClick();
         return true;
     }
     return TfmBaseKDVDlg::eventFilter(Watched, Event);

@@ -13,7 +13,9 @@ class QGroupBox;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class TCDSListColumn;
 class TCDSListView;
+class TDateEdit;
 class TDMBaseLocalDatasnap;
 class TParams;
 class TRowColourDelegate;
@@ -74,13 +76,18 @@ public:
     void ExportList(const QString &FileName);
     // "\SOFTWARE\VESKO\VESKOWIN\PerUser\<user>\<KeyName>".
     QString ColumnsKey() const;
+    // A list column showing the field's cents as money, empty when the field is.
+    TCDSListColumn &AddMoneyColumn(const QString &Caption, const QString &FieldName);
+    // Midnight of the edit's date; null when it holds none.
+    static QDateTime DateOf(TDateEdit *Edit);
 
 public slots:
-    void BtnQueryClick() { Query(); }
+    // A failure of the query, a toggle or a refresh is shown to the user.
+    void BtnQueryClick();
     void BtnDefaultClick();
-    void BtnToggleClosedClick() { ToggleSelected(); }
-    void BtnInvertClick() { InvertItems(false); }
-    void BtnClearAllClick() { InvertItems(true); }
+    void BtnToggleClosedClick();
+    void BtnInvertClick();
+    void BtnClearAllClick();
     void BtnApplyClick();
     void BtnCancelClick() { reject(); }
     void BtnRefreshClick();

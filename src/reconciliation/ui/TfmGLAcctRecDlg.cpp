@@ -21,15 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace
-{
-QDateTime DateOf(TDateEdit *Edit)
-{
-    const QDate d = Edit->Value();
-    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
-}
-} // namespace
-
 TfmGLAcctRecDlg::TfmGLAcctRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
     : TfmBaseReconciliationDlg(Owner, Modal)
 {
@@ -81,22 +72,13 @@ TfmGLAcctRecDlg::TfmGLAcctRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient 
         Panel2->setLayout(criteria);
 
     TCDSListColumns &cols = ListView->QueryColFields();
-    auto money = [this](const char *Caption, const char *Field) {
-        TCDSListColumn &c = ListView->QueryColFields().Add(tr(Caption), QString::fromLatin1(Field));
-        c.Alignment = Qt::AlignRight;
-        const QString name = QString::fromLatin1(Field);
-        c.OnGetText = [this, name](TCDSListView &, TCDSListColumn &, QString &T, int) {
-            TField *f = m_dm->MainQueryDataset()->FieldByName(name);
-            T = f->IsNull() ? QString() : FormatCurrency(f->AsLargeInt());
-        };
-    };
     cols.Add(tr("GL No"), QStringLiteral("GL_LinkNo"));
     cols.Add(tr("GL Name"), QStringLiteral("GLName"));
     cols.Add(tr("JE Record No"), QStringLiteral("JERecord_LinkNo"));
     cols.Add(tr("GL Branch No"), QStringLiteral("Branch_LinkNo"));
-    money("Debit Amount", "debitAmount");
-    money("Credit Amount", "creditAmount");
-    money("Amount", "amount");
+    AddMoneyColumn(tr("Debit Amount"), QStringLiteral("debitAmount"));
+    AddMoneyColumn(tr("Credit Amount"), QStringLiteral("creditAmount"));
+    AddMoneyColumn(tr("Amount"), QStringLiteral("amount"));
     cols.Add(tr("Remarks"), QStringLiteral("remarks"));
     cols.Add(tr("JE Remarks"), QStringLiteral("JERemarks"));
     cols.Add(tr("Date Created"), QStringLiteral("creationDate"));
