@@ -3,11 +3,14 @@
 #include "database/permissions/KDVUserPermissions.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/TCDSListItem.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TShellActions.h"
 #include "controls/TTimeEdit.h"
+#include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/dataset/Field.h"
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmReminderDlg.h"
@@ -70,6 +73,9 @@ private slots:
     void initTestCase()
     {
         m_dbs.Create(QStringLiteral("reminderdlg"));
+        TFormatSettings format = TFormatSettings::Current();
+        format.ShortDateFormat = QStringLiteral("M/d/yyyy");
+        TFormatSettings::SetCurrent(format);
         for (TSqlEngine e : TestDatabases::Engines()) {
             Add(e, 9001, "ANN", "ANN", 50, 15);
             Add(e, 9002, "ANN", "BOB", 700, -30);
@@ -504,6 +510,118 @@ private slots:
         const auto drop = qScopeGuard([&] { m_dbs.Exec(engine, QStringLiteral("delete from QMPLookupItem where ItemValue='Visit'")); });
         TfmReminderDlg cached(nullptr, true, session.Connection.get());
         QCOMPARE(cached.ComboType->count(), 2);
+    }
+
+    // The result list's texts: dates and times of the local moment, "Yes"
+    // for to-dos and private ones, the priority's name, the alarm's lead and
+    // the duration in words, nothing where nothing is set.
+    void resultTexts_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("reminder");
+        QTest::addColumn<QStringList>("cells"); // caption=text, in list order
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("timed with alarm")))
+                << e << qint64(9001)
+                << QStringList{"Reminder Date=3/20/2026", "Is To-Do=", "Priority=Medium", "Is Private=",
+                               "Alarm=15 Minutes Prior", "Reminder Time=10:00 AM", "Duration=50 Minutes"};
+            QTest::newRow(qPrintable(n + QLatin1String("private to-do without alarm or duration")))
+                << e << qint64(9004)
+                << QStringList{"Reminder Date=3/21/2026", "Is To-Do=Yes", "Priority=High", "Is Private=Yes", "Alarm=",
+                               "Reminder Time=", "Duration="};
+        }
+    }
+    void resultTexts()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, reminder);
+        QFETCH(QStringList, cells);
+        m_dbs.Exec(engine, QStringLiteral("delete from ActDateTime where ActDateTimeNo=9004"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Activity where ActivityNo=9004"));
+        m_dbs.Exec(engine, QStringLiteral("insert into Activity (ActivityNo, ActType_LinkNo, UserName, CreateUser, Subject, "
+                                          "Priority, Private, IsToDo, Agency_LinkNo) values (9004, 0, 'ANN', 'ANN', 'Todo', "
+                                          "0, '1', 'Y', 1)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into ActDateTime (ActDateTimeNo, Activity_LinkNo, ActDateTime, Agency_LinkNo) "
+                                          "values (9004, 9004, :T, 1)"),
+                   {{"T", QDateTime(QDate(2026, 3, 21), QTime(0, 0))}});
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->SetUserAuthorization(0);
+        TfmReminderQueryDlg dlg(nullptr, false, session.Connection.get());
+        dlg.Authorization = 0;
+        dlg.LocalZone = QTimeZone(-5 * 3600);
+        dlg.EditReminderNo->setText(QString::number(reminder));
+        dlg.DoQueryClick(false);
+        QCOMPARE(dlg.Count(), 1);
+        const TCDSListItem row = dlg.QueryListView->RowItem(0);
+        QStringList shown;
+        for (int c = 0; c < dlg.QueryListView->VisibleColumnCount(); ++c) {
+            const QString caption = dlg.QueryListView->ColumnCaption(c);
+            const QString text = c == 0 ? row.Caption : row.SubItems.value(c - 1);
+            for (const QString &want : cells)
+                if (want.startsWith(caption + u'='))
+                    shown << caption + u'=' + text;
+        }
+        QCOMPARE(shown, cells);
+    }
+
+    // The criteria are kept per user under the query's batch (183) and come
+    // back in the next query window; Assigned To as the names checked. A user
+    // limited to his own reminders keeps only his name whatever was saved.
+    void savedSettings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("ownOnly");
+        QTest::addColumn<QString>("checked");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("any user"))) << e << false << "BOB";
+            QTest::newRow(qPrintable(n + QLatin1String("own reminders only"))) << e << true << "ANN";
+        }
+    }
+    void savedSettings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, ownOnly);
+        QFETCH(QString, checked);
+        m_dbs.Exec(engine, QStringLiteral("delete from Control"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Dialog"));
+        TSetupSession session(m_dbs(engine), 1);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const QString login = TSessionValues::Current().LoginName;
+        TSessionValues::Current().LoginName = QStringLiteral("ANN");
+        const auto reset = qScopeGuard([login] {
+            TDMAppServerClient::SetProcessConnection(nullptr);
+            TSessionValues::Current().LoginName = login;
+        });
+        const QStringList users{QStringLiteral("ANN"), QStringLiteral("BOB"), QStringLiteral("ZED")};
+        {
+            TfmReminderQueryDlg dlg(nullptr, false, session.Connection.get());
+            QCOMPARE(dlg.BatchId, 183);
+            dlg.AppUserName = QStringLiteral("ANN");
+            dlg.SetUserList(users);
+            dlg.ComboPriority->setCurrentIndex(1);
+            dlg.ComboToDo->setCurrentIndex(2);
+            dlg.ComboSubject->setEditText(QStringLiteral("Call"));
+            for (int i = 0; i < dlg.ListAssignedTo->count(); ++i)
+                dlg.ListAssignedTo->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+            dlg.ApplySaveChoice(TfmBaseKDVDlg::scPerUser, QStringLiteral("Mine"), true, true);
+        }
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select DialogId || '/' || LoginName from Dialog")),
+                 QStringLiteral("183/ANN"));
+        TfmReminderQueryDlg back(nullptr, false, session.Connection.get());
+        back.AppUserName = QStringLiteral("ANN");
+        back.ViewOwnRemindersOnly = ownOnly;
+        back.SetUserList(users);
+        QCOMPARE(back.DefaultDialogTitle, QStringLiteral("Mine"));
+        QCOMPARE(back.ComboPriority->currentText(), QStringLiteral("High"));
+        QCOMPARE(back.ComboToDo->currentIndex(), 2);
+        QCOMPARE(back.ComboSubject->currentText(), QStringLiteral("Call"));
+        QStringList names;
+        for (int i = 0; i < back.ListAssignedTo->count(); ++i)
+            if (back.ListAssignedTo->item(i)->checkState() == Qt::Checked)
+                names << back.ListAssignedTo->item(i)->text();
+        QCOMPARE(names.join(u','), checked);
     }
 
     void shellActions()

@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalUserProfile.h"
 #include "framework/client/TSessionPermissions.h"
@@ -13,6 +14,7 @@
 #include "profiles/client/TDMLocalActivityQuery.h"
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TProfileUserRights.h"
+#include "profiles/ui/TfmReminderDlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -29,6 +31,7 @@ TfmReminderQueryDlg::TfmReminderQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
 {
     setObjectName(QStringLiteral("fmReminderQueryDlg"));
     setWindowTitle(QStringLiteral("Reminder Query"));
+    BatchId = 183;
     AppUserName = TSessionValues::Current().LoginName.toUpper();
     if (m_connection) {
         Authorization = TProfileUserRights::Read(m_connection).Authorization;
@@ -78,10 +81,10 @@ TfmReminderQueryDlg::TfmReminderQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
     ComboCreatedBy->setEditable(true);
     add("Created By", ComboCreatedBy, "ComboCreatedBy", 2);
     ++row;
-    EditType = new QLineEdit(PanelCriteria);
-    add("Reminder Type", EditType, "EditType", 0);
-    EditSubject = new QLineEdit(PanelCriteria);
-    add("Subject", EditSubject, "EditSubject", 2);
+    ComboType = new QComboBox(PanelCriteria);
+    add("Reminder Type", ComboType, "ComboType", 0);
+    ComboSubject = new QComboBox(PanelCriteria);
+    add("Subject", ComboSubject, "ComboSubject", 2);
     ++row;
     EditReminderNo = new QLineEdit(PanelCriteria);
     add("Reminder No", EditReminderNo, "EditReminderNo", 0);
@@ -89,20 +92,49 @@ TfmReminderQueryDlg::TfmReminderQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
     add("Invoice Number", EditInvoiceNumber, "EditInvoiceNumber", 2);
 
     TCDSListColumns &columns = QueryListView->QueryColFields();
-    columns.Add(QStringLiteral("Activity No"), QStringLiteral("activityNo"));
-    columns.Add(QStringLiteral("Reminder Date"), QStringLiteral("actDateTimeLocal"));
-    columns.Add(QStringLiteral("Assigned To"), QStringLiteral("userName"));
-    columns.Add(QStringLiteral("Created By"), QStringLiteral("createUser"));
-    columns.Add(QStringLiteral("Is To-Do"), QStringLiteral("isToDo"));
-    columns.Add(QStringLiteral("Priority"), QStringLiteral("priority"));
-    columns.Add(QStringLiteral("Is Private"), QStringLiteral("private"));
-    columns.Add(QStringLiteral("Reminder Type"), QStringLiteral("subCategory"));
-    columns.Add(QStringLiteral("Subject"), QStringLiteral("subject"));
-    columns.Add(QStringLiteral("Alarm"), QStringLiteral("alarmMinOffset"));
-    columns.Add(QStringLiteral("Profile Name"), QStringLiteral("profileName"));
-    columns.Add(QStringLiteral("Duration"), QStringLiteral("duration"));
-    columns.Add(QStringLiteral("Completion Date"), QStringLiteral("completionDate"));
-    columns.Add(QStringLiteral("Invoice Number"), QStringLiteral("invoiceNumber"));
+    using TRowText = std::function<QString(TClientDataSet &Row)>;
+    auto column = [&](const char *Caption, const char *Field, TRowText Text = {}) -> TCDSListColumn & {
+        TCDSListColumn &c = columns.Add(QString::fromLatin1(Caption), QString::fromLatin1(Field));
+        if (Text)
+            c.OnGetText = [Text](TCDSListView &Sender, TCDSListColumn &, QString &Out, int) { Out = Text(*Sender.Dataset()); };
+        return c;
+    };
+    auto value = [](TClientDataSet &Row, const char *Field) { return Row.FieldByName(QString::fromLatin1(Field)); };
+    auto local = [value](TClientDataSet &Row) {
+        TField *f = value(Row, "actDateTimeLocal");
+        return f->IsNull() ? QDateTime() : f->AsDateTime();
+    };
+    const QString yes = tr("Yes");
+    column("Activity No", "activityNo").Alignment = Qt::AlignRight;
+    column("Reminder Date", "actDateTimeLocal", [local](TClientDataSet &Row) { return ReminderDateText(local(Row)); });
+    column("Assigned To", "userName");
+    column("Created By", "createUser");
+    column("Is To-Do", "isToDo", [value, yes](TClientDataSet &Row) {
+        return value(Row, "isToDo")->AsString() == QLatin1String("Y") ? yes : QString();
+    });
+    column("Priority", "priority", [value](TClientDataSet &Row) {
+        TField *f = value(Row, "priority");
+        static const QStringList names{QStringLiteral("High"), QStringLiteral("Medium"), QStringLiteral("Low")};
+        return f->IsNull() ? QString() : names.value(f->AsInteger());
+    });
+    column("Is Private", "private", [value, yes](TClientDataSet &Row) {
+        return value(Row, "private")->AsString() == QLatin1String("1") ? yes : QString();
+    });
+    column("Reminder Type", "subCategory");
+    column("Subject", "subject");
+    column("Alarm", "alarmMinOffset", [value](TClientDataSet &Row) {
+        return AlarmText(value(Row, "alarmMinOffset")->Value(), !value(Row, "alarmDateTimeLocal")->IsNull());
+    });
+    column("Profile Name", "profileName");
+    column("Reminder Time", "actDateTime", [value, local](TClientDataSet &Row) {
+        return ReminderTimeText(value(Row, "isToDo")->AsString() == QLatin1String("Y"), local(Row));
+    });
+    column("Duration", "duration", [value](TClientDataSet &Row) { return DurationText(value(Row, "duration")->Value()); });
+    column("Completion Date", "completionDate", [value](TClientDataSet &Row) {
+        TField *f = value(Row, "completionDate");
+        return f->IsNull() ? QString() : ReminderDateText(f->AsDateTime());
+    });
+    column("Invoice Number", "invoiceNumber").Alignment = Qt::AlignRight;
 
     auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
     BtnDelete = new QPushButton(QStringLiteral("Delete"), ScrollBox2);
@@ -149,6 +181,80 @@ void TfmReminderQueryDlg::SetUserList(const QStringList &Names)
     Reset(true);
 }
 
+QString TfmReminderQueryDlg::ReminderDateText(const QDateTime &Local)
+{
+    return Local.isValid() ? Local.date().toString(TFormatSettings::Current().ShortDateFormat) : QString();
+}
+
+QString TfmReminderQueryDlg::ReminderTimeText(bool ToDo, const QDateTime &Local)
+{
+    return ToDo || !Local.isValid() ? QString() : Local.time().toString(QStringLiteral("h:mm AP"));
+}
+
+QString TfmReminderQueryDlg::AlarmText(const QVariant &Minutes, bool AlarmSet)
+{
+    if (!AlarmSet || Minutes.isNull() || !Minutes.isValid())
+        return QString();
+    return QString::number(Minutes.toInt()) + QStringLiteral(" Minutes Prior");
+}
+
+QString TfmReminderQueryDlg::DurationText(const QVariant &Minutes)
+{
+    if (Minutes.isNull() || !Minutes.isValid() || Minutes.toInt() < 1)
+        return QString();
+    return QString::number(Minutes.toInt()) + QStringLiteral(" Minutes");
+}
+
+void TfmReminderQueryDlg::FillLookups()
+{
+    for (auto [combo, cat] : {std::pair{ComboType, TfmReminderDlg::ReminderTypeLookup},
+                              std::pair{ComboSubject, TfmReminderDlg::ReminderSubjectLookup}}) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString());
+        try {
+            TfmReminderDlg::FillLookupCombo(combo, cat);
+        } catch (const std::exception &) {
+            combo->clear();
+            combo->setEditable(true);
+        }
+        // A pick list starts with the empty choice: no condition.
+        if (!combo->isEditable()) {
+            combo->insertItem(0, QString());
+            combo->setCurrentIndex(0);
+        } else {
+            combo->setEditText(QString());
+        }
+    }
+}
+
+void TfmReminderQueryDlg::GetControlValues(TBatchRepFieldList &FList, bool SkipLiteralDate)
+{
+    TfmBaseRecQueryDlg::GetControlValues(FList, SkipLiteralDate);
+    if (!ListAssignedTo || !ListAssignedTo->isEnabled())
+        return;
+    QStringList checked;
+    for (int i = 0; i < ListAssignedTo->count(); ++i)
+        if (ListAssignedTo->item(i)->checkState() == Qt::Checked)
+            checked << ListAssignedTo->item(i)->text();
+    FList.AddField(ListAssignedTo->objectName(), 0, checked.size(), checked.join(QLatin1Char(',')));
+}
+
+void TfmReminderQueryDlg::SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue)
+{
+    if (ListAssignedTo && ControlName.compare(ListAssignedTo->objectName(), Qt::CaseInsensitive) == 0) {
+        // A user limited to his own reminders keeps only his name, whatever the setting says.
+        if (!ListAssignedTo->isEnabled())
+            return;
+        const QStringList names = TxtValue.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < ListAssignedTo->count(); ++i) {
+            QListWidgetItem *item = ListAssignedTo->item(i);
+            item->setCheckState(names.contains(item->text(), Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+        }
+        return;
+    }
+    TfmBaseRecQueryDlg::SetControlValue(ControlName, TxtValue, NumValue);
+}
+
 void TfmReminderQueryDlg::Reset(bool LoadDefaults)
 {
     for (TDateEdit *d : {DateEditFrom, DateEditTo, DateEditCreatedFrom, DateEditCreatedTo})
@@ -168,9 +274,11 @@ void TfmReminderQueryDlg::Reset(bool LoadDefaults)
     }
     if (ComboCreatedBy)
         ComboCreatedBy->setCurrentIndex(0);
-    for (QLineEdit *e : {EditType, EditSubject, EditReminderNo, EditInvoiceNumber})
+    for (QLineEdit *e : {EditReminderNo, EditInvoiceNumber})
         if (e)
             e->clear();
+    if (ComboType && ComboSubject)
+        FillLookups();
     ProfileNo = InvNo = InvNum = 0;
     TfmBaseRecQueryDlg::Reset(LoadDefaults);
 }
@@ -211,10 +319,10 @@ void TfmReminderQueryDlg::PrepareQuery()
     yesNo(ComboCompleted, "completed");
     yesNo(ComboToDo, "isToDo");
     yesNo(ComboPrivate, "isPrivate");
-    if (!EditType->text().isEmpty())
-        set("reminderType", EditType->text());
-    if (!EditSubject->text().isEmpty())
-        set("subject", EditSubject->text());
+    if (!ComboType->currentText().isEmpty())
+        set("reminderType", ComboType->currentText());
+    if (!ComboSubject->currentText().isEmpty())
+        set("subject", ComboSubject->currentText());
     if (!ComboCreatedBy->currentText().isEmpty())
         set("createdBy", ComboCreatedBy->currentText());
     if (ProfileNo > 0)

@@ -36,8 +36,9 @@ public:
     QComboBox *ComboPrivate = nullptr;
     QListWidget *ListAssignedTo = nullptr;
     QComboBox *ComboCreatedBy = nullptr;
-    QLineEdit *EditType = nullptr;
-    QLineEdit *EditSubject = nullptr;
+    // The reminder type and subject lookup lists (free text where allowed).
+    QComboBox *ComboType = nullptr;
+    QComboBox *ComboSubject = nullptr;
     QLineEdit *EditReminderNo = nullptr;
     QLineEdit *EditInvoiceNumber = nullptr;
     QPushButton *BtnDelete = nullptr;
@@ -61,6 +62,14 @@ public:
     QString GetRecNoFieldName() const override { return QStringLiteral("activityNo"); }
     QString GetRegistryKeyName() const override { return QStringLiteral("ReminderQuery"); }
     void Reset(bool LoadDefaults) override;
+    // Assigned To is saved as the comma list of the checked names.
+    void GetControlValues(TBatchRepFieldList &FList, bool SkipLiteralDate) override;
+    void SetControlValue(const QString &ControlName, const QString &TxtValue, qint64 NumValue) override;
+    // The texts of the result columns.
+    static QString ReminderDateText(const QDateTime &Local);
+    static QString ReminderTimeText(bool ToDo, const QDateTime &Local);
+    static QString AlarmText(const QVariant &Minutes, bool AlarmSet);
+    static QString DurationText(const QVariant &Minutes);
     void PrepareQuery() override;
     void UpdateButtons() override;
     void ViewRecord() override;
@@ -72,5 +81,6 @@ public:
     void CopySelectedReminder();
 
 private:
+    void FillLookups();
     TDMAppServerClient *m_connection = nullptr;
 };
