@@ -2,7 +2,9 @@
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "payments/client/TDMLocalPayableQuery.h"
+#include "payments/server/TdmServerPayableQuery.h"
 #include "support/SortedColumn.h"
 
 Q_DECLARE_METATYPE(QVariantMap)
@@ -86,6 +88,11 @@ private slots:
             row("date paid", {{"payableStatus", allStatus}, {"datePaidFrom", QDate(2026, 5, 20)}, {"datePaidTo", QDate(2026, 5, 20)}},
                 {502});
             row("invoice reference", {{"payableStatus", allStatus}, {"invoiceRef", "C-9"}}, {504});
+            row("date entered", {{"payableStatus", allStatus}, {"createDateFrom", QDate(2026, 5, 1)},
+                                 {"createDateTo", QDate(2026, 6, 1)}},
+                {501, 502});
+            row("a quote in the code is text", {{"payableStatus", allStatus}, {"payableCode", "R' or 'A'"}}, {});
+            row("a quote in the reference is text", {{"payableStatus", allStatus}, {"invoiceRef", "x' or 'a'='a"}}, {});
             row("amount range", {{"payableStatus", allStatus}, {"amountMin", 5000}, {"amountMax", 8000}}, {503, 504});
             row("remarks containing", {{"payableStatus", allStatus}, {"remarks", "RENT"}, {"remarksCombo", 6}}, {501, 502});
             row("payable date range", {{"payableStatus", allStatus}, {"payableDateFrom", QDate(2026, 6, 10)},
@@ -160,6 +167,36 @@ private slots:
         QCOMPARE(rows.value(802), QStringLiteral("V/1/-12000/Airline/800/802/Hotel"));
         QCOMPARE(rows.value(501), QStringLiteral("O/1/10000/Landlord///June rent"));
         QCOMPARE(rows.size(), 4);
+    }
+
+    // A JSON client gets the same answer as the screen: vendor rows and the
+    // recurring payable dated as of today.
+    void jsonAnswer_data() { EngineRows(); }
+    void jsonAnswer()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        s.Database->KDVUserPermissions().PaymentPermissions = 0;
+        TdmServerPayableQuery m;
+        m.SetDatabaseDM(s.Database.get());
+        TClientDataSet r;
+        TDatasetJSONConverter::JSONToDataset(
+            m.GetDataJSON(QStringLiteral(R"({"payableStatus":"1,3","vendorPayables":2,"payableStatusToBePaid":true})")), r);
+        QMap<qint64, QString> rows;
+        for (r.First(); !r.Eof(); r.Next()) {
+            auto t = [&](const char *N) { return r.FieldByName(QString::fromLatin1(N))->AsString(); };
+            auto day = [&](const char *N) { return r.FieldByName(QString::fromLatin1(N))->AsDateTime().date().toString(Qt::ISODate); };
+            rows.insert(r.FieldByName(QStringLiteral("payableNo"))->AsLargeInt(),
+                        QStringList{t("profileType_LinkCode"), t("amount"), t("bookingNo"), day("creationDate"),
+                                    day("payableDate")}
+                            .join(u'/'));
+        }
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.value(802), QStringLiteral("V/-12000/802/2026-04-01/2026-06-15"));
+        QCOMPARE(rows.value(503), QStringLiteral("O/7500//%1/%2")
+                                      .arg(QDate::currentDate().toString(Qt::ISODate),
+                                           QDate::currentDate().addDays(10).toString(Qt::ISODate)));
     }
 };
 

@@ -129,6 +129,12 @@ void TdmServerPayableQuery::RunQuery()
     m_mainCDSQuery.First();
 }
 
+void TdmServerPayableQuery::RunQueryJSON(bool Inherited, QString &JSON)
+{
+    Q_UNUSED(Inherited);
+    TdmServerBaseQuery::RunQueryJSON(true, JSON);
+}
+
 void TdmServerPayableQuery::AppendVendorPayables()
 {
     QStringList where{QStringLiteral("B.Agency_LinkNo=:AgencyNo"), QStringLiteral("B.SubmitTo_LinkCode='S'"),

@@ -17,6 +17,9 @@ public:
     void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;
     QString PrepareQuery() override;
     void RunQuery() override;
+    // Always from the filled result: a JSON answer holds the vendor rows and
+    // the recurring payables' evaluated dates too.
+    void RunQueryJSON(bool Inherited, QString &JSON) override;
 
 protected:
     void UnbindQueries() override;
