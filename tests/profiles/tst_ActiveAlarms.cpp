@@ -1,13 +1,16 @@
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
+#include "app/TfmAlarmsSettingsDlg.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "controls/TIntervalComboBox.h"
 #include "controls/TShellActions.h"
 #include "platform/RegistryStore.h"
 #include "profiles/ui/TfmActiveAlarmsDlg.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -302,6 +305,108 @@ private slots:
         QVERIFY(dlg);
         QVERIFY(!dlg->isVisible());
         QVERIFY(dlg->tmPollAlarm->isActive());
+    }
+
+    // The tray icon rings (one bell image each 250 ms tick, round and round)
+    // while alarms are due, and stands still on its first image without.
+    void trayAnimation_data() { EngineRows(); }
+    void trayAnimation()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        {
+            auto idle = Open(engine);
+            m_now = At(9, 50);
+            idle->CheckForAlarms();
+            QVERIFY(!idle->TrayEnabled());
+            QVERIFY(!idle->tmAnimate->isActive());
+        }
+        auto dlg = OpenThreeDue(engine);
+        const int frames = int(dlg->AlarmFrames.size());
+        QVERIFY(frames > 1);
+        QVERIFY(dlg->TrayEnabled());
+        QVERIFY(dlg->tmAnimate->isActive());
+        QCOMPARE(dlg->tmAnimate->interval(), 250);
+        QCOMPARE(dlg->AnimationFrame, 0);
+        QCOMPARE(dlg->tiAlarm->icon().cacheKey(), dlg->AlarmFrames.first().cacheKey());
+        for (int i = 0; i < frames + 3; ++i)
+            dlg->AnimateTray();
+        QCOMPARE(dlg->AnimationFrame, 3);
+        QCOMPARE(dlg->tiAlarm->icon().cacheKey(), dlg->AlarmFrames.at(3).cacheKey());
+        dlg->Dismiss(true);
+        QVERIFY(!dlg->TrayEnabled());
+        QVERIFY(!dlg->tmAnimate->isActive());
+        QCOMPARE(dlg->AnimationFrame, 0);
+        dlg->AnimateTray();
+        QCOMPARE(dlg->AnimationFrame, 0);
+    }
+
+    // Alarm Settings: OK stores whether new reminders get an alarm and whether
+    // the window polls (which starts or stops at once); the next opening reads
+    // them back. Without an alarms window the polling setting is stored alone.
+    void alarmSettings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<bool>("defaultAlarms");
+        QTest::addColumn<bool>("polling");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("both off"))) << e << true << false << false;
+            QTest::newRow(qPrintable(n + QLatin1String("both on"))) << e << true << true << true;
+            QTest::newRow(qPrintable(n + QLatin1String("no alarms window"))) << e << false << true << false;
+        }
+    }
+    void alarmSettings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, window);
+        QFETCH(bool, defaultAlarms);
+        QFETCH(bool, polling);
+        auto alarms = Open(engine);
+        alarms->UpdateAlarmRegister();
+        TDMAppServerClient *connection = alarms->dmAlarms->Connection();
+        const auto restore = qScopeGuard([&] {
+            Fixture(engine).Exec("update Vesko_Settings set FieldStrValue='Y' where FieldNo in (1054, 1055)");
+        });
+        {
+            TfmAlarmsSettingsDlg dlg(nullptr, connection, window ? alarms.get() : nullptr);
+            dlg.LoadSettings();
+            dlg.CheckBoxDefaultAlarms->setChecked(defaultAlarms);
+            dlg.CheckBoxPolling->setChecked(polling);
+            QTimer::singleShot(0, &dlg, [&dlg] { dlg.BtnOK->click(); });
+            QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        }
+        const auto yn = [](bool On) { return On ? QStringLiteral("Y") : QStringLiteral("N"); };
+        QCOMPARE(Text(engine, "select FieldStrValue from Vesko_Settings where FieldNo=1054"), yn(defaultAlarms));
+        QCOMPARE(Text(engine, "select FieldStrValue from Vesko_Settings where FieldNo=1055"), yn(polling));
+        // Without a window to switch, the running one keeps polling until the next login.
+        QCOMPARE(alarms->tmPollAlarm->isActive(), window ? polling : true);
+        TfmAlarmsSettingsDlg again(nullptr, connection, nullptr);
+        again.LoadSettings();
+        QCOMPARE(again.CheckBoxDefaultAlarms->isChecked(), defaultAlarms);
+        QCOMPARE(again.CheckBoxPolling->isChecked(), polling);
+    }
+
+    // One alarms window per login: a second start keeps it, a new login's stop frees it.
+    void oneWindowPerLogin()
+    {
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        QWidget main;
+        const QVariantMap login{{QStringLiteral("UserName"), QStringLiteral("CLERK")},
+                                {QStringLiteral("Password"), kRight},
+                                {QStringLiteral("AliasName"), m_aliases[int(engine)]},
+                                {QStringLiteral("AppServerName"),
+                                 QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port())}};
+        QVERIFY(TShellActions::Run(QStringLiteral("StartAlarms"), &main, login));
+        QPointer<TfmActiveAlarmsDlg> first = TfmActiveAlarmsDlg::Current();
+        QVERIFY(first);
+        QVERIFY(TShellActions::Run(QStringLiteral("StartAlarms"), &main, login));
+        QCOMPARE(TfmActiveAlarmsDlg::Current(), first.data());
+        QVERIFY(TShellActions::Run(QStringLiteral("StopAlarms"), &main));
+        QVERIFY(!first);
+        QVERIFY(!TfmActiveAlarmsDlg::Current());
+        QVERIFY(TShellActions::Has(QStringLiteral("TfmAlarmsSettingsDlg")));
     }
 
     void refusedLogin_data() { EngineRows(); }

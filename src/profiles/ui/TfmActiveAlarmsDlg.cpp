@@ -5,8 +5,27 @@
 #include "controls/TShellActions.h"
 #include "profiles/ui/ReminderRoutines.h"
 
+#include <QPointer>
+
 namespace {
 constexpr int AlarmPollingSetting = 1055;
+
+QPointer<TfmActiveAlarmsDlg> &Started()
+{
+    static QPointer<TfmActiveAlarmsDlg> dlg;
+    return dlg;
+}
+} // namespace
+
+TfmActiveAlarmsDlg *TfmActiveAlarmsDlg::Current()
+{
+    return Started().data();
+}
+
+TfmActiveAlarmsDlg::~TfmActiveAlarmsDlg()
+{
+    if (Started().data() == this)
+        Started().clear();
 }
 
 TfmActiveAlarmsDlg::TfmActiveAlarmsDlg(QWidget *Owner, const QString &UserName, const QString &Password,
@@ -36,11 +55,20 @@ void TfmActiveAlarmsDlg::SetAlarmType(TAlarmType Value)
 // "DBPath", "AliasName", "AppServerName". The window lives with its owner,
 // hidden until alarms come in.
 VESKO_REGISTER_SHELL_ACTION(StartAlarms, QStringLiteral("StartAlarms"), [](QWidget *Owner, const QVariantMap &Args) {
-    auto text = [&](const char *Name) { return Args.value(QString::fromLatin1(Name)).toString(); };
-    auto *dlg = new TfmActiveAlarmsDlg(nullptr, text("UserName"), text("Password"), text("DBPath"), text("AliasName"),
-                                       text("AppServerName"), 1);
-    // A window of its own (not above the main window), freed with it.
-    if (Owner)
-        QObject::connect(Owner, &QObject::destroyed, dlg, [dlg] { delete dlg; });
+    // One alarms window per login: a second start only switches its polling.
+    TfmActiveAlarmsDlg *dlg = Started().data();
+    if (!dlg) {
+        auto text = [&](const char *Name) { return Args.value(QString::fromLatin1(Name)).toString(); };
+        dlg = new TfmActiveAlarmsDlg(nullptr, text("UserName"), text("Password"), text("DBPath"), text("AliasName"),
+                                     text("AppServerName"), 1);
+        // A window of its own (not above the main window), freed with it.
+        if (Owner)
+            QObject::connect(Owner, &QObject::destroyed, dlg, [dlg] { delete dlg; });
+        Started() = dlg;
+    }
     dlg->UpdateAlarmRegister();
+})
+// A new login: the alarms window of the last one goes (it was logged in as that user).
+VESKO_REGISTER_SHELL_ACTION(StopAlarms, QStringLiteral("StopAlarms"), [](QWidget *, const QVariantMap &) {
+    delete Started().data();
 })

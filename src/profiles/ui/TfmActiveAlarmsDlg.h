@@ -18,6 +18,9 @@ public:
     TAlarmType AlarmType() const { return m_alarmType; }
     // Polling or disabled, stored in the setting at once.
     void SetAlarmType(TAlarmType Value);
+    // The session's alarms window (the one the main window started); null when none.
+    static TfmActiveAlarmsDlg *Current();
+    ~TfmActiveAlarmsDlg() override;
 
 private:
     TAlarmType m_alarmType = atGlobalPolling;

@@ -13,6 +13,8 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -26,9 +28,32 @@
 namespace {
 const char *const Priorities[] = {"High", "Medium", "Low"};
 
-QString Plural(qint64 N, const char *One, const char *Many)
+// A bell swinging from its top: one image per angle.
+QList<QIcon> BellFrames()
 {
-    return N == 1 ? QString::fromLatin1(One) : QStringLiteral("%1 %2").arg(N).arg(QString::fromLatin1(Many));
+    QList<QIcon> frames;
+    for (int angle : {0, 12, 24, 12, 0, -12, -24, -12}) {
+        QPixmap image(32, 32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(16, 3);
+        p.rotate(angle);
+        QPainterPath bell;
+        bell.moveTo(-3, 2);
+        bell.cubicTo(-9, 4, -9, 14, -12, 22);
+        bell.lineTo(12, 22);
+        bell.cubicTo(9, 14, 9, 4, 3, 2);
+        bell.closeSubpath();
+        p.setPen(QPen(QColor(120, 80, 0), 1.5));
+        p.setBrush(QColor(240, 190, 40));
+        p.drawPath(bell);
+        p.setBrush(QColor(120, 80, 0));
+        p.drawEllipse(QPointF(0, 25), 3, 3);
+        p.drawEllipse(QPointF(0, 0), 2, 2);
+        frames << QIcon(image);
+    }
+    return frames;
 }
 } // namespace
 
@@ -104,7 +129,12 @@ TfmBaseActiveAlarms::TfmBaseActiveAlarms(QWidget *Owner, const QString &UserName
     connect(tmPollAlarm, &QTimer::timeout, this, &TfmBaseActiveAlarms::PollAlarmTimer);
     tiAlarm = new QSystemTrayIcon(this);
     tiAlarm->setObjectName(QStringLiteral("tiAlarm"));
-    tiAlarm->setIcon(QApplication::style() ? windowIcon() : QIcon());
+    AlarmFrames = BellFrames();
+    tiAlarm->setIcon(AlarmFrames.first());
+    tmAnimate = new QTimer(this);
+    tmAnimate->setObjectName(QStringLiteral("tmAnimate"));
+    tmAnimate->setInterval(AnimationIntervalMSec);
+    connect(tmAnimate, &QTimer::timeout, this, &TfmBaseActiveAlarms::AnimateTray);
     connect(tiAlarm, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
         if (R == QSystemTrayIcon::DoubleClick)
             ShowAlarmWindow();
@@ -148,6 +178,7 @@ TfmBaseActiveAlarms::TfmBaseActiveAlarms(QWidget *Owner, const QString &UserName
 TfmBaseActiveAlarms::~TfmBaseActiveAlarms()
 {
     tmPollAlarm->stop();
+    tmAnimate->stop();
     tiAlarm->hide();
     dmAlarms.reset();
 }
@@ -196,7 +227,24 @@ void TfmBaseActiveAlarms::UpdateAlarmCount()
     const int n = dmAlarms->GetAlarmCount();
     lblAlarmCount->setText(QStringLiteral("Alarm Count:"));
     tiAlarm->setToolTip(QStringLiteral("Alarm Count: %1").arg(n));
-    tiAlarm->setVisible(n > 0 && QSystemTrayIcon::isSystemTrayAvailable());
+    const bool on = n > 0;
+    // Each count starts the ringing from the first image; without alarms it stands still.
+    AnimationFrame = 0;
+    tiAlarm->setIcon(AlarmFrames.first());
+    m_trayEnabled = on;
+    if (on && !tmAnimate->isActive())
+        tmAnimate->start();
+    else if (!on)
+        tmAnimate->stop();
+    tiAlarm->setVisible(on && QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TfmBaseActiveAlarms::AnimateTray()
+{
+    if (!m_trayEnabled || AlarmFrames.isEmpty())
+        return;
+    AnimationFrame = (AnimationFrame + 1) % int(AlarmFrames.size());
+    tiAlarm->setIcon(AlarmFrames.at(AnimationFrame));
 }
 
 void TfmBaseActiveAlarms::ShowAlarmWindow()

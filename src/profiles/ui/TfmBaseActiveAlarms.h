@@ -8,6 +8,8 @@
 #include "profiles/client/TdmAlarmsClone.h"
 
 #include <QDateTime>
+#include <QIcon>
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -49,6 +51,10 @@ public:
     // Minute ticks left before the next check.
     int PollCycles = 0;
     QSystemTrayIcon *tiAlarm = nullptr;
+    // The tray icon rings while alarms are due: one bell image per tick.
+    QTimer *tmAnimate = nullptr;
+    QList<QIcon> AlarmFrames;
+    int AnimationFrame = 0;
     QTableWidget *gActiveAlarms = nullptr;
     TIntervalComboBox *cbSnoozeInterval = nullptr;
     QLabel *lblAlarmCount = nullptr;
@@ -72,6 +78,11 @@ public:
     std::function<void()> Beep;
 
     virtual void UpdateAlarmCount();
+    // Whether the tray icon is on (alarms are due), visible where the desktop has a tray.
+    bool TrayEnabled() const { return m_trayEnabled; }
+    // The next bell image.
+    void AnimateTray();
+    static constexpr int AnimationIntervalMSec = 250;
     virtual int GetLocalPollMinutes() { return 1; }
     virtual int GetGlobalPollMinutes() { return 1; }
     virtual void ShowAlarmWindow();
@@ -104,5 +115,6 @@ protected:
 
     std::function<QDateTime()> m_now;
     bool FCheckingAlarms = false;
+    bool m_trayEnabled = false;
     QDateTime FLastRefreshUTC;
 };
