@@ -102,7 +102,8 @@ private slots:
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}},
-            {"TdmServerProfileQuery", {"MainQueryError"}}};
+            {"TdmServerProfileQuery", {"MainQueryError"}},
+            {"TdmServerACHExport", {"CreateFieldDefs", "CreateParams", "GetData"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)

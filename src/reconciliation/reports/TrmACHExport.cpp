@@ -1,0 +1,49 @@
+#include "reconciliation/reports/TrmACHExport.h"
+
+#include "foundation/text/Misc.h"
+#include "foundation/translation/TranslationManager.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "reconciliation/client/TACHFile.h"
+#include "reconciliation/reports/TDMLocalACHExport.h"
+#include "reporting/reports/TReportClass.h"
+
+VESKO_REGISTER_REPORT_CLASS(TrmACHExport)
+
+namespace
+{
+QString Word(const char *Name, const char *Default)
+{
+    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
+}
+} // namespace
+
+void TrmACHExport::DefineTables()
+{
+    TrmBaseKDVReport::DefineTables();
+    if (!ACHExportDM)
+        return;
+    TClientDataSet *rows = ACHExportDM->GetMainQueryDataset();
+    TReportTable &t = AddTable(QStringLiteral("ACHExport"), rows);
+    t.OnBeforePrintTable = [rows](TReportTable &) { rows->First(); };
+    t.AddIntegerColumn(QStringLiteral("PaymentNo"), Word("StrPaymentNo", "Payment No"), 1);
+    t.AddDateColumn(QStringLiteral("PaymentDate"), Word("StrDate", "Date"), 0.9);
+    t.AddColumn(QStringLiteral("Name"), Word("StrName", "Name"), 2, {}, TTableColumnJustification::tcjLeft, false, 0.1,
+                false, ftString, false);
+    t.AddCurrencyColumn(QStringLiteral("Amount"), Word("StrAmount", "Amount"), 1, true);
+    // The two halves of the deciphered "account/routing".
+    auto part = [rows](bool Account) {
+        return [rows, Account](TReportTable &, TReportTableColumn &, QString &Value) {
+            QString account, routing;
+            TACHFile::SplitAccount(rows->FieldByName(QStringLiteral("CKCCNo"))->AsString(), account, routing);
+            Value = Misc::TrimBlanks(Account ? account : routing);
+        };
+    };
+    t.AddColumn(QStringLiteral("BANKACCOUNTNO"), QStringLiteral("Bank Account"), 1.5, {},
+                TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
+        .OnColumnSetFieldValue = part(true);
+    t.AddColumn(QStringLiteral("BANKROUTINGNO"), QStringLiteral("Routing No"), 1.5, {},
+                TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
+        .OnColumnSetFieldValue = part(false);
+    t.AddWordWrapColumn(QStringLiteral("Remarks"), Word("StrRemarks", "Remarks"), 2, true);
+}
