@@ -37,8 +37,10 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
 {
     const int k = Agency * 100;
     const QVariantMap a{{"A", Agency}};
-    for (const char *table : {"TravelType", "GLSetup", "GL", "GLCategory", "Branch"})
+    for (const char *table : {"GLSetup", "GL", "GLCategory"})
         Exec(QStringLiteral("delete from %1 where Agency_LinkNo=:A").arg(QString::fromLatin1(table)), a);
+    Exec(QStringLiteral("delete from TravelType where Agency_LinkNo=:A and TravelTypeNo in (1, 2)"), a);
+    Exec(QStringLiteral("delete from Branch where Agency_LinkNo=:A and BranchNo in (1, 2)"), a);
     Exec(QStringLiteral("delete from Vesko_Settings where Agency_LinkNo=:A and FieldNo in (1001, 1002, 1004, 1005)"), a);
     for (auto [no, setting] : {std::pair{1001, "10"}, std::pair{1002, "4"}, std::pair{1004, "5"}, std::pair{1005, "2000"}})
         Exec(QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, "

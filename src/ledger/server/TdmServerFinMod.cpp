@@ -74,33 +74,42 @@ bool TdmServerFinMod::HasBranch()
     return !IsParamNull(QStringLiteral("BranchNo")) && GetParamAsInteger(QStringLiteral("BranchNo")) >= 0;
 }
 
-namespace
+QString TdmServerFinMod::Range(const QString &Column)
 {
-// The range on Column: the To date counts as a whole day.
-QString Range(TdmBaseDSProvider &Module, const QString &Column, int DBType)
+    return SQLProcs::DateRangeWhere(Column, m_range, QStringLiteral("RANGEFROM"), QStringLiteral("RANGETO"), true,
+                                    DatabaseDM().DBType());
+}
+
+void TdmServerFinMod::ReadRequest()
 {
-    const auto date = [&Module](const QString &Name) {
-        if (Module.IsParamNull(Name))
+    // Dates and the branch arrive as text over the wire: bound as read here.
+    const auto date = [this](const QString &Name) {
+        if (IsParamNull(Name))
             return QDateTime();
-        const QDateTime d = Module.GetParamAsDateTime(Name);
+        const QDateTime d = GetParamAsDateTime(Name);
         return d.isValid() && d.date().year() > 1900 ? d : QDateTime();
     };
-    TSQLParamMap dates;
-    dates.Set(QStringLiteral("FromDate"), date(QStringLiteral("FromDate")))
-        .Set(QStringLiteral("ToDate"), date(QStringLiteral("ToDate")));
-    return SQLProcs::DateRangeWhere(Column, dates, QStringLiteral("FromDate"), QStringLiteral("ToDate"), true, DBType);
+    const QDateTime from = date(QStringLiteral("FromDate")), to = date(QStringLiteral("ToDate"));
+    m_range = TSQLParamMap();
+    m_range.Set(QStringLiteral("RANGEFROM"), from).Set(QStringLiteral("RANGETO"), to);
+    GeneratedParams.clear();
+    if (from.isValid())
+        GeneratedParams.insert(QStringLiteral("RANGEFROM"), from);
+    if (to.isValid())
+        GeneratedParams.insert(QStringLiteral("RANGETO"), to);
+    if (HasBranch())
+        GeneratedParams.insert(QStringLiteral("MODELBRANCH"), GetParamAsInteger(QStringLiteral("BranchNo")));
 }
-} // namespace
 
 QString TdmServerFinMod::InvoiceWhere()
 {
     WhereSQL.clear();
-    AddWhere(Range(*this, QStringLiteral("I.IssueDate"), DatabaseDM().DBType()));
+    AddWhere(Range(QStringLiteral("I.IssueDate")));
     AddWhere(QStringLiteral("I.Agency_LinkNo=:AgencyNo"));
     AddWhere(QStringLiteral("I.InvoiceType_LinkCode='S'"));
     AddWhere(QStringLiteral("I.PayStatus_LinkCode<>'V'"));
     if (HasBranch())
-        AddWhere(QStringLiteral("I.Branch_LinkNo=:BranchNo"));
+        AddWhere(QStringLiteral("I.Branch_LinkNo=:MODELBRANCH"));
     AddBranchRestrictionWhere(QStringLiteral("I.Branch_LinkNo"));
     return SQLProcs::WhereClause(WhereSQL, QStringLiteral("AND"));
 }
@@ -108,9 +117,9 @@ QString TdmServerFinMod::InvoiceWhere()
 QString TdmServerFinMod::PaymentWhere()
 {
     WhereSQL.clear();
-    AddWhere(Range(*this, QStringLiteral("P.PaymentDate"), DatabaseDM().DBType()));
+    AddWhere(Range(QStringLiteral("P.PaymentDate")));
     if (HasBranch())
-        AddWhere(QStringLiteral("I.Branch_LinkNo=:BranchNo"));
+        AddWhere(QStringLiteral("I.Branch_LinkNo=:MODELBRANCH"));
     AddWhere(QStringLiteral("P.Agency_LinkNo=:AgencyNo"));
     AddWhere(QStringLiteral("P.SubmitTo_LinkCode in ('C','V')"));
     AddWhere(QStringLiteral("I.InvoiceType_LinkCode='S'"));
@@ -121,14 +130,14 @@ QString TdmServerFinMod::PaymentWhere()
 QString TdmServerFinMod::JournalWhere()
 {
     WhereSQL.clear();
-    AddWhere(Range(*this, QStringLiteral("J.CreationDate"), DatabaseDM().DBType()));
+    AddWhere(Range(QStringLiteral("J.CreationDate")));
     AddWhere(QStringLiteral("J.Agency_LinkNo=:AgencyNo"));
     AddWhere(QStringLiteral("J.JEType_LinkNo in (1,2)"));
     if (IsParamNull(QStringLiteral("PseudoPost")) || !GetParamAsBoolean(QStringLiteral("PseudoPost")))
         AddWhere(QStringLiteral("J.PostDate is not null"));
     if (HasBranch())
         AddWhere(QStringLiteral("JD.Branch_LinkNo=(select BR.GLBranch_LinkNo from Branch BR where "
-                                "BR.BranchNo=:BranchNo and BR.Agency_LinkNo=:AgencyNo)"));
+                                "BR.BranchNo=:MODELBRANCH and BR.Agency_LinkNo=:AgencyNo)"));
     return SQLProcs::WhereClause(WhereSQL, QStringLiteral("AND"));
 }
 
@@ -155,7 +164,7 @@ qint64 TdmServerFinMod::SingleValue(const QString &Sql)
 void TdmServerFinMod::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
 {
     TdmBaseDSProvider::GetData(DataSet, SourceQuery);
-    GeneratedParams.clear();
+    ReadRequest();
     DataSet.Append();
     DataSet.Post();
     TClientDataSet &revenue = Nested(DataSet, QStringLiteral("RevenueCDS"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/sql/SQLParamSource.h"
 #include "framework/server/TdmBaseDSProvider.h"
 
 #include <functional>
@@ -29,4 +30,8 @@ private:
                     bool CheckAgency = true);
     qint64 SingleValue(const QString &Sql);
     bool HasBranch();
+    void ReadRequest();
+    // The date range on Column; the To date counts as a whole day.
+    QString Range(const QString &Column);
+    TSQLParamMap m_range;
 };
