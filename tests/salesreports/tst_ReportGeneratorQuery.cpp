@@ -6,6 +6,9 @@
 #include "platform/dataset/Params.h"
 #include "platform/json/JSONValue.h"
 #include "salesreports/catalog/ERepGenFieldError.h"
+#include "salesreports/catalog/RepGenFields.h"
+#include "foundation/translation/TranslationManager.h"
+#include "salesreports/server/RepGenFieldCaptions.h"
 #include "salesreports/server/TdmServerReportGeneratorQuery.h"
 
 #include <QtTest>
@@ -372,6 +375,33 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TRun run(m_books, engine, {{"FieldList", "CityNames:L1C1"}, {"ClientPayCkCCNo", "4111111111111111"}});
         QCOMPARE(run.Rows(run.M.GetQuerySQL()), QStringList{QStringLiteral("New York/LAX")});
+    }
+
+    // Each session heads the settlement-plan field in its own country's
+    // words; the shared catalogue keeps its placeholder.
+    void captions_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("settlement number, US") << 1 << 200 << "ARC No";
+        QTest::newRow("settlement number, UK") << 4 << 200 << "BSP No";
+        QTest::newRow("tax placeholder, UK") << 4 << 220 << "Client VAT Amount";
+        QTest::newRow("plain") << 4 << 6 << "Ticket/Conf No";
+    }
+    void captions()
+    {
+        QFETCH(int, country);
+        QFETCH(int, field);
+        QFETCH(QString, caption);
+        TTranslationManager us, session;
+        us.LoadTranslations();
+        session.LoadTranslations();
+        us.SetCurrentCountryNo(1);
+        session.SetCurrentCountryNo(country);
+        QCOMPARE(RepGenFieldCaptions::FieldCaption(field, session), caption);
+        QCOMPARE(RepGenFieldCaptions::FieldCaption(200, us), QStringLiteral("ARC No"));
+        QCOMPARE(RepGenFields::RepDataFields(200).Desc, QStringLiteral("%1 No"));
     }
 
     // The build's inside-agent join belongs to its instance alone.
