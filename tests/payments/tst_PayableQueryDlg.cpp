@@ -99,7 +99,7 @@ class tst_PayableQueryDlg : public QObject
                   {"RC", QString::fromLatin1(*r.Recur ? "=" : "")},
                   {"RP", QString::fromLatin1(r.Recur)},
                   {"D", QDateTime(QDate(2026, 6, r.I), QTime())}});
-        // An open vendor booking (index 50) of a sale to the vendor, payee 3.
+        // An open vendor booking (index 50) owing the vendor, payee 3, 300.00.
         exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
                             "IsActive) values (:P, :A, 'V', 'Airline', 'AIRLINE', 'Y')"),
              {{"P", Payee(a, 3)}, {"A", a}});
@@ -108,7 +108,7 @@ class tst_PayableQueryDlg : public QObject
              {{"N", qint64(a) * 100 + 70}, {"NUM", 70}, {"A", a}, {"D", QDateTime(QDate(2026, 4, 1), QTime())}});
         exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
                             "SubmitTo_LinkCode, VendorPayStatus_LinkCode, ClientPayStatus_LinkCode, ResubmitDate, "
-                            "RemitAmount, VendorRemarks) values (:B, :A, :I, :V, 'S', 'O', 'O', :D, 30000, 'Tickets')"),
+                            "RemitAmount, VendorRemarks) values (:B, :A, :I, :V, 'S', 'O', 'O', :D, -30000, 'Tickets')"),
              {{"B", Payable(a, 50)}, {"A", a}, {"I", qint64(a) * 100 + 70}, {"V", Payee(a, 3)},
               {"D", QDateTime(QDate(2026, 6, 1), QTime())}});
         // Bank 1 for the payment window of an issued check.
@@ -459,6 +459,49 @@ private slots:
                                                               "PayableStatus_LinkNo=1 and Payment_LinkNo is null"),
                                                {{"N", Payable(a, 1)}});
         QCOMPARE(stillToPay, paid.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // A listed vendor booking opens a check made to its vendor with the
+    // vendor's items payable by its date payable and the booking closed;
+    // the payment's save pays the booking's vendor side.
+    void issueCheckForVendorBooking_data() { EngineRows(); }
+    void issueCheckForVendorBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        d.IssuePayment = [&](const PayableQueryRules::TIssue &Issue) -> qint64 {
+            TfmPaymentDlg p(nullptr, true, s.Login->Session->Connection.get());
+            p.AskYesNo = [](const QString &) { return false; };
+            d.PrepareIssuedPayment(p, Issue);
+            [&] {
+                QCOMPARE(p.ProfileType->currentIndex(), int(TfmPaymentDlg::ptVendor));
+                QCOMPARE(p.ProfileName->ProfileNo(), Payee(a, 3));
+                QCOMPARE(p.PayType->currentIndex(), 1);
+                QCOMPARE(p.EditAmount->Value(), qint64(30000));
+                QCOMPARE(p.EditPayableTo->Value(), QDate(2026, 6, 1));
+                QCOMPARE(p.TotalApplied(), qint64(-30000));
+            }();
+            p.CheckBoxPrintCheck->setChecked(false);
+            p.CheckBoxDispPymtNo->setChecked(false);
+            p.CheckNo->setEditText(QStringLiteral("5002"));
+            p.BtnOKClick();
+            return p.result() == QDialog::Accepted ? p.PaymentNo : 0;
+        };
+        d.ComboVendorPayables->setCurrentIndex(1);
+        d.DoQueryClick(false);
+        Select(d, a, {50});
+        d.BtnIssueCheck->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select VendorPayStatus_LinkCode from Booking where BookingNo=:B"),
+                             {{"B", Payable(a, 50)}}),
+                 QStringLiteral("C"));
+        QCOMPARE(m_dbs.Texts(engine,
+                             QStringLiteral("select D.Amount from PayDtl D join Payment P on P.PaymentNo=D.Payment_LinkNo "
+                                            "where D.Booking_LinkNo=:B and P.Amount=-30000 and P.Profile_LinkNo=:V"),
+                             {{"B", Payable(a, 50)}, {"V", Payee(a, 3)}}),
+                 QStringLiteral("-30000"));
     }
 
     // A paid payable is refused before any question; one to be paid is

@@ -57,8 +57,8 @@ private slots:
             << QList<TRow>{Row(1, "O", 400, 1, 10000), Row(801, "V", 400, 1, -3000)} << InvalidSelectionText() << 0
             << QString() << 0 << qint64(0);
         QTest::newRow("vendor rows owed: a payment received of the absolute total")
-            << QList<TRow>{Row(801, "V", 200, 1, -30000), Row(802, "V", 200, 1, -12000)} << QString() << 2 << QString()
-            << 1 << qint64(42000);
+            << QList<TRow>{Row(801, "V", 200, 1, -30000), Row(802, "V", 200, 1, -12000)} << QString() << 2
+            << QStringLiteral("801,802") << 1 << qint64(42000);
         QTest::newRow("nothing selected") << QList<TRow>{} << QStringLiteral("No \"To Be Paid\" Payable Selected.") << 0
                                           << QString() << 0 << qint64(0);
     }
@@ -75,10 +75,12 @@ private slots:
         if (!message.isEmpty())
             return;
         QCOMPARE(issue.Kind, kind);
+        // Operating payables by number, vendor rows by booking: never both.
         QStringList nos;
-        for (qint64 n : issue.PayableNos)
+        for (qint64 n : kind == 1 ? issue.PayableNos : issue.BookingNos)
             nos << QString::number(n);
         QCOMPARE(nos.join(u','), payables);
+        QVERIFY((kind == 1 ? issue.BookingNos : issue.PayableNos).isEmpty());
         QCOMPARE(issue.PayType, payType);
         QCOMPARE(issue.Amount, amount);
         QCOMPARE(issue.ProfileNo, rows.first().ProfileNo);

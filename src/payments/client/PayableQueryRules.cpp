@@ -25,6 +25,8 @@ TIssue CollectPayablesToPay(const QList<TRow> &Rows)
             throw Exception(InvalidSelectionText());
         if (kind == 1)
             issue.PayableNos << r.PayableNo;
+        else
+            issue.BookingNos << r.PayableNo;
         issue.Total += r.Amount;
         issue.Remarks = r.Remarks.trimmed();
         issue.ResubmitDate = r.PayableDate;

@@ -28,6 +28,7 @@ struct TIssue
     // 1 operating payables, 2 vendor bookings.
     int Kind = 0;
     QList<qint64> PayableNos; // kind 1 only
+    QList<qint64> BookingNos; // kind 2 only
     qint64 ProfileNo = 0;
     qint64 Total = 0;
     // Pay type "Made" (2) for a total of 0 or more, else "Received" (1);

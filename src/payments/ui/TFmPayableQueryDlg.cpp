@@ -422,8 +422,13 @@ void TFmPayableQueryDlg::PrepareIssuedPayment(TfmPaymentDlg &Dlg, const PayableQ
         Dlg.EditAmount->setEnabled(false);
         Dlg.Remarks->setPlainText(Issue.Remarks);
         Dlg.PayableNos = Issue.PayableNos;
-    } else if (Issue.ResubmitDate.isValid()) {
-        Dlg.EditPayableTo->SetValue(Issue.ResubmitDate);
+    } else {
+        // The vendor's items payable by then, the selected bookings closed:
+        // the payment's save pays them.
+        if (Issue.ResubmitDate.isValid())
+            Dlg.EditPayableTo->SetValue(Issue.ResubmitDate);
+        Dlg.BtnQueryClick();
+        Dlg.CloseBookings(Issue.BookingNos);
     }
 }
 

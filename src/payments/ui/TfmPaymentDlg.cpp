@@ -2317,6 +2317,24 @@ void TfmPaymentDlg::BtnToggleClosedClick()
     });
 }
 
+void TfmPaymentDlg::CloseBookings(const QList<qint64> &BookingNos)
+{
+    if (!ItemsLoaded() || !m_apply)
+        return;
+    TClientDataSet &ds = *DMBooking->MainQueryDataset();
+    for (int row = 0; row < BookingListView->ItemCount(); ++row) {
+        BookingListView->SetCurrentRecNo(row + 1);
+        TField *booking = F(ds, "BookingNo");
+        if (booking->IsNull() || !BookingNos.contains(booking->AsLargeInt()))
+            continue;
+        m_apply->ToggleItem(true, false);
+        m_apply->UpdateInvoiceStatus(F(ds, "InvoiceNo")->AsLargeInt());
+    }
+    BookingListView->viewport()->update();
+    UpdateTotals();
+    UpdateItemButtons();
+}
+
 void TfmPaymentDlg::ToggleAllRows(bool CloseOnly)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

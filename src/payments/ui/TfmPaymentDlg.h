@@ -91,6 +91,9 @@ public:
     void SetFieldVisibility(QObject *Sender = nullptr);
     // After the re-applied payment was voided: every listed item read again.
     void RefreshReapply();
+    // Closes these bookings' rows of the loaded open-item list in full, so
+    // that the save pays them; rows not listed are left as they are.
+    void CloseBookings(const QList<qint64> &BookingNos);
     // Selects the first row of that ticket number; false when the list is
     // closed or has none.
     bool FindBooking(const QString &TicketNo, const QString &ConfirmNo);
