@@ -139,17 +139,21 @@ private slots:
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("def");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("topX");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
             QTest::newRow(en + "detail rows in query order")
-                << e << Definition({{1134}, {14}}) << QStringLiteral("51011,15000|51012,5000|51021,100");
+                << e << Definition({{1134}, {14}}) << QStringLiteral("51011,15000|51012,5000|51021,100") << 0;
             QTest::newRow(en + "sum per client")
-                << e << Definition({{5}, {14, 0, 1}}) << QStringLiteral("Acme Travel,101,100|\"Baker, Anna\",102,20000");
+                << e << Definition({{5}, {14, 0, 1}}) << QStringLiteral("Acme Travel,101,100|\"Baker, Anna\",102,20000") << 0;
             QTest::newRow(en + "percent of total, sorted descending")
-                << e << Definition({{5, 0, 0, 2}, {14, 0, 7}}) << QStringLiteral("\"Baker, Anna\",102,0.995|Acme Travel,101,0.005");
+                << e << Definition({{5, 0, 0, 2}, {14, 0, 7}}) << QStringLiteral("\"Baker, Anna\",102,0.995|Acme Travel,101,0.005")
+                << 0;
             QTest::newRow(en + "count of bookings and average fare")
                 << e << Definition({{5}, {199}, {14, 0, 4}})
-                << QStringLiteral("Acme Travel,101,1,100|\"Baker, Anna\",102,2,10000");
+                << QStringLiteral("Acme Travel,101,1,100|\"Baker, Anna\",102,2,10000") << 0;
+            QTest::newRow(en + "TopX keeps the first in the sorted order")
+                << e << Definition({{14, 0, 0, 2}, {1134}}) << QStringLiteral("15000,51011|5000,51012") << 2;
         }
     }
 
@@ -158,8 +162,11 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, def);
         QFETCH(QString, expected);
+        QFETCH(int, topX);
         TRun run(m_books, engine);
         run.Day(kDay);
+        if (topX > 0)
+            run.Set(QStringLiteral("TopX"), topX);
         TClientDataSet &ds = run.Data(def);
         QStringList names;
         for (int i = 0; i < ds.FieldCount(); ++i)
@@ -320,6 +327,10 @@ private slots:
                 << e << Definition({{1134}, {9}, {187}, {14, 0, 0, 0, QStringLiteral(">Amount")}}) << QStringLiteral("\t") << kDay
                 << QStringLiteral("Booking Rec No\tItinerary\tAirline No\tAmount\r\n51011\tJFK/LAX/JFK\t001\t150.00\r\n"
                                   "51012\t\t001\t50.00\r\n51021\tYYZ\t\t1.00\r\n");
+            QTest::newRow(en + "codes as words")
+                << e << Definition({{1134}, {215}, {7}}) << QStringLiteral("\t") << kDay
+                << QStringLiteral("Booking Rec No\tInvoice Type\tSubmit To\r\n51011\tSale\tSupplier\r\n51012\tSale\tSupplier\r\n"
+                                  "51021\tSale\tSupplier\r\n");
             QTest::newRow(en + "no rows, no heading") << e << Definition({{1}, {14}}) << QStringLiteral("\t")
                                                       << QDate(2030, 1, 1) << QString();
         }

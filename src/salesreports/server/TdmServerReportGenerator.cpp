@@ -384,6 +384,8 @@ QString TdmServerReportGenerator::ExportValue(int FieldNo, const TField &Field) 
         return GlobalConsts::PayStatusWords.TranslateItem(text.trimmed());
     case 215:
         return GlobalConsts::InvoiceTypeWords.TranslateItem(text.trimmed());
+    case 92:
+        return GlobalConsts::SaleTypeWords.TranslateItem(text.trimmed());
     case 9: {
         const QString itinerary = text.trimmed();
         QStringList legs;
