@@ -278,23 +278,30 @@ private slots:
             QCOMPARE(Listed(d, a), listed);
     }
 
-    // A To date before its From date stops the query, the ranges taken
-    // in screen order.
-    void invalidDateRange_data()
+    // No status ticked, or a To date before its From date, stops the query;
+    // the status first, then the ranges in screen order.
+    void refusedCriteria_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<int>("range");
+        QTest::addColumn<bool>("noStatus");
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("Invalid Date Range.");
+        const QString status = QStringLiteral("At Least One Payable Status Value Must Be Specified");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " date entered") << e << 0;
-            QTest::newRow(n + " date payable") << e << 1;
-            QTest::newRow(n + " date paid") << e << 2;
+            QTest::newRow(n + " date entered") << e << 0 << false << range;
+            QTest::newRow(n + " date payable") << e << 1 << false << range;
+            QTest::newRow(n + " date paid") << e << 2 << false << range;
+            QTest::newRow(n + " no status before a bad range") << e << 2 << true << status;
         }
     }
-    void invalidDateRange()
+    void refusedCriteria()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(int, range);
+        QFETCH(bool, noStatus);
+        QFETCH(QString, message);
         TScreen s = Screen(engine);
         TFmPayableQueryDlg &d = *s.Dlg;
         const QList<std::pair<TDateEdit *, TDateEdit *>> ranges{{d.EditCreateDate1, d.EditCreateDate2},
@@ -302,8 +309,10 @@ private slots:
                                                                  {d.EditPaidDate1, d.EditPaidDate2}};
         ranges[range].first->SetValue(QDate(2026, 6, 5));
         ranges[range].second->SetValue(QDate(2026, 6, 4));
+        if (noStatus)
+            d.CheckToBePaid->setChecked(false);
         d.BtnQueryClick();
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Invalid Date Range.")});
+        QCOMPARE(m_shown, QStringList{message});
         QVERIFY(!d.MainQuery()->Active() || d.MainQuery()->IsEmpty());
     }
 

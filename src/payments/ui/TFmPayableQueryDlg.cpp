@@ -250,6 +250,8 @@ void TFmPayableQueryDlg::PrepareQuery()
     const qint64 recNo = EditPayableNo->text().trimmed().toLongLong();
     if (recNo != 0)
         param("recNo").SetAsLargeInt(recNo);
+    if (!CheckToBePaid->isChecked() && !CheckPaid->isChecked() && !CheckRecurring->isChecked())
+        ValidateError(QStringLiteral("At Least One Payable Status Value Must Be Specified"), CheckToBePaid);
     const struct
     {
         TDateEdit *From, *To;
@@ -297,8 +299,6 @@ void TFmPayableQueryDlg::PrepareQuery()
         statuses << QString::number(PayableQueryRules::StatusPaid);
     if (paymentNo > 0 || CheckRecurring->isChecked())
         statuses << QString::number(PayableQueryRules::StatusRecurring);
-    if (statuses.isEmpty())
-        ValidateError(QStringLiteral("Select At Least One Payable Status."), CheckToBePaid);
     param("payableStatus").SetAsString(statuses.join(QLatin1Char(',')));
     param("vendorPayables").SetAsInteger(paymentNo > 0 ? 0 : ComboVendorPayables->currentIndex());
 }
