@@ -57,6 +57,29 @@ class tst_ACHExport : public QObject
             .toInt();
     }
 
+    // Rows "type|payment|amount|name|ckccno" as the server module sends them.
+    static void FillRows(TClientDataSet &ds, const QStringList &rows)
+    {
+        ds.FieldDefs().Add(QStringLiteral("ProfileType"), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral("PaymentNo"), ftLargeint);
+        ds.FieldDefs().Add(QStringLiteral("Amount"), ftLargeint);
+        ds.FieldDefs().Add(QStringLiteral("ProfileNo"), ftLargeint);
+        ds.FieldDefs().Add(QStringLiteral("Name"), ftString, 150);
+        ds.FieldDefs().Add(QStringLiteral("CKCCNo"), ftString, 40);
+        ds.CreateDataSet();
+        for (const QString &r : rows) {
+            const QStringList f = r.split(u'|');
+            ds.Append();
+            ds.FieldByName(QStringLiteral("ProfileType"))->SetAsInteger(f.at(0).toInt());
+            ds.FieldByName(QStringLiteral("PaymentNo"))->SetAsLargeInt(f.at(1).toLongLong());
+            ds.FieldByName(QStringLiteral("Amount"))->SetAsLargeInt(f.at(2).toLongLong());
+            ds.FieldByName(QStringLiteral("ProfileNo"))->SetAsLargeInt(f.at(1).toLongLong());
+            ds.FieldByName(QStringLiteral("Name"))->SetAsString(f.at(3));
+            ds.FieldByName(QStringLiteral("CKCCNo"))->SetAsString(f.at(4));
+            ds.Post();
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,24 +251,7 @@ private slots:
         QFETCH(QStringList, want);
         QFETCH(QString, leftOut);
         TClientDataSet ds;
-        ds.FieldDefs().Add(QStringLiteral("ProfileType"), ftInteger);
-        ds.FieldDefs().Add(QStringLiteral("PaymentNo"), ftLargeint);
-        ds.FieldDefs().Add(QStringLiteral("Amount"), ftLargeint);
-        ds.FieldDefs().Add(QStringLiteral("ProfileNo"), ftLargeint);
-        ds.FieldDefs().Add(QStringLiteral("Name"), ftString, 150);
-        ds.FieldDefs().Add(QStringLiteral("CKCCNo"), ftString, 40);
-        ds.CreateDataSet();
-        for (const QString &r : rows) {
-            const QStringList f = r.split(u'|');
-            ds.Append();
-            ds.FieldByName(QStringLiteral("ProfileType"))->SetAsInteger(f.at(0).toInt());
-            ds.FieldByName(QStringLiteral("PaymentNo"))->SetAsLargeInt(f.at(1).toLongLong());
-            ds.FieldByName(QStringLiteral("Amount"))->SetAsLargeInt(f.at(2).toLongLong());
-            ds.FieldByName(QStringLiteral("ProfileNo"))->SetAsLargeInt(f.at(1).toLongLong());
-            ds.FieldByName(QStringLiteral("Name"))->SetAsString(f.at(3));
-            ds.FieldByName(QStringLiteral("CKCCNo"))->SetAsString(f.at(4));
-            ds.Post();
-        }
+        FillRows(ds, rows);
         TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
         TACHFile ach;
         ach.ClientNumber = QStringLiteral("12345");
@@ -274,6 +280,15 @@ private slots:
             const QString got = QString::fromLatin1(records.value(p.at(0).toInt()).mid(p.at(1).toInt() - 1, text.size()));
             QVERIFY2(got == text, qPrintable(w + QStringLiteral(" got ") + got));
         }
+    }
+
+    // Ten digits of cents hold the amount; a larger one is refused, never cut.
+    void amountTooLarge()
+    {
+        TClientDataSet ds;
+        FillRows(ds, {"0|9|12345678901|A|1/021000021"});
+        TACHFile ach;
+        QCOMPARE(RaisedText([&] { ach.Build(ds); }), QStringLiteral("Amount Too Large For The ACH File, Payment No 9"));
     }
 };
 
