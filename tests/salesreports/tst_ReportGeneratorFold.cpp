@@ -240,6 +240,45 @@ private slots:
         QCOMPARE(Dump(result), QStringLiteral("4111111111111111,12|5500000000004444,1"));
     }
 
+    void decimalUDIDs_data()
+    {
+        QTest::addColumn<int>("calc");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sum in floating point") << 1 << QStringLiteral("3.75");
+        QTest::newRow("average not truncated") << 4 << QStringLiteral("1.875");
+        QTest::newRow("median of two is their mean") << 5 << QStringLiteral("1.875");
+        QTest::newRow("maximum") << 3 << QStringLiteral("2.25");
+    }
+
+    // UDID values are decimal texts; a totalled UDID column is floating point.
+    void decimalUDIDs()
+    {
+        QFETCH(int, calc);
+        QFETCH(QString, expected);
+        TClientDataSet source;
+        source.FieldDefs().Add(QStringLiteral("L1C1"), ftString, 10);
+        source.FieldDefs().Add(QStringLiteral("L1C2"), ftString, 20);
+        source.CreateDataSet();
+        source.AppendRecord({"x", "1.5"});
+        source.AppendRecord({"x", "2.25"});
+        source.First();
+        TClientDataSet result;
+        result.FieldDefs().Add(QStringLiteral("L1C1"), ftString, 10);
+        result.FieldDefs().Add(QStringLiteral("L1C2"), ftFloat);
+        result.CreateDataSet();
+        TCol key;
+        key.Alias = QStringLiteral("L1C1");
+        key.FieldNo = 2;
+        TCol udid;
+        udid.Alias = QStringLiteral("L1C2");
+        udid.FieldNo = 65;
+        udid.Calculation = calc;
+        udid.Decimal = true;
+        TReportGeneratorFold fold(result, {{key, udid}});
+        fold.Run(source);
+        QCOMPARE(Dump(result), QStringLiteral("x,") + expected);
+    }
+
     void cancelStopsTheFold()
     {
         QList<QVariantList> rows;
