@@ -1,6 +1,7 @@
 #include "setup/SetupFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
+#include "database/permissions/QMUserPermissions.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/server/TQueryStatusCallback.h"
 #include "profiles/client/TDMLocalAnonymizeProfile.h"
@@ -128,6 +129,90 @@ private slots:
         QCOMPARE(w.endsWith(QStringLiteral("\r\n\r\nRemove personal data?")), warning);
         if (!error.isEmpty())
             QCOMPARE(RaisedText([&] { m.Anonymize(profile); }), error);
+    }
+
+    // Sessions of the customer-relationship program: deleting activities
+    // needs delete on mailers, notes and reminders (one message), reservation
+    // cards need write, the profile needs write on its type; any other program
+    // is refused at once unless an administrator runs it.
+    void checkOtherPrograms_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("appType");
+        QTest::addColumn<qint64>("profile");
+        QTest::addColumn<int>("authorization");
+        QTest::addColumn<QStringList>("denied"); // rights taken from a user who has all
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("warning");
+        const QString delActivities = QStringLiteral("No permission to delete activities.");
+        const QString resCards = QStringLiteral("No permission to insert/update res cards.");
+        const QString profiles = QStringLiteral("No permission to insert/update profiles.");
+        const QString crlf2 = QStringLiteral("\r\n\r\n");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name) { return &QTest::newRow(qPrintable(n + QLatin1String(Name))); };
+            *row("all rights: a leisure profile may go") << e << 2000 << qint64(10) << 0 << QStringList() << "" << true;
+            *row("notes without delete") << e << 2000 << qint64(10) << 0 << QStringList{"notesDelete"} << delActivities
+                                         << false;
+            *row("no activity deletes and read-only res cards: one message each")
+                << e << 2000 << qint64(10) << 2 << QStringList{"mailerDelete", "notesDelete", "reminderDelete", "resCardWrite"}
+                << delActivities + crlf2 + resCards << false;
+            *row("leisure profiles read-only, plain user")
+                << e << 2000 << qint64(10) << 1 << QStringList{"IWrite"}
+                << QStringLiteral("You must be a Manager or Admin user to complete this function.") + crlf2 + profiles
+                << false;
+            *row("companies read-only, with an open invoice") << e << 2000 << qint64(11) << 0 << QStringList{"CWrite"}
+                                                             << profiles + crlf2 +
+                                                                    QStringLiteral("Open invoices exist. Profile cannot be "
+                                                                                   "anonymized.")
+                                                             << false;
+            *row("a vendor whatever the rights") << e << 2000 << qint64(12) << 0 << QStringList{"IWrite", "CWrite"}
+                                                 << "Only leisure and corporate profiles can be anonymized." << false;
+            *row("another program, a manager: refused at once") << e << 3 << qint64(10) << 0 << QStringList() << profiles
+                                                                << false;
+            *row("another program, an administrator") << e << 3 << qint64(10) << 2 << QStringList() << "" << true;
+        }
+    }
+    void checkOtherPrograms()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, appType);
+        QFETCH(qint64, profile);
+        QFETCH(int, authorization);
+        QFETCH(QStringList, denied);
+        QFETCH(QString, error);
+        QFETCH(bool, warning);
+        Seed(engine);
+        auto session = Session(engine, authorization);
+        session->SetAppType(appType);
+        TQMUserPermissions &p = session->QMUserPermissions();
+        const auto all = SecurityAccessTypes::AllAccessTypes;
+        auto rights = [&](TSecAccessTypes &Rights, const char *Name) {
+            Rights = all;
+            if (denied.contains(QLatin1String(Name) + QLatin1String("Delete")))
+                Rights &= ~TSecAccessTypes(TSecAccessType::atDelete);
+            if (denied.contains(QLatin1String(Name) + QLatin1String("Write")))
+                Rights &= ~TSecAccessTypes(TSecAccessType::atWrite);
+        };
+        rights(p.MailerAccessRights, "mailer");
+        rights(p.NotesAccessRights, "notes");
+        rights(p.ReminderAccessRights, "reminder");
+        rights(p.ResCardAccessRights, "resCard");
+        rights(p.IndProfileAccessRights, "I");
+        rights(p.ComProfileAccessRights, "C");
+        rights(p.VenProfileAccessRights, "V");
+        TdmServerAnonymizeProfile m;
+        m.SetDatabaseDM(session.get());
+        QString e, w;
+        const QString raised = RaisedText([&] { m.CheckAnonymize(profile, e, w); });
+        QCOMPARE(raised.isEmpty() ? e : raised, error);
+        QCOMPARE(w.endsWith(QStringLiteral("\r\n\r\nRemove personal data?")), warning);
+        // A refusal writes nothing; a permitted run anonymizes.
+        const QString result = RaisedText([&] { m.Anonymize(profile); });
+        QCOMPARE(result, error);
+        if (profile == 10)
+            QCOMPARE(State(engine), error.isEmpty() ? QStringLiteral("AnonymizedProfile10/N|0|0")
+                                                    : QStringLiteral("Adams, John/Y|1|2"));
     }
 
     void run_data() { EngineRows(); }
