@@ -1,4 +1,4 @@
-#include "../support/ReportFixture.h"
+#include "AgentRecItems.h"
 
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -13,10 +13,7 @@
 // agent's commission set in bulk, the agents due a payment, and saves that
 // write whole or not at all.
 //
-// Items: 1 Jones on Delta's air booking (commission 123.45, agent 25.00),
-// 2 Jones on Delta's supplier booking (commission 40.00, agent 10.00, paid
-// 10 Mar), 3 Smith on Baker's air booking (agent 7.00, paid with payment
-// 8007). Adjustments: 1 Smith 10 Mar 25.00, 2 Jones 1 Feb -50.00 paid.
+// The items are those of AgentRecItems.h.
 class tst_AgentRec : public QObject
 {
     Q_OBJECT
@@ -24,26 +21,7 @@ class tst_AgentRec : public QObject
     TReportFixture m_books;
     const QDateTime kPayDay{QDate(2024, 3, 15), QTime(0, 0)};
 
-    void ResetItems(TSqlEngine E)
-    {
-        auto exec = [&](const QString &Sql) { m_books.Dbs.Exec(E, Sql, {}); };
-        exec(QStringLiteral("delete from AgentBkg"));
-        exec(QStringLiteral("delete from AgentAdjustment"));
-        exec(QStringLiteral("update Booking set CommAmt=12345 where BookingNo=40011"));
-        exec(QStringLiteral("update Booking set CommAmt=4000 where BookingNo=40021"));
-        exec(QStringLiteral("update Booking set CommAmt=1000 where BookingNo=20031"));
-        for (const char *item : {"(1, 1, 40011, 4001, 302, 2500, 0, null, null, 'I')",
-                                 "(2, 1, 40021, 4002, 302, 1000, 0, '2024-03-10', null, 'I')",
-                                 "(3, 1, 20031, 2003, 301, 700, 700, '2024-03-12', 8007, 'O')"})
-            exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
-                                "Agent_LinkNo, Amount, Rate, DatePaid, Payment_LinkNo, AgentStatus_LinkCode) values ") +
-                 QString::fromLatin1(item));
-        exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
-                            "Amount, Remarks) values (1, 1, '2024-03-10', 301, 2500, 'Bonus')"));
-        exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
-                            "Amount, DatePaid, Payment_LinkNo) values (2, 1, '2024-02-01', 302, -5000, '2024-02-20', "
-                            "8001)"));
-    }
+    void ResetItems(TSqlEngine E) { AgentRecItems::Reset(m_books, E); }
 
     std::unique_ptr<TDMLocalAgentRec> Query(TSetupSession &S, bool Adjustments = true)
     {
@@ -60,25 +38,7 @@ class tst_AgentRec : public QObject
         return dm;
     }
 
-    // "i<item>" or "a<adjustment>", with "=<agent amount>", "*" when paid and
-    // "@<payment>" when linked; sorted.
-    static QString Rows(TClientDataSet &Ds)
-    {
-        QStringList rows;
-        for (Ds.First(); !Ds.Eof(); Ds.Next()) {
-            const bool adj = !Ds.FieldByName(QStringLiteral("AgentAdjNo"))->IsNull();
-            QString r = (adj ? QStringLiteral("a") + Ds.FieldByName(QStringLiteral("AgentAdjNo"))->AsString()
-                             : QStringLiteral("i") + Ds.FieldByName(QStringLiteral("AgentBkgNo"))->AsString()) +
-                        u'=' + Ds.FieldByName(QStringLiteral("AgentAmt"))->AsString();
-            if (!Ds.FieldByName(QStringLiteral("DateAgentPaid"))->IsNull())
-                r += u'*';
-            if (!Ds.FieldByName(QStringLiteral("Payment_LinkNo"))->IsNull())
-                r += u'@' + Ds.FieldByName(QStringLiteral("Payment_LinkNo"))->AsString();
-            rows << r;
-        }
-        rows.sort();
-        return rows.join(u' ');
-    }
+    static QString Rows(TClientDataSet &Ds) { return AgentRecItems::Rows(Ds); }
 
     static bool GotoItem(TClientDataSet &Ds, qint64 Item)
     {

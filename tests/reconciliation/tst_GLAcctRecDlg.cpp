@@ -2,6 +2,7 @@
 #include "../setup/LookupsLogin.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
 #include "controls/TDecimalEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -69,6 +70,7 @@ private slots:
         QCOMPARE(dlg.ComboCleared->currentText(), QStringLiteral("Not Cleared"));
         dlg.BtnQuery->click();
         QCOMPARE(dlg.Dm().MainQueryDataset()->RecordCount(), 3);
+        QCOMPARE(dlg.ListView->ItemCount(), 3);
         Toggle(dlg, 11);
         QCOMPARE(dlg.EditClearedDebits->Value(), qint64(10000));
         QCOMPARE(dlg.EditClearedCredits->Value(), qint64(0));

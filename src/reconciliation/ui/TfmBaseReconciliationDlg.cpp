@@ -189,6 +189,8 @@ void TfmBaseReconciliationDlg::Query()
     BtnPrint->setEnabled(false);
     PrepareQuery();
     RunQuery();
+    // A module may add rows after the dataset opened (the list counted them then).
+    ListView->SetItemCount(LocalRecDM->MainQueryDataset()->RecordCount());
     ListView->SortCDS();
     GroupBox1->show();
     BtnApply->setEnabled(false);
