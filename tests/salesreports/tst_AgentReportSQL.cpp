@@ -1,3 +1,4 @@
+#include "support/ModuleQueryRows.h"
 #include "support/ReportFixture.h"
 
 #include "platform/dataset/Field.h"
@@ -62,27 +63,11 @@ class tst_AgentReportSQL : public QObject
         // "first:second" of the first two columns, sorted; a null second is "-".
         QString Rows(const QString &Sql)
         {
-            const QString action = QStringLiteral("rows");
-            M.GrabDatabaseConnection(action);
-            struct TRelease
-            {
-                TdmServerBaseAgentReport &M;
-                QString A;
-                ~TRelease() { M.ReleaseDatabaseConnection(A); }
-            } release{M, action};
-            TModuleQuery &q = M.MainQuery;
-            q.SetSQL(M.ExpandMacros(Sql));
-            M.AssignQueryParams(q, &M.ParamDefs().Params, true);
-            M.OpenQuery(q, false);
-            QStringList rows;
-            TQueryResultDataSet &r = *q.Rows();
-            for (r.First(); !r.Eof(); r.Next()) {
-                TField *second = r.Fields(1);
-                rows << r.Fields(0)->AsString() + u':' + (second->IsNull() ? QStringLiteral("-") : second->AsString());
-            }
-            q.Close();
-            rows.sort();
-            return rows.join(u' ');
+            return ModuleQueryRows(M, Sql, [](TQueryResultDataSet &R) {
+                       TField *second = R.Fields(1);
+                       return R.Fields(0)->AsString() + u':' + (second->IsNull() ? QStringLiteral("-") : second->AsString());
+                   })
+                .join(u' ');
         }
     };
 

@@ -1,3 +1,4 @@
+#include "support/ModuleQueryRows.h"
 #include "support/ReportFixture.h"
 
 #include "foundation/datasetjson/DatasetJSONConverter.h"
@@ -54,25 +55,7 @@ class tst_ReportGeneratorQuery : public QObject
         // The first column of each row the statement reads, sorted.
         QStringList Rows(const QString &Sql)
         {
-            const QString action = QStringLiteral("rows");
-            M.GrabDatabaseConnection(action);
-            struct TRelease
-            {
-                TdmServerReportGeneratorQuery &M;
-                QString A;
-                ~TRelease() { M.ReleaseDatabaseConnection(A); }
-            } release{M, action};
-            TModuleQuery &q = M.MainQuery;
-            q.SetSQL(M.ExpandMacros(Sql));
-            M.AssignQueryParams(q, &M.ParamDefs().Params, true);
-            M.OpenQuery(q, false);
-            QStringList rows;
-            TQueryResultDataSet &r = *q.Rows();
-            for (r.First(); !r.Eof(); r.Next())
-                rows << r.Fields(0)->AsString().trimmed();
-            q.Close();
-            rows.sort();
-            return rows;
+            return ModuleQueryRows(M, Sql, [](TQueryResultDataSet &R) { return R.Fields(0)->AsString().trimmed(); });
         }
     };
 
