@@ -1,6 +1,9 @@
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "payments/client/TDMLocalNewPayment.h"
 #include "payments/client/TDMLocalPayment.h"
 
 #include <QTemporaryDir>
@@ -14,7 +17,8 @@ const QString kRight = QStringLiteral("Right#Pass7");
 // marks them paid by it in the payment's own transaction. A payable it
 // refuses (paid, recurring, another payee's, another agency's, unknown or a
 // list that is not numbers) leaves neither a payment nor a payable marked;
-// in-process and over the application server on each engine.
+// in-process and over the application server, through the payment modules
+// of both generations, on each engine.
 class tst_PaymentPaysPayables : public QObject
 {
     Q_OBJECT
@@ -52,8 +56,10 @@ class tst_PaymentPaysPayables : public QObject
                    {{"N", r.No}, {"A", r.Agency}, {"S", r.Status}, {"P", r.Payee}});
     }
 
-    // A check made of 100.00 to payee 400 naming List; the save's error text.
-    static QString IssueCheck(TDMLocalPayment &M, const QString &List)
+    // A check made of 100.00 to payee 400 naming List, through the module
+    // of either generation (the newer one names its fields from lower case);
+    // the save's error text.
+    template <class TModule> static QString IssueCheck(TModule &M, const QString &List, bool Newer)
     {
         return RaisedText([&] {
             const qint64 key = M.NewPayment();
@@ -66,14 +72,23 @@ class tst_PaymentPaysPayables : public QObject
                                      {"Amount", -10000},
                                      {"EquivAmount", -10000},
                                      {"ConvRate", 10000},
+                                     {"AppExCr", 0},
                                      {"PaymentDate", QDateTime(QDate(2026, 6, 1), QTime())},
                                      {"PayableList", List}};
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                pay.FieldByName(it.key())->SetValue(it.value());
+            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                const QString name = Newer ? it.key().left(1).toLower() + it.key().mid(1) : it.key();
+                pay.FieldByName(name)->SetValue(it.value());
+            }
             pay.Post();
             QVERIFY(key > 0);
             M.ApplyUpdates(QStringLiteral("Payment"));
         });
+    }
+    static QString IssueCheck(TDMAppServerClient *Connection, const QString &List, bool Newer)
+    {
+        if (Newer)
+            return IssueCheck(*TDMBaseLocalDatasnap::Create<TDMLocalNewPayment>(Connection), List, true);
+        return IssueCheck(*TDMBaseLocalDatasnap::Create<TDMLocalPayment>(Connection), List, false);
     }
 
 private slots:
@@ -107,15 +122,18 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("newer");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("refusal");
         for (TSqlEngine e : TestDatabases::Engines())
             // Server rows first: an in-process session of the agency spoils a
             // later login through the server on PostgreSQL.
-            for (bool remote : {true, false}) {
-                const QString n = TestDatabases::EngineName(e) + (remote ? QStringLiteral(" server ") : QStringLiteral(" "));
+            for (bool remote : {true, false})
+                for (bool newer : {false, true}) {
+                const QString n = TestDatabases::EngineName(e) + (remote ? QStringLiteral(" server") : QString()) +
+                                  (newer ? QStringLiteral(" newer ") : QStringLiteral(" "));
                 auto row = [&](const char *Name, const char *List, const char *Refusal) {
-                    QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << remote << List << Refusal;
+                    QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << remote << newer << List << Refusal;
                 };
                 row("pays both", "501,504", "");
                 row("paid", "501,502", "Payable #502 Is Not To Be Paid.");
@@ -129,19 +147,18 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(bool, remote);
+        QFETCH(bool, newer);
         QFETCH(QString, list);
         QFETCH(QString, refusal);
         Seed(engine);
         QString raised;
         if (remote) {
             auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("PAYCLERK"), kRight);
-            auto m = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(&clerk->Connection);
-            QVERIFY(!m->LocalAppServer());
-            raised = IssueCheck(*m, list);
+            raised = IssueCheck(&clerk->Connection, list, newer);
         } else {
             TSetupSession s(Db(engine).Db(), 1);
-            auto m = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(s.Connection.get());
-            raised = IssueCheck(*m, list);
+            s.Database->KDVUserPermissions().PaymentPermissions = 2;
+            raised = IssueCheck(s.Connection.get(), list, newer);
         }
         const QString marked = Text(engine, QStringLiteral("select count(*) from Payable where PayableStatus_LinkNo=2 and "
                                                            "Payment_LinkNo in (select PaymentNo from Payment)"));

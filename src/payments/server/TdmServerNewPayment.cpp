@@ -10,6 +10,7 @@
 #include "invoices/server/TdmServerNewInvoice.h"
 #include "ledger/server/TdmServerNewJE.h"
 #include "payments/server/TPaymentApplications.h"
+#include "payments/server/TPaymentPayables.h"
 #include "payments/server/TPaymentStatements.h"
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
@@ -158,6 +159,8 @@ void TdmServerNewPayment::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("voucher_Remarks"), 512, calculated);
     FieldDefs.AddString(QStringLiteral("voucher_InvoiceGroup"), 128, calculated);
     FieldDefs.AddString(QStringLiteral("voucher_ConfirmNo"), 40, calculated);
+    // A new payment's operating payables, marked paid in its save.
+    FieldDefs.AddString(QStringLiteral("payableList"), 4000, calculated);
     FieldDefs.AddString(QStringLiteral("profileType_LinkCode"), 1, QString(),
                         QStringLiteral("(select profiletype_linkcode from profile where profileno=P.profile_linkno)"));
     FieldDefs.AddAgencyLinkNo();
@@ -486,6 +489,10 @@ void TdmServerNewPayment::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, 
         TPaymentApplications::ApplyUnapplied(sql, Current(Delta, "payType_LinkNo").toInt(),
                                              Current(Delta, "profile_LinkNo").toLongLong(),
                                              Current(Delta, "appExCr").toLongLong());
+        const QVariant payables = Current(Delta, "payableList");
+        if (!IsNull(payables) && !payables.toString().trimmed().isEmpty())
+            TPaymentPayables::MarkPaid(sql, Current(Delta, "paymentNo").toLongLong(),
+                                       Current(Delta, "profile_LinkNo").toLongLong(), payables.toString());
     }
     // The bank's last check number, on every save of a check. The bank
     // module writes it in a nested transaction whose failure would roll
