@@ -1,6 +1,7 @@
 #include "setup/SetupFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
+#include "database/permissions/QMUserPermissions.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -82,6 +83,11 @@ class tst_ActivityQuery : public QObject
         QString Name = QStringLiteral("MGR");
         int Authorization = 0;
         bool OwnOnly = false;
+        int AppType = 1;
+        // Customer-relationship sessions: own activities only (1) or those
+        // of the allowed agents' profiles (2), and those agents.
+        int OwnActivities = 0;
+        QList<qint32> Agents;
     };
 
     QString Run(TSqlEngine e, const TUser &User, const QVariantMap &Params)
@@ -89,8 +95,10 @@ class tst_ActivityQuery : public QObject
         TSetupSession session(m_dbs(e), 1);
         session.Database->SetAppUserName(User.Name);
         session.Database->SetUserAuthorization(User.Authorization);
-        session.Database->SetAppType(1);
+        session.Database->SetAppType(User.AppType);
         session.Database->KDVUserPermissions().ViewOwnRemindersOnly = User.OwnOnly;
+        session.Database->QMUserPermissions().ViewOwnActivitiesOnly = User.OwnActivities;
+        session.Database->QMUserPermissions().SetUserSecurityAgents(User.Agents);
         TdmServerActivityQuery module;
         module.SetDatabaseDM(session.Database.get());
         module.ParamDefs().ResetValues(true);
@@ -218,6 +226,61 @@ private slots:
         QFETCH(QString, expected);
         TUser u{user.toUpper(), authorization, ownOnly};
         QVariantMap params{{"subject", "VIS"}};
+        if (!assignedTo.isEmpty())
+            params.insert("assignedTo", assignedTo);
+        QCOMPARE(Run(engine, u, params), expected);
+    }
+
+    // Customer-relationship sessions: a user limited to his own activities
+    // gets only his; one limited to his agents gets the activities of their
+    // profiles, of the profiles they are the primary agent of, and of
+    // profiles that are no clients or agents; with no agents only the last.
+    void visibilityCustomerRelationship_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("ownActivities");
+        QTest::addColumn<QList<qint32>>("agents");
+        QTest::addColumn<QString>("assignedTo");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "own only, asking for everybody") << e << 1 << QList<qint32>() << "" << "505";
+            QTest::newRow(n + "own only, asking for another") << e << 1 << QList<qint32>() << "BOB" << "505";
+            QTest::newRow(n + "agent 50: his profile, his clients and non-clients")
+                << e << 2 << QList<qint32>{50} << "" << "501,502,503";
+            QTest::newRow(n + "no agents: only non-clients") << e << 2 << QList<qint32>() << "" << "503";
+            QTest::newRow(n + "no limit") << e << 0 << QList<qint32>() << "" << "501,502,503,504,505";
+        }
+    }
+    void visibilityCustomerRelationship()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, ownActivities);
+        QFETCH(QList<qint32>, agents);
+        QFETCH(QString, assignedTo);
+        QFETCH(QString, expected);
+        const auto drop = qScopeGuard([&] {
+            m_dbs.Exec(engine, QStringLiteral("delete from ActDateTime where Activity_LinkNo between 501 and 505"));
+            m_dbs.Exec(engine, QStringLiteral("delete from Activity where ActivityNo between 501 and 505"));
+            m_dbs.Exec(engine, QStringLiteral("delete from Profile where ProfileNo in (3, 50, 60)"));
+        });
+        const QString profile = QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
+                                               "NameUpper, IsActive, PrimaryAgent_LinkNo) values (:N, 1, :T, :W, :W, 'Y', :A)");
+        m_dbs.Exec(engine, profile, {{"N", 3}, {"T", "I"}, {"W", "CLIENT OF 50"}, {"A", 50}});
+        m_dbs.Exec(engine, profile, {{"N", 50}, {"T", "A"}, {"W", "AGENT 50"}, {"A", QVariant()}});
+        m_dbs.Exec(engine, profile, {{"N", 60}, {"T", "V"}, {"W", "A VENDOR"}, {"A", QVariant()}});
+        const QDateTime at(QDate(2026, 3, 25), QTime(9, 0));
+        Add(engine, {501, "BOB", "CRM", "N", at, QStringLiteral("0"), QVariant(), 3});
+        Add(engine, {502, "BOB", "CRM", "N", at, QStringLiteral("0"), QVariant(), 50});
+        Add(engine, {503, "BOB", "CRM", "N", at, QStringLiteral("0"), QVariant(), 60});
+        Add(engine, {504, "BOB", "CRM", "N", at, QStringLiteral("0"), QVariant(), 1});
+        Add(engine, {505, "ANN", "CRM", "N", at});
+        TUser u;
+        u.Name = QStringLiteral("ANN");
+        u.AppType = 2000;
+        u.OwnActivities = ownActivities;
+        u.Agents = agents;
+        QVariantMap params{{"subject", "CRM"}};
         if (!assignedTo.isEmpty())
             params.insert("assignedTo", assignedTo);
         QCOMPARE(Run(engine, u, params), expected);
