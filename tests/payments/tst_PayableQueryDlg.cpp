@@ -513,6 +513,40 @@ private slots:
                  QStringLiteral("-30000"));
     }
 
+    // The buttons follow the user's payment permission level: a read-only
+    // user may print and look, a read/write user may not void.
+    void buttonsFollowThePaymentLevel_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("enabled");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " read only") << e << 0 << "-----P";
+            QTest::newRow(n + " read/write") << e << 1 << "N-CIGP";
+            QTest::newRow(n + " read/write/delete") << e << 2 << "NVCIGP";
+        }
+    }
+    void buttonsFollowThePaymentLevel()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(QString, enabled);
+        TScreen s = Screen(engine);
+        s.Login->Session->Database->KDVUserPermissions().PaymentPermissions = level;
+        TFmPayableQueryDlg d(nullptr, false, s.Login->Session->Connection.get());
+        d.Reset(false);
+        d.show();
+        d.DoQueryClick(false);
+        Select(d, s.Agency(), {1});
+        QString got;
+        const QList<QAbstractButton *> buttons{d.BtnNew, d.BtnVoid, d.BtnCopy, d.BtnIssueCheck, d.BtnGenerate,
+                                               d.BtnPrintPayable};
+        for (int i = 0; i < buttons.size(); ++i)
+            got += buttons[i]->isEnabled() ? QStringLiteral("NVCIGP").at(i) : QLatin1Char('-');
+        QCOMPARE(got, enabled);
+    }
+
     // A paid payable is refused before any question; one to be paid is
     // voided after a Yes.
     void voidPayable_data()

@@ -89,6 +89,33 @@ private slots:
             QCOMPARE(issue.Remarks, QStringLiteral("Phone"));
     }
 
+    // "NVCIGPW": New, Void, Copy, Issue check, Generate, Print, View payment.
+    void buttonsByLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("read only, one row") << 0 << 1 << "-----PW";
+        QTest::newRow("read/write, one row") << 1 << 1 << "N-CIGPW";
+        QTest::newRow("read/write/delete, one row") << 2 << 1 << "NVCIGPW";
+        QTest::newRow("read/write/delete, two rows") << 2 << 2 << "N--IGPW";
+        QTest::newRow("read/write/delete, none") << 2 << 0 << "N------";
+        QTest::newRow("none") << 3 << 1 << "-----PW";
+        QTest::newRow("create, one row") << 4 << 1 << "N-C--PW";
+    }
+    void buttonsByLevel()
+    {
+        QFETCH(int, level);
+        QFETCH(int, selected);
+        QFETCH(QString, enabled);
+        const TButtons b = Buttons(level, selected);
+        QString got;
+        const bool flags[] = {b.New, b.Void, b.Copy, b.IssueCheck, b.Generate, b.Print, b.ViewPayment};
+        for (int i = 0; i < 7; ++i)
+            got += flags[i] ? QStringLiteral("NVCIGPW").at(i) : QLatin1Char('-');
+        QCOMPARE(got, enabled);
+    }
+
     void generateOnlyFromRecurring()
     {
         QCOMPARE(Raised([] { CheckGenerate({Row(3, "O", 400, 3, 100), Row(4, "O", 400, 3, 100)}); }), QString());

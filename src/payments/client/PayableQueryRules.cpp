@@ -38,6 +38,21 @@ TIssue CollectPayablesToPay(const QList<TRow> &Rows)
     return issue;
 }
 
+TButtons Buttons(int PaymentLevel, int Selected)
+{
+    const bool creates = PaymentLevel == 1 || PaymentLevel == 2 || PaymentLevel == 4;
+    const bool writes = PaymentLevel == 1 || PaymentLevel == 2;
+    TButtons b;
+    b.New = creates;
+    b.Void = Selected == 1 && PaymentLevel == 2;
+    b.Copy = Selected == 1 && creates;
+    b.IssueCheck = Selected > 0 && writes;
+    b.Generate = Selected > 0 && writes;
+    b.Print = Selected > 0;
+    b.ViewPayment = Selected > 0;
+    return b;
+}
+
 void CheckGenerate(const QList<TRow> &Rows)
 {
     for (const TRow &r : Rows)

@@ -53,6 +53,16 @@ enum class TVoid { Ignore, RefusePaid, Ask };
 TVoid VoidAction(const TRow &Row);
 QString VoidQuestion(qint64 PayableNo);
 
+// The screen's buttons by the user's payment permission level (0 read
+// only, 1 read/write, 2 read/write/delete, 3 none, 4 create) and the number
+// of selected rows.
+struct TButtons
+{
+    bool New = false, Void = false, Copy = false, IssueCheck = false, Generate = false, Print = false,
+         ViewPayment = false;
+};
+TButtons Buttons(int PaymentLevel, int Selected);
+
 // The numbers the operating payables report receives: operating payables
 // only, never a vendor row's booking number.
 QList<qint64> PrintList(const QList<TRow> &Rows);

@@ -14,6 +14,7 @@
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayable.h"
 #include "payments/client/TDMLocalPayableQuery.h"
+#include "payments/client/TPaymentUserRights.h"
 #include "payments/ui/TfmPayableDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/Exception.h"
@@ -48,6 +49,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     setObjectName(QStringLiteral("FmPayableQueryDlg"));
     setWindowTitle(QStringLiteral("Payable Query"));
     m_query = TDMBaseLocalDatasnap::Create<TDMLocalPayableQuery>(m_connection);
+    m_level = TPaymentUserRights::Read(m_connection).PaymentPermissions;
     AllowMultiSelect = true;
 
     auto *grid = new QGridLayout(PanelCriteria);
@@ -306,9 +308,14 @@ void TFmPayableQueryDlg::PrepareQuery()
 void TFmPayableQueryDlg::UpdateButtons()
 {
     TfmBaseRecQueryDlg::UpdateButtons();
-    const bool selected = QueryListView->SelCount() > 0;
-    for (QPushButton *b : {BtnVoid, BtnCopy, BtnIssueCheck, BtnGenerate, BtnPrintPayable, BtnViewPayment})
-        b->setEnabled(selected);
+    const PayableQueryRules::TButtons b = PayableQueryRules::Buttons(m_level, QueryListView->SelCount());
+    BtnNew->setEnabled(b.New);
+    BtnVoid->setEnabled(b.Void);
+    BtnCopy->setEnabled(b.Copy);
+    BtnIssueCheck->setEnabled(b.IssueCheck);
+    BtnGenerate->setEnabled(b.Generate);
+    BtnPrintPayable->setEnabled(b.Print);
+    BtnViewPayment->setEnabled(b.ViewPayment);
 }
 
 PayableQueryRules::TRow TFmPayableQueryDlg::CurrentRow() const

@@ -91,4 +91,6 @@ private:
 
     TDMAppServerClient *m_connection = nullptr;
     std::unique_ptr<TDMLocalPayableQuery> m_query;
+    // The user's payment permission level, read when the window is made.
+    int m_level = 3;
 };
