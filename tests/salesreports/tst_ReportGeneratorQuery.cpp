@@ -80,6 +80,26 @@ private slots:
                                 "Booking_LinkNo, ProfileType_LinkCode, Amount) values (20, 1, 8002, 2001, 20011, 'C', 100)"));
             exec(QStringLiteral("update Booking set Itinerary='JFKLAX' where BookingNo=40012"));
             exec(QStringLiteral("insert into city (cityNo, city, cityName, Agency_LinkNo) values (1, 'JFK', 'New York', 1)"));
+            // Credit Only's tickets: 1111111111 (1 Mar) refunded on 5 Mar,
+            // 2222222222 (2 Mar) kept; confirmation CONF1 of Hotel Rex sold on
+            // 2 Mar and again on 6 Mar.
+            for (const char *inv : {"(7001, 1, 103, 97001, 1, '2024-03-01', 'S', 'O')",
+                                    "(7002, 1, 103, 97002, 1, '2024-03-05', 'R', 'O')",
+                                    "(7003, 1, 103, 97003, 1, '2024-03-02', 'S', 'O')",
+                                    "(7004, 1, 103, 97004, 1, '2024-03-06', 'S', 'O')"})
+                exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, "
+                                    "Branch_LinkNo, IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values ") +
+                     QString::fromLatin1(inv));
+            for (const char *bk : {"(70011, 7001, 201, 'A', '1111111111', null, 1, null)",
+                                   "(70021, 7002, 201, 'A', null, '1111111111', 3, null)",
+                                   "(70031, 7003, 201, 'A', '2222222222', null, 1, null)",
+                                   "(70032, 7003, 202, 'S', null, null, null, 'conf1')",
+                                   "(70041, 7004, 202, 'S', null, null, null, 'conf1')"})
+                exec(QStringLiteral("insert into Booking (BookingNo, Invoice_LinkNo, Vendor_LinkNo, SubmitTo_LinkCode, "
+                                    "StartingTicketNo, OrigTicketNo, TicketType_LinkNo, ConfirmNo, Agency_LinkNo, "
+                                    "TotalFare, RemitAmount, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
+                                    "ClientPaidByCC, PassengerName) values ") +
+                     QString::fromLatin1(bk).chopped(1) + QStringLiteral(", 1, 1000, 0, 'O', 'O', 'N', 'X')"));
         }
     }
     void cleanupTestCase() { m_books.Dbs.Clear(); }
@@ -98,14 +118,14 @@ private slots:
             const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
             const bool pg = e == TSqlEngine::PostgreSQL;
             const QString plain = kInvoiceNumber + kBooking + "\r\nWhere " + kNoVouchers + " AND " + kAgency;
-            QTest::newRow(en + "no criteria") << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}} << plain << 12;
+            QTest::newRow(en + "no criteria") << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}} << plain << 17;
             QTest::newRow(en + "range type 3 without dates is one select")
-                << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"DateRangeType", 3}} << plain << 12;
+                << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"DateRangeType", 3}} << plain << 17;
             QTest::newRow(en + "agent: agent row, then its profile, both outer")
                 << e << QVariantMap{{"FieldList", "Agent:L1C1"}}
                 << "Select AIP.InterfaceID As L1C1\r\n" + kBooking + agentJoins + "\r\nWhere " + kNoVouchers +
                        " AND " + kAgency
-                << 12;
+                << 17;
             QTest::newRow(en + "client number wins over client type")
                 << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"ClientNo", 101}, {"ClientType", 1}}
                 << kInvoiceNumber + kBooking + "\r\nWhere " + kNoVouchers + " AND I.Client_LinkNo=:ClientNo AND " +
@@ -115,12 +135,12 @@ private slots:
                 << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"VendorNo", 202}, {"IncVouchers", true}}
                 << kInvoiceNumber + kBooking + "\r\nWhere " + kNoVouchers + " AND B.Vendor_LinkNo=:VendorNo AND " +
                        kAgency
-                << 6;
+                << 8;
             QTest::newRow(en + "vouchers included: booking outer")
                 << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"IncVouchers", true}}
                 << kInvoiceNumber + " From Invoice I LEFT Join Booking B On B.Invoice_LinkNo=I.InvoiceNo \r\n\r\nWhere " +
                        kAgency
-                << 13;
+                << 18;
             QTest::newRow(en + "origin keeps the booking and city pair inner")
                 << e << QVariantMap{{"FieldList", "InvoiceNumber:L1C1"}, {"Origin", "JFK"}, {"IncVouchers", true}}
                 << kInvoiceNumber + kBooking + "Join CityPair CP On CP.Booking_LinkNo=B.BookingNo\r\n\r\n" +
@@ -349,6 +369,42 @@ private slots:
         QVERIFY(!sql.contains(QStringLiteral("1111")));
         QVERIFY(!sql.contains(QStringLiteral("decrypt"), Qt::CaseInsensitive));
         QCOMPARE(run.Rows(sql).join(u' '), rows);
+    }
+
+    // Which bookings a criterion keeps, read on each engine.
+    void bookings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("bookings");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
+            const QVariantMap credit{{"FieldList", "BookingRecNo:L1C1"}, {"ClientNo", 103}};
+            const auto with = [&](const char *Name, const QVariant &Value) {
+                QVariantMap m = credit;
+                m.insert(QString::fromLatin1(Name), Value);
+                return m;
+            };
+            QTest::newRow(en + "all of the client") << e << credit << "70011 70021 70031 70032 70041";
+            QTest::newRow(en + "refunded ticket and resold confirmation left out")
+                << e << with("ExcRefundExchTickets", true) << "70031 70041";
+            QTest::newRow(en + "ticket or confirmation, any case")
+                << e << with("TicketConfirmNo", "CoNf") << "70032 70041";
+            QTest::newRow(en + "ticket number starting with")
+                << e << with("TicketConfirmNo", "2222") << "70031";
+            QTest::newRow(en + "submit-to list") << e << with("SubmitToList", "S")
+                                                 << "70032 70041";
+            QTest::newRow(en + "ticket type list") << e << with("TicketTypeList", "3")
+                                                       << "70021";
+        }
+    }
+    void bookings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, bookings);
+        TRun run(m_books, engine, params);
+        QCOMPARE(run.Rows(run.M.GetQuerySQL()).join(u' '), bookings);
     }
 
     // Each city code of the itinerary by its name, an unknown one as it is.
