@@ -33,6 +33,7 @@ class tst_PayableQueryDlg : public QObject
     TSetupDatabases m_dbs;
     QStringList m_shown;
     QStringList m_asked;
+    QStringList m_informed;
     int m_agency = 800;
 
     struct TScreen
@@ -136,6 +137,7 @@ class tst_PayableQueryDlg : public QObject
             m_asked << Text;
             return true;
         };
+        D.Inform = [this](const QString &Text) { m_informed << Text; };
     }
     // The listed payables by index, sorted.
     static QString Listed(TFmPayableQueryDlg &D, int Agency)
@@ -178,6 +180,7 @@ private slots:
     {
         m_shown.clear();
         m_asked.clear();
+        m_informed.clear();
     }
     void cleanup()
     {
@@ -708,9 +711,13 @@ private slots:
             QVERIFY2(m_shown.first().startsWith(QStringLiteral("Cannot Use The Item(s) You Selected To Generate")),
                      qPrintable(m_shown.first()));
             QCOMPARE(made, QStringLiteral("0"));
+            QVERIFY(m_informed.isEmpty());
         } else {
             QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
             QCOMPARE(made, QStringLiteral("1"));
+            QCOMPARE(m_informed, QStringList{QStringLiteral("1 Payable(s) Were Generated.")});
+            // The list stays as it was until the next query.
+            QCOMPARE(Listed(d, a), QStringLiteral("1,3,4,5"));
         }
     }
 };

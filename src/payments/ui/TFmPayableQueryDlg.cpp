@@ -11,7 +11,9 @@
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "foundation/translation/TranslationManager.h"
 #include "framework/client/TSessionValues.h"
+#include "ledger/ui/TStatusDlg.h"
 #include "payments/client/TDMLocalPayable.h"
 #include "payments/client/TDMLocalPayableQuery.h"
 #include "payments/client/TPaymentUserRights.h"
@@ -23,6 +25,9 @@
 #include "platform/dataset/Field.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -168,6 +173,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
             numbers << QString::number(n);
         TShellActions::RunReport(163, this, {{QStringLiteral("PayableList"), numbers.join(QLatin1Char(','))}});
     };
+    Inform = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
     ShowPaymentFn = [this](qint64 PaymentNo) { TfmPaymentDlg::ShowPayment(PaymentNo, this, false, false, this); };
 
     TCDSListColumns &columns = QueryListView->QueryColFields();
@@ -446,15 +452,36 @@ void TFmPayableQueryDlg::BtnGenerateClick()
         PayableQueryRules::CheckGenerate(rows);
         auto payable = TDMBaseLocalDatasnap::Create<TDMLocalPayable>(m_connection);
         const QVector<int> selected = QueryListView->SelectedRows();
-        for (int row : selected) {
-            QueryListView->SetCurrentRecNo(row + 1);
-            TClientDataSet *q = MainQuery();
-            payable->GenerateRecurringPayable(q->FieldByName(QStringLiteral("PayableNo"))->AsLargeInt(),
-                                              q->FieldByName(QStringLiteral("CreationDate"))->AsDateTime(),
-                                              q->FieldByName(QStringLiteral("PayableDate"))->AsDateTime(),
-                                              TGlobalDefaults::Instance().AllowBranch);
+        auto &tm = Translate::TranslationManager();
+        TStatusDlg status(this);
+        status.setWindowTitle(tm.LookupString(QStringLiteral("StrStatus"), QStringLiteral("Status")));
+        status.Label1->setText(tm.LookupString(QStringLiteral("StrGeneratingRecurringPayables"),
+                                               QStringLiteral("Generating Recurring Payables...")));
+        status.BtnAbort->hide();
+        status.PBar->setRange(0, int(selected.size()));
+        status.PBar->setValue(0);
+        status.show();
+        QueryListView->setUpdatesEnabled(false);
+        {
+            // Also after an error: those generated so far stay saved.
+            auto resume = qScopeGuard([&] {
+                QueryListView->setUpdatesEnabled(true);
+                status.close();
+            });
+            for (int row : selected) {
+                QueryListView->SetCurrentRecNo(row + 1);
+                TClientDataSet *q = MainQuery();
+                payable->GenerateRecurringPayable(q->FieldByName(QStringLiteral("PayableNo"))->AsLargeInt(),
+                                                  q->FieldByName(QStringLiteral("CreationDate"))->AsDateTime(),
+                                                  q->FieldByName(QStringLiteral("PayableDate"))->AsDateTime(),
+                                                  TGlobalDefaults::Instance().AllowBranch);
+                status.PBar->setValue(status.PBar->value() + 1);
+                QCoreApplication::processEvents();
+            }
         }
-        BtnQueryClick();
+        // The new payables appear with the next query.
+        if (Inform)
+            Inform(QStringLiteral("%1 Payable(s) Were Generated.").arg(selected.size()));
     });
     UpdateButtons();
 }

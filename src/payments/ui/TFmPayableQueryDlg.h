@@ -55,6 +55,8 @@ public:
     std::function<qint64(const PayableQueryRules::TIssue &Issue)> IssuePayment;
     // The operating payables report for these payables.
     std::function<void(const QList<qint64> &Payables)> PrintPayables;
+    // Information told to the user.
+    std::function<void(const QString &Text)> Inform;
     // Opens a payment.
     std::function<void(qint64 PaymentNo)> ShowPaymentFn;
 
