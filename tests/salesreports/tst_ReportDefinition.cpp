@@ -226,6 +226,9 @@ private slots:
                                      << QStringLiteral("DatasetProcs.JSONToDataset: Error Parsing JSON: {\"ReportCDS\":[{\"Title\":}");
         QTest::newRow("member naming no field") << QByteArray("{\"ReportCDS\":[{\"Colour\":\"red\"}]}")
                                                 << QStringLiteral("Field 'Colour' not found");
+        QTest::newRow("column value of the wrong type")
+            << QByteArray("{\"ReportCDS\":[{\"Title\":\"x\",\"ReportColumns\":[{\"FieldNo\":5},{\"FieldNo\":\"five\"}]}]}")
+            << QStringLiteral("five");
     }
 
     void refusesBadText()
@@ -246,6 +249,9 @@ private slots:
         }
         if (message == QStringLiteral("Unable to read Report file"))
             QCOMPARE(r.ReportCDS().FieldByName(QStringLiteral("Title"))->AsString(), QStringLiteral("Kept"));
+        // The module stays usable.
+        r.NewReport();
+        QCOMPARE(r.SaveReportAsJSON(), QStringLiteral("\"ReportCDS\":[{\"Version\":\"1.0\"}]"));
     }
 
     void fileErrors()
