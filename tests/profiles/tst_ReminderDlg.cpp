@@ -624,6 +624,42 @@ private slots:
         QCOMPARE(names.join(u','), checked);
     }
 
+    // The query's Type and Subject lists: a pick list starts with an empty
+    // choice; opening it fills it again from the session's lists, keeping
+    // the choice.
+    void queryListsRefillOnOpening_data() { EngineRows(); }
+    void queryListsRefillOnOpening()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession first(m_dbs(engine), 1);
+        auto global = std::make_unique<TdmLocalGlobal>(first.Connection.get());
+        TdmLocalGlobal::SetInstance(global.get());
+        TDMAppServerClient::SetProcessConnection(first.Connection.get());
+        const auto reset = qScopeGuard([] {
+            TdmLocalGlobal::SetInstance(nullptr);
+            TDMAppServerClient::SetProcessConnection(nullptr);
+        });
+        TfmReminderQueryDlg dlg(nullptr, false, first.Connection.get());
+        dlg.SetUserList({QStringLiteral("ANN")});
+        QVERIFY(!dlg.ComboType->isEditable());
+        QVERIFY(dlg.ComboSubject->isEditable());
+        QCOMPARE(Items(dlg.ComboType), (QStringList{QString(), QStringLiteral("Call"), QStringLiteral("Meeting")}));
+        QCOMPARE(dlg.ComboType->currentIndex(), 0);
+        dlg.ComboType->setCurrentIndex(2);
+
+        AddLookupItem(engine, 54, QStringLiteral("Visit"));
+        const auto drop = qScopeGuard([&] { m_dbs.Exec(engine, QStringLiteral("delete from QMPLookupItem where ItemValue='Visit'")); });
+        // The lists of a later session (the setup refreshes them the same way).
+        TSetupSession second(m_dbs(engine), 1);
+        auto later = std::make_unique<TdmLocalGlobal>(second.Connection.get());
+        TdmLocalGlobal::SetInstance(later.get());
+        QTest::keyClick(dlg.ComboType, Qt::Key_F4);
+        dlg.ComboType->hidePopup();
+        QCOMPARE(Items(dlg.ComboType),
+                 (QStringList{QString(), QStringLiteral("Call"), QStringLiteral("Meeting"), QStringLiteral("Visit")}));
+        QCOMPARE(dlg.ComboType->currentText(), QStringLiteral("Meeting"));
+    }
+
     void shellActions()
     {
         for (const char *name : {"NewReminder", "ShowReminder", "CopyReminder", "TfmReminderQueryDlg"})

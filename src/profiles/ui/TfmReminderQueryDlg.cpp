@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +86,8 @@ TfmReminderQueryDlg::TfmReminderQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
     add("Reminder Type", ComboType, "ComboType", 0);
     ComboSubject = new QComboBox(PanelCriteria);
     add("Subject", ComboSubject, "ComboSubject", 2);
+    ComboType->installEventFilter(this);
+    ComboSubject->installEventFilter(this);
     ++row;
     EditReminderNo = new QLineEdit(PanelCriteria);
     add("Reminder No", EditReminderNo, "EditReminderNo", 0);
@@ -205,26 +208,44 @@ QString TfmReminderQueryDlg::DurationText(const QVariant &Minutes)
     return QString::number(Minutes.toInt()) + QStringLiteral(" Minutes");
 }
 
+void TfmReminderQueryDlg::FillLookup(QComboBox *Combo, int CatNo, bool KeepText)
+{
+    const QString text = KeepText ? Combo->currentText() : QString();
+    Combo->setCurrentIndex(-1);
+    Combo->setEditText(QString());
+    try {
+        TfmReminderDlg::FillLookupCombo(Combo, CatNo);
+    } catch (const std::exception &) {
+        Combo->clear();
+        Combo->setEditable(true);
+    }
+    // A pick list starts with the empty choice: no condition.
+    if (!Combo->isEditable())
+        Combo->insertItem(0, QString());
+    TfmReminderDlg::SetLookupText(Combo, text);
+}
+
 void TfmReminderQueryDlg::FillLookups()
 {
-    for (auto [combo, cat] : {std::pair{ComboType, TfmReminderDlg::ReminderTypeLookup},
-                              std::pair{ComboSubject, TfmReminderDlg::ReminderSubjectLookup}}) {
-        combo->setCurrentIndex(-1);
-        combo->setEditText(QString());
-        try {
-            TfmReminderDlg::FillLookupCombo(combo, cat);
-        } catch (const std::exception &) {
-            combo->clear();
-            combo->setEditable(true);
+    FillLookup(ComboType, TfmReminderDlg::ReminderTypeLookup, false);
+    FillLookup(ComboSubject, TfmReminderDlg::ReminderSubjectLookup, false);
+}
+
+bool TfmReminderQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == ComboType || Watched == ComboSubject) {
+        bool opening = Event->type() == QEvent::MouseButtonPress;
+        if (Event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            opening = key->key() == Qt::Key_F4 ||
+                      ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
         }
-        // A pick list starts with the empty choice: no condition.
-        if (!combo->isEditable()) {
-            combo->insertItem(0, QString());
-            combo->setCurrentIndex(0);
-        } else {
-            combo->setEditText(QString());
-        }
+        if (opening)
+            FillLookup(static_cast<QComboBox *>(Watched),
+                       Watched == ComboType ? TfmReminderDlg::ReminderTypeLookup : TfmReminderDlg::ReminderSubjectLookup,
+                       true);
     }
+    return TfmBaseRecQueryDlg::eventFilter(Watched, Event);
 }
 
 void TfmReminderQueryDlg::GetControlValues(TBatchRepFieldList &FList, bool SkipLiteralDate)

@@ -80,7 +80,12 @@ public:
     void DeleteSelectedReminder();
     void CopySelectedReminder();
 
+protected:
+    // Opening the Type or Subject list fills it again from the session's lists.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void FillLookups();
+    void FillLookup(QComboBox *Combo, int CatNo, bool KeepText);
     TDMAppServerClient *m_connection = nullptr;
 };
