@@ -177,9 +177,30 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qint64, cents);
-        QCOMPARE(JEImport::AmountToCents(text), cents);
+        QCOMPARE(JEImport::AmountToCents(text, TMoneyRounding::HalfAwayFromZero), cents);
     }
-    void importAmountRefused() { QVERIFY(!RaisedText([] { JEImport::AmountToCents(QStringLiteral("12a")); }).isEmpty()); }
+    void importAmountRefused()
+    {
+        QVERIFY(!RaisedText([] { JEImport::AmountToCents(QStringLiteral("12a"), TMoneyRounding::HalfAwayFromZero); })
+                     .isEmpty());
+    }
+    // Half a cent goes to the even cent; anything beyond the half goes up.
+    void importAmountHalfEven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("half to even below") << "1.005" << qint64(100);
+        QTest::newRow("half to even above") << "1.015" << qint64(102);
+        QTest::newRow("beyond the half") << "1.00501" << qint64(101);
+        QTest::newRow("negative half") << "-2.345" << qint64(-234);
+        QTest::newRow("below the half") << "2.3449" << qint64(234);
+    }
+    void importAmountHalfEven()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, cents);
+        QCOMPARE(JEImport::AmountToCents(text, TMoneyRounding::HalfEven), cents);
+    }
 
     // Ok refuses an entry whose sides differ, naming credits minus debits.
     void unbalanced_data() { EngineRows(); }

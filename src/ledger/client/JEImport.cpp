@@ -2,9 +2,11 @@
 
 #include "platform/Exception.h"
 
+#include <QRegularExpression>
+
 namespace JEImport
 {
-qint64 AmountToCents(const QString &Text)
+qint64 AmountToCents(const QString &Text, TMoneyRounding Rounding)
 {
     QString t = Text.trimmed();
     t.remove(QLatin1Char(','));
@@ -26,12 +28,24 @@ qint64 AmountToCents(const QString &Text)
     };
     if ((whole.isEmpty() && fraction.isEmpty()) || !digitsOnly(whole) || !digitsOnly(fraction) || whole.size() > 15)
         throw Exception(QStringLiteral("Invalid amount: ") + Text);
-    // Exact decimal arithmetic: the third decimal decides the rounding.
+    // Exact decimal arithmetic on the digits after the cents.
     qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
     const QString two = (fraction + QStringLiteral("00")).left(2);
     cents += two.toLongLong();
-    if (fraction.size() > 2 && fraction.at(2) >= QLatin1Char('5'))
-        ++cents;
+    if (fraction.size() > 2) {
+        const QChar third = fraction.at(2);
+        const bool beyondHalf = fraction.mid(3).contains(QRegularExpression(QStringLiteral("[1-9]")));
+        bool up = false;
+        switch (Rounding) {
+        case TMoneyRounding::HalfAwayFromZero: up = third >= QLatin1Char('5'); break;
+        case TMoneyRounding::HalfEven:
+            up = third > QLatin1Char('5') || (third == QLatin1Char('5') && (beyondHalf || cents % 2 != 0));
+            break;
+        case TMoneyRounding::TowardZero: break;
+        }
+        if (up)
+            ++cents;
+    }
     return negative ? -cents : cents;
 }
 } // namespace JEImport

@@ -797,8 +797,10 @@ void TfmJEDlg::ImportFromFile(const QString &FileName)
         const qint32 branch = branchText.isEmpty() ? -1 : branchText.toInt();
         const qint32 glNo = column(values, "GLNO").toInt();
         const QString name = LookUpGLName(glNo);
-        SaveLine(true, glNo, name, branch, JEImport::AmountToCents(column(values, "DEBITAMT")),
-                 JEImport::AmountToCents(column(values, "CREDITAMT")), column(values, "REMARKS"),
+        const auto cents = [&](const char *Column) {
+            return JEImport::AmountToCents(column(values, Column), TMoneyRounding::HalfAwayFromZero);
+        };
+        SaveLine(true, glNo, name, branch, cents("DEBITAMT"), cents("CREDITAMT"), column(values, "REMARKS"),
                  column(values, "GROUP").toUpper());
     }
 }
