@@ -4,6 +4,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reconciliation/client/TDMLocalGLAcctRec.h"
@@ -34,6 +35,30 @@ class tst_GLAcctRecDlg : public QObject
         if (!login)
             login = std::make_unique<TLookupsLogin>(m_dbs, E, 1);
         return *login->Session;
+    }
+    // The lines with a G/L account group 61 "Receivable Accts" holding
+    // Receivables, as the login's group lists show it.
+    void WriteWithAccountGroup(TSqlEngine E)
+    {
+        GLAcctRecLines::Write(m_dbs, E);
+        Login(E);
+        m_dbs.Exec(E, QStringLiteral("delete from Groups where GroupNo=61"));
+        m_dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) values "
+                                     "(61, 1, 'Receivable Accts', 13)"));
+        m_dbs.Exec(E, QStringLiteral("insert into GLAcctGroups (Groups_LinkNo, GL_LinkNo, Agency_LinkNo) values "
+                                     "(61, 1100, 1)"));
+        // The group lists of this engine's login.
+        TdmLocalGlobal::SetInstance(m_logins[int(E)]->Global.get());
+        m_logins[int(E)]->Global->RefreshGroupCDS();
+    }
+    static QStringList Listed(TfmGLAcctRecDlg &Dlg)
+    {
+        QStringList lines;
+        TClientDataSet &rows = *Dlg.Dm().MainQueryDataset();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            lines << rows.FieldByName(QStringLiteral("JEDetailNo"))->AsString();
+        lines.sort();
+        return lines;
     }
 
     static void Toggle(TfmGLAcctRecDlg &Dlg, qint64 Line)
@@ -95,22 +120,70 @@ private slots:
         QCOMPARE(Cleared(engine), QStringLiteral("Y,Y"));
     }
 
-    // An account wins over its group; the account number reaches the query.
-    void accountCriterion_data() { EngineRows(); }
+    // The account group picked selects its accounts' lines; an account typed
+    // as well wins over it.
+    void accountCriterion_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QStringList>("lines");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " account") << e << "1000" << false << QStringList{"11", "21"};
+            QTest::newRow(n + " group") << e << "" << true << QStringList{"12"};
+            QTest::newRow(n + " account and group") << e << "1000" << true << QStringList{"11", "21"};
+            QTest::newRow(n + " neither") << e << "" << false << QStringList{"11", "12", "21", "22"};
+        }
+    }
     void accountCriterion()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, account);
+        QFETCH(bool, group);
+        QFETCH(QStringList, lines);
+        WriteWithAccountGroup(engine);
+        TfmGLAcctRecDlg dlg(nullptr, true, Login(engine).Connection.get());
+        QCOMPARE(dlg.ComboGLAcctGroup->Value(), qint64(-1));
+        QCOMPARE(dlg.ComboGLBranchGroup->Value(), qint64(-1));
+        dlg.EditGLNo->setText(account);
+        if (group)
+            dlg.ComboGLAcctGroup->SetValue(61);
+        dlg.ComboCleared->setCurrentIndex(0);
+        dlg.BtnQuery->click();
+        QCOMPARE(Listed(dlg), lines);
+        QCOMPARE(dlg.ListView->ItemCount(), lines.size());
+    }
+
+    // Edit opens the line's journal entry; after OK the list is read again.
+    void editEntry_data() { EngineRows(); }
+    void editEntry()
     {
         QFETCH(TSqlEngine, engine);
         GLAcctRecLines::Write(m_dbs, engine);
         TfmGLAcctRecDlg dlg(nullptr, true, Login(engine).Connection.get());
-        dlg.EditGLNo->setText(QStringLiteral("1000"));
-        dlg.ComboCleared->setCurrentIndex(0);
+        QList<qint64> opened;
+        int answer = QDialog::Rejected;
+        dlg.OpenJE = [&](qint64 JE) {
+            opened << JE;
+            m_dbs.Exec(engine, QStringLiteral("delete from JEDtl where JEDetailNo=22"));
+            return answer;
+        };
         dlg.BtnQuery->click();
-        QStringList lines;
-        TClientDataSet &rows = *dlg.Dm().MainQueryDataset();
-        for (rows.First(); !rows.Eof(); rows.Next())
-            lines << rows.FieldByName(QStringLiteral("JEDetailNo"))->AsString();
-        lines.sort();
-        QCOMPARE(lines, QStringList({QStringLiteral("11"), QStringLiteral("21")}));
+        QCOMPARE(Listed(dlg), QStringList({"11", "12", "22"}));
+        dlg.ListView->SelectRow(dlg.ListView->ItemCount() - 1);
+        dlg.ListView->SetCurrentRecNo(dlg.ListView->ItemIndex() + 1);
+        const qint64 je = dlg.Dm().MainQueryDataset()->FieldByName(QStringLiteral("JERecord_LinkNo"))->AsLargeInt();
+        dlg.BtnEdit->click();
+        QCOMPARE(opened, QList<qint64>{je});
+        // Cancelled: the list stays as it was.
+        QCOMPARE(Listed(dlg), QStringList({"11", "12", "22"}));
+        answer = QDialog::Accepted;
+        GLAcctRecLines::Write(m_dbs, engine);
+        dlg.ListView->SelectRow(0);
+        dlg.BtnEdit->click();
+        QCOMPARE(Listed(dlg), QStringList({"11", "12"}));
+        QCOMPARE(dlg.ListView->ItemCount(), 2);
     }
 };
 

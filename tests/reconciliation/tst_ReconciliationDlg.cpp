@@ -3,6 +3,7 @@
 #include "../setup/SetupFixture.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/SessionRoutines.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -292,7 +294,7 @@ private slots:
                                              QStringLiteral(" - ") + dlg.EditDateTo->text()));
         // Every payment listed, then the four balances in order.
         qsizetype at = -1;
-        for (const char *line : {"401", "-40.00", "403", "Beginning Balance:", "1,234.56", "Deposits:", "125.00",
+        for (const char *line : {"401", "403", "-40.00", "Beginning Balance:", "1,234.56", "Deposits:", "125.00",
                                  "Withdrawals:", "-40.00", "Ending Balance:", "1,319.56"}) {
             const qsizetype next = text.indexOf(QLatin1String(line), at + 1);
             QVERIFY2(next > at, line);
@@ -388,6 +390,50 @@ private slots:
         QVERIFY(dlg.BankRecFromFileDlg);
         QCOMPARE(dlg.BankRecFromFileDlg->PageControl->currentIndex(), 0);
         QVERIFY(dlg.BankRecFromFileDlg->EditFileName->text().isEmpty());
+    }
+
+    // A header click orders by the column's fixed keys; a list ordered by
+    // the clearing date does not step to the next row after a toggle.
+    void bankSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("Code") << 0 << "CodeNo;CheckNo;PaymentDate;PaymentNo";
+        QTest::newRow("Check No") << 1 << "CheckNo;PaymentDate;PaymentNo";
+        QTest::newRow("Date") << 2 << "PaymentDate;PaymentNo";
+        QTest::newRow("Amount") << 3 << "Amount;CodeNo;CheckNo;PaymentDate;PaymentNo";
+        QTest::newRow("Status") << 6 << "DateCleared;CodeNo;CheckNo;PaymentDate;PaymentNo";
+        QTest::newRow("PaymentNo") << 9 << "CodeNo;CheckNo;PaymentDate;PaymentNo";
+    }
+    void bankSort()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, index);
+        Prepared(TSqlEngine::Firebird);
+        TfmBankRecDlg dlg(nullptr, true, Login(TSqlEngine::Firebird));
+        dlg.SelectedBank = [] { return 1; };
+        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        dlg.BtnQuery->click();
+        emit dlg.ListView->header()->sectionClicked(column);
+        QCOMPARE(dlg.BankRecDM().MainQueryDataset()->IndexFieldNames(), index);
+        QCOMPARE(dlg.SelectNextOk(), !index.startsWith(QStringLiteral("DateCleared")));
+        // Clicked again: the same order, not reversed.
+        emit dlg.ListView->header()->sectionClicked(column);
+        QCOMPARE(dlg.BankRecDM().MainQueryDataset()->IndexFieldNames(), index);
+    }
+
+    // The user's saved order wins over the Code column's.
+    void bankSavedSort()
+    {
+        auto s = Prepared(TSqlEngine::Firebird);
+        Login(TSqlEngine::Firebird);
+        const TfmBankRecDlg first(nullptr, true, Login(TSqlEngine::Firebird));
+        QCOMPARE(first.ListView->SortBy[0], 1);
+        ListViewSortSettings::SaveListViewSortSettings(first.SortKey(), {-4, 0, 0});
+        TfmBankRecDlg dlg(nullptr, true, Login(TSqlEngine::Firebird));
+        QCOMPARE(dlg.ListView->SortBy[0], -4);
+        ListViewSortSettings::SaveListViewSortSettings(first.SortKey(), {0, 0, 0});
     }
 
     // Cancel keeps the earlier placement; OK stores it.

@@ -1,6 +1,7 @@
 #include "reconciliation/ui/TfmBankRecDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +137,14 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     cols.Add(tr("CodeNo"), QStringLiteral("CodeNo"));
     cols.Add(tr("PaymentNo"), QStringLiteral("PaymentNo"));
     ListView->SetDataset(m_dm->MainQueryDataset());
+    // The user's saved order, else the order of the Code column; a header
+    // click gives the column's fixed order.
+    ListViewSortSettings::LoadListViewSortSettings(*ListView, SortKey());
+    if (ListView->SortBy[0] == 0)
+        SortByColumn(0);
+    disconnect(ListView->header(), &QHeaderView::sectionClicked, ListView, nullptr);
+    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int Column) { SortByColumn(ListView->ColumnTag(Column)); });
 
     EditDateFrom->SetValue(QDate::currentDate());
     EditDateTo->SetValue(QDate::currentDate());
@@ -151,6 +161,41 @@ TfmBankRecDlg::~TfmBankRecDlg()
 {
     // The wizard works on this window's rows: it goes first.
     delete BankRecFromFileDlg.data();
+}
+
+QString TfmBankRecDlg::SortKey() const
+{
+    return ColumnsKey() + QStringLiteral("\\Sort");
+}
+
+void TfmBankRecDlg::SortByColumn(int Tag)
+{
+    // Column numbers (1-based) of Code, Check No, Date and PaymentNo.
+    constexpr int Code = 1, Check = 2, Date = 3, Payment = 10;
+    std::array<int, TCDSListView::MaxSortLevels> levels{};
+    switch (Tag + 1) {
+    case Check:
+        levels = {Check, Date, Payment};
+        break;
+    case Date:
+        levels = {Date, Payment};
+        break;
+    case 4: // Amount
+    case 5: // Payee
+    case 6: // Remarks
+    case 7: // Status
+    case 8: // Date Cleared
+        levels = {Tag + 1, Code, Check, Date, Payment};
+        break;
+    case 9: // CodeNo
+        levels = {9, Check, Date, Payment};
+        break;
+    default: // Code, PaymentNo
+        levels = {Code, Check, Date, Payment};
+    }
+    ListView->SortBy = levels;
+    ListView->SortCDS();
+    RepaintList();
 }
 
 QString TfmBankRecDlg::CodeLabel(int CodeNo)

@@ -60,6 +60,11 @@ public:
     // Selects the payment (false when it is not listed); with ClearItem an
     // uncleared one is marked cleared. Never unclears.
     bool FindPayment(qint64 PaymentNo, bool ClearItem);
+    // The list ordered as a click on the column (its definition index) orders
+    // it: the column's field, then code, check number, date and payment.
+    void SortByColumn(int Tag);
+    // "\SOFTWARE\VESKO\VESKOWIN\PerUser\<user>\BankRec\Sort".
+    QString SortKey() const;
     // The code labels: 1 "Deposit" .. 7 "ACH W/D"; other codes none.
     static QString CodeLabel(int CodeNo);
 

@@ -5,12 +5,15 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboGLBranch.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
+#include "ledger/ui/TfmJEDlg.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalGLAcctRec.h"
+#include "setup/client/TdmLocalGlobal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,6 +65,23 @@ TfmGLAcctRecDlg::TfmGLAcctRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient 
         e->SetDecimals(2);
         e->setReadOnly(true);
     }
+    ComboGLAcctGroup = new TQLXComboNumCDS(Panel2);
+    ComboGLAcctGroup->SetItemDescription(tr("G/L Account Group"));
+    ComboGLBranchGroup = new TQLXComboNumCDS(Panel2);
+    ComboGLBranchGroup->SetItemDescription(tr("G/L Branch Group"));
+    for (TQLXComboNumCDS *c : {ComboGLAcctGroup, ComboGLBranchGroup})
+        c->SetAllowBlank(true);
+    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance()) {
+        ComboGLAcctGroup->SetDataset(&global->GLAcctGroupCDS());
+        ComboGLBranchGroup->SetDataset(&global->GLBranchGroupCDS());
+    }
+    for (TQLXComboNumCDS *c : {ComboGLAcctGroup, ComboGLBranchGroup})
+        if (c->Dataset())
+            c->SetValue(-1);
+    criteria->addWidget(new QLabel(tr("G/L Account Group"), Panel2), 0, 4);
+    criteria->addWidget(ComboGLAcctGroup, 0, 5);
+    criteria->addWidget(new QLabel(tr("G/L Branch Group"), Panel2), 1, 4);
+    criteria->addWidget(ComboGLBranchGroup, 1, 5);
     criteria->addWidget(new QLabel(tr("Cleared Debits"), Panel2), 3, 0);
     criteria->addWidget(EditClearedDebits, 3, 1);
     criteria->addWidget(new QLabel(tr("Cleared Credits"), Panel2), 3, 2);
@@ -88,6 +108,7 @@ TfmGLAcctRecDlg::TfmGLAcctRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient 
         [this](TCDSListView &, TCDSListColumn &, QString &T, int) { T = IsCleared() ? tr("Cleared") : QString(); };
     ListView->SetDataset(m_dm->MainQueryDataset());
     connect(BtnOk, &QPushButton::clicked, this, &TfmGLAcctRecDlg::BtnOkClick);
+    connect(BtnEdit, &QPushButton::clicked, this, &TfmGLAcctRecDlg::BtnEditClick);
 }
 
 TfmGLAcctRecDlg::~TfmGLAcctRecDlg() = default;
@@ -97,9 +118,15 @@ int TfmGLAcctRecDlg::GLNo() const
     return EditGLNo->text().trimmed().toInt();
 }
 
+int TfmGLAcctRecDlg::GroupNo(TQLXComboNumCDS *Combo)
+{
+    return Combo->Dataset() ? int(Combo->Value()) : -1;
+}
+
 void TfmGLAcctRecDlg::SetQueryParams(TParams &Params)
 {
-    TDMLocalGLAcctRec::SetParams(Params, GLNo(), -1, int(ComboGLBranch->GLBranchNo()), -1, ComboPosted->currentIndex(),
+    TDMLocalGLAcctRec::SetParams(Params, GLNo(), GroupNo(ComboGLAcctGroup), int(ComboGLBranch->GLBranchNo()),
+                                 GroupNo(ComboGLBranchGroup), ComboPosted->currentIndex(),
                                  ComboCleared->currentIndex(), DateOf(EditDateFrom), DateOf(EditDateTo));
 }
 
@@ -157,8 +184,10 @@ void TfmGLAcctRecDlg::SaveChanges()
 
 void TfmGLAcctRecDlg::RefreshAll()
 {
-    m_dm->RefreshAllGLAcctRec(GLNo(), -1, int(ComboGLBranch->GLBranchNo()), -1, ComboPosted->currentIndex(),
+    m_dm->RefreshAllGLAcctRec(GLNo(), GroupNo(ComboGLAcctGroup), int(ComboGLBranch->GLBranchNo()),
+                              GroupNo(ComboGLBranchGroup), ComboPosted->currentIndex(),
                               ComboCleared->currentIndex(), DateOf(EditDateFrom), DateOf(EditDateTo));
+    ListView->SetItemCount(m_dm->MainQueryDataset()->RecordCount());
     RepaintList();
     UpdateBalances();
 }
@@ -168,6 +197,19 @@ void TfmGLAcctRecDlg::BtnOkClick()
     if (!ControlErrors::Run(this, [this] { SaveChanges(); }))
         return;
     accept();
+}
+
+void TfmGLAcctRecDlg::BtnEditClick()
+{
+    if (ListView->SelCount() != 1)
+        return;
+    ListView->SetCurrentRecNo(ListView->ItemIndex() + 1);
+    const qint64 je = m_dm->MainQueryDataset()->FieldByName(QStringLiteral("JERecord_LinkNo"))->AsLargeInt();
+    ControlErrors::Run(this, [&] {
+        const int result = OpenJE ? OpenJE(je) : TfmJEDlg::ShowJE(true, nullptr, this, je);
+        if (result == QDialog::Accepted)
+            RefreshAll();
+    });
 }
 
 VESKO_REGISTER_SHELL_ACTION(TfmGLAcctRecDlg, QStringLiteral("TfmGLAcctRecDlg"), [](QWidget *Owner, const QVariantMap &) {

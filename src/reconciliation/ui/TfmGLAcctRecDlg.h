@@ -2,6 +2,7 @@
 
 #include "reconciliation/ui/TfmBaseReconciliationDlg.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -11,6 +12,7 @@ class TDecimalEdit;
 class TDMAppServerClient;
 class TDMLocalGLAcctRec;
 class TQLXComboGLBranch;
+class TQLXComboNumCDS;
 
 // The journal lines of a G/L account ticked off against a statement; the
 // cleared debits must equal the cleared credits before anything is saved.
@@ -25,6 +27,11 @@ public:
     TQLXComboGLBranch *ComboGLBranch = nullptr;
     QLineEdit *EditGLNo = nullptr;
     QComboBox *ComboPosted = nullptr, *ComboCleared = nullptr;
+    // The login's account groups and G/L branch groups; blank for none.
+    TQLXComboNumCDS *ComboGLAcctGroup = nullptr, *ComboGLBranchGroup = nullptr;
+    // Opens the journal entry and returns the dialog's result; the journal
+    // entry window when unset (tests answer).
+    std::function<int(qint64 JERecordNo)> OpenJE;
     TDateEdit *EditDateFrom = nullptr, *EditDateTo = nullptr;
     TDecimalEdit *EditClearedDebits = nullptr, *EditClearedCredits = nullptr;
 
@@ -42,8 +49,12 @@ public:
 
 public slots:
     void BtnOkClick();
+    // The selected line's journal entry; the list is read again after OK.
+    void BtnEditClick();
 
 private:
     int GLNo() const;
+    // The group's number, -1 for none.
+    static int GroupNo(TQLXComboNumCDS *Combo);
     std::unique_ptr<TDMLocalGLAcctRec> m_dm;
 };
