@@ -9,6 +9,7 @@
 #include "controls/TDecimalEdit.h"
 #include "payments/ui/TFmPayableQueryDlg.h"
 #include "payments/ui/TfmPayableDlg.h"
+#include "payments/ui/TFmPaymentQueryDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 
@@ -677,6 +678,58 @@ private slots:
         QCOMPARE(viewed, PaymentOf(a));
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
+    // The pop-up's "Query Payment" opens the payment query for the paying
+    // payment, run at once and named after the payable; a payable not yet
+    // paid offers neither payment item.
+    void queryPaymentFromThePopup_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("offered");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " paid") << e << 2 << true;
+            QTest::newRow(n + " to be paid") << e << 1 << false;
+        }
+    }
+    void queryPaymentFromThePopup()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, index);
+        QFETCH(bool, offered);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        TFmPaymentQueryDlg *opened = nullptr;
+        d.RunAction = [&](const QString &Action, const QVariantMap &Args) {
+            QCOMPARE(Action, QStringLiteral("TFmPaymentQueryDlg"));
+            QVERIFY(Args.value(QStringLiteral("Modal")).toBool());
+            QVariantMap args = Args;
+            args.insert(QStringLiteral("Modal"), false);
+            TShellActions::Run(Action, nullptr, args);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *q = qobject_cast<TFmPaymentQueryDlg *>(w); q && q->isVisible())
+                    opened = q;
+        };
+        d.CheckPaid->setChecked(true);
+        d.DoQueryClick(false);
+        Select(d, a, {index});
+        d.PopupMenu1Popup();
+        QCOMPARE(d.MenuViewPayment->isEnabled(), offered);
+        QCOMPARE(d.MenuQueryPayment->isEnabled(), offered);
+        if (!offered)
+            return;
+        d.MenuQueryPayment->trigger();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QVERIFY(opened);
+        std::unique_ptr<TFmPaymentQueryDlg> owned(opened);
+        QVERIFY2(opened->windowTitle().endsWith(QStringLiteral(": Payment For Payable #%1").arg(Payable(a, index))),
+                 qPrintable(opened->windowTitle()));
+        QVector<qint64> payments;
+        opened->GetRecNoList(false, payments);
+        QCOMPARE(payments, QVector<qint64>{PaymentOf(a)});
+    }
+
     // Generate makes a payable to be paid from each selected recurring one;
     // a selection with any other status is refused and makes nothing.
     void generate_data()

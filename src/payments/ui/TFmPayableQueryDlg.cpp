@@ -32,6 +32,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +158,15 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     BtnPrintPayable =
         button("BtnPrintPayable", QStringLiteral("Print Payable"), &TFmPayableQueryDlg::BtnPrintPayableClick);
     BtnViewPayment = button("BtnViewPayment", QStringLiteral("View Payment"), &TFmPayableQueryDlg::BtnViewPaymentClick);
+
+    MenuViewPayment = PopupMenu1->addAction(QStringLiteral("View Payment"));
+    MenuViewPayment->setObjectName(QStringLiteral("MenuViewPayment"));
+    connect(MenuViewPayment, &QAction::triggered, this, &TFmPayableQueryDlg::BtnViewPaymentClick);
+    MenuQueryPayment = PopupMenu1->addAction(QStringLiteral("Query Payment"));
+    MenuQueryPayment->setObjectName(QStringLiteral("MenuQueryPayment"));
+    connect(MenuQueryPayment, &QAction::triggered, this, &TFmPayableQueryDlg::QueryPayment1Click);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TFmPayableQueryDlg::PopupMenu1Popup);
+    RunAction = [this](const QString &Action, const QVariantMap &Args) { TShellActions::Run(Action, this, Args); };
 
     AskYesNo = [this](const QString &Text) {
         return QMessageBox::warning(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -495,16 +505,45 @@ void TFmPayableQueryDlg::BtnPrintPayableClick()
     });
 }
 
+qint64 TFmPayableQueryDlg::SelectedPaymentNo()
+{
+    if (!FirstSelected())
+        return 0;
+    TField *f = MainQuery()->FieldByName(QStringLiteral("Payment_LinkNo"));
+    return f->IsNull() ? 0 : f->AsLargeInt();
+}
+
 void TFmPayableQueryDlg::BtnViewPaymentClick()
 {
     ControlErrors::Run(this, [this] {
-        if (!FirstSelected())
-            return;
-        TField *f = MainQuery()->FieldByName(QStringLiteral("Payment_LinkNo"));
-        const qint64 no = f->IsNull() ? 0 : f->AsLargeInt();
+        const qint64 no = SelectedPaymentNo();
         if (no > 0 && ShowPaymentFn)
             ShowPaymentFn(no);
     });
+}
+
+void TFmPayableQueryDlg::QueryPayment1Click()
+{
+    ControlErrors::Run(this, [this] {
+        const qint64 no = SelectedPaymentNo();
+        if (no <= 0 || !RunAction)
+            return;
+        const qint64 payable = MainQuery()->FieldByName(QStringLiteral("PayableNo"))->AsLargeInt();
+        RunAction(QStringLiteral("TFmPaymentQueryDlg"),
+                  {{QStringLiteral("Modal"), true},
+                   {QStringLiteral("RunQuery"), true},
+                   {QStringLiteral("PaymentNo"), no},
+                   {QStringLiteral("TitleSuffix"), QStringLiteral(": Payment For Payable #%1").arg(payable)}});
+    });
+}
+
+void TFmPayableQueryDlg::PopupMenu1Popup()
+{
+    UpdateButtons();
+    MenuNew->setEnabled(BtnNew->isEnabled());
+    const bool paid = SelectedPaymentNo() > 0;
+    MenuViewPayment->setEnabled(paid);
+    MenuQueryPayment->setEnabled(paid);
 }
 
 // The query of the main window's "Operating Payables" tab ("Parent": the page

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -44,6 +45,7 @@ public:
     QLineEdit *EditPaymentNo = nullptr;
     QCheckBox *CheckToBePaid = nullptr, *CheckPaid = nullptr, *CheckRecurring = nullptr;
     QComboBox *ComboVendorPayables = nullptr;
+    QAction *MenuViewPayment = nullptr, *MenuQueryPayment = nullptr;
     QPushButton *BtnVoid = nullptr, *BtnCopy = nullptr, *BtnIssueCheck = nullptr, *BtnGenerate = nullptr,
                 *BtnPrintPayable = nullptr, *BtnViewPayment = nullptr;
 
@@ -55,6 +57,9 @@ public:
     std::function<qint64(const PayableQueryRules::TIssue &Issue)> IssuePayment;
     // The operating payables report for these payables.
     std::function<void(const QList<qint64> &Payables)> PrintPayables;
+    // Runs a shell action with its arguments; "Query Payment" opens the
+    // payment query through it.
+    std::function<void(const QString &Action, const QVariantMap &Args)> RunAction;
     // Information told to the user.
     std::function<void(const QString &Text)> Inform;
     // Opens a payment.
@@ -85,9 +90,13 @@ public slots:
     void BtnGenerateClick();
     void BtnPrintPayableClick();
     void BtnViewPaymentClick();
+    void QueryPayment1Click();
+    void PopupMenu1Popup();
 
 private:
     PayableQueryRules::TRow CurrentRow() const;
+    // The paying payment of the first selected row; 0 for none.
+    qint64 SelectedPaymentNo();
     void FillGroupList();
     bool FirstSelected();
 
