@@ -270,6 +270,73 @@ private slots:
         QCOMPARE(m_books.Dbs.Value(engine, QStringLiteral("select count(*) from ProfileCrossRef")).toInt(), 4);
     }
 
+    void crossReferenceFailureRollsBack_data() { crossReference_data(); }
+
+    // A refused row other than a duplicate undoes the whole list.
+    void crossReferenceFailureRollsBack()
+    {
+        QFETCH(TSqlEngine, engine);
+        const bool pg = engine == TSqlEngine::PostgreSQL;
+        const QString login = m_books.Dbs(engine).NewSession(QStringLiteral("RGF"), 1)->AppUserName();
+        m_books.Dbs.Exec(engine, QStringLiteral("delete from ProfileCrossRef"));
+        m_books.Dbs.Exec(engine, QStringLiteral("insert into ProfileCrossRef (Profile_LinkNo, ProfileType_LinkCode, "
+                                                "LoginName, Agency_LinkNo) values (104, 'I', :L, 1)"),
+                         {{"L", login}});
+        if (pg) {
+            m_books.Dbs.Exec(engine, QStringLiteral("create function XRefRefuse() returns trigger as $$ begin "
+                                                    "if new.Profile_LinkNo = 102 then raise exception 'No cross reference'; "
+                                                    "end if; return new; end $$ language plpgsql"));
+            m_books.Dbs.Exec(engine, QStringLiteral("create trigger XRefRefuse before insert on ProfileCrossRef "
+                                                    "for each row execute function XRefRefuse()"));
+        } else {
+            m_books.Dbs.Exec(engine, QStringLiteral("create exception E_XRefRefuse 'No cross reference'"));
+            m_books.Dbs.Exec(engine, QStringLiteral("create trigger XRefRefuse for ProfileCrossRef before insert as "
+                                                    "begin if (new.Profile_LinkNo = 102) then exception E_XRefRefuse; end"));
+        }
+        QString raised;
+        {
+            TRun run(m_books, engine);
+            run.Day(kDay);
+            run.Set(QStringLiteral("GenXRef"), 1);
+            try {
+                run.Data(Definition({{5}, {14, 0, 1}}));
+            } catch (const Exception &e) {
+                raised = e.Message();
+            }
+        }
+        if (pg) {
+            m_books.Dbs.Exec(engine, QStringLiteral("drop trigger XRefRefuse on ProfileCrossRef"));
+            m_books.Dbs.Exec(engine, QStringLiteral("drop function XRefRefuse()"));
+        } else {
+            m_books.Dbs.Exec(engine, QStringLiteral("drop trigger XRefRefuse"));
+            m_books.Dbs.Exec(engine, QStringLiteral("drop exception E_XRefRefuse"));
+        }
+        QVERIFY2(raised.contains(QStringLiteral("No cross reference")), qPrintable(raised));
+        QCOMPARE(m_books.Dbs.Texts(engine, QStringLiteral("select Profile_LinkNo from ProfileCrossRef")), QStringLiteral("104"));
+    }
+
+    void cancelStopsTheQuery_data() { crossReference_data(); }
+
+    void cancelStopsTheQuery()
+    {
+        QFETCH(TSqlEngine, engine);
+        TRun run(m_books, engine);
+        run.Day(kDay);
+        QStringList asked;
+        run.M.SetLocalQueryStatusCallback([&](const QString &Msg, int, bool &Cancel) {
+            asked << Msg;
+            Cancel = true;
+        });
+        try {
+            run.Data(Definition({{5}, {14, 0, 1}}));
+            QFAIL("ran");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Cancel Query"));
+        }
+        QCOMPARE(asked.value(0), QStringLiteral("Running Query"));
+        QVERIFY(!run.M.MainCDSQuery().Active() || run.M.MainCDSQuery().IsEmpty());
+    }
+
     void cardNumbers_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
