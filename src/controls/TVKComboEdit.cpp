@@ -2,6 +2,7 @@
 
 #include "framework/client/TDMLocalBaseQuery.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/Exception.h"
 #include "platform/dataset/Params.h"
 
 TVKComboEdit::TVKComboEdit(QWidget* Parent)
@@ -35,6 +36,9 @@ void TVKComboEdit::PrepareQuery(qint64 /*RecNo*/)
         return;
     }
     TClientDataSet* D = GetDataset();
+    // A lookup given no list module has nothing to search.
+    if (!D)
+        throw Exception(QStringLiteral("The lookup list is not available."));
     D->Close();
     TParams& P = D->Params();
     for (int I = 0; I < P.Count(); ++I)

@@ -8,10 +8,12 @@
 #include "controls/TDateEdit.h"
 #include "controls/TShellActions.h"
 #include "controls/TTimeEdit.h"
+#include "controls/TVKProfileEdit.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/Field.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
 #include "profiles/ui/ReminderRoutines.h"
 #include "profiles/ui/TfmReminderDlg.h"
 #include "profiles/ui/TfmReminderQueryDlg.h"
@@ -273,6 +275,25 @@ private slots:
         if (picked > 0)
             QVERIFY(dlg.SaveRecord(dlg.BtnOK));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Profile_LinkNo from Activity where ActivityNo=9003")), stored);
+    }
+
+    // With the session's profile lookup the linked profile shows by name;
+    // one the lookup cannot find keeps its number.
+    void profileShownByName()
+    {
+        const TSqlEngine engine = TestDatabases::Engines().first();
+        m_dbs.Exec(engine, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
+                                          "NameUpper, IsActive) values (9078, 1, 'C', 'Ada Lovelace', 'ADA LOVELACE', 'Y')"));
+        TSetupSession session(m_dbs(engine), 1);
+        auto lookup = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        TfmReminderDlg dlg(nullptr, true, session.Connection.get());
+        dlg.ShowProfile(9078);
+        QVERIFY2(dlg.EditProfile->text().startsWith(QStringLiteral("Ada Lovelace")),
+                 qPrintable(dlg.EditProfile->text()));
+        QCOMPARE(dlg.EditProfile->ProfileNo(), qint64(9078));
+        dlg.ShowProfile(9099);
+        QCOMPARE(dlg.EditProfile->text(), QStringLiteral("9099"));
+        QCOMPARE(dlg.ProfileNo, qint64(9099));
     }
 
     // History of a stored reminder: its change log, or the message that it

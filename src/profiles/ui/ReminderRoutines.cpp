@@ -57,7 +57,7 @@ qint64 NewReminder(bool Modal, qint64 CopyNo, TfmReminderQueryDlg *QueryFm, qint
         dlg->InvNum = InvoiceNumber;
     Load(dlg, -1, CopyNo);
     if (ProfileNo > 0)
-        dlg->EditProfile->setText(QString::number(ProfileNo));
+        dlg->ShowProfile(ProfileNo);
     if (InvNo > 0) {
         dlg->EditInvoiceNumber->setText(QString::number(InvoiceNumber));
         dlg->EditInvoiceNumber->setEnabled(false);

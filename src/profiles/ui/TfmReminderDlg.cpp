@@ -4,6 +4,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TShellActions.h"
 #include "controls/TTimeEdit.h"
+#include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalUserProfile.h"
@@ -217,9 +218,12 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     grid->addWidget(CheckBoxCompleted, row, 2);
     DateEditCompleted = static_cast<TDateEdit *>(named(new TDateEdit(this), "DateEditCompleted"));
     grid->addWidget(DateEditCompleted, row++, 3);
-    EditProfile = static_cast<QLineEdit *>(named(new QLineEdit(this), "EditProfile"));
-    EditProfile->setReadOnly(true);
+    EditProfile = static_cast<TVKProfileEdit *>(named(new TVKProfileEdit(this), "EditProfile"));
     label("Profile", EditProfile);
+    connect(EditProfile, &TVKBaseComboEdit::OnValueChanged, this, [this] {
+        ProfileNo = EditProfile->ProfileNo();
+        SetChanged(true);
+    });
     GroupInvoice = static_cast<QGroupBox *>(named(new QGroupBox(QStringLiteral("Invoice"), this), "GroupInvoice"));
     auto *invoiceRow = new QHBoxLayout(GroupInvoice);
     EditInvoiceNumber = static_cast<QLineEdit *>(named(new QLineEdit(GroupInvoice), "EditInvoiceNumber"));
@@ -240,8 +244,7 @@ TfmReminderDlg::TfmReminderDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
             const qint64 no = PickProfile ? PickProfile(EditProfile->text()) : 0;
             if (no <= 0)
                 return;
-            ProfileNo = no;
-            EditProfile->setText(QString::number(no));
+            ShowProfile(no);
             SetChanged(true);
         });
     });
@@ -381,7 +384,7 @@ void TfmReminderDlg::LoadReminder(qint64 ActivityNo, qint64 CopyNo)
     CheckBoxToDoClick();
     if (!field("Profile_LinkNo")->IsNull())
         ProfileNo = field("Profile_LinkNo")->AsLargeInt();
-    EditProfile->setText(ProfileNo > 0 ? QString::number(ProfileNo) : QString());
+    ShowProfile(ProfileNo);
     if (!field("Invoice_LinkNo")->IsNull()) {
         InvNo = field("Invoice_LinkNo")->AsLargeInt();
         if (InvoiceNumberOf())
@@ -403,6 +406,18 @@ void TfmReminderDlg::BtnInvoiceClick()
         InvNum = invoiceNumber;
         EditInvoiceNumber->setText(InvNum > 0 ? QString::number(InvNum) : QString());
     });
+}
+
+void TfmReminderDlg::ShowProfile(qint64 No)
+{
+    ProfileNo = No > 0 ? No : 0;
+    const QSignalBlocker quiet(EditProfile);
+    try {
+        EditProfile->SetProfileNo(ProfileNo);
+    } catch (const std::exception &) {
+        // A profile the lookup cannot read stays linked; its number shows.
+        EditProfile->setText(ProfileNo > 0 ? QString::number(ProfileNo) : QString());
+    }
 }
 
 void TfmReminderDlg::ShowLinkedProfile()

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TVKProfileEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,7 +50,7 @@ public:
     QCheckBox *CheckBoxCompleted = nullptr;
     TDateEdit *DateEditCompleted = nullptr;
     QPlainTextEdit *MemoRemarks = nullptr;
-    QLineEdit *EditProfile = nullptr;
+    TVKProfileEdit *EditProfile = nullptr;
     QLineEdit *EditInvoiceNumber = nullptr;
     QPushButton *BtnInvoice = nullptr;
     // Holds the invoice number and its button; a double click opens the linked invoice.
@@ -110,6 +111,8 @@ public:
 public slots:
     void BtnInvoiceClick();
     // The linked profile's window, or the linked invoice's (modal).
+    // The lookup shows the linked profile by name.
+    void ShowProfile(qint64 No);
     void ShowLinkedProfile();
     void ShowLinkedInvoice();
     void CheckBoxToDoClick();
