@@ -377,7 +377,7 @@ private slots:
             if (auto *d = qobject_cast<TFmPayableQueryDlg *>(w); d && d != s.Dlg.get() && d->isVisible())
                 opened = d;
         QVERIFY(opened);
-        QCOMPARE(opened->windowTitle(), QStringLiteral("Payable Query: All Payables"));
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Operating Payable Query: All Payables"));
         QCOMPARE(opened->EditPaymentNo->text(), QString::number(PaymentOf(a)));
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
         QCOMPARE(Listed(*opened, a), QStringLiteral("2"));
@@ -631,6 +631,24 @@ private slots:
         QVERIFY(open.first()->IsNew());
         QCOMPARE(open.first()->EditAmount->Value(), qint64(0));
         closeAll();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+    }
+
+    // View on a listed vendor booking opens the booking's invoice.
+    void viewVendorRowOpensItsInvoice_data() { EngineRows(); }
+    void viewVendorRowOpensItsInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        QList<qint64> shown;
+        d.ShowInvoiceFn = [&](qint64 No) { shown << No; };
+        d.ComboVendorPayables->setCurrentIndex(1);
+        d.DoQueryClick(false);
+        Select(d, a, {50});
+        d.ViewRecord();
+        QCOMPARE(shown, QList<qint64>{qint64(a) * 100 + 70});
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
 

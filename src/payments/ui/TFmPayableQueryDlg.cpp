@@ -13,6 +13,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TSessionValues.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
 #include "ledger/ui/TStatusDlg.h"
 #include "payments/client/TDMLocalPayable.h"
 #include "payments/client/TDMLocalPayableQuery.h"
@@ -53,7 +54,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     : TfmBaseRecQueryDlg(Owner, Modal), m_connection(Connection ? Connection : TDMAppServerClient::ProcessConnection())
 {
     setObjectName(QStringLiteral("FmPayableQueryDlg"));
-    setWindowTitle(QStringLiteral("Payable Query"));
+    setWindowTitle(QStringLiteral("Operating Payable Query"));
     m_query = TDMBaseLocalDatasnap::Create<TDMLocalPayableQuery>(m_connection);
     m_level = TPaymentUserRights::Read(m_connection).PaymentPermissions;
     AllowMultiSelect = true;
@@ -153,7 +154,9 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     };
     BtnVoid = button("BtnVoid", QStringLiteral("V&oid"), &TFmPayableQueryDlg::BtnVoidClick);
     BtnCopy = button("BtnCopy", QStringLiteral("Cop&y"), &TFmPayableQueryDlg::BtnCopyClick);
-    BtnIssueCheck = button("BtnIssueCheck", QStringLiteral("&Issue Check"), &TFmPayableQueryDlg::BtnIssueCheckClick);
+    BtnIssueCheck = button("BtnIssueCheck",
+                           Translate::TranslationManager().StrSubstitute(QStringLiteral("&Issue %STRCHECK%")),
+                           &TFmPayableQueryDlg::BtnIssueCheckClick);
     BtnGenerate = button("BtnGenerate", QStringLiteral("&Generate"), &TFmPayableQueryDlg::BtnGenerateClick);
     BtnPrintPayable =
         button("BtnPrintPayable", QStringLiteral("Print Payable"), &TFmPayableQueryDlg::BtnPrintPayableClick);
@@ -167,6 +170,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     connect(MenuQueryPayment, &QAction::triggered, this, &TFmPayableQueryDlg::QueryPayment1Click);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TFmPayableQueryDlg::PopupMenu1Popup);
     RunAction = [this](const QString &Action, const QVariantMap &Args) { TShellActions::Run(Action, this, Args); };
+    ShowInvoiceFn = [this](qint64 InvoiceNo) { ShowInvoice(false, InvoiceNo, -1, this, parentWidget(), m_connection); };
 
     AskYesNo = [this](const QString &Text) {
         return QMessageBox::warning(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -193,26 +197,34 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         c.DBSortFieldName = QString::fromLatin1(Sort);
         return c;
     };
+    add("Type", "ProfileType_LinkCode", "").OnGetText = [](TCDSListView &Sender, TCDSListColumn &, QString &Text,
+                                                             int) {
+        Text = Sender.Dataset()->FieldByName(QStringLiteral("ProfileType_LinkCode"))->AsString() == QLatin1String("V")
+                   ? QStringLiteral("Vendor")
+                   : QStringLiteral("Other");
+    };
+    add("Payable No", "PayableNo", "P.PayableNo").Alignment = Qt::AlignRight;
+    add("Date Entered", "CreationDate", "P.CreationDate");
     add("Date Payable", "PayableDate", "P.PayableDate");
-    add("Payee", "Name", "O.Name");
+    add("Status", "PayableStatus_LinkNo", "").OnGetText = [](TCDSListView &Sender, TCDSListColumn &, QString &Text,
+                                                             int) {
+        switch (Sender.Dataset()->FieldByName(QStringLiteral("PayableStatus_LinkNo"))->AsInteger()) {
+        case PayableQueryRules::StatusPaid: Text = QStringLiteral("Paid"); break;
+        case PayableQueryRules::StatusRecurring: Text = QStringLiteral("Recurring"); break;
+        default: Text = QStringLiteral("To Be Paid");
+        }
+    };
+    add("Name", "Name", "O.Name");
     TCDSListColumn &money = add("Amount", "Amount", "P.Amount");
     money.Alignment = Qt::AlignRight;
     money.OnGetText = [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
         Text = FormatCents(Sender.Dataset()->FieldByName(QStringLiteral("Amount"))->AsLargeInt());
     };
-    add("Payable No", "PayableNo", "P.PayableNo").Alignment = Qt::AlignRight;
+    add("Code", "Code", "P.Code");
     add("Remarks", "Remarks", "P.Remarks");
-    add("Status", "PayableStatus_LinkNo", "P.PayableStatus_LinkNo").OnGetText =
-        [](TCDSListView &Sender, TCDSListColumn &, QString &Text, int) {
-            switch (Sender.Dataset()->FieldByName(QStringLiteral("PayableStatus_LinkNo"))->AsInteger()) {
-            case PayableQueryRules::StatusPaid: Text = QStringLiteral("Paid"); break;
-            case PayableQueryRules::StatusRecurring: Text = QStringLiteral("Recurring"); break;
-            default: Text = QStringLiteral("To Be Paid");
-            }
-        };
-    add("Payment No", "Payment_LinkNo", "P.Payment_LinkNo").Alignment = Qt::AlignRight;
-    add("Invoice Ref", "InvoiceRef", "P.InvoiceRef");
     add("Group", "PayableGroup", "P.PayableGroup");
+    add("Payment No", "Payment_LinkNo", "P.Payment_LinkNo").Alignment = Qt::AlignRight;
+    add("Invoice Reference", "InvoiceRef", "P.InvoiceRef");
     SetDMLocalQuery(m_query.get());
     // The criteria saved per user under the payables' settings id.
     BatchId = kPayableSettingsId;
@@ -373,8 +385,14 @@ void TFmPayableQueryDlg::ViewRecord()
 {
     TfmBaseRecQueryDlg::ViewRecord();
     const PayableQueryRules::TRow r = CurrentRow();
-    if (r.Type == QLatin1String("O"))
+    if (r.Type == QLatin1String("O")) {
         ShowPayable(r.PayableNo, this, false, parentWidget(), false, m_connection);
+        return;
+    }
+    // A vendor row stands for its booking's invoice.
+    TField *invoice = MainQuery()->FieldByName(QStringLiteral("InvoiceNo"));
+    if (!invoice->IsNull() && ShowInvoiceFn)
+        ShowInvoiceFn(invoice->AsLargeInt());
 }
 
 void TFmPayableQueryDlg::NewRecord(QObject *Sender)

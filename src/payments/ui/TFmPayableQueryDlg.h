@@ -60,6 +60,8 @@ public:
     // Runs a shell action with its arguments; "Query Payment" opens the
     // payment query through it.
     std::function<void(const QString &Action, const QVariantMap &Args)> RunAction;
+    // Opens an invoice (a vendor row's).
+    std::function<void(qint64 InvoiceNo)> ShowInvoiceFn;
     // Information told to the user.
     std::function<void(const QString &Text)> Inform;
     // Opens a payment.
