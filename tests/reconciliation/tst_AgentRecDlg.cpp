@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -346,6 +347,36 @@ private slots:
                  QStringLiteral("i1=2500* i2=1000* i3=700*@8007 i4=900"));
         QCOMPARE(dlg->EditTotalAgentComm->Value(), qint64(5100));
         QCOMPARE(dlg->EditClearedAmount->Value(), qint64(4200));
+    }
+
+    // A header click orders by the column, then the invoice, ascending.
+    void headerSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("Passenger Name") << 4 << "PassengerName;InvoiceNo";
+        QTest::newRow("Agent Commission") << 9 << "AgentAmt;InvoiceNo";
+        QTest::newRow("Status") << 12 << "DateAgentPaid;InvoiceNo";
+    }
+    void headerSort()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, index);
+        AgentRecItems::Reset(m_books, TSqlEngine::Firebird);
+        auto dlg = Window(TSqlEngine::Firebird, false);
+        dlg->BtnQuery->click();
+        for (int click = 0; click < 2; ++click) {
+            emit dlg->ListView->header()->sectionClicked(column);
+            QCOMPARE(dlg->Dm().MainQueryDataset()->IndexFieldNames(), index);
+        }
+        if (column == 9) {
+            QStringList amounts;
+            for (int row = 0; row < dlg->ListView->ItemCount(); ++row) {
+                dlg->ListView->SetCurrentRecNo(row + 1);
+                amounts << dlg->ListView->GetFieldText(9);
+            }
+            QCOMPARE(amounts, QStringList({QStringLiteral("7.00"), QStringLiteral("10.00"), QStringLiteral("25.00")}));
+        }
     }
 
     // The printout: the criteria lines, the list and the three totals.

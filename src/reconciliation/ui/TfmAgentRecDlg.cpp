@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -228,6 +229,9 @@ TfmAgentRecDlg::TfmAgentRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
             T = no >= 1 && no <= names.size() ? names.at(no - 1) : QString();
         };
     ListView->SetDataset(m_dm->MainQueryDataset());
+    disconnect(ListView->header(), &QHeaderView::sectionClicked, ListView, nullptr);
+    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int Column) { SortByColumn(ListView->ColumnTag(Column)); });
 
     for (QComboBox *c : {ComboARCNonCC, ComboARCCC, ComboARCAdj, ComboSuppNonCC, ComboSuppCC, ComboQuorvel})
         connect(c, &QComboBox::currentIndexChanged, this, &TfmAgentRecDlg::UpdateDependencies);
@@ -392,6 +396,18 @@ QString TfmAgentRecDlg::TicketOrConfirm()
     TClientDataSet &rows = *m_dm->MainQueryDataset();
     const QString ticket = Text(rows.FieldByName(QStringLiteral("TicketNo")));
     return ticket.trimmed().size() >= 10 ? ticket : Text(rows.FieldByName(QStringLiteral("ConfirmNo")));
+}
+
+void TfmAgentRecDlg::SortByColumn(int Tag)
+{
+    if (Tag < 0 || Tag >= ListView->QueryColFields().Count())
+        return;
+    ListView->SortBy = {Tag + 1};
+    ListView->SortCDS();
+    TClientDataSet &rows = *m_dm->MainQueryDataset();
+    if (rows.Active())
+        rows.SetIndexFieldNames(ListView->QueryColFields().Items(Tag).FieldName() + QStringLiteral(";InvoiceNo"));
+    RepaintList();
 }
 
 void TfmAgentRecDlg::SaveChanges()

@@ -75,6 +75,9 @@ public:
     // "Ticket/Confirm No" of the current row: a full ticket number, else the
     // confirmation number.
     QString TicketOrConfirm();
+    // The rows ordered by the column's field (its definition index), then
+    // the invoice; always ascending.
+    void SortByColumn(int Tag);
 
     void InvertRecord() override;
     bool IsCleared() override;
