@@ -1,5 +1,6 @@
 #include "support/ModuleQueryRows.h"
 #include "support/ReportFixture.h"
+#include "ReportCriteriaCases.h"
 
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "framework/server/TQueryResultDataSet.h"
@@ -257,45 +258,8 @@ private slots:
         QTest::addColumn<QString>("param");
         QTest::addColumn<QVariantMap>("with");
         QTest::addColumn<bool>("list");
-        struct TCase
-        {
-            const char *Param;
-            QVariantMap With;
-            bool List;
-        };
-        const TCase cases[] = {
-            {"PassengerNameValue", {{"PassengerNameCond", 1}}, false},
-            {"PassengerNameValue", {{"PassengerNameCond", 7}}, false},
-            {"TicketConfirmNo", {}, false},
-            {"ClientPayCkCCNo", {}, false},
-            {"VendorPayStatus", {}, false},
-            {"ClientRemarksValue", {{"ClientRemarksCond", 6}}, false},
-            {"VendorRemarksValue", {{"VendorRemarksCond", 8}}, false},
-            {"UDIDValue", {{"UDIDSelNo", 12}, {"UDIDCond", 7}}, false},
-            {"UDIDValue", {{"UDIDSelNo", 12}, {"UDIDCond", 5}}, false},
-            {"Department", {}, false},
-            {"FlownCarrier", {}, false},
-            {"ValidatingCarrier", {}, false},
-            {"CCTypesList", {}, false},
-            {"City", {}, false},
-            {"Origin", {}, false},
-            {"Destination", {}, false},
-            {"ClientGroupValue", {{"ClientGroupCond", 7}}, false},
-            {"ClientGroupValue", {{"ClientGroupCond", 8}}, false},
-            {"VendorGroupValue", {{"VendorGroupCond", 2}}, false},
-            {"InvoiceGroupValue", {{"InvoiceGroupCond", 10}}, false},
-            {"InsideAgentGroupValue", {{"InsideAgentGroupCond", 1}}, false},
-            {"OutsideAgentGroupValue", {{"OutsideAgentGroupCond", 9}}, false},
-            {"InvoiceTypeList", {}, true},
-            {"BranchList", {}, true},
-            {"SubmitToList", {}, true},
-            {"TravelTypeList", {}, true},
-            {"TicketTypeList", {}, true},
-            {"ClientPayStatusList", {}, true},
-            {"ClientPayMethodList", {}, true},
-        };
         for (TSqlEngine e : TestDatabases::Engines())
-            for (const TCase &c : cases) {
+            for (const ReportCriteriaCases::TCase &c : ReportCriteriaCases::All()) {
                 QVariantMap with = c.With;
                 with.insert(QStringLiteral("FieldList"), QStringLiteral("InvoiceNumber"));
                 QTest::addRow("%s: %s %d", qPrintable(TestDatabases::EngineName(e)), c.Param,
@@ -309,10 +273,9 @@ private slots:
         QFETCH(QString, param);
         QFETCH(QVariantMap, with);
         QFETCH(bool, list);
-        const QString payload = QStringLiteral("x' or '1'='1'); delete from Invoice; --");
         QVariantMap harmless = with, hostile = with;
-        harmless.insert(param, list ? QStringLiteral("1") : QStringLiteral("4111111111111111"));
-        hostile.insert(param, list ? QStringLiteral("1,") + payload : QStringLiteral("4111111111111111 ") + payload);
+        harmless.insert(param, ReportCriteriaCases::Harmless(list));
+        hostile.insert(param, ReportCriteriaCases::Hostile(list));
         TRun good(m_books, engine, harmless);
         TRun bad(m_books, engine, hostile);
         const QString expected = good.M.GetQuerySQL();
