@@ -106,10 +106,15 @@ class tst_ReconciliationDlg : public QObject
         return login->Session->Connection.get();
     }
 
+    TDb Db(TSqlEngine e)
+    {
+        return {[this, e](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); },
+                [this, e](const QString &Sql, const QVariantMap &P) { return m_dbs.Value(e, Sql, P); }};
+    }
+
     std::unique_ptr<TSetupSession> Prepared(TSqlEngine e)
     {
-        const TDb db{[this, e](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); },
-                     [this, e](const QString &Sql, const QVariantMap &P) { return m_dbs.Value(e, Sql, P); }};
+        const TDb db = Db(e);
         Clear(db, {QStringLiteral("PAYMENT"), QStringLiteral("Bank")});
         AddBankRecCodes(db);
         AddBank(db, 1, 0);
@@ -434,6 +439,45 @@ private slots:
         TfmBankRecDlg dlg(nullptr, true, Login(TSqlEngine::Firebird));
         QCOMPARE(dlg.ListView->SortBy[0], -4);
         ListViewSortSettings::SaveListViewSortSettings(first.SortKey(), {0, 0, 0});
+    }
+
+    // New...: the payment entered joins the list, selected, when it
+    // qualifies; it is no change to save.
+    void bankNewPayment_data() { EngineRows(); }
+    void bankNewPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        Prepared(engine);
+        TfmBankRecDlg dlg(nullptr, true, Login(engine));
+        dlg.SelectedBank = [] { return 1; };
+        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        QStringList asked;
+        dlg.AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return true;
+        };
+        dlg.BtnQuery->click();
+        QCOMPARE(dlg.ListView->ItemCount(), 3);
+        AddPayment(Db(engine), 404, 1, 1, 5000, Day(3, 20), {});
+        AddPayment(Db(engine), 405, 1, 1, 7000, Day(4, 2), {});
+        QList<qint64> entered{404, 405, 0};
+        dlg.EnterNewPayment = [&](qint32 Bank) {
+            return Bank == 1 ? entered.takeFirst() : 0;
+        };
+        dlg.BtnNew->click();
+        QCOMPARE(dlg.ListView->ItemCount(), 4);
+        QCOMPARE(dlg.ListView->SelCount(), 1);
+        dlg.ListView->SetCurrentRecNo(dlg.ListView->ItemIndex() + 1);
+        QCOMPARE(dlg.BankRecDM().MainQueryDataset()->FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt(), qint64(404));
+        QCOMPARE(dlg.EditUnclearedDeposit->Value(), qint64(15000));
+        // Dated after the period, or cancelled: nothing joins.
+        dlg.BtnNew->click();
+        dlg.BtnNew->click();
+        QCOMPARE(dlg.ListView->ItemCount(), 4);
+        dlg.BtnOk->click();
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     // Cancel keeps the earlier placement; OK stores it.

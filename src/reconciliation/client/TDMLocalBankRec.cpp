@@ -143,3 +143,32 @@ void TDMLocalBankRec::RefreshAll(const QDateTime &BankRecDateFrom, const QDateTi
     }
     finish();
 }
+
+bool TDMLocalBankRec::AddPayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo,
+                                 qint32 BankNo)
+{
+    TClientDataSet &rows = *MainQueryDataset();
+    TClientDataSet &fresh = *m_refreshCDS;
+    struct TClose
+    {
+        TClientDataSet &Fresh;
+        ~TClose() { Fresh.Close(); }
+    } close{fresh};
+    if (!ReadPayment(PaymentNo, BankRecDateFrom, BankRecDateTo, BankNo) ||
+        rows.Locate(QStringLiteral("PaymentNo"), PaymentNo))
+        return false;
+    const bool logging = rows.LogChanges();
+    rows.SetLogChanges(false);
+    try {
+        rows.Append();
+        for (int i = 0; i < fresh.FieldCount(); ++i)
+            if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
+                target->SetValue(fresh.Fields(i)->Value());
+        rows.Post();
+    } catch (...) {
+        rows.SetLogChanges(logging);
+        throw;
+    }
+    rows.SetLogChanges(logging);
+    return true;
+}

@@ -40,6 +40,11 @@ public:
     bool ReadPayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo,
                      qint32 BankNo);
 
+    // Adds the payment as a listed row when it qualifies (false when not);
+    // the row counts as fetched, so only a later mark on it is a change.
+    bool AddPayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo,
+                    qint32 BankNo);
+
 private:
     void RunRefresh(const QDateTime &From, const QDateTime &To, qint32 BankNo, qint64 PaymentNo);
     std::unique_ptr<TClientDataSet> m_refreshCDS;

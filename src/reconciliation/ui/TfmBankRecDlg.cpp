@@ -12,6 +12,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
+#include "payments/ui/TfmPaymentDlg.h"
 #include "reconciliation/client/TDMLocalBankRec.h"
 #include "reconciliation/reports/TrmBankRecCDS.h"
 #include "reconciliation/ui/TfmBankRecFromFileDlg.h"
@@ -383,13 +384,21 @@ void TfmBankRecDlg::PrintList(int Kind)
 
 void TfmBankRecDlg::BtnNewClick()
 {
-    TShellActions::Run(QStringLiteral("TfmPaymentDlg"), this,
-                       {{QStringLiteral("PayType"), 2}, {QStringLiteral("PayMethod"), 2},
-                        {QStringLiteral("ProfileType"), 1}, {QStringLiteral("BankNo"), BankNo()},
-                        {QStringLiteral("ShowContinue"), false}, {QStringLiteral("Modal"), true}});
-    // The payment window does not hand back its number: the list is read again.
-    if (m_queried)
-        RefreshAll();
+    ControlErrors::Run(this, [this] {
+        // A payment to the bank, both paid out by check, no payee or amount yet.
+        const qint64 paymentNo =
+            EnterNewPayment ? EnterNewPayment(BankNo())
+                            : TfmPaymentDlg::NewPayment(2, BankNo(), 2, 1, QDate::currentDate(), false, -1, 0, false,
+                                                        false, true, 0, 0, 0, -1, nullptr, nullptr, this);
+        if (paymentNo <= 0 || !m_queried)
+            return;
+        if (!m_dm->AddPayment(paymentNo, DateOf(EditDateFrom), DateOf(EditDateTo), BankNo()))
+            return;
+        ListView->SetItemCount(m_dm->MainQueryDataset()->RecordCount());
+        ListViewSelectItem();
+        FindPayment(paymentNo, false);
+        AfterQuery();
+    });
 }
 
 void TfmBankRecDlg::BtnEditClick()

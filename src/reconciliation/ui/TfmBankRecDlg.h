@@ -40,6 +40,9 @@ public:
     TDMLocalBankRec &BankRecDM() { return *m_dm; }
     // The Yes/No question before a save; tests answer it.
     std::function<bool(const QString &Text)> AskYesNo;
+    // Enters a new payment on the bank and returns its number (0 or less when
+    // cancelled); the payment window when unset (tests answer).
+    std::function<qint64(qint32 BankNo)> EnterNewPayment;
     // The bank the criteria give; the combo's when unset (tests set it).
     std::function<qint32()> SelectedBank;
 
