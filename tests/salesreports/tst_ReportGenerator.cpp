@@ -200,6 +200,39 @@ private slots:
                  QStringLiteral("Acme Travel[100]|Baker, Anna[5000;15000]"));
     }
 
+    void statementHeaders_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
+            QTest::newRow(en + "client header") << e << 1 << QStringLiteral("101:ACME|102:BAKER");
+            QTest::newRow(en + "vendor header") << e << 2 << QStringLiteral("101:ACME|201:SKY");
+        }
+    }
+
+    // The profile's header columns come with each row, named by their catalogue names.
+    void statementHeaders()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QString, expected);
+        TRun run(m_books, engine);
+        run.Day(kDay);
+        run.Set(QStringLiteral("HeaderFormat"), format);
+        TClientDataSet &ds = run.Data(Definition({{format == 1 ? 5 : 12}, {14, 0, 1}}));
+        const QString no = format == 1 ? QStringLiteral("ClientNo") : QStringLiteral("VendorNo");
+        const QString id = format == 1 ? QStringLiteral("ClientID") : QStringLiteral("VendorID");
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << ds.FieldByName(no)->AsString() + QLatin1Char(':') + ds.FieldByName(id)->AsString();
+        rows.sort();
+        QCOMPARE(rows.join(QLatin1Char('|')), expected);
+        for (const char *name : {"ClientFirst", "ClientLast", "VendorFirst"})
+            QCOMPARE(bool(ds.FindField(QLatin1String(name))), format == 1 ? name[0] == 'C' : name[0] == 'V');
+    }
+
     void refusesBeforeTheQuery_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
