@@ -1,10 +1,12 @@
 #include "controls/QueryScreenRoutines.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "platform/dataset/Params.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <exception>
@@ -57,5 +59,17 @@ void KeepUpperCase(QLineEdit *Edit)
         const int pos = Edit->cursorPosition();
         Edit->setText(Text.toUpper());
         Edit->setCursorPosition(pos);
+    });
+}
+
+void ConnectProfilePicker(QWidget *Owner, QAbstractButton *Button, TVKProfileEdit *Edit,
+                          std::function<qint64(const QString &Name)> Pick)
+{
+    QObject::connect(Button, &QAbstractButton::clicked, Owner, [Owner, Edit, Pick] {
+        ControlErrors::Run(Owner, [&] {
+            const qint64 no = Pick(Edit->text());
+            if (no > 0)
+                Edit->SetProfileNo(no);
+        });
     });
 }

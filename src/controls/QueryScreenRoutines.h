@@ -3,7 +3,11 @@
 
 #include <QVariantMap>
 
+#include <functional>
+
+class QAbstractButton;
 class QLineEdit;
+class QWidget;
 class TDateEdit;
 class TParam;
 class TfmBaseRecQueryDlg;
@@ -24,3 +28,9 @@ void ReadQueryDateRange(TfmBaseRecQueryDlg &Dlg, TDateEdit *From, TDateEdit *To,
 
 // Keeps what is typed into the edit upper case, the cursor where it was.
 void KeepUpperCase(QLineEdit *Edit);
+
+// A picker button beside a profile edit: Pick gets the typed name and gives
+// the chosen profile, which fills the edit; 0 (cancelled) leaves the edit as
+// typed. A failing picker is shown on Owner.
+void ConnectProfilePicker(QWidget *Owner, QAbstractButton *Button, TVKProfileEdit *Edit,
+                          std::function<qint64(const QString &Name)> Pick);

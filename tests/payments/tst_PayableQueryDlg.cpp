@@ -282,6 +282,40 @@ private slots:
             QCOMPARE(Listed(d, a), listed);
     }
 
+    // "Profile" picks the payee through the profile picker; a cancelled
+    // picker leaves the criterion as it was.
+    void profileButtonPicksThePayee_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " chosen") << e << true << "5";
+            QTest::newRow(n + " cancelled") << e << false << "1,4";
+        }
+    }
+    void profileButtonPicksThePayee()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, chosen);
+        QFETCH(QString, listed);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        d.EditPayeeName->SetProfileNo(Payee(a, 1));
+        QString asked;
+        d.PickProfile = [&](const QString &Name) {
+            asked = Name;
+            return chosen ? Payee(a, 2) : qint64(0);
+        };
+        d.BtnProfile->click();
+        QCOMPARE(asked, QStringLiteral("Landlord"));
+        d.DoQueryClick(false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(Listed(d, a), listed);
+    }
+
     // No status ticked, or a To date before its From date, stops the query;
     // the status first, then the ranges in screen order.
     void refusedCriteria_data()

@@ -1,6 +1,6 @@
 #include "payments/reports/TfmOperPayableDlg.h"
 
-#include "controls/ControlErrors.h"
+#include "controls/QueryScreenRoutines.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -89,13 +89,8 @@ TfmOperPayableDlg::TfmOperPayableDlg(QWidget *Owner, bool Modal) : TfmBaseReport
         TfmProfileQueryDlg::SelectProfile(kProfileKindOther, Name, no);
         return no;
     };
-    connect(BtnProfile, &QPushButton::clicked, this, [this] {
-        ControlErrors::Run(this, [this] {
-            const qint64 no = PickProfile ? PickProfile(EditProfile->text()) : 0;
-            if (no > 0)
-                EditProfile->SetProfileNo(no);
-        });
-    });
+    ConnectProfilePicker(this, BtnProfile, EditProfile,
+                         [this](const QString &Name) { return PickProfile ? PickProfile(Name) : 0; });
     ComboRemarks = new QComboBox(pnMain);
     ComboRemarks->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"),
                             QStringLiteral("Is Blank"), QStringLiteral("Is Not Blank"), QStringLiteral("Starting With"),

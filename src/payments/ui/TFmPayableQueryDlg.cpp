@@ -21,6 +21,7 @@
 #include "payments/ui/TfmPayableDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/Exception.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/client/TDMLocalGLSetup.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -48,6 +49,8 @@ constexpr int kOperatingPayableGL = 5;
 // Payment groups are default groups of types 6 and 7.
 constexpr int kPaymentGroupType = 6;
 constexpr int kPayableSettingsId = 163;
+// The profile picker's kind index of Other profiles.
+constexpr int kProfileKindOther = 4;
 }
 
 TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Connection)
@@ -85,9 +88,18 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     EditPayableDate1 = date("EditPayableDate1", 1, 1);
     label("To", 1, 2);
     EditPayableDate2 = date("EditPayableDate2", 1, 3);
-    label("Payee", 2, 0);
+    BtnProfile = named(new QPushButton(QStringLiteral("P&rofile"), PanelCriteria), "BtnProfile");
+    grid->addWidget(BtnProfile, 2, 0);
     EditPayeeName = named(new TVKProfileEdit(PanelCriteria), "EditPayeeName");
+    EditPayeeName->ProfileTypes = prOther;
     grid->addWidget(EditPayeeName, 2, 1, 1, 3);
+    PickProfile = [](const QString &Name) {
+        qint64 no = 0;
+        TfmProfileQueryDlg::SelectProfile(kProfileKindOther, Name, no);
+        return no;
+    };
+    ConnectProfilePicker(this, BtnProfile, EditPayeeName,
+                         [this](const QString &Name) { return PickProfile ? PickProfile(Name) : 0; });
     label("R&emarks", 3, 0);
     ComboRemarks = named(new QComboBox(PanelCriteria), "ComboRemarks");
     ComboRemarks->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"),

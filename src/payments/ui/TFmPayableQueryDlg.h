@@ -39,6 +39,7 @@ public:
     QLineEdit *EditPayableCode = nullptr;
     QComboBox *ComboPayableGroup = nullptr;
     QLineEdit *EditInvoiceRef = nullptr;
+    QPushButton *BtnProfile = nullptr;
     TVKProfileEdit *EditPayeeName = nullptr;
     QComboBox *ComboRemarks = nullptr;
     QLineEdit *EditRemarks = nullptr;
@@ -62,6 +63,8 @@ public:
     std::function<void(const QString &Action, const QVariantMap &Args)> RunAction;
     // Opens an invoice (a vendor row's).
     std::function<void(qint64 InvoiceNo)> ShowInvoiceFn;
+    // The profile picker on a typed name: the chosen profile, 0 for none.
+    std::function<qint64(const QString &Name)> PickProfile;
     // Information told to the user.
     std::function<void(const QString &Text)> Inform;
     // Opens a payment.
