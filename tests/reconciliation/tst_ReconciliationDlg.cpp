@@ -124,6 +124,16 @@ class tst_ReconciliationDlg : public QObject
         return std::make_unique<TSetupSession>(m_dbs(e), 1);
     }
 
+    // The bank window on bank 1 for March 2026.
+    std::unique_ptr<TfmBankRecDlg> BankWindow(TSqlEngine E)
+    {
+        auto dlg = std::make_unique<TfmBankRecDlg>(nullptr, true, Login(E));
+        dlg->SelectedBank = [] { return 1; };
+        dlg->EditDateFrom->SetValue(QDate(2026, 3, 1));
+        dlg->EditDateTo->SetValue(QDate(2026, 3, 31));
+        return dlg;
+    }
+
     static void ForgetPlacement(const QString &Key)
     {
         auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
@@ -277,10 +287,8 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         Prepared(engine);
-        TfmBankRecDlg dlg(nullptr, true, Login(engine));
-        dlg.SelectedBank = [] { return 1; };
-        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
-        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        auto window = BankWindow(engine);
+        TfmBankRecDlg &dlg = *window;
         dlg.BtnQuery->click();
         QVERIFY(dlg.FindPayment(401, true));
         QVERIFY(dlg.FindPayment(402, true));
@@ -316,10 +324,8 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         Prepared(engine);
-        TfmBankRecDlg dlg(nullptr, true, Login(engine));
-        dlg.SelectedBank = [] { return 1; };
-        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
-        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        auto window = BankWindow(engine);
+        TfmBankRecDlg &dlg = *window;
         QVERIFY(!dlg.BtnReconcile->isEnabled());
         dlg.BtnQuery->click();
         QVERIFY(dlg.BtnReconcile->isEnabled());
@@ -415,10 +421,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, index);
         Prepared(TSqlEngine::Firebird);
-        TfmBankRecDlg dlg(nullptr, true, Login(TSqlEngine::Firebird));
-        dlg.SelectedBank = [] { return 1; };
-        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
-        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        auto window = BankWindow(TSqlEngine::Firebird);
+        TfmBankRecDlg &dlg = *window;
         dlg.BtnQuery->click();
         emit dlg.ListView->header()->sectionClicked(column);
         QCOMPARE(dlg.BankRecDM().MainQueryDataset()->IndexFieldNames(), index);
@@ -448,10 +452,8 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         Prepared(engine);
-        TfmBankRecDlg dlg(nullptr, true, Login(engine));
-        dlg.SelectedBank = [] { return 1; };
-        dlg.EditDateFrom->SetValue(QDate(2026, 3, 1));
-        dlg.EditDateTo->SetValue(QDate(2026, 3, 31));
+        auto window = BankWindow(engine);
+        TfmBankRecDlg &dlg = *window;
         QStringList asked;
         dlg.AskYesNo = [&](const QString &Q) {
             asked << Q;
