@@ -376,11 +376,18 @@ private slots:
         QTest::addColumn<bool>("rights");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("logged");
+        const QDate paid(2024, 3, 5);
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
-            QTest::newRow(en + "both rights: deciphered") << e << true << true << QStringLiteral(",5000|4111111111111111,3000");
-            QTest::newRow(en + "without the rights") << e << false << true << QStringLiteral("Access Denied, User Permission Setting");
-            QTest::newRow(en + "not asked: masked") << e << true << false << QStringLiteral(",5000|41XXXXXXXXXX1111,3000");
+            QTest::newRow(en + "both rights: deciphered")
+                << e << true << true << QStringLiteral(",5000|4111111111111111,3000") << paid << 1;
+            QTest::newRow(en + "without the rights")
+                << e << false << true << QStringLiteral("Access Denied, User Permission Setting") << paid << 0;
+            QTest::newRow(en + "not asked: masked")
+                << e << true << false << QStringLiteral(",5000|41XXXXXXXXXX1111,3000") << paid << 0;
+            QTest::newRow(en + "no rows: nothing logged") << e << true << true << QString() << QDate(2030, 1, 1) << 0;
         }
     }
 
@@ -390,13 +397,15 @@ private slots:
         QFETCH(bool, rights);
         QFETCH(bool, asked);
         QFETCH(QString, expected);
-        const auto logged = [&] {
+        QFETCH(QDate, day);
+        QFETCH(int, logged);
+        const auto count = [&] {
             return m_books.Dbs.Value(engine, QStringLiteral("select count(*) from ChangeLog where LogAction='View Encrypted Field' "
                                                            "and TableName='Report'")).toInt();
         };
-        const int before = logged();
+        const int before = count();
         TRun run(m_books, engine, rights);
-        run.Day(QDate(2024, 3, 5));
+        run.Day(day);
         run.Set(QStringLiteral("HasFullCCData"), asked);
         QString got;
         try {
@@ -405,7 +414,7 @@ private slots:
             got = e.Message();
         }
         QCOMPARE(got, expected);
-        QCOMPARE(logged() - before, rights && asked ? 1 : 0);
+        QCOMPARE(count() - before, logged);
     }
 
     void directExport_data()
