@@ -5,8 +5,10 @@
 #include "platform/Exception.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -61,22 +63,27 @@ bool TIARFile::IsValidStart(QByteArrayView Head)
 
 TIARFile::TLine TIARFile::SplitLine(QByteArrayView Record)
 {
-    static const int slotOf[] = {-1, -1, f2, f3, f4, -1, -1, -1, f8, -1, -1, -1, -1, f13, -1, f15, -1, f17, -1,
-                                 f19, f20, f21, -1, f23, -1, -1, -1, -1, -1, -1, -1, f31, -1, -1, -1, f35};
+    static const signed char slotOf[] = {-1, -1, f2, f3, f4, -1, -1, -1, f8, -1, -1, -1, -1, f13, -1, f15, -1, f17, -1,
+                                         f19, f20, f21, -1, f23, -1, -1, -1, -1, -1, -1, -1, f31, -1, -1, -1, f35};
+    constexpr quint32 slotCount = quint32(std::size(slotOf));
     TLine line;
-    line.Record = Record;
-    qsizetype start = 0;
-    int no = 0;
-    while (true) {
-        const qsizetype end = Record.indexOf(FieldSeparator, start);
+    line.Record = Record.data();
+    line.Size = quint32(Record.size());
+    // One pass over the bytes: the fields are short and many.
+    quint32 no = 1, start = 0;
+    const char *p = Record.data();
+    const quint32 size = line.Size;
+    for (quint32 i = 0; i <= size; ++i) {
+        if (i < size && p[i] != FieldSeparator)
+            continue;
+        if (no < slotCount && slotOf[no] >= 0) {
+            line.Offset[slotOf[no]] = start;
+            line.Length[slotOf[no]] = i - start;
+        }
         ++no;
-        if (no < int(std::size(slotOf)) && slotOf[no] >= 0)
-            line.Fields[slotOf[no]] = Record.sliced(start, (end < 0 ? Record.size() : end) - start);
-        if (end < 0)
-            break;
-        start = end + 1;
+        start = i + 1;
     }
-    line.FieldCount = no;
+    line.FieldCount = no - 1;
     return line;
 }
 
@@ -89,6 +96,7 @@ void TIARFile::Read(QByteArray Bytes)
     m_isLTA = false;
     m_isIAR2 = false;
     const QByteArrayView all(m_data);
+    m_lines.reserve(size_t(std::count(m_data.cbegin(), m_data.cend(), RecordSeparator)) + 1);
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf(RecordSeparator, start);
@@ -102,10 +110,10 @@ void TIARFile::Read(QByteArray Bytes)
             record = record.sliced(1);
         } else if (record.startsWith("LT")) {
             const TLine header = SplitLine(record);
-            m_arcNo = Number(header.Fields[f2].trimmed());
+            m_arcNo = Number(header.F(f2).trimmed());
             if (m_arcNo < 0)
                 m_arcNo = 0;
-            m_weekEnd = header.Fields[f3].trimmed().toByteArray();
+            m_weekEnd = header.F(f3).trimmed().toByteArray();
             m_isLTA = record.startsWith("LTA");
             continue;
         }
@@ -124,6 +132,11 @@ QDate TIARFile::WeekEnd() const
 }
 
 QDate TIARFile::TicketDay(QByteArrayView DateText, const QDate &StartDate)
+{
+    return DayAfter(DateText, StartDate.isValid() ? StartDate.addDays(-30) : QDate::currentDate().addDays(-30));
+}
+
+QDate TIARFile::DayAfter(QByteArrayView DateText, const QDate &Floor)
 {
     qsizetype i = 0;
     while (i < DateText.size() && DateText.at(i) == ' ')
@@ -145,75 +158,102 @@ QDate TIARFile::TicketDay(QByteArrayView DateText, const QDate &StartDate)
     if (year > 0)
         return QDate(2000 + year, month, day);
     // The period's year, or the next one for a day before the month ahead of it.
-    const QDate floor = StartDate.isValid() ? StartDate.addDays(-30) : QDate::currentDate().addDays(-30);
-    QDate d(floor.year(), month, day);
-    if (d.isValid() && d < floor)
-        d = QDate(floor.year() + 1, month, day);
+    const int floorYear = Floor.year();
+    QDate d(floorYear, month, day);
+    if (d.isValid() && d < Floor)
+        d = QDate(floorYear + 1, month, day);
     return d;
 }
 
 std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, const QDate &EndDate) const
 {
     const auto cardNet = [](const TLine &L, bool Card) {
-        return Card ? -Amount(L.Fields[f15]) : Amount(L.Fields[f13]) - Amount(L.Fields[f15]);
+        return Card ? -Amount(L.F(f15)) : Amount(L.F(f13)) - Amount(L.F(f15));
     };
-    // New documents issued against a ticket, by the ticket they name.
-    QHash<QByteArrayView, std::vector<const TLine *>> issuedAgainst;
+    // New documents issued against a ticket, sorted by the ticket they name;
+    // added to the tickets once those are sorted too.
+    std::vector<std::pair<QByteArrayView, const TLine *>> issuedAgainst;
     for (const TLine &l : m_lines)
-        if (l.Is(f19, "N") && !l.Is(f8, "V") && !l.BlankVoidMark())
-            issuedAgainst[l.Fields[f23].first(std::min<qsizetype>(l.Fields[f23].size(), 10))].push_back(&l);
+        if (l.Is(f19, 'N') && !l.Is(f8, 'V') && !l.BlankVoidMark())
+            issuedAgainst.emplace_back(l.F(f23).first(std::min<qsizetype>(l.Length[f23], 10)), &l);
+    std::sort(issuedAgainst.begin(), issuedAgainst.end(),
+              [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
 
+    const QDate floor = StartDate.isValid() ? StartDate.addDays(-30) : QDate::currentDate().addDays(-30);
+    // A week's file names few dates: the last ones read are kept by their text.
+    struct TDayCache
+    {
+        quint64 Text = ~quint64(0);
+        QDate Day;
+    } days[16];
+    unsigned nextDay = 0;
+    const auto dayOf = [&](QByteArrayView Text) {
+        if (Text.size() >= 8)
+            return DayAfter(Text, floor);
+        quint64 key = quint64(Text.size()) << 56;
+        std::memcpy(&key, Text.data(), size_t(Text.size()));
+        for (const TDayCache &c : days)
+            if (c.Text == key)
+                return c.Day;
+        TDayCache &c = days[nextDay++ % 16];
+        c = {key, DayAfter(Text, floor)};
+        return c.Day;
+    };
     std::vector<TTicket> tickets;
+    tickets.reserve(m_lines.size());
     const size_t n = m_lines.size();
     for (size_t i = 0; i < n; ++i) {
         const TLine &l = m_lines[i];
-        if (l.Is(f19, "O") || l.Is(f19, "D"))
+        if (l.Is(f19, 'O') || l.Is(f19, 'D'))
             continue;
         TTicket t;
-        if (!l.Is(f8, "V") && !l.BlankVoidMark())
+        if (!l.Is(f8, 'V') && !l.BlankVoidMark())
             t.Voided = 'N';
         else if (l.Is(f35, "CN"))
             continue;
         else
             t.Voided = 'Y';
-        if (l.Is(f19, "F") || l.Is(f19, "P"))
-            t.Kind = "R";
-        else if (l.Is(f19, "N"))
-            t.Kind = "E";
+        if (l.Is(f19, 'F') || l.Is(f19, 'P'))
+            t.Kind = 'R';
+        else if (l.Is(f19, 'N'))
+            t.Kind = 'E';
         const bool card = l.Is(f17, "CC");
-        t.DateText = l.Fields[f4].toByteArray();
-        t.TicketNo = l.Key().toByteArray();
-        const QByteArrayView key = l.Key();
-        if (t.Kind == "E" && !l.Is(f8, "V") && l.Fields[f2] != l.Fields[f23]) {
+        t.FileDate = l.F(f4);
+        t.TicketNo = l.Key();
+        const QByteArrayView key = t.TicketNo;
+        if (t.Kind == 'E' && !l.Is(f8, 'V') && l.F(f2) != l.F(f23)) {
             t.Total = 0;
             t.Net = 0;
         } else {
             if (l.Is(f35, "DM") || l.Is(f35, "CM") || l.Is(f35, "RC")) {
                 t.Total = 0;
                 t.Memo = true;
-                const QDate memoDay = DayOf(l.Fields[f31]);
-                t.DateText = memoDay.isValid()
-                                 ? QByteArray::number(memoDay.day()).rightJustified(2, '0') + MonthNames[memoDay.month() - 1]
-                                 : QByteArray();
+                const QDate memoDay = DayOf(l.F(f31));
+                if (memoDay.isValid()) {
+                    t.MemoDate[0] = char('0' + memoDay.day() / 10);
+                    t.MemoDate[1] = char('0' + memoDay.day() % 10);
+                    std::copy_n(MonthNames[memoDay.month() - 1], 3, t.MemoDate + 2);
+                    t.MemoDateSize = 5;
+                }
             } else {
-                t.Total = Amount(l.Fields[f13]);
+                t.Total = Amount(l.F(f13));
             }
             t.Net = cardNet(l, card);
-            if (!l.Fields[f19].isEmpty()) {
+            if (l.Length[f19] != 0) {
                 size_t j = i + 1;
-                if (t.Kind == "E") {
-                    const qint64 issued = Amount(l.Fields[f20]);
-                    for (; j < n && m_lines[j].Is(f19, "O") && m_lines[j].Fields[f23] == key; ++j) {
+                if (t.Kind == 'E') {
+                    const qint64 issued = Amount(l.F(f20));
+                    for (; j < n && m_lines[j].Is(f19, 'O') && m_lines[j].F(f23) == key; ++j) {
                         const TLine &c = m_lines[j];
-                        t.Total = t.Total - Amount(c.Fields[f13]) + Amount(c.Fields[f20]) + issued;
-                        t.Net = card ? t.Net + Amount(c.Fields[f15]) - Amount(c.Fields[f21])
-                                     : t.Net - (Amount(c.Fields[f13]) - Amount(c.Fields[f15])) + Amount(c.Fields[f20]) -
-                                           Amount(c.Fields[f21]) + issued;
+                        t.Total = t.Total - Amount(c.F(f13)) + Amount(c.F(f20)) + issued;
+                        t.Net = card ? t.Net + Amount(c.F(f15)) - Amount(c.F(f21))
+                                     : t.Net - (Amount(c.F(f13)) - Amount(c.F(f15))) + Amount(c.F(f20)) -
+                                           Amount(c.F(f21)) + issued;
                     }
                 } else {
                     for (; j < n; ++j) {
                         const TLine &c = m_lines[j];
-                        if (c.Is(f8, "V") || c.Is(f19, "O") || c.Is(f19, "N") || c.Fields[f19].isEmpty() ||
+                        if (c.Is(f8, 'V') || c.Is(f19, 'O') || c.Is(f19, 'N') || c.Length[f19] == 0 ||
                             c.BlankVoidMark() || c.Key() != key)
                             break;
                         t.Net += cardNet(c, c.Is(f17, "CC"));
@@ -222,37 +262,72 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
                 // The line that ended the run is read again as a main line.
                 i = j - 1;
             }
-            const auto it = issuedAgainst.constFind(key);
-            if (it != issuedAgainst.cend())
-                for (const TLine *c : *it)
-                    if (c->Key() != key) {
-                        t.Total += Amount(c->Fields[f13]);
-                        t.Net += cardNet(*c, card);
-                    }
+            t.Card = card;
+            t.AddsIssued = true;
         }
         if (!t.Memo) {
             // A date text that names no day is kept: the ticket is still compared.
-            const QDate day = TicketDay(t.DateText, StartDate);
+            const QDate day = dayOf(t.DateText());
             if (day.isValid() && ((StartDate.isValid() && day < StartDate) || (EndDate.isValid() && day > EndDate)))
                 continue;
         }
-        tickets.push_back(std::move(t));
+        tickets.push_back(t);
     }
-    std::stable_sort(tickets.begin(), tickets.end(), [](const TTicket &a, const TTicket &b) {
+    // Sorted on a fixed prefix of ticket and date first; ties compare in full.
+    struct TSortKey
+    {
+        quint64 High, Low; // the prefix bytes in big-endian order
+        quint32 Index;
+    };
+    std::vector<TSortKey> keys(tickets.size());
+    for (size_t k = 0; k < tickets.size(); ++k) {
+        char prefix[16] = {};
+        const QByteArrayView no = tickets[k].TicketNo, date = tickets[k].DateText();
+        std::copy_n(no.data(), std::min<qsizetype>(no.size(), 10), prefix);
+        std::copy_n(date.data(), std::min<qsizetype>(date.size(), 6), prefix + 10);
+        keys[k] = {qFromBigEndian<quint64>(prefix), qFromBigEndian<quint64>(prefix + 8), quint32(k)};
+    }
+    const auto fullLess = [&tickets](quint32 A, quint32 B) {
+        const TTicket &a = tickets[A], &b = tickets[B];
         if (a.TicketNo != b.TicketNo)
-            return a.TicketNo < b.TicketNo;
-        if (a.DateText != b.DateText)
-            return a.DateText < b.DateText;
-        return a.Kind < b.Kind;
+            return a.TicketNo.compare(b.TicketNo) < 0;
+        if (a.DateText() != b.DateText())
+            return a.DateText().compare(b.DateText()) < 0;
+        return a.KindText().compare(b.KindText()) < 0;
+    };
+    std::stable_sort(keys.begin(), keys.end(), [&fullLess](const TSortKey &a, const TSortKey &b) {
+        if (a.High != b.High)
+            return a.High < b.High;
+        if (a.Low != b.Low)
+            return a.Low < b.Low;
+        return fullLess(a.Index, b.Index);
     });
-    return tickets;
+    std::vector<TTicket> sorted;
+    sorted.reserve(tickets.size());
+    for (const TSortKey &key : keys)
+        sorted.push_back(tickets[key.Index]);
+    // Both lists in ticket order: each ticket takes the documents issued
+    // against it (other document numbers only), with its own card flag.
+    auto from = issuedAgainst.cbegin();
+    for (TTicket &t : sorted) {
+        if (!t.AddsIssued)
+            continue;
+        while (from != issuedAgainst.cend() && from->first.compare(t.TicketNo) < 0)
+            ++from;
+        for (auto it = from; it != issuedAgainst.cend() && it->first == t.TicketNo; ++it)
+            if (it->second->Key() != t.TicketNo) {
+                t.Total += Amount(it->second->F(f13));
+                t.Net += cardNet(*it->second, t.Card);
+            }
+    }
+    return sorted;
 }
 
 QStringList TIARFile::DataLines() const
 {
     QStringList lines;
     for (const TLine &l : m_lines) {
-        QByteArray text = l.Record.toByteArray();
+        QByteArray text(l.Record, l.Size);
         text.replace(FieldSeparator, '\t');
         lines << AnsiCodec::FromAnsi(text);
     }
@@ -264,7 +339,8 @@ QStringList TIARFile::TicketLines(const std::vector<TTicket> &Tickets)
     QStringList lines;
     for (const TTicket &t : Tickets)
         lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                     .arg(QString::fromLatin1(t.Kind), AnsiCodec::FromAnsi(t.TicketNo), AnsiCodec::FromAnsi(t.DateText))
+                     .arg(QString::fromLatin1(t.KindText()), AnsiCodec::FromAnsi(t.TicketNo.toByteArray()),
+                          AnsiCodec::FromAnsi(t.DateText().toByteArray()))
                      .arg(t.Total)
                      .arg(t.Net)
                      .arg(QLatin1Char(t.Voided));

@@ -19,16 +19,25 @@
 class TIARFile
 {
 public:
-    // One ticket of the file as the reconciliation compares it.
+    // One ticket of the file as the reconciliation compares it. The texts
+    // are views into the file's bytes: an entry is valid while its file is.
     struct TTicket
     {
-        QByteArray Kind;     // "E", "R" or empty
-        QByteArray TicketNo; // the first ten characters of the document number
-        QByteArray DateText; // "DDMMM", maybe followed by a year
-        qint64 Total = 0;
-        qint64 Net = 0;
+        QByteArrayView TicketNo; // the first ten characters of the document number
+        char Kind = 0;           // 'E', 'R' or none
         char Voided = 'N';
         bool Memo = false;
+        qint64 Total = 0;
+        qint64 Net = 0;
+        // "DDMMM", maybe followed by a year.
+        QByteArrayView DateText() const { return Memo ? QByteArrayView(MemoDate, MemoDateSize) : FileDate; }
+        QByteArrayView KindText() const { return Kind ? QByteArrayView(&Kind, 1) : QByteArrayView(); }
+
+        QByteArrayView FileDate;
+        bool Card = false;
+        bool AddsIssued = false;
+        char MemoDate[5] = {};
+        qsizetype MemoDateSize = 0;
     };
 
     // "LT" then "A", "E", "T" or "V".
@@ -65,16 +74,27 @@ public:
 
 private:
     enum TFieldSlot { f2, f3, f4, f8, f13, f15, f17, f19, f20, f21, f23, f31, f35, SlotCount };
+    // A transaction record and where the fields the reconciliation reads
+    // lie in it (offsets from the record's start).
     struct TLine
     {
-        QByteArrayView Record;
-        QByteArrayView Fields[SlotCount];
-        int FieldCount = 0;
-        QByteArrayView Key() const { return Fields[f2].first(std::min<qsizetype>(Fields[f2].size(), 10)); }
-        bool Is(TFieldSlot Slot, const char *Value) const { return Fields[Slot] == QByteArrayView(Value); }
-        bool BlankVoidMark() const { return Is(f3, " "); }
+        const char *Record = nullptr;
+        quint32 Size = 0;
+        quint32 FieldCount = 0;
+        quint32 Offset[SlotCount] = {};
+        quint32 Length[SlotCount] = {};
+        QByteArrayView F(TFieldSlot Slot) const { return QByteArrayView(Record + Offset[Slot], Length[Slot]); }
+        QByteArrayView Key() const { return F(f2).first(std::min<qsizetype>(Length[f2], 10)); }
+        bool Is(TFieldSlot Slot, char Value) const { return Length[Slot] == 1 && Record[Offset[Slot]] == Value; }
+        bool Is(TFieldSlot Slot, const char (&Value)[3]) const
+        {
+            return Length[Slot] == 2 && Record[Offset[Slot]] == Value[0] && Record[Offset[Slot] + 1] == Value[1];
+        }
+        bool BlankVoidMark() const { return Is(f3, ' '); }
     };
     static TLine SplitLine(QByteArrayView Record);
+    // TicketDay for a day Floor, 30 days before the period.
+    static QDate DayAfter(QByteArrayView DateText, const QDate &Floor);
 
     QByteArray m_data;
     std::vector<TLine> m_lines;

@@ -117,7 +117,7 @@ void TDMLocalIARReconciliation::GenerateIARRec(const QDate &ReportStartDate, con
     size_t bi = 0, ti = 0;
     while (bi < bookings.size() || ti < tickets.size()) {
         const QString bookingKey = bi < bookings.size() ? bookings[bi].TicketNo : QString();
-        const QString ticketKey = ti < tickets.size() ? AnsiCodec::FromAnsi(tickets[ti].TicketNo) : QString();
+        const QString ticketKey = ti < tickets.size() ? AnsiCodec::FromAnsi(tickets[ti].TicketNo.data(), tickets[ti].TicketNo.size()) : QString();
         if (ti < tickets.size() && bi < bookings.size() && bookingKey == ticketKey) {
             const TBooking &b = bookings[bi];
             const TIARFile::TTicket &t = tickets[ti];
