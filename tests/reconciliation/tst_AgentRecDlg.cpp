@@ -48,6 +48,11 @@ class tst_AgentRecDlg : public QObject
     std::unique_ptr<TfmAgentRecDlg> Window(TSqlEngine E, bool Adjustments)
     {
         auto dlg = std::make_unique<TfmAgentRecDlg>(nullptr, true, Session(E).Connection.get());
+        // Shown first: showing resets the criteria and applies saved defaults.
+        m_shown.clear();
+        dlg->show();
+        if (!QTest::qWaitForWindowExposed(dlg.get()) || !m_shown.isEmpty())
+            qWarning() << "window not shown cleanly" << m_shown;
         dlg->EditDateFrom->SetValue(QDate(2024, 1, 1));
         dlg->EditDateTo->SetValue(QDate(2024, 3, 31));
         dlg->EditPaymentDate->SetValue(QDate(2024, 3, 15));
@@ -104,6 +109,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         AgentRecItems::Reset(m_books, engine);
         auto dlg = Window(engine, false);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'|')));
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Agent Reconciliation"));
         QVERIFY(!dlg->BtnGlobalModify->isEnabled());
         dlg->BtnQuery->click();
@@ -240,6 +246,31 @@ private slots:
         qint64 comm = 0, agent = 0, paid = 0;
         dlg->Dm().CalculateTotals(comm, agent, paid);
         QCOMPARE(dlg->EditTotalAgentComm->Value(), agent);
+    }
+
+    // The percent is kept within -10,000.00 .. 10,000.00 %.
+    void percentRange_data()
+    {
+        QTest::addColumn<qint64>("percent");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("10000.00") << qint64(1000000) << true;
+        QTest::newRow("-10000.00") << qint64(-1000000) << true;
+        QTest::newRow("10000.01") << qint64(1000001) << false;
+        QTest::newRow("-10000.01") << qint64(-1000001) << false;
+    }
+    void percentRange()
+    {
+        QFETCH(qint64, percent);
+        QFETCH(bool, accepted);
+        TfmAgentRecGlobalModifyDlg dlg(nullptr, false);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Set Agent Commission"));
+        QVERIFY(!dlg.ComboFor->isEnabled());
+        QVERIFY(dlg.AllRows());
+        dlg.EditPercent->SetValue(percent);
+        m_shown.clear();
+        dlg.BtnOk->click();
+        QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
+        QCOMPARE(m_shown.isEmpty(), accepted);
     }
 
     // OK enters one payment per agent in agent order; a cancelled one keeps
