@@ -316,6 +316,37 @@ private slots:
         QCOMPARE(Listed(d, a), listed);
     }
 
+    // A payee name that matches nobody may be created as a new Other
+    // profile, which then stands in the criterion; a cancelled one leaves
+    // no payee.
+    void newPayeeFromTheEdit_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("saved");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " saved") << e << true;
+            QTest::newRow(n + " cancelled") << e << false;
+        }
+    }
+    void newPayeeFromTheEdit()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, saved);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        QString asked;
+        d.CreatePayee = [&](const QString &Name) {
+            asked = Name;
+            return saved ? Payee(a, 2) : qint64(0);
+        };
+        d.EditPayeeName->setText(QStringLiteral("Gardener"));
+        emit d.EditPayeeName->OnCreateNew(d.EditPayeeName);
+        QCOMPARE(asked, QStringLiteral("Gardener"));
+        QCOMPARE(d.EditPayeeName->ProfileNo(), saved ? Payee(a, 2) : qint64(0));
+    }
+
     // No status ticked, or a To date before its From date, stops the query;
     // the status first, then the ranges in screen order.
     void refusedCriteria_data()

@@ -21,6 +21,7 @@
 #include "payments/ui/TfmPayableDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/Exception.h"
+#include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/client/TDMLocalGLSetup.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -100,6 +101,15 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     };
     ConnectProfilePicker(this, BtnProfile, EditPayeeName,
                          [this](const QString &Name) { return PickProfile ? PickProfile(Name) : 0; });
+    // A name that matches no payee may become a new Other profile.
+    EditPayeeName->AllowNew = true;
+    CreatePayee = [this](const QString &Name) { return NewProfile(QStringLiteral("O"), Name, true, this); };
+    connect(EditPayeeName, &TVKBaseComboEdit::OnCreateNew, this, [this] {
+        ControlErrors::Run(this, [this] {
+            const qint64 no = CreatePayee ? CreatePayee(EditPayeeName->text()) : 0;
+            EditPayeeName->SetProfileNo(no > 0 ? no : 0);
+        });
+    });
     label("R&emarks", 3, 0);
     ComboRemarks = named(new QComboBox(PanelCriteria), "ComboRemarks");
     ComboRemarks->addItems({QString(), QStringLiteral("Is Equal To"), QStringLiteral("Is Not Equal To"),

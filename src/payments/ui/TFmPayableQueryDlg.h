@@ -65,6 +65,9 @@ public:
     std::function<void(qint64 InvoiceNo)> ShowInvoiceFn;
     // The profile picker on a typed name: the chosen profile, 0 for none.
     std::function<qint64(const QString &Name)> PickProfile;
+    // A new Other profile on a typed name, saved in its window: its number,
+    // 0 when cancelled.
+    std::function<qint64(const QString &Name)> CreatePayee;
     // Information told to the user.
     std::function<void(const QString &Text)> Inform;
     // Opens a payment.
