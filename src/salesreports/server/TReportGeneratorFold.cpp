@@ -123,13 +123,18 @@ void TReportGeneratorFold::Prepare(TDataSet &Rows)
         bool hasCalc = false;
         level.Calcs.clear();
         level.CalcFields.clear();
+        level.CalcRows.clear();
+        level.CalcColumns.clear();
         for (const TColumn &col : level.Columns) {
             if (col.Calculation <= calcNone)
                 continue;
             hasCalc = true;
             level.Calcs.emplace_back(col.FieldNo, col.Alias, col.Calculation);
             TField *f = level.Ds->FindField(col.Alias);
-            level.CalcFields.push_back(f ? f->Index() : -1);
+            TField *row = Rows.FindField(col.Alias);
+            level.CalcFields.push_back(f && row ? f->Index() : -1);
+            level.CalcRows.push_back(row ? row->Index() : -1);
+            level.CalcColumns.push_back(&col);
         }
         level.Keys.clear();
         if (hasCalc || l + 1 < m_levels.size()) {
@@ -219,13 +224,10 @@ void TReportGeneratorFold::Accumulate(TLevel &Level, TDataSet &Rows)
 {
     for (size_t i = 0; i < Level.Calcs.size(); ++i) {
         TCalcFieldRec &rec = Level.Calcs[i];
-        const TColumn *col = nullptr;
-        for (const TColumn &c : Level.Columns)
-            if (c.Alias == rec.FieldName)
-                col = &c;
-        TField *row = Rows.FindField(rec.FieldName);
-        if (!row || Level.CalcFields[i] < 0)
+        if (Level.CalcFields[i] < 0)
             continue;
+        const TColumn *col = Level.CalcColumns[i];
+        const TField *row = Rows.Fields(Level.CalcRows[i]);
         const TFieldType type = Level.Ds->Fields(Level.CalcFields[i])->DataType();
         switch (rec.Calculation) {
         case calcMedian:
@@ -286,9 +288,7 @@ void TReportGeneratorFold::Finish(TLevel &Level)
         if (Level.CalcFields[i] < 0)
             continue;
         TField &field = *ds.Fields(Level.CalcFields[i]);
-        const bool decimal = Level.Columns.end()
-            != std::find_if(Level.Columns.begin(), Level.Columns.end(),
-                            [&](const TColumn &c) { return c.Alias == rec.FieldName && c.Decimal; });
+        const bool decimal = Level.CalcColumns[i]->Decimal;
         QVariant value = rec.Value;
         switch (rec.Calculation) {
         case calcAverage:
@@ -319,11 +319,7 @@ void TReportGeneratorFold::Finish(TLevel &Level)
             break;
         }
         case calcCount: {
-            const TColumn *col = nullptr;
-            for (const TColumn &c : Level.Columns)
-                if (c.Alias == rec.FieldName)
-                    col = &c;
-            if (col && col->CountsRows) {
+            if (Level.CalcColumns[i]->CountsRows) {
                 value = rec.Count;
             } else {
                 const std::set<double> nums(rec.NumValueList.begin(), rec.NumValueList.end());

@@ -76,7 +76,10 @@ private:
         };
         std::vector<TKey> Keys;
         std::vector<std::pair<int, int>> Copy;
+        // Per calculation: its field in the level, its column in the rows, its column.
         std::vector<int> CalcFields;
+        std::vector<int> CalcRows;
+        std::vector<const TColumn *> CalcColumns;
         bool Open = false;
     };
 
