@@ -102,6 +102,7 @@ private slots:
             {"TdmServerAttachmentData", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerNewBankRec", {"AddParamDefs", "CreateVeskoFieldDefs", "PrepareQuery"}},
             {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}},
+            {"TdmServerPegasusNPCRec", {"BookingDataSetProviderGetData"}},
             {"TdmServerProfileQuery", {"MainQueryError"}},
             {"TdmServerACHExport", {"CreateFieldDefs", "CreateParams", "GetData"}}};
         for (const auto &c : cat.Classes()) {
