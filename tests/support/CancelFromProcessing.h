@@ -14,12 +14,15 @@
 
 #include <functional>
 
-// Runs Work and presses Cancel on the processing window as soon as it shows;
+// Runs Work and presses Cancel on the processing window as soon as it shows
+// (once Ready, when given, says so: a window shown before is left alone);
 // the text of what Work raised, empty when it raised nothing.
-inline QString CancelFromProcessing(const std::function<void()> &Work)
+inline QString CancelFromProcessing(const std::function<void()> &Work, const std::function<bool()> &Ready = {})
 {
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&watch] {
+    QObject::connect(&watch, &QTimer::timeout, [&watch, &Ready] {
+        if (Ready && !Ready())
+            return;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *p = qobject_cast<TfmReportProcessingDlg *>(w); p && p->isVisible()) {
                 p->Button1->click();

@@ -117,9 +117,14 @@ void TfmBasePurge::RunThread(const QString &Caption, const std::function<void()>
         }
     });
     TfmReportProcessingDlg::RunRemoteQueryThread(thread, Caption, QStringLiteral("Purge Cancelled"), this,
-                                                 DMLocalPurge.get(), false);
+                                                 ProcessingModule(), false);
     if (!failure.isEmpty())
         throw Exception(failure);
+}
+
+TDMBaseLocalDatasnap *TfmBasePurge::ProcessingModule()
+{
+    return DMLocalPurge.get();
 }
 
 int TfmBasePurge::GetPurgeCount()

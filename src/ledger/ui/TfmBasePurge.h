@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class TDateEdit;
 class TDMAppServerClient;
+class TDMBaseLocalDatasnap;
 class TDMBaseLocalPurge;
 
 // The window of a purge: a date, then the count, a confirmation and the
@@ -56,6 +57,8 @@ protected:
     virtual int RequestPurgeCount();
     virtual void RequestPurge();
     virtual int GetPurgeCount();
+    // The module whose connection Cancel in the processing window reaches.
+    virtual TDMBaseLocalDatasnap *ProcessingModule();
     void Purge();
     void PromptPurge(const QString &Msg);
     // A check box shown checked and disabled under the date.

@@ -90,6 +90,12 @@ int TfmVoidQuorvelDlg::RequestPurgeCount()
     return DMLocalVoidQuorvel->GetVoidCount(m_issueDate, m_departDate, m_branchNo, fTravelTypeCheckList);
 }
 
+TDMBaseLocalDatasnap *TfmVoidQuorvelDlg::ProcessingModule()
+{
+    // Cancel reaches the void's own connection, not the process's.
+    return DMLocalVoidQuorvel.get();
+}
+
 void TfmVoidQuorvelDlg::RequestPurge()
 {
     DMLocalVoidQuorvel->Void(m_issueDate, m_departDate, m_branchNo, fTravelTypeCheckList);

@@ -35,6 +35,7 @@ public:
 protected:
     int RequestPurgeCount() override;
     void RequestPurge() override;
+    TDMBaseLocalDatasnap *ProcessingModule() override;
 
 private:
     void FormCreate();
