@@ -12,6 +12,8 @@
 #include "payments/ui/TFmPaymentQueryDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
+#include "support/GoldenFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -735,6 +737,32 @@ private slots:
         Select(d, a, {1, 50});
         d.BtnPrintPayable->click();
         QCOMPARE(printed, QList<qint64>{Payable(a, 1)});
+    }
+
+    // Print Payable previews the operating payables report of exactly the
+    // selected payables, without its criteria window.
+    void printPayableToThePreview_data() { EngineRows(); }
+    void printPayableToThePreview()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        d.CheckPaid->setChecked(true);
+        d.DoQueryClick(false);
+        Select(d, a, {1, 4});
+        d.BtnPrintPayable->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        TfmRPPPreviewMultiPDF *preview = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+                preview = p;
+        QVERIFY(preview);
+        const QString text = GoldenFile::PdfText(preview->ReportField(0, 1));
+        delete preview;
+        QVERIFY2(text.contains(QStringLiteral("June rent")) && text.contains(QStringLiteral("Parking")) &&
+                     !text.contains(QStringLiteral("May rent")) && !text.contains(QStringLiteral("Windows")),
+                 qPrintable(text));
     }
 
     // The printed list gets the selected payables' numbers; View Payment

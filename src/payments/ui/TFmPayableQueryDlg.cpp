@@ -18,6 +18,7 @@
 #include "payments/client/TDMLocalPayable.h"
 #include "payments/client/TDMLocalPayableQuery.h"
 #include "payments/client/TPaymentUserRights.h"
+#include "payments/reports/TfmOperPayableDlg.h"
 #include "payments/ui/TfmPayableDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "platform/Exception.h"
@@ -203,11 +204,10 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         PrepareIssuedPayment(payment, Issue);
         return payment.exec() == QDialog::Accepted && payment.PaymentNo > 0 ? payment.PaymentNo : qint64(0);
     };
+    // Straight to the preview with the user's saved report settings; the
+    // window holding this query owns the preview.
     PrintPayables = [this](const QList<qint64> &Payables) {
-        QStringList numbers;
-        for (qint64 n : Payables)
-            numbers << QString::number(n);
-        TShellActions::RunReport(163, this, {{QStringLiteral("PayableList"), numbers.join(QLatin1Char(','))}});
+        TfmOperPayableDlg::PrintPayables(QVector<qint64>(Payables.cbegin(), Payables.cend()), window());
     };
     Inform = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
     ShowPaymentFn = [this](qint64 PaymentNo) { TfmPaymentDlg::ShowPayment(PaymentNo, this, false, false, this); };
