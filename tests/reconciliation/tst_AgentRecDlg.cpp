@@ -48,7 +48,9 @@ class tst_AgentRecDlg : public QObject
     std::unique_ptr<TfmAgentRecDlg> Window(TSqlEngine E, bool Adjustments)
     {
         auto dlg = std::make_unique<TfmAgentRecDlg>(nullptr, true, Session(E).Connection.get());
-        // Shown first: showing resets the criteria and applies saved defaults.
+        // Shown first: showing resets the criteria and applies saved defaults
+        // (read through the process's connection).
+        TDMAppServerClient::SetProcessConnection(Session(E).Connection.get());
         m_shown.clear();
         dlg->show();
         if (!QTest::qWaitForWindowExposed(dlg.get()) || !m_shown.isEmpty())
@@ -97,6 +99,7 @@ private slots:
     void cleanupTestCase()
     {
         ControlErrors::SetHandler({});
+        TDMAppServerClient::SetProcessConnection(nullptr);
         m_sessions.clear();
         m_books.Dbs.Clear();
     }
