@@ -1,0 +1,118 @@
+#include "framework/ThreeTierServer.h"
+#include "PaymentImportData.h"
+
+#include "platform/Exception.h"
+#include "platform/RegistryStore.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "reconciliation/client/TDMLocalPegasusNPCRec.h"
+#include "reconciliation/client/TPaymentImportFile.h"
+#include "support/TestDatabases.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TSqlEngine)
+
+using namespace PaymentImportData;
+
+namespace
+{
+const QString kPassword = QStringLiteral("Right#Pass7");
+} // namespace
+
+// A hotel-commission payment file imported, saved, matched and paid through
+// the application server.
+class tst_PegasusNPCRecThreeTier : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+
+    TDb Db(TSqlEngine e)
+    {
+        TLoginFixture *f = m_engines[int(e)].get();
+        return {[f](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); },
+                [f](const QString &Sql, const QVariantMap &P) { return f->Value(Sql, P); }};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYIMP3"));
+            f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Hotels', :G)",
+                    {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
+            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK61"), kPassword, 1);
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    void importAndPay_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void importAndPay()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        AddBase(db);
+        Reset(db);
+        AddBooking(db, {71, "Q123"});
+        AddBooking(db, {72, "Q124"});
+        // Two stays the file names by booking: one paid, one to match again.
+        TPaymentImportFile file(TPaymentImportFile::psQuorvel, {});
+        file.ReadText("GREEN/AMY,71,,,,20260310,20260312,Q123,,,HOLIDAY INN,,,,,,,,1,,1500,15000\r\n"
+                      "GREEN/AMY,72,,,,20260310,20260312,Q124,,,HOLIDAY INN,,,,,,,,1,,800,9000\r\n");
+
+        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK61"), kPassword);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(&c->Connection);
+        dm->LoadRecon(-1);
+        TClientDataSet &header = *dm->GetMainQueryDataset();
+        header.Edit();
+        header.FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("quorvel.csv"));
+        header.Post();
+        dm->AppendImportedLines(file);
+        dm->ApplyUpdates(QStringLiteral("Reconciliation"));
+        const qint64 recNo = dm->PaymentReconRecno();
+        QVERIFY(recNo > 0);
+        dm->LoadRecon(recNo);
+        QCOMPARE(dm->ReconDetailCDS()->RecordCount(), 2);
+        for (int pass = 1; pass <= 6; ++pass)
+            dm->PerformReconciliation(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 0, 0, 5, true, true, true, true,
+                                      pass);
+        QString desc, keys;
+        dm->BuildExistReconList(desc, keys);
+        QCOMPARE(desc, QStringLiteral("quorvel.csv\r\n"));
+        QCOMPARE(keys, QString::number(recNo) + QStringLiteral("\r\n"));
+
+        dm->ApplyPayment(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 200, 1, 2300, 6, QStringLiteral("4411"), {}, -1,
+                         0, -1, -1, -1, -1, {}, 0, 0, 0, {});
+        QCOMPARE(db.Value(QStringLiteral("select sum(Amount) from PayDtl")).toLongLong(), qint64(2300));
+        QCOMPARE(db.Value(QStringLiteral("select count(*) from Booking where VendorPayStatus_LinkCode='C'")).toInt(),
+                 2);
+        QCOMPARE(db.Value(QStringLiteral("select count(*) from PaymentRecon")).toInt(), 0);
+        dm->BuildExistReconList(desc, keys);
+        QCOMPARE(desc, QString());
+        QCOMPARE(keys, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PegasusNPCRecThreeTier)
+#include "tst_PegasusNPCRecThreeTier.moc"
