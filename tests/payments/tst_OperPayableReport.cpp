@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "PreviewPdf.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
@@ -321,13 +322,7 @@ private slots:
         TSetupSession session(m_dbs(engine), Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
         TfmOperPayableDlg::PrintPayables({6304, 6303}, nullptr);
-        TfmRPPPreviewMultiPDF *preview = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
-                preview = p;
-        QVERIFY(preview);
-        const QString text = GoldenFile::PdfText(preview->ReportField(0, 1));
-        delete preview;
+        const QString text = TakePreviewPdfText();
         QVERIFY2(text.contains(QStringLiteral("Windows")) && text.contains(QStringLiteral("Cleaning")) &&
                      !text.contains(QStringLiteral("May rent")),
                  qPrintable(text));

@@ -1,4 +1,5 @@
 #include "../setup/LookupsLogin.h"
+#include "PreviewPdf.h"
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
@@ -12,8 +13,6 @@
 #include "payments/ui/TFmPaymentQueryDlg.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
-#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
-#include "support/GoldenFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -753,13 +752,7 @@ private slots:
         Select(d, a, {1, 4});
         d.BtnPrintPayable->click();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-        TfmRPPPreviewMultiPDF *preview = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
-                preview = p;
-        QVERIFY(preview);
-        const QString text = GoldenFile::PdfText(preview->ReportField(0, 1));
-        delete preview;
+        const QString text = TakePreviewPdfText();
         QVERIFY2(text.contains(QStringLiteral("June rent")) && text.contains(QStringLiteral("Parking")) &&
                      !text.contains(QStringLiteral("May rent")) && !text.contains(QStringLiteral("Windows")),
                  qPrintable(text));
