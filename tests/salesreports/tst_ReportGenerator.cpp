@@ -440,6 +440,9 @@ private slots:
                 << e << Definition({{1134}, {215}, {7}}) << QStringLiteral("\t") << kDay
                 << QStringLiteral("Booking Rec No\tInvoice Type\tSubmit To\r\n51011\tSale\tSupplier\r\n51012\tSale\tSupplier\r\n"
                                   "51021\tSale\tSupplier\r\n");
+            QTest::newRow(en + "settlement-plan number headed for the session")
+                << e << Definition({{200}, {1134}}) << QStringLiteral("\t") << kDay
+                << QStringLiteral("ARC No\tBooking Rec No\r\n\t51011\r\n\t51012\r\n\t51021\r\n");
             QTest::newRow(en + "no rows, no heading") << e << Definition({{1}, {14}}) << QStringLiteral("\t")
                                                       << QDate(2030, 1, 1) << QString();
         }

@@ -5,12 +5,14 @@
 #include "foundation/dataset/VeskoFieldDefs.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/text/FormatSettings.h"
+#include "foundation/translation/TranslationManager.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/TQueryResultDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlSavepoint.h"
 #include "salesreports/catalog/RepGenFields.h"
+#include "salesreports/server/RepGenFieldCaptions.h"
 #include "salesreports/server/TDMReportGeneratorReport.h"
 #include "salesreports/server/TdmServerReportGeneratorQuery.h"
 
@@ -55,11 +57,12 @@ void AddResultField(TVeskoFieldDefs &Defs, const QString &Name, int FieldNo, boo
     }
 }
 
-QString ColumnCaption(const TClientDataSet &Columns, int FieldNo)
+// A column without its own caption is headed as the session reads the field.
+QString ColumnCaption(const TClientDataSet &Columns, int FieldNo, TTranslationManager &Translations)
 {
     QString caption = Columns.FieldByName(QStringLiteral("Caption"))->AsString();
     if (caption.isEmpty())
-        caption = RepGenFields::RepDataFields(FieldNo).Desc;
+        caption = RepGenFieldCaptions::FieldCaption(FieldNo, Translations);
     if (caption.startsWith(QLatin1Char('>')) || caption.startsWith(QLatin1Char('<')))
         caption.remove(0, 1);
     return caption;
@@ -419,6 +422,10 @@ void TdmServerReportGenerator::DirectExportReport(const TParams &Params, QString
         };
         QList<TExportColumn> columns;
         QStringList heading;
+        // The session's country names the settlement plan ("ARC No", "BSP No").
+        TTranslationManager translations;
+        translations.LoadTranslations();
+        translations.SetCurrentCountryNo(DatabaseDM().CountryVersionNo());
         TClientDataSet &cols = m_report->ReportColumnsCDS();
         for (cols.First(); !cols.Eof(); cols.Next()) {
             const int level = cols.FieldByName(QStringLiteral("Level"))->AsInteger();
@@ -426,7 +433,7 @@ void TdmServerReportGenerator::DirectExportReport(const TParams &Params, QString
                 continue;
             const int f = cols.FieldByName(QStringLiteral("FieldNo"))->AsInteger();
             columns.append({QStringLiteral("L%1C%2").arg(level + 1).arg(cols.FieldByName(QStringLiteral("IndexNo"))->AsInteger() + 1), f});
-            heading << ColumnCaption(cols, f);
+            heading << ColumnCaption(cols, f, translations);
         }
         TModuleQuery &q = OpenStatement();
         TQueryResultDataSet &rows = *q.Rows();
