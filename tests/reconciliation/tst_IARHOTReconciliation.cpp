@@ -11,6 +11,7 @@
 #include "reconciliation/reports/TDMLocalIARReconciliation.h"
 #include "reconciliation/reports/TFmHotRecDlg.h"
 #include "reconciliation/reports/TfmIARRecDlg.h"
+#include "reconciliation/reports/Tfmiarrec2dlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "support/GoldenFile.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -273,6 +275,46 @@ private slots:
             QVERIFY(!dlg->CheckBoxIgnoreValid->isChecked());
         }
         TfmBaseReportDlg::ReportSaveDialog = savedDialog;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The payment dialog's window: the exceptions of the file's own week, a
+    // file of another ARC number or week named after the list is shown, and
+    // a listed ticket looked for (here without a payment: the invoice query).
+    void interactiveWindow_data()
+    {
+        QTest::addColumn<int>("arcNo");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QString>("raised");
+        QTest::newRow("the payment's week") << SettlementBookings::ARC << QDate(2024, 1, 5) << QString();
+        QTest::newRow("another ARC number") << 999 << QDate(2024, 1, 5) << "ARC Number does not match";
+        QTest::newRow("another week") << SettlementBookings::ARC << QDate(2024, 1, 12) << "ARC Period Dates do not match";
+    }
+    void interactiveWindow()
+    {
+        QFETCH(int, arcNo);
+        QFETCH(QDate, from);
+        QFETCH(QString, raised);
+        TSetupSession s(m_dbs(TSqlEngine::Firebird), SettlementBookings::Agency);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        {
+            Tfmiarrec2dlg dlg(arcNo, from, from.addDays(6), nullptr);
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("IAR Reconciliation"));
+            QString asked;
+            dlg.OpenInvoiceQuery = [&asked](const QString &TicketNo) { asked = TicketNo; };
+            dlg.EditIARFile->setText(Write(QStringLiteral("window.iar"), IARWeek("LTE")));
+            QCOMPARE(Raised([&] { dlg.Query(); }), raised);
+            QCOMPARE(dlg.ListView->topLevelItemCount(), 7);
+            const QTreeWidgetItem *missing = dlg.ListView->topLevelItem(5);
+            QCOMPARE(QStringList({missing->text(0), missing->text(1), missing->text(2)}),
+                     QStringList({QString(), QStringLiteral("0020000001"), QStringLiteral("Missing Vesko Ticket")}));
+            QVERIFY(!dlg.FindTicket());
+            dlg.ListView->topLevelItem(0)->setSelected(true);
+            QVERIFY(dlg.FindTicket());
+            QCOMPARE(asked, QStringLiteral("0012000001"));
+            dlg.CheckBoxStayOnTop->click();
+            QVERIFY(dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 

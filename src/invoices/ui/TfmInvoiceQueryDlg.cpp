@@ -1400,7 +1400,8 @@ void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTa
 // The query of the main window's "Invoices" tab ("Parent": the page it fills),
 // a window of its own, or a modal list asked for by another screen: the
 // invoices of a payment ("PaymentNo", with "AdvancedTab") or of an agent
-// payment ("AgentPaymentNo"), "TitleSuffix", "RunQuery".
+// payment ("AgentPaymentNo"), a ticket's ("TicketNo", "BookingView" for its
+// bookings), "TitleSuffix", "RunQuery".
 VESKO_REGISTER_SHELL_ACTION(TfmInvoiceQueryDlg, QStringLiteral("TfmInvoiceQueryDlg"), [](QWidget *Owner, const QVariantMap &Args) {
     auto *page = qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
     const bool modal = !page && Args.value(QStringLiteral("Modal")).toBool();
@@ -1414,5 +1415,9 @@ VESKO_REGISTER_SHELL_ACTION(TfmInvoiceQueryDlg, QStringLiteral("TfmInvoiceQueryD
     dlg->AgentPaymentNo = Args.value(QStringLiteral("AgentPaymentNo")).toLongLong();
     if (Args.value(QStringLiteral("AdvancedTab")).toBool())
         dlg->CriteriaTabs->setCurrentIndex(1);
+    if (Args.contains(QStringLiteral("TicketNo")))
+        dlg->EditTicketNo->setText(Args.value(QStringLiteral("TicketNo")).toString());
+    if (Args.value(QStringLiteral("BookingView")).toBool() && !dlg->BookingView())
+        dlg->BtnToggleViewClick();
     FinishQueryScreenOpening(dlg, Args, modal, page);
 })
