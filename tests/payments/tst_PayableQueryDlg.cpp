@@ -200,7 +200,7 @@ private slots:
         QTest::addColumn<QString>("listed");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " to be paid by default") << e << QVariantMap{} << "1,4,5";
+            QTest::newRow(n + " to be paid") << e << QVariantMap{} << "1,4,5";
             QTest::newRow(n + " paid and recurring")
                 << e << QVariantMap{{"toBePaid", false}, {"paid", true}, {"recurring", true}} << "2,3";
             QTest::newRow(n + " payment number lists its payables whatever the status")
@@ -292,8 +292,8 @@ private slots:
         QTest::addColumn<QString>("listed");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            QTest::newRow(n + " chosen") << e << true << "5";
-            QTest::newRow(n + " cancelled") << e << false << "1,4";
+            QTest::newRow(n + " chosen") << e << true << "3,5";
+            QTest::newRow(n + " cancelled") << e << false << "1,2,4";
         }
     }
     void profileButtonPicksThePayee()
@@ -380,7 +380,8 @@ private slots:
         ranges[range].first->SetValue(QDate(2026, 6, 5));
         ranges[range].second->SetValue(QDate(2026, 6, 4));
         if (noStatus)
-            d.CheckToBePaid->setChecked(false);
+            for (QCheckBox *c : {d.CheckToBePaid, d.CheckPaid, d.CheckRecurring})
+                c->setChecked(false);
         d.BtnQueryClick();
         QCOMPARE(m_shown, QStringList{message});
         QVERIFY(!d.MainQuery()->Active() || d.MainQuery()->IsEmpty());
@@ -398,7 +399,7 @@ private slots:
         TFmPayableQueryDlg &d = *s.Dlg;
         d.EditPayableCode->setText(QStringLiteral("PARK"));
         d.EditAmount1->SetValue(3000);
-        d.CheckPaid->setChecked(true);
+        d.CheckRecurring->setChecked(false);
         d.ComboVendorPayables->setCurrentIndex(1);
         d.EditInvoiceRef->setText(QStringLiteral("P-7"));
         d.ApplySaveChoice(TfmBaseKDVDlg::scPerUser, QStringLiteral("Parking"), true, true);
@@ -408,7 +409,7 @@ private slots:
         again.Reset(true);
         QCOMPARE(again.EditPayableCode->text(), QStringLiteral("PARK"));
         QCOMPARE(again.EditAmount1->Value(), qint64(3000));
-        QVERIFY(again.CheckPaid->isChecked());
+        QVERIFY(!again.CheckRecurring->isChecked());
         QCOMPARE(again.ComboVendorPayables->currentIndex(), 1);
         again.DoQueryClick(false);
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
@@ -420,9 +421,24 @@ private slots:
         other.Reset(true);
         QCOMPARE(other.EditPayableCode->text(), QString());
         QCOMPARE(other.EditAmount1->Value(), qint64(0));
-        QVERIFY(!other.CheckPaid->isChecked());
+        QVERIFY(other.CheckRecurring->isChecked());
         QCOMPARE(other.ComboVendorPayables->currentIndex(), 0);
         TSessionValues::Current().LoginName.clear();
+    }
+
+    // A reset window ticks every status, lists no vendor bookings and
+    // compares remarks by their start.
+    void resetDefaults_data() { EngineRows(); }
+    void resetDefaults()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        QVERIFY(d.CheckToBePaid->isChecked() && d.CheckPaid->isChecked() && d.CheckRecurring->isChecked());
+        QCOMPARE(d.ComboVendorPayables->currentIndex(), 0);
+        QCOMPARE(d.ComboRemarks->currentText(), QStringLiteral("Starting With"));
+        d.DoQueryClick(false);
+        QCOMPARE(Listed(d, s.Agency()), QStringLiteral("1,2,3,4,5"));
     }
 
     // The payment query's "Query All Payables" opens this window by name
@@ -732,7 +748,7 @@ private slots:
         d.ComboVendorPayables->setCurrentIndex(1);
         d.DoQueryClick(false);
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
-        QCOMPARE(Listed(d, a), QStringLiteral("1,4,5,50"));
+        QCOMPARE(Listed(d, a), QStringLiteral("1,2,3,4,5,50"));
         Select(d, a, {1, 50});
         d.BtnPrintPayable->click();
         QCOMPARE(printed, QList<qint64>{Payable(a, 1)});
@@ -874,7 +890,7 @@ private slots:
             QCOMPARE(made, QStringLiteral("1"));
             QCOMPARE(m_informed, QStringList{QStringLiteral("1 Payable(s) Were Generated.")});
             // The list stays as it was until the next query.
-            QCOMPARE(Listed(d, a), QStringLiteral("1,3,4,5"));
+            QCOMPARE(Listed(d, a), QStringLiteral("1,2,3,4,5"));
         }
     }
 };

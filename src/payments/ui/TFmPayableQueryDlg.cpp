@@ -277,8 +277,8 @@ void TFmPayableQueryDlg::Reset(bool LoadDefaults)
     EditRemarks->clear();
     EditPaymentNo->clear();
     CheckToBePaid->setChecked(true);
-    CheckPaid->setChecked(false);
-    CheckRecurring->setChecked(false);
+    CheckPaid->setChecked(true);
+    CheckRecurring->setChecked(true);
     ComboVendorPayables->setCurrentIndex(0);
     for (TDateEdit *d : {EditCreateDate1, EditCreateDate2, EditPaidDate1, EditPaidDate2})
         d->setText(QString());
