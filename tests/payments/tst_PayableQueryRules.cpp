@@ -116,6 +116,13 @@ private slots:
         QCOMPARE(got, enabled);
     }
 
+    // The selection message names the check in the program's words.
+    void invalidSelectionNamesTheCheck()
+    {
+        QCOMPARE(InvalidSelectionText(), QStringLiteral("Cannot Use The Item(S) You Selected To Issue Payable Check. "
+                                                        "Please select A Payable Status Of [To Be Paid]."));
+    }
+
     void generateOnlyFromRecurring()
     {
         QCOMPARE(Raised([] { CheckGenerate({Row(3, "O", 400, 3, 100), Row(4, "O", 400, 3, 100)}); }), QString());

@@ -1,13 +1,16 @@
 #include "payments/client/PayableQueryRules.h"
 
+#include "foundation/translation/TranslationManager.h"
 #include "platform/Exception.h"
 
 namespace PayableQueryRules
 {
 QString InvalidSelectionText()
 {
-    return QStringLiteral("Cannot Use The Item(S) You Selected To Issue Payable %STRCHECK%. Please select A Payable "
-                          "Status Of [To Be Paid].");
+    auto &tm = Translate::TranslationManager();
+    return tm.StrSubstitute(tm.LookupString(QStringLiteral("InvalidPayableSelection"),
+                                            QStringLiteral("Cannot Use The Item(S) You Selected To Issue Payable "
+                                                           "%STRCHECK%. Please select A Payable Status Of [To Be Paid].")));
 }
 
 TIssue CollectPayablesToPay(const QList<TRow> &Rows)
