@@ -439,6 +439,27 @@ private slots:
         }
         QVERIFY(dlg->CriteriaLines().contains(QStringLiteral("Agent Recon Status\tAll")));
     }
+
+    // Criteria saved as the user's defaults come back when the window is
+    // shown; Reset brings the built-in ones. Last: the defaults stay saved.
+    void savedDefaults()
+    {
+        {
+            auto first = Window(TSqlEngine::Firebird, false);
+            first->ComboAgentStatus->setCurrentIndex(first->ComboAgentStatus->findText(QStringLiteral("Outside")));
+            first->ComboAgentGroup->setCurrentText(QStringLiteral("GOLD"));
+            first->CheckEnterPayment->setChecked(false);
+            first->ApplySaveChoice(TfmBaseKDVDlg::scPerUser, QStringLiteral("Mine"), true, true);
+        }
+        auto dlg = Window(TSqlEngine::Firebird, false);
+        QCOMPARE(dlg->ComboAgentStatus->currentText(), QStringLiteral("Outside"));
+        QCOMPARE(dlg->ComboAgentGroup->currentText(), QStringLiteral("GOLD"));
+        QVERIFY(!dlg->CheckEnterPayment->isChecked());
+        dlg->BtnReset->click();
+        QCOMPARE(dlg->ComboAgentStatus->currentText(), QStringLiteral("All"));
+        QVERIFY(dlg->ComboAgentGroup->currentText().isEmpty());
+        QVERIFY(dlg->CheckEnterPayment->isChecked());
+    }
 };
 
 QTEST_MAIN(tst_AgentRecDlg)

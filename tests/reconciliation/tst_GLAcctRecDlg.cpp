@@ -185,6 +185,28 @@ private slots:
         QCOMPARE(Listed(dlg), QStringList({"11", "12"}));
         QCOMPARE(dlg.ListView->ItemCount(), 2);
     }
+
+    // Criteria saved as the user's defaults come back when the window is
+    // shown. Last: the defaults stay saved.
+    void savedDefaults()
+    {
+        TDMAppServerClient::SetProcessConnection(Login(TSqlEngine::Firebird).Connection.get());
+        {
+            TfmGLAcctRecDlg first(nullptr, true, Login(TSqlEngine::Firebird).Connection.get());
+            first.show();
+            QCOMPARE(first.ComboCleared->currentText(), QStringLiteral("Not Cleared"));
+            first.ComboCleared->setCurrentIndex(0);
+            first.ComboPosted->setCurrentIndex(2);
+            first.ApplySaveChoice(TfmBaseKDVDlg::scPerUser, QStringLiteral("Mine"), true, true);
+        }
+        m_shown.clear();
+        TfmGLAcctRecDlg dlg(nullptr, true, Login(TSqlEngine::Firebird).Connection.get());
+        dlg.show();
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'|')));
+        QCOMPARE(dlg.ComboCleared->currentText(), QStringLiteral("All"));
+        QCOMPARE(dlg.ComboPosted->currentText(), QStringLiteral("Posted"));
+    }
 };
 
 QTEST_MAIN(tst_GLAcctRecDlg)

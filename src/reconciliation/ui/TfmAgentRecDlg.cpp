@@ -233,6 +233,41 @@ TfmAgentRecDlg::TfmAgentRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *C
     connect(ListView->header(), &QHeaderView::sectionClicked, this,
             [this](int Column) { SortByColumn(ListView->ColumnTag(Column)); });
 
+    // The names the user's saved criteria are kept under.
+    const struct
+    {
+        const char *Name;
+        QWidget *Control;
+    } named[] = {{"EditAgent", EditAgent},
+                 {"EditDateFrom", EditDateFrom},
+                 {"EditDateTo", EditDateTo},
+                 {"TravelTypeCheckList", TravelTypeCheckList},
+                 {"BranchCheckList", BranchCheckList},
+                 {"ComboAgentStatus", ComboAgentStatus},
+                 {"ComboVendorStatus", ComboVendorStatus},
+                 {"EditPaymentDate", EditPaymentDate},
+                 {"EditDepartDateFrom", EditDepartDateFrom},
+                 {"EditDepartDateTo", EditDepartDateTo},
+                 {"ComboAgentGroup", ComboAgentGroup},
+                 {"AgentActionCheckList", AgentActionCheckList},
+                 {"ComboReconStatus", ComboReconStatus},
+                 {"CheckAdjustments", CheckAdjustments},
+                 {"CheckPrintCriteria", CheckPrintCriteria},
+                 {"ComboARCNonCC", ComboARCNonCC},
+                 {"ComboARCCS", ComboARCCS},
+                 {"ComboARCCC", ComboARCCC},
+                 {"ComboARCVS", ComboARCVS},
+                 {"ComboARCAdj", ComboARCAdj},
+                 {"ComboSuppNonCC", ComboSuppNonCC},
+                 {"ComboSuppCS", ComboSuppCS},
+                 {"ComboSuppVS", ComboSuppVS},
+                 {"ComboSuppCC", ComboSuppCC},
+                 {"ComboQuorvel", ComboQuorvel},
+                 {"ComboQuorvelVS", ComboQuorvelVS},
+                 {"ComboSuppCCNoRemit", ComboSuppCCNoRemit},
+                 {"CheckEnterPayment", CheckEnterPayment}};
+    for (const auto &n : named)
+        n.Control->setObjectName(QString::fromLatin1(n.Name));
     for (QComboBox *c : {ComboARCNonCC, ComboARCCC, ComboARCAdj, ComboSuppNonCC, ComboSuppCC, ComboQuorvel})
         connect(c, &QComboBox::currentIndexChanged, this, &TfmAgentRecDlg::UpdateDependencies);
     connect(BtnOk, &QPushButton::clicked, this, &TfmAgentRecDlg::BtnOkClick);

@@ -151,6 +151,10 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     EditDateTo->SetValue(QDate::currentDate());
     ComboBankNo->SetBankNo(SessionRoutines::GetDefaultBankNo(1));
 
+    // The names the user's saved criteria are kept under.
+    ComboBankNo->setObjectName(QStringLiteral("ComboBankNo"));
+    EditDateFrom->setObjectName(QStringLiteral("EditDateFrom"));
+    EditDateTo->setObjectName(QStringLiteral("EditDateTo"));
     connect(BtnOk, &QPushButton::clicked, this, &TfmBankRecDlg::BtnOkClick);
     connect(BtnNew, &QPushButton::clicked, this, &TfmBankRecDlg::BtnNewClick);
     connect(BtnEdit, &QPushButton::clicked, this, &TfmBankRecDlg::BtnEditClick);
@@ -204,6 +208,12 @@ QString TfmBankRecDlg::CodeLabel(int CodeNo)
     static const QStringList labels{tr("Deposit"), tr("EFT Dep"),    tr("EFT W/D"), tr("Withdrawal"),
                                     tr("Check"),   tr("ACH Dep"),    tr("ACH W/D")};
     return CodeNo >= 1 && CodeNo <= 7 ? labels.at(CodeNo - 1) : QString();
+}
+
+void TfmBankRecDlg::FormShow()
+{
+    ControlErrors::Run(this, [this] { Reset(true); });
+    TfmBaseReconciliationDlg::FormShow();
 }
 
 qint32 TfmBankRecDlg::BankNo() const

@@ -77,6 +77,10 @@ public slots:
     void BtnEditClick();
     void BtnReconcileClick();
 
+protected:
+    // The user's saved criteria are applied when the window is shown.
+    void FormShow() override;
+
 private:
     qint32 BankNo() const;
     void SetTotals(qint64 Deposits, qint64 UnclearedDeposits, qint64 Withdrawals, qint64 UnclearedWithdrawals);

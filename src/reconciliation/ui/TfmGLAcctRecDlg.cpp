@@ -107,6 +107,17 @@ TfmGLAcctRecDlg::TfmGLAcctRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient 
     cols.Add(tr("Status"), QStringLiteral("cleared")).OnGetText =
         [this](TCDSListView &, TCDSListColumn &, QString &T, int) { T = IsCleared() ? tr("Cleared") : QString(); };
     ListView->SetDataset(m_dm->MainQueryDataset());
+    // The names the user's saved criteria are kept under.
+    const struct
+    {
+        const char *Name;
+        QWidget *Control;
+    } named[] = {{"ComboGLBranch", ComboGLBranch},       {"EditGLNo", EditGLNo},
+                 {"ComboGLAcctGroup", ComboGLAcctGroup}, {"ComboGLBranchGroup", ComboGLBranchGroup},
+                 {"ComboPosted", ComboPosted},           {"ComboCleared", ComboCleared},
+                 {"EditDateFrom", EditDateFrom},         {"EditDateTo", EditDateTo}};
+    for (const auto &n : named)
+        n.Control->setObjectName(QString::fromLatin1(n.Name));
     connect(BtnOk, &QPushButton::clicked, this, &TfmGLAcctRecDlg::BtnOkClick);
     connect(BtnEdit, &QPushButton::clicked, this, &TfmGLAcctRecDlg::BtnEditClick);
 }
@@ -116,6 +127,12 @@ TfmGLAcctRecDlg::~TfmGLAcctRecDlg() = default;
 int TfmGLAcctRecDlg::GLNo() const
 {
     return EditGLNo->text().trimmed().toInt();
+}
+
+void TfmGLAcctRecDlg::FormShow()
+{
+    ControlErrors::Run(this, [this] { Reset(true); });
+    TfmBaseReconciliationDlg::FormShow();
 }
 
 int TfmGLAcctRecDlg::GroupNo(TQLXComboNumCDS *Combo)

@@ -52,6 +52,10 @@ public slots:
     // The selected line's journal entry; the list is read again after OK.
     void BtnEditClick();
 
+protected:
+    // The user's saved criteria are applied when the window is shown.
+    void FormShow() override;
+
 private:
     int GLNo() const;
     // The group's number, -1 for none.
