@@ -441,6 +441,30 @@ private slots:
         QCOMPARE(Listed(d, s.Agency()), QStringLiteral("1,2,3,4,5"));
     }
 
+    // The payment groups (default groups of types 6 and 7) are read again
+    // when the list drops down; what is typed stays.
+    void groupListReloadedOnDropDown_data() { EngineRows(); }
+    void groupListReloadedOnDropDown()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        auto &groups = TGlobalDefaults::Instance().GroupNameLists;
+        groups[6] = QStringList{QStringLiteral("OFFICE")};
+        groups[7] = QStringList{};
+        d.Reset(false);
+        QCOMPARE(d.ComboPayableGroup->count(), 1);
+        d.ComboPayableGroup->setEditText(QStringLiteral("CA"));
+        groups[7] = QStringList{QStringLiteral("CARS")};
+        QTest::keyClick(d.ComboPayableGroup, Qt::Key_F4);
+        d.ComboPayableGroup->hidePopup();
+        QCOMPARE(d.ComboPayableGroup->count(), 2);
+        QCOMPARE(d.ComboPayableGroup->itemText(1), QStringLiteral("CARS"));
+        QCOMPARE(d.ComboPayableGroup->currentText(), QStringLiteral("CA"));
+        groups[6].clear();
+        groups[7].clear();
+    }
+
     // The payment query's "Query All Payables" opens this window by name
     // with the payment's number and runs it at once.
     void openedForOnePayment_data() { EngineRows(); }

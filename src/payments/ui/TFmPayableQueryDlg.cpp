@@ -34,6 +34,7 @@
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +168,7 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     grid->addWidget(EditInvoiceRef, 12, 1);
     for (QLineEdit *e : {EditPayableCode, ComboPayableGroup->lineEdit(), EditInvoiceRef})
         KeepUpperCase(e);
+    ComboPayableGroup->installEventFilter(this);
 
     auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
     auto button = [&](const char *Name, const QString &Caption, void (TFmPayableQueryDlg::*Slot)()) {
@@ -250,6 +252,19 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     SetDMLocalQuery(m_query.get());
     // The criteria saved per user under the payables' settings id.
     BatchId = kPayableSettingsId;
+}
+
+bool TFmPayableQueryDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == ComboPayableGroup) {
+        const auto *key = Event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(Event) : nullptr;
+        const bool dropsDown = Event->type() == QEvent::MouseButtonPress ||
+                               (key && (key->key() == Qt::Key_F4 ||
+                                        (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)));
+        if (dropsDown)
+            FillGroupList();
+    }
+    return TfmBaseRecQueryDlg::eventFilter(Watched, Event);
 }
 
 void TFmPayableQueryDlg::FillGroupList()

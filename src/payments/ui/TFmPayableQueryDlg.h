@@ -101,6 +101,10 @@ public slots:
     void QueryPayment1Click();
     void PopupMenu1Popup();
 
+protected:
+    // The payment groups are read again each time their list drops down.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     PayableQueryRules::TRow CurrentRow() const;
     // The paying payment of the first selected row; 0 for none.
