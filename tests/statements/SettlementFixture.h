@@ -2,7 +2,9 @@
 
 #include "setup/SetupFixture.h"
 
+#include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/TClock.h"
+#include "platform/dataset/Params.h"
 
 // The settlement documents of settlement number 12345678 for the week of
 // 4 to 10 March 2024 (the clock is pinned to 15 March), on a database of
@@ -53,6 +55,24 @@ public:
         Dbs.Create(Tag);
         for (TSqlEngine e : TestDatabases::Engines())
             Fill(e);
+    }
+
+    // A report data module of the session run over the settlement number
+    // and the given days, with further request values.
+    template <class DM>
+    static std::unique_ptr<DM> Fetch(TSetupSession &S, const QDate &FromDay = From, const QDate &ToDay = To,
+                                     const QVariantMap &Params = {})
+    {
+        auto dm = TDMBaseLocalDatasnap::Create<DM>(S.Connection.get());
+        dm->PrepareQuery();
+        TParams &p = dm->GetParams();
+        p.ParamByName(QStringLiteral("ARCNo")).SetAsInteger(ARCNo);
+        p.ParamByName(QStringLiteral("FromDate")).SetAsDateTime(FromDay.startOfDay());
+        p.ParamByName(QStringLiteral("ToDate")).SetAsDateTime(ToDay.startOfDay());
+        for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+            p.ParamByName(it.key()).SetValue(it.value());
+        dm->RunQuery();
+        return dm;
     }
 
     void Fill(TSqlEngine E)

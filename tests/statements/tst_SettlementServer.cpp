@@ -19,20 +19,6 @@ class tst_SettlementServer : public QObject
 
     TSettlementFixture m_books;
 
-    template <class DM> static std::unique_ptr<DM> Run(TSetupSession &S, const QVariantMap &Params)
-    {
-        auto dm = TDMBaseLocalDatasnap::Create<DM>(S.Connection.get());
-        dm->PrepareQuery();
-        TParams &p = dm->GetParams();
-        p.ParamByName(QStringLiteral("ARCNo")).SetAsInteger(TSettlementFixture::ARCNo);
-        p.ParamByName(QStringLiteral("FromDate")).SetAsDateTime(TSettlementFixture::From.startOfDay());
-        p.ParamByName(QStringLiteral("ToDate")).SetAsDateTime(TSettlementFixture::To.startOfDay());
-        for (auto it = Params.cbegin(); it != Params.cend(); ++it)
-            p.ParamByName(it.key()).SetValue(it.value());
-        dm->RunQuery();
-        return dm;
-    }
-
 private slots:
     void initTestCase() { m_books.Create(QStringLiteral("settlesrv")); }
     void cleanupTestCase() { m_books.Dbs.Clear(); }
@@ -75,7 +61,7 @@ private slots:
         QFETCH(QVariantMap, params);
         QFETCH(QString, expected);
         TSetupSession session(m_books.Dbs(engine), agency);
-        auto dm = Run<TDMLocalARCBSPReport>(session, params);
+        auto dm = TSettlementFixture::Fetch<TDMLocalARCBSPReport>(session, TSettlementFixture::From, TSettlementFixture::To, params);
         TClientDataSet &ds = *dm->GetMainQueryDataset();
         QStringList rows;
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -94,7 +80,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         TSetupSession session(m_books.Dbs(engine), TSettlementFixture::Agency);
-        auto dm = Run<TDMLocalARCBSPReport>(session, {});
+        auto dm = TSettlementFixture::Fetch<TDMLocalARCBSPReport>(session);
         TClientDataSet &ds = *dm->GetMainQueryDataset();
         int added = 0;
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -183,7 +169,7 @@ private slots:
         QFETCH(QVariantMap, params);
         QFETCH(QString, expected);
         TSetupSession session(m_books.Dbs(engine), agency);
-        auto dm = Run<TDMLocalARCBSPReconciliation>(session, params);
+        auto dm = TSettlementFixture::Fetch<TDMLocalARCBSPReconciliation>(session, TSettlementFixture::From, TSettlementFixture::To, params);
         TClientDataSet &ds = *dm->GetMainQueryDataset();
         const bool byAirline = params.value(QStringLiteral("ReportType")).toInt() == 1;
         QStringList rows;
