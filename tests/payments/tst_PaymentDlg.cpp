@@ -211,6 +211,49 @@ private slots:
 
     void registeredForTheMenu() { QVERIFY(TShellActions::Has(QStringLiteral("TfmPaymentDlg"))); }
 
+    // The ARC settings' reconciliation button opens the IAR window with the
+    // period and the dialog itself (US version) or the HOT file dialog
+    // (version 4); other versions have no button.
+    void iarReconciliationButton_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("US") << 1 << "Tfmiarrec2dlg ARCNo=0 ARCFrom=2024-01-05 ARCTo=2024-01-11 dialog";
+        QTest::newRow("BSP") << 4 << "TFmHotRecDlg";
+        QTest::newRow("Canada") << 2 << "";
+    }
+    void iarReconciliationButton()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, opened);
+        TLogin l = LogIn(TSqlEngine::Firebird);
+        TSessionValues::Current().CountryVersionNo = country;
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptARC);
+        QString seen;
+        for (const char *name : {"Tfmiarrec2dlg", "TFmHotRecDlg"})
+            TShellActions::Register(QString::fromLatin1(name), [&seen, name, &d](QWidget *, const QVariantMap &Args) {
+                seen = QString::fromLatin1(name);
+                if (Args.contains(QStringLiteral("ARCNo")))
+                    seen += QStringLiteral(" ARCNo=%1 ARCFrom=%2 ARCTo=%3 %4")
+                                .arg(Args.value(QStringLiteral("ARCNo")).toLongLong())
+                                .arg(Args.value(QStringLiteral("ARCFrom")).toDate().toString(Qt::ISODate),
+                                     Args.value(QStringLiteral("ARCTo")).toDate().toString(Qt::ISODate),
+                                     Args.value(QStringLiteral("PaymentDlg")).value<QObject *>() == d.get()
+                                         ? QStringLiteral("dialog")
+                                         : QStringLiteral("other"));
+            });
+        d->EditARCFrom->SetValue(QDate(2024, 1, 5));
+        d->EditARCTo->SetValue(QDate(2024, 1, 11));
+        QCOMPARE(!d->BtnIARRec->isHidden(), !opened.isEmpty());
+        if (!opened.isEmpty())
+            d->BtnIARRec->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(seen, opened);
+        TShellActions::Unregister(QStringLiteral("Tfmiarrec2dlg"));
+        TShellActions::Unregister(QStringLiteral("TFmHotRecDlg"));
+        TSessionValues::Current().CountryVersionNo = 1;
+    }
+
     // ---- void confirmation
 
     void voidRefusals_data()

@@ -660,6 +660,15 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         auto *defaults = new QPushButton(QStringLiteral("Default"), ARCSettings);
         defaults->setObjectName(QStringLiteral("Button2"));
         g->addWidget(defaults, 3, 0);
+        // The settlement file of the period against the open items: IAR in
+        // the US version, BSP HOT in version 4.
+        BtnIARRec = new QPushButton(Sub(QStringLiteral("%STRIAR% Reconciliation")), ARCSettings);
+        BtnIARRec->setObjectName(QStringLiteral("BtnIARRec"));
+        g->addWidget(BtnIARRec, 3, 1);
+        const int country = TSessionValues::Current().CountryVersionNo;
+        BtnIARRec->setVisible(country == 1 || country == 4);
+        connect(BtnIARRec, &QPushButton::clicked, this,
+                [this] { ControlErrors::Run(this, [this] { OpenIARReconciliation(); }); });
         // The page's settings saved as the user's or everyone's default.
         connect(defaults, &QPushButton::clicked, this,
                 [this] { ControlErrors::Run(this, [this] { DoDefaultClick(false); }); });
@@ -2400,6 +2409,20 @@ void TfmPaymentDlg::ExportItems(bool OnlySelected)
             file += QStringLiteral(".txt");
         BookingListView->ExportToFile(file, OnlySelected, TGlobalDefaults::Instance().DelimChar, true);
     });
+}
+
+void TfmPaymentDlg::OpenIARReconciliation()
+{
+    if (TSessionValues::Current().CountryVersionNo == 4) {
+        TShellActions::Run(QStringLiteral("TFmHotRecDlg"), this, {{QStringLiteral("Modal"), false}});
+        return;
+    }
+    const qint64 arc = ComboARCNo->currentText().trimmed().isEmpty() ? 0 : ComboARCNo->ARCNo();
+    TShellActions::Run(QStringLiteral("Tfmiarrec2dlg"), this,
+                       {{QStringLiteral("ARCNo"), arc},
+                        {QStringLiteral("ARCFrom"), EditARCFrom->Value()},
+                        {QStringLiteral("ARCTo"), EditARCTo->Value()},
+                        {QStringLiteral("PaymentDlg"), QVariant::fromValue<QObject *>(this)}});
 }
 
 bool TfmPaymentDlg::FindBooking(const QString &TicketNo, const QString &)

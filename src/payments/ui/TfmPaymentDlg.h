@@ -94,6 +94,9 @@ public:
     // Closes these bookings' rows of the loaded open-item list in full, so
     // that the save pays them; rows not listed are left as they are.
     void CloseBookings(const QList<qint64> &BookingNos);
+    // The IAR reconciliation window for the ARC number and period (the HOT
+    // file dialog in country version 4), shown without blocking.
+    void OpenIARReconciliation();
     // Selects the first row of that ticket number; false when the list is
     // closed or has none.
     bool FindBooking(const QString &TicketNo, const QString &ConfirmNo);
@@ -208,6 +211,7 @@ public:
     TDateEdit *EditPayableFrom = nullptr, *EditPayableTo = nullptr;
     TDateEdit *EditARCFrom = nullptr, *EditARCTo = nullptr;
     TQLXComboARCNo *ComboARCNo = nullptr;
+    QPushButton *BtnIARRec = nullptr;
     TQLXComboHomeAgencyNo *ComboICCode = nullptr;
     TQLXComboHostAgencyNo *ComboHost = nullptr;
     QComboBox *UdidSel = nullptr, *UdidSel2 = nullptr, *ComboUdidCond = nullptr;
