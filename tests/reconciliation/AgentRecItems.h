@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // The agent commission items the agent reconciliation tests start from, over
 // the report books: 1 Jones on Delta's air booking (commission 123.45, agent
 // 25.00), 2 Jones on Delta's supplier booking (commission 40.00, agent 10.00,
@@ -15,9 +17,8 @@
 // -50.00 paid with payment 8001.
 namespace AgentRecItems
 {
-inline void Reset(TReportFixture &Books, TSqlEngine E)
+inline void Reset(const std::function<void(const QString &Sql)> &exec)
 {
-    auto exec = [&](const QString &Sql) { Books.Dbs.Exec(E, Sql, {}); };
     exec(QStringLiteral("delete from AgentBkg"));
     exec(QStringLiteral("delete from AgentAdjustment"));
     exec(QStringLiteral("update Booking set CommAmt=12345 where BookingNo=40011"));
@@ -34,6 +35,11 @@ inline void Reset(TReportFixture &Books, TSqlEngine E)
     exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
                         "Amount, DatePaid, Payment_LinkNo) values (2, 1, '2024-02-01', 302, -5000, '2024-02-20', "
                         "8001)"));
+}
+
+inline void Reset(TReportFixture &Books, TSqlEngine E)
+{
+    Reset([&](const QString &Sql) { Books.Dbs.Exec(E, Sql, {}); });
 }
 
 // "i<item>" or "a<adjustment>", with "=<agent amount>", "*" when paid and
