@@ -314,6 +314,35 @@ private slots:
         QCOMPARE(links(), QStringLiteral("a1:9001,a2:9002,i1:-,i2:9002,i3:8007"));
     }
 
+    // Without "Enter Agent Payment" OK saves the marks and enters nothing;
+    // without a query it just closes.
+    void okWithoutPayment_data() { EngineRows(); }
+    void okWithoutPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        AgentRecItems::Reset(m_books, engine);
+        bool asked = false;
+        {
+            auto idle = Window(engine, false);
+            idle->EnterPayment = [&](int, qint64, qint64, const QDate &) { return asked = true, qint64(1); };
+            idle->BtnOk->click();
+            QCOMPARE(idle->result(), int(QDialog::Accepted));
+        }
+        auto dlg = Window(engine, false);
+        dlg->EnterPayment = [&](int, qint64, qint64, const QDate &) { return asked = true, qint64(1); };
+        dlg->BtnQuery->click();
+        Select(*dlg, {QStringLiteral("i1")});
+        dlg->BtnToggleClosed->click();
+        dlg->CheckEnterPayment->setChecked(false);
+        dlg->BtnOk->click();
+        QVERIFY(!asked);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(Stored(engine, QStringLiteral("select coalesce(cast(Payment_LinkNo as varchar(20)), '-') || ' ' || "
+                                               "case when DatePaid is null then 'open' else 'paid' end from AgentBkg "
+                                               "where AgentBkgNo=1")),
+                 QStringLiteral("- paid"));
+    }
+
     // Edit opens the invoice on the booking, or the adjustment, and reads
     // the row again afterwards.
     void edit_data()
