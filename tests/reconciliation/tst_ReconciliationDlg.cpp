@@ -482,6 +482,42 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
+    // Edit opens the selected payment; only a saved one reads the list
+    // again, keeping the marks.
+    void bankEditPayment_data() { EngineRows(); }
+    void bankEditPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        Prepared(engine);
+        auto window = BankWindow(engine);
+        TfmBankRecDlg &dlg = *window;
+        dlg.BtnQuery->click();
+        QVERIFY(dlg.FindPayment(401, true));
+        QVERIFY(dlg.FindPayment(402, false));
+        QList<qint64> opened;
+        int answer = QDialog::Rejected;
+        dlg.EditPayment = [&](qint64 No) {
+            opened << No;
+            m_dbs.Exec(engine, QStringLiteral("update PAYMENT set Amount=-4500 where PaymentNo=402"));
+            return answer;
+        };
+        auto amountOf402 = [&] {
+            TClientDataSet &rows = *dlg.BankRecDM().MainQueryDataset();
+            return rows.Locate(QStringLiteral("PaymentNo"), 402) ? rows.FieldByName(QStringLiteral("Amount"))->AsLargeInt()
+                                                                   : 0;
+        };
+        dlg.BtnEdit->click();
+        QCOMPARE(opened, QList<qint64>{402});
+        QCOMPARE(amountOf402(), qint64(-4000));
+        answer = QDialog::Accepted;
+        QVERIFY(dlg.FindPayment(402, false));
+        dlg.BtnEdit->click();
+        QCOMPARE(amountOf402(), qint64(-4500));
+        QCOMPARE(dlg.EditUnclearedWithdrawal->Value(), qint64(-4500));
+        QCOMPARE(Marks(*dlg.BankRecDM().MainQueryDataset()),
+                 QStringList({QStringLiteral("401*"), QStringLiteral("402"), QStringLiteral("403*")}));
+    }
+
     // Cancel keeps the earlier placement; OK stores it.
     void placement_data()
     {

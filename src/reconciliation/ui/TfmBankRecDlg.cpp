@@ -417,9 +417,13 @@ void TfmBankRecDlg::BtnEditClick()
         return;
     ListView->SetCurrentRecNo(ListView->ItemIndex() + 1);
     const qint64 paymentNo = m_dm->MainQueryDataset()->FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt();
-    TShellActions::Run(QStringLiteral("TfmPaymentDlg"), this,
-                       {{QStringLiteral("RecNo"), paymentNo}, {QStringLiteral("Modal"), true}});
-    RefreshAll();
+    ControlErrors::Run(this, [&] {
+        const int result =
+            EditPayment ? EditPayment(paymentNo) : TfmPaymentDlg::ShowPayment(paymentNo, this, true, true);
+        // Saved: the list is read again, marks kept.
+        if (result == QDialog::Accepted)
+            RefreshAll();
+    });
 }
 
 VESKO_REGISTER_SHELL_ACTION(TfmBankRecDlg, QStringLiteral("TfmBankRecDlg"), [](QWidget *Owner, const QVariantMap &) {

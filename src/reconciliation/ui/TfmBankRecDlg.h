@@ -43,6 +43,9 @@ public:
     // Enters a new payment on the bank and returns its number (0 or less when
     // cancelled); the payment window when unset (tests answer).
     std::function<qint64(qint32 BankNo)> EnterNewPayment;
+    // Opens the payment and returns the dialog's result; the payment window
+    // when unset (tests answer).
+    std::function<int(qint64 PaymentNo)> EditPayment;
     // The bank the criteria give; the combo's when unset (tests set it).
     std::function<qint32()> SelectedBank;
 
