@@ -34,6 +34,10 @@
 //   0011000900: 5114 sale of 70.00 under settlement number 87654321
 // Agency 2: 9101 a sale of 999.00 on ticket 0011000100 under the same
 // number and week.
+// Agency 3 settles with ticket stock (country version 2) and holds the
+// manual range 0022000000 to 0022000099: 3101 an automated sale, 3102 a
+// manual sale, 3103 an automated refund, 3104 an exchange, 3105 an
+// adjustment, 3106 an automated sale issued 1 Feb and resubmitted 6 Mar.
 // Airline profile 501 "American Airlines" (interface id AA, airline 1);
 // settlement branch 12345678 "Downtown Office", "1 Main St",
 // "Springfield IL 62701".
@@ -108,6 +112,12 @@ public:
             {1, 1113, 5113, "S", d5, ARCNo, 11132, "0011000800", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "JONES/JO", {}},
             {1, 1114, 5114, "S", d5, 87654321, 11141, "0011000900", "", 7000, 0, 700, 0, 0, "N", "C", "AA", "D", "OTHER/NUMBER", {}},
             {2, 9101, 9901, "S", d5, ARCNo, 91011, "0011000100", "", 99900, 0, 0, 0, 0, "N", "C", "AA", "D", "OTHER/AGENCY", {}},
+            {3, 3101, 3101, "S", d5, ARCNo, 31011, "0033000001", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/A", {}},
+            {3, 3102, 3102, "S", d5, ARCNo, 31021, "0022000005", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/B", {}},
+            {3, 3103, 3103, "R", d5, ARCNo, 31031, "0033000002", "", -1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/C", {}},
+            {3, 3104, 3104, "S", d5, ARCNo, 31041, "0033000003", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/D", {}},
+            {3, 3105, 3105, "A", d5, ARCNo, 31051, "0033000004", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/E", {}},
+            {3, 3106, 3106, "S", {2024, 2, 1}, ARCNo, 31061, "0033000005", "", 1000, 0, 0, 0, 0, "N", "C", "AA", "D", "STOCK/F", {2024, 3, 6}},
         };
         QSet<int> invoices;
         for (const TDoc &d : docs) {
@@ -135,6 +145,9 @@ public:
                   {"RS", d.Resubmitted.isValid() ? QVariant(QDateTime(d.Resubmitted, QTime(9, 30)))
                                                  : QVariant(QMetaType(QMetaType::QDateTime))}});
         }
+        exec(QStringLiteral("update Booking set TicketType_LinkNo=2 where BookingNo=31041"));
+        exec(QStringLiteral("insert into TicketNumbers (TicketNumbersNo, Agency_LinkNo, StartingTicketNo, "
+                            "EndingTicketNo) values (1, 3, '0022000000', '0022000099')"));
         exec(QStringLiteral("insert into UDIDS (UDIDSNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, UDIDNo, UDID) "
                             "values (1, 1, 1101, 11011, 5, 'CORP')"));
         exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "

@@ -1,5 +1,6 @@
 #include "SettlementFixture.h"
 
+#include "database/pools/TAgencySettingsPool.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "statements/server/TdmServerARCBSPReport.h"
@@ -52,6 +53,18 @@ private slots:
                 << e << 1 << QVariantMap{{"UDIDNo", 5}, {"UDIDVal", "CORP"}, {"IncExcItems", 1}}
                 << card.mid(20) + cashSales + resubmitted + rest;
             QTest::newRow(qPrintable(n + "other agency")) << e << 2 << QVariantMap{} << QStringLiteral("SN 0011000100 9901");
+            // With ticket stock the items filter issued and resubmitted
+            // bookings alike.
+            const QString stock[] = {
+                QStringLiteral("SN 0022000005 3102, SN 0033000001 3101, SN 0033000003 3104, SN 0033000005 3106, "
+                               "RN 0033000002 3103, AN 0033000004 3105"),
+                QStringLiteral("SN 0033000001 3101, SN 0033000005 3106"),
+                QStringLiteral("SN 0022000005 3102, SN 0033000003 3104, RN 0033000002 3103, AN 0033000004 3105"),
+                QStringLiteral("SN 0033000001 3101, SN 0033000005 3106, RN 0033000002 3103"),
+                QStringLiteral("SN 0022000005 3102, SN 0033000003 3104, AN 0033000004 3105")};
+            for (int option = 0; option < 5; ++option)
+                QTest::newRow(qPrintable(n + QStringLiteral("ticket stock %1").arg(option)))
+                    << e << 3 << QVariantMap{{"IncTickets", option}} << stock[option];
         }
     }
     void reportRows()
@@ -61,6 +74,11 @@ private slots:
         QFETCH(QVariantMap, params);
         QFETCH(QString, expected);
         TSetupSession session(m_books.Dbs(engine), agency);
+        // The agency's settings as the session's pool holds them.
+        TAgencySettingsRec settings;
+        settings.CountryVersionNo = agency == 3 ? 2 : 1;
+        AgencySettingsPool().UpdateAgencySettings(session.Database->AgencySettingsTag(), settings);
+        session.Database->LoadAgencySettings();
         auto dm = TSettlementFixture::Fetch<TDMLocalARCBSPReport>(session, TSettlementFixture::From, TSettlementFixture::To, params);
         TClientDataSet &ds = *dm->GetMainQueryDataset();
         QStringList rows;

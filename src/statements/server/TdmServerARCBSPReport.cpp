@@ -103,7 +103,8 @@ std::vector<TdmServerARCBSPReport::TRow> TdmServerARCBSPReport::Fetch(const TCri
         where << (C.IncExcItems == 0 ? QStringLiteral("U.Booking_LinkNo is not null")
                                      : QStringLiteral("U.Booking_LinkNo is null"));
     }
-    if (DatabaseDM().CountryVersionNo() == 2) {
+    const bool stockOptions = DatabaseDM().CountryVersionNo() == 2;
+    if (stockOptions) {
         switch (C.IncTickets) {
         case 1:
             joins += kStockJoin;
@@ -132,12 +133,14 @@ std::vector<TdmServerARCBSPReport::TRow> TdmServerARCBSPReport::Fetch(const TCri
     }
     QStringList queries;
     // Issued in the period and never resubmitted, then resubmitted in it.
-    if (C.IncTickets == 0 || C.IncTickets == 1)
+    // Elsewhere the items choose between the two; the ticket-stock options
+    // are filters and keep both.
+    if (stockOptions || C.IncTickets == 0 || C.IncTickets == 1)
         queries << QStringLiteral("select %1 from Invoice i left outer join Booking b on b.Invoice_LinkNo=i.InvoiceNo"
                                   "%2 where %3 and i.Agency_LinkNo=:AgencyNo and b.Agency_LinkNo=:AgencyNo and "
                                   "i.IssueDate>=:FromDay and i.IssueDate<:NextDay and b.ResubmitDate is null")
                        .arg(kColumns, joins, SQLProcs::JoinConditions(where, QStringLiteral("and")));
-    if (C.IncTickets != 1)
+    if (stockOptions || C.IncTickets != 1)
         queries << QStringLiteral("select %1 from Booking b left outer join Invoice i on b.Invoice_LinkNo=i.InvoiceNo"
                                   "%2 where %3 and b.Agency_LinkNo=:AgencyNo and i.Agency_LinkNo=:AgencyNo and "
                                   "b.ResubmitDate>=:FromTime and b.ResubmitDate<:NextTime")
