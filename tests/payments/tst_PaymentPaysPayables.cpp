@@ -16,7 +16,8 @@ const QString kRight = QStringLiteral("Right#Pass7");
 // A check issued for operating payables names them in its save: the server
 // marks them paid by it in the payment's own transaction. A payable it
 // refuses (paid, recurring, another payee's, another agency's, unknown or a
-// list that is not numbers) leaves neither a payment nor a payable marked;
+// list that is not numbers) leaves neither a payment nor a payable marked,
+// and the void of a check that paid them makes them to be paid again;
 // in-process and over the application server, through the payment modules
 // of both generations, on each engine.
 class tst_PaymentPaysPayables : public QObject
@@ -151,15 +152,18 @@ private slots:
         QFETCH(QString, list);
         QFETCH(QString, refusal);
         Seed(engine);
-        QString raised;
+        std::unique_ptr<TThreeTierServer::TClient> clerk;
+        std::unique_ptr<TSetupSession> session;
+        TDMAppServerClient *connection = nullptr;
         if (remote) {
-            auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("PAYCLERK"), kRight);
-            raised = IssueCheck(&clerk->Connection, list, newer);
+            clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("PAYCLERK"), kRight);
+            connection = &clerk->Connection;
         } else {
-            TSetupSession s(Db(engine).Db(), 1);
-            s.Database->KDVUserPermissions().PaymentPermissions = 2;
-            raised = IssueCheck(s.Connection.get(), list, newer);
+            session = std::make_unique<TSetupSession>(Db(engine).Db(), 1);
+            session->Database->KDVUserPermissions().PaymentPermissions = 2;
+            connection = session->Connection.get();
         }
+        const QString raised = IssueCheck(connection, list, newer);
         const QString marked = Text(engine, QStringLiteral("select count(*) from Payable where PayableStatus_LinkNo=2 and "
                                                            "Payment_LinkNo in (select PaymentNo from Payment)"));
         if (refusal.isEmpty()) {
@@ -168,6 +172,13 @@ private slots:
             QCOMPARE(marked, QStringLiteral("2"));
             QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payable P join Payment Y on "
                                                  "Y.PaymentNo=P.Payment_LinkNo where P.PayableNo in (501, 504)")),
+                     QStringLiteral("2"));
+            // Its void takes the payables back to be paid.
+            const qint64 payment = Db(engine).Value(QStringLiteral("select PaymentNo from Payment")).toLongLong();
+            auto voider = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(connection);
+            QVERIFY(voider->VoidPayment(payment, false));
+            QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payable where PayableStatus_LinkNo=1 and "
+                                                 "Payment_LinkNo is null and PayableNo in (501, 504)")),
                      QStringLiteral("2"));
         } else {
             QVERIFY2(raised.contains(refusal), qPrintable(raised));
