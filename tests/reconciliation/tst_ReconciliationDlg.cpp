@@ -134,6 +134,15 @@ class tst_ReconciliationDlg : public QObject
         return dlg;
     }
 
+    // The window over the prepared payments, queried.
+    std::unique_ptr<TfmBankRecDlg> QueriedBankWindow(TSqlEngine E)
+    {
+        Prepared(E);
+        auto dlg = BankWindow(E);
+        dlg->BtnQuery->click();
+        return dlg;
+    }
+
     static void ForgetPlacement(const QString &Key)
     {
         auto store = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
@@ -286,10 +295,8 @@ private slots:
     void bankPrintout()
     {
         QFETCH(TSqlEngine, engine);
-        Prepared(engine);
-        auto window = BankWindow(engine);
+        auto window = QueriedBankWindow(engine);
         TfmBankRecDlg &dlg = *window;
-        dlg.BtnQuery->click();
         QVERIFY(dlg.FindPayment(401, true));
         QVERIFY(dlg.FindPayment(402, true));
         dlg.EditBeginningBalance->SetValue(123456);
@@ -420,10 +427,8 @@ private slots:
     {
         QFETCH(int, column);
         QFETCH(QString, index);
-        Prepared(TSqlEngine::Firebird);
-        auto window = BankWindow(TSqlEngine::Firebird);
+        auto window = QueriedBankWindow(TSqlEngine::Firebird);
         TfmBankRecDlg &dlg = *window;
-        dlg.BtnQuery->click();
         emit dlg.ListView->header()->sectionClicked(column);
         QCOMPARE(dlg.BankRecDM().MainQueryDataset()->IndexFieldNames(), index);
         QCOMPARE(dlg.SelectNextOk(), !index.startsWith(QStringLiteral("DateCleared")));
@@ -488,10 +493,8 @@ private slots:
     void bankEditPayment()
     {
         QFETCH(TSqlEngine, engine);
-        Prepared(engine);
-        auto window = BankWindow(engine);
+        auto window = QueriedBankWindow(engine);
         TfmBankRecDlg &dlg = *window;
-        dlg.BtnQuery->click();
         QVERIFY(dlg.FindPayment(401, true));
         QVERIFY(dlg.FindPayment(402, false));
         QList<qint64> opened;
