@@ -6,6 +6,8 @@
 #include "platform/TClock.h"
 #include "platform/dataset/Params.h"
 
+#include <functional>
+
 // The settlement documents of settlement number 12345678 for the week of
 // 4 to 10 March 2024 (the clock is pinned to 15 March), on a database of
 // each engine.
@@ -81,7 +83,13 @@ public:
 
     void Fill(TSqlEngine E)
     {
-        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { Dbs.Exec(E, Sql, P); };
+        FillBooks([&](const QString &Sql, const QVariantMap &P) { Dbs.Exec(E, Sql, P); });
+    }
+
+    // The documents through any way of running a statement on the database.
+    static void FillBooks(const std::function<void(const QString &Sql, const QVariantMap &Params)> &Run)
+    {
+        auto exec = [&Run](const QString &Sql, const QVariantMap &P = {}) { Run(Sql, P); };
         struct TDoc
         {
             int Agency, Invoice, Number;
