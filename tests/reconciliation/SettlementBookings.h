@@ -1,6 +1,9 @@
 #pragma once
 
-#include "../setup/SetupFixture.h"
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
 
 #include <QDate>
 
@@ -31,42 +34,42 @@ struct TBooking
     const char *EndingTicket = nullptr;
 };
 
-inline void Add(TSetupDatabases &Dbs, TSqlEngine E, const TBooking &B)
+// Runs one statement with its values.
+using TExec = std::function<void(const QString &Sql, const QVariantMap &Params)>;
+
+inline void Add(const TExec &Exec, const TBooking &B)
 {
     static int next = 0;
     const int no = ++next;
-    Dbs.Exec(E,
-             QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, ARC_LinkNo, IssueDate, "
-                            "InvoiceNumber, InvoiceType_LinkCode) values (:N, :A, 1, :ARC, :D, :NUM, :T)"),
-             {{"N", no}, {"A", B.AgencyNo}, {"ARC", B.Arc}, {"D", B.Issued}, {"NUM", B.InvoiceNumber},
-              {"T", QString::fromLatin1(B.InvoiceType)}});
-    Dbs.Exec(E,
-             QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
-                            "EndingTicketNo, TotalFare, FaceValue, CommAmt, RemitAmount, ClientPaidByCC, "
-                            "ClientPayStatus_LinkCode, SubmitTo_LinkCode, TicketType_LinkNo, TravelType_LinkNo, "
-                            "ResubmitDate) values (:N, :A, :N, :S, :E, :TF, :FV, :C, :R, :CC, :PS, 'A', 1, :TT, :RS)"),
-             {{"N", no},
-              {"A", B.AgencyNo},
-              {"S", QString::fromLatin1(B.Ticket)},
-              {"E", B.EndingTicket ? QVariant(QString::fromLatin1(B.EndingTicket)) : QVariant(QMetaType(QMetaType::QString))},
-              {"TF", B.TotalFare},
-              {"FV", B.FaceValue},
-              {"C", B.Commission},
-              {"R", B.Remit},
-              {"CC", QString::fromLatin1(B.PaidByCC)},
-              {"PS", QString::fromLatin1(B.PayStatus)},
-              {"TT", B.TravelType},
-              {"RS", B.Resubmitted.isValid() ? QVariant(B.Resubmitted.startOfDay().addSecs(15 * 3600))
-                                             : QVariant(QMetaType(QMetaType::QDateTime))}});
+    Exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, ARC_LinkNo, IssueDate, "
+                        "InvoiceNumber, InvoiceType_LinkCode) values (:N, :A, 1, :ARC, :D, :NUM, :T)"),
+         {{"N", no}, {"A", B.AgencyNo}, {"ARC", B.Arc}, {"D", B.Issued}, {"NUM", B.InvoiceNumber},
+          {"T", QString::fromLatin1(B.InvoiceType)}});
+    Exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
+                        "EndingTicketNo, TotalFare, FaceValue, CommAmt, RemitAmount, ClientPaidByCC, "
+                        "ClientPayStatus_LinkCode, SubmitTo_LinkCode, TicketType_LinkNo, TravelType_LinkNo, "
+                        "ResubmitDate) values (:N, :A, :N, :S, :E, :TF, :FV, :C, :R, :CC, :PS, 'A', 1, :TT, :RS)"),
+         {{"N", no},
+          {"A", B.AgencyNo},
+          {"S", QString::fromLatin1(B.Ticket)},
+          {"E", B.EndingTicket ? QVariant(QString::fromLatin1(B.EndingTicket)) : QVariant(QMetaType(QMetaType::QString))},
+          {"TF", B.TotalFare},
+          {"FV", B.FaceValue},
+          {"C", B.Commission},
+          {"R", B.Remit},
+          {"CC", QString::fromLatin1(B.PaidByCC)},
+          {"PS", QString::fromLatin1(B.PayStatus)},
+          {"TT", B.TravelType},
+          {"RS", B.Resubmitted.isValid() ? QVariant(B.Resubmitted.startOfDay().addSecs(15 * 3600))
+                                         : QVariant(QMetaType(QMetaType::QDateTime))}});
 }
 
-inline void Fill(TSetupDatabases &Dbs, TSqlEngine E)
+inline void Fill(const TExec &Exec)
 {
     for (auto [type, category] : {std::pair{1, 1}, std::pair{9, 9}})
-        Dbs.Exec(E,
-                 QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, "
-                                "TravelType) values (:N, :A, :C, 'Air')"),
-                 {{"N", type}, {"A", Agency}, {"C", category}});
+        Exec(QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, TravelType) "
+                            "values (:N, :A, :C, 'Air')"),
+             {{"N", type}, {"A", Agency}, {"C", category}});
     const QDate m11(2024, 3, 11);
     for (const TBooking &b : {
              // IAR week.
@@ -95,6 +98,6 @@ inline void Fill(TSetupDatabases &Dbs, TSqlEngine E)
                       "0039000002"},
              TBooking{2010, "S", "0040000001", 10000, -9200, "O", m11, OtherARC, Agency, {}, 800},
          })
-        Add(Dbs, E, b);
+        Add(Exec, b);
 }
 } // namespace SettlementBookings

@@ -1,3 +1,4 @@
+#include "../setup/SetupFixture.h"
 #include "SettlementBookings.h"
 #include "SettlementFileData.h"
 
@@ -114,7 +115,7 @@ private slots:
         TFormatSettings::SetCurrent(us);
         m_dbs.Create(QStringLiteral("settlementrec"));
         for (TSqlEngine e : TestDatabases::Engines())
-            SettlementBookings::Fill(m_dbs, e);
+            SettlementBookings::Fill([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); });
     }
     void cleanupTestCase() { m_dbs.Clear(); }
 
