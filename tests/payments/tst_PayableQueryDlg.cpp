@@ -822,6 +822,42 @@ private slots:
         QCOMPARE(viewed, PaymentOf(a));
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
     }
+    // A refused template stops Generate: those made before it stay saved
+    // and no count is told.
+    void generateStopsAtARefusedTemplate_data() { EngineRows(); }
+    void generateStopsAtARefusedTemplate()
+    {
+        QFETCH(TSqlEngine, engine);
+        TScreen s = Screen(engine);
+        TFmPayableQueryDlg &d = *s.Dlg;
+        const int a = s.Agency();
+        // Template 6 of payee 2 has an entry made for several balance sheets
+        // while the agency keeps one.
+        m_dbs.Exec(engine,
+                   QStringLiteral("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, Remarks, "
+                                  "PostedByBranch) values (:J, :A, 4, :D, 'Monthly', 'Y')"),
+                   {{"J", Payable(a, 60)}, {"A", a}, {"D", QDateTime(QDate(2026, 6, 1), QTime())}});
+        m_dbs.Exec(engine,
+                   QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Code, "
+                                  "Profile_LinkNo, Amount, Remarks, RecurCreationDate, RecurPayableDate, "
+                                  "JERecord_LinkNo) values (:N, :A, 3, '', :P, 9900, 'Alarm', '=', '=+5', :J)"),
+                   {{"N", Payable(a, 6)}, {"A", a}, {"P", Payee(a, 2)}, {"J", Payable(a, 60)}});
+        TGlobalDefaults::Instance().AllowBranch = 1;
+        d.DoQueryClick(false);
+        Select(d, a, {3, 6});
+        d.BtnGenerate->click();
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().contains(QStringLiteral("was entered as a multi-balance sheet Journal Entry")),
+                 qPrintable(m_shown.first()));
+        QVERIFY(m_informed.isEmpty());
+        const QString made = m_dbs.Texts(engine,
+                                         QStringLiteral("select Amount from Payable where Agency_LinkNo=:A and "
+                                                        "PayableStatus_LinkNo=1 and Profile_LinkNo=:P order by Amount"),
+                                         {{"A", a}, {"P", Payee(a, 2)}});
+        // Payable 5 (20.00) was there; template 3 made one of 75.00.
+        QCOMPARE(made, QStringLiteral("2000,7500"));
+    }
+
     // The pop-up's "Query Payment" opens the payment query for the paying
     // payment, run at once and named after the payable; a payable not yet
     // paid offers neither payment item.
