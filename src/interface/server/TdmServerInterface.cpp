@@ -3,9 +3,11 @@
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/sql/SQLProcs.h"
+#include "foundation/zip/ZipProcs.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "interface/server/TInterfacePhone.h"
+#include "interface/server/TInterfaceRecordReader.h"
 #include "platform/Exception.h"
 #include "platform/dataset/Field.h"
 #include "profiles/server/TdmServerNewProfile.h"
@@ -130,6 +132,7 @@ void TdmServerInterface::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("CRS"), ftInteger);
     FieldDefs.Add(QStringLiteral("Text_Encrypt"), ftBlob);
     FieldDefs.Add(QStringLiteral("Text2"), ftBlob, TVeskoFieldFlagsSet{tffNoSelect});
+    TInterfaceRecordReader::AddDetailFieldDefs(FieldDefs);
 }
 
 void TdmServerInterface::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
@@ -168,6 +171,35 @@ void TdmServerInterface::RunQuery()
             throw Exception(QStringLiteral("Access Denied, User Permission Setting"));
     }
     TdmServerBaseDataset::RunQuery();
+    if (!detail)
+        return;
+    TClientDataSet &rows = MainCDSQuery();
+    int rowNo = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QByteArray text;
+        try {
+            DecryptFields(*rows.FieldByName(QStringLiteral("Text_Encrypt")), rows, QStringLiteral("Text2"));
+            const TField *archive = rows.FieldByName(QStringLiteral("Text2"));
+            if (!archive->IsNull())
+                text = ZipProcs::UnzipEntryToStream(archive->AsBytes(), QStringLiteral("Text2"));
+        } catch (const std::exception &e) {
+            // A record that cannot be read is listed without its detail.
+            if (rows.State() != dsBrowse)
+                rows.Cancel();
+            LogMessage(QStringLiteral("Interface record %1 not read: %2")
+                           .arg(rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt())
+                           .arg(QString::fromUtf8(e.what())),
+                       0);
+            text.clear();
+        }
+        if (!text.isEmpty()) {
+            TClientDataSet &invoice =
+                *static_cast<TDataSetField *>(rows.FieldByName(QStringLiteral("Invoice")))->NestedDataSet();
+            TInterfaceRecordReader::ReadText(text, invoice);
+        }
+        CheckCancelQuery(++rowNo);
+    }
+    rows.First();
 }
 
 // ---------------------------------------------------------------- lookups
