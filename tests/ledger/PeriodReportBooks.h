@@ -31,7 +31,8 @@ inline QVariant NoValue(QMetaType::Type Type)
 // 200.00; 2 (branch 2) air 500.00 with one segment, a voided air booking
 // and a commission-tracking hotel booking paid on 20 Jan; a voided invoice,
 // a refund and a February invoice do not count. 10 employees, 4 sales
-// agents, 5 terminals, 2,000 square feet. Scale multiplies every amount
+// agents, 5 terminals, 2,000 square feet. A rail booking on invoice 1
+// counts nowhere: its sales account 4300 has no model category. Scale multiplies every amount
 // (another agency's books, which must never show).
 inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
 {
@@ -39,7 +40,7 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
     const QVariantMap a{{"A", Agency}};
     for (const char *table : {"GLSetup", "GL", "GLCategory"})
         Exec(QStringLiteral("delete from %1 where Agency_LinkNo=:A").arg(QString::fromLatin1(table)), a);
-    Exec(QStringLiteral("delete from TravelType where Agency_LinkNo=:A and TravelTypeNo in (1, 2)"), a);
+    Exec(QStringLiteral("delete from TravelType where Agency_LinkNo=:A and TravelTypeNo in (1, 2, 3)"), a);
     Exec(QStringLiteral("delete from Branch where Agency_LinkNo=:A and BranchNo in (1, 2)"), a);
     Exec(QStringLiteral("delete from Vesko_Settings where Agency_LinkNo=:A and FieldNo in (1001, 1002, 1004, 1005)"), a);
     for (auto [no, setting] : {std::pair{1001, "10"}, std::pair{1002, "4"}, std::pair{1004, "5"}, std::pair{1005, "2000"}})
@@ -49,7 +50,7 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
     for (auto [branch, glBranch] : {std::pair{1, 10}, std::pair{2, 20}})
         Exec(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, GLBranch_LinkNo) values (:B, :A, :N, :G)"),
              {{"B", branch}, {"A", Agency}, {"N", QStringLiteral("Branch %1").arg(branch)}, {"G", glBranch}});
-    for (auto [no, category, name] : {std::tuple{1, 1, "Air"}, std::tuple{2, 2, "Hotel"}})
+    for (auto [no, category, name] : {std::tuple{1, 1, "Air"}, std::tuple{2, 2, "Hotel"}, std::tuple{3, 5, "Rail"}})
         Exec(QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, TravelType) "
                             "values (:N, :A, :C, :T)"),
              {{"N", no}, {"A", Agency}, {"C", category}, {"T", QString::fromLatin1(name)}});
@@ -68,7 +69,8 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
     for (const TAccount &g : {TAccount{1000, "Cash", 0, ""}, TAccount{4000, "Air Sales", 1, ""},
                               TAccount{4100, "Hotel Sales", 2, ""}, TAccount{4200, "Hotel Commission", 2, ""},
                               TAccount{5000, "Air Cost", 1, ""}, TAccount{6000, "Rent", 22, "F"},
-                              TAccount{6100, "Supplies", 26, "V"}, TAccount{6200, "Postage", 0, "V"}})
+                              TAccount{6100, "Supplies", 26, "V"}, TAccount{6200, "Postage", 0, "V"},
+                              TAccount{4300, "Rail Sales", 0, ""}})
         Exec(QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance, "
                             "Category_LinkNo, ExpType) values (:G, :A, :N, 'D', 'Y', 0, :C, :E)"),
              {{"G", g.No},
@@ -77,7 +79,8 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
               {"C", g.Category ? QVariant(g.Category) : NoValue(QMetaType::Int)},
               {"E", *g.ExpType ? QVariant(QString::fromLatin1(g.ExpType)) : NoValue(QMetaType::QString)}});
     for (auto [type, travelType, gl] :
-         {std::tuple{1, 1, 4000}, std::tuple{1, 2, 4100}, std::tuple{2, 1, 5000}, std::tuple{3, 2, 4200}})
+         {std::tuple{1, 1, 4000}, std::tuple{1, 2, 4100}, std::tuple{2, 1, 5000}, std::tuple{3, 2, 4200},
+          std::tuple{1, 3, 4300}})
         Exec(QStringLiteral("insert into GLSetup (GLSetupType_LinkNo, SetupNumber, Agency_LinkNo, GL_LinkNo) values "
                             "(:T, :S, :A, :G)"),
              {{"T", type}, {"S", travelType}, {"A", Agency}, {"G", gl}});
@@ -146,7 +149,7 @@ inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
     const TBooking bookings[] = {
         {1, 1, 1, 100000, "A", "O", 2}, {2, 1, 2, 20000, "S", "O", 0}, {3, 2, 1, 50000, "S", "O", 1},
         {4, 2, 1, 30000, "S", "V", 1},  {5, 2, 2, 15000, "C", "O", 0}, {6, 3, 1, 70000, "A", "O", 1},
-        {7, 4, 1, 60000, "A", "O", 0},  {8, 5, 1, 90000, "A", "O", 1},
+        {7, 4, 1, 60000, "A", "O", 0},  {8, 5, 1, 90000, "A", "O", 1}, {9, 1, 3, 8000, "S", "O", 1},
     };
     for (const TBooking &b : bookings) {
         Exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TravelType_LinkNo, "
