@@ -32,8 +32,8 @@ inline QVariant NoValue(QMetaType::Type Type)
 // and a commission-tracking hotel booking paid on 20 Jan; a voided invoice,
 // a refund and a February invoice do not count. 10 employees, 4 sales
 // agents, 5 terminals, 2,000 square feet. A rail booking on invoice 1
-// counts nowhere: its sales account 4300 has no model category. Scale multiplies every amount
-// (another agency's books, which must never show).
+// counts nowhere: its sales account 4300 has no model category. Scale
+// multiplies every amount (another agency's books, which must never show).
 inline void FillFinMod(const TExec &Exec, int Agency, qint64 Scale = 1)
 {
     const int k = Agency * 100;
