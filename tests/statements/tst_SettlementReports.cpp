@@ -1,12 +1,14 @@
 #include "SettlementFixture.h"
 #include "support/GoldenFile.h"
 
+#include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboARCNo.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "setup/client/TdmLocalGlobal.h"
 #include "statements/server/TBalanceAging.h"
 #include "statements/ui/TDMLocalARCBSPReconciliation.h"
 #include "statements/ui/TDMLocalARCBSPReport.h"
@@ -212,10 +214,33 @@ private slots:
             dlg->EditDate2->setText(to);
             QCOMPARE(RaisedText([&] { dlg->Validate(); }), message);
             if (message.isEmpty()) {
+                // Leaving a to date before the from date is pointed out.
+                QString shown;
+                const ControlErrors::THandler before =
+                    ControlErrors::SetHandler([&shown](QWidget *, const QString &Message) { shown = Message; });
+                dlg->EditDate2->setText(QStringLiteral("03/01/2024"));
+                emit dlg->EditDate2->editingFinished();
+                QCOMPARE(shown, QStringLiteral("Invalid Date Range."));
+                shown.clear();
+                dlg->EditDate2->setText(to);
+                emit dlg->EditDate2->editingFinished();
+                QCOMPARE(shown, QString());
+                ControlErrors::SetHandler(before);
                 QCOMPARE(dlg->AuthNo(), QStringLiteral("240310"));
                 dlg->EditAuth->setText(QStringLiteral("A1"));
                 QCOMPARE(dlg->AuthNo(), QStringLiteral("A1"));
                 QCOMPARE(dlg->Title(), QStringLiteral("ARC Sales Report 12 34567-8"));
+                // The settlement branch replaces the agency's title lines.
+                TdmLocalGlobal global(session.Connection.get());
+                global.RefreshARCBranchCDS();
+                TdmLocalGlobal::SetInstance(&global);
+                QString name = QStringLiteral("Agency"), address = QStringLiteral("Street"), city = QStringLiteral("Town");
+                dlg->SettlementBranch(87654321, name, address, city);
+                QCOMPARE(QStringList({name, address, city}), QStringList({"Agency", "Street", "Town"}));
+                dlg->SettlementBranch(TSettlementFixture::ARCNo, name, address, city);
+                TdmLocalGlobal::SetInstance(nullptr);
+                QCOMPARE(QStringList({name, address, city}),
+                         QStringList({"Downtown Office", "1 Main St", "Springfield IL 62701"}));
                 dlg->UDIDVal->setText(QStringLiteral("corp"));
                 dlg->PrepareQuery();
                 dlg->ARCBSPReportDM().RunQuery();

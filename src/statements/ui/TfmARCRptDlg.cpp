@@ -1,5 +1,7 @@
 #include "statements/ui/TfmARCRptDlg.h"
 
+#include "controls/ControlErrors.h"
+#include "controls/SessionFormRoutines.h"
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboARCNo.h"
 #include "foundation/text/FormatSettings.h"
@@ -71,6 +73,19 @@ TfmARCRptDlg::TfmARCRptDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(Owner,
     ComboBoxIncTickets = new QComboBox(pnMain);
     ComboBoxIncTickets->addItems({QStringLiteral("Include Tickets"), QStringLiteral("Exclude Tickets")});
     place(QString(), ComboBoxIncTickets, "ComboBoxIncTickets");
+    // A week whose end comes before its start is pointed out on leaving the end.
+    connect(EditDate2, &QLineEdit::editingFinished, this, [this] {
+        bool valid = true;
+        try {
+            valid = SessionFormRoutines::ValidDateRange(EditDate1, EditDate2);
+        } catch (const std::exception &) {
+            return; // the edit reports its own bad date
+        }
+        if (!valid) {
+            ControlErrors::ShowMessage(this, QStringLiteral("Invalid Date Range."));
+            EditDate2->setFocus();
+        }
+    });
     pnMain->setMinimumSize(360, 260);
     Created();
 }
@@ -157,6 +172,28 @@ QString TfmARCRptDlg::AuthNo()
     return EditDate1->Value().toString(QStringLiteral("yy")) + EditDate2->Value().toString(QStringLiteral("MMdd"));
 }
 
+void TfmARCRptDlg::SettlementBranch(qint64 Number, QString &Name, QString &Address, QString &CityStZip)
+{
+    TdmLocalGlobal *global = TdmLocalGlobal::Instance();
+    if (!global)
+        return;
+    TClientDataSet &branches = global->ARCBranchCDS();
+    for (branches.First(); !branches.Eof(); branches.Next()) {
+        if (branches.FieldByName(QStringLiteral("ARCNo"))->AsLargeInt() != Number)
+            continue;
+        const QString name = branches.FieldByName(QStringLiteral("Name"))->AsString();
+        const QString address = branches.FieldByName(QStringLiteral("Address"))->AsString();
+        const QString city = branches.FieldByName(QStringLiteral("CityStZip"))->AsString();
+        if (!name.isEmpty())
+            Name = name;
+        if (!address.isEmpty() && !city.isEmpty()) {
+            Address = address;
+            CityStZip = city;
+        }
+        return;
+    }
+}
+
 QString TfmARCRptDlg::Title()
 {
     return Sub(QStringLiteral("%STRARC%")) + QStringLiteral(" Sales Report ") +
@@ -177,23 +214,7 @@ void TfmARCRptDlg::ExecuteReport(bool IsPreview)
     report.BranchName = report.RepTitle1;
     report.BranchAddr = report.RepTitle3;
     report.BranchCityStZip = report.RepTitle5;
-    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance()) {
-        TClientDataSet &branches = global->ARCBranchCDS();
-        for (branches.First(); !branches.Eof(); branches.Next()) {
-            if (branches.FieldByName(QStringLiteral("ARCNo"))->AsLargeInt() != number)
-                continue;
-            const QString name = branches.FieldByName(QStringLiteral("Name"))->AsString();
-            const QString address = branches.FieldByName(QStringLiteral("Address"))->AsString();
-            const QString city = branches.FieldByName(QStringLiteral("CityStZip"))->AsString();
-            if (!name.isEmpty())
-                report.BranchName = name;
-            if (!address.isEmpty() && !city.isEmpty()) {
-                report.BranchAddr = address;
-                report.BranchCityStZip = city;
-            }
-            break;
-        }
-    }
+    SettlementBranch(number, report.BranchName, report.BranchAddr, report.BranchCityStZip);
     report.ReportTitle = Title();
     PrintReport(IsPreview);
 }

@@ -39,6 +39,9 @@ public:
     QString AuthNo();
     // The plan's name, " Sales Report " and the picked number as printed.
     QString Title();
+    // The settlement branch's name and, when both are given, its address
+    // in place of the agency's.
+    void SettlementBranch(qint64 Number, QString &Name, QString &Address, QString &CityStZip);
 
 protected:
     void FormCreate() override;
