@@ -170,14 +170,21 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
     const auto cardNet = [](const TLine &L, bool Card) {
         return Card ? -Amount(L.F(f15)) : Amount(L.F(f13)) - Amount(L.F(f15));
     };
-    // New documents issued against a ticket, sorted by the ticket they name;
-    // added to the tickets once those are sorted too.
-    std::vector<std::pair<QByteArrayView, const TLine *>> issuedAgainst;
-    for (const TLine &l : m_lines)
-        if (l.Is(f19, 'N') && !l.Is(f8, 'V') && !l.BlankVoidMark())
-            issuedAgainst.emplace_back(l.F(f23).first(std::min<qsizetype>(l.Length[f23], 10)), &l);
-    std::sort(issuedAgainst.begin(), issuedAgainst.end(),
-              [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    // New documents issued against a ticket, gathered on the way (such a
+    // line is never a continuation) and added once the tickets are sorted.
+    struct TIssued
+    {
+        quint64 High, Low; // the named ticket's bytes in big-endian order
+        QByteArrayView Against, Own;
+        qint64 Amount, Commission;
+    };
+    std::vector<TIssued> issuedAgainst;
+    const auto prefixOf = [](QByteArrayView Text, quint64 &High, quint64 &Low) {
+        char prefix[16] = {};
+        std::copy_n(Text.data(), std::min<qsizetype>(Text.size(), 16), prefix);
+        High = qFromBigEndian<quint64>(prefix);
+        Low = qFromBigEndian<quint64>(prefix + 8);
+    };
 
     const QDate floor = StartDate.isValid() ? StartDate.addDays(-30) : QDate::currentDate().addDays(-30);
     // A week's file names few dates: the last ones read are kept by their text.
@@ -206,6 +213,12 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
         const TLine &l = m_lines[i];
         if (l.Is(f19, 'O') || l.Is(f19, 'D'))
             continue;
+        if (l.Is(f19, 'N') && !l.Is(f8, 'V') && !l.BlankVoidMark()) {
+            TIssued d{0, 0, l.F(f23).first(std::min<qsizetype>(l.Length[f23], 10)), l.Key(), Amount(l.F(f13)),
+                      Amount(l.F(f15))};
+            prefixOf(d.Against, d.High, d.Low);
+            issuedAgainst.push_back(d);
+        }
         TTicket t;
         if (!l.Is(f8, 'V') && !l.BlankVoidMark())
             t.Voided = 'N';
@@ -308,16 +321,28 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
         sorted.push_back(tickets[key.Index]);
     // Both lists in ticket order: each ticket takes the documents issued
     // against it (other document numbers only), with its own card flag.
+    if (issuedAgainst.empty())
+        return sorted;
+    const auto issuedLess = [](const TIssued &a, const TIssued &b) {
+        if (a.High != b.High)
+            return a.High < b.High;
+        if (a.Low != b.Low)
+            return a.Low < b.Low;
+        return a.Against.compare(b.Against) < 0;
+    };
+    std::sort(issuedAgainst.begin(), issuedAgainst.end(), issuedLess);
     auto from = issuedAgainst.cbegin();
     for (TTicket &t : sorted) {
         if (!t.AddsIssued)
             continue;
-        while (from != issuedAgainst.cend() && from->first.compare(t.TicketNo) < 0)
+        TIssued probe{0, 0, t.TicketNo, {}, 0, 0};
+        prefixOf(t.TicketNo, probe.High, probe.Low);
+        while (from != issuedAgainst.cend() && issuedLess(*from, probe))
             ++from;
-        for (auto it = from; it != issuedAgainst.cend() && it->first == t.TicketNo; ++it)
-            if (it->second->Key() != t.TicketNo) {
-                t.Total += Amount(it->second->F(f13));
-                t.Net += cardNet(*it->second, t.Card);
+        for (auto it = from; it != issuedAgainst.cend() && it->Against == t.TicketNo; ++it)
+            if (it->Own != t.TicketNo) {
+                t.Total += it->Amount;
+                t.Net += t.Card ? -it->Commission : it->Amount - it->Commission;
             }
     }
     return sorted;
