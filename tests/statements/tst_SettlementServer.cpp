@@ -99,7 +99,16 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TSetupSession session(m_books.Dbs(engine), TSettlementFixture::Agency);
         auto dm = TSettlementFixture::Fetch<TDMLocalARCBSPReport>(session);
+        // A second run, as a second preview does, orders the rows the same way.
+        dm->PrepareQuery();
+        TParams &p = dm->GetParams();
+        p.ParamByName(QStringLiteral("ARCNo")).SetAsInteger(TSettlementFixture::ARCNo);
+        p.ParamByName(QStringLiteral("FromDate")).SetAsDateTime(TSettlementFixture::From.startOfDay());
+        p.ParamByName(QStringLiteral("ToDate")).SetAsDateTime(TSettlementFixture::To.startOfDay());
+        dm->RunQuery();
         TClientDataSet &ds = *dm->GetMainQueryDataset();
+        ds.First();
+        QCOMPARE(ds.FieldByName(QStringLiteral("StartingTicketNo"))->AsString(), QStringLiteral("0011000100"));
         int added = 0;
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const QString ticket = ds.FieldByName(QStringLiteral("StartingTicketNo"))->AsString();
