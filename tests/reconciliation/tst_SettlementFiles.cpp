@@ -116,6 +116,11 @@ private slots:
             << IARFile({IARRecord({{2, t1}, {3, "A"}, {4, "01MAR"}, {13, "40"}, {30, QByteArray(3000, 'x').constData()},
                                    {31, "20240301"}, {35, "CM"}})})
             << "\t0011234567\t01MAR\t0\t40\tN";
+        QTest::newRow("a record of 70000 bytes")
+            << IARFile({IARRecord({{2, t1}, {3, "A"}, {4, "01MAR"}, {13, "40"}, {30, QByteArray(70000, 'x').constData()},
+                                   {31, "20240301"}, {35, "RC"}}),
+                        IARRecord({{2, t2}, {3, "A"}, {4, "08JAN"}, {13, "100"}, {15, "10"}})})
+            << "\t0011234567\t01MAR\t0\t40\tN|\t0019999999\t08JAN\t100\t90\tN";
     }
     void iarTickets()
     {

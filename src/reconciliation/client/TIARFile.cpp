@@ -61,29 +61,51 @@ bool TIARFile::IsValidStart(QByteArrayView Head)
     return Head.size() >= 3 && Head.startsWith("LT") && QByteArrayView("AETV").contains(Head.at(2));
 }
 
+namespace
+{
+// The field number of each slot, and the slot of each field number.
+const int FieldOfSlot[] = {2, 3, 4, 8, 13, 15, 17, 19, 20, 21, 23, 31, 35};
+const signed char SlotOfField[] = {-1, -1, 0, 1, 2, -1, -1, -1, 3, -1, -1, -1, -1, 4, -1, 5, -1, 6, -1,
+                                   7, 8, 9, -1, 10, -1, -1, -1, -1, -1, -1, -1, 11, -1, -1, -1, 12};
+} // namespace
+
+QByteArrayView TIARFile::LongField(const char *Record, quint32 Size, TFieldSlot Slot)
+{
+    const QByteArrayView all(Record, Size);
+    qsizetype start = 0;
+    for (int no = 1; no < FieldOfSlot[Slot]; ++no) {
+        const qsizetype end = all.indexOf(FieldSeparator, start);
+        if (end < 0)
+            return {};
+        start = end + 1;
+    }
+    const qsizetype end = all.indexOf(FieldSeparator, start);
+    return all.sliced(start, (end < 0 ? all.size() : end) - start);
+}
+
 TIARFile::TLine TIARFile::SplitLine(QByteArrayView Record)
 {
-    static const signed char slotOf[] = {-1, -1, f2, f3, f4, -1, -1, -1, f8, -1, -1, -1, -1, f13, -1, f15, -1, f17, -1,
-                                         f19, f20, f21, -1, f23, -1, -1, -1, -1, -1, -1, -1, f31, -1, -1, -1, f35};
-    constexpr quint32 slotCount = quint32(std::size(slotOf));
+    constexpr quint32 fieldCount = quint32(std::size(SlotOfField));
     TLine line;
     line.Record = Record.data();
     line.Size = quint32(Record.size());
-    // One pass over the bytes: the fields are short and many.
+    if (line.IsLong())
+        return line;
+    // One pass over the bytes: the fields are short and many; the scan ends
+    // after the last field read.
     quint32 no = 1, start = 0;
     const char *p = Record.data();
     const quint32 size = line.Size;
-    for (quint32 i = 0; i <= size; ++i) {
+    for (quint32 i = 0; i <= size && no < fieldCount; ++i) {
         if (i < size && p[i] != FieldSeparator)
             continue;
-        if (no < slotCount && slotOf[no] >= 0) {
-            line.Offset[slotOf[no]] = start;
-            line.Length[slotOf[no]] = i - start;
+        if (SlotOfField[no] >= 0) {
+            line.Offset[SlotOfField[no]] = quint16(start);
+            line.Length[SlotOfField[no]] = quint16(i - start);
         }
         ++no;
         start = i + 1;
     }
-    line.FieldCount = no - 1;
     return line;
 }
 
@@ -119,8 +141,10 @@ void TIARFile::Read(QByteArray Bytes)
         }
         m_lines.push_back(SplitLine(record));
     }
-    if (!m_lines.empty())
-        m_isIAR2 = m_lines.back().FieldCount > 18;
+    if (!m_lines.empty()) {
+        const TLine &last = m_lines.back();
+        m_isIAR2 = std::count(last.Record, last.Record + last.Size, FieldSeparator) + 1 > 18;
+    }
 }
 
 QDate TIARFile::WeekEnd() const
@@ -214,7 +238,7 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
         if (l.Is(f19, 'O') || l.Is(f19, 'D'))
             continue;
         if (l.Is(f19, 'N') && !l.Is(f8, 'V') && !l.BlankVoidMark()) {
-            TIssued d{0, 0, l.F(f23).first(std::min<qsizetype>(l.Length[f23], 10)), l.Key(), Amount(l.F(f13)),
+            TIssued d{0, 0, l.F(f23).first(std::min<qsizetype>(l.F(f23).size(), 10)), l.Key(), Amount(l.F(f13)),
                       Amount(l.F(f15))};
             prefixOf(d.Against, d.High, d.Low);
             issuedAgainst.push_back(d);
@@ -252,7 +276,7 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
                 t.Total = Amount(l.F(f13));
             }
             t.Net = cardNet(l, card);
-            if (l.Length[f19] != 0) {
+            if (!l.F(f19).isEmpty()) {
                 size_t j = i + 1;
                 if (t.Kind == 'E') {
                     const qint64 issued = Amount(l.F(f20));
@@ -266,7 +290,7 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
                 } else {
                     for (; j < n; ++j) {
                         const TLine &c = m_lines[j];
-                        if (c.Is(f8, 'V') || c.Is(f19, 'O') || c.Is(f19, 'N') || c.Length[f19] == 0 ||
+                        if (c.Is(f8, 'V') || c.Is(f19, 'O') || c.Is(f19, 'N') || c.F(f19).isEmpty() ||
                             c.BlankVoidMark() || c.Key() != key)
                             break;
                         t.Net += cardNet(c, c.Is(f17, "CC"));

@@ -76,22 +76,37 @@ private:
     enum TFieldSlot { f2, f3, f4, f8, f13, f15, f17, f19, f20, f21, f23, f31, f35, SlotCount };
     // A transaction record and where the fields the reconciliation reads
     // lie in it (offsets from the record's start).
+    // Offsets fit 16 bits in any record up to 64 KB; a longer record is
+    // split again when one of its fields is read.
     struct TLine
     {
         const char *Record = nullptr;
         quint32 Size = 0;
-        quint32 FieldCount = 0;
-        quint32 Offset[SlotCount] = {};
-        quint32 Length[SlotCount] = {};
-        QByteArrayView F(TFieldSlot Slot) const { return QByteArrayView(Record + Offset[Slot], Length[Slot]); }
-        QByteArrayView Key() const { return F(f2).first(std::min<qsizetype>(Length[f2], 10)); }
-        bool Is(TFieldSlot Slot, char Value) const { return Length[Slot] == 1 && Record[Offset[Slot]] == Value; }
+        quint16 Offset[SlotCount] = {};
+        quint16 Length[SlotCount] = {};
+        bool IsLong() const { return Size > 0xFFFF; }
+        QByteArrayView F(TFieldSlot Slot) const
+        {
+            return IsLong() ? LongField(Record, Size, Slot) : QByteArrayView(Record + Offset[Slot], Length[Slot]);
+        }
+        QByteArrayView Key() const
+        {
+            const QByteArrayView f = F(f2);
+            return f.first(std::min<qsizetype>(f.size(), 10));
+        }
+        bool Is(TFieldSlot Slot, char Value) const
+        {
+            const QByteArrayView f = F(Slot);
+            return f.size() == 1 && f.front() == Value;
+        }
         bool Is(TFieldSlot Slot, const char (&Value)[3]) const
         {
-            return Length[Slot] == 2 && Record[Offset[Slot]] == Value[0] && Record[Offset[Slot] + 1] == Value[1];
+            const QByteArrayView f = F(Slot);
+            return f.size() == 2 && f.at(0) == Value[0] && f.at(1) == Value[1];
         }
         bool BlankVoidMark() const { return Is(f3, ' '); }
     };
+    static QByteArrayView LongField(const char *Record, quint32 Size, TFieldSlot Slot);
     static TLine SplitLine(QByteArrayView Record);
     // TicketDay for a day Floor, 30 days before the period.
     static QDate DayAfter(QByteArrayView DateText, const QDate &Floor);
