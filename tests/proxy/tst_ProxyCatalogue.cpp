@@ -104,7 +104,8 @@ private slots:
             {"TdmServerGLList", {"GLCategoryDataSetProviderGetData"}},
             {"TdmServerPegasusNPCRec", {"BookingDataSetProviderGetData"}},
             {"TdmServerProfileQuery", {"MainQueryError"}},
-            {"TdmServerACHExport", {"CreateFieldDefs", "CreateParams", "GetData"}}};
+            {"TdmServerACHExport", {"CreateFieldDefs", "CreateParams", "GetData"}},
+            {"TdmServerCityPair", {"CreateFieldDefs", "CreateParams", "GetData"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)

@@ -1,0 +1,241 @@
+#include "TripFixture.h"
+
+#include "../support/GoldenFile.h"
+#include "platform/Exception.h"
+#include "platform/dataset/Field.h"
+#include "statements/ui/TDMLocalCityPair.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The city pairs of the trips sold: per direction with their trips, sorted
+// by city, count or fare; per route with the validating airline's share of
+// its segments; the filters, the refused condition lists, the exports and
+// nothing of another agency.
+class tst_CityPair : public QObject
+{
+    Q_OBJECT
+
+    TTripFixture m_trips;
+
+    // "JFK/LAX New York/Los Angeles 4 63000 | ..." in the current order.
+    static QString Pairs(TDMLocalCityPair &Dm)
+    {
+        QStringList out;
+        TClientDataSet &s = Dm.SummaryDataset;
+        auto text = [&s](const char *Name) { return s.FieldByName(QString::fromLatin1(Name))->AsString(); };
+        for (s.First(); !s.Eof(); s.Next())
+            out << QStringLiteral("%1/%2 %3/%4 %5 %6")
+                       .arg(text("DepartCity"), text("ArriveCity"), text("DepartCityName"), text("ArriveCityName"))
+                       .arg(s.FieldByName(QStringLiteral("SegCount"))->AsInteger())
+                       .arg(s.FieldByName(QStringLiteral("Fare"))->AsCurrency());
+        return out.join(QStringLiteral(" | "));
+    }
+    // "JFK/LAX 5 3 60.0% 43000 73000 | ..."
+    static QString Shares(TDMLocalCityPair &Dm)
+    {
+        QStringList out;
+        TClientDataSet &m = Dm.MarketShareDataset;
+        for (m.First(); !m.Eof(); m.Next()) {
+            QString share;
+            Dm.GetFieldText(m, QStringLiteral("ALMKTSHARE"), share, ftUnknown);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(m.FieldByName(QStringLiteral("CityPair"))->AsString(),
+                            m.FieldByName(QStringLiteral("CityNames"))->AsString())
+                       .arg(m.FieldByName(QStringLiteral("CityPairSegCount"))->AsInteger())
+                       .arg(m.FieldByName(QStringLiteral("ALSegCount"))->AsInteger())
+                       .arg(share)
+                       .arg(m.FieldByName(QStringLiteral("ALAmount"))->AsCurrency())
+                       .arg(m.FieldByName(QStringLiteral("CityPairAmount"))->AsCurrency());
+        }
+        return out.join(QStringLiteral(" | "));
+    }
+    static QVariantMap Issued(int From, int To, const QVariantMap &More = {})
+    {
+        QVariantMap p{{"IssueDateFrom", TTripFixture::At(From, 0)}, {"IssueDateTo", TTripFixture::At(To, 0)}};
+        p.insert(More);
+        return p;
+    }
+
+private slots:
+    void initTestCase() { m_trips.Create(QStringLiteral("citypair")); }
+    void cleanupTestCase() { m_trips.Dbs.Clear(); }
+
+    void pairs_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("agency");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("expected");
+        const QString lax = QStringLiteral("JFK/LAX New York/Los Angeles 4 63000");
+        const QString ord = QStringLiteral("JFK/ORD New York/Chicago 2 9000");
+        const QString back = QStringLiteral("LAX/JFK Los Angeles/New York 1 10000");
+        auto join = [](const QStringList &L) { return L.join(QStringLiteral(" | ")); };
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "each direction its own pair")) << e << 1 << QVariantMap{} << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "busiest first")) << e << 1 << QVariantMap{{"SortBy", 1}} << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "highest fare first")) << e << 1 << QVariantMap{{"SortBy", 2}} << join({lax, back, ord});
+            QTest::newRow(qPrintable(n + "validating carrier"))
+                << e << 1 << QVariantMap{{"ValidatingCarrier", "ua"}}
+                << QStringLiteral("JFK/LAX New York/Los Angeles 1 20000 | JFK/ORD New York/Chicago 1 4000");
+            QTest::newRow(qPrintable(n + "departing 10 March"))
+                << e << 1 << QVariantMap{{"DepartDateFrom", TTripFixture::At(10, 0)}, {"DepartDateTo", TTripFixture::At(11, 0)}}
+                << QStringLiteral("JFK/LAX New York/Los Angeles 2 50000 | ") + ord;
+            QTest::newRow(qPrintable(n + "issued 3 to 4 March")) << e << 1 << Issued(3, 4)
+                << QStringLiteral("JFK/LAX New York/Los Angeles 2 13000 | ") + back;
+            QTest::newRow(qPrintable(n + "origin and destination"))
+                << e << 1 << QVariantMap{{"DepartCity", "LAX"}, {"DestCity", "JFK"}} << back;
+            QTest::newRow(qPrintable(n + "flown carrier")) << e << 1 << QVariantMap{{"FlownCarrier", "DL"}} << back;
+            QTest::newRow(qPrintable(n + "fare basis start")) << e << 1 << QVariantMap{{"FareBasis", "yo"}} << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "fare basis wildcard")) << e << 1 << QVariantMap{{"FareBasis", "%"}} << QString();
+            QTest::newRow(qPrintable(n + "client")) << e << 1 << QVariantMap{{"ClientNo", 701}}
+                                                    << QStringLiteral("JFK/ORD New York/Chicago 1 4000");
+            QTest::newRow(qPrintable(n + "client group")) << e << 1 << QVariantMap{{"ClientGroup", "vip"}}
+                                                          << QStringLiteral("JFK/ORD New York/Chicago 1 4000");
+            QTest::newRow(qPrintable(n + "branch")) << e << 1 << QVariantMap{{"BranchNo", 2}} << QString();
+            QTest::newRow(qPrintable(n + "travel types")) << e << 1 << QVariantMap{{"TravelTypeList", "In (1,3)"}}
+                                                          << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "other travel type")) << e << 1 << QVariantMap{{"TravelTypeList", "In (2)"}} << QString();
+            QTest::newRow(qPrintable(n + "not the travel type")) << e << 1 << QVariantMap{{"TravelTypeList", "Not In (1)"}} << QString();
+            QTest::newRow(qPrintable(n + "submitted to the plan"))
+                << e << 1 << QVariantMap{{"SubmitToList", "In ('A')"}} << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "submitted elsewhere")) << e << 1 << QVariantMap{{"SubmitToList", "In ('S','C')"}} << QString();
+            QTest::newRow(qPrintable(n + "domestic")) << e << 1 << QVariantMap{{"DestIndList", "'D'"}} << join({lax, ord, back});
+            QTest::newRow(qPrintable(n + "international")) << e << 1 << QVariantMap{{"DestIndList", "'I','T'"}} << QString();
+            QTest::newRow(qPrintable(n + "other agency"))
+                << e << 2 << QVariantMap{} << QStringLiteral("JFK/LAX Elsewhere/Nowhere 1 9900");
+        }
+    }
+    void pairs()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, agency);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, expected);
+        TSetupSession session(m_trips.Dbs(engine), agency);
+        auto dm = TTripFixture::Fetch<TDMLocalCityPair>(session, params);
+        QCOMPARE(Pairs(*dm), expected);
+    }
+
+    // The detail rows under a pair; a trip without a validating airline
+    // counts for its first flight's airline.
+    void detail_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void detail()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        auto dm = TTripFixture::Fetch<TDMLocalCityPair>(session, {{"Format", 1}, {"DepartCity", "LAX"}});
+        QCOMPARE(dm->SummaryDataset.RecordCount(), 1);
+        TClientDataSet &d = dm->DetailDataset;
+        QCOMPARE(d.RecordCount(), 1);
+        QStringList row;
+        for (const char *name : {"InvoiceNumber", "InvoiceType", "TicketNumber", "Airline", "PassengerName", "Fare",
+                                 "FareBasis", "BranchNo", "ClientNo", "TravelTypeNo", "IntlInd"})
+            row << d.FieldByName(QString::fromLatin1(name))->AsString();
+        QCOMPARE(row.join(QLatin1Char(' ')), QStringLiteral("2109 S 0011100009 DL BACK/BEA 100.00 YOW 1 700 1 D"));
+    }
+
+    void marketShare_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "both directions one route"))
+                << e << Issued(3, 4, {{"Format", 2}, {"ValidatingCarrier", "DL"}})
+                << QStringLiteral("JFK/LAX New York/Los Angeles 3 1 33.3% 10000 23000");
+            QTest::newRow(qPrintable(n + "with an origin through the reverse query"))
+                << e << Issued(3, 4, {{"Format", 2}, {"ValidatingCarrier", "DL"}, {"DepartCity", "JFK"}})
+                << QStringLiteral("JFK/LAX New York/Los Angeles 3 1 33.3% 10000 23000");
+            QTest::newRow(qPrintable(n + "every route"))
+                << e << QVariantMap{{"Format", 2}, {"ValidatingCarrier", "AA"}}
+                << QStringLiteral("JFK/LAX New York/Los Angeles 5 3 60.0% 43000 73000 | "
+                                  "JFK/ORD New York/Chicago 2 1 50.0% 5000 9000");
+            QTest::newRow(qPrintable(n + "no segment of the airline"))
+                << e << Issued(2, 2, {{"Format", 2}, {"ValidatingCarrier", "UA"}})
+                << QStringLiteral("JFK/ORD New York/Chicago 1 0 0.0% 0 5000");
+            // Each departing segment with itself and every later segment of
+            // its own trip; no amounts.
+            QTest::newRow(qPrintable(n + "by segment"))
+                << e << Issued(1, 1, {{"Format", 3}, {"ValidatingCarrier", "AA"}})
+                << QStringLiteral("DFW/JFK Dallas/New York 1 1 100.0% 0 0 | DFW/LAX Dallas/Los Angeles 1 1 100.0% 0 0 | "
+                                  "JFK/LAX New York/Los Angeles 1 1 100.0% 0 0 | JFK/ORD New York/Chicago 1 0 0.0% 0 0");
+            QTest::newRow(qPrintable(n + "by segment from DFW"))
+                << e << Issued(1, 1, {{"Format", 3}, {"ValidatingCarrier", "AA"}, {"DepartCity", "DFW"}})
+                << QStringLiteral("DFW/JFK Dallas/New York 1 1 100.0% 0 0 | DFW/LAX Dallas/Los Angeles 1 1 100.0% 0 0");
+        }
+    }
+    void marketShare()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, expected);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        auto dm = TTripFixture::Fetch<TDMLocalCityPair>(session, params);
+        QCOMPARE(Shares(*dm), expected);
+    }
+
+    // Condition lists carry values only; anything else is refused before a
+    // statement runs.
+    void refusedLists_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("value");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "travel type text")) << e << "TravelTypeList" << "In (1) or 1=1";
+            QTest::newRow(qPrintable(n + "submit to")) << e << "SubmitToList" << "In ('A') or 'x'='x'";
+            QTest::newRow(qPrintable(n + "destination indicator")) << e << "DestIndList" << "'D','X'";
+        }
+    }
+    void refusedLists()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, param);
+        QFETCH(QString, value);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        try {
+            TTripFixture::Fetch<TDMLocalCityPair>(session, {{param, value}});
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Invalid ") + param), qPrintable(e.Message()));
+        }
+    }
+
+    void mailmerge_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("golden");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "summary")) << e << QVariantMap{} << "CityPair.mm.csv";
+            QTest::newRow(qPrintable(n + "detail")) << e << QVariantMap{{"Format", 1}} << "CityPair.detail.mm.csv";
+            QTest::newRow(qPrintable(n + "market share"))
+                << e << QVariantMap{{"Format", 2}, {"ValidatingCarrier", "AA"}} << "MarketShare.mm.csv";
+        }
+    }
+    void mailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, golden);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("mm.csv"));
+        TTripFixture::Fetch<TDMLocalCityPair>(session, params)->GenerateMailmerge(file);
+        const QString diff = GoldenFile::Compare(QStringLiteral("statements"), golden, GoldenFile::Read(file));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+};
+
+QTEST_MAIN(tst_CityPair)
+#include "tst_CityPair.moc"
