@@ -1,0 +1,260 @@
+#include "interface/server/TdmServerInterfaceRecord.h"
+
+#include "database/permissions/KDVUserPermissions.h"
+#include "database/session/BaseDatabaseDM.h"
+#include "database/session/TConnectionBorrow.h"
+#include "foundation/sql/SQLParamSource.h"
+#include "foundation/sql/SQLProcs.h"
+#include "foundation/text/AnsiCodec.h"
+#include "foundation/zip/ZipProcs.h"
+#include "framework/server/ServerModuleRegistration.h"
+#include "platform/Exception.h"
+#include "platform/dataset/Field.h"
+#include "platform/sql/ESqlError.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QBuffer>
+
+VESKO_REGISTER_SERVER_MODULE(TdmServerInterfaceRecord)
+
+namespace
+{
+const QString kTextEntry = QStringLiteral("Text2");
+
+const QString kLockSQL = QStringLiteral(
+    "Update interface_text Set process_timestamp=current_timestamp where recno=:RecNo and agency_linkno=:AgencyNo");
+const QString kPendingSQL =
+    QStringLiteral("select recno from interface_text where if_type=1 and agency_linkno=:AgencyNo");
+const QString kDeletePendingSQL =
+    QStringLiteral("Delete from Interface_Text where IF_Type=1 and agency_linkno=:AgencyNo");
+} // namespace
+
+TdmServerInterfaceRecord::~TdmServerInterfaceRecord()
+{
+    // An ended session gives the record back.
+    try {
+        EndLock();
+    } catch (...) {
+    }
+}
+
+void TdmServerInterfaceRecord::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs)
+{
+    TdmServerBaseUpdateDataset::AddParamDefs(Params, NoChildDefs);
+    Params.Add(QStringLiteral("Time_Stamp"), ftDateTime);
+    Params.AddString(QStringLiteral("RecLoc"));
+    Params.Add(QStringLiteral("StartDate"), ftDateTime);
+    Params.Add(QStringLiteral("EndDate"), ftDateTime);
+    Params.AddBoolean(QStringLiteral("LockRecord"));
+    Params.AddBoolean(QStringLiteral("DecryptRecord"));
+}
+
+void TdmServerInterfaceRecord::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
+{
+    TdmServerBaseUpdateDataset::CreateVeskoFieldDefs(FieldDefs);
+    FieldDefs.TableName = QStringLiteral("Interface_Text");
+    FieldDefs.TableAlias = QStringLiteral("I");
+    FieldDefs.Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate, tdfDelete};
+    TVeskoFieldDef *key = FieldDefs.AddGeneratorField(QStringLiteral("RecNo"), QStringLiteral("IFTextNo_Generator"));
+    FieldDefs.Add(QStringLiteral("InvoiceNo"), ftLargeint);
+    FieldDefs.AddString(QStringLiteral("RecLoc"), 6);
+    FieldDefs.Add(QStringLiteral("IndexNo"), ftInteger);
+    FieldDefs.Add(QStringLiteral("ARCNo"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceType"), ftInteger);
+    FieldDefs.Add(QStringLiteral("CRS"), ftInteger);
+    // The stored text is written once, when the row is made.
+    FieldDefs.Add(QStringLiteral("Text_Encrypt"), ftBlob, TVeskoFieldFlagsSet{tffInsertOnly});
+    FieldDefs.Add(QStringLiteral("IF_Type"), ftInteger);
+    FieldDefs.AddString(QStringLiteral("Process_ErrorMsg"), 80);
+    FieldDefs.Add(QStringLiteral("Process_TimeStamp"), ftDateTime);
+    FieldDefs.Add(QStringLiteral("Time_Stamp"), ftDateTime);
+    FieldDefs.Add(QStringLiteral("Source_RecNo"), ftLargeint);
+    FieldDefs.AddString(QStringLiteral("AgentID"), 10);
+    FieldDefs.Add(QStringLiteral("SeqNo"), ftInteger);
+    FieldDefs.AddString(QStringLiteral("GDSSeqNo"), 20);
+    FieldDefs.AddAgencyLinkNo();
+    FieldDefs.Add(QStringLiteral("Text"), ftMemo, TVeskoFieldFlagsSet{tffNoSelect});
+    FieldDefs.Add(QStringLiteral("Text2"), ftBlob, TVeskoFieldFlagsSet{tffNoSelect});
+    FieldDefs.OnBeforeUpdateDataRow = [this](TClientDataSet &Row) { StoreText(Row); };
+
+    TVeskoFieldDefs *msg = FieldDefs.AddChild(QStringLiteral("InterfaceMsg"));
+    msg->TableName = QStringLiteral("Interface_Msg");
+    msg->TableAlias = QStringLiteral("IM");
+    msg->Flags = TVeskoDatasetFlagsSet{tdfInsert};
+    msg->AddGeneratorField(QStringLiteral("RecNo"), QStringLiteral("IFMsgNo_Generator"));
+    msg->Add(QStringLiteral("InvoiceNo"), ftLargeint);
+    msg->AddString(QStringLiteral("Msg"), 255);
+    msg->Add(QStringLiteral("Msg_Source"), ftInteger);
+    msg->Add(QStringLiteral("Msg_Type"), ftInteger);
+    msg->Add(QStringLiteral("Msg_Category"), ftInteger);
+    msg->AddRelation(QStringLiteral("Interface_LinkNo"), key);
+    msg->Add(QStringLiteral("Time_Stamp"), ftDateTime);
+    msg->AddString(QStringLiteral("RecLoc"), 6);
+    msg->AddAgencyLinkNo();
+}
+
+QString TdmServerInterfaceRecord::PrepareQuery()
+{
+    TdmServerBaseUpdateDataset::PrepareQuery();
+    if (IsParamNull(QStringLiteral("recNo"))) {
+        if (!GetParamAsString(QStringLiteral("RecLoc")).isEmpty()) {
+            AddWhere(QStringLiteral("I.RecLoc = :RecLoc"));
+        } else {
+            TSQLParamMap dates;
+            dates.Set(QStringLiteral("StartDate"), ParamValue(QStringLiteral("StartDate")))
+                .Set(QStringLiteral("EndDate"), ParamValue(QStringLiteral("EndDate")));
+            const QString range =
+                SQLProcs::DateRangeWhere(QStringLiteral("I.Time_Stamp"), dates, QStringLiteral("StartDate"),
+                                         QStringLiteral("EndDate"), true, DatabaseDM().DBType());
+            if (!range.isEmpty())
+                AddWhere(range);
+            AddWhere(QStringLiteral("I.IF_Type=0"));
+        }
+        AddWhere(QStringLiteral("I.Agency_LinkNo=:Agency_LinkNo"));
+    }
+    return QString();
+}
+
+void TdmServerInterfaceRecord::RunQuery()
+{
+    PrepareQuery();
+    const bool oneRecord = !IsParamNull(QStringLiteral("recNo"));
+    const qint64 recNo = oneRecord ? GetParamAsLargeInt(QStringLiteral("recNo")) : 0;
+    const bool decrypt =
+        !IsParamNull(QStringLiteral("DecryptRecord")) && GetParamAsBoolean(QStringLiteral("DecryptRecord"));
+    if (decrypt) {
+        // The plain text may hold card numbers.
+        const TKDVUserPermissions &rights = DatabaseDM().KDVUserPermissions();
+        if (!rights.EnableViewFullCCNo || !rights.EnableCCReportGenerator)
+            throw Exception(QStringLiteral("Access Denied, User Permission Setting"));
+    }
+    bool locked = true;
+    if (oneRecord && recNo >= 1 && !IsParamNull(QStringLiteral("LockRecord"))
+        && GetParamAsBoolean(QStringLiteral("LockRecord")))
+        locked = LockRecord(recNo);
+    // A lock not taken selects a record that cannot exist.
+    if (!locked)
+        ParamDefs().Params.ParamByName(QStringLiteral("recNo")).SetAsLargeInt(-1);
+    GetMasterDetailSelectSQL(QStringLiteral("InterfaceMsg"), QStringLiteral("RecNo"), true, QString(), QString(),
+                             QStringLiteral("Interface_LinkNo"));
+    if (decrypt)
+        DecipherTexts(oneRecord);
+}
+
+void TdmServerInterfaceRecord::DecipherTexts(bool OneRecord)
+{
+    TClientDataSet &rows = MainCDSQuery();
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QString text;
+        try {
+            TField *stored = rows.FieldByName(QStringLiteral("Text_Encrypt"));
+            if (!stored->IsNull()) {
+                QByteArray archive;
+                QBuffer buffer(&archive);
+                buffer.open(QIODevice::WriteOnly);
+                dm.DecryptFieldToStream(*stored, buffer);
+                buffer.close();
+                text = AnsiCodec::FromAnsi(ZipProcs::UnzipEntryToStream(archive, kTextEntry));
+            }
+        } catch (...) {
+            // A search shows the other records; the one asked for raises.
+            if (OneRecord)
+                throw;
+            text.clear();
+        }
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("Text"))->SetAsString(text);
+        rows.FieldByName(QStringLiteral("Text2"))->Clear();
+        rows.Post();
+    }
+    rows.MergeChangeLog();
+    rows.First();
+}
+
+void TdmServerInterfaceRecord::StoreText(TClientDataSet &Row)
+{
+    if (Row.UpdateStatus() != usInserted)
+        return;
+    const QString text = Row.FieldByName(QStringLiteral("Text"))->AsString();
+    QVariant stored(QMetaType::fromType<QByteArray>());
+    if (!text.isEmpty()) {
+        QByteArray archive = ZipProcs::ZipStreamToArchive(AnsiCodec::ToAnsi(text), kTextEntry);
+        QBuffer buffer(&archive);
+        buffer.open(QIODevice::ReadOnly);
+        stored = DatabaseDM().EncryptParamFromStream(buffer);
+    }
+    Row.Edit();
+    TField *target = Row.FieldByName(QStringLiteral("Text_Encrypt"));
+    if (stored.isNull())
+        target->Clear();
+    else
+        target->SetValue(stored);
+    Row.Post();
+}
+
+bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
+{
+    EndLock();
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    dm.GrabDatabaseConnection(QStringLiteral("LockInterfaceRecord"));
+    m_lockGrabbed = true;
+    try {
+        TSqlTransactionOptions options;
+        options.LockTimeout = 0; // another holder means no record, at once
+        m_lockTrans = dm.DBConnection()->StartTransaction(options);
+        const qint64 rows = m_lockTrans->Execute(
+            ExpandMacros(kLockSQL), {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), dm.AgencyNo()}});
+        if (rows == 1)
+            return true;
+    } catch (const ESqlError &) {
+        // Held by another workstation.
+    }
+    EndLock();
+    return false;
+}
+
+void TdmServerInterfaceRecord::EndLock()
+{
+    if (m_lockTrans) {
+        std::unique_ptr<TSqlTransaction> lock = std::move(m_lockTrans);
+        // The lock's own time stamp is never kept.
+        if (lock->IsActive())
+            lock->Rollback();
+    }
+    if (m_lockGrabbed) {
+        m_lockGrabbed = false;
+        if (HasDatabaseDM())
+            DatabaseDM().ReleaseDatabaseConnection();
+    }
+}
+
+void TdmServerInterfaceRecord::BeginApplyUpdates()
+{
+    // The lock goes first: the save may change or delete the locked row.
+    EndLock();
+    TdmServerBaseUpdateDataset::BeginApplyUpdates();
+}
+
+bool TdmServerInterfaceRecord::Check_Pending()
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    TConnectionBorrow borrow(dm, QStringLiteral("Check_Pending"));
+    return !dm.RunQuery(ExpandMacros(kPendingSQL), true, false).IsEmpty();
+}
+
+void TdmServerInterfaceRecord::Delete_Pending()
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    TConnectionBorrow borrow(dm, QStringLiteral("Delete_Pending"));
+    std::unique_ptr<TSqlTransaction> t = dm.DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
+    try {
+        t->Execute(ExpandMacros(kDeletePendingSQL), {{QStringLiteral("AgencyNo"), dm.AgencyNo()}});
+        t->Commit();
+    } catch (...) {
+        // The caller learns that the records are still there.
+        t->Rollback();
+        throw;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "framework/server/TdmServerBaseUpdateDataset.h"
+
+#include <memory>
+
+class TSqlTransaction;
+
+// The stored interface records of the agency (table Interface_Text) with
+// their messages (Interface_Msg, nested "InterfaceMsg"). A record's text is
+// stored zipped (entry "Text2") and enciphered with the agency key, never in
+// clear; the dataset carries it as "Text".
+//
+// Loading one record with LockRecord holds a row lock on it: an update left
+// uncommitted in a transaction of its own that does not wait for other
+// locks, kept until this instance's next save or its end. A second instance
+// asking for the same record gets no row.
+class TdmServerInterfaceRecord : public TdmServerBaseUpdateDataset
+{
+public:
+    ~TdmServerInterfaceRecord() override;
+    QString ClassName() const override { return QStringLiteral("TdmServerInterfaceRecord"); }
+
+    void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
+    QString PrepareQuery() override;
+    void RunQuery() override;
+    void BeginApplyUpdates() override;
+
+    // Server methods.
+    // Whether the agency has records waiting for processing (kind 1).
+    bool Check_Pending();
+    // Deletes the agency's records waiting for processing; a failure is
+    // rolled back and raised.
+    void Delete_Pending();
+
+    bool LockHeld() const { return m_lockTrans != nullptr; }
+
+private:
+    bool LockRecord(qint64 RecNo);
+    void EndLock();
+    void DecipherTexts(bool OneRecord);
+    void StoreText(TClientDataSet &Row);
+
+    std::unique_ptr<TSqlTransaction> m_lockTrans;
+    bool m_lockGrabbed = false;
+};

@@ -1,0 +1,333 @@
+#include "../setup/SetupFixture.h"
+
+#include "database/permissions/KDVUserPermissions.h"
+#include "foundation/text/AnsiCodec.h"
+#include "interface/client/TDMLocalInterfaceRecord.h"
+#include "platform/Exception.h"
+#include "platform/dataset/Field.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+// Interface records stored from files and strings, read back deciphered,
+// held under a row lock by one workstation at a time, with their messages,
+// on both engines.
+class tst_InterfaceRecordStore : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+
+    static QByteArray Golden(const char *Name)
+    {
+        QFile f(QFINDTESTDATA(QStringLiteral("golden/") + QLatin1String(Name)));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("golden file %s missing", Name);
+        return f.readAll();
+    }
+
+    std::unique_ptr<TSetupSession> Session(TSqlEngine E, int Agency = 1, bool Rights = true)
+    {
+        auto s = std::make_unique<TSetupSession>(m_dbs(E), Agency);
+        s->Database->KDVUserPermissions().EnableViewFullCCNo = Rights;
+        s->Database->KDVUserPermissions().EnableCCReportGenerator = Rights;
+        return s;
+    }
+
+    static std::unique_ptr<TDMLocalInterfaceRecord> Store(TSetupSession &S)
+    {
+        return TDMBaseLocalDatasnap::Create<TDMLocalInterfaceRecord>(S.Connection.get());
+    }
+
+    void Clear(TSqlEngine E)
+    {
+        m_dbs.ExecAll(E, {QStringLiteral("delete from IFKeep"), QStringLiteral("delete from Interface_Msg"),
+                          QStringLiteral("delete from Interface_Text")});
+    }
+
+    QList<qint64> RecNos(TSqlEngine E)
+    {
+        QList<qint64> list;
+        for (const QString &s : m_dbs.Texts(E, QStringLiteral("select RecNo from Interface_Text order by IndexNo"))
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts))
+            list << s.toLongLong();
+        return list;
+    }
+
+    // The stored text of a record as the processing window gets it.
+    static QByteArray Loaded(TSetupSession &S, qint64 RecNo)
+    {
+        auto store = Store(S);
+        QString text;
+        if (!store->LoadInterfaceRecord(RecNo, QDateTime(), text))
+            return "<not loaded>";
+        store->CancelInterfaceRecord();
+        return AnsiCodec::ToAnsi(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("ifrecords"));
+        // A row elsewhere that may still need a record; made before any
+        // session holds the table.
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.Exec(e, QStringLiteral("create table IFKeep (RecNo bigint references Interface_Text (RecNo))"));
+    }
+    void cleanupTestCase() { m_dbs.Clear(); }
+
+    void importSplitsIntoRecords_data() { EngineRows(); }
+    void importSplitsIntoRecords()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        const QByteArray record0 = Golden("ImportRecord0.txt");
+        const QByteArray record1 = Golden("ImportRecord1.txt");
+        // The last line lacks its line end, as files often do.
+        QCOMPARE(Store(*s)->ImportFromString(record0 + record1.chopped(2)), 2);
+
+        const QList<qint64> keys = RecNos(engine);
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(keys[0] > 0 && keys[1] > keys[0]);
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select max(RecNo) from Interface_Text")).toLongLong(),
+                 std::max(keys[0], keys[1]));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select IndexNo || '/' || IF_Type || '/' || CRS || '/' || "
+                                                    "Source_RecNo || '/' || coalesce(InvoiceNo, -7) || '/' || "
+                                                    "coalesce(ARCNo, -7) || '/' || InvoiceType || '/[' || RecLoc || "
+                                                    "']/' || coalesce(GDSSeqNo, 'null') || '/' || "
+                                                    "coalesce(AgentID, '') from Interface_Text order by IndexNo")),
+                 QStringLiteral("0/1/0/-1/1001/12345678/0/[ABC123]/null/,1/1/0/-1/-7/-7/9/[LONGLO]/null/"));
+        // Never stored in clear.
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text where Text_Encrypt is null"))
+                     .toInt(),
+                 0);
+        QCOMPARE(Loaded(*s, keys[0]), record0);
+        QCOMPARE(Loaded(*s, keys[1]), record1);
+    }
+
+    void headerFields_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("stored"); // InvoiceType/[RecLoc]
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " void without type") << e << QByteArray("0\t\t\t\t\t\t\tAB\t\t\t\t\t\t\tV") << "0/[AB]";
+            QTest::newRow(n + " void") << e << QByteArray("0\t\t\t\t\t\t\tAB\t\t\t\t3\t\t\tV") << "9/[AB]";
+            QTest::newRow(n + " update") << e << QByteArray("0\t\t\t\t\t\t\tAB\t\t\t\t0\t\t\tU") << "8/[AB]";
+            QTest::newRow(n + " e-ticket refund") << e << QByteArray("0\t\t\t\t\t\t\tAB\t\t\t\t1\t\t\tE") << "4/[AB]";
+            QTest::newRow(n + " exchange refund") << e << QByteArray("0\t 7 \t\t\t\t\t\tAB\t 9 \t\t\t3") << "3/[AB]";
+            QTest::newRow(n + " no locator") << e << QByteArray("0\t1") << "0/[ ]";
+        }
+    }
+    void headerFields()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, header);
+        QFETCH(QString, stored);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString(header + "\r\n1\t0\r\n"), 1);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceType || '/[' || RecLoc || ']' from Interface_Text")),
+                 stored);
+    }
+
+    void everyByteRoundTrips_data() { EngineRows(); }
+    void everyByteRoundTrips()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        // Every byte but the separators inside a field; the separators
+        // themselves (TAB, CR, LF) between fields and lines.
+        QByteArray field;
+        for (int b = 1; b <= 0xFF; ++b)
+            if (b != '\t' && b != '\r' && b != '\n')
+                field += char(b);
+        const QByteArray text = "0\t1\t" + field + "\r\n1\t0\t" + field + "\tX\r\n";
+        QCOMPARE(Store(*s)->ImportFromString(text), 1);
+        QCOMPARE(Loaded(*s, RecNos(engine).value(0)), text);
+    }
+
+    void nothingWithoutHeader_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("text");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " empty") << e << QByteArray();
+            QTest::newRow(n + " no header line") << e << QByteArray("P\tX\r\n1\t0\r\nT\tXG\t1\r\n");
+        }
+    }
+    void nothingWithoutHeader()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, text);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString(text), 0);
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 0);
+    }
+
+    void badHeaderNumberStoresNothing_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("header");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " invoice number") << e << QByteArray("0\t12A");
+            QTest::newRow(n + " ARC number") << e << QByteArray("0\t1\t\t\t\t\t\tAB\tX1");
+            QTest::newRow(n + " transaction type") << e << QByteArray("0\t1\t\t\t\t\t\tAB\t\t\t\tS");
+        }
+    }
+    void badHeaderNumberStoresNothing()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, header);
+        Clear(engine);
+        auto s = Session(engine);
+        // A good record first: the bad one later keeps it out too.
+        const QByteArray text = "0\t5\r\n1\t0\r\n" + header + "\r\n1\t0\r\n";
+        QVERIFY(RaisedText([&] { Store(*s)->ImportFromString(text); }).contains(QLatin1String("not a valid integer")));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 0);
+    }
+
+    void rowLockHoldsOffSecondWorkstation_data() { EngineRows(); }
+    void rowLockHoldsOffSecondWorkstation()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto a = Session(engine);
+        auto b = Session(engine);
+        QCOMPARE(Store(*a)->ImportFromString("0\t1\r\n1\t0\r\n"), 1);
+        const qint64 recNo = RecNos(engine).value(0);
+        QString text;
+
+        auto storeA = Store(*a);
+        QVERIFY(storeA->LoadInterfaceRecord(recNo, QDateTime(), text));
+        auto storeB = Store(*b);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!storeB->LoadInterfaceRecord(recNo, QDateTime(), text));
+        QVERIFY2(waited.elapsed() < 10000, "the second load waited for the lock");
+        QVERIFY(!storeB->RecordLoaded());
+
+        // A's save gives it back, and the lock's stamp was never stored.
+        storeA->Log_Interface_Msg(QStringLiteral("Vendor Not Found"), 1, 0, 8, QString(), -1, -1);
+        storeA->SaveInterfaceRecords();
+        QVERIFY(m_dbs.Value(engine, QStringLiteral("select Process_TimeStamp from Interface_Text")).isNull());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Msg || '/' || Msg_Source || '/' || Msg_Type || '/' || "
+                                                    "Msg_Category || '/' || InvoiceNo || '/[' || coalesce(RecLoc, '') "
+                                                    "|| ']' from Interface_Msg where Interface_LinkNo=:R and "
+                                                    "Agency_LinkNo=1"),
+                             {{QStringLiteral("R"), recNo}}),
+                 QStringLiteral("Vendor Not Found/1/0/8/-1/[]"));
+        QVERIFY(storeB->LoadInterfaceRecord(recNo, QDateTime(), text));
+
+        // An ended session gives it back too.
+        storeA.reset();
+        storeB.reset();
+        auto storeC = Store(*a);
+        QVERIFY(storeC->LoadInterfaceRecord(recNo, QDateTime(), text));
+        storeC.reset();
+        a.reset();
+        QVERIFY(Store(*b)->LoadInterfaceRecord(recNo, QDateTime(), text));
+    }
+
+    void recordOfAnotherAgencyIsNotLocked_data() { EngineRows(); }
+    void recordOfAnotherAgencyIsNotLocked()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto own = Session(engine, 1);
+        QCOMPARE(Store(*own)->ImportFromString("0\t1\r\n"), 1);
+        auto other = Session(engine, 2);
+        QString text;
+        QVERIFY(!Store(*other)->LoadInterfaceRecord(RecNos(engine).value(0), QDateTime(), text));
+        QVERIFY(Store(*other)->Check_Pending() == false);
+        Store(*other)->Delete_Pending();
+        QVERIFY(Store(*own)->Check_Pending());
+    }
+
+    void decipheringNeedsBothCardRights_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("viewFull");
+        QTest::addColumn<bool>("reportGenerator");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " neither") << e << false << false;
+            QTest::newRow(n + " full numbers only") << e << true << false;
+            QTest::newRow(n + " report generator only") << e << false << true;
+        }
+    }
+    void decipheringNeedsBothCardRights()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, viewFull);
+        QFETCH(bool, reportGenerator);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n"), 1);
+        s->Database->KDVUserPermissions().EnableViewFullCCNo = viewFull;
+        s->Database->KDVUserPermissions().EnableCCReportGenerator = reportGenerator;
+        QString text;
+        QCOMPARE(RaisedText([&] { Store(*s)->LoadInterfaceRecord(RecNos(engine).value(0), QDateTime(), text); }),
+                 QStringLiteral("Access Denied, User Permission Setting"));
+        QVERIFY(text.isEmpty());
+    }
+
+    void pendingRecords_data() { EngineRows(); }
+    void pendingRecords()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        auto other = Session(engine, 2);
+        QVERIFY(!Store(*s)->Check_Pending());
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n0\t2\r\n"), 2);
+        QCOMPARE(Store(*other)->ImportFromString("0\t3\r\n"), 1);
+        // A record set aside still waits.
+        auto store = Store(*s);
+        QString text;
+        QVERIFY(store->LoadInterfaceRecord(RecNos(engine).value(0), QDateTime(), text));
+        store->CancelInterfaceRecord();
+        QVERIFY(Store(*s)->Check_Pending());
+
+        Store(*s)->Delete_Pending();
+        QVERIFY(!Store(*s)->Check_Pending());
+        QVERIFY(Store(*other)->Check_Pending());
+    }
+
+    void failedDeleteOfPendingIsReported_data() { EngineRows(); }
+    void failedDeleteOfPendingIsReported()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n0\t2\r\n"), 2);
+        m_dbs.Exec(engine, QStringLiteral("insert into IFKeep values (:R)"), {{QStringLiteral("R"), RecNos(engine).value(1)}});
+        QVERIFY(!RaisedText([&] { Store(*s)->Delete_Pending(); }).isEmpty());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 2);
+    }
+
+    void processingLogRow_data() { EngineRows(); }
+    void processingLogRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        auto store = Store(*s);
+        QString none;
+        QVERIFY(!store->LoadInterfaceRecord(-1, QDateTime(), none));
+        store->SaveProcessingLog(QStringLiteral("Processing Invoice: 1001"));
+        store->SaveInterfaceRecords();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select IF_Type || '/' || Source_RecNo || '/' || IndexNo || '/[' "
+                                                    "|| RecLoc || ']' from Interface_Text")),
+                 QStringLiteral("4/-1/0/[ ]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InterfaceRecordStore)
+#include "tst_InterfaceRecordStore.moc"
