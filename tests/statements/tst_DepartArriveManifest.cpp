@@ -3,6 +3,7 @@
 #include "../support/GoldenFile.h"
 #include "platform/dataset/Field.h"
 #include "statements/ui/TDMLocalDepartArriveManifest.h"
+#include "statements/ui/TrmDepartArrivalManifest.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,6 +129,46 @@ private slots:
         QCOMPARE(field("ClientRemarks")->AsString(), QStringLiteral("Remarks of ZED/ZOE"));
         dm->DetailCDS.First();
         QVERIFY(field("UDID")->IsNull());
+    }
+
+    // The printed manifest: flights with their counts, or passengers under
+    // their flight with the counts per flight and for the report.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "summary")) << e << false << "DepartArrivalManifest.txt"
+                                                      << QStringList{"Departure Date/Time", "Passengers", "JFK/LAX"};
+            QTest::newRow(qPrintable(n + "detail"))
+                << e << true << "DepartArrivalManifest.detail.txt"
+                << QStringList{"Passengers On This Flight:", "Passengers On This Report:", "ZED/ZOE", "Sales"};
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, detail);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        auto dm = TTripFixture::Fetch<TDMLocalDepartArriveManifest>(
+            session, {{"Type", 1}, {"Format", detail ? 1 : 0}, {"PrintUDID", 3},
+                      {"FlightFromDate", TTripFixture::At(10, 0)}, {"FlightToDate", TTripFixture::At(11, 0)}});
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
+            auto r = std::make_unique<TrmDepartArrivalManifest>();
+            r->LocalManifestDM = dm.get();
+            r->ReportTitle = QStringLiteral("Departure Manifest");
+            r->FromDate = TTripFixture::At(10, 0);
+            r->ToDate = TTripFixture::At(10, 0);
+            r->IsDetailFormat = detail;
+            r->PrintUDID = true;
+            return r;
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void mailmerge_data()
