@@ -1,6 +1,9 @@
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
 #include "proxy/TdmServerInterfaceClient.h"
 
 #include <QTemporaryDir>
@@ -48,7 +51,15 @@ private slots:
                                "InvoiceType_LinkCode) values (501, 1, 1, 7001, 'S')"),
                 QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
                                "ClientPayStatus_LinkCode, TravelType_LinkNo) values (601, 1, 501, '1111111111', "
-                               "'V', 4)")};
+                               "'V', 4)"),
+                QStringLiteral("insert into Interface_Text (RecNo, Agency_LinkNo, IF_Type, RecLoc, Time_Stamp) "
+                               "values (1, 1, 1, 'ABC123', '2026-01-01 10:00:00')"),
+                QStringLiteral("insert into Interface_Text (RecNo, Agency_LinkNo, IF_Type, RecLoc, Time_Stamp, "
+                               "Process_TimeStamp) values (2, 1, 1, 'XYZ789', '2026-01-01 10:00:00', "
+                               "'2026-01-02 10:00:00')"),
+                QStringLiteral("insert into Interface_Msg (RecNo, Agency_LinkNo, Interface_LinkNo, Msg_Source, "
+                               "Msg_Type, Time_Stamp, Msg) values (1, 1, 1, 1, 0, '2026-01-02 10:00:00', "
+                               "'Client Not Found')")};
             for (const QString &s : sql)
                 f->Exec(s);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
@@ -115,6 +126,27 @@ private slots:
                  QStringLiteral("Unable To Void Ticket 1111111111: Already Voided."));
         QCOMPARE(invoiceNo, qint64(-1));
         QVERIFY(!lookups.FindValidBooking(501));
+    }
+
+    // The never processed records with their latest error; their text only
+    // for a user with both card rights.
+    void pendingList_data() { EngineRows(); }
+    void pendingList()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kRight);
+        TdmServerInterfaceClient pending(client->Connection.TransportClient(), false);
+        std::unique_ptr<TParams> params = pending.GetParams();
+        params->ParamByName(QStringLiteral("IgnoreProcessed")).SetAsBoolean(true);
+        std::unique_ptr<TClientDataSet> rows = pending.GetData(params.get());
+        QCOMPARE(rows->RecordCount(), 1);
+        rows->First();
+        QCOMPARE(rows->FieldByName(QStringLiteral("RecLoc"))->AsString(), QStringLiteral("ABC123"));
+        QCOMPARE(rows->FieldByName(QStringLiteral("Process_ErrorMsg"))->AsString(),
+                 QStringLiteral("Client Not Found"));
+        params->ParamByName(QStringLiteral("IncludeDetail")).SetAsBoolean(true);
+        QCOMPARE(RaisedText([&] { pending.GetData(params.get()); }),
+                 QStringLiteral("Access Denied, User Permission Setting"));
     }
 };
 

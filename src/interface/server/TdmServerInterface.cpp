@@ -116,12 +116,13 @@ void TdmServerInterface::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("ARCNo"), ftInteger);
     FieldDefs.Add(QStringLiteral("Process_TimeStamp"), ftDateTime);
     // The latest processing error: the last time stamp, and of messages
-    // written at the same moment the greatest text.
+    // written at the same moment the greatest text; as wide as the column.
     FieldDefs.AddString(QStringLiteral("Process_ErrorMsg"), 80, QString(),
-                        QStringLiteral("(select max(M.Msg) from Interface_Msg M where M.Interface_LinkNo=IT.RecNo and "
-                                       "M.Msg_Type=0 and M.Msg_Source=1 and M.Agency_LinkNo=IT.Agency_LinkNo and "
-                                       "M.Time_Stamp=(select max(M2.Time_Stamp) from Interface_Msg M2 where "
-                                       "M2.Interface_LinkNo=IT.RecNo and M2.Msg_Type=0 and M2.Msg_Source=1 and "
+                        QStringLiteral("(select substring(max(M.Msg) from 1 for 80) from Interface_Msg M where "
+                                       "M.Interface_LinkNo=IT.RecNo and M.Msg_Type=0 and M.Msg_Source=1 and "
+                                       "M.Agency_LinkNo=IT.Agency_LinkNo and M.Time_Stamp=(select "
+                                       "max(M2.Time_Stamp) from Interface_Msg M2 where M2.Interface_LinkNo=IT.RecNo "
+                                       "and M2.Msg_Type=0 and M2.Msg_Source=1 and "
                                        "M2.Agency_LinkNo=IT.Agency_LinkNo))"));
     FieldDefs.Add(QStringLiteral("Source_RecNo"), ftLargeint);
     FieldDefs.Add(QStringLiteral("InvoiceType"), ftInteger);
