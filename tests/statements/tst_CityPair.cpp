@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 #include "platform/dataset/Field.h"
 #include "statements/ui/TDMLocalCityPair.h"
+#include "statements/ui/TrmCityPair.h"
+#include "statements/ui/TrmMarketShareAnalysis.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -208,6 +210,53 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("Invalid ") + param), qPrintable(e.Message()));
         }
+    }
+
+    // The printed pairs with the fare grand total and the number of pairs;
+    // the market shares with their values except by segment.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "summary")) << e << QVariantMap{} << "CityPair.txt"
+                                                      << QStringList{"Fare Grand Total", "Number of City Pairs", "820.00"};
+            QTest::newRow(qPrintable(n + "detail")) << e << QVariantMap{{"Format", 1}} << "CityPair.detail.txt"
+                                                     << QStringList{"Fare Grand Total", "BACK/BEA", "Basis"};
+            QTest::newRow(qPrintable(n + "market share"))
+                << e << Issued(3, 4, {{"Format", 2}, {"ValidatingCarrier", "DL"}}) << "MarketShare.txt"
+                << QStringList{"33.3%", "AL Total Value", "Tktd Sgmts"};
+            QTest::newRow(qPrintable(n + "market share by segment"))
+                << e << Issued(1, 1, {{"Format", 3}, {"ValidatingCarrier", "AA"}}) << "MarketShare.segments.txt"
+                << QStringList{"100.0%", "Mkt Share"};
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        auto dm = TTripFixture::Fetch<TDMLocalCityPair>(session, params);
+        const int format = params.value(QStringLiteral("Format")).toInt();
+        const QString failed = GoldenFile::CheckReport(QStringLiteral("statements"), golden, [&]() -> std::unique_ptr<TrmBaseReport> {
+            if (format >= 2) {
+                auto r = std::make_unique<TrmMarketShareAnalysis>();
+                r->LocalCityPairDM = dm.get();
+                r->ReportTitle = QStringLiteral("Market Share Analysis");
+                return r;
+            }
+            auto r = std::make_unique<TrmCityPair>();
+            r->LocalCityPairDM = dm.get();
+            r->Format = format;
+            r->ReportTitle = QStringLiteral("City Pair Summary");
+            return r;
+        }, inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void mailmerge_data()
