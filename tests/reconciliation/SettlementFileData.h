@@ -67,6 +67,7 @@ inline QByteArray HotAmount(qint64 Cents, char Last = 0)
 
 struct THotDoc
 {
+    THotDoc(QByteArray Ticket = {}) : TicketNo(std::move(Ticket)) {}
     QByteArray TicketNo, TranCode = "TKTT", Date = "240108", Agent = "12345678";
     qint64 Gross = 10000, Commission = 800;
     QList<std::pair<QByteArray, qint64>> Payments{{"CA", 9200}};

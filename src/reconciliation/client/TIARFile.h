@@ -21,23 +21,22 @@ class TIARFile
 public:
     // One ticket of the file as the reconciliation compares it. The texts
     // are views into the file's bytes: an entry is valid while its file is.
-    struct TTicket
+    struct alignas(64) TTicket
     {
         QByteArrayView TicketNo; // the first ten characters of the document number
-        char Kind = 0;           // 'E', 'R' or none
-        char Voided = 'N';
-        bool Memo = false;
+        QByteArrayView FileDate;
         qint64 Total = 0;
         qint64 Net = 0;
-        // "DDMMM", maybe followed by a year.
-        QByteArrayView DateText() const { return Memo ? QByteArrayView(MemoDate, MemoDateSize) : FileDate; }
-        QByteArrayView KindText() const { return Kind ? QByteArrayView(&Kind, 1) : QByteArrayView(); }
-
-        QByteArrayView FileDate;
+        char Kind = 0; // 'E', 'R' or none
+        char Voided = 'N';
+        bool Memo = false;
         bool Card = false;
         bool AddsIssued = false;
         char MemoDate[5] = {};
-        qsizetype MemoDateSize = 0;
+        quint8 MemoDateSize = 0;
+        // "DDMMM", maybe followed by a year.
+        QByteArrayView DateText() const { return Memo ? QByteArrayView(MemoDate, MemoDateSize) : FileDate; }
+        QByteArrayView KindText() const { return Kind ? QByteArrayView(&Kind, 1) : QByteArrayView(); }
     };
 
     // "LT" then "A", "E", "T" or "V".
