@@ -42,7 +42,8 @@ class tst_InterfaceLookups : public QObject
     }
     void Address(TSqlEngine E, qint64 ProfileNo, const char *State, const char *Zip)
     {
-        m_dbs.Exec(E, QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, State, Zip) values (:N, 1, :S, :Z)"),
+        m_dbs.Exec(E,
+                   QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, State, Zip) values (:N, 1, :S, :Z)"),
                    {{QStringLiteral("N"), ProfileNo}, {QStringLiteral("S"), State}, {QStringLiteral("Z"), Zip}});
         m_dbs.Exec(E, QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, "
                                      "Address_LinkNo, AddrType_LinkNo) values (:N, 1, :N, :N, 1)"),
@@ -158,6 +159,8 @@ class tst_InterfaceLookups : public QObject
         Booking(E, 608, 503, nullptr, "SF3", "O", 9);
         Booking(E, 609, 501, nullptr, "SF4", "O", 1);
         Booking(E, 961, 951, "5555555555", "SF5", "O", 9, 2);
+        Booking(E, 610, 502, "7777777777", nullptr, "V", 1);
+        Booking(E, 611, 503, "7777777777", nullptr, "O", 1);
     }
 
 private slots:
@@ -453,6 +456,9 @@ private slots:
             QTest::newRow(n + " two tickets") << e << "3333333333" << x
                                               << "Unable To Void Ticket: Multiple Tickets Match Void Request"
                                               << qint64(-1) << qint64(-1) << qint64(-1);
+            QTest::newRow(n + " two tickets, the first voided")
+                << e << "7777777777" << x << "Unable To Void Ticket 7777777777: Already Voided." << qint64(502)
+                << qint64(610) << qint64(7002);
             QTest::newRow(n + " no ticket") << e << "4444444444" << x
                                             << "Unable To Void Ticket 4444444444: Ticket Was Not Found."
                                             << qint64(-1) << qint64(-1) << qint64(-1);

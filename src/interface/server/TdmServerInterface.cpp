@@ -507,8 +507,8 @@ bool TdmServerInterface::UpdateEmail(qint64 CliNo, const QString &Email)
         AddEmailQuery.SetSQL(
             QStringLiteral("insert into Communication (CommNo, Profile_LinkNo, IsPrimary, CommType_LinkNo, "
                            "CommValue, Description, Agency_LinkNo) select cast(:CommNo as bigint), P.ProfileNo, "
-                           "cast(:IsPrimary as char(1)), 3, cast(:Email as varchar(200)), '', P.Agency_LinkNo from Profile P where P.ProfileNo=:ProfileNo and "
-                           "P.Agency_LinkNo=:AgencyNo"));
+                           "cast(:IsPrimary as char(1)), 3, cast(:Email as varchar(200)), '', P.Agency_LinkNo "
+                           "from Profile P where P.ProfileNo=:ProfileNo and P.Agency_LinkNo=:AgencyNo"));
         AddEmailQuery.SetParam(QStringLiteral("CommNo"),
                                DatabaseDM().GetGeneratorValue(QStringLiteral("CommNo_Generator")));
         AddEmailQuery.SetParam(QStringLiteral("ProfileNo"), CliNo);
@@ -543,7 +543,8 @@ void TdmServerInterface::FindBookingToVoid(const QString &TicketNo, const QStrin
                           QStringLiteral("Select B.Invoice_LinkNo, I.InvoiceNumber, B.BookingNo, "
                                          "B.ClientPayStatus_LinkCode From Booking B join Invoice I on "
                                          "I.InvoiceNo=B.Invoice_LinkNo and I.Agency_LinkNo=B.Agency_LinkNo Where "
-                                         "B.StartingTicketNo=:TicketNo and B.Agency_LinkNo=:AgencyNo"),
+                                         "B.StartingTicketNo=:TicketNo and B.Agency_LinkNo=:AgencyNo order by "
+                                         "B.BookingNo"),
                           {{QStringLiteral("TicketNo"), TicketNo}});
         else
             rows = Select(m_lookup,
@@ -552,7 +553,8 @@ void TdmServerInterface::FindBookingToVoid(const QString &TicketNo, const QStrin
                                          "TT.TravelTypeNo=B.TravelType_LinkNo and TT.Agency_LinkNo=B.Agency_LinkNo "
                                          "join Invoice I on I.InvoiceNo=B.Invoice_LinkNo and "
                                          "I.Agency_LinkNo=B.Agency_LinkNo Where B.ConfirmNo=:ConfirmNo and "
-                                         "TT.TravelCategory_LinkNo=9 and B.Agency_LinkNo=:AgencyNo"),
+                                         "TT.TravelCategory_LinkNo=9 and B.Agency_LinkNo=:AgencyNo order by "
+                                         "B.BookingNo"),
                           {{QStringLiteral("ConfirmNo"), ConfirmNo}});
     } catch (...) {
         ReleaseDatabaseConnection(action);
@@ -563,6 +565,8 @@ void TdmServerInterface::FindBookingToVoid(const QString &TicketNo, const QStrin
         throw Exception(ticket ? QStringLiteral("Unable To Void Ticket %1: Ticket Was Not Found.").arg(TicketNo)
                                : QStringLiteral("Unable To Void Service Fee Booking %1: Booking Was Not Found.")
                                      .arg(ConfirmNo));
+    // The oldest booking decides, so that the answer does not depend on how
+    // the engine happens to return the rows.
     const QVariantList &first = rows.first();
     InvoiceNo = first.value(0).toLongLong();
     InvoiceNumber = first.value(1).toLongLong();
@@ -584,9 +588,10 @@ bool TdmServerInterface::FindValidBooking(qint64 InvoiceNo)
     bool found = false;
     try {
         found = !Select(m_lookup,
-                        QStringLiteral("Select I.InvoiceNo From Invoice I join Booking B on B.Invoice_LinkNo=I.InvoiceNo "
-                                       "and B.Agency_LinkNo=I.Agency_LinkNo Where I.InvoiceNo=:InvoiceNo and "
-                                       "B.ClientPayStatus_LinkCode<>'V' and I.Agency_LinkNo=:AgencyNo"),
+                        QStringLiteral("Select I.InvoiceNo From Invoice I join Booking B on "
+                                       "B.Invoice_LinkNo=I.InvoiceNo and B.Agency_LinkNo=I.Agency_LinkNo Where "
+                                       "I.InvoiceNo=:InvoiceNo and B.ClientPayStatus_LinkCode<>'V' and "
+                                       "I.Agency_LinkNo=:AgencyNo"),
                         {{QStringLiteral("InvoiceNo"), InvoiceNo}})
                      .isEmpty();
     } catch (...) {
