@@ -381,6 +381,17 @@ private slots:
         back.SaveReportToFile(again);
         QCOMPARE(ReadAll(again), saved);
 
+        // "Select Report" lists it with its title.
+        TDMReportGeneratorReport lister;
+        TfmOpenRptDialog dlg;
+        dlg.DMReportGeneratorReport = &lister;
+        dlg.Edit1->setText(folder);
+        dlg.open();
+        QTRY_COMPARE(dlg.ClientDataSet1().RecordCount(), 2);
+        QTRY_VERIFY(dlg.Edit1->isEnabled());
+        QCOMPARE(dlg.CDSListView1->RowItem(1).SubItems, QStringList{QStringLiteral("Fares by client")});
+        dlg.reject();
+
         // Saved: closing asks nothing.
         w.Button1->click();
         QCOMPARE(asked, 0);
@@ -447,6 +458,44 @@ private slots:
         w.UpdateButton->click();
         QCOMPARE(ListedFields(w), (QStringList{start[1], start[2], QStringLiteral("1:5")}));
         QCOMPARE(m_errors, QStringList());
+    }
+
+    // "Open" goes through "Select Report"; closing that without a choice changes nothing.
+    void openThroughSelectReport()
+    {
+        const QString folder = NewFolder(QStringLiteral("picked"));
+        const QString file = WriteReport(folder, QStringLiteral("picked.rpt"), QStringLiteral("Picked"),
+                                         {{0, 5, 30, 1, "Client"}});
+        WriteReport(folder, QStringLiteral("other.rpt"), QStringLiteral("Other"), {{0, 14, 30, 1, "Fare"}, {0, 1, 9, 0, "Inv"}});
+        SessionRoutines::SetRegString(QStringLiteral("RGDir"), folder, true);
+        TfmRepGenBuildRepDlg w(nullptr, true);
+        w.show();
+        ChooseField(w, QStringLiteral("Total Fare"));
+        w.AddButton->click();
+        w.AskYesNo = [](QWidget *, const QString &) { return true; };
+        auto drive = [](bool Choose) {
+            QTimer::singleShot(0, [Choose] {
+                auto *dlg = qobject_cast<TfmOpenRptDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dlg);
+                QTRY_COMPARE(dlg->ClientDataSet1().RecordCount(), 2);
+                QTRY_VERIFY(dlg->Edit1->isEnabled());
+                for (int i = 0; i < 2; ++i)
+                    if (dlg->CDSListView1->RowItem(i).Caption == QStringLiteral("picked.rpt"))
+                        dlg->CDSListView1->SelectRow(i);
+                (Choose ? dlg->Button3 : dlg->Button4)->click();
+            });
+        };
+        drive(false);
+        w.ButtonOpen->click();
+        QCOMPARE(ListedFields(w), QStringList{QStringLiteral("0:14")});
+        QVERIFY(w.ReportName->text().isEmpty());
+        drive(true);
+        w.ButtonOpen->click();
+        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(w.ReportName->text(), QDir(folder).filePath(QStringLiteral("picked.rpt")));
+        QCOMPARE(QFileInfo(w.ReportName->text()), QFileInfo(file));
+        QCOMPARE(w.Title->text(), QStringLiteral("Picked"));
+        QCOMPARE(ListedFields(w), QStringList{QStringLiteral("0:5")});
     }
 
     // Open reads the chosen file into the window; a broken file is reported and the window
