@@ -4,6 +4,15 @@
 #include "platform/dataset/Field.h"
 #include "statements/ui/TDMLocalDepartArriveManifest.h"
 #include "statements/ui/TrmDepartArrivalManifest.h"
+#include "statements/ui/TfmDepartArrivalManifestDlg.h"
+#include "controls/TDateEdit.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "platform/Exception.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -169,6 +178,58 @@ private slots:
             return r;
         }, inPdf);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // The dialog: labels by manifest type, the day after the to date sent,
+    // the connecting cities box, and an empty manifest refused.
+    void dialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmDepartArrivalManifestDlg dlg;
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("Depart/Arrival Manifest"));
+            QCOMPARE(dlg.cbType->currentText(), QStringLiteral("Arrival Manifest"));
+            QCOMPARE(dlg.lbFromDate->text(), QStringLiteral("Arrival Date From"));
+            QCOMPARE(dlg.cbUDID->currentText(), QStringLiteral("None"));
+            dlg.cbType->setCurrentIndex(1);
+            QCOMPARE(dlg.lbFromDate->text(), QStringLiteral("Departure Date From"));
+            QCOMPARE(dlg.lbAirline->text(), QStringLiteral("Departure Airline"));
+            QCOMPARE(dlg.lbCity->text(), QStringLiteral("Departure City"));
+            QCOMPARE(dlg.lbFlightNo->text(), QStringLiteral("Departure Flight No"));
+            dlg.edArrFromDate->SetValue(TTripFixture::FlightDay);
+            dlg.edArrToDate->SetValue(TTripFixture::FlightDay);
+            dlg.PrepareQuery();
+            QCOMPARE(dlg.ManifestDM().GetParams().ParamByName(QStringLiteral("FlightToDate")).AsDateTime(),
+                     TTripFixture::At(11, 0));
+            dlg.ManifestDM().RunQuery();
+            QCOMPARE(Flights(dlg.ManifestDM()).count(QLatin1Char('|')), 3);
+            QVERIFY(Flights(dlg.ManifestDM()).endsWith(QStringLiteral("AA 300 JFK/LAX 11 00:00: MIDNIGHT/MAX")));
+
+            dlg.CheckBox1->setChecked(true);
+            dlg.edCity->setText(QStringLiteral("DFW"));
+            dlg.PrepareQuery();
+            dlg.ManifestDM().RunQuery();
+            QCOMPARE(Flights(dlg.ManifestDM()), QStringLiteral("AA 11 DFW/LAX 10 12:00: ZED/ZOE"));
+
+            dlg.edCity->setText(QStringLiteral("SFO"));
+            dlg.PrepareQuery();
+            dlg.ManifestDM().RunQuery();
+            try {
+                dlg.TestAllowExecution();
+                QFAIL("no error");
+            } catch (const Exception &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Record Not Found."));
+            }
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
     void mailmerge_data()
