@@ -52,8 +52,12 @@ private slots:
     void initTestCase()
     {
         m_dbs.Create(QStringLiteral("PAYIMPORT"));
-        for (TSqlEngine e : TestDatabases::Engines())
+        for (TSqlEngine e : TestDatabases::Engines()) {
             AddBase(Db(e));
+            // Remarks the database refuses, for the rollback of a payment.
+            m_dbs.Exec(e, QStringLiteral("alter table Booking add constraint CK_PayImportTest check (VendorRemarks is "
+                                         "null or VendorRemarks not like '%REFUSED%')"));
+        }
     }
     void cleanupTestCase() { m_dbs.Clear(); }
 
@@ -281,6 +285,34 @@ private slots:
         if (scenario == 2 || scenario == 3)
             QCOMPARE(m_dbs.Value(engine, QStringLiteral("select Amount from AgentBkg")).toLongLong(),
                      scenario == 2 ? qint64(188) : qint64(150));
+    }
+
+    // A vendor remarks update the database refuses fails the whole payment:
+    // no payment, the bookings and the reconciliation as they were.
+    void remarksFailureRollsBack_data() { EngineRows(); }
+    void remarksFailureRollsBack()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        Reset(db);
+        AddHeader(db, 1, QStringLiteral("refused"));
+        AddBooking(db, {71, "S1"});
+        AddBooking(db, {72, "S2"});
+        AddLine(db, 1, {1, "S1", 1000, "R", 71});
+        AddLine(db, 1, {2, "S2", 0, "R", 72, {}, 2, {}, "Y", "REFUSED"});
+        QString raised;
+        {
+            TSetupSession s(m_dbs(engine), 1);
+            auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(s.Connection.get());
+            dm->LoadRecon(1);
+            raised = RaisedText([&] { Apply(*dm, 1000); });
+        }
+        QVERIFY(!raised.isEmpty());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Payment")).toInt(), 0);
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from PaymentRecon")).toInt(), 2);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode || VendorPayStatus_LinkCode || "
+                                                     "cast(CommAmt as varchar(20)) from Booking order by BookingNo")),
+                 QStringLiteral("NO1000,NO1000"));
     }
 };
 
