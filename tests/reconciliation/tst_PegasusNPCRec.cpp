@@ -287,6 +287,36 @@ private slots:
                      scenario == 2 ? qint64(188) : qint64(150));
     }
 
+    // The balance as a vendor voucher beyond 32 bits of cents: the voucher's
+    // detail points at the voucher invoice made in the same save.
+    void voucherForBalance_data() { EngineRows(); }
+    void voucherForBalance()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        Reset(db);
+        AddHeader(db, 1, QStringLiteral("voucher"));
+        AddBooking(db, {71, "S1"});
+        AddLine(db, 1, {1, "S1", 1000, "R", 71});
+        const qint64 voucher = Q_INT64_C(3000000000);
+        QString raised;
+        {
+            TSetupSession s(m_dbs(engine), 1);
+            auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(s.Connection.get());
+            dm->LoadRecon(1);
+            raised = RaisedText([&] {
+                dm->ApplyPayment(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 200, 1, voucher + 1000, 6,
+                                 QStringLiteral("77"), QString(), 1, voucher, 1, -1, 5501, 201, QString(), voucher, 0,
+                                 0, QStringLiteral("Unapplied commission"));
+            });
+        }
+        QCOMPARE(raised, QString());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select cast(d.Amount as varchar(20)) || ':' || "
+                                                     "i.InvoiceType_LinkCode from PayDtl d join Invoice i on "
+                                                     "i.InvoiceNo=d.Invoice_LinkNo order by d.Amount")),
+                 QStringLiteral("1000:S,3000000000:V"));
+    }
+
     // A vendor remarks update the database refuses fails the whole payment:
     // no payment, the bookings and the reconciliation as they were.
     void remarksFailureRollsBack_data() { EngineRows(); }
