@@ -1,6 +1,6 @@
 #pragma once
 // One invoice of the invoice export with its bookings, segments and UDIDs,
-// as the Prism lines read it.
+// as the hand-off lines (Prism, Maritz) read it.
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +11,7 @@ namespace PrismRecords
 {
 struct TSegment
 {
+    qint64 SegmentNo = 0;
     int SegmentIndexNo = 0;
     QString DepartCity, ArriveCity, Airline, FareBasis, FlightNo, ClassOfSvc, TicketDesig, Connection;
     QDateTime DepartDateTime, ArriveDateTime;
@@ -29,9 +30,10 @@ struct TBooking
         OrigTicketNo, ClientRemarks, ConfirmNo, SubmitTo, CarDesc, VendorID, Itinerary, VendorName, VendorAddress,
         VendorCity, VendorState, VendorZip, VendorPhone, VendorFax, AgentID, CCCode, CCDataMasked, CKCCNo,
         CKCCNoDecrypt;
-    qint64 TotalFare = 0, TotalTaxAmt = 0, CommAmt = 0, HighFare = 0, LowFare = 0;
+    qint64 BookingNo = 0;
+    qint64 TotalFare = 0, TotalTaxAmt = 0, CommAmt = 0, HighFare = 0, LowFare = 0, DailyRate = 0;
     int NumberInParty = 0, NumberOfDays = 0, NumberOfRooms = 0, TravelCategoryNo = 0, PayMethod = 0;
-    QDate DepartDate;
+    QDate DepartDate, ReturnDate;
     QList<TSegment> Segments; // in segment order
     QList<TUDID> UDIDs;       // in number order
 };
@@ -41,7 +43,8 @@ struct TInvoice
     QString ARC, ClientID, InvoiceType, RecordLocator;
     int BranchNo = 0, InvoiceNumber = 0;
     qint64 InvoiceNo = 0;
-    QDate IssueDate;
+    qint64 ClientNo = 0;
+    QDate IssueDate, PNRCreationDate;
     QList<TBooking> Bookings; // in position order
 };
 } // namespace PrismRecords
