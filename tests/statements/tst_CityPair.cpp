@@ -6,6 +6,18 @@
 #include "statements/ui/TDMLocalCityPair.h"
 #include "statements/ui/TrmCityPair.h"
 #include "statements/ui/TrmMarketShareAnalysis.h"
+#include "statements/ui/TfmCityPairDlg.h"
+#include "controls/TDateEdit.h"
+#include "controls/TVKComboCheckList.h"
+#include "controls/TVKProfileEdit.h"
+#include "foundation/text/FormatSettings.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalLookupLists.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,7 +72,11 @@ class tst_CityPair : public QObject
     }
 
 private slots:
-    void initTestCase() { m_trips.Create(QStringLiteral("citypair")); }
+    void initTestCase()
+    {
+        m_trips.Create(QStringLiteral("citypair"));
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
+    }
     void cleanupTestCase() { m_trips.Dbs.Clear(); }
 
     void pairs_data()
@@ -257,6 +273,117 @@ private slots:
             return r;
         }, inPdf);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // The dialog's checks before any query, its format rules, the request
+    // it sends and the criteria and subtitle it prints.
+    void dialogChecks_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("carrier");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("market share without carrier") << 2 << "" << "" << "Market Share Analysis requires a Validating Airline.";
+        QTest::newRow("by segment without carrier") << 3 << "" << "" << "Market Share Analysis requires a Validating Airline.";
+        QTest::newRow("market share with carrier") << 2 << "AA" << "" << "";
+        QTest::newRow("summary without carrier") << 0 << "" << "" << "";
+        QTest::newRow("client not resolved") << 0 << "" << "NOBODY AT ALL" << "Client Name Is Incomplete.";
+    }
+    void dialogChecks()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, carrier);
+        QFETCH(QString, client);
+        QFETCH(QString, message);
+        TSetupSession session(m_trips.Dbs(TestDatabases::Engines().front()), TTripFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmCityPairDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(format);
+            dlg.EditValidAL->setText(carrier);
+            if (!client.isEmpty())
+                dlg.EditClientName->setText(client);
+            QString got;
+            try {
+                dlg.Validate();
+            } catch (const Exception &e) {
+                got = e.Message();
+            }
+            QCOMPARE(got, message);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    void dialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void dialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_trips.Dbs(engine), TTripFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        {
+            TfmCityPairDlg dlg;
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("City Pair Query"));
+            QVERIFY(dlg.ListBoxSubmitTo->AllChecked());
+            QVERIFY(dlg.cbDomestic->isChecked() && dlg.cbInternational->isChecked() && dlg.cbTransborder->isChecked());
+            dlg.ComboBoxSort->setCurrentIndex(2);
+            dlg.ComboBoxFormat->setCurrentIndex(1);
+            QVERIFY(!dlg.ComboBoxSort->isEnabled());
+            QCOMPARE(dlg.ComboBoxSort->currentIndex(), 0);
+            QVERIFY(dlg.EditFlownCarrier->isEnabled());
+            dlg.EditFlownCarrier->setText(QStringLiteral("DL"));
+            dlg.ComboBoxFormat->setCurrentIndex(2);
+            QVERIFY(!dlg.EditFlownCarrier->isEnabled() && dlg.EditFlownCarrier->text().isEmpty());
+            dlg.ComboBoxFormat->setCurrentIndex(0);
+            QVERIFY(dlg.ComboBoxSort->isEnabled() && dlg.EditFlownCarrier->isEnabled());
+
+            // The city button puts the picked code into its own edit.
+            TfmCityPairDlg::PickCity = [](QWidget *, const QString &Code) {
+                return Code == QLatin1String("JF") ? QStringLiteral("JFK") : QString();
+            };
+            dlg.EditDepartCity->setText(QStringLiteral("JF"));
+            dlg.BtnDepartCity->click();
+            QCOMPARE(dlg.EditDepartCity->text(), QStringLiteral("JFK"));
+            dlg.BtnDestCity->click();
+            QCOMPARE(dlg.EditDestinationCity->text(), QString());
+            dlg.EditDepartCity->clear();
+
+            // Departing 10 March, domestic and international only.
+            dlg.EditDepartDate1->SetValue(TTripFixture::FlightDay);
+            dlg.EditDepartDate2->SetValue(TTripFixture::FlightDay);
+            dlg.cbTransborder->setChecked(false);
+            dlg.ListBoxSubmitTo->SetChecked(2, false);
+            dlg.EditFareBasis->setText(QStringLiteral("YOW"));
+            dlg.EditProfileGroup->setEditText(QStringLiteral("VIP"));
+            dlg.PrepareQuery();
+            TParams &p = dlg.CityPairDM().GetParams();
+            QCOMPARE(p.ParamByName(QStringLiteral("DepartDateTo")).AsDateTime(), TTripFixture::At(11, 0));
+            QCOMPARE(p.ParamByName(QStringLiteral("DestIndList")).AsString(), QStringLiteral("'D','I'"));
+            QCOMPARE(p.ParamByName(QStringLiteral("InvoiceType")).AsInteger(), 0);
+            dlg.CityPairDM().RunQuery();
+            QCOMPARE(Pairs(dlg.CityPairDM()), QStringLiteral("JFK/ORD New York/Chicago 1 4000"));
+
+            const QStringList criteria = dlg.Criteria();
+            QCOMPARE(criteria.size(), 17);
+            QVERIFY(criteria.contains(QStringLiteral("Fare Basis \tYOW")));
+            QVERIFY(criteria.contains(QStringLiteral("Client Group\tVIP")));
+            dlg.EditValidAL->setText(QStringLiteral("AA"));
+            QCOMPARE(dlg.SubTitle(), QStringLiteral("Depart Date:03/10/2024-03/10/2024 Validating Carrier:AA "));
+
+            // No indicator ticked selects every destination, like all three.
+            for (QCheckBox *b : {dlg.cbDomestic, dlg.cbInternational, dlg.cbTransborder})
+                b->setChecked(false);
+            dlg.PrepareQuery();
+            QVERIFY(p.ParamByName(QStringLiteral("DestIndList")).IsNull());
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
     void mailmerge_data()
