@@ -209,6 +209,21 @@ private slots:
         QCOMPARE(again.Edit1->text(), folder + QLatin1Char('/'));
     }
 
+    // "Close" keeps the stored folder.
+    void selectReportCloseStoresNothing()
+    {
+        SessionRoutines::SetRegString(QStringLiteral("RGDir"), NewFolder(QStringLiteral("kept")), true);
+        TDMReportGeneratorReport def;
+        TfmOpenRptDialog dlg;
+        dlg.DMReportGeneratorReport = &def;
+        dlg.Edit1->setText(NewFolder(QStringLiteral("elsewhere")));
+        dlg.open();
+        dlg.Button4->click();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(SessionRoutines::GetRegString(QStringLiteral("RGDir"), QString(), true),
+                 QDir(m_tmp.path()).filePath(QStringLiteral("kept")));
+    }
+
     void selectReportEmptyFolder()
     {
         TDMReportGeneratorReport def;
@@ -496,6 +511,27 @@ private slots:
         QCOMPARE(QFileInfo(w.ReportName->text()), QFileInfo(file));
         QCOMPARE(w.Title->text(), QStringLiteral("Picked"));
         QCOMPARE(ListedFields(w), QStringList{QStringLiteral("0:5")});
+    }
+
+    // A file that cannot be written is reported; the window keeps its unsaved definition.
+    void saveFailureKeepsTheDefinition()
+    {
+        TfmRepGenBuildRepDlg w(nullptr, true);
+        w.show();
+        QTest::keyClicks(w.Title, QStringLiteral("Unsaved"));
+        ChooseField(w, QStringLiteral("Client Name"));
+        w.AddButton->click();
+        const QString path = QDir(m_tmp.path()).filePath(QStringLiteral("no-such-folder/x.rpt"));
+        w.ReportName->setText(path);
+        w.ButtonSave->click();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(w.Title->text(), QStringLiteral("Unsaved"));
+        QCOMPARE(ListedFields(w), QStringList{QStringLiteral("0:5")});
+        int asked = 0;
+        w.AskYesNo = [&asked](QWidget *, const QString &) { return ++asked, true; };
+        w.Button1->click();
+        QCOMPARE(asked, 1);
     }
 
     // Open reads the chosen file into the window; a broken file is reported and the window

@@ -430,7 +430,7 @@ bool TfmRepGenBuildRepDlg::CanClose()
 {
     AddUpdateQuery().CheckBrowseMode();
     StoreTitle();
-    if (!m_report->ReportModified())
+    if (!m_report->ReportModified() && !m_saveFailed)
         return true;
     return AskYesNo(this, QStringLiteral("Changes have been made. Are you sure you want to close without saving?"));
 }
@@ -446,6 +446,7 @@ void TfmRepGenBuildRepDlg::ButtonNewClick()
     ControlErrors::Run(this, [this] {
         Reset(false);
         m_report->NewReport();
+        m_saveFailed = false;
         ShowDefinition();
     });
 }
@@ -462,6 +463,7 @@ void TfmRepGenBuildRepDlg::ButtonOpenClick()
         if (file.isEmpty())
             return;
         m_report->LoadReportFromFile(file);
+        m_saveFailed = false;
         ReportName->setText(file);
         ShowDefinition();
     });
@@ -475,8 +477,12 @@ void TfmRepGenBuildRepDlg::ButtonSaveClick()
         AddUpdateQuery().CheckBrowseMode();
         StoreTitle();
         const QString file = ReportName->text();
+        // Writing settles the definition's change log before the file is written, so a
+        // failed write must still count as unsaved.
+        m_saveFailed = true;
         m_report->SaveReportToFile(file);
         m_report->LoadReportFromFile(file);
+        m_saveFailed = false;
         ShowDefinition();
     });
 }

@@ -91,4 +91,5 @@ private:
     std::unique_ptr<TDMReportGeneratorReport> m_report;
     QVariant m_assocFieldNo;
     QString m_saveFolder;
+    bool m_saveFailed = false;
 };
