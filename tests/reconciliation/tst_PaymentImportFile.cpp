@@ -143,6 +143,10 @@ private slots:
         QTest::newRow("bad date")
             << "bad-date.txt" << 1
             << "'20261340' is not a valid date RC|||||||||X1||||||||20261340|20260101|||1|||||||100000000|||";
+        // A commission rate that is no number fails when the stay is built.
+        QTest::newRow("Paymode bad rate") << "paymode-bad-rate.txt" << 0
+                                          << "'1O' is not a valid integer value D\t2\t\tHILTON\t\tSMITH/JOHN\tA1\t\t"
+                                             "3/10/26\t3/12/26\t450.00\t1O\t45.00";
         QTest::newRow("missing file") << "no-such-file.txt" << 1 << "File Not Found";
     }
     void refused()

@@ -156,6 +156,7 @@ struct TPaymodeEntry
     QString City, ServiceProvider;
     int Nights = 0;
     bool IsTaxLine = false;
+    QString Text; // the line as read, for a failure's message
 };
 
 const QList<QPair<QString, QString>> &TACSStatuses()
@@ -368,6 +369,7 @@ void TPaymentImportFile::ReadPaymodeFile(TTextFile &File, const std::function<vo
             if (kind == QLatin1String("D") && vendorType.size() == 1 && vendorType[0] >= QLatin1Char('1') &&
                 vendorType[0] <= QLatin1Char('6')) {
                 TPaymodeEntry e;
+                e.Text = text;
                 e.VendorType = vendorType.toInt();
                 e.VendorName = Cut(p.Field(4), 40);
                 // No number (or none that fits) leaves the ARC empty, so the
@@ -500,8 +502,7 @@ void TPaymentImportFile::ReadPaymodeFile(TTextFile &File, const std::function<vo
             lastStay = &e;
         } catch (const std::exception &ex) {
             m_lines.clear();
-            throw Exception(QString::fromUtf8(ex.what()) + QLatin1Char(' ') + e.VendorName + QLatin1Char('\t') +
-                            e.CustName + QLatin1Char('\t') + e.ConfirmNo);
+            throw Exception(QString::fromUtf8(ex.what()) + QLatin1Char(' ') + e.Text);
         }
     }
 }
