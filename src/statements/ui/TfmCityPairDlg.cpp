@@ -94,10 +94,7 @@ TfmCityPairDlg::TfmCityPairDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(Ow
         auto *e = new QLineEdit(pnMain);
         if (Length > 0)
             e->setMaxLength(Length);
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &T) {
-            if (T != T.toUpper())
-                e->setText(T.toUpper());
-        });
+        KeepUpperCase(e);
         return e;
     };
     auto combo = [&](const QStringList &Items, bool Editable = false) {

@@ -1,5 +1,6 @@
 #include "statements/ui/TfmDepartArrivalManifestDlg.h"
 
+#include "controls/QueryScreenRoutines.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKProfileEdit.h"
 #include "foundation/translation/TranslationManager.h"
@@ -68,10 +69,7 @@ TfmDepartArrivalManifestDlg::TfmDepartArrivalManifestDlg(QWidget *Owner, bool Mo
     auto upper = [&](int Length) {
         auto *e = new QLineEdit(pnMain);
         e->setMaxLength(Length);
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &T) {
-            if (T != T.toUpper())
-                e->setText(T.toUpper());
-        });
+        KeepUpperCase(e);
         return e;
     };
     cbType = combo({Word("StrArrMan", "Arrival Manifest"), Word("StrDepMan", "Departure Manifest")});
