@@ -279,7 +279,21 @@ private slots:
                                     {QStringLiteral("Result"), QVariant::fromValue<void *>(&chosen)}}));
         QCOMPARE(chosen, folder + QStringLiteral("/one.rpt"));
         QCOMPARE(def.ReportCDS().FieldByName(QStringLiteral("Title"))->AsString(), QStringLiteral("One"));
-        QVERIFY(TShellActions::Has(QStringLiteral("TfmRepGenBuildRepDlg")));
+    }
+
+    // "Build Report" opens the builder without waiting; it frees itself when closed.
+    void buildReportAction()
+    {
+        QVERIFY(TShellActions::Run(QStringLiteral("TfmRepGenBuildRepDlg")));
+        QPointer<TfmRepGenBuildRepDlg> w;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<TfmRepGenBuildRepDlg *>(t); b && b->isVisible())
+                w = b;
+        QVERIFY(w);
+        QVERIFY(!w->isModal());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Build Report Generator Report"));
+        w->Button1->click();
+        QTRY_VERIFY(!w);
     }
 
     void builderLists()
