@@ -1,6 +1,6 @@
 #pragma once
 // One invoice of the invoice export with its bookings, segments and UDIDs,
-// as the hand-off lines (Prism, Maritz) read it.
+// as the hand-off files (Prism, Maritz, CWT) read it.
 
 #include <QDate>
 #include <QDateTime>
@@ -29,7 +29,8 @@ struct TBooking
     QString StartingTicketNo, EndingTicketNo, ValidAL, PassengerName, TourCode, ClientPaidByCC, FareCode,
         OrigTicketNo, ClientRemarks, ConfirmNo, SubmitTo, CarDesc, VendorID, Itinerary, VendorName, VendorAddress,
         VendorCity, VendorState, VendorZip, VendorPhone, VendorFax, AgentID, CCCode, CCDataMasked, CKCCNo,
-        CKCCNoDecrypt;
+        CKCCNoDecrypt, ClientPayStatus, IntlInd, AgentName;
+    int AirlineNo = 0; // the vendor's airline number
     qint64 BookingNo = 0;
     qint64 TotalFare = 0, TotalTaxAmt = 0, CommAmt = 0, HighFare = 0, LowFare = 0, DailyRate = 0;
     int NumberInParty = 0, NumberOfDays = 0, NumberOfRooms = 0, TravelCategoryNo = 0, PayMethod = 0;
@@ -40,7 +41,8 @@ struct TBooking
 
 struct TInvoice
 {
-    QString ARC, ClientID, InvoiceType, RecordLocator;
+    QString ARC, ClientID, InvoiceType, RecordLocator, BranchName, ClientName, ClientAddress, ClientCity,
+        ClientState, ClientZip, ClientOther;
     int BranchNo = 0, InvoiceNumber = 0;
     qint64 InvoiceNo = 0;
     qint64 ClientNo = 0;
