@@ -147,6 +147,20 @@ private slots:
         QVERIFY(!r.HasFullCCData() && !r.HasCalcFields() && !r.HasSortFields());
     }
 
+    // A save whose file cannot be written leaves the changes unsaved; the
+    // next good save clears them.
+    void failedSaveStaysModified()
+    {
+        TDMReportGeneratorReport r;
+        r.NewReport();
+        AddColumns(r, {{2, 0}});
+        QVERIFY(r.ReportModified());
+        QVERIFY_THROWS_EXCEPTION(std::exception, r.SaveReportToFile(Path(QStringLiteral("no/such/folder/x.rpt"))));
+        QVERIFY(r.ReportModified());
+        r.SaveReportToFile(Path(QStringLiteral("good.rpt")));
+        QVERIFY(!r.ReportModified());
+    }
+
     void savedBytes()
     {
         TDMReportGeneratorReport r;

@@ -210,6 +210,7 @@ QByteArray TDMReportGeneratorReport::QuoteJSONString(const QString &Text)
 
 void TDMReportGeneratorReport::NewReport()
 {
+    m_saveFailed = false;
     m_reportCDS.EmptyDataSet();
     m_reportCDS.Append();
     m_reportCDS.Post();
@@ -278,7 +279,7 @@ void TDMReportGeneratorReport::Normalise()
 
 bool TDMReportGeneratorReport::ReportModified() const
 {
-    return m_reportCDS.ChangeCount() > 0;
+    return m_reportCDS.ChangeCount() > 0 || m_saveFailed;
 }
 
 void TDMReportGeneratorReport::LoadReportFromFile(const QString &FileName, bool FixAllCalcFieldsOnLevel)
@@ -294,6 +295,7 @@ void TDMReportGeneratorReport::LoadReportFromFile(const QString &FileName, bool 
 
 void TDMReportGeneratorReport::LoadReportFromData(const QByteArray &Data)
 {
+    m_saveFailed = false;
     const QByteArray head = Data.left(12).toUpper();
     if (head == "{\"REPORTCDS\"" || head == "{\"JSONDATASE") {
         LoadReportFromJSON(AnsiCodec::FromAnsi(Data));
@@ -426,16 +428,24 @@ QString TDMReportGeneratorReport::SaveReportAsJSON()
 
 void TDMReportGeneratorReport::SaveReportToFile(const QString &FileName)
 {
+    // Normalising merges the change log; a write that then fails must leave
+    // the definition unsaved, or closing would not ask.
+    const bool modified = ReportModified();
     Normalise();
     QString json = SaveReportAsJSON();
     if (!json.startsWith(QLatin1Char('{')))
         json = QLatin1Char('{') + json + QLatin1Char('}');
     QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_saveFailed = modified;
         throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+    }
     const QByteArray bytes = AnsiCodec::ToAnsi(json);
-    if (f.write(bytes) != bytes.size())
+    if (f.write(bytes) != bytes.size()) {
+        m_saveFailed = modified;
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, f.errorString()));
+    }
     f.close();
     m_reportCDS.MergeChangeLog();
+    m_saveFailed = false;
 }

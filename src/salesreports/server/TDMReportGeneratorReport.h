@@ -72,6 +72,8 @@ private:
 
     TVESKOClientDataSet m_reportCDS;
     TClientDataSet m_columnsCDS;
+    // A save whose file could not be written: the changes still count as unsaved.
+    bool m_saveFailed = false;
     bool m_hasFullCCData = false;
     bool m_hasCalcFields = false;
     bool m_hasSortFields = false;
