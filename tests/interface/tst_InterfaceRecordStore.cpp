@@ -300,16 +300,37 @@ private slots:
         QVERIFY(Store(*other)->Check_Pending());
     }
 
-    void failedDeleteOfPendingIsReported_data() { EngineRows(); }
+    void failedDeleteOfPendingIsReported_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("heldByWorkstation");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " still referenced") << e << false;
+            QTest::newRow(n + " held by a workstation") << e << true;
+        }
+    }
     void failedDeleteOfPendingIsReported()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(bool, heldByWorkstation);
         Clear(engine);
         auto s = Session(engine);
+        auto holder = Session(engine);
         QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n0\t2\r\n"), 2);
-        m_dbs.Exec(engine, QStringLiteral("insert into IFKeep values (:R)"), {{QStringLiteral("R"), RecNos(engine).value(1)}});
+        auto held = Store(*holder);
+        QString text;
+        if (heldByWorkstation)
+            QVERIFY(held->LoadInterfaceRecord(RecNos(engine).value(1), QDateTime(), text));
+        else
+            m_dbs.Exec(engine, QStringLiteral("insert into IFKeep values (:R)"),
+                       {{QStringLiteral("R"), RecNos(engine).value(1)}});
         QVERIFY(!RaisedText([&] { Store(*s)->Delete_Pending(); }).isEmpty());
         QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 2);
+        held->CancelInterfaceRecord();
+        m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
+        QCOMPARE(RaisedText([&] { Store(*s)->Delete_Pending(); }), QString());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 0);
     }
 
     void processingLogRow_data() { EngineRows(); }

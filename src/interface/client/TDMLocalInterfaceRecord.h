@@ -26,6 +26,8 @@ public:
     bool LoadInterfaceRecord(qint64 RecNo, const QDateTime &Time_Stamp, QString &Interface_Text);
     // Sets the loaded record aside: stamps it and saves.
     void CancelInterfaceRecord();
+    // Stores every change and ends the loaded record's lock; with nothing
+    // changed nothing is sent and the lock stays.
     void SaveInterfaceRecords();
     void Log_Interface_Msg(const QString &Msg, qint32 Msg_Source, qint32 MsgType, qint32 MsgCategory,
                            const QString &RecLoc, qint64 InvoiceNo, qint64 Interface_LinkNo);

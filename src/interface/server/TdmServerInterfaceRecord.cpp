@@ -248,7 +248,9 @@ void TdmServerInterfaceRecord::Delete_Pending()
 {
     TBaseDatabaseDataModule &dm = DatabaseDM();
     TConnectionBorrow borrow(dm, QStringLiteral("Delete_Pending"));
-    std::unique_ptr<TSqlTransaction> t = dm.DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
+    TSqlTransactionOptions options;
+    options.LockTimeout = 0; // a record held by a workstation is not waited for
+    std::unique_ptr<TSqlTransaction> t = dm.DBConnection()->StartTransaction(options);
     try {
         t->Execute(ExpandMacros(kDeletePendingSQL), {{QStringLiteral("AgencyNo"), dm.AgencyNo()}});
         t->Commit();

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "framework/server/TdmServerBaseUpdateDataset.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <memory>
-
-class TSqlTransaction;
 
 // The stored interface records of the agency (table Interface_Text) with
 // their messages (Interface_Msg, nested "InterfaceMsg"). A record's text is
@@ -30,8 +29,8 @@ public:
     // Server methods.
     // Whether the agency has records waiting for processing (kind 1).
     bool Check_Pending();
-    // Deletes the agency's records waiting for processing; a failure is
-    // rolled back and raised.
+    // Deletes the agency's records waiting for processing; a failure (also
+    // a record held by a workstation) is rolled back and raised.
     void Delete_Pending();
 
     bool LockHeld() const { return m_lockTrans != nullptr; }
