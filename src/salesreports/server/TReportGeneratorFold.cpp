@@ -88,6 +88,12 @@ void SortBy(TClientDataSet &Ds, const QString &Name, const QString &Sort, const 
     if (Sort.isEmpty() && DescSort.isEmpty())
         return;
     const QString fields = Joined(Sort);
+    // The module's dataset outlives a run: the next run's order replaces this one.
+    for (const TIndexDef &d : Ds.IndexDefs())
+        if (d.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+            Ds.DeleteIndex(Name);
+            break;
+        }
     Ds.AddIndex(Name, fields, ixCaseInsensitive, Joined(DescSort), fields);
     Ds.SetIndexName(Name);
 }
