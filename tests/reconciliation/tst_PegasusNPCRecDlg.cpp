@@ -20,6 +20,8 @@
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 #include "setup/client/TdmLocalGlobal.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -302,6 +304,51 @@ private slots:
             QVERIFY(dlg->isVisible());
             dlg->BtnSave->click();
         }
+    }
+
+    // Only lines of zero commission can be removed (one of another
+    // commission silently stays); Hide Items filters what is listed.
+    void deleteAndHide_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " non-zero alone")) << e << QList<int>{3} << QString() << 3;
+            QTest::newRow(qPrintable(n + " zero")) << e << QList<int>{2} << QString() << 2;
+            QTest::newRow(qPrintable(n + " zero and non-zero"))
+                << e << QList<int>{2, 3} << "One Or More Items Have A Non-Zero Commission" << 3;
+        }
+    }
+    void deleteAndHide()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, message);
+        QFETCH(int, listed);
+        const TDb db = Db(engine);
+        Reset(db);
+        AddBooking(db, {71, "PB1"});
+        AddHeader(db, 1, QStringLiteral("trimmed"));
+        AddLine(db, 1, {1, "PB1", 1000, "R", 71});
+        AddLine(db, 1, {2, "XX9", 0, " ", 0, QDate(2026, 1, 5)});
+        AddLine(db, 1, {3, "XX8", 250, " ", 0, QDate(2026, 1, 6)});
+        auto dlg = Window(engine);
+        Load(*dlg, QStringLiteral("trimmed"));
+        dlg->SelectLines(selected);
+        dlg->Button4->click();
+        QCOMPARE(m_shown.join(u'|'), message);
+        QCOMPARE(dlg->RecListView->ItemCount(), listed);
+        // Hiding all unreconciled lines leaves the reconciled one.
+        dlg->HideItems->button(1)->click();
+        QCOMPARE(dlg->RecListView->ItemCount(), 1);
+        QCOMPARE(dlg->EditApplied->Value(), qint64(1000));
+        dlg->HideItems->button(0)->click();
+        QCOMPARE(dlg->RecListView->ItemCount(), listed);
+        dlg->BtnSave->click();
+        QCOMPARE(Count(engine, "PaymentRecon"), listed);
     }
 
     // The printed list ends with the totals, two empty lines and the check

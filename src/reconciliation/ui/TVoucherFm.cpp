@@ -4,9 +4,11 @@
 #include "controls/OkCancelRow.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
+#include "controls/TPickTypeForm.h"
 #include "controls/TQLXComboBranch.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "profiles/ui/TProfileForm1.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -90,6 +92,7 @@ TVoucherFm::TVoucherFm(QWidget *Owner) : TfmBaseDlg(Owner, true)
     connect(BtnOk, &QPushButton::clicked, this, &TVoucherFm::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rbInvoice, &QRadioButton::toggled, this, &TVoucherFm::rbInvoiceClick);
+    connect(EditClient, &TVKBaseComboEdit::OnCreateNew, this, &TVoucherFm::EditClientCreateNew);
     connect(EditVoucherNo, &TNumEdit::textEdited, this, [this] { VoucherNoChanged = true; });
     rbInvoiceClick();
 }
@@ -128,6 +131,27 @@ void TVoucherFm::rbInvoiceClick()
         w->setVisible(invoice);
         w->setEnabled(invoice);
     }
+}
+
+void TVoucherFm::EditClientCreateNew()
+{
+    ControlErrors::Run(this, [this] {
+        int kind = -1;
+        if (AskClientKind) {
+            kind = AskClientKind();
+        } else {
+            TPickTypeForm pick(this);
+            pick.TypeSetting(5);
+            kind = pick.exec() == QDialog::Accepted ? pick.ItemIndex() : -1;
+        }
+        if (kind < 0)
+            return;
+        const QString type = kind == 0 ? QStringLiteral("I") : QStringLiteral("C");
+        const qint64 created =
+            CreateProfile ? CreateProfile(type, EditClient->text()) : NewProfile(type, EditClient->text(), true, this);
+        if (created > 0)
+            EditClient->SetProfileNo(created);
+    });
 }
 
 void TVoucherFm::BtnOkClick()

@@ -4,6 +4,8 @@
 
 #include "controls/TfmBaseDlg.h"
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,11 @@ public:
     TVKProfileEdit *EditAgent = nullptr;
     QPushButton *BtnOk = nullptr, *BtnCancel = nullptr;
     bool VoucherNoChanged = false;
+    // The profile type chosen for a new client (0 individual, 1 commercial,
+    // -1 cancelled) and the profile window that creates it (its number, 0
+    // or less when not saved); the standard ones when unset.
+    std::function<int()> AskClientKind;
+    std::function<qint64(const QString &Type, const QString &Name)> CreateProfile;
 
     bool IsVoucher() const;
     // The dialog's number when one was given, else -1 (the next one).
@@ -44,6 +51,7 @@ public slots:
     void rbInvoiceClick();
     // Refuses a voucher without a client or a branch; the dialog stays open.
     void BtnOkClick();
+    void EditClientCreateNew();
 
 protected:
     void FormShow() override;
