@@ -19,6 +19,9 @@
 //   AA 300 JFK-LAX 11 Mar 00:00: MIDNIGHT/MAX; AA 301 JFK-LAX 11 Mar 00:01:
 //         LATE/LEO
 //   DL 500 LAX-JFK 12 Mar 09:00: BACK/BEA (no validating airline, 100.00)
+// Agency 3: invoice 3301 of 1 March with two passengers whose segments
+// interleave: MULTI/ANN JFK-DFW (segment 901) and DFW-LAX (903), one trip;
+// MULTI/BOB JFK-ORD (902).
 // City names of agency 1: JFK "New York", LAX "Los Angeles", ORD "Chicago",
 // DFW "Dallas"; agency 2 names JFK "Elsewhere".
 class TTripFixture
@@ -128,6 +131,31 @@ public:
         Run(QStringLiteral("insert into UDIDS (UDIDSNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, UDIDNo, UDID) "
                            "values (1, 1, 2101, 21011, 3, 'Sales')"),
             {});
+        Run(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Branch_LinkNo, IssueDate, "
+                           "InvoiceType_LinkCode, PayStatus_LinkCode) values (3301, 3, 3301, 1, :D, 'S', 'C')"),
+            {{"D", QDate(2024, 3, 1)}});
+        for (const auto &[booking, passenger, al] : {std::tuple{33011, "MULTI/ANN", "AA"}, std::tuple{33012, "MULTI/BOB", "UA"}})
+            Run(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
+                               "ClientPayStatus_LinkCode, StartingTicketNo, TicketType_LinkNo, PassengerName, ValidAL, "
+                               "Inter_LinkCode, TravelType_LinkNo, TotalFare) values (:N, 3, 3301, 'A', 'C', :T, 1, :P, "
+                               ":AL, 'D', 1, 1000)"),
+                {{"N", booking}, {"T", QString::number(booking)}, {"P", QString::fromLatin1(passenger)},
+                 {"AL", QString::fromLatin1(al)}});
+        for (const auto &[segment, booking, index, from, to] :
+             {std::tuple{901, 33011, 1, "JFK", "DFW"}, std::tuple{902, 33012, 1, "JFK", "ORD"},
+              std::tuple{903, 33011, 2, "DFW", "LAX"}})
+            Run(QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo, "
+                               "Airline, FlightNo, DepartCity, ArriveCity, DepartDateTime, ArriveDateTime) values (:N, 3, "
+                               "3301, :B, :X, 'AA', 1, :DC, :AC, :DT, :DT2)"),
+                {{"N", segment}, {"B", booking}, {"X", index}, {"DC", QString::fromLatin1(from)},
+                 {"AC", QString::fromLatin1(to)}, {"DT", At(10, 8 + index)}, {"DT2", At(10, 9 + index)}});
+        for (const auto &[booking, from, to, first, last] :
+             {std::tuple{33011, "JFK", "LAX", 901, 903}, std::tuple{33012, "JFK", "ORD", 902, 902}})
+            Run(QStringLiteral("insert into CityPair (CityPairNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, DepartCity, "
+                               "ArriveCity, DepartAirline, Fare, MinSegmentNo, MaxSegmentNo) values (:N, 3, 3301, :B, :DC, "
+                               ":AC, 'AA', 1000, :MIN, :MAX)"),
+                {{"N", booking}, {"B", booking}, {"DC", QString::fromLatin1(from)}, {"AC", QString::fromLatin1(to)},
+                 {"MIN", first}, {"MAX", last}});
         int cityNo = 1;
         const std::tuple<int, const char *, const char *> cities[] = {{1, "JFK", "New York"},  {1, "LAX", "Los Angeles"},
                                                                       {1, "ORD", "Chicago"},   {1, "DFW", "Dallas"},

@@ -200,6 +200,23 @@ private slots:
         QCOMPARE(Shares(*dm), expected);
     }
 
+    // Segments of two passengers of one invoice interleave: a trip's later
+    // segments are its own booking's, never the other passenger's.
+    void interleavedSegments_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void interleavedSegments()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_trips.Dbs(engine), 3);
+        auto dm = TTripFixture::Fetch<TDMLocalCityPair>(session, {{"Format", 3}, {"ValidatingCarrier", "AA"}});
+        QCOMPARE(Shares(*dm), QStringLiteral("DFW/JFK / 1 1 100.0% 0 0 | DFW/LAX / 1 1 100.0% 0 0 | "
+                                             "JFK/LAX / 1 1 100.0% 0 0 | JFK/ORD / 1 0 0.0% 0 0"));
+    }
+
     // Condition lists carry values only; anything else is refused before a
     // statement runs.
     void refusedLists_data()
