@@ -315,20 +315,30 @@ private slots:
                  QStringLiteral("2"));
     }
 
-    void pendingRecordsNeedTheirModule_data() { EngineRows(); }
-    void pendingRecordsNeedTheirModule()
+    // The stored interface records of the invoice's locator go with it; a
+    // record of another locator or agency stays.
+    void pendingRecordsRemoved_data() { EngineRows(); }
+    void pendingRecordsRemoved()
     {
         QFETCH(TSqlEngine, engine);
         Seed(engine);
         AddClosedInvoice(engine, QStringLiteral("ABC123"));
+        Exec(engine, QStringLiteral("delete from Interface_Text"));
+        for (const auto &[no, agency, loc, kind] : {std::tuple{9001, 1, "ABC123", 1}, std::tuple{9002, 1, "ABC123", 0},
+                                                    std::tuple{9003, 1, "XYZ789", 1}, std::tuple{9004, 2, "ABC123", 1}})
+            Exec(engine, QStringLiteral("insert into Interface_Text (RecNo, Agency_LinkNo, RecLoc, IF_Type) values "
+                                        "(:N, :A, :L, :K)"),
+                 {{"N", no}, {"A", agency}, {"L", loc}, {"K", kind}});
         auto session = Session(engine);
         TdmServerAnonymizeProfile m;
         m.SetDatabaseDM(session.get());
-        const QString before = State(engine);
-        QCOMPARE(RaisedText([&] { m.Anonymize(10); }),
-                 QStringLiteral("The interface records of ABC123 cannot be removed: the interface record module is not "
-                                "available."));
-        QCOMPARE(State(engine), before);
+        m.Anonymize(10);
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where RecNo in (9001, 9002)")),
+                 QStringLiteral("0"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where RecNo in (9003, 9004)")),
+                 QStringLiteral("2"));
+        QCOMPARE(Text(engine, QStringLiteral("select coalesce(RecordLocator, '') from Invoice where InvoiceNo=502")),
+                 QString());
     }
 
     void cancelLeavesEverything_data()
