@@ -8,6 +8,7 @@
 #include "controls/TQLXComboBranch.h"
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/SessionRoutines.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TLookupProviders.h"
 #include "platform/RegistryStore.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -349,6 +351,59 @@ private slots:
         QCOMPARE(dlg->RecListView->ItemCount(), listed);
         dlg->BtnSave->click();
         QCOMPARE(Count(engine, "PaymentRecon"), listed);
+    }
+
+    // A pay source brings its heading, payee text, pay method and the
+    // folder stored for it.
+    void paySource_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("payee");
+        QTest::addColumn<int>("payMethod");
+        QTest::newRow("Onyx II") << 3 << "Pegasus2RecFileSpec" << "Onyx Data" << "Onyx" << 1;
+        QTest::newRow("Vesko") << 4 << "VeskoHostRecFileSpec" << "Vesko Host Data" << "" << 0;
+        QTest::newRow("Marriott") << 7 << "MarriottRecFileSpec" << "Marriott Data" << "Marriott" << 1;
+    }
+    void paySource()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, value);
+        QFETCH(QString, heading);
+        QFETCH(QString, payee);
+        QFETCH(int, payMethod);
+        const QString folder = m_dir.filePath(QStringLiteral("in-") + value);
+        SessionRoutines::SetPerUserRegString(value, folder);
+        auto dlg = Window(TestDatabases::Engines().front());
+        dlg->PaySourceComboBox->setCurrentIndex(source);
+        QCOMPARE(dlg->Edit1->text(), folder);
+        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("LabelFileData"))->text(), heading);
+        QCOMPARE(dlg->VendorName->text(), payee);
+        QCOMPARE(dlg->PayMethod->currentIndex(), payMethod);
+        QVERIFY(dlg->BtnImport->isEnabled());
+    }
+
+    // A file that cannot be read leaves nothing behind and the window as
+    // it was.
+    void importFailure_data() { EngineRows(); }
+    void importFailure()
+    {
+        QFETCH(TSqlEngine, engine);
+        Reset(Db(engine));
+        const QString file = m_dir.filePath(QStringLiteral("empty.txt"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        auto dlg = Window(engine);
+        dlg->Edit1->setText(file);
+        dlg->BtnImport->click();
+        QCOMPARE(m_shown.join(u'|'), QStringLiteral("No Records Were Imported"));
+        QVERIFY(dlg->BtnImport->isEnabled());
+        QVERIFY(!dlg->BtnSave->isEnabled());
+        dlg->close();
+        QCOMPARE(Count(engine, "PaymentReconHeader"), 0);
     }
 
     // The printed list ends with the totals, two empty lines and the check
