@@ -3,10 +3,9 @@
 #include "foundation/datasetjson/TransportValues.h"
 #include "foundation/files/TextFile.h"
 #include "foundation/text/AnsiCodec.h"
-#include "foundation/text/Misc.h"
-#include "foundation/text/ParseStr.h"
 #include "framework/client/ClientModuleRegistration.h"
 #include "framework/client/TServerModuleChannel.h"
+#include "interface/client/TInterfaceFileSplitter.h"
 #include "interface/server/TdmServerInterfaceRecord.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -16,28 +15,6 @@ VESKO_REGISTER_CLIENT_DM(TDMLocalInterfaceRecord)
 
 namespace
 {
-// A header number: digits with an optional sign and nothing else, within
-// 64 bits; an empty text is 0.
-qint64 HeaderNumber(const QByteArray &Field)
-{
-    const QString text = Misc::TrimBlanks(AnsiCodec::FromAnsi(Field));
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
-qint32 HeaderInt32(const QByteArray &Field)
-{
-    const qint64 value = HeaderNumber(Field);
-    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(AnsiCodec::FromAnsi(Field)));
-    return qint32(value);
-}
-
 // Close the dataset however the import ends.
 struct TCloseOnExit
 {
@@ -189,53 +166,10 @@ int TDMLocalInterfaceRecord::InternalImportFromFile(TTextFile &InFile)
     QString none;
     LoadInterfaceRecord(-1, QDateTime(), none);
     TCloseOnExit closer{MainQueryDataset()};
-    QStringList lines;
-    bool headerPending = false;
-    int count = 0;
-    qint64 invoiceNo = 0;
-    qint32 arcNo = 0;
-    qint32 tranType = 0;
-    QString recLoc;
-    auto writeRecord = [&] {
-        WriteRec(1, 0, recLoc, count, invoiceNo, tranType, -1, arcNo, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                 QString(), QString());
-    };
-    Misc::ParseStr fields;
-    QString line;
-    while (InFile.ReadStr(line)) {
-        fields.Parse(AnsiCodec::ToAnsi(line), QByteArrayLiteral("\t"));
-        const QByteArray kind = fields.GetField(1);
-        if ((kind == "P" || kind == "0") && headerPending) {
-            writeRecord();
-            lines.clear();
-            ++count;
-        }
-        if (kind == "P")
-            headerPending = false;
-        if (kind == "0") {
-            headerPending = true;
-            invoiceNo = HeaderNumber(fields.GetField(2));
-            arcNo = HeaderInt32(fields.GetField(9));
-            recLoc = AnsiCodec::FromAnsi(fields.GetField(8));
-            const QByteArray type = fields.GetField(12);
-            const QByteArray code = fields.GetField(15);
-            if (type.isEmpty())
-                tranType = 0;
-            else if (code == "V")
-                tranType = 9;
-            else if (code == "U")
-                tranType = 8;
-            else if (code == "E")
-                tranType = 4;
-            else
-                tranType = HeaderInt32(type);
-        }
-        lines << line;
-    }
-    if (headerPending) {
-        writeRecord();
-        ++count;
-    }
+    const QList<TInterfaceFileSplitter::TRecord> records = TInterfaceFileSplitter::Split(InFile);
+    for (const TInterfaceFileSplitter::TRecord &r : records)
+        WriteRec(1, 0, r.RecLoc, r.IndexNo, r.InvoiceNo, r.TranType, -1, r.ARCNo, r.Text, QString(), QString());
+    const int count = int(records.size());
     if (count > 0)
         SaveInterfaceRecords();
     return count;
