@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -368,6 +369,55 @@ private slots:
             QCOMPARE(RaisedText([&] { dlg.Validate(); }), message);
             QCOMPARE(dlg.PageControl->currentIndex(), page);
             QVERIFY(!dlg.ReportGeneratorDM().GetMainQueryDataset()->Active());
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The group buttons work only for In and Not In; the choice starts from
+    // the typed groups and comes back joined, quoted where it holds a comma.
+    void groupSelection_data()
+    {
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("in") << 7 << "VIP" << QStringList{"VIP", "A,B"} << true << "VIP|A,B;GOLD" << "VIP,\"A,B\"";
+        QTest::newRow("not in") << 8 << "" << QStringList{"GOLD"} << true << "|A,B;GOLD;VIP" << "GOLD";
+        QTest::newRow("equal") << 1 << "VIP" << QStringList{} << false << "" << "VIP";
+    }
+    void groupSelection()
+    {
+        QFETCH(int, condition);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, picked);
+        QFETCH(bool, enabled);
+        QFETCH(QString, offered);
+        QFETCH(QString, result);
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmPCRptGenDlg dlg;
+            dlg.ClientGroup->addItems({QStringLiteral("A,B"), QStringLiteral("GOLD"), QStringLiteral("VIP")});
+            dlg.ClientGroupCond->setCurrentIndex(condition);
+            dlg.ClientGroup->setEditText(typed);
+            QCOMPARE(dlg.GroupButtons[0]->isEnabled(), enabled);
+            QString seen, caption;
+            const auto saved = TfmPCRptGenDlg::SelectGroups;
+            TfmPCRptGenDlg::SelectGroups = [&](QWidget *, const QString &Caption, const QString &, QStringList &Chosen,
+                                               const QStringList &Available) {
+                caption = Caption;
+                seen = Chosen.join(u';') + u'|' + Available.join(u';');
+                Chosen = picked;
+                return true;
+            };
+            if (dlg.GroupButtons[0]->isEnabled())
+                QTest::mouseClick(dlg.GroupButtons[0], Qt::LeftButton);
+            TfmPCRptGenDlg::SelectGroups = saved;
+            QCOMPARE(seen, offered);
+            QCOMPARE(caption, enabled ? QStringLiteral("Select Client Groups") : QString());
+            QCOMPARE(dlg.ClientGroup->currentText(), result);
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

@@ -5,6 +5,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
+#include "controls/TfmBaseItemSelectionDlg.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -119,6 +121,23 @@ struct TPageGrid
     }
 };
 } // namespace
+
+std::function<bool(QWidget *, const QString &, const QString &, QStringList &, const QStringList &)>
+    TfmPCRptGenDlg::SelectGroups = [](QWidget *Parent, const QString &Caption, const QString &Kind, QStringList &Chosen,
+                                      const QStringList &Available) {
+        TfmBaseItemSelectionDlg dlg(Parent);
+        dlg.setWindowTitle(Caption);
+        dlg.SetItemKind(Kind);
+        dlg.SrcList->addItems(Available);
+        dlg.DstList->addItems(Chosen);
+        dlg.SetButtons();
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        Chosen.clear();
+        for (int i = 0; i < dlg.DstList->count(); ++i)
+            Chosen << dlg.DstList->item(i)->text();
+        return true;
+    };
 
 std::function<void(const QString &)> TfmPCRptGenDlg::OpenTextViewer = [](const QString &FileName) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
@@ -299,12 +318,15 @@ void TfmPCRptGenDlg::BuildAdvancedPage()
         d->SetAllowBlank(true);
         return d;
     };
-    auto condPair = [&](const char *Caption, QComboBox *&Cond, const char *CondName, QWidget *Value, const char *Name) {
+    auto condPair = [&](const char *Caption, QComboBox *&Cond, const char *CondName, QWidget *Value, const char *Name,
+                        QWidget *Extra = nullptr) {
         Cond = combo(ConditionItems());
         Cond->setObjectName(QString::fromLatin1(CondName));
         auto *r = new QHBoxLayout;
         r->addWidget(Cond);
         r->addWidget(Value, 1);
+        if (Extra)
+            r->addWidget(Extra);
         place(Caption, Value, Name, r);
     };
 
@@ -370,11 +392,23 @@ void TfmPCRptGenDlg::BuildAdvancedPage()
     range("&Depart", DepartFrom, "DepartFrom", DepartTo, "DepartTo");
     range("R&eturn", ReturnFrom, "ReturnFrom", ReturnTo, "ReturnTo");
     range("Final &Pay", FinalPayFrom, "FinalPayFrom", FinalPayTo, "FinalPayTo");
+    int groupNo = 0;
     auto group = [&](const char *Caption, QComboBox *&Cond, const char *CondName, QComboBox *&Value, const char *Name) {
         Value = combo({});
         Value->setEditable(true);
-        condPair(Caption, Cond, CondName, Value, Name);
+        auto *button = new QPushButton(QStringLiteral("Groups"), page);
+        button->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Button"));
+        GroupButtons[groupNo] = button;
+        condPair(Caption, Cond, CondName, Value, Name, button);
+        const int n = groupNo++;
+        connect(button, &QPushButton::clicked, this, [this, n] { GroupButtonClick(n); });
         QComboBox *cond = Cond, *value = Value;
+        // Choosing among several groups needs In or Not In.
+        auto enable = [cond, button] {
+            button->setEnabled(cond->currentIndex() == 7 || cond->currentIndex() == 8);
+        };
+        connect(cond, &QComboBox::currentIndexChanged, button, enable);
+        enable();
         // A group typed in without a condition means that group.
         connect(value, &QComboBox::currentTextChanged, this, [cond](const QString &Text) {
             if (!Text.trimmed().isEmpty() && cond->currentIndex() <= 0)
@@ -508,6 +542,31 @@ void TfmPCRptGenDlg::ReportButtonClick()
                         {QStringLiteral("Result"), QVariant::fromValue<void *>(&chosen)}});
     if (!chosen.isEmpty())
         ReportName->setEditText(chosen);
+}
+
+void TfmPCRptGenDlg::GroupButtonClick(int N)
+{
+    QComboBox *const combos[] = {ClientGroup, VendorGroup, InvoiceGroup, InsideAgentGroup, OutsideAgentGroup};
+    const QString kinds[] = {GlobalConsts::StrClient, GlobalConsts::StrVendor, GlobalConsts::StrInvoice,
+                             QStringLiteral("Inside Agent"), QStringLiteral("Outside Agent")};
+    QComboBox *combo = combos[N];
+    QStringList chosen;
+    for (const QString &g : combo->currentText().split(u',', Qt::SkipEmptyParts))
+        chosen << g.trimmed();
+    QStringList available;
+    for (int i = 0; i < combo->count(); ++i)
+        if (!chosen.contains(combo->itemText(i)))
+            available << combo->itemText(i);
+    if (!SelectGroups || !SelectGroups(this, QStringLiteral("Select ") + kinds[N] + QStringLiteral(" Groups"),
+                                       kinds[N] + QStringLiteral(" Groups"), chosen, available))
+        return;
+    QStringList items;
+    for (QString g : chosen) {
+        if (g.contains(u',') || g.contains(u'"'))
+            g = u'"' + g.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        items << g;
+    }
+    combo->setEditText(items.join(u','));
 }
 
 bool TfmPCRptGenDlg::Validate()

@@ -64,6 +64,8 @@ public:
     QCheckBox *DeptCheckBox = nullptr, *CheckBoxExcRefundExchTickets = nullptr;
     TVKProfileEdit *InsideAgent = nullptr, *OutsideAgent = nullptr;
     TVKComboCheckList *CCTypeCheckList = nullptr;
+    // "Groups" buttons of the client, vendor, invoice, inside and outside agent groups.
+    QPushButton *GroupButtons[5] = {};
     TDateEdit *DepartFrom = nullptr, *DepartTo = nullptr, *ReturnFrom = nullptr, *ReturnTo = nullptr,
               *FinalPayFrom = nullptr, *FinalPayTo = nullptr;
 
@@ -71,6 +73,11 @@ public:
 
     // Opens the text viewer on a mail-merge file (the desktop's, by default).
     static std::function<void(const QString &FileName)> OpenTextViewer;
+    // The two-list choice of groups: Chosen starts with the current choice
+    // and holds the user's on true.
+    static std::function<bool(QWidget *Parent, const QString &Caption, const QString &Kind, QStringList &Chosen,
+                              const QStringList &Available)>
+        SelectGroups;
 
     bool Validate() override;
     void Reset(bool LoadDefaults) override;
@@ -92,6 +99,8 @@ public slots:
     void HdrFormatChange();
     void UdidSelChange();
     void UdidSel2Change();
+    // Group N (0 client .. 4 outside agent): the selection dialog.
+    void GroupButtonClick(int N);
 
 protected:
     void FormCreate() override;
