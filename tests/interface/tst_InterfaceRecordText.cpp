@@ -182,6 +182,22 @@ private slots:
         QVERIFY(Nested(invoice, "Booking")->IsEmpty());
     }
 
+    void addressLineNeverReachesTheNextRecord()
+    {
+        // Two records read one after the other into the same rows: the
+        // first one's trailing address lines stay with it.
+        TClientDataSet &invoice = Read(Fields("0", {{5, "FIRST"}}) + Fields("1", {{4, "ONE"}})
+                                       + Line({"P", "Stray Client"}) + Line({"V", "Stray Vendor"}));
+        TInterfaceRecordReader::ReadText(Fields("0", {{5, "SECOND"}}) + Fields("1", {{4, "TWO"}, {32, "OWN VENDOR"}}),
+                                         invoice);
+        QCOMPARE(invoice.RecordCount(), 2);
+        invoice.Last();
+        QCOMPARE(invoice.FieldByName("ClientName")->AsString(), QStringLiteral("SECOND"));
+        TClientDataSet &booking = *Nested(invoice, "Booking");
+        QCOMPARE(booking.RecordCount(), 1);
+        QCOMPARE(booking.FieldByName("VendorName")->AsString(), QStringLiteral("OWN VENDOR"));
+    }
+
     void numberOutOfRangeEndsTheRead()
     {
         const QByteArray text = Fields("0", {{2, "1"}}) + Fields("1", {{15, "99999999999"}});
