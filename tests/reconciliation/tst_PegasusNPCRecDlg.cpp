@@ -11,6 +11,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TLookupProviders.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -382,6 +383,30 @@ private slots:
         QCOMPARE(dlg->VendorName->text(), payee);
         QCOMPARE(dlg->PayMethod->currentIndex(), payMethod);
         QVERIFY(dlg->BtnImport->isEnabled());
+    }
+
+    // The GST amount shows only in the country versions that have it.
+    void gstColumn_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("version 1") << 1 << false;
+        QTest::newRow("version 2") << 2 << true;
+    }
+    void gstColumn()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, shown);
+        const int before = TSessionValues::Current().CountryVersionNo;
+        TSessionValues::Current().CountryVersionNo = version;
+        auto dlg = Window(TestDatabases::Engines().front());
+        TSessionValues::Current().CountryVersionNo = before;
+        QStringList captions;
+        for (int i = 0; i < dlg->RecListView->VisibleColumnCount(); ++i)
+            captions << dlg->RecListView->ColumnCaption(i);
+        QVERIFY2(captions.contains(QStringLiteral("Travel Category")), qPrintable(captions.join(u'|')));
+        QVERIFY2(captions.contains(QStringLiteral("GST Amount")) == shown, qPrintable(captions.join(u'|')));
+        QCOMPARE(dlg->BkgGST->isHidden(), !shown);
     }
 
     // A file that cannot be read leaves nothing behind and the window as

@@ -70,6 +70,12 @@ constexpr int kEFTEntry = 1;
 constexpr int kDefaultBranchSetting = 38;
 constexpr int kGSTColumn = 13;
 
+// A named string, or its built-in text before the session's are loaded.
+QString Named(const QString &Value, const char *Default)
+{
+    return Value.isEmpty() ? QString::fromLatin1(Default) : Value;
+}
+
 bool Marked(const QString &Status)
 {
     return Status == QLatin1String("R") || Status == QLatin1String("D");
@@ -153,7 +159,7 @@ TFmPegasusNPCRecDlg::TFmPegasusNPCRecDlg(QWidget *Owner, bool Modal, TDMAppServe
     header->addWidget(PayDate, 0, 4);
     header->addWidget(new QLabel(tr("Pay Method"), this), 1, 3);
     header->addWidget(PayMethod, 1, 4);
-    header->addWidget(new QLabel(QStringLiteral("ACH/%1 No").arg(GlobalConsts::StrCheck), this), 2, 3);
+    header->addWidget(new QLabel(QStringLiteral("ACH/%1 No").arg(Named(GlobalConsts::StrCheck, "Check")), this), 2, 3);
     header->addWidget(CheckNo, 2, 4);
     header->addWidget(new QLabel(tr("Service Fee"), this), 3, 3);
     header->addWidget(NPCFeeEdit, 3, 4);
@@ -172,7 +178,7 @@ TFmPegasusNPCRecDlg::TFmPegasusNPCRecDlg(QWidget *Owner, bool Modal, TDMAppServe
     fileHeading->setObjectName(QStringLiteral("LabelFileData"));
     detail->addWidget(fileHeading, 0, 1);
     detail->addWidget(new QLabel(tr("Vesko Data"), detailBox), 0, 2);
-    const QString gst = GlobalConsts::StrGSTVAT;
+    const QString gst = Named(GlobalConsts::StrGSTVAT, "GST");
     const QStringList rows{tr("Vendor Name"),   tr("Passenger Name"), tr("Confirmation Number"),
                            tr("Gross Amt"),     tr("Commission Amt"), QStringLiteral("%1 Amt").arg(gst),
                            tr("From/To"),       tr("Notes")};
@@ -233,7 +239,7 @@ TFmPegasusNPCRecDlg::TFmPegasusNPCRecDlg(QWidget *Owner, bool Modal, TDMAppServe
     cols.Add(tr("Status"), QStringLiteral("RecStatus"));
     cols.Add(tr("Invoice Rec No"), QStringLiteral("Invoice_LinkNo"));
     cols.Add(tr("Notes"), QStringLiteral("Notes"));
-    cols.Add(QStringLiteral("%1 No").arg(GlobalConsts::StrARC), QStringLiteral("ARCNo"));
+    cols.Add(QStringLiteral("%1 No").arg(Named(GlobalConsts::StrARC, "ARC")), QStringLiteral("ARCNo"));
     cols.Add(tr("Rec Loc"), QStringLiteral("RecLoc"));
     cols.Add(tr("City"), QStringLiteral("CityCode"));
     money(tr("Commission Variance"), QStringLiteral("CommVariance"));
@@ -398,7 +404,7 @@ void TFmPegasusNPCRecDlg::FormShow()
         return;
     m_shownOnce = true;
     PayMethod->clear();
-    PayMethod->addItems({GlobalConsts::StrCheck, GlobalConsts::StrEFT});
+    PayMethod->addItems({Named(GlobalConsts::StrCheck, "Check"), Named(GlobalConsts::StrEFT, "EFT")});
     PaySourceComboBoxChange();
     Run([this] { BankNo->SetBankNo(SessionRoutines::GetDefaultBankNo(0)); });
 }
