@@ -9,6 +9,7 @@
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -369,6 +370,35 @@ private slots:
             QCOMPARE(RaisedText([&] { dlg.Validate(); }), message);
             QCOMPARE(dlg.PageControl->currentIndex(), page);
             QVERIFY(!dlg.ReportGeneratorDM().GetMainQueryDataset()->Active());
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // IC and host codes are listed by code and sent by number.
+    void homeHostCodes()
+    {
+        TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+        const QStringList savedHome = lists.HomeCodeList, savedHost = lists.HostCodeList;
+        lists.HomeCodeList = {QStringLiteral("7\tNYC\tNew York"), QStringLiteral("8\tBOS\tBoston")};
+        lists.HostCodeList = {QStringLiteral("21\t1A\tAmadeus")};
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmPCRptGenDlg dlg;
+            lists.HomeCodeList = savedHome;
+            lists.HostCodeList = savedHost;
+            QCOMPARE(dlg.ComboBoxHomeCode->count(), 2);
+            QCOMPARE(dlg.ComboBoxHomeCode->currentIndex(), -1);
+            dlg.ReportName->setEditText(TwoLevels());
+            dlg.BranchCheckList->SetItems({QStringLiteral("1 Main")});
+            dlg.BranchCheckList->SetAllChecked(true);
+            dlg.ComboBoxHomeCode->setCurrentIndex(1);
+            QCOMPARE(dlg.ComboBoxHomeCode->currentText(), QStringLiteral("BOS"));
+            QVERIFY(dlg.Validate());
+            dlg.PrepareQuery();
+            TParams &p = dlg.ReportGeneratorDM().GetParams();
+            QCOMPARE(Param(p, "ICNo"), QStringLiteral("8"));
+            QCOMPARE(Param(p, "HostNo"), QStringLiteral("-"));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

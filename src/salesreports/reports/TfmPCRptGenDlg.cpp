@@ -14,6 +14,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionPermissions.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -454,7 +455,19 @@ void TfmPCRptGenDlg::FormCreate()
     UdidSel2->addItem(QString(), 0);
     for (const auto &u : byDesc)
         UdidSel2->addItem(u.Text, u.No);
+    // Lines of "number TAB code TAB description"; the code is shown.
+    const TGlobalLookupLists &lookups = TGlobalLookupLists::Instance();
+    for (const auto &[combo, lines] : {std::pair{ComboBoxHomeCode, &lookups.HomeCodeList},
+                                       std::pair{ComboBoxHostCode, &lookups.HostCodeList}})
+        for (const QString &line : *lines) {
+            const QStringList parts = line.split(u'\t');
+            combo->addItem(parts.value(1), parts.value(0).toLongLong());
+        }
     if (TdmLocalGlobal *global = TdmLocalGlobal::Instance()) {
+        TClientDataSet &arc = global->ARCBranchCDS();
+        if (arc.Active())
+            for (arc.First(); !arc.Eof(); arc.Next())
+                cbARCNo->addItem(arc.FieldByName(QStringLiteral("ARCNo"))->AsString());
         ComboBoxBranchGroup->SetDataset(&global->BranchGroupCDS());
         EditHeaderFooter->SetDataset(&global->ReportHeaderFooterCDS());
     }
