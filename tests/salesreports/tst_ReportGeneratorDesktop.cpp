@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/BatchPrintRun.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 
@@ -509,6 +510,33 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("Acme Travel")));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // A batch holding report 112 prints without any window.
+    void batch_data() { EngineRows(); }
+    void batch()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+        lists.AllowedBranchList = QStringLiteral("*");
+        lists.BranchList = {QStringLiteral("1\tMAIN\tMain\t0\tY"), QStringLiteral("2\tWEST\tWest\t0\tY"),
+                            QStringLiteral("1000\tFAR\tFar\t0\tY")};
+        const QString file = m_dir.filePath(QStringLiteral("batch.pdf"));
+        auto fields = std::make_unique<TBatchRepFieldList>();
+        fields->AddField(QStringLiteral("ReportName"), 0, 0, TwoLevels());
+        fields->AddField(QStringLiteral("FromDate"), 0, 0, QStringLiteral("02/01/2024"));
+        fields->AddField(QStringLiteral("ToDate"), 0, 0, QStringLiteral("03/31/2024"));
+        TBatchReports reports;
+        reports.emplace_back(112, std::move(fields));
+        const TBatchPrintRun run = PrintBatchToFile(session.Connection.get(), std::move(reports), file);
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        lists.BranchList.clear();
+        QCOMPARE(run.WindowsShown, QStringList());
+        QVERIFY2(run.Failed.isEmpty(), qPrintable(run.Failed.join(u'|')));
+        const QString pdf = GoldenFile::PdfText(file, false);
+        QVERIFY2(pdf.contains(QStringLiteral("Delta Group")) && pdf.contains(QStringLiteral("JFK/LAX/SFO")), qPrintable(pdf));
     }
 
     // A mail merge without calculations or sorts never runs the query on
