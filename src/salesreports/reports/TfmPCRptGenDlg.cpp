@@ -605,7 +605,6 @@ bool TfmPCRptGenDlg::Validate()
 void TfmPCRptGenDlg::PrepareQuery()
 {
     TfmBaseReportDlg::PrepareQuery();
-    m_dm->PrepareQuery();
     TParams &p = m_dm->GetParams();
     auto param = [&p](const char *Name) -> TParam & { return p.ParamByName(QString::fromLatin1(Name)); };
     auto setText = [&](const char *Name, const QString &Text) {
