@@ -281,11 +281,12 @@ private slots:
         QTest::addColumn<QString>("vendorStatus");
         QTest::addColumn<QString>("branches");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("defaults") << "0,1" << "all" << "S,R,A|False|O,C,N|-|-";
-        QTest::newRow("open only") << "0" << "all" << "S,R,A|False|O,C,N|O|-";
-        QTest::newRow("closed only") << "1" << "all" << "S,R,A|False|O,C,N|C|-";
-        QTest::newRow("no vendor status") << "" << "all" << "S,R,A|False|O,C,N|-|-";
-        QTest::newRow("one branch") << "0,1" << "0" << "S,R,A|False|O,C,N|-|1";
+        // Invoice types go as "all but V" (8 = Not In), so spoiled invoices stay in.
+        QTest::newRow("defaults") << "0,1" << "all" << "V|8|False|O,C,N|-|-";
+        QTest::newRow("open only") << "0" << "all" << "V|8|False|O,C,N|O|-";
+        QTest::newRow("closed only") << "1" << "all" << "V|8|False|O,C,N|C|-";
+        QTest::newRow("no vendor status") << "" << "all" << "V|8|False|O,C,N|-|-";
+        QTest::newRow("one branch") << "0,1" << "0" << "V|8|False|O,C,N|-|1";
         QTest::newRow("no branch") << "0,1" << "" << "At least one branch needs to be specified";
     }
     void dialogLists()
@@ -321,7 +322,8 @@ private slots:
                 QVERIFY(dlg.Validate());
                 dlg.PrepareQuery();
                 TParams &p = dlg.ReportGeneratorDM().GetParams();
-                got = QStringList{Param(p, "InvoiceTypeList"), Param(p, "IncVouchers"), Param(p, "ClientPayStatusList"),
+                got = QStringList{Param(p, "InvoiceTypeList"), Param(p, "InvoiceTypeListCompare"), Param(p, "IncVouchers"),
+                                  Param(p, "ClientPayStatusList"),
                                   Param(p, "VendorPayStatus"), Param(p, "BranchList")}
                           .join(u'|');
                 QVERIFY(!Param(p, "ReportDef").isEmpty());

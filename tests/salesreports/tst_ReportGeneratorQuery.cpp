@@ -237,6 +237,8 @@ private slots:
                                     {"FinalPayDateFrom", from}, {"FinalPayDateTo", to}, {"InvoiceGroupCond", 1},
                                     {"InvoiceGroupValue", "g"}, {"ExcRefundExchTickets", true}, {"IncVouchers", true},
                                     {"ClientGroupCond", 3}, {"VendorGroupCond", 4}};
+            QTest::newRow(en + "every invoice type but vouchers")
+                << e << QVariantMap{{"FieldList", "InvoiceNumber"}, {"InvoiceTypeList", "V"}, {"InvoiceTypeListCompare", 8}};
             QTest::newRow(en + "branch group and voucher pay status")
                 << e << QVariantMap{{"FieldList", "InvoiceNumber"}, {"BranchGroup", 1}, {"IncVouchers", true},
                                     {"ClientPayStatusList", "O"}, {"InsideAgentNo", 301}, {"OutsideAgentNo", 302}};

@@ -1,5 +1,7 @@
 #include "salesreports/reports/TfmPCRptGenDlg.h"
 
+#include "foundation/sql/SQLProcs.h"
+
 #include "controls/CheckListFillers.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -628,7 +630,16 @@ void TfmPCRptGenDlg::PrepareQuery()
     setDate("FromDate", FromDate);
     setDate("ToDate", ToDate);
     // The codes go as the checked values; all checked or none restricts nothing.
-    InvoiceTypeCheckList->SetParamValue(param("InvoiceTypeList"));
+    // Leaving out only some types is sent as their exclusion, so invoice
+    // types the list does not offer (spoiled invoices) stay in.
+    const TCheckListValues invoiceTypes = InvoiceTypeCheckList->InValues();
+    if (invoiceTypes.Negate && !invoiceTypes.IsEmpty()) {
+        param("InvoiceTypeList").SetAsString(invoiceTypes.Values.join(u','));
+        param("InvoiceTypeListCompare").SetAsInteger(SQLProcs::scNotIn);
+    } else {
+        InvoiceTypeCheckList->SetParamValue(param("InvoiceTypeList"));
+        param("InvoiceTypeListCompare").Clear();
+    }
     param("IncVouchers").SetAsBoolean(InvoiceTypeCheckList->Checked(3));
     SubmitToCheckList->SetParamValue(param("SubmitToList"));
     TravelTypeCheckList->SetParamValue(param("TravelTypeList"));

@@ -24,7 +24,7 @@ struct TParamSpec
 };
 const TParamSpec kParams[] = {
     {"Format", 'i'}, {"HeaderFormat", 'i'}, {"DateRangeType", 'i'}, {"FromDate", 'd'}, {"ToDate", 'd'},
-    {"InvoiceTypeList", 's'}, {"BranchList", 's'}, {"SubmitToList", 's'}, {"TravelTypeList", 's'},
+    {"InvoiceTypeList", 's'}, {"InvoiceTypeListCompare", 'i'}, {"BranchList", 's'}, {"SubmitToList", 's'}, {"TravelTypeList", 's'},
     {"TicketTypeList", 's'}, {"ETicketStatus", 'i'}, {"PassengerNameCond", 'i'}, {"PassengerNameValue", 's'},
     {"TicketConfirmNo", 's'}, {"DomIntl", 'i'}, {"BranchGroup", 'i'}, {"ARCNo", 'i'},
     {"ClientPayStatusList", 's'}, {"ClientPayMethodList", 's'}, {"ClientPayCkCCNo", 's'},
@@ -132,9 +132,11 @@ QDate TdmServerReportGeneratorQuery::DateOf(const char *Name)
     return IsParamNull(n) ? QDate() : GetParamAsDateTime(n).date();
 }
 
-bool TdmServerReportGeneratorQuery::AddListWhere(const QString &Column, const char *ParamName, bool Numeric)
+bool TdmServerReportGeneratorQuery::AddListWhere(const QString &Column, const char *ParamName, bool Numeric,
+                                                 const char *CompareParamName)
 {
-    return ListParamWhere::Add(*this, Column, QString::fromLatin1(ParamName), QString(), Numeric);
+    return ListParamWhere::Add(*this, Column, QString::fromLatin1(ParamName),
+                               CompareParamName ? QString::fromLatin1(CompareParamName) : QString(), Numeric);
 }
 
 // Marketing groups (type 1) of the agency; the values are bound, upper-cased.
@@ -428,7 +430,7 @@ QString TdmServerReportGeneratorQuery::PrepareQuery()
     }
 
     // 4. Check lists.
-    AddListWhere(QStringLiteral("I.InvoiceType_LinkCode"), "InvoiceTypeList", false);
+    AddListWhere(QStringLiteral("I.InvoiceType_LinkCode"), "InvoiceTypeList", false, "InvoiceTypeListCompare");
     AddListWhere(QStringLiteral("B.SubmitTo_LinkCode"), "SubmitToList", false);
     AddListWhere(QStringLiteral("B.TravelType_LinkNo+0"), "TravelTypeList", true);
     AddListWhere(QStringLiteral("B.TicketType_LinkNo"), "TicketTypeList", true);

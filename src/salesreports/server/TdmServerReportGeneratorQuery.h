@@ -43,7 +43,8 @@ private:
     QString StringOf(const char *Name);
     QDate DateOf(const char *Name);
     void Need(TableAlias Alias) { m_needed.set(TableAliasOrdinal(Alias)); }
-    bool AddListWhere(const QString &Column, const char *ParamName, bool Numeric);
+    // CompareParamName: In (7) or Not In (8) of the values; none is In.
+    bool AddListWhere(const QString &Column, const char *ParamName, bool Numeric, const char *CompareParamName = nullptr);
     void AddGroupWhere(const QString &Subject, const char *CondParam, const char *ValueParam);
     void AddExcludeRefundedExchanged();
     void AddClientPayStatus();
