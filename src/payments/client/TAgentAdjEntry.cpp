@@ -34,7 +34,7 @@ void TAgentAdjEntry::WriteRow(TDMLocalAgentAdj &Module, qint64 Agent) const
     auto set = [&adj](const char *Name, const QVariant &Value) {
         adj.FieldByName(QString::fromLatin1(Name))->SetValue(Value);
     };
-    const QVariant nullLink(QMetaType(QMetaType::LongLong));
+    const QVariant nullLink{QMetaType(QMetaType::LongLong)};
     set("Amount", Amount);
     set("AdjustmentDate", AdjustmentDate);
     set("Remarks", Remarks);
