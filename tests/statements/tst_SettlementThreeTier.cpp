@@ -1,16 +1,11 @@
 #include "SettlementFixture.h"
-#include "database/login/LoginFixture.h"
-#include "framework/ThreeTierServer.h"
+#include "framework/ThreeTierBooks.h"
 
-#include "database/pools/TDatabaseConnectionPool.h"
-#include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "proxy/TdmServerARCBSPReportClient.h"
 #include "statements/ui/TDMLocalARCBSPReconciliation.h"
 #include "statements/ui/TDMLocalARCBSPReport.h"
 
-#include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 namespace
@@ -24,42 +19,21 @@ class tst_SettlementThreeTier : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TLoginFixture> m_engines[2];
-    std::unique_ptr<TThreeTierServer> m_server;
-    QString m_aliases[2];
+    TThreeTierBooks m_books;
 
 private slots:
     void initTestCase()
     {
-        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath("machine.ini"));
-        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath("user.ini"));
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            auto &f = m_engines[int(e)];
-            f = std::make_unique<TLoginFixture>(e, QStringLiteral("STL3"));
-            f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
-                    {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TSettlementFixture::FillBooks([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
-            TThreeTierServer::AddUser(*f, QStringLiteral("ARCLERK"), kRight, 1);
-            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
-        }
-        m_server = std::make_unique<TThreeTierServer>();
+        m_books.Start(QStringLiteral("STL3"), QStringLiteral("ARCLERK"), kRight,
+                      [](const TThreeTierBooks::TExec &Exec) { TSettlementFixture::FillBooks(Exec); });
     }
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
-        for (auto &f : m_engines)
-            f.reset();
-    }
+    void cleanupTestCase() { m_books.Stop(); }
 
     void remote_data() { EngineRows(); }
     void remote()
     {
         QFETCH(TSqlEngine, engine);
-        auto login = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("ARCLERK"), kRight);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), QStringLiteral("ARCLERK"), kRight);
         auto report = TDMBaseLocalDatasnap::Create<TDMLocalARCBSPReport>(&login->Connection);
         QVERIFY(!report->LocalAppServer());
         report->PrepareQuery();

@@ -1,16 +1,11 @@
 #include "TripFixture.h"
-#include "database/login/LoginFixture.h"
-#include "framework/ThreeTierServer.h"
+#include "framework/ThreeTierBooks.h"
 
-#include "database/pools/TDatabaseConnectionPool.h"
-#include "platform/RegistryStore.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "statements/ui/TDMLocalCityPair.h"
 #include "statements/ui/TDMLocalDepartArriveManifest.h"
 
-#include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 namespace
@@ -24,42 +19,21 @@ class tst_TripReportsThreeTier : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TLoginFixture> m_engines[2];
-    std::unique_ptr<TThreeTierServer> m_server;
-    QString m_aliases[2];
+    TThreeTierBooks m_books;
 
 private slots:
     void initTestCase()
     {
-        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath("machine.ini"));
-        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath("user.ini"));
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            auto &f = m_engines[int(e)];
-            f = std::make_unique<TLoginFixture>(e, QStringLiteral("TRIP3"));
-            f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
-                    {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TTripFixture::Fill([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
-            TThreeTierServer::AddUser(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
-            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
-        }
-        m_server = std::make_unique<TThreeTierServer>();
+        m_books.Start(QStringLiteral("TRIP3"), QStringLiteral("TRIPCLERK"), kRight,
+                      [](const TThreeTierBooks::TExec &Exec) { TTripFixture::Fill(Exec); });
     }
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
-            for (int n = pool->Count(); n > 0; --n)
-                pool->ReleaseTag(QStringLiteral("*"));
-        for (auto &f : m_engines)
-            f.reset();
-    }
+    void cleanupTestCase() { m_books.Stop(); }
 
     void remote_data() { EngineRows(); }
     void remote()
     {
         QFETCH(TSqlEngine, engine);
-        auto login = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("TRIPCLERK"), kRight);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), QStringLiteral("TRIPCLERK"), kRight);
         auto manifest = TDMBaseLocalDatasnap::Create<TDMLocalDepartArriveManifest>(&login->Connection);
         QVERIFY(!manifest->LocalAppServer());
         manifest->PrepareQuery();
