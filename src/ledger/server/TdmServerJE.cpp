@@ -15,21 +15,14 @@ const QString kLines = QStringLiteral("JEDtlQuery");
 TdmServerJE::TdmServerJE() = default;
 TdmServerJE::~TdmServerJE() = default;
 
-TdmServerNewJE &TdmServerJE::Rules()
+std::unique_ptr<TdmServerBaseUpdateDataset> TdmServerJE::MakeNewer()
 {
-    if (!m_rules) {
-        m_rules = std::make_unique<TdmServerNewJE>(kLines);
-        if (HasDatabaseDM())
-            m_rules->SetDatabaseDM(&DatabaseDM());
-    }
-    return *m_rules;
+    return std::make_unique<TdmServerNewJE>(kLines);
 }
 
-void TdmServerJE::SetDatabaseDM(TBaseDatabaseDataModule *Value)
+TdmServerNewJE &TdmServerJE::Rules()
 {
-    TdmServerBaseDSEditProvider::SetDatabaseDM(Value);
-    if (m_rules)
-        m_rules->SetDatabaseDM(Value);
+    return static_cast<TdmServerNewJE &>(Newer());
 }
 
 void TdmServerJE::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
@@ -41,40 +34,6 @@ void TdmServerJE::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     if (TVeskoFieldDef *lines = FieldDefs.FindField(kLines))
         if (TVeskoFieldDefs *child = lines->ChildDefs())
             child->OnProcessUpdates = nullptr;
-}
-
-void TdmServerJE::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
-{
-    TdmServerBaseDSEditProvider::GetData(DataSet, SourceQuery);
-    if (IsParamNull(QStringLiteral("RecNo")))
-        return;
-    TParams params;
-    params.CreateParam(ftLargeint, QStringLiteral("recNo")).SetAsLargeInt(GetParamAsLargeInt(QStringLiteral("RecNo")));
-    DataSet.AppendDataFrom(Rules().GetData(&params));
-}
-
-int TdmServerJE::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
-{
-    m_exceptionMsg.clear();
-    m_exceptionSQLCode = 0;
-    try {
-        OwnerData = Rules().ApplyUpdates(Delta);
-    } catch (const std::exception &e) {
-        m_exceptionMsg = Rules().GetExceptionMsg();
-        m_exceptionSQLCode = Rules().GetExceptionSQLCode();
-        if (m_exceptionMsg.isEmpty()) {
-            auto *ex = dynamic_cast<const Exception *>(&e);
-            m_exceptionMsg = ex ? ex->Message() : QString::fromUtf8(e.what());
-        }
-        LogMessage(QStringLiteral("TdmServerJE.ApplyUpdates Error: ") + m_exceptionMsg, 0);
-        return 1;
-    }
-    return 0;
-}
-
-void TdmServerJE::InternalDeleteRecord(qint64 RecNo)
-{
-    Rules().DeleteRecord(RecNo);
 }
 
 void TdmServerJE::CheckVoidJE(int JETypeNo, QDateTime &FromDate, QDateTime &ToDate, bool &IsPosted)

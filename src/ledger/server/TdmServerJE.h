@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/server/TdmServerBaseDSEditProvider.h"
+#include "framework/server/TdmServerNewerModuleProvider.h"
 #include "ledger/server/TdmServerNewJEMethods.h"
 
 #include <QDate>
@@ -12,8 +12,8 @@ class TdmServerNewJE;
 // and voids as the newer module, reached through a provider. The record
 // nests its lines as "JEDtlQuery"; everything that writes goes through one
 // newer module on the same session, so both generations keep one set of
-// ledger rules.
-class TdmServerJE : public TdmServerBaseDSEditProvider, public TdmServerNewJEMethods
+// ledger rules. Only an unposted entry without reconciled lines is voided.
+class TdmServerJE : public TdmServerNewerModuleProvider, public TdmServerNewJEMethods
 {
 public:
     TdmServerJE();
@@ -23,16 +23,7 @@ public:
     QString GetTableName() override { return QStringLiteral("JE"); }
     QString GetPrimaryKeyFields() override { return QStringLiteral("JERecordNo"); }
 
-    void SetDatabaseDM(TBaseDatabaseDataModule *Value) override;
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
-    // RecNo null: nothing; -1: the empty record a new entry starts from.
-    void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
-    // A client's change set is written whole by the newer module, in its
-    // one "ApplyUpdates" transaction; a failure counts as one failed row
-    // with the newer module's message.
-    int ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData) override;
-    // An unposted entry without reconciled lines.
-    void InternalDeleteRecord(qint64 RecNo) override;
 
     // Server methods.
     void CheckVoidJE(int JETypeNo, QDateTime &FromDate, QDateTime &ToDate, bool &IsPosted) override;
@@ -53,7 +44,9 @@ public:
     // The latest date of the agency's entries of the type; null when none.
     QDate GetMaxCreationDate(int JEType);
 
+protected:
+    std::unique_ptr<TdmServerBaseUpdateDataset> MakeNewer() override;
+
 private:
     TdmServerNewJE &Rules();
-    std::unique_ptr<TdmServerNewJE> m_rules;
 };

@@ -14,21 +14,14 @@ const QString kLines = QStringLiteral("JEDtlQuery");
 TdmServerPayable::TdmServerPayable() = default;
 TdmServerPayable::~TdmServerPayable() = default;
 
-TdmServerNewPayable &TdmServerPayable::Rules()
+std::unique_ptr<TdmServerBaseUpdateDataset> TdmServerPayable::MakeNewer()
 {
-    if (!m_rules) {
-        m_rules = std::make_unique<TdmServerNewPayable>(kJE, kLines);
-        if (HasDatabaseDM())
-            m_rules->SetDatabaseDM(&DatabaseDM());
-    }
-    return *m_rules;
+    return std::make_unique<TdmServerNewPayable>(kJE, kLines);
 }
 
-void TdmServerPayable::SetDatabaseDM(TBaseDatabaseDataModule *Value)
+TdmServerNewPayable &TdmServerPayable::Rules()
 {
-    TdmServerBaseDSEditProvider::SetDatabaseDM(Value);
-    if (m_rules)
-        m_rules->SetDatabaseDM(Value);
+    return static_cast<TdmServerNewPayable &>(Newer());
 }
 
 void TdmServerPayable::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
@@ -47,40 +40,6 @@ void TdmServerPayable::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
                 if (TVeskoFieldDefs *grandChild = lines->ChildDefs())
                     grandChild->OnProcessUpdates = nullptr;
         }
-}
-
-void TdmServerPayable::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
-{
-    TdmServerBaseDSEditProvider::GetData(DataSet, SourceQuery);
-    if (IsParamNull(QStringLiteral("RecNo")))
-        return;
-    TParams params;
-    params.CreateParam(ftLargeint, QStringLiteral("recNo")).SetAsLargeInt(GetParamAsLargeInt(QStringLiteral("RecNo")));
-    DataSet.AppendDataFrom(Rules().GetData(&params));
-}
-
-int TdmServerPayable::ApplyUpdates(TClientDataSet &Delta, QVariant &OwnerData)
-{
-    m_exceptionMsg.clear();
-    m_exceptionSQLCode = 0;
-    try {
-        OwnerData = Rules().ApplyUpdates(Delta);
-    } catch (const std::exception &e) {
-        m_exceptionMsg = Rules().GetExceptionMsg();
-        m_exceptionSQLCode = Rules().GetExceptionSQLCode();
-        if (m_exceptionMsg.isEmpty()) {
-            auto *ex = dynamic_cast<const Exception *>(&e);
-            m_exceptionMsg = ex ? ex->Message() : QString::fromUtf8(e.what());
-        }
-        LogMessage(QStringLiteral("TdmServerPayable.ApplyUpdates Error: ") + m_exceptionMsg, 0);
-        return 1;
-    }
-    return 0;
-}
-
-void TdmServerPayable::InternalDeleteRecord(qint64 RecNo)
-{
-    Rules().DeleteRecord(RecNo);
 }
 
 bool TdmServerPayable::CheckDupeInvoiceRef(const QString &InvoiceRef, qint64 ProfileNo, qint64 PayableNo)
