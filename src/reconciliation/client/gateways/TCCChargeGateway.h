@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+struct TCCGatewaySettings;
+
+// A gateway failure that must end a charge run (SOAP fault, refused
+// connection); a plain decline is a result, not an exception.
+VESKO_EXCEPTION(ECCGatewayException, Exception);
+
+// One card processor's gateway for a charge run. A run makes one object per
+// processor type it meets and keeps it to the end (NTC counts its approved
+// charges for the closing settlement).
+class TCCChargeGateway
+{
+public:
+    enum TProcessorType {
+        ptNone = 0, ptEcho = 1, ptTicketMaster = 2, ptPRI = 3, ptPinnacle = 4,
+        ptCardServicesIntl = 5, ptPinnaclePPS = 6, ptNTC = 7, ptCaledon = 8
+    };
+    static constexpr int UATPCardType = 5;
+
+    // The values of one card payment. Amount is signed cents: below 0 is a refund.
+    struct TCharge
+    {
+        int CardType = 9;          // 0 AX .. 5 UA, 9 OT
+        QString CCCode;            // "AX", "VI", ...
+        QString CardNumber;        // digits only
+        QString ExpDate;           // MMYY
+        qint64 Amount = 0;
+        QString Name, Address1, Address2, City, State, ZipCode;
+        QString InvoiceRef;
+        QString Username, Password;   // the processor's, deciphered
+        QString ProcessorURL;         // TicketMaster and Caledon: from the processor setup
+        int TimeOut = 0;              // seconds; 0 = 15
+        QDate PaymentDate;
+        // Airline data (Caledon)
+        QString PassengerName, TicketNo, VendorName, Itinerary, FlownCarrier, PNRLocator;
+        QDate DepartDate;
+    };
+    struct TResult
+    {
+        bool Approved = false;
+        QString Message;           // the authorization code, or the error text
+    };
+
+    explicit TCCChargeGateway(const TCCGatewaySettings &settings);
+    virtual ~TCCChargeGateway();
+    TCCChargeGateway(const TCCChargeGateway &) = delete;
+    TCCChargeGateway &operator=(const TCCChargeGateway &) = delete;
+
+    // The processor type name ("NTC", "Pinnacle", ...), as the change log writes it.
+    virtual QString ProcessorName() const = 0;
+    // Declines come back as results; ECCGatewayException ends the run.
+    virtual TResult Charge(const TCharge &charge) = 0;
+    // Whether Settle must be called after the run (NTC after an approved charge).
+    virtual bool NeedsSettle() const { return false; }
+    // Sent once after the run; a decline here leaves the approved charges approved.
+    virtual TResult Settle() { return {true, {}}; }
+
+    static QString ProcessorTypeName(int processorType);
+    // The gateway for a processor type; null for types that are not charged
+    // (0, 1 Echo, above 8).
+    static std::unique_ptr<TCCChargeGateway> Create(int processorType, const TCCGatewaySettings &settings);
+
+protected:
+    const TCCGatewaySettings &Settings() const { return *m_settings; }
+    // Declined "Gateway Setting Not Specified: <name>" when value is empty.
+    static bool MissingSetting(const QString &value, const QString &name, TResult &result);
+
+private:
+    std::unique_ptr<TCCGatewaySettings> m_settings;
+};
