@@ -187,7 +187,7 @@ struct TAgentBkgRec
 {
     qint64 AgentNo = 0;
     qint64 Amount = 0;
-    quint16 Rate = 0; // ten-thousandths of the booking's commission
+    qint32 Rate = 0; // ten-thousandths of the booking's commission
     quint16 DatePaid = 0;
     bool Status = false; // an outside agent
     QString Remarks; // 50
