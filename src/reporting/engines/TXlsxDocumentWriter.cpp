@@ -24,9 +24,17 @@ bool AsNumber(const QString &text, double &value)
     return ok;
 }
 
-long Key(double v)
+// A column per position: numbers by their right edge, texts by their left
+// edge. A number ending where a text starts (a fare column right before the
+// itinerary) is its own column, ahead of the text's, not written over by it.
+long NumberKey(double RightEdge)
 {
-    return std::lround(v * 20); // 0.05 inch
+    return std::lround(RightEdge * 20) * 2; // 0.05 inch
+}
+
+long TextKey(double LeftEdge)
+{
+    return std::lround(LeftEdge * 20) * 2 + 1;
 }
 } // namespace
 
@@ -36,7 +44,7 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
     for (const TPage &page : pages)
         for (const TText &t : page.texts) {
             double v;
-            keys.insert(AsNumber(t.text, v) ? Key(t.x + t.width) : Key(t.x));
+            keys.insert(AsNumber(t.text, v) ? NumberKey(t.x + t.width) : TextKey(t.x));
         }
     std::map<long, lxw_col_t> column;
     for (long k : keys)
@@ -68,9 +76,9 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
             double v;
             if (AsNumber(t.text, v)) {
                 lxw_format *f = t.text.contains(u'.') ? (isBold ? boldMoney : money) : (isBold ? bold : nullptr);
-                worksheet_write_number(sheet, row, column[Key(t.x + t.width)], v, f);
+                worksheet_write_number(sheet, row, column[NumberKey(t.x + t.width)], v, f);
             } else {
-                worksheet_write_string(sheet, row, column[Key(t.x)], t.text.toUtf8().constData(),
+                worksheet_write_string(sheet, row, column[TextKey(t.x)], t.text.toUtf8().constData(),
                     isBold ? bold : nullptr);
             }
         }

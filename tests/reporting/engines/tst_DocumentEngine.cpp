@@ -85,6 +85,7 @@ private slots:
     void fixtureGoldenFiles_data();
     void fixtureGoldenFiles();
     void fixtureAsExcel();
+    void excelNumberEndingWhereTextStarts();
     void chartsOnlyInPdf();
     void chartPixelsInPdf_data();
     void chartPixelsInPdf();
@@ -226,6 +227,25 @@ void tst_DocumentEngine::fixtureAsExcel()
     QVERIFY(strings.contains(QLatin1String("Smith &amp; Sons")));
     for (const char *expected : {"<v>374.04</v>", "<v>674.04</v>", "<v>974.04</v>", "<v>2022.12</v>"})
         QVERIFY2(sheet.contains(QLatin1String(expected)), expected);
+    QFile::remove(file);
+}
+
+// A right-justified fare whose column ends where the itinerary column starts
+// keeps its own cell.
+void tst_DocumentEngine::excelNumberEndingWhereTextStarts()
+{
+    TDocumentRenderEngine e;
+    e.OutputFormat = TReportOutputFormat::ofXLS;
+    e.Initialize();
+    e.NewPage();
+    e.PrintPosition(QStringLiteral("Acme"), 0.5, 1.5, TTableColumnJustification::tcjLeft, {});
+    e.PrintPosition(QStringLiteral("12.50"), 2, 1, TTableColumnJustification::tcjRight, {});
+    e.PrintPosition(QStringLiteral("JFK/LAX"), 3, 1.5, TTableColumnJustification::tcjLeft, {});
+    const QString file = e.ReportFilename();
+    e.Finalize(false);
+    const QString sheet = Unzip(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains(QLatin1String("<c r=\"B1\" s=\"1\"><v>12.5</v></c>")), qPrintable(sheet));
+    QVERIFY2(sheet.contains(QLatin1String("<c r=\"C1\" t=\"s\">")), qPrintable(sheet));
     QFile::remove(file);
 }
 
