@@ -75,17 +75,7 @@ qint64 Count(TTestDatabase &Db, const QString &Sql, const QVariantMap &Params = 
 // date, status; per invoice 1 + (n mod 3) bookings with a ten-digit ticket.
 void FillFirebird(TTestDatabase &Db)
 {
-    ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
-    {
-        auto c = Db.Connect();
-        auto t = c->StartTransaction();
-        auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
-        for (int i = 0; i < 1000; ++i) {
-            ins->SetParam(QStringLiteral("N"), i);
-            ins->Execute();
-        }
-        t->Commit();
-    }
+    CreateBenchNumbers(Db);
     const QString n = QStringLiteral("(a.N * 1000 + b.N + 1)");
     const QString numbers = QStringLiteral(" from BENCH_N a cross join BENCH_N b where a.N * 1000 + b.N < %1").arg(kInvoices);
     ExecDirect(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) "

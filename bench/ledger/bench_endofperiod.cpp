@@ -106,17 +106,8 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
                          .arg(Count)
                    : QStringLiteral("(select generate_series(1, %1) as N) s").arg(Count);
     };
-    if (Engine == TSqlEngine::Firebird) {
-        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
-        auto c = Db.Connect();
-        auto t = c->StartTransaction();
-        auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
-        for (int i = 0; i < 1000; ++i) {
-            ins->SetParam(QStringLiteral("N"), i);
-            ins->Execute();
-        }
-        t->Commit();
-    }
+    if (Engine == TSqlEngine::Firebird)
+        CreateBenchNumbers(Db);
     const qint64 invoices = g_payments / 2;
     ExecDirect(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
                             "PayStatus_LinkCode, IssueDate) select s.N, 1, case when mod(s.N, 2) = 0 then 10 else 20 end, s.N, "

@@ -77,15 +77,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     const qint64 entries = (g_lines + 1) / 2;
     QString numbers;
     if (Engine == TSqlEngine::Firebird) {
-        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
-        auto c = Db.Connect();
-        auto t = c->StartTransaction();
-        auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
-        for (int i = 0; i < 1000; ++i) {
-            ins->SetParam(QStringLiteral("N"), i);
-            ins->Execute();
-        }
-        t->Commit();
+        CreateBenchNumbers(Db);
         numbers = QStringLiteral("(select a.N * 1000000 + b.N * 1000 + c.N + 1 as N from BENCH_N a cross join BENCH_N "
                                  "b cross join BENCH_N c where a.N <= %1 and a.N * 1000000 + b.N * 1000 + c.N < %2) s")
                       .arg((entries - 1) / 1000000)

@@ -51,15 +51,7 @@ void Fill(TSqlEngine Engine, TTestDatabase &Db)
     const bool fb = Engine == TSqlEngine::Firebird;
     QString numbers;
     if (fb) {
-        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
-        auto c = Db.Connect();
-        auto t = c->StartTransaction();
-        auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
-        for (int i = 0; i < 1000; ++i) {
-            ins->SetParam(QStringLiteral("N"), i);
-            ins->Execute();
-        }
-        t->Commit();
+        CreateBenchNumbers(Db);
         numbers = QStringLiteral("(select a.N * 1000 + b.N + 1 as N from BENCH_N a cross join BENCH_N b "
                                  "where a.N * 1000 + b.N < %1) s")
                       .arg(kProfiles);

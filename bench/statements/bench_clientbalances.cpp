@@ -50,63 +50,30 @@ std::map<int, TBenchDb> &Benches()
     return dbs;
 }
 
-// "(select ... as N ...) s" numbering 1..Count.
-QString Numbers(TSqlEngine Engine, qint64 Count)
-{
-    if (Engine == TSqlEngine::PostgreSQL)
-        return QStringLiteral("(select generate_series(1, %1) as N) s").arg(Count);
-    return QStringLiteral("(select a.N * 1000000 + b.N * 1000 + c.N + 1 as N from BENCH_N a cross join BENCH_N "
-                          "b cross join BENCH_N c where a.N <= %1 and a.N * 1000000 + b.N * 1000 + c.N < %2) s")
-        .arg((Count - 1) / 1000000)
-        .arg(Count);
-}
-
 void Fill(TSqlEngine Engine, TTestDatabase &Db)
 {
-    if (Engine == TSqlEngine::Firebird) {
-        ExecDirect(Db, QStringLiteral("create table BENCH_N (N integer not null primary key)"));
-        auto c = Db.Connect();
-        auto t = c->StartTransaction();
-        auto ins = t->Prepare(QStringLiteral("insert into BENCH_N (N) values (:N)"));
-        for (int i = 0; i < 1000; ++i) {
-            ins->SetParam(QStringLiteral("N"), i);
-            ins->Execute();
-        }
-        t->Commit();
-    }
+    if (Engine == TSqlEngine::Firebird)
+        CreateBenchNumbers(Db);
     const qint64 clients = qMax<qint64>(1, g_items / 100), invoices = qMax<qint64>(1, g_items / 2);
     ExecDirect(Db, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
                             "UnappliedBalance, CreditLimit) select s.N, 1, 'Client ' || s.N, case when mod(s.N, 2) = 0 "
                             "then 'I' else 'C' end, 'C' || s.N, case when mod(s.N, 10) = 0 then 500 else 0 end, 100000 "
                             "from %1")
-                 .arg(Numbers(Engine, clients)));
+                 .arg(BenchNumbers(Engine, clients)));
     ExecDirect(Db, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
                             "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode, PartPayAmt) select s.N, 1, "
                             "1 + mod(s.N, %2), s.N, 1 + mod(s.N, 3), date '2023-03-01' + mod(s.N, 400), 'S', 'O', 0 "
                             "from %1")
-                 .arg(Numbers(Engine, invoices))
+                 .arg(BenchNumbers(Engine, invoices))
                  .arg(clients));
     ExecDirect(Db, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, RemitAmount, "
                             "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, ClientPaidByCC, "
                             "PassengerName) select s.N, 1, 1 + mod(s.N, %2), 1000 + mod(s.N, 997), 0, 'S', 'O', 'O', "
                             "'N', 'PAX' from %1")
-                 .arg(Numbers(Engine, g_items))
+                 .arg(BenchNumbers(Engine, g_items))
                  .arg(invoices));
-    if (Engine == TSqlEngine::Firebird) {
-        QStringList indexes;
-        {
-            auto c = Db.Connect();
-            auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-            for (const QVariantList &r : t->SelectRows(QStringLiteral(
-                     "select trim(rdb$index_name) from rdb$indices where rdb$relation_name in "
-                     "('BOOKING', 'INVOICE', 'PROFILE', 'PAYMENT', 'PAYDTL')")))
-                indexes << r.value(0).toString();
-        }
-        for (const QString &i : indexes)
-            ExecDirect(Db, QStringLiteral("set statistics index %1").arg(i));
-    } else {
-        ExecDirect(Db, QStringLiteral("analyze"));
-    }
+    RefreshBenchStatistics(Db, Engine, {QStringLiteral("BOOKING"), QStringLiteral("INVOICE"), QStringLiteral("PROFILE"),
+                                        QStringLiteral("PAYMENT"), QStringLiteral("PAYDTL")});
 }
 
 TBenchDb &Bench(TSqlEngine Engine)
