@@ -140,6 +140,28 @@ private slots:
         QVERIFY(login.preLogin);
     }
 
+    // Dataset modules with no own method: the client class carries just the
+    // family's thirteen commands.
+    void datasetClients_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("invoice printing") << QStringLiteral("TdmServerKDVInvoicePrint");
+        QTest::newRow("hand-off exports") << QStringLiteral("TdmServerPrismExport");
+    }
+    void datasetClients()
+    {
+        QFETCH(QString, server);
+        const auto cat = RealCatalogue();
+        const auto classes = cat.Classes();
+        const auto it =
+            std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.name == server; });
+        QVERIFY2(it != classes.end(), qPrintable(server));
+        QCOMPARE(it->family, QStringLiteral("TdmServerBaseDataset"));
+        QCOMPARE(it->ClientName(), server + QStringLiteral("Client"));
+        QVERIFY(it->methods.isEmpty());
+        QCOMPARE(cat.CommandCount(*it), 13);
+    }
+
     void faultsAreFound_data()
     {
         QTest::addColumn<QString>("text");
