@@ -25,6 +25,7 @@ public:
         qint64 declaredLength = -1; // -1: the body's size
         bool sendLength = true;
         QByteArray extraHeaders;    // "Name: value\r\n" lines
+        int delayMs = 0;            // wait this long before answering
     };
     struct TRequest
     {
@@ -145,11 +146,15 @@ private:
                 route.body = req.body;
             } else if (m_routes.contains(path)) {
                 route = m_routes.value(path);
+            } else if (m_routes.contains(path.left(path.indexOf('?')))) {
+                route = m_routes.value(path.left(path.indexOf('?')));
             } else {
                 route.status = 404;
                 route.body = "not found";
             }
         }
+        for (int waited = 0; waited < route.delayMs && !m_stop; waited += 20)
+            QThread::msleep(20);
         QByteArray out = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nConnection: close\r\n";
         if (route.sendLength)
             out += "Content-Length: "

@@ -22,6 +22,8 @@ public:
         QByteArray proxy;             // empty: libcurl's environment (http_proxy, https_proxy, no_proxy)
         long connectTimeoutSecs = 30;
         long stallTimeoutSecs = 60;   // abort when no byte arrives for this long
+        long totalTimeoutSecs = 0;    // abort the whole transfer after this long; 0: no limit
+        bool httpsOnly = false;       // refuse plain http, redirects included (card data)
         QByteArray caFile;            // extra trusted certificates (PEM); empty: the system's
     };
 

@@ -1,6 +1,14 @@
 #include "reconciliation/client/gateways/TCCChargeGateway.h"
 
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
+#include "reconciliation/client/gateways/TCaledonCharge.h"
+#include "reconciliation/client/gateways/TNTCCharge.h"
+#include "reconciliation/client/gateways/TPRICharge.h"
+#include "reconciliation/client/gateways/TTMCharge.h"
+
+#include "platform/net/HttpStream.h"
+
+#include <QFile>
 
 TCCChargeGateway::TCCChargeGateway(const TCCGatewaySettings &settings)
     : m_settings(std::make_unique<TCCGatewaySettings>(settings))
@@ -35,7 +43,95 @@ bool TCCChargeGateway::MissingSetting(const QString &value, const QString &name,
 
 std::unique_ptr<TCCChargeGateway> TCCChargeGateway::Create(int processorType, const TCCGatewaySettings &settings)
 {
-    (void)processorType;
-    (void)settings;
-    return nullptr;
+    switch (processorType) {
+    case ptTicketMaster: return std::make_unique<TTMCharge>(settings);
+    case ptPRI: return std::make_unique<TPRICharge>(settings);
+    case ptNTC: return std::make_unique<TNTCCharge>(settings);
+    case ptCaledon: return std::make_unique<TCaledonCharge>(settings);
+    default: return nullptr;
+    }
+}
+
+QString TCCChargeGateway::AmountText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 abs = negative ? 0 - quint64(cents) : quint64(cents);
+    QString text = QString::number(abs / 100);
+    const int rest = int(abs % 100);
+    if (rest != 0) {
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+        if (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+    }
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString TCCChargeGateway::Encode(const QString &value)
+{
+    QByteArray e = value.toUtf8().toPercentEncoding(" ");
+    e.replace(' ', '+');
+    return QString::fromLatin1(e);
+}
+
+QString TCCChargeGateway::SchemeAndHost(const QString &url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return url.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0);
+    const qsizetype slash = url.indexOf(QLatin1Char('/'), scheme + 3);
+    QString head = slash < 0 ? url : url.left(slash);
+    // a query straight after the host is no part of it either
+    const qsizetype q = head.indexOf(QLatin1Char('?'), scheme + 3);
+    return q < 0 ? head : head.left(q);
+}
+
+bool TCCChargeGateway::IsHttps(const QString &url)
+{
+    return url.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+TCCChargeGateway::THttpAnswer TCCChargeGateway::SendRequest(const QString &url, const QByteArray &body,
+                                                            const QList<QByteArray> &headers, int timeOut) const
+{
+    THttpAnswer answer;
+    if (!IsHttps(url)) {
+        answer.Error = QStringLiteral("Card Data Requires an HTTPS Address");
+        return answer;
+    }
+    const long seconds = timeOut > 0 ? timeOut : 15;
+    THttpStream::TRequest r;
+    r.url = url.trimmed().toUtf8();
+    r.post = !body.isEmpty();
+    r.body = body;
+    r.headers = headers;
+    r.connectTimeoutSecs = seconds;
+    r.stallTimeoutSecs = seconds;
+    r.totalTimeoutSecs = seconds;
+    r.httpsOnly = true;
+    r.caFile = QFile::encodeName(Settings().CAFile);
+    THttpStream stream;
+    int rc = stream.Open(r);
+    if (rc == 0) {
+        answer.Status = stream.Status();
+        for (const QByteArray &line : stream.RawHeaders().split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-type")
+                answer.ContentType = line.mid(colon + 1).trimmed();
+        }
+        // gateway answers are short; a runaway body is cut
+        constexpr qint64 Limit = 4 * 1024 * 1024;
+        while (!stream.AtEnd() && answer.Body.size() < Limit) {
+            const QByteArray part = stream.Read(64 * 1024);
+            if (part.isEmpty())
+                break;
+            answer.Body += part;
+        }
+        rc = stream.ResultCode();
+    }
+    if (rc != 0) {
+        answer.Error = stream.ErrorText();
+        return answer;
+    }
+    answer.Arrived = true;
+    return answer;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -68,10 +70,31 @@ public:
     // (0, 1 Echo, above 8).
     static std::unique_ptr<TCCChargeGateway> Create(int processorType, const TCCGatewaySettings &settings);
 
+    // Signed currency units in their shortest form, always with ".": 12, -12.5, 0.05.
+    static QString AmountText(qint64 cents);
+    // A form value: percent-encoded, blanks as "+".
+    static QString Encode(const QString &value);
+    // "https://host" of a URL: the text up to the first "/" after "://".
+    static QString SchemeAndHost(const QString &url);
+    static bool IsHttps(const QString &url);
+
 protected:
+    struct THttpAnswer
+    {
+        bool Arrived = false;   // a response came within the time-out
+        int Status = 0;
+        QByteArray ContentType;
+        QByteArray Body;
+        QString Error;          // transport error text when it did not arrive
+    };
+
     const TCCGatewaySettings &Settings() const { return *m_settings; }
     // Declined "Gateway Setting Not Specified: <name>" when value is empty.
     static bool MissingSetting(const QString &value, const QString &name, TResult &result);
+    // One request, a POST when body is not empty; https only, the whole
+    // exchange within timeOut seconds (15 when 0).
+    THttpAnswer SendRequest(const QString &url, const QByteArray &body, const QList<QByteArray> &headers,
+                            int timeOut) const;
 
 private:
     std::unique_ptr<TCCGatewaySettings> m_settings;
