@@ -1,0 +1,110 @@
+#include "reconciliation/client/TDMLocalCCMerchantRec.h"
+
+#include "foundation/datasetjson/TransportValues.h"
+#include "framework/client/ClientModuleRegistration.h"
+#include "framework/client/TServerModuleChannel.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "reconciliation/client/TBankRecMarks.h"
+#include "reconciliation/server/TdmServerCCMerchantRec.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalCCMerchantRec)
+
+TDMLocalCCMerchantRec::TDMLocalCCMerchantRec(TDMAppServerClient *ParamDMAppServerClient)
+    : TDMBaseLocalDSProvider(ParamDMAppServerClient), m_refreshCDS(std::make_unique<TClientDataSet>())
+{
+    m_refreshCDS->ProviderName = TServerModuleChannel::ProviderName();
+}
+
+TDMLocalCCMerchantRec::~TDMLocalCCMerchantRec() = default;
+
+void TDMLocalCCMerchantRec::CalculateTotals(qint64 &Receipts, qint64 &Disbursements)
+{
+    Receipts = Disbursements = 0;
+    TClientDataSet &rows = *MainQueryDataset();
+    const int current = rows.RecNo();
+    TField *cleared = rows.FieldByName(QStringLiteral("DateCleared"));
+    TField *type = rows.FieldByName(QStringLiteral("PayType_LinkNo"));
+    TField *amount = rows.FieldByName(QStringLiteral("Amount"));
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (!cleared->IsNull())
+            (type->AsInteger() == 1 ? Receipts : Disbursements) += amount->AsLargeInt();
+    if (current > 0)
+        rows.SetRecNo(current);
+}
+
+void TDMLocalCCMerchantRec::InvertRecord(const QDateTime &DateCleared, qint64 &Receipts, qint64 &Disbursements)
+{
+    TBankRecMarks::Invert(*MainQueryDataset(), DateCleared);
+    CalculateTotals(Receipts, Disbursements);
+}
+
+void TDMLocalCCMerchantRec::GetClearedCount(int &ClearedCount, int &UnclearedCount)
+{
+    TBankRecMarks::GetClearedCount(*MainQueryDataset(), ClearedCount, UnclearedCount);
+}
+
+TClientDataSet *TDMLocalCCMerchantRec::RefreshCCMerchantRecDataset()
+{
+    return m_refreshCDS.get();
+}
+
+bool TDMLocalCCMerchantRec::ReadItem(qint64 PaymentNo)
+{
+    TClientDataSet &fresh = *m_refreshCDS;
+    fresh.Close();
+    fresh.Params().Assign(GetParams());
+    fresh.Params().ParamByName(QStringLiteral("PaymentNo")).SetAsLargeInt(PaymentNo);
+    CallServer(QStringLiteral("TDMLocalCCMerchantRec.RefreshCCMerchantRecDataset"),
+               [&] { Channel().ProviderOpen(fresh); });
+    fresh.First();
+    return !fresh.Eof();
+}
+
+void TDMLocalCCMerchantRec::TakeReadItem()
+{
+    TClientDataSet &rows = *MainQueryDataset();
+    TClientDataSet &fresh = *m_refreshCDS;
+    const bool logging = rows.LogChanges();
+    rows.SetLogChanges(false);
+    struct TRelog
+    {
+        TClientDataSet &Rows;
+        bool Logging;
+        ~TRelog() { Rows.SetLogChanges(Logging); }
+    } relog{rows, logging};
+    rows.Edit();
+    for (int i = 0; i < fresh.FieldCount(); ++i)
+        if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
+            target->SetValue(fresh.Fields(i)->Value());
+    rows.Post();
+}
+
+QString TDMLocalCCMerchantRec::BeginCharge(qint64 PaymentNo, bool Resend)
+{
+    return CallServerOnce(QStringLiteral("TDMLocalCCMerchantRec.BeginCharge"), [&](const QString &Key) {
+        if (auto *server = dynamic_cast<TdmServerCCMerchantRec *>(LocalAppServer()))
+            return server->BeginCharge(PaymentNo, Resend);
+        return TransportValues::ToText(Channel().Call(
+            QStringLiteral("BeginCharge"),
+            TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromBoolean(Resend)}, Key));
+    });
+}
+
+void TDMLocalCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message,
+                                               const QString &ProcessorName, const QDateTime &DateCleared)
+{
+    CallServerOnce(QStringLiteral("TDMLocalCCMerchantRec.RecordChargeResult"), [&](const QString &Key) {
+        if (auto *server = dynamic_cast<TdmServerCCMerchantRec *>(LocalAppServer())) {
+            server->RecordChargeResult(PaymentNo, Approved, Message, ProcessorName, DateCleared);
+            return 0;
+        }
+        Channel().Call(QStringLiteral("RecordChargeResult"),
+                       TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromBoolean(Approved),
+                                        TransportValues::FromText(Message), TransportValues::FromText(ProcessorName),
+                                        TransportValues::FromDateTime(DateCleared)},
+                       Key);
+        return 0;
+    });
+}
