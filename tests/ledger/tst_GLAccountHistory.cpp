@@ -340,10 +340,10 @@ private slots:
                 << e << 1
                 << "JERECORDNO\tCREATEDATE\tGLNO\tGLBRANCHNO\tJEDETAILNO\tPOSTINGS\tCREDITAMOUNT\tDEBITAMOUNT\tPOSTDATE\t"
                    "GLNAME\tPAYMENTNO\tARCADJNO\tPAYABLENO\tREMARKS\tDTLREMARKS\r\n"
-                   "2\t2024-01-10 00:00:00\t1000\t4\t21\t200.00\t0.00\t200.00\t2024-01-31 00:00:00\tCash\t\t\t\tGroup sale\t\r\n"
-                   "3\t2024-01-20 00:00:00\t1000\t7\t31\t50.00\t0.00\t50.00\t\tCash\t\t\t\tCash sale\twalk-in\r\n"
-                   "2\t2024-01-10 00:00:00\t4000\t7\t22\t200.00\t200.00\t0.00\t2024-01-31 00:00:00\tSales\t\t\t\tGroup sale\ttour\r\n"
-                   "3\t2024-01-20 00:00:00\t4000\t7\t32\t50.00\t50.00\t0.00\t\tSales\t\t\t\tCash sale\t\r\n";
+                   "2\t01/10/2024\t1000\t4\t21\t200.00\t0.00\t200.00\t01/31/2024\tCash\t\t\t\tGroup sale\t\r\n"
+                   "3\t01/20/2024\t1000\t7\t31\t50.00\t0.00\t50.00\t\tCash\t\t\t\tCash sale\twalk-in\r\n"
+                   "2\t01/10/2024\t4000\t7\t22\t200.00\t200.00\t0.00\t01/31/2024\tSales\t\t\t\tGroup sale\ttour\r\n"
+                   "3\t01/20/2024\t4000\t7\t32\t50.00\t50.00\t0.00\t\tSales\t\t\t\tCash sale\t\r\n";
             QTest::newRow(n + " summary") << e << 0 << "GLNO\tGLNAME\tPOSTINGS\r\n1000\tCash\t250.00\r\n"
                                                         "4000\tSales\t250.00\r\n";
         }

@@ -334,8 +334,8 @@ private slots:
             TfmBaseReportDlg::MailmergeSaveDialog = saved;
             const QList<QByteArray> lines = GoldenFile::Read(file).split('\n');
             QCOMPARE(lines.size(), 5); // the header, three lines, the end
-            QVERIFY(lines.at(1).startsWith("2026-01-05 00:00:00\t\t1\t"));
-            QVERIFY(lines.at(3).startsWith("2026-02-01 00:00:00\t\t4\t"));
+            QVERIFY(lines.at(1).startsWith("01/05/2026\t\t1\t"));
+            QVERIFY(lines.at(3).startsWith("02/01/2026\t\t4\t"));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

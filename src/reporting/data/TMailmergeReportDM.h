@@ -48,6 +48,9 @@ public:
                 value = 0;
             }
             Text = ReportFormat::FormatFloat(QStringLiteral("0.00"), value).replace(u'.', FormatSettings.DecimalSeparator);
+        } else if (type == ftDate || type == ftDateTime || type == ftTimeStamp) {
+            // The user's short date; a time only when there is one.
+            Text = ReportFormat::FormatDateTime(QString(), f->AsDateTime());
         } else {
             Text = MailmergeText::FirstLine(f->AsString());
         }
