@@ -528,8 +528,9 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("batch.pdf"));
         auto fields = std::make_unique<TBatchRepFieldList>();
         fields->AddField(QStringLiteral("ReportName"), 0, 0, TwoLevels());
-        fields->AddField(QStringLiteral("FromDate"), 0, 0, QStringLiteral("02/01/2024"));
-        fields->AddField(QStringLiteral("ToDate"), 0, 0, QStringLiteral("03/31/2024"));
+        // A saved date is its day number, as the dialog stores it.
+        fields->AddField(QStringLiteral("FromDate"), 0, TDateEdit::DateToDayValue(QDate(2024, 2, 1)), QString());
+        fields->AddField(QStringLiteral("ToDate"), 0, TDateEdit::DateToDayValue(QDate(2024, 3, 31)), QString());
         TBatchReports reports;
         reports.emplace_back(112, std::move(fields));
         const TBatchPrintRun run = PrintBatchToFile(session.Connection.get(), std::move(reports), file);
@@ -539,6 +540,10 @@ private slots:
         QVERIFY2(run.Failed.isEmpty(), qPrintable(run.Failed.join(u'|')));
         const QString pdf = GoldenFile::PdfText(file, false);
         QVERIFY2(pdf.contains(QStringLiteral("Delta Group")) && pdf.contains(QStringLiteral("JFK/LAX/SFO")), qPrintable(pdf));
+        // Only February and March: the December bookings (800.00, 44.00) stay out.
+        QVERIFY2(pdf.contains(QStringLiteral("1,513.00")) && !pdf.contains(QStringLiteral("800.00")) &&
+                     !pdf.contains(QStringLiteral("44.00")),
+                 qPrintable(pdf));
     }
 
     // A mail merge without calculations or sorts never runs the query on
