@@ -507,21 +507,31 @@ private slots:
         QFETCH(TSqlEngine, engine);
         ClearInvoices(engine);
         m_dbs.Exec(engine, QStringLiteral("update Branch set SalesInvoiceNextNo=41 where BranchNo=1"));
+        Setting(engine, 35, QStringLiteral("7"));
+        Setting(engine, 1010, QStringLiteral("Y"));
         TSetupSession session(m_dbs(engine), 1);
         auto c = Converter(session);
         FillRecord(*c);
+        // Cash for the invoice pays the ARC booking; the supplier booking stays open.
+        c->TransHdr.TInvoiceFOP = QStringLiteral("CASH");
         c->Generate_Invoice();
 
         QCOMPARE(c->InvoiceNumber(), qint64(41));
+        // The payment names the number drawn for the invoice.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select p.Remarks || '/' || p.Amount || '/' || p.Bank_LinkNo || "
+                                                    "'/' || d.Amount from Payment p join PayDtl d on "
+                                                    "d.Payment_LinkNo=p.PaymentNo")),
+                 QStringLiteral("Pymt For Inv #41/110000/7/110000"));
         // The record keeps asking for a drawn number.
         QCOMPARE(c->TransHdr.TInvNm, qint64(-1));
         const qint64 invoice = c->TransHdr.TRecNm;
         QVERIFY(invoice > 0);
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber || '/' || InvoiceType_LinkCode || '/' || "
                                                     "RecordLocator || '/' || InvoiceGroup || '/' || Client_LinkNo || "
-                                                    "'/' || Branch_LinkNo from Invoice where InvoiceNo=%1")
+                                                    "'/' || Branch_LinkNo || '/' || PayStatus_LinkCode from Invoice where "
+                                                    "InvoiceNo=%1")
                                          .arg(invoice)),
-                 QStringLiteral("41/S/ABC123/GOLF/100/1"));
+                 QStringLiteral("41/S/ABC123/GOLF/100/1/O"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select IndexNo || '/' || SubmitTo_LinkCode || '/' || "
                                                     "coalesce(StartingTicketNo, '-') || '/' || "
                                                     "coalesce(EndingTicketNo, '-') || '/' || Itinerary || '/' || "
@@ -557,11 +567,14 @@ private slots:
         QTest::addColumn<int>("branch");
         QTest::addColumn<QString>("taxCode");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("receiptBank");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
             QTest::newRow(n + " no number for the branch")
-                << e << 9 << "US" << "Unable To Retrieve Next Invoice Number";
-            QTest::newRow(n + " the server refuses a row") << e << 1 << "XXXX" << "Error Saving Invoice: ";
+                << e << 9 << "US" << "Unable To Retrieve Next Invoice Number" << "7";
+            QTest::newRow(n + " the server refuses a row") << e << 1 << "XXXX" << "Error Saving Invoice: " << "7";
+            QTest::newRow(n + " no bank for the card payment")
+                << e << 1 << "US" << "No Default Bank Account Specified" << "-1";
         }
     }
     void failureLeavesNoRow()
@@ -570,20 +583,25 @@ private slots:
         QFETCH(int, branch);
         QFETCH(QString, taxCode);
         QFETCH(QString, message);
+        QFETCH(QString, receiptBank);
         ClearInvoices(engine);
+        Setting(engine, 35, receiptBank);
         const QString before = RowCounts(engine);
         TSetupSession session(m_dbs(engine), 1);
         auto c = Converter(session);
         FillRecord(*c);
         c->TransHdr.TBranch = branch;
         c->Bookings()[0].TaxDetailList[0].Code = taxCode;
-        QVERIFY(RaisedText([&] { c->Generate_Invoice(); }).startsWith(message));
+        c->Bookings()[0].TransDtl.ClientFOP = QStringLiteral("VI4111111111111111");
+        const QString failure = RaisedText([&] { c->Generate_Invoice(); });
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
         QCOMPARE(RowCounts(engine), before);
         QVERIFY(!c->DMInvoice().InTransaction());
         // The next record goes through.
         FillRecord(*c);
         c->Generate_Invoice();
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("1"));
+        Setting(engine, 35, QStringLiteral("7"));
     }
 
     void duplicateInvoiceNumbers_data() { EngineRows(); }

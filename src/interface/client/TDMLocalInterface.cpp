@@ -5,7 +5,10 @@
 #include "framework/client/ClientModuleRegistration.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TSessionValues.h"
+#include "interface/client/TCommissionTaxRates.h"
 #include "interface/client/TDMLocalInterfaceRecord.h"
+#include "interface/client/TInterfaceInvoiceUpdate.h"
+#include "interface/client/TInterfacePayments.h"
 #include "interface/client/TInterfaceServerCalls.tpp"
 #include "interface/server/TdmServerInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
@@ -131,6 +134,28 @@ TdmServerInterface *TDMLocalInterface::Server() const
     return dynamic_cast<TdmServerInterface *>(LocalAppServer());
 }
 
+TInterfacePayments &TDMLocalInterface::Payments()
+{
+    if (!fPayments)
+        fPayments = std::make_unique<TInterfacePayments>(*this);
+    return *fPayments;
+}
+
+TCommissionTaxRates &TDMLocalInterface::Taxes()
+{
+    if (!fTaxes)
+        fTaxes = std::make_unique<TCommissionTaxRates>(
+            DMAppServerClient(), [this]() -> TdmLocalGlobal & { return GetLocalGlobal(); });
+    return *fTaxes;
+}
+
+TInterfaceInvoiceUpdate &TDMLocalInterface::InvoiceUpdate()
+{
+    if (!fInvoiceUpdate)
+        fInvoiceUpdate = std::make_unique<TInterfaceInvoiceUpdate>(*this);
+    return *fInvoiceUpdate;
+}
+
 // ---------------------------------------------------------------- defaults and lookups
 
 DefaultsRec &TDMLocalInterface::GetDefaults()
@@ -245,8 +270,11 @@ void TDMLocalInterface::Generate_Invoice()
         TransHdr.TRecNm = NextTempKey();
         for (TBookingRec &b : fBookings)
             b.TransDtl.DBookingNo = NextTempKey();
+        ApplyInterfacePayments(false);
         InsertInterfaceInvoice();
         InsertInterfaceBookings();
+        ApplyInterfacePayments(true);
+        InsertVendorPayments();
         inv.CommitTransaction();
     } catch (...) {
         if (inv.InTransaction())
@@ -701,3 +729,53 @@ void TDMLocalInterface::Log_Interface_Msg(const QString &Msg, qint32 MsgSource, 
     DMLocalInterfaceRecord().Log_Interface_Msg(Msg, MsgSource, MsgType, MsgCategory, QString(), 0, Interface_LinkNo);
 }
 
+// ---------------------------------------------------------------- forwarders
+
+void TDMLocalInterface::ApplyInterfacePayments(bool DoInsert)
+{
+    Payments().ApplyInterfacePayments(DoInsert);
+}
+
+void TDMLocalInterface::InsertVendorPayments()
+{
+    Payments().InsertVendorPayments();
+}
+
+void TDMLocalInterface::GetHSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo,
+                                   qint64 VendorNo, const QString &Itin, qint64 &GSTOnCommAmt, qint32 &GSTOnCommRate,
+                                   QString &GSTRuleMsg)
+{
+    Taxes().GetHSTRate(TvlCategory, IntlInd, ClientNo, VendorNo, Itin, GSTOnCommAmt, GSTOnCommRate, GSTRuleMsg);
+}
+
+void TDMLocalInterface::GetQSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo,
+                                   qint64 VendorNo, const QString &Itin, qint64 &QSTOnCommAmt, qint32 &QSTOnCommRate,
+                                   QString &QSTRuleMsg)
+{
+    Taxes().GetQSTRate(TvlCategory, IntlInd, ClientNo, VendorNo, Itin, QSTOnCommAmt, QSTOnCommRate, QSTRuleMsg);
+}
+
+bool TDMLocalInterface::FindProvinceRate(const QString &Province, qint32 &Rate)
+{
+    return Taxes().FindProvinceRate(Province, Rate);
+}
+
+qint32 TDMLocalInterface::Update_Invoice(QString &InvoiceNumberList, QString &MsgList, qint64 Source_RecNo)
+{
+    return InvoiceUpdate().Update_Invoice(InvoiceNumberList, MsgList, Source_RecNo);
+}
+
+qint64 TDMLocalInterface::Check_Append_Invoice()
+{
+    return InvoiceUpdate().Check_Append_Invoice();
+}
+
+void TDMLocalInterface::Append_Invoice()
+{
+    InvoiceUpdate().Append_Invoice();
+}
+
+bool TDMLocalInterface::FindOrigTicketNo(const QString &TicketNo, qint64 &OrigInvoiceNo, qint64 &OrigBookingNo)
+{
+    return InvoiceUpdate().FindOrigTicketNo(TicketNo, OrigInvoiceNo, OrigBookingNo);
+}

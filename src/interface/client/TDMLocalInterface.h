@@ -10,11 +10,14 @@
 #include <memory>
 
 class TClientDataSet;
+class TCommissionTaxRates;
 class TDMLocalInterfaceRecord;
 class TDMLocalInvoice;
 class TDMLocalProfile;
 class TdmLocalGlobal;
 class TdmServerInterface;
+class TInterfaceInvoiceUpdate;
+class TInterfacePayments;
 
 // The interface converter: turns one parsed interface record (TransHdr and
 // the booking list) into an invoice with its bookings, segments, agents,
@@ -100,6 +103,23 @@ public:
     void Log_Interface_Msg(const QString &Msg, qint32 MsgSource, qint32 MsgType, qint32 MsgCategory,
                            qint64 Interface_LinkNo);
 
+    // Client payments: statuses only, or statuses and payment rows.
+    void ApplyInterfacePayments(bool DoInsert);
+    void InsertVendorPayments();
+
+    // Taxes on commission.
+    void GetHSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo, qint64 VendorNo,
+                    const QString &Itin, qint64 &GSTOnCommAmt, qint32 &GSTOnCommRate, QString &GSTRuleMsg);
+    void GetQSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo, qint64 VendorNo,
+                    const QString &Itin, qint64 &QSTOnCommAmt, qint32 &QSTOnCommRate, QString &QSTRuleMsg);
+    bool FindProvinceRate(const QString &Province, qint32 &Rate);
+
+    // Itinerary updates and appends to existing invoices.
+    qint32 Update_Invoice(QString &InvoiceNumberList, QString &MsgList, qint64 Source_RecNo);
+    qint64 Check_Append_Invoice();
+    void Append_Invoice();
+    bool FindOrigTicketNo(const QString &TicketNo, qint64 &OrigInvoiceNo, qint64 &OrigBookingNo);
+
     // The pieces of a booking row, open to tests.
     // Stopover groups share the fare (less taxes and client GST) by mileage,
     // or evenly without mileage; the last segment of each group carries its
@@ -115,6 +135,9 @@ public:
 private:
     friend class TInterfaceServerCalls<TDMLocalInterface, TDMLocalBaseUpdateDataset>;
     TdmServerInterface *Server() const;
+    TInterfacePayments &Payments();
+    TCommissionTaxRates &Taxes();
+    TInterfaceInvoiceUpdate &InvoiceUpdate();
 
     void InsertInterfaceInvoice();
     void InsertInterfaceBookingRow(TBookingRec &Booking);
@@ -126,6 +149,9 @@ private:
     std::unique_ptr<TdmLocalGlobal> fLocalGlobal;
     std::unique_ptr<TDMLocalInvoice> fDMInvoice;
     std::unique_ptr<TDMLocalInterfaceRecord> fDMLocalInterfaceRecord;
+    std::unique_ptr<TInterfacePayments> fPayments;
+    std::unique_ptr<TCommissionTaxRates> fTaxes;
+    std::unique_ptr<TInterfaceInvoiceUpdate> fInvoiceUpdate;
     qint32 LastQSTBranch = -1;
     qint64 fInvoiceNumber = -1;
     TClientDataSet *fInvoiceCDS = nullptr;
