@@ -1,9 +1,13 @@
 #include "../setup/SetupFixture.h"
 
+#include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/TSessionValues.h"
 #include "interface/client/TDMLocalInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "platform/Exception.h"
+#include "platform/dataset/Field.h"
+
+#include <QTemporaryFile>
 
 // The interface converter on both engines: the import defaults, the
 // form-of-payment classes, the travel-type lookup, the branch of a record,
@@ -557,6 +561,75 @@ private slots:
                                          .arg(invoice)),
                  QStringLiteral("4/DEPT9"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from TaxDetail")), QStringLiteral("1"));
+
+        // The next record of the same module: its own invoice and number.
+        FillRecord(*c);
+        c->Generate_Invoice();
+        QCOMPARE(c->InvoiceNumber(), qint64(42));
+        QVERIFY(c->TransHdr.TRecNm > invoice);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking")), QStringLiteral("4"));
+    }
+
+    // The pending records as the processing window lists them, the result
+    // written back onto the listed row and the stored record, and the
+    // stored records reached through the converter.
+    void pendingRecords_data() { EngineRows(); }
+    void pendingRecords()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ExecAll(engine, {QStringLiteral("delete from Interface_Msg"), QStringLiteral("delete from Interface_Text")});
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        auto c = Converter(session);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        for (const char *name : {"ImportRecord0.txt", "ImportRecord1.txt"}) {
+            QFile golden(QFINDTESTDATA(QStringLiteral("golden/") + QLatin1String(name)));
+            QVERIFY(golden.open(QIODevice::ReadOnly));
+            file.write(golden.readAll());
+        }
+        file.close();
+        QCOMPARE(c->ImportFromFile(file.fileName()), 2);
+
+        c->RunImportQuery(QDateTime(), 0, true, true);
+        TClientDataSet &rows = *c->MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 2);
+        QVERIFY(c->InvoiceCDS() && c->BookingCDS() && c->AgentCDS() && c->SegmentCDS() && c->TaxDetailCDS() &&
+                c->UDIDCDS());
+        // Records with an invoice number first.
+        rows.First();
+        QCOMPARE(rows.FieldByName(QStringLiteral("InvoiceNo"))->AsLargeInt(), qint64(1001));
+        QVERIFY(c->InvoiceCDS()->RecordCount() > 0);
+        const qint64 first = rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+        rows.Next();
+        const qint64 second = rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+        rows.First();
+
+        QString text;
+        QVERIFY(c->LoadInterfaceRecord(first, QDateTime(), text));
+        QVERIFY(!text.isEmpty());
+        c->Log_Interface_Msg(QStringLiteral("Client Not Found"), 1, 0, 2, first);
+        c->UpdateImportRec(first, QStringLiteral("Client Not Found"));
+        QVERIFY(!rows.FieldByName(QStringLiteral("Process_TimeStamp"))->IsNull());
+        QCOMPARE(rows.FieldByName(QStringLiteral("Process_ErrorMsg"))->AsString(), QStringLiteral("Client Not Found"));
+        c->SaveInterfaceRecord();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecNo from Interface_Text where Process_TimeStamp is not "
+                                                    "null")),
+                 QString::number(first));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Interface_LinkNo || '/' || Msg from Interface_Msg")),
+                 QStringLiteral("%1/Client Not Found").arg(first));
+
+        // Processed records are left out; a settlement number picks its records.
+        c->RunImportQuery(QDateTime(), 0, true, false);
+        QCOMPARE(rows.RecordCount(), 1);
+        c->RunImportQuery(QDateTime(), 12345678, false, false);
+        QCOMPARE(rows.RecordCount(), 1);
+        QCOMPARE(rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt(), first);
+
+        QVERIFY(c->LoadInterfaceRecord(second, QDateTime(), text));
+        c->DeleteImportRec();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecNo from Interface_Text")), QString::number(first));
     }
 
     // Whatever fails, nothing of the invoice is stored and the module is
@@ -618,6 +691,13 @@ private slots:
         QVERIFY(c->CheckDupeInvoiceNo(5, 1, Adjust_Tran));
         QVERIFY(!c->CheckDupeInvoiceNo(5, 1, Return_Tran));
         QVERIFY(!c->CheckDupeInvoiceNo(6, 1, Sales_Tran));
+        // The confirmation number is read without blanks and carriage returns.
+        m_dbs.Exec(engine, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, "
+                                          "ConfirmNo, SubmitTo_LinkCode, ClientPayStatus_LinkCode) values (11, 1, 1, "
+                                          "201, 'CONF9', 'S', 'O')"));
+        QVERIFY(c->CheckDupeConfirmNo(QStringLiteral(" CONF9\r"), 201, QStringLiteral("S")));
+        QVERIFY(!c->CheckDupeConfirmNo(QStringLiteral("CONF9"), 200, QStringLiteral("S")));
+        QVERIFY(!c->CheckDupeConfirmNo(QStringLiteral("CONF9"), 201, QStringLiteral("A")));
         // A ticket already on an ARC booking of the record.
         FillRecord(*c);
         QVERIFY(c->CheckDupeTicketNo(Adjust_Tran, 1234567890123LL));
