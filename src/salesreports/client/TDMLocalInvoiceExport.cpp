@@ -31,6 +31,8 @@ void TDMLocalInvoiceExport::Unbind()
 
 void TDMLocalInvoiceExport::PrepareQuery()
 {
+    // A module run before is prepared again: its levels go before the invoices close.
+    Unbind();
     TDMLocalBaseDataset::PrepareQuery();
     ParamByName(QStringLiteral("allowCancel")).SetAsBoolean(true);
     ParamByName(QStringLiteral("MaskCC")).SetAsBoolean(true);
