@@ -15,13 +15,23 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/TReportClass.h"
 #include "salesreports/reports/TDMLocalReportGenerator.h"
 #include "salesreports/reports/TfmPCRptGenDlg.h"
 #include "salesreports/reports/TrmReportGenerator.h"
 #include "salesreports/server/TDMReportGeneratorReport.h"
+#include "salesreports/ui/TfmOpenRptDialog.h"
+#include "salesreports/ui/TfmRepGenBuildRepDlg.h"
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "framework/client/SessionRoutines.h"
+#include "platform/RegistryStore.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -29,6 +39,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <poppler-qt6.h>
 
 // User-defined reports on the desktop over the report books: the client
 // module's level datasets, export list and field texts, both mail-merge
@@ -544,6 +556,104 @@ private slots:
         QVERIFY2(pdf.contains(QStringLiteral("1,513.00")) && !pdf.contains(QStringLiteral("800.00")) &&
                      !pdf.contains(QStringLiteral("44.00")),
                  qPrintable(pdf));
+    }
+
+    // A report built in the builder, saved, picked in "Select Report" by
+    // its title and run from the dialog to PDF: each client's bookings
+    // under it with its sub-total, the grand total at the end, and with the
+    // page break a page per client, each with the column headings.
+    void builtSelectedPrinted_data() { EngineRows(); }
+    void builtSelectedPrinted()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
+        const QString folder = m_dir.filePath(QStringLiteral("built-") + TestDatabases::EngineName(engine));
+        QVERIFY(QDir().mkpath(folder));
+        SessionRoutines::SetRegString(QStringLiteral("RGDir"), folder, true);
+        {
+            TfmRepGenBuildRepDlg w(nullptr, true);
+            w.ChooseSaveFile = [&](QWidget *, const QString &, const QString &) {
+                return QDir(folder).filePath(QStringLiteral("fares.rpt"));
+            };
+            w.show();
+            auto choose = [&w](const QString &Field, int Level, int Sort) {
+                w.ComboBoxFieldNames->setCurrentIndex(w.ComboBoxFieldNames->findText(Field));
+                emit w.ComboBoxFieldNames->activated(w.ComboBoxFieldNames->currentIndex());
+                w.ComboBoxLevel->setCurrentIndex(Level);
+                w.ComboBoxSort->setCurrentIndex(Sort);
+            };
+            QTest::keyClicks(w.Title, QStringLiteral("Fares by client"));
+            choose(QStringLiteral("Client Name"), 0, 1);
+            w.AddButton->click();
+            choose(QStringLiteral("Total Fare"), 1, 0);
+            w.CheckBoxSubTotal->setChecked(true);
+            w.CheckBoxTotal->setChecked(true);
+            w.AddButton->click();
+            choose(QStringLiteral("Itinerary"), 1, 0);
+            w.CheckBoxSubTotal->setChecked(false);
+            w.CheckBoxTotal->setChecked(false);
+            w.AddButton->click();
+            w.ButtonSaveAs->click();
+            QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("fares.rpt"))));
+        }
+
+        TfmPCRptGenDlg dlg;
+        dlg.BranchCheckList->SetItems({QStringLiteral("1 Main"), QStringLiteral("2 West"), QStringLiteral("1000 Far")});
+        dlg.BranchCheckList->SetLookup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1000")});
+        dlg.BranchCheckList->IsSubset = false;
+        dlg.BranchCheckList->SetAllChecked(true);
+        QString listedTitle;
+        QTimer::singleShot(0, [&listedTitle] {
+            auto *open = qobject_cast<TfmOpenRptDialog *>(QApplication::activeModalWidget());
+            QVERIFY(open);
+            QTRY_COMPARE(open->ClientDataSet1().RecordCount(), 1);
+            listedTitle = open->CDSListView1->RowItem(0).SubItems.value(0);
+            open->CDSListView1->SelectRow(0);
+            open->Button3->click();
+        });
+        dlg.ReportButton->click();
+        QCOMPARE(listedTitle, QStringLiteral("Fares by client"));
+        QCOMPARE(dlg.ReportName->currentText(), QDir(folder).filePath(QStringLiteral("fares.rpt")));
+        dlg.FromDate->SetValue(QDate(2024, 2, 1));
+        dlg.ToDate->SetValue(QDate(2024, 3, 31));
+        dlg.PageBreakCheckBox->setChecked(true);
+        QStringList errors;
+        ControlErrors::SetHandler([&errors](QWidget *, const QString &M) { errors << M; });
+        dlg.OutputAction = TOutputAction::oaPreview;
+        dlg.GenerateReport(true);
+        ControlErrors::SetHandler({});
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(errors, QStringList());
+        // The preview window holds the PDF.
+        std::unique_ptr<TfmRPPPreviewMultiPDF> preview;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+                preview.reset(p);
+        QVERIFY(preview);
+        const QString pdf = preview->ReportField(0, 1);
+
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY2(doc, qPrintable(pdf));
+        QStringList pages;
+        for (int i = 0; i < doc->numPages(); ++i)
+            pages << doc->page(i)->text(QRectF());
+        QFile::remove(pdf);
+        // Acme, Baker and Delta, one page each.
+        QCOMPARE(pages.size(), 3);
+        const QStringList clients{QStringLiteral("Acme Travel"), QStringLiteral("Baker, Anna"), QStringLiteral("Delta Group")};
+        const QStringList subTotals{QStringLiteral("1,300.00"), QStringLiteral("33.00"), QStringLiteral("180.00")};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(pages[i].contains(QStringLiteral("Total Fare")) && pages[i].contains(QStringLiteral("Itinerary")),
+                     qPrintable(pages[i]));
+            QVERIFY2(pages[i].contains(clients[i]) && pages[i].contains(subTotals[i]), qPrintable(pages[i]));
+            for (int j = 0; j < 3; ++j)
+                if (j != i)
+                    QVERIFY2(!pages[i].contains(clients[j]), qPrintable(pages[i]));
+        }
+        QVERIFY(pages[0].contains(QStringLiteral("JFK/LAX/SFO")) && pages[0].contains(QStringLiteral("100.00")));
+        QVERIFY2(pages[2].contains(QStringLiteral("1,513.00")), qPrintable(pages[2]));
     }
 
     // A mail merge without calculations or sorts never runs the query on
