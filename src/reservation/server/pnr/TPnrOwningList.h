@@ -16,7 +16,8 @@ public:
     TPnrOwningList &operator=(const TPnrOwningList &) = delete;
     ~TPnrOwningList() { Clear(); }
 
-    // Appends a new default item and returns it (the list keeps ownership).
+    // Appends a new default item, or the given one (never null), and returns
+    // it; the list keeps ownership.
     T *Add() { return Add(std::make_unique<T>()); }
     T *Add(std::unique_ptr<T> Item)
     {
