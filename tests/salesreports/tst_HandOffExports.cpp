@@ -235,6 +235,32 @@ private slots:
         QVERIFY(Read(dir.path() + QStringLiteral("/htlbook.inp")).contains("\t16.67\t"));
     }
 
+    // A run with air bookings only leaves no car or hotel file of an earlier
+    // run behind for Prism to import again.
+    void prismRemovesStaleFiles_data() { EngineRows(); }
+    void prismRemovesStaleFiles()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSession s(m_books, engine);
+        QTemporaryDir dir;
+        for (const char *name : {"carbook.inp", "htlbook.inp", "invoice.inp"}) {
+            QFile old(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier run\r\n");
+        }
+        auto made = TDMBaseLocalDatasnap::Create<TDMLocalPrismExport>(s.Connection());
+        TDMLocalPrismExport &dm = *made;
+        dm.FilePath = dir.path();
+        dm.PrepareQuery();
+        SetApril(dm);
+        dm.ParamByName(QStringLiteral("VendorNo")).SetAsLargeInt(201);
+        dm.RunQuery();
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, QStringList({"invoice.inp", "segment.inp", "ticket.inp", "userdef.inp"}));
+        QCOMPARE(Read(dir.filePath(QStringLiteral("invoice.inp"))).count('\n'), 2);
+    }
+
     // Without the mask box the full numbers go out, the files are the
     // owner's only, and each booking shown is logged once (a payment of two
     // bookings twice); a number held masked only is never deciphered.
