@@ -1,4 +1,4 @@
-#include "../setup/SetupFixture.h"
+#include "InterfaceConverterFixture.h"
 
 #include "interface/client/TCommissionTaxRates.h"
 #include "setup/client/TdmLocalGlobal.h"
@@ -54,15 +54,6 @@ class tst_InterfaceCommissionTaxes : public QObject
                    {{QStringLiteral("N"), No},
                     {QStringLiteral("C"), QString::fromLatin1(Code)},
                     {QStringLiteral("P"), Province ? QVariant(QString::fromLatin1(Province)) : QVariant()}});
-    }
-    void Setting(TSqlEngine E, int No, const QString &Value)
-    {
-        m_dbs.Exec(E, QStringLiteral("delete from Vesko_Settings where FieldNo=%1").arg(No));
-        m_dbs.Exec(E,
-                   QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, "
-                                  "AppType_LinkNo) values (:F, 1, :Name, :V, 1)"),
-                   {{QStringLiteral("F"), No}, {QStringLiteral("Name"), QStringLiteral("S%1").arg(No)},
-                    {QStringLiteral("V"), Value}});
     }
 
     static void Columns()
@@ -236,14 +227,15 @@ private slots:
     void globalGST()
     {
         QFETCH(TSqlEngine, engine);
-        Setting(engine, 54, QStringLiteral("Y"));
-        Setting(engine, 22, QStringLiteral("7.00"));
+        SetGlobalSetting(m_dbs, engine, 54, QStringLiteral("Y"));
+        SetGlobalSetting(m_dbs, engine, 22, QStringLiteral("7.00"));
         TRates r = Rates(engine);
         qint64 amount = 5;
         qint32 rate = 0;
         QString msg = QStringLiteral("untouched");
         r.Taxes->GetHSTRate(TC_Insurance, QStringLiteral("X"), 21, 11, QString(), amount, rate, msg);
-        m_dbs.Exec(engine, QStringLiteral("delete from Vesko_Settings where FieldNo in (22, 54)"));
+        SetGlobalSetting(m_dbs, engine, 54, QString());
+        SetGlobalSetting(m_dbs, engine, 22, QString());
         QCOMPARE(rate, 700);
         QCOMPARE(amount, qint64(0));
         QCOMPARE(msg, QStringLiteral("untouched"));

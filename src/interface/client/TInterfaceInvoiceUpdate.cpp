@@ -255,13 +255,17 @@ void TInterfaceInvoiceUpdate::Restore(const TPrepared &P)
             if (undo.Level == TUndo::Booking && booking == undo.Key)
                 row = &b;
             else if (undo.Level == TUndo::Segment && s.Active()) {
-                for (s.First(); !s.Eof() && !row; s.Next())
-                    if (F(s, "SegmentNo")->AsLargeInt() == undo.Key)
+                for (s.First(); !s.Eof(); s.Next())
+                    if (F(s, "SegmentNo")->AsLargeInt() == undo.Key) {
                         row = &s;
+                        break;
+                    }
             } else if (undo.Level == TUndo::Udid && booking == undo.Key && u.Active()) {
-                for (u.First(); !u.Eof() && !row; u.Next())
-                    if (F(u, "UDIDNo")->AsLargeInt() == undo.Key2)
+                for (u.First(); !u.Eof(); u.Next())
+                    if (F(u, "UDIDNo")->AsLargeInt() == undo.Key2) {
                         row = &u;
+                        break;
+                    }
             }
             if (!row)
                 continue;

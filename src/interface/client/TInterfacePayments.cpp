@@ -117,9 +117,11 @@ void TInterfacePayments::FillInterfacePayment(const QString &FOP, int Code, TInt
     Pay.Remarks = QStringLiteral("Pymt For Inv #%1").arg(number);
 }
 
-void TInterfacePayments::AddBookingPayDtl(TransDtlRec &Dtl, TInterfacePayRec &Pay, TPayDtlRecList &Dtls)
+void TInterfacePayments::AddBookingPayDtl(int Position, TInterfacePayRec &Pay, TPayDtlRecList &Dtls)
 {
-    Dtls.append(TPayDtlRec{Hdr().TRecNm, Dtl.DDtlNm, Dtl.DTFare});
+    // By its place in the list, which the booking's own number may not match.
+    TransDtlRec &Dtl = m_owner.Bookings()[Position - 1].TransDtl;
+    Dtls.append(TPayDtlRec{Hdr().TRecNm, Position, Dtl.DTFare});
     Pay.Amount += Dtl.DTFare;
     Dtl.DCliPay = Closed;
     Dtl.DCliPayCC = Pay.PayMethod == CreditCd;
@@ -211,7 +213,7 @@ void TInterfacePayments::ApplyInterfacePayments(bool DoInsert)
                 if (d.DBookingNo == 0)
                     continue;
                 if (invoiceCash) {
-                    AddBookingPayDtl(d, pay, dtls);
+                    AddBookingPayDtl(i + 1, pay, dtls);
                     d.ClientFOP.clear();
                     paidByInvoice.insert(i);
                 } else {
@@ -245,7 +247,7 @@ void TInterfacePayments::ApplyInterfacePayments(bool DoInsert)
             TInterfacePayRec pay;
             FillInterfacePayment(f, m, pay);
             TPayDtlRecList dtls;
-            AddBookingPayDtl(d, pay, dtls);
+            AddBookingPayDtl(i + 1, pay, dtls);
             pay.AppliedAmount = pay.Amount;
             if (d.ClientBankAcct > 0)
                 pay.BankNo = d.ClientBankAcct;

@@ -49,7 +49,8 @@ public:
 private:
     TransHdrRec &Hdr();
     void FillInterfacePayment(const QString &FOP, int Code, TInterfacePayRec &Pay);
-    void AddBookingPayDtl(TransDtlRec &Dtl, TInterfacePayRec &Pay, TPayDtlRecList &Dtls);
+    // Position: 1-based in the booking list.
+    void AddBookingPayDtl(int Position, TInterfacePayRec &Pay, TPayDtlRecList &Dtls);
     void InsertInterfacePayment(InfoTypes ProfileType, TInterfacePayRec &Pay, const QString &SubmitTo);
     void InsertPayDtls(const TInterfacePayRec &Pay, TPayDtlRecList &Dtls);
     void InsertInterfacePayDtl(InfoTypes ProfileType, qint64 PaymentNo, const TPayDtlRec &Dtl);
