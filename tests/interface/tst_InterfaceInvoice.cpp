@@ -543,7 +543,7 @@ private slots:
                                                     "coalesce(ConfirmNo, '') || '/' || TravelType_LinkNo from Booking where "
                                                     "Invoice_LinkNo=%1 order by IndexNo")
                                          .arg(invoice)),
-                 QStringLiteral("1/A/4567890123/4567890124/ATLDFWLAX/I/O/CONF1/1,2/S/-/-/LAX/D/O//2"));
+                 QStringLiteral("1/A/4567890123/4567890124/ATLDFWLAX/I/C/CONF1/1,2/S/-/-/LAX/D/O//2"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select s.DepartCity || s.ArriveCity || '/' || s.Fare from "
                                                     "Segments s join Booking b on b.BookingNo=s.Booking_LinkNo where "
                                                     "b.Invoice_LinkNo=%1 order by s.IndexNo")

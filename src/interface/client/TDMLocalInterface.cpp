@@ -376,8 +376,12 @@ void TDMLocalInterface::InsertInterfaceBookingRow(TBookingRec &Booking)
     v.NumOfRooms = d.DNoOfRooms;
     v.NumInParty = d.DNoInParty;
     v.SubmitTo = SubmitToCode(d.DHowPy);
-    v.ClientPayStatus = d.DHowPy == Referral ? QStringLiteral("N") : QStringLiteral("O");
-    v.VendorPayStatus = QStringLiteral("O");
+    // The statuses the payment step settled, so that the invoice's status,
+    // which the database works out from its bookings, agrees with them.
+    v.ClientPayStatus = d.DHowPy == Referral ? QStringLiteral("N")
+                        : d.DCliPay == Closed ? QStringLiteral("C")
+                                              : QStringLiteral("O");
+    v.VendorPayStatus = d.DVenPay == Closed ? QStringLiteral("C") : QStringLiteral("O");
     v.FlownCarrier = d.DCarrier.toUpper();
     v.CarDesc = d.DDesc;
     v.FareCode = d.DFFCode.toUpper();

@@ -1,0 +1,162 @@
+#include "../setup/SetupFixture.h"
+#include "framework/ThreeTierServer.h"
+
+#include "interface/client/TDMLocalInterface.h"
+#include "invoices/client/TDMLocalInvoice.h"
+
+#include <QTemporaryDir>
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+}
+
+// The interface converter of a workstation behind the application server:
+// its defaults, lookups and branch come over the wire, and an invoice with
+// its bookings, agents and payment is saved as one record or not at all.
+class tst_InterfaceInvoiceThreeTier : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+
+    TLoginFixture &Fixture(TSqlEngine e) { return *m_engines[int(e)]; }
+    QString Texts(TSqlEngine e, const QString &Sql)
+    {
+        auto c = Fixture(e).Db().Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        QStringList texts;
+        for (const QVariantList &r : t->SelectRows(Sql))
+            texts << r.value(0).toString();
+        return texts.join(QLatin1Char(','));
+    }
+    QString RowCounts(TSqlEngine e)
+    {
+        QStringList counts;
+        for (const char *t : {"Invoice", "Booking", "Segments", "AgentBkg", "Payment", "PayDtl"})
+            counts << Texts(e, QStringLiteral("select count(*) from %1").arg(QLatin1String(t)));
+        return counts.join(QLatin1Char('/'));
+    }
+
+    static void FillRecord(TDMLocalInterface &C, qint32 Branch)
+    {
+        C.Bookings().clear();
+        C.TransHdr = TransHdrRec();
+        C.TransHdr.TCliTp = Com;
+        C.TransHdr.TCliNm = 100;
+        C.TransHdr.TIsuDt = 16954;
+        C.TransHdr.TBranch = Branch;
+        C.TransHdr.TPNRId = QStringLiteral("QWE987");
+        C.TransHdr.TInvoiceFOP = QStringLiteral("CASH");
+        TBookingRec air;
+        air.TransDtl.DDtlNm = 1;
+        air.TransDtl.DHowPy = ARC;
+        air.TransDtl.DVAcNm = 200;
+        air.TransDtl.DTFare = 50000;
+        air.TransDtl.DCmAmt = 4000;
+        air.TransDtl.DTicNo = 7001234567LL;
+        TSegmentRec s;
+        s.DepartCity = QStringLiteral("YUL");
+        s.ArriveCity = QStringLiteral("YYZ");
+        s.Mileage = 300;
+        air.SegmentList << s;
+        C.Bookings() << air;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFINV3"));
+            TThreeTierServer::AddAgency(*f, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kRight, 1);
+            for (const char *sql :
+                 {"insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, TravelType) values "
+                  "(1, 1, 1, 'Air')",
+                  "insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, TravelType) values "
+                  "(2, 1, 2, 'Hotel')",
+                  "insert into Branch (BranchNo, Agency_LinkNo, Name, ARCNo, BranchID, Bank_LinkNo, IsActive, "
+                  "SalesInvoiceNextNo) values (1, 1, 'Main', 111, 'MAIN', 6, 'Y', 500)",
+                  "insert into ItinInvDefaults (ItinInvDefNo, Branch_LinkNo, Agency_LinkNo) values (1, 1, 1)",
+                  "insert into ARCBranch (ARCNo, Agency_LinkNo, Name) values (111, 1, 'Main ARC')",
+                  "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, IsActive) values (100, "
+                  "1, 'C', 'Acme', 'Y')",
+                  "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, IsActive) values (200, "
+                  "1, 'V', 'Air Canada', 'Y')",
+                  "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, IsActive) values (301, "
+                  "1, 'A', 'House Agent', 'Y')",
+                  "insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo, AgentStatus_LinkCode, "
+                  "Amount, Rate) values (1, 1, 100, 301, 'I', 0, 5000)",
+                  "insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, AppType_LinkNo) "
+                  "values (29, 1, 'ALLOWBRANCH', '1', 1)",
+                  "insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, AppType_LinkNo) "
+                  "values (35, 1, 'RECEIPTBANKNO', '2', 1)",
+                  "insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, AppType_LinkNo) "
+                  "values (1010, 1, 'ALLOWIFCASH', 'Y', 1)"})
+                f->Exec(QString::fromLatin1(sql));
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    void generationOverTheWire_data() { EngineRows(); }
+    void generationOverTheWire()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kRight);
+        auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
+        QVERIFY(!c->LocalAppServer());
+
+        QCOMPARE(c->GetDefaults().RecBankAcct, 2);
+        TrvlTypes type = Tr_Air;
+        TrvlCategories category = TC_Air;
+        c->FindTrvlType(QStringLiteral("HOT"), type, category);
+        QCOMPARE(int(type), int(Tr_Hotel));
+        qint32 branch = -1, arc = 111;
+        QString id;
+        bool branchInvalid = false, arcInvalid = false;
+        QVERIFY(c->Find_Branch(branch, arc, id, branchInvalid, arcInvalid));
+        QCOMPARE(branch, 1);
+        QCOMPARE(c->GetDefaults().BranchBankAcct, 6);
+
+        // A branch without numbers: nothing is stored.
+        const QString before = RowCounts(engine);
+        FillRecord(*c, 9);
+        QCOMPARE(RaisedText([&] { c->Generate_Invoice(); }), QStringLiteral("Unable To Retrieve Next Invoice Number"));
+        QCOMPARE(RowCounts(engine), before);
+
+        FillRecord(*c, branch);
+        c->Generate_Invoice();
+        QCOMPARE(c->InvoiceNumber(), qint64(500));
+        QCOMPARE(int(c->Bookings()[0].TransDtl.DCliPay), int(Closed));
+        QCOMPARE(int(c->TransHdr.TPayStat), int(Closed));
+        const QString invoice = QString::number(c->TransHdr.TRecNm);
+        QCOMPARE(Texts(engine, QStringLiteral("select InvoiceNumber || '/' || PayStatus_LinkCode from Invoice where "
+                                              "InvoiceNo=%1")
+                                   .arg(invoice)),
+                 QStringLiteral("500/C"));
+        QCOMPARE(Texts(engine, QStringLiteral("select b.StartingTicketNo || '/' || b.Itinerary || '/' || a.Amount from "
+                                              "Booking b join AgentBkg a on a.Booking_LinkNo=b.BookingNo where "
+                                              "b.Invoice_LinkNo=%1")
+                                   .arg(invoice)),
+                 QStringLiteral("7001234567/YULYYZ/2000"));
+        // The branch's bank receives the cash.
+        QCOMPARE(Texts(engine, QStringLiteral("select Remarks || '/' || Amount || '/' || Bank_LinkNo from Payment")),
+                 QStringLiteral("Pymt For Inv #500/50000/6"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InterfaceInvoiceThreeTier)
+#include "tst_InterfaceInvoiceThreeTier.moc"
