@@ -175,6 +175,7 @@ private slots:
     void responseAgainstGolden_data();
     void responseAgainstGolden();
     void missingTravelItineraryIsLoggedAndRaised();
+    void missingAttributeIsLoggedAndReadEmpty();
     void hostileDocumentsEndInAnError_data();
     void hostileDocumentsEndInAnError();
     void pathHelper();
@@ -801,6 +802,18 @@ void tst_ParsePNRFuncs::missingTravelItineraryIsLoggedAndRaised()
     }
     // The same parser serves the next call.
     QCOMPARE(Parse(Response({}), &parser)->Passengers.Count(), 2);
+}
+
+void tst_ParsePNRFuncs::missingAttributeIsLoggedAndReadEmpty()
+{
+    QString xml = Response({QStringLiteral("<MiscSegment Type=\"SVC\"><Vendor Code=\"XX\"/></MiscSegment>")});
+    xml.replace(QLatin1String(" CreateDateTime=\"2015-03-09T10:15\""), QString());
+    const auto card = Parse(xml);
+    QCOMPARE(card->Reservations.Count(), 1);
+    QCOMPARE(card->Reservations[0]->ResDate, 0.0);
+    QCOMPARE(card->Reservations[0]->NoOfPax, 0);
+    QVERIFY(DebugLog().LogList().contains(
+        QLatin1String("TParsePNRFuncs.GetAttributeValue Error: The attribute is missing TagName=Source, AttName=CreateDateTime")));
 }
 
 void tst_ParsePNRFuncs::hostileDocumentsEndInAnError_data()
