@@ -1,0 +1,145 @@
+#include "../setup/SetupFixture.h"
+#include "framework/ThreeTierServer.h"
+
+#include "interface/client/TDMLocalInterface.h"
+
+#include <QTemporaryDir>
+
+namespace
+{
+const QString kRight = QStringLiteral("Right#Pass7");
+}
+
+// The converter of a workstation behind the application server: the
+// interface server module's lookups with every in-out value crossing the
+// wire, a refused lookup reaching the caller with its text, and the tax
+// rules' profile and city lookups.
+class tst_InterfaceServerCallsThreeTier : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_aliases[2];
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFCALLS3"));
+            TThreeTierServer::AddAgency(*f, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kRight, 1);
+            const QStringList sql{
+                QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, "
+                               "TravelType, OutsideAgentAmt) values (4, 1, 1, 'Air', 2500)"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
+                               "InterfaceID, IsActive) values (101, 1, 'I', 'Ann Smith', 'SMITH', 'Y')"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
+                               "InterfaceID, IsActive, Rate1) values (209, 1, 'V', 'Bay Hotel', 'BAY', 'Y', 1200)"),
+                QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Profile_LinkNo, State) values "
+                               "(209, 1, 209, 'Ontario')"),
+                QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, "
+                               "Address_LinkNo, AddrType_LinkNo) values (209, 1, 209, 209, 1)"),
+                QStringLiteral("insert into RegionTaxRate (RegionTaxRateNo, Agency_LinkNo, RegionCode, CountryCode, "
+                               "TaxCode, Rate) values (1, 1, 'ON', 'CA', 'HST', 1300)"),
+                QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
+                               "InterfaceID, IsActive, Rate1, OutsideRate) values (301, 1, 'A', 'Agent', 'AG1', "
+                               "'Y', 300, 400)"),
+                QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
+                               "InvoiceType_LinkCode) values (501, 1, 1, 7001, 'S')"),
+                QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
+                               "ClientPayStatus_LinkCode, TravelType_LinkNo) values (601, 1, 501, '1111111111', "
+                               "'V', 4)"),
+                QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
+                               "ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, SubmitTo_LinkCode, "
+                               "TravelType_LinkNo) values (602, 1, 501, '2222222222', 'O', 'O', 'A', 4)")};
+            for (const QString &s : sql)
+                f->Exec(s);
+            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    void lookupsOverTheWire_data() { EngineRows(); }
+    void lookupsOverTheWire()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kRight);
+        auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
+        QVERIFY(!c->LocalAppServer());
+
+        qint64 no = 0;
+        InfoTypes type = Com;
+        bool active = false, multi = true;
+        QVERIFY(c->Find_Client(QStringLiteral("smith"), no, type, active, multi));
+        QCOMPARE(no, qint64(101));
+        QCOMPARE(type, Ind);
+        QVERIFY(active);
+        QVERIFY(!multi);
+
+        qint32 rate = 0;
+        bool byPhone = true;
+        active = false;
+        c->Find_Vendor(QString(), QStringLiteral("BAY"), QString(), QString(), QString(), QString(), no, rate, 1,
+                       QString(), QString(), QString(), active, multi, byPhone, false);
+        QCOMPARE(no, qint64(209));
+        QCOMPARE(rate, 1200);
+        QVERIFY(active);
+        QVERIFY(!byPhone);
+
+        qint64 amount = 0;
+        QVERIFY(c->Find_Agent(QStringLiteral("ag1"), no, QStringLiteral("O"), 4, rate, amount, active));
+        QCOMPARE(no, qint64(301));
+        QCOMPARE(amount, qint64(2500));
+        rate = -1;
+        amount = -1;
+        c->ReadAgentRate(301, QStringLiteral("I"), 4, rate, amount);
+        QCOMPARE(rate, 300);
+        QCOMPARE(amount, qint64(0));
+
+        QVERIFY(c->UpdateEmail(101, QStringLiteral("ann@example.com")));
+        QVERIFY(!c->UpdateEmail(101, QStringLiteral("ANN@example.com")));
+
+        qint64 invoiceNo = -1, bookingNo = -1, invoiceNumber = -1;
+        c->FindBookingToVoid(QStringLiteral("2222222222"), QString(), invoiceNo, bookingNo, invoiceNumber);
+        QCOMPARE(invoiceNo, qint64(501));
+        QCOMPARE(bookingNo, qint64(602));
+        QCOMPARE(invoiceNumber, qint64(7001));
+        invoiceNo = bookingNo = invoiceNumber = -1;
+        QCOMPARE(RaisedText([&] {
+                     c->FindBookingToVoid(QStringLiteral("1111111111"), QString(), invoiceNo, bookingNo,
+                                          invoiceNumber);
+                 }),
+                 QStringLiteral("Unable To Void Ticket 1111111111: Already Voided."));
+        QCOMPARE(invoiceNo, qint64(-1));
+        QVERIFY(c->FindValidBooking(501));
+        QVERIFY(!c->FindValidBooking(502));
+    }
+
+    void taxOverTheWire_data() { EngineRows(); }
+    void taxOverTheWire()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kRight);
+        auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
+        qint64 amount = 0;
+        qint32 rate = 0;
+        QString msg;
+        c->GetHSTRate(TC_Hotel, QStringLiteral("D"), 101, 209, QStringLiteral("YYZ"), amount, rate, msg);
+        QCOMPARE(rate, 1300);
+        QCOMPARE(msg, QStringLiteral("HST Set to 13% for Booking Based On Vendor Bay Hotel, Province=Ontario"));
+    }
+};
+
+QTEST_MAIN(tst_InterfaceServerCallsThreeTier)
+#include "tst_InterfaceServerCallsThreeTier.moc"
