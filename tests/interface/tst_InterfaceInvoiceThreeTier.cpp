@@ -1,10 +1,8 @@
 #include "../setup/SetupFixture.h"
-#include "framework/ThreeTierServer.h"
+#include "../invoices/InvoiceThreeTierDatabases.h"
 
 #include "interface/client/TDMLocalInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
-
-#include <QTemporaryDir>
 
 namespace
 {
@@ -18,26 +16,13 @@ class tst_InterfaceInvoiceThreeTier : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TLoginFixture> m_engines[2];
-    std::unique_ptr<TThreeTierServer> m_server;
-    QString m_aliases[2];
+    TInvoiceThreeTierDatabases m_tt;
 
-    TLoginFixture &Fixture(TSqlEngine e) { return *m_engines[int(e)]; }
-    QString Texts(TSqlEngine e, const QString &Sql)
-    {
-        auto c = Fixture(e).Db().Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        QStringList texts;
-        for (const QVariantList &r : t->SelectRows(Sql))
-            texts << r.value(0).toString();
-        return texts.join(QLatin1Char(','));
-    }
     QString RowCounts(TSqlEngine e)
     {
         QStringList counts;
         for (const char *t : {"Invoice", "Booking", "Segments", "AgentBkg", "Payment", "PayDtl"})
-            counts << Texts(e, QStringLiteral("select count(*) from %1").arg(QLatin1String(t)));
+            counts << m_tt.Texts(e, QStringLiteral("select count(*) from %1").arg(QLatin1String(t)));
         return counts.join(QLatin1Char('/'));
     }
 
@@ -69,9 +54,9 @@ class tst_InterfaceInvoiceThreeTier : public QObject
 private slots:
     void initTestCase()
     {
-        TThreeTierServer::UseRegistryIn(m_dir);
+        TThreeTierServer::UseRegistryIn(m_tt.Dir);
         for (TSqlEngine e : TestDatabases::Engines()) {
-            auto &f = m_engines[int(e)];
+            auto &f = m_tt.Engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFINV3"));
             TThreeTierServer::AddAgency(*f, 1);
             TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kRight, 1);
@@ -99,23 +84,17 @@ private slots:
                   "insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, AppType_LinkNo) "
                   "values (1010, 1, 'ALLOWIFCASH', 'Y', 1)"})
                 f->Exec(QString::fromLatin1(sql));
-            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+            m_tt.Aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
-        m_server = std::make_unique<TThreeTierServer>();
+        m_tt.Server = std::make_unique<TThreeTierServer>();
     }
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        TThreeTierServer::ReleasePools();
-        for (auto &f : m_engines)
-            f.reset();
-    }
+    void cleanupTestCase() { m_tt.Release(); }
 
     void generationOverTheWire_data() { EngineRows(); }
     void generationOverTheWire()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kRight);
+        auto client = m_tt.Server->LogIn(m_tt.Aliases[int(engine)], QStringLiteral("IFCLERK"), kRight);
         auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
         QVERIFY(!c->LocalAppServer());
 
@@ -143,17 +122,17 @@ private slots:
         QCOMPARE(int(c->Bookings()[0].TransDtl.DCliPay), int(Closed));
         QCOMPARE(int(c->TransHdr.TPayStat), int(Closed));
         const QString invoice = QString::number(c->TransHdr.TRecNm);
-        QCOMPARE(Texts(engine, QStringLiteral("select InvoiceNumber || '/' || PayStatus_LinkCode from Invoice where "
+        QCOMPARE(m_tt.Texts(engine, QStringLiteral("select InvoiceNumber || '/' || PayStatus_LinkCode from Invoice where "
                                               "InvoiceNo=%1")
                                    .arg(invoice)),
                  QStringLiteral("500/C"));
-        QCOMPARE(Texts(engine, QStringLiteral("select b.StartingTicketNo || '/' || b.Itinerary || '/' || a.Amount from "
+        QCOMPARE(m_tt.Texts(engine, QStringLiteral("select b.StartingTicketNo || '/' || b.Itinerary || '/' || a.Amount from "
                                               "Booking b join AgentBkg a on a.Booking_LinkNo=b.BookingNo where "
                                               "b.Invoice_LinkNo=%1")
                                    .arg(invoice)),
                  QStringLiteral("7001234567/YULYYZ/2000"));
         // The branch's bank receives the cash.
-        QCOMPARE(Texts(engine, QStringLiteral("select Remarks || '/' || Amount || '/' || Bank_LinkNo from Payment")),
+        QCOMPARE(m_tt.Texts(engine, QStringLiteral("select Remarks || '/' || Amount || '/' || Bank_LinkNo from Payment")),
                  QStringLiteral("Pymt For Inv #500/50000/6"));
     }
 };
