@@ -251,6 +251,19 @@ private slots:
         QCOMPARE(int(category), categoryOut);
     }
 
+    void conversionRate_data() { EngineRows(); }
+    void conversionRate()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from ConvRate"));
+        m_dbs.Exec(engine, QStringLiteral("insert into ConvRate (ConvRateNo, Agency_LinkNo, RateValue, FromCurr, ToCurr) "
+                                          "values (1, 1, 13512, 'USD', 'CAD')"));
+        TSetupSession session(m_dbs(engine), 1);
+        auto c = Converter(session);
+        QCOMPARE(c->GetConversionRate(QStringLiteral("USD"), QStringLiteral("CAD")), 13512.0);
+        QCOMPARE(c->GetConversionRate(QStringLiteral("CAD"), QStringLiteral("USD")), 0.0);
+    }
+
     void defaultsFromSettings_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
