@@ -57,6 +57,8 @@ class tst_InterfaceInvoiceUpdate : public QObject
         S.NewRecord();
         TDMLocalInterface &c = *S.Converter;
         c.TransHdr.TIsuDt = kJun3;
+        // Invoices carry the first six characters, upper-cased.
+        c.TransHdr.TPNRId = QStringLiteral("loc123QZ");
         TransDtlRec &air = S.Add(ARC, 0);
         air.DUDIDs.insert(4, QStringLiteral("NEWDEPT"));
         c.Bookings().last().SegmentList << Segment("ATL", "DFW", kJun12, 901) << Segment("DFW", "LAX", kJun12, 902)

@@ -102,6 +102,10 @@ private slots:
             row("a booking on the agency's card account") << "" << false << qint64(0) << "A|10000|fop=VI4111111111111111|method=4"
                                                           << "1/10000/5/41-XXXX-1111/8/100/-/Pymt For Inv #41" << "10000/1/C"
                                                           << "C 1:CON";
+            // A pay method without its own card text: the invoice's cash covers it, once.
+            row("a booking the invoice's cash covers is not paid again")
+                << "CASH" << true << qint64(0) << "A|10000|method=3" << "1/10000/1/CASH/6/100/-/Pymt For Inv #41"
+                << "10000/1/C" << "C 1:CON";
             row("only referrals") << "CASH" << true << qint64(0) << "R|10000;R|5000" << "" << "" << "N 1:NON,2:NON";
             row("vendor check") << "" << false << qint64(0) << "A|50000|comm=5000|vendor=CK 5678"
                                 << "2/-45000/2/5678/7/200/C/" << "-45000/1/V" << "O 1:OON";
