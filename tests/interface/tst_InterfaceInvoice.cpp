@@ -456,6 +456,8 @@ private slots:
             QTest::newRow(n + " ARC 0 taken from the branch") << e << "1" << 1 << 0 << "" << "1/1/111//0/0/3/-1";
             QTest::newRow(n + " ARC 0, branch without one") << e << "1" << 3 << 0 << "" << "1/3/-1//0/0/4/5";
             QTest::newRow(n + " nothing given: the default branch") << e << "1" << -1 << 0 << "" << "1/3/-1//0/0/4/5";
+            QTest::newRow(n + " no ARC number at all: the default branch, no ARC error")
+                << e << "1" << -1 << -1 << "" << "1/3/-1//0/0/4/5";
         }
     }
     void branchOfRecord()

@@ -548,7 +548,8 @@ bool TDMLocalInterface::Find_Branch(qint32 &BranchNo, qint32 &ARC_Id, QString &B
                        })
                            ? branches.FieldByName(QStringLiteral("BranchNo"))->AsInteger()
                            : -1;
-        } else if (ARC_Id != 0) {
+        } else if (ARC_Id != 0 && ARC_Id != -1) {
+            // -1 is a record without an ARC number, as below: the default branch.
             if (!arcBranchExists(ARC_Id)) {
                 invalidate();
                 ARCNoInvalid = true;
