@@ -1,9 +1,7 @@
 #include "../setup/SetupFixture.h"
-#include "framework/ThreeTierServer.h"
+#include "framework/ThreeTierBooks.h"
 
 #include "interface/client/TDMLocalInterface.h"
-
-#include <QTemporaryDir>
 
 namespace
 {
@@ -18,20 +16,13 @@ class tst_InterfaceServerCallsThreeTier : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TLoginFixture> m_engines[2];
-    std::unique_ptr<TThreeTierServer> m_server;
-    QString m_aliases[2];
+    TThreeTierBooks m_books;
 
 private slots:
     void initTestCase()
     {
-        TThreeTierServer::UseRegistryIn(m_dir);
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            auto &f = m_engines[int(e)];
-            f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFCALLS3"));
-            TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kRight, 1);
+        m_books.Start(QStringLiteral("IFCALLS3"), QStringLiteral("CLERK"), kRight,
+                      [](const TThreeTierBooks::TExec &Exec) {
             const QStringList sql{
                 QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, "
                                "TravelType, OutsideAgentAmt) values (4, 1, 1, 'Air', 2500)"),
@@ -56,25 +47,17 @@ private slots:
                 QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
                                "ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, SubmitTo_LinkCode, "
                                "TravelType_LinkNo) values (602, 1, 501, '2222222222', 'O', 'O', 'A', 4)")};
-            for (const QString &s : sql)
-                f->Exec(s);
-            m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
-        }
-        m_server = std::make_unique<TThreeTierServer>();
+                for (const QString &s : sql)
+                    Exec(s, {});
+        });
     }
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        TThreeTierServer::ReleasePools();
-        for (auto &f : m_engines)
-            f.reset();
-    }
+    void cleanupTestCase() { m_books.Stop(); }
 
     void lookupsOverTheWire_data() { EngineRows(); }
     void lookupsOverTheWire()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kRight);
+        auto client = m_books.Server().LogIn(m_books.Alias(engine), QStringLiteral("CLERK"), kRight);
         auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
         QVERIFY(!c->LocalAppServer());
 
@@ -130,7 +113,7 @@ private slots:
     void taxOverTheWire()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kRight);
+        auto client = m_books.Server().LogIn(m_books.Alias(engine), QStringLiteral("CLERK"), kRight);
         auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
         qint64 amount = 0;
         qint32 rate = 0;
