@@ -576,6 +576,9 @@ private slots:
                                          .arg(invoice)),
                  QStringLiteral("4/DEPT9"));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from TaxDetail")), QStringLiteral("1"));
+        // No host agency given: none linked.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking where HomeHost_LinkNo is not null")),
+                 QStringLiteral("0"));
 
         // The next record of the same module: its own invoice and number.
         FillRecord(*c);

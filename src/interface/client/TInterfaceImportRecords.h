@@ -157,8 +157,8 @@ struct TransDtlRec
     qint64 ConvTotalFare = 0, ConvCommAmt = 0, ConvTax1Amt = 0, ConvTax2Amt = 0, ConvTax3Amt = 0, ConvTax4Amt = 0,
            ConvGSTAmt = 0, ConvQSTAmt = 0, ConvClientGSTAmt = 0, ConvFaceValue = 0;
     qint64 ClientGSTAmt = 0;
-    qint32 ClientBankAcct = 0; // -1: the default account
-    qint64 HostLinkNo = 0;
+    qint32 ClientBankAcct = -1; // -1: the default account
+    qint64 HostLinkNo = -1; // -1: none
     QString RecLoc; // 6
     QString ClientFOP;
     quint8 ClientPayMethod = 0; // 0: not given, else PayMethods + 1
