@@ -83,31 +83,22 @@ QByteArrayView TIARFile::LongField(const char *Record, quint32 Size, TFieldSlot 
     return all.sliced(start, (end < 0 ? all.size() : end) - start);
 }
 
-TIARFile::TLine TIARFile::SplitLine(QByteArrayView Record)
+namespace
 {
-    constexpr quint32 fieldCount = quint32(std::size(SlotOfField));
-    TLine line;
-    line.Record = Record.data();
-    line.Size = quint32(Record.size());
-    if (line.IsLong())
-        return line;
-    // One pass over the bytes: the fields are short and many; the scan ends
-    // after the last field read.
-    quint32 no = 1, start = 0;
-    const char *p = Record.data();
-    const quint32 size = line.Size;
-    for (quint32 i = 0; i <= size && no < fieldCount; ++i) {
-        if (i < size && p[i] != FieldSeparator)
-            continue;
-        if (SlotOfField[no] >= 0) {
-            line.Offset[SlotOfField[no]] = quint16(start);
-            line.Length[SlotOfField[no]] = quint16(i - start);
-        }
-        ++no;
-        start = i + 1;
-    }
-    return line;
+constexpr quint64 Repeated(char C)
+{
+    return 0x0101010101010101ULL * quint8(C);
 }
+
+// The bytes of Word equal to the byte Pattern repeats: their high bits set,
+// every other bit clear (no borrow runs from one byte into the next).
+inline quint64 BytesEqual(quint64 Word, quint64 Pattern)
+{
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const quint64 x = Word ^ Pattern;
+    return ~(((x & low7) + low7) | x | low7);
+}
+} // namespace
 
 void TIARFile::Read(QByteArray Bytes)
 {
@@ -117,29 +108,94 @@ void TIARFile::Read(QByteArray Bytes)
     m_weekEnd.clear();
     m_isLTA = false;
     m_isIAR2 = false;
-    const QByteArrayView all(m_data);
-    m_lines.reserve(size_t(std::count(m_data.cbegin(), m_data.cend(), RecordSeparator)) + 1);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf(RecordSeparator, start);
-        if (end < 0)
-            end = all.size();
-        QByteArrayView record = all.sliced(start, end - start);
-        start = end + 1;
-        if (!record.isEmpty() && record.front() == EndMarker)
-            break;
-        if (!record.isEmpty() && record.front() == TransactionMarker) {
-            record = record.sliced(1);
-        } else if (record.startsWith("LT")) {
-            const TLine header = SplitLine(record);
-            m_arcNo = Number(header.F(f2).trimmed());
-            if (m_arcNo < 0)
-                m_arcNo = 0;
-            m_weekEnd = header.F(f3).trimmed().toByteArray();
-            m_isLTA = record.startsWith("LTA");
-            continue;
+    const char *const p = m_data.constData();
+    const quint64 size = quint64(m_data.size());
+    // Records run to about a hundred bytes; room that is never used costs
+    // no memory until it is touched.
+    m_lines.reserve(size_t(size / 32) + 1);
+
+    // One pass over the bytes, eight at a time: record and field separators
+    // are found together, and every field's place is noted as it ends, the
+    // ones not read into a spare slot (no branch per field).
+    constexpr quint32 fieldCount = quint32(std::size(SlotOfField));
+    constexpr int spare = SlotCount;
+    int slotOf[fieldCount + 1];
+    for (quint32 no = 0; no <= fieldCount; ++no)
+        slotOf[no] = no < fieldCount && SlotOfField[no] >= 0 ? SlotOfField[no] : spare;
+    quint16 offset[SlotCount + 1], length[SlotCount + 1];
+    quint64 recordStart = 0, fieldStart = 0;
+    quint32 fieldNo = 1;
+    bool open = false, header = false;
+    // A record starting at At: false at the end of the bytes or the data.
+    const auto begin = [&](quint64 At) {
+        open = false;
+        if (At >= size || p[At] == EndMarker)
+            return false;
+        header = false;
+        if (p[At] == TransactionMarker)
+            ++At;
+        else
+            header = At + 1 < size && p[At] == 'L' && p[At + 1] == 'T';
+        std::fill_n(offset, SlotCount, quint16(0));
+        std::fill_n(length, SlotCount, quint16(0));
+        recordStart = fieldStart = At;
+        fieldNo = 1;
+        open = true;
+        return true;
+    };
+    const auto endField = [&](quint64 At) {
+        const int slot = slotOf[std::min(fieldNo, fieldCount)];
+        offset[slot] = quint16(fieldStart - recordStart);
+        length[slot] = quint16(At - fieldStart);
+        ++fieldNo;
+        fieldStart = At + 1;
+    };
+    const auto endRecord = [&](quint64 At) {
+        endField(At);
+        TLine line;
+        line.Record = p + recordStart;
+        line.Size = quint32(std::min<quint64>(At - recordStart, 0xFFFFFFFFu));
+        // A record beyond 64 KB finds its fields again when they are read.
+        if (!line.IsLong()) {
+            std::copy_n(offset, SlotCount, line.Offset);
+            std::copy_n(length, SlotCount, line.Length);
         }
-        m_lines.push_back(SplitLine(record));
+        if (!header) {
+            m_lines.push_back(line);
+            return;
+        }
+        m_arcNo = Number(line.F(f2).trimmed());
+        if (m_arcNo < 0)
+            m_arcNo = 0;
+        m_weekEnd = line.F(f3).trimmed().toByteArray();
+        m_isLTA = QByteArrayView(line.Record, line.Size).startsWith("LTA");
+    };
+
+    if (begin(0)) {
+        for (quint64 pos = 0; pos < size; pos += 8) {
+            quint64 word = 0;
+            std::memcpy(&word, p + pos, size_t(std::min<quint64>(8, size - pos)));
+            word = qFromLittleEndian(word);
+            const quint64 records = BytesEqual(word, Repeated(RecordSeparator));
+            quint64 hits = records | BytesEqual(word, Repeated(FieldSeparator));
+            // Bytes past the end read as zero, which is neither separator.
+            while (hits) {
+                const unsigned bit = unsigned(qCountTrailingZeroBits(hits));
+                const quint64 at = pos + (bit >> 3);
+                hits &= hits - 1;
+                if (Q_LIKELY(!(records & (quint64(1) << bit)))) {
+                    endField(at);
+                    continue;
+                }
+                endRecord(at);
+                if (!begin(at + 1))
+                    break;
+            }
+            if (!open)
+                break;
+        }
+        if (open)
+            endRecord(size);
     }
     if (!m_lines.empty()) {
         const TLine &last = m_lines.back();
@@ -332,12 +388,15 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
             return a.DateText().compare(b.DateText()) < 0;
         return a.KindText().compare(b.KindText()) < 0;
     };
-    std::stable_sort(keys.begin(), keys.end(), [&fullLess](const TSortKey &a, const TSortKey &b) {
+    // Entries alike in all three keep the order of the file.
+    std::sort(keys.begin(), keys.end(), [&fullLess](const TSortKey &a, const TSortKey &b) {
         if (a.High != b.High)
             return a.High < b.High;
         if (a.Low != b.Low)
             return a.Low < b.Low;
-        return fullLess(a.Index, b.Index);
+        if (fullLess(a.Index, b.Index))
+            return true;
+        return !fullLess(b.Index, a.Index) && a.Index < b.Index;
     });
     std::vector<TTicket> sorted;
     sorted.reserve(tickets.size());

@@ -106,7 +106,6 @@ private:
         bool BlankVoidMark() const { return Is(f3, ' '); }
     };
     static QByteArrayView LongField(const char *Record, quint32 Size, TFieldSlot Slot);
-    static TLine SplitLine(QByteArrayView Record);
     // TicketDay for a day Floor, 30 days before the period.
     static QDate DayAfter(QByteArrayView DateText, const QDate &Floor);
 
