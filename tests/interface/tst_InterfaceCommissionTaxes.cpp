@@ -69,6 +69,31 @@ class tst_InterfaceCommissionTaxes : public QObject
         QTest::addColumn<QString>("message");
     }
 
+    // QST rows keep the rate passed in where Quebec applies; HST rows start from 0.
+    void Check(bool Qst)
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, category);
+        QFETCH(QString, intl);
+        QFETCH(qint64, client);
+        QFETCH(qint64, vendor);
+        QFETCH(QString, itin);
+        QFETCH(int, rateIn);
+        QFETCH(int, rate);
+        QFETCH(QString, message);
+        TRates r = Rates(engine);
+        qint64 amount = 77;
+        qint32 got = rateIn;
+        QString msg;
+        if (Qst)
+            r.Taxes->GetQSTRate(TrvlCategories(category), intl, client, vendor, itin, amount, got, msg);
+        else
+            r.Taxes->GetHSTRate(TrvlCategories(category), intl, client, vendor, itin, amount, got, msg);
+        QCOMPARE(got, rate);
+        QCOMPARE(amount, qint64(0));
+        QCOMPARE(msg, message);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -108,7 +133,7 @@ private slots:
             auto row = [&](const char *Name, TrvlCategories Cat, const char *Intl, qint64 Client, qint64 Vendor,
                            const char *Itin, int Rate, const QString &Msg) {
                 QTest::newRow(qPrintable(n + QLatin1String(Name)))
-                    << e << int(Cat) << QString::fromLatin1(Intl) << Client << Vendor << QString::fromLatin1(Itin) << 0
+                    << e << int(Cat) << QString::fromLatin1(Intl) << Client << Vendor << QString::fromLatin1(Itin) << 99
                     << Rate << Msg;
             };
             row("insurance", TC_Insurance, "T", 21, 11, "", 0, QStringLiteral("HST Not Applicable For Insurance"));
@@ -135,25 +160,7 @@ private slots:
             row("service fee client without address", TC_ServFee, "D", 23, 11, "", 0, QString());
         }
     }
-    void hstRate()
-    {
-        QFETCH(TSqlEngine, engine);
-        QFETCH(int, category);
-        QFETCH(QString, intl);
-        QFETCH(qint64, client);
-        QFETCH(qint64, vendor);
-        QFETCH(QString, itin);
-        QFETCH(int, rate);
-        QFETCH(QString, message);
-        TRates r = Rates(engine);
-        qint64 amount = 77;
-        qint32 got = 99;
-        QString msg;
-        r.Taxes->GetHSTRate(TrvlCategories(category), intl, client, vendor, itin, amount, got, msg);
-        QCOMPARE(got, rate);
-        QCOMPARE(amount, qint64(0));
-        QCOMPARE(msg, message);
-    }
+    void hstRate() { Check(false); }
 
     void qstRate_data()
     {
@@ -179,26 +186,7 @@ private slots:
                 QStringLiteral("QST Province Lookup for Vendor Harbour Cruises Failed; Province=BC"));
         }
     }
-    void qstRate()
-    {
-        QFETCH(TSqlEngine, engine);
-        QFETCH(int, category);
-        QFETCH(QString, intl);
-        QFETCH(qint64, client);
-        QFETCH(qint64, vendor);
-        QFETCH(QString, itin);
-        QFETCH(int, rateIn);
-        QFETCH(int, rate);
-        QFETCH(QString, message);
-        TRates r = Rates(engine);
-        qint64 amount = 77;
-        qint32 got = rateIn;
-        QString msg;
-        r.Taxes->GetQSTRate(TrvlCategories(category), intl, client, vendor, itin, amount, got, msg);
-        QCOMPARE(got, rate);
-        QCOMPARE(amount, qint64(0));
-        QCOMPARE(msg, message);
-    }
+    void qstRate() { Check(true); }
 
     // Without a Quebec row Quebec is not known: no QST, the lookup failed.
     void qstWithoutQuebecRow_data() { EngineRows(); }
