@@ -418,7 +418,8 @@ private slots:
         QCOMPARE(F(*listed->MainQueryDataset(), "ChargePending")->AsInteger(), 1);
         QCOMPARE(dm->BeginCharge(501, true), kVisa);
 
-        dm->RecordChargeResult(501, true, QStringLiteral("123456"), QStringLiteral("NTC"), Day(3, 20));
+        QCOMPARE(dm->RecordChargeResult(501, true, QStringLiteral("123456"), QStringLiteral("NTC"), Day(3, 20)),
+                 s->Database->MaskNo(kVisa + QStringLiteral("/123456"), true));
         QCOMPARE(Value(engine, QStringLiteral("select DateCleared from Payment where PaymentNo=501")).toDateTime(),
                  Day(3, 20));
         QCOMPARE(Card(engine, *s, 501), kVisa + QStringLiteral("/123456"));

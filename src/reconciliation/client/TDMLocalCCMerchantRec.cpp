@@ -64,8 +64,17 @@ bool TDMLocalCCMerchantRec::ReadItem(qint64 PaymentNo)
 
 void TDMLocalCCMerchantRec::TakeReadItem()
 {
-    TClientDataSet &rows = *MainQueryDataset();
     TClientDataSet &fresh = *m_refreshCDS;
+    EditAsSaved([&](TClientDataSet &Row) {
+        for (int i = 0; i < fresh.FieldCount(); ++i)
+            if (TField *target = Row.FindField(fresh.Fields(i)->FieldName()))
+                target->SetValue(fresh.Fields(i)->Value());
+    });
+}
+
+void TDMLocalCCMerchantRec::EditAsSaved(const std::function<void(TClientDataSet &Row)> &Change)
+{
+    TClientDataSet &rows = *MainQueryDataset();
     const bool logging = rows.LogChanges();
     rows.SetLogChanges(false);
     struct TRelog
@@ -75,9 +84,7 @@ void TDMLocalCCMerchantRec::TakeReadItem()
         ~TRelog() { Rows.SetLogChanges(Logging); }
     } relog{rows, logging};
     rows.Edit();
-    for (int i = 0; i < fresh.FieldCount(); ++i)
-        if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
-            target->SetValue(fresh.Fields(i)->Value());
+    Change(rows);
     rows.Post();
 }
 
@@ -92,19 +99,17 @@ QString TDMLocalCCMerchantRec::BeginCharge(qint64 PaymentNo, bool Resend)
     });
 }
 
-void TDMLocalCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message,
+QString TDMLocalCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message,
                                                const QString &ProcessorName, const QDateTime &DateCleared)
 {
-    CallServerOnce(QStringLiteral("TDMLocalCCMerchantRec.RecordChargeResult"), [&](const QString &Key) {
-        if (auto *server = dynamic_cast<TdmServerCCMerchantRec *>(LocalAppServer())) {
-            server->RecordChargeResult(PaymentNo, Approved, Message, ProcessorName, DateCleared);
-            return 0;
-        }
-        Channel().Call(QStringLiteral("RecordChargeResult"),
-                       TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromBoolean(Approved),
-                                        TransportValues::FromText(Message), TransportValues::FromText(ProcessorName),
-                                        TransportValues::FromDateTime(DateCleared)},
-                       Key);
-        return 0;
+    return CallServerOnce(QStringLiteral("TDMLocalCCMerchantRec.RecordChargeResult"), [&](const QString &Key) {
+        if (auto *server = dynamic_cast<TdmServerCCMerchantRec *>(LocalAppServer()))
+            return server->RecordChargeResult(PaymentNo, Approved, Message, ProcessorName, DateCleared);
+        return TransportValues::ToText(Channel().Call(
+            QStringLiteral("RecordChargeResult"),
+            TTransportValues{TransportValues::FromInt64(PaymentNo), TransportValues::FromBoolean(Approved),
+                             TransportValues::FromText(Message), TransportValues::FromText(ProcessorName),
+                             TransportValues::FromDateTime(DateCleared)},
+            Key));
     });
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 
 // Card-merchant items on the client: the listed payments with their cleared
@@ -32,12 +33,15 @@ public:
     // Copies the re-read item into the current row as it now stands in the
     // database: the row does not count as changed for saving.
     void TakeReadItem();
+    // Changes the current row to what the database now holds: the change is
+    // not one of the user's and is never sent back.
+    void EditAsSaved(const std::function<void(TClientDataSet &Row)> &Change);
 
     // The charge of one item: BeginCharge records the attempt and returns
     // the full card text; RecordChargeResult saves the gateway's answer for
-    // that payment alone.
+    // that payment alone and returns its masked card text as now stored.
     QString BeginCharge(qint64 PaymentNo, bool Resend);
-    void RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message, const QString &ProcessorName,
+    QString RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message, const QString &ProcessorName,
                             const QDateTime &DateCleared);
 
 private:

@@ -483,11 +483,12 @@ QString TdmServerCCMerchantRec::BeginCharge(qint64 PaymentNo, bool Resend)
     return card;
 }
 
-void TdmServerCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message,
+QString TdmServerCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message,
                                                 const QString &ProcessorName, const QDateTime &DateCleared)
 {
     TBaseDatabaseDataModule &dm = DatabaseDM();
     const QString action = QStringLiteral("RecordChargeResult");
+    QString masked;
     StartDBTransaction(action);
     try {
         TModuleQuery read(QStringLiteral("AttemptQuery"));
@@ -501,7 +502,7 @@ void TdmServerCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved,
         // A result belongs to an attempt that is still open.
         if (row.Eof() || !row.FieldByName(QStringLiteral("Outcome"))->IsNull())
             throw Exception(QStringLiteral("No Charge In Progress For Payment %1").arg(PaymentNo));
-        const QString masked = row.FieldByName(QStringLiteral("CkCCNo"))->AsString();
+        masked = row.FieldByName(QStringLiteral("CkCCNo"))->AsString();
         read.Close();
         TModuleQuery done(QStringLiteral("AttemptDone"), true);
         done.SetSQL(QStringLiteral("update CCChargeAttempt set Outcome=:Outcome, Finished=:Finished where "
@@ -528,9 +529,17 @@ void TdmServerCCMerchantRec::RecordChargeResult(qint64 PaymentNo, bool Approved,
         }
         dm.LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), PaymentNo, description, QString(), masked,
                   QString(), QString());
+        TModuleQuery stored(QStringLiteral("MaskedQuery"));
+        stored.SetSQL(QStringLiteral("select CkCCNo from Payment where PaymentNo=:PaymentNo and Agency_LinkNo=:AgencyNo"));
+        stored.SetParam(QStringLiteral("PaymentNo"), PaymentNo);
+        SetAgencyParam(stored);
+        OpenQuery(stored, false);
+        masked = stored.Rows()->Eof() ? QString() : stored.Rows()->FieldByName(QStringLiteral("CkCCNo"))->AsString();
+        stored.Close();
         CommitDBTransaction(action);
     } catch (...) {
         RollbackDBTransaction(action);
         throw;
     }
+    return masked;
 }

@@ -34,8 +34,9 @@ public:
     // Server method: the gateway's answer for the item begun last, in one
     // transaction: the attempt's outcome, on approval the clearing date and
     // the authorization appended to the card text, and the "Charge" row of
-    // the change log. Only this payment is written.
-    void RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message, const QString &ProcessorName,
+    // the change log. Only this payment is written. Returns the masked card
+    // text as now stored.
+    QString RecordChargeResult(qint64 PaymentNo, bool Approved, const QString &Message, const QString &ProcessorName,
                             const QDateTime &DateCleared);
 
     // The card text with "/" and the authorization appended, unless that

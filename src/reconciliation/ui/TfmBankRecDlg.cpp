@@ -32,15 +32,6 @@
 
 namespace
 {
-TDecimalEdit *MoneyEdit(QWidget *Parent, bool ReadOnly)
-{
-    auto *e = new TDecimalEdit(Parent);
-    e->SetDecimals(2);
-    e->SetDigits(13);
-    e->setReadOnly(ReadOnly);
-    return e;
-}
-
 QString Text(TField *F)
 {
     return F->IsNull() ? QString() : F->AsString();

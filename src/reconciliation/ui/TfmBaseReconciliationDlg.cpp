@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
 #include "controls/TFmColFieldsDlg.h"
 #include "controls/TRowColourDelegate.h"
 #include "controls/TShellActions.h"
@@ -165,6 +166,15 @@ QDateTime TfmBaseReconciliationDlg::DateOf(TDateEdit *Edit)
 {
     const QDate d = Edit->Value();
     return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+TDecimalEdit *TfmBaseReconciliationDlg::MoneyEdit(QWidget *Parent, bool ReadOnly)
+{
+    auto *e = new TDecimalEdit(Parent);
+    e->SetDecimals(2);
+    e->SetDigits(13);
+    e->setReadOnly(ReadOnly);
+    return e;
 }
 
 void TfmBaseReconciliationDlg::PrepareParams()

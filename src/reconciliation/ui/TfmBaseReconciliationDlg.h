@@ -16,6 +16,7 @@ class QToolButton;
 class TCDSListColumn;
 class TCDSListView;
 class TDateEdit;
+class TDecimalEdit;
 class TDMBaseLocalDatasnap;
 class TParams;
 class TRowColourDelegate;
@@ -80,6 +81,8 @@ public:
     TCDSListColumn &AddMoneyColumn(const QString &Caption, const QString &FieldName);
     // Midnight of the edit's date; null when it holds none.
     static QDateTime DateOf(TDateEdit *Edit);
+    // An amount edit of cents for the criteria and totals.
+    static TDecimalEdit *MoneyEdit(QWidget *Parent, bool ReadOnly);
 
 public slots:
     // A failure of the query, a toggle or a refresh is shown to the user.

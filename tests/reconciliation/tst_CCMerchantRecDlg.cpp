@@ -1,0 +1,419 @@
+#include "../setup/NewSetupData.h"
+#include "../setup/SetupFixture.h"
+#include "CCGatewayFixture.h"
+#include "CCMerchantItems.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TDecimalEdit.h"
+#include "controls/TQLXComboBank.h"
+#include "database/permissions/KDVUserPermissions.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSessionValues.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "reconciliation/client/TDMLocalCCMerchantRec.h"
+#include "reconciliation/ui/TfmCCMerchantRecDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QtTest>
+
+using namespace CCMerchantItems;
+
+// The card-merchant reconciliation window offscreen over a two-tier session
+// on each engine: hand marks saved only after OK or Apply and the user's
+// Yes, the merchant's settlement handed to the payment window, and the
+// charge run through the local HTTPS double: approved items cleared and
+// logged, declined ones rejected, others skipped, hand marks left unsaved.
+class tst_CCMerchantRecDlg : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    QStringList m_shown;
+
+    NewSetupData::TDb Db(TSqlEngine e)
+    {
+        return {[this, e](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); },
+                [this, e](const QString &Sql, const QVariantMap &P) { return m_dbs.Value(e, Sql, P); }};
+    }
+
+    // The items again, the G/L setup of the settlement's four accounts.
+    std::unique_ptr<TSetupSession> Fresh(TSqlEngine e)
+    {
+        auto s = std::make_unique<TSetupSession>(m_dbs(e), 1);
+        TBaseDatabaseDataModule &db = *s->Database;
+        db.KDVUserPermissions().EnableViewFullCCNo = true;
+        WriteItems([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); },
+                   [&](const QString &Plain) { return db.EncryptParam(Plain); },
+                   [&](const QString &Plain) { return db.MaskNo(Plain, true); });
+        m_dbs.Exec(e, QStringLiteral("delete from GLSetup"));
+        for (const QVariantList &g : QList<QVariantList>{{6, 1250, "CC Merchant Receivables"},
+                                                         {8, 2300, "GST Payable"},
+                                                         {11, 5100, "CC Merchant Fee"},
+                                                         {12, 5110, "CC Merchant Discount"}})
+            NewSetupData::AddGLSetup(Db(e), 7, g[0].toInt(), g[1], g[2].toString());
+        TSessionValues::Current().CountryVersionNo = 1;
+        TGlobalDefaults::Instance().AllowBranch = 0;
+        TGlobalDefaults::Instance().GSTRate = 0;
+        m_shown.clear();
+        return s;
+    }
+
+    // Bank 1, cleared 1 to 31 March, every cleared state; items marked
+    // cleared get 1 March.
+    static std::unique_ptr<TfmCCMerchantRecDlg> Window(TSetupSession &S)
+    {
+        auto dlg = std::make_unique<TfmCCMerchantRecDlg>(nullptr, false, S.Connection.get());
+        dlg->ComboBankNo->SetBankNo(1);
+        dlg->DateClearedFrom->SetValue(QDate(2026, 3, 1));
+        dlg->DateClearedTo->SetValue(QDate(2026, 3, 31));
+        dlg->ClearedStatus->setCurrentIndex(0);
+        dlg->AskYesNo = [](const QString &) { return true; };
+        dlg->Query();
+        return dlg;
+    }
+    static void Toggle(TfmCCMerchantRecDlg &Dlg, qint64 PaymentNo)
+    {
+        QVERIFY(Dlg.CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), PaymentNo));
+        Dlg.InvertRecord();
+    }
+    static QString Status(TfmCCMerchantRecDlg &Dlg, qint64 PaymentNo)
+    {
+        if (!Dlg.CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), PaymentNo))
+            return QStringLiteral("<not listed>");
+        return Dlg.StatusText();
+    }
+    QVariant Value(TSqlEngine e, const QString &Sql) { return m_dbs.Value(e, Sql); }
+    QDateTime Cleared(TSqlEngine e, qint64 No)
+    {
+        return Value(e, QStringLiteral("select DateCleared from Payment where PaymentNo=%1").arg(No)).toDateTime();
+    }
+    QString ChargeLog(TSqlEngine e, qint64 No)
+    {
+        return m_dbs.Texts(e, QStringLiteral("select Description from ChangeLog where LogAction='Charge' and RecNo=%1 "
+                                             "order by ChangeLogNo")
+                                  .arg(No));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+        lists.AllowedBankList = QStringLiteral("*");
+        lists.AllowedBranchList = QStringLiteral("*");
+        lists.BranchList = {QStringLiteral("1\tMAIN\tMain\t\tY\t3\t1"), QStringLiteral("2\tNORTH\tNorth\t\tY\t4\t1")};
+        lists.BankList = {QStringLiteral("1\tMerchant\tUSD\t1\t\tY\tMerchant\t\t"),
+                          QStringLiteral("2\tOperating\tUSD\t1\t\tY\tOperating\t\t")};
+        m_dbs.Create(QStringLiteral("ccmerchdlg"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            WriteSetup([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(e, Sql, P); });
+    }
+    void cleanupTestCase()
+    {
+        ControlErrors::SetHandler({});
+        m_dbs.Clear();
+    }
+
+    void criteria_data() { EngineRows(); }
+    void criteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        TfmCCMerchantRecDlg dlg(nullptr, false, s->Connection.get());
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("CC Merchant Reconciliation"));
+        QCOMPARE(dlg.DateClearedFrom->Value(), QDate::currentDate());
+        QCOMPARE(dlg.ClearedStatus->currentText(), QStringLiteral("Not Cleared"));
+        QCOMPARE(dlg.ComboBoxProcessorType->currentText(), QStringLiteral("All"));
+        QVERIFY(dlg.CCMerchantPaymentCheckBox->isChecked());
+        dlg.ComboBankNo->SetBankNo(1);
+        dlg.DateClearedFrom->SetValue(QDate(2026, 3, 1));
+        QCOMPARE(RaisedText([&] { dlg.Query(); }), QString());
+        QCOMPARE(dlg.ListView->ItemCount(), 4); // 501, 508, 509, 510: uncleared
+        dlg.DateClearedFrom->SetValue(QDate());
+        QCOMPARE(RaisedText([&] { dlg.Query(); }), QStringLiteral("Date Cleared Starting Date Must Be Specified"));
+    }
+
+    void statusTexts_data() { EngineRows(); }
+    void statusTexts()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        m_dbs.Exec(engine, QStringLiteral("update Payment set DateCleared='2026-03-05' where PaymentNo=501"));
+        s->Database->LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), 501,
+                            QStringLiteral("Processor=NTC, Authorization=123456"), {}, {}, {}, {});
+        s->Database->LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), 508,
+                            QStringLiteral("Processor=NTC, Failed, Error=DECLINED"), {}, {}, {}, {});
+        auto dlg = Window(*s);
+        QCOMPARE(Status(*dlg, 501), QStringLiteral("Charged"));
+        QCOMPARE(Status(*dlg, 502), QStringLiteral("Cleared"));
+        QCOMPARE(Status(*dlg, 508), QStringLiteral("Rejected"));
+        QCOMPARE(Status(*dlg, 509), QString());
+    }
+
+    // OK and Apply save hand marks only after the user's Yes; OK then offers
+    // the settlement and closes.
+    void marksWaitForConfirmation_data() { EngineRows(); }
+    void marksWaitForConfirmation()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        auto dlg = Window(*s);
+        int receipts = 0;
+        QStringList questions;
+        bool answer = false;
+        dlg->AskYesNo = [&](const QString &Q) {
+            questions << Q;
+            return answer;
+        };
+        dlg->EnterReceipt = [&](const TfmCCMerchantRecDlg::TMerchantReceipt &) { return ++receipts; };
+        Toggle(*dlg, 501);
+        dlg->BtnApplyClick();
+        QCOMPARE(questions.value(0),
+                 QStringLiteral("1 Payment(s) Will Be Marked Cleared and 0 Will Be Marked Uncleared. Continue?"));
+        QVERIFY(!Cleared(engine, 501).isValid());
+        dlg->BtnOkClick();
+        QVERIFY(!Cleared(engine, 501).isValid());
+        QCOMPARE(receipts, 0);
+        QVERIFY(!dlg->Saved());
+        answer = true;
+        dlg->BtnApplyClick();
+        QCOMPARE(Cleared(engine, 501), Day(3, 1));
+        QCOMPARE(receipts, 0);
+        QVERIFY(dlg->GroupBox1->isVisibleTo(dlg.get()));
+        // Nothing changed since: no question, the settlement is offered and the window closes.
+        questions.clear();
+        dlg->BtnOkClick();
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(receipts, 1);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void merchantReceipt_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("setup");   // SQL run before the query
+        QTest::addColumn<QString>("toggles"); // items toggled in this order
+        QTest::addColumn<int>("country");
+        QTest::addColumn<int>("branchMode");
+        QTest::addColumn<QString>("expected"); // type amount branch payee fee-default; entry: A1 A2 A3 A4 A5
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("error");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            // 501: 100.00 on branch 1 through NTC at 2.50 % and 0.30; 502:
+            // 25.00 on branch 2 (cleared already) through TicketMaster at 3.00 %.
+            QTest::newRow(n + " one branch") << e << QString() << QStringLiteral("502,501") << 1 << 0
+                                             << QStringLiteral("1 9720 1 300 -280; 9720 -10000 30 250 0") << 0
+                                             << QString();
+            QTest::newRow(n + " two branches: no branch")
+                << e << QString() << QStringLiteral("501") << 1 << 0
+                << QStringLiteral("1 12145 -1 300 -355; 12145 -12500 30 325 0") << 0 << QString();
+            QTest::newRow(n + " by G/L branch") << e << QString() << QStringLiteral("502,501") << 1 << 3
+                                                << QStringLiteral("1 9720 1 300 -280; 9720 -10000 30 250 0") << 3
+                                                << QString();
+            QTest::newRow(n + " GST on the fees") << e << QString() << QStringLiteral("502,501") << 2 << 0
+                                                  << QStringLiteral("1 9718 1 300 -282; 9718 -10000 30 250 2") << 0
+                                                  << QString();
+            // 509 has no amount but its fee: the agency owes the processor.
+            QTest::newRow(n + " deductions above the cleared total: a payment made")
+                << e << QString() << QStringLiteral("502,509") << 1 << 0
+                << QStringLiteral("2 30 1 300 -30; -30 0 30 0 0") << 0 << QString();
+            QTest::newRow(n + " declined items cleared by hand are left out")
+                << e
+                << QStringLiteral("insert into ChangeLog (ChangeLogNo, TableName, LogAction, RecNo, Description, "
+                                  "Agency_LinkNo) values (1, 'PAYMENT', 'Charge', 508, 'Processor=NTC, Failed, "
+                                  "Error=DECLINED', 1)")
+                << QStringLiteral("502,508") << 1 << 0 << QStringLiteral("1 0 -1 -1 0; 0 0 0 0 0") << 0 << QString();
+            QTest::newRow(n + " no receivables account")
+                << e << QStringLiteral("delete from GLSetup where SetupNumber=6") << QStringLiteral("501") << 1 << 0
+                << QString() << 0 << QStringLiteral("G/L Account Not Specified: CC Merchant");
+            QTest::newRow(n + " only a discount still needs the fee account")
+                << e << QStringLiteral("delete from GLSetup where SetupNumber=11") << QString() << 1 << 0 << QString()
+                << 0 << QStringLiteral("G/L Account Not Specified: CC Merchant Fee");
+            QTest::newRow(n + " no discount account")
+                << e << QStringLiteral("delete from GLSetup where SetupNumber=12") << QStringLiteral("502,501") << 1
+                << 0 << QString() << 0 << QStringLiteral("G/L Account Not Specified: CC Merchant Discount");
+        }
+    }
+    void merchantReceipt()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, setup);
+        QFETCH(QString, toggles);
+        QFETCH(int, country);
+        QFETCH(int, branchMode);
+        QFETCH(QString, expected);
+        QFETCH(int, entry);
+        QFETCH(QString, error);
+        auto s = Fresh(engine);
+        if (!setup.isEmpty())
+            m_dbs.Exec(engine, setup);
+        TSessionValues::Current().CountryVersionNo = country;
+        TGlobalDefaults::Instance().AllowBranch = branchMode;
+        TGlobalDefaults::Instance().GSTRate = 500;
+        auto dlg = Window(*s);
+        for (const QString &t : toggles.split(u',', Qt::SkipEmptyParts))
+            Toggle(*dlg, t.toLongLong());
+        QList<TfmCCMerchantRecDlg::TMerchantReceipt> entered;
+        dlg->EnterReceipt = [&](const TfmCCMerchantRecDlg::TMerchantReceipt &R) {
+            entered << R;
+            return qint64(0);
+        };
+        dlg->BtnOkClick();
+        // The marks are saved before the settlement is worked out.
+        QCOMPARE(Cleared(engine, 502).isValid(), !toggles.contains(QStringLiteral("502")));
+        if (!error.isEmpty()) {
+            QCOMPARE(m_shown, QStringList{error});
+            QVERIFY(entered.isEmpty());
+            return;
+        }
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+        QCOMPARE(entered.size(), 1);
+        const auto &r = entered.first();
+        const TJEPayAmtRec &a = r.Preset.JEPayAmtArray.at(size_t(entry));
+        const QString got = QStringLiteral("%1 %2 %3 %4 %5; %6 %7 %8 %9 %10")
+                                .arg(r.PayType)
+                                .arg(r.Amount)
+                                .arg(r.BranchNo)
+                                .arg(r.PayeeProfileNo)
+                                .arg(r.DefaultTo2Amt)
+                                .arg(a.Amount1)
+                                .arg(a.Amount2)
+                                .arg(a.Amount3)
+                                .arg(a.Amount4)
+                                .arg(a.Amount5);
+        QCOMPARE(got, expected);
+        QCOMPARE(r.Preset.GLNo1, -1);
+        QCOMPARE(r.Preset.GLNo2, 1250);
+        QCOMPARE(r.Preset.GLNo3, 5100);
+        QCOMPARE(r.Preset.GLNo4, 5110);
+        QCOMPARE(r.Preset.GLNo5, 2300);
+        QCOMPARE(r.DefaultGLNo, 1250);
+        QCOMPARE(r.DefaultTo2GLNo, 5100);
+    }
+
+    // Every uncleared NTC item with an amount is charged once through the
+    // double: approved ones are cleared on the clearing date with the
+    // authorization behind the card text (when it fits) and logged;
+    // declined ones are rejected and logged. Zero and cleared items are not
+    // sent; a hand mark made before the run is still waiting for OK.
+    void chargeRun_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("approve");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " approved") << e << true;
+            QTest::newRow(n + " declined") << e << false;
+        }
+    }
+    void chargeRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, approve);
+        TCCGatewayFixture gateways;
+        QVERIFY(gateways.Start());
+        gateways.server->SetRoute("/cgi-bin/script_valuepair.cgi",
+                                  THttpTestServer::TRoute(200, approve ? QByteArray("PARAM_RESPONSE_CODE=AA "
+                                                                                   "PARAM_APPROVAL_CODE=123456 "
+                                                                                   "PARAM_RECORD_NBR=17")
+                                                                       : QByteArray("PARAM_RESPONSE_CODE=ND "
+                                                                                    "PARAM_AUTH_RESPONSE=DECLINED CALL")));
+        auto s = Fresh(engine);
+        auto dlg = Window(*s);
+        dlg->GatewaySettings = [&] { return gateways.settings; };
+        // A hand mark before the run: 502 unmarked.
+        Toggle(*dlg, 502);
+        dlg->AllResults1->trigger();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+
+        // 501, 508 and 510, and the settlement after approvals.
+        QCOMPARE(gateways.server->Requests().size(), approve ? 4 : 3);
+        for (qint64 no : {501, 508, 510}) {
+            QCOMPARE(Cleared(engine, no), approve ? Day(3, 1) : QDateTime());
+            QCOMPARE(ChargeLog(engine, no), approve ? QStringLiteral("Processor=NTC, Authorization=123456")
+                                                    : QStringLiteral("Processor=NTC, Failed, Error=DECLINED CALL"));
+            QCOMPARE(Status(*dlg, no), approve ? QStringLiteral("Charged") : QStringLiteral("Rejected"));
+        }
+        QCOMPARE(s->Database->DecryptBytes(Value(engine, QStringLiteral("select CkCCNoEncrypt from Payment where "
+                                                                        "PaymentNo=501"))),
+                 approve ? kVisa + QStringLiteral("/123456") : kVisa);
+        // No room behind the long card text.
+        QCOMPARE(s->Database->DecryptBytes(Value(engine, QStringLiteral("select CkCCNoEncrypt from Payment where "
+                                                                        "PaymentNo=510"))),
+                 kLongVisa);
+        QCOMPARE(ChargeLog(engine, 509), QString());
+        QCOMPARE(ChargeLog(engine, 502), QString());
+        // The hand mark is not saved with the results.
+        QCOMPARE(Cleared(engine, 502), Day(3, 10));
+        int cleared = -1, uncleared = -1;
+        dlg->CCMerchDM().GetClearedCount(cleared, uncleared);
+        QCOMPARE(cleared, 0);
+        QCOMPARE(uncleared, 1);
+        // The totals follow the approvals: 100.00 + 40.00 + 15.00.
+        QCOMPARE(dlg->EditReceipts->Value(), approve ? qint64(15500) : qint64(0));
+        // Each full number was read once, for its charge, and logged.
+        QCOMPARE(Value(engine, QStringLiteral("select count(*) from ChangeLog where LogAction='View Encrypted Field'"))
+                     .toInt(),
+                 3);
+        // No card number or secret in the debug and SQL log.
+        const QString log = TCCGatewayFixture::LogText();
+        QVERIFY(!log.contains(QStringLiteral("4111111111111111")));
+        QVERIFY(!log.contains(gateways.settings.NTCRegKey));
+    }
+
+    // Items that are not sent: an invalid number is declined without a
+    // request; Echo and unknown processors are skipped without a result.
+    void skippedAndInvalid_data() { EngineRows(); }
+    void skippedAndInvalid()
+    {
+        QFETCH(TSqlEngine, engine);
+        TCCGatewayFixture gateways;
+        QVERIFY(gateways.Start());
+        auto s = Fresh(engine);
+        TBaseDatabaseDataModule &db = *s->Database;
+        const QString bad = QStringLiteral("4111111111111112/1228");
+        m_dbs.Exec(engine,
+                   QStringLiteral("update Payment set CkCCNoEncrypt=:E, CkCCNo=:K where PaymentNo=501"),
+                   {{"E", db.EncryptParam(bad)}, {"K", db.MaskNo(bad, true)}});
+        // Branch 2's Visa items go to Echo, and the MasterCard one to type 9.
+        m_dbs.Exec(engine, QStringLiteral("insert into CCProcessors (Bank_LinkNo, CCProcessorType_LinkNo, Branch_LinkNo, "
+                                          "Agency_LinkNo) values (1, 1, 2, 1)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into CCProcessorCards (Bank_LinkNo, CCProcessorType_LinkNo, "
+                                          "Branch_LinkNo, CCType_LinkNo, Agency_LinkNo, Rate, TranFee) values (1, 1, 2, "
+                                          "4, 1, 0, 0)"));
+        m_dbs.Exec(engine, QStringLiteral("update Payment set DateCleared=null where PaymentNo=502"));
+        m_dbs.Exec(engine, QStringLiteral("update CCProcessorCards set CCProcessorType_LinkNo=9 where CCType_LinkNo=3"));
+        m_dbs.Exec(engine, QStringLiteral("update CCProcessors set CCProcessorType_LinkNo=9 where "
+                                          "CCProcessorType_LinkNo=2"));
+        auto dlg = Window(*s);
+        dlg->GatewaySettings = [&] { return gateways.settings; };
+        dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), 501);
+        dlg->ListView->clearSelection();
+        for (qint64 no : {501, 502, 508}) {
+            dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), no);
+            dlg->ListView->selectionModel()->select(
+                dlg->ListView->model()->index(dlg->CCMerchDM().MainQueryDataset()->RecNo() - 1, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        dlg->SelectedResults1->trigger();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+        QCOMPARE(gateways.server->Requests().size(), 0);
+        QCOMPARE(ChargeLog(engine, 501), QStringLiteral("Processor=NTC, Failed, Error=Invalid C/C No"));
+        QCOMPARE(Status(*dlg, 501), QStringLiteral("Rejected"));
+        QCOMPARE(ChargeLog(engine, 502), QString());
+        QCOMPARE(ChargeLog(engine, 508), QString());
+        QCOMPARE(Value(engine, QStringLiteral("select count(*) from CCChargeAttempt where Payment_LinkNo<>501")).toInt(),
+                 0);
+    }
+};
+
+QTEST_MAIN(tst_CCMerchantRecDlg)
+#include "tst_CCMerchantRecDlg.moc"
