@@ -2,8 +2,11 @@
 
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
 #include "reconciliation/client/gateways/TCaledonCharge.h"
+#include "reconciliation/client/gateways/TCardServicesIntlCharge.h"
 #include "reconciliation/client/gateways/TNTCCharge.h"
 #include "reconciliation/client/gateways/TPRICharge.h"
+#include "reconciliation/client/gateways/TPinnacleCharge.h"
+#include "reconciliation/client/gateways/TPinnaclePPSCharge.h"
 #include "reconciliation/client/gateways/TTMCharge.h"
 
 #include "platform/net/HttpStream.h"
@@ -46,6 +49,9 @@ std::unique_ptr<TCCChargeGateway> TCCChargeGateway::Create(int processorType, co
     switch (processorType) {
     case ptTicketMaster: return std::make_unique<TTMCharge>(settings);
     case ptPRI: return std::make_unique<TPRICharge>(settings);
+    case ptPinnacle: return std::make_unique<TPinnacleCharge>(settings);
+    case ptCardServicesIntl: return std::make_unique<TCardServicesIntlCharge>(settings);
+    case ptPinnaclePPS: return std::make_unique<TPinnaclePPSCharge>(settings);
     case ptNTC: return std::make_unique<TNTCCharge>(settings);
     case ptCaledon: return std::make_unique<TCaledonCharge>(settings);
     default: return nullptr;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reconciliation/client/gateways/TBaseCCMerchSOAPCharge.h"
+
+// Card Services Intl through its EFSnet service.
+class TCardServicesIntlCharge : public TBaseCCMerchSOAPCharge
+{
+public:
+    using TBaseCCMerchSOAPCharge::TBaseCCMerchSOAPCharge;
+
+    QString ProcessorName() const override { return ProcessorTypeName(ptCardServicesIntl); }
+    TResult Charge(const TCharge &charge) override;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "reconciliation/client/gateways/TBaseCCMerchSOAPCharge.h"
+
+// Pinnacle: UATP cards through ATCANWS, other cards through CCWS.
+class TPinnacleCharge : public TBaseCCMerchSOAPCharge
+{
+public:
+    using TBaseCCMerchSOAPCharge::TBaseCCMerchSOAPCharge;
+
+    QString ProcessorName() const override { return ProcessorTypeName(ptPinnacle); }
+    TResult Charge(const TCharge &charge) override;
+
+private:
+    TResult ChargeUATP(const TCharge &charge);
+    TResult ChargeCard(const TCharge &charge);
+};
