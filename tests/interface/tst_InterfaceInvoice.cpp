@@ -695,6 +695,25 @@ private slots:
         Setting(engine, 35, QStringLiteral("7"));
     }
 
+    // A listed record without a locator gets a single blank with its result.
+    void resultOnRecordWithoutLocator_data() { EngineRows(); }
+    void resultOnRecordWithoutLocator()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ExecAll(engine, {QStringLiteral("delete from Interface_Msg"), QStringLiteral("delete from Interface_Text"),
+                               QStringLiteral("insert into Interface_Text (RecNo, Agency_LinkNo, IF_Type, Time_Stamp, "
+                                              "IndexNo) values (900, 1, 1, '2026-01-01 10:00:00', 0)")});
+        TSetupSession session(m_dbs(engine), 1);
+        auto c = Converter(session);
+        c->RunImportQuery(QDateTime(QDate(2025, 1, 1), QTime()), 0, true, false);
+        TClientDataSet &rows = *c->MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 1);
+        c->UpdateImportRec(900, QStringLiteral("Vendor Not Found"));
+        QCOMPARE(rows.FieldByName(QStringLiteral("RecLoc"))->AsString(), QStringLiteral(" "));
+        QCOMPARE(rows.FieldByName(QStringLiteral("Process_ErrorMsg"))->AsString(), QStringLiteral("Vendor Not Found"));
+        QVERIFY(!rows.FieldByName(QStringLiteral("Process_TimeStamp"))->IsNull());
+    }
+
     void duplicateInvoiceNumbers_data() { EngineRows(); }
     void duplicateInvoiceNumbers()
     {
