@@ -333,7 +333,7 @@ void TdmServerBaseActivity::FetchRange(TClientDataSet &DataSet, int Range)
     if (sql.isEmpty())
         return;
     ProcessMasterDetailQuery(DetailQuery, DataSet, ExpandMacros(sql), QStringLiteral("ProfileNo"),
-                             {QStringLiteral("InvoiceRange%1CDS,InvoiceNo;BookingNo").arg(Range)}, kSumFields, true,
+                             {QStringLiteral("InvoiceRange%1CDS,InvoiceNo,BookingNo").arg(Range)}, kSumFields, true,
                              true, 0, 0, 0, nullptr, true);
 }
 
