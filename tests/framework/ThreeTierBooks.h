@@ -20,8 +20,10 @@ class TThreeTierBooks
 public:
     using TExec = std::function<void(const QString &Sql, const QVariantMap &Params)>;
     // Fill writes the agency's rows through the statement runner it is given.
+    // Rights: the clerk's security items (item number, value), e.g. 5100 for
+    // the invoice screens.
     void Start(const QString &Tag, const QString &Clerk, const QString &Password,
-               const std::function<void(const TExec &)> &Fill)
+               const std::function<void(const TExec &)> &Fill, const QList<std::pair<int, int>> &Rights = {})
     {
         RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath("machine.ini"));
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath("user.ini"));
@@ -31,7 +33,11 @@ public:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             Fill([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
-            TThreeTierServer::AddUser(*f, Clerk, Password, 1);
+            const qint64 clerk = TThreeTierServer::AddUser(*f, Clerk, Password, 1);
+            for (auto [item, value] : Rights)
+                f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
+                        "Agency_LinkNo) values (:U, :F, 0, :V, 1)",
+                        {{"U", clerk}, {"F", item}, {"V", value}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

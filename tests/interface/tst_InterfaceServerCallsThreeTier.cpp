@@ -2,6 +2,9 @@
 #include "framework/ThreeTierBooks.h"
 
 #include "interface/client/TDMLocalInterface.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
 
 namespace
 {
@@ -46,10 +49,20 @@ private slots:
                                "'V', 4)"),
                 QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, StartingTicketNo, "
                                "ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, SubmitTo_LinkCode, "
-                               "TravelType_LinkNo) values (602, 1, 501, '2222222222', 'O', 'O', 'A', 4)")};
+                               "TravelType_LinkNo) values (602, 1, 501, '2222222222', 'O', 'O', 'A', 4)"),
+                QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, "
+                               "TravelType) values (2, 1, 2, 'Hotel')"),
+                QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, IsActive, SalesInvoiceNextNo) "
+                               "values (1, 1, 'Main', 'Y', 900)"),
+                QStringLiteral("insert into ItinInvDefaults (ItinInvDefNo, Branch_LinkNo, Agency_LinkNo) values (1, 1, "
+                               "1)"),
+                QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue, "
+                               "AppType_LinkNo) values (29, 1, 'ALLOWBRANCH', '1', 1)")};
                 for (const QString &s : sql)
                     Exec(s, {});
-        });
+            },
+            // Updates and appends find their invoices through the invoice search.
+            {{5100, 1}});
     }
     void cleanupTestCase() { m_books.Stop(); }
 
@@ -107,6 +120,54 @@ private slots:
         QCOMPARE(invoiceNo, qint64(-1));
         QVERIFY(c->FindValidBooking(501));
         QVERIFY(!c->FindValidBooking(502));
+    }
+
+    // An invoice written, then updated with a new hotel and appended to,
+    // each found, loaded and saved through the application server.
+    void updateAndAppendOverTheWire_data() { EngineRows(); }
+    void updateAndAppendOverTheWire()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_books.Server().LogIn(m_books.Alias(engine), QStringLiteral("CLERK"), kRight);
+        auto c = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(&client->Connection);
+        auto record = [&](TrPayTypes HowPaid, TrvlTypes Type) {
+            c->Bookings().clear();
+            c->TransHdr = TransHdrRec();
+            c->TransHdr.TCliNm = 101;
+            c->TransHdr.TIsuDt = 16954; // 2026-06-01
+            c->TransHdr.TBranch = 1;
+            c->TransHdr.TPNRId = QStringLiteral("WIRE01");
+            TBookingRec b;
+            b.TransDtl.DDtlNm = 1;
+            b.TransDtl.DHowPy = HowPaid;
+            b.TransDtl.DTrTyp = Type;
+            b.TransDtl.DVAcNm = 209;
+            b.TransDtl.DTFare = 12000;
+            b.TransDtl.DStrtD = 16960;
+            c->Bookings() << b;
+        };
+        record(ARC, Tr_Air);
+        c->Generate_Invoice();
+        const qint64 number = c->InvoiceNumber();
+        const qint64 key = c->TransHdr.TRecNm;
+
+        record(Referral, Tr_Hotel);
+        QString numbers, messages;
+        QCOMPARE(c->Update_Invoice(numbers, messages, 1), 1);
+        QCOMPARE(numbers, QStringLiteral("%1/1").arg(number));
+        QVERIFY(messages.isEmpty());
+
+        record(ARC, Tr_Air);
+        c->TransHdr.TInvNm = number;
+        c->Append_Invoice();
+        QCOMPARE(c->TransHdr.TRecNm, key);
+        c->DMInvoice().LoadInvoice(key, false);
+        TClientDataSet &bookings = c->DMInvoice().BookingCDS();
+        QStringList kinds;
+        for (bookings.First(); !bookings.Eof(); bookings.Next())
+            kinds << bookings.FieldByName(QStringLiteral("SubmitTo_LinkCode"))->AsString();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("C")}));
     }
 
     void taxOverTheWire_data() { EngineRows(); }
