@@ -140,26 +140,32 @@ private slots:
         QVERIFY(login.preLogin);
     }
 
-    // Dataset modules with no own method: the client class carries just the
-    // family's thirteen commands.
+    // Modules with no own method: the client class carries just the family's
+    // commands, thirteen for a dataset module and twelve for a provider.
     void datasetClients_data()
     {
         QTest::addColumn<QString>("server");
-        QTest::newRow("invoice printing") << QStringLiteral("TdmServerKDVInvoicePrint");
-        QTest::newRow("hand-off exports") << QStringLiteral("TdmServerPrismExport");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("commands");
+        const QString dataset = QStringLiteral("TdmServerBaseDataset"), provider = QStringLiteral("TdmBaseDSProvider");
+        QTest::newRow("invoice printing") << QStringLiteral("TdmServerKDVInvoicePrint") << dataset << 13;
+        QTest::newRow("hand-off exports") << QStringLiteral("TdmServerPrismExport") << dataset << 13;
+        QTest::newRow("invoice analysis") << QStringLiteral("TdmServerInvoiceAnalysis") << provider << 12;
     }
     void datasetClients()
     {
         QFETCH(QString, server);
+        QFETCH(QString, family);
+        QFETCH(int, commands);
         const auto cat = RealCatalogue();
         const auto classes = cat.Classes();
         const auto it =
             std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.name == server; });
         QVERIFY2(it != classes.end(), qPrintable(server));
-        QCOMPARE(it->family, QStringLiteral("TdmServerBaseDataset"));
+        QCOMPARE(it->family, family);
         QCOMPARE(it->ClientName(), server + QStringLiteral("Client"));
         QVERIFY(it->methods.isEmpty());
-        QCOMPARE(cat.CommandCount(*it), 13);
+        QCOMPARE(cat.CommandCount(*it), commands);
     }
 
     void faultsAreFound_data()
