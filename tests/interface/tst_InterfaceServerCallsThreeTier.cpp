@@ -1,5 +1,6 @@
 #include "../setup/SetupFixture.h"
 #include "framework/ThreeTierBooks.h"
+#include "framework/client/LoggedLines.h"
 
 #include "interface/client/TDMLocalInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
@@ -112,12 +113,15 @@ private slots:
         QCOMPARE(bookingNo, qint64(602));
         QCOMPARE(invoiceNumber, qint64(7001));
         invoiceNo = bookingNo = invoiceNumber = -1;
+        TLoggedLines log;
         QCOMPARE(RaisedText([&] {
                      c->FindBookingToVoid(QStringLiteral("1111111111"), QString(), invoiceNo, bookingNo,
                                           invoiceNumber);
                  }),
                  QStringLiteral("Unable To Void Ticket 1111111111: Already Voided."));
         QCOMPARE(invoiceNo, qint64(-1));
+        // Logged under the converter's name for the call.
+        QCOMPARE(log.Containing(QStringLiteral("TDMLocalInterface.FindBookingToVoid: ")).size(), 1);
         QVERIFY(c->FindValidBooking(501));
         QVERIFY(!c->FindValidBooking(502));
     }
