@@ -115,6 +115,32 @@ private slots:
         }
     }
 
+    // The activity reports reach their modules through the provider calls
+    // alone: twelve commands each, none of their own.
+    void activityReportClients_data()
+    {
+        QTest::addColumn<QString>("server");
+        for (const char *name : {"TdmServerSalesActivity", "TdmServerClientActivity", "TdmServerVendorActivity"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void activityReportClients()
+    {
+        QFETCH(QString, server);
+        const auto cat = RealCatalogue();
+        int found = 0;
+        for (const auto &c : cat.Classes()) {
+            if (c.name != server)
+                continue;
+            ++found;
+            QCOMPARE(c.family, QStringLiteral("TdmBaseDSProvider"));
+            QCOMPARE(c.ClientName(), server + QStringLiteral("Client"));
+            QVERIFY(c.methods.isEmpty());
+            QCOMPARE(cat.CommandCount(c), 12);
+            QVERIFY(cat.AnswersProviderCalls(c));
+        }
+        QCOMPARE(found, 1);
+    }
+
     void appServerMethodsClient()
     {
         const auto cat = RealCatalogue();
