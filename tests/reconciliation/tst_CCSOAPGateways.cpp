@@ -249,6 +249,11 @@ private slots:
                                     << Soap11("<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>Batch closed"
                                               "</faultstring></soapenv:Fault>")
                                     << "Batch closed";
+        QTest::newRow("fault echoing the login") << 4 << 4 << QByteArray("/CCWS/CCWS.cfc") << 500
+                                                 << Soap11("<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>"
+                                                           "Login agent7/Sesame42Pw refused for 4111111111111111</faultstring>"
+                                                           "</soapenv:Fault>")
+                                                 << "Login agent7/XXXX refused for 41-XXXX-1111";
         QTest::newRow("SOAP 1.2 fault") << 6 << 4 << QByteArray("/smartpayments/transact.asmx") << 500
                                         << Soap12("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
                                                   "<soap:Reason><soap:Text xml:lang=\"en\">Server was unable to process"

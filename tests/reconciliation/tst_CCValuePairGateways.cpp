@@ -254,6 +254,39 @@ private slots:
         QCOMPARE(error, code);
     }
 
+    // Whatever a gateway echoes, the text kept with the item and the log hold
+    // no card number, password, terminal number or key.
+    void echoedSecretsScrubbed_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("TicketMaster") << 2 << QByteArray("/tm/echo")
+                                      << QByteArray("AUTHORIZATION RESULT:ER:BAD SESAME42PW 4111111111111111<br>")
+                                      << "BAD XXXX 41-XXXX-1111";
+        QTest::newRow("NTC") << 7 << QByteArray("/cgi-bin/script_valuepair.cgi")
+                             << QByteArray("PARAM_RESPONSE_CODE=ND PARAM_AUTH_RESPONSE=TERMINAL Sesame42Pw KEY "
+                                           "K7RP2XW9MH3TA8VD6NJ4 REFUSED")
+                             << "TERMINAL XXXX KEY XXXX REFUSED";
+    }
+    void echoedSecretsScrubbed()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        f.server->SetRoute(path, THttpTestServer::TRoute(200, answer));
+        TCCChargeGateway::TCharge c = f.Sale(1250);
+        c.ProcessorURL = f.Base() + QString::fromLatin1(path);
+        const TCCChargeGateway::TResult r = TCCChargeGateway::Create(type, f.settings)->Charge(c);
+        QVERIFY(!r.Approved);
+        QCOMPARE(r.Message, message);
+        const QString log = f.LogText();
+        for (const QString &secret : f.Secrets())
+            QVERIFY2(!log.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+    }
+
     // No answer within the item's time-out is a decline "Timeout"; the run goes on.
     void timeout()
     {

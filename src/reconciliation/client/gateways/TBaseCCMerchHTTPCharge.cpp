@@ -23,11 +23,11 @@ bool TBaseCCMerchHTTPCharge::ProcessCharge(const QString &NavURL, const QString 
             DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: ") + answer.Error);
     } else {
         const QString text = RenderedText(answer.Body, answer.ContentType);
-        DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Response=") + text);
+        DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Response=") + Scrub(text));
         result = GetResponse(text, ErrorCode);
     }
     if (!result && !ErrorCode.isEmpty())
-        DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Error=") + ErrorCode);
+        DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Error=") + Scrub(ErrorCode));
     return result;
 }
 

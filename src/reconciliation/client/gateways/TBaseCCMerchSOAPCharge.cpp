@@ -26,7 +26,7 @@ TSOAPNode TBaseCCMerchSOAPCharge::Call(const QString &host, const QString &path,
     try {
         return TSOAPEnvelope::ReadBody(answer.Body);
     } catch (const ECCGatewayException &e) {
-        DebugLog().Add(QStringLiteral("TBaseCCMerchSOAPCharge.Call: Error=") + e.Message());
+        DebugLog().Add(QStringLiteral("TBaseCCMerchSOAPCharge.Call: Error=") + Scrub(e.Message()));
         throw;
     }
 }

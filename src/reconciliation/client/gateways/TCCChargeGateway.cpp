@@ -9,6 +9,7 @@
 #include "reconciliation/client/gateways/TPinnaclePPSCharge.h"
 #include "reconciliation/client/gateways/TTMCharge.h"
 
+#include "foundation/text/CreditCardFuncs.h"
 #include "platform/net/HttpStream.h"
 
 #include <QFile>
@@ -56,6 +57,49 @@ std::unique_ptr<TCCChargeGateway> TCCChargeGateway::Create(int processorType, co
     case ptCaledon: return std::make_unique<TCaledonCharge>(settings);
     default: return nullptr;
     }
+}
+
+template <typename F> TCCChargeGateway::TResult TCCChargeGateway::Scrubbed(F call)
+{
+    try {
+        TResult r = call();
+        r.Message = Scrub(r.Message);
+        return r;
+    } catch (const ECCGatewayException &e) {
+        throw ECCGatewayException(Scrub(e.Message()));
+    }
+}
+
+TCCChargeGateway::TResult TCCChargeGateway::Charge(const TCharge &charge)
+{
+    m_cardNumber = charge.CardNumber;
+    AddSecret(charge.Password);
+    AddSecret(m_settings->NTCRegKey);
+    AddSecret(m_settings->UATPAccessKeyId);
+    return Scrubbed([&] { return DoCharge(charge); });
+}
+
+TCCChargeGateway::TResult TCCChargeGateway::Settle()
+{
+    return Scrubbed([&] { return DoSettle(); });
+}
+
+void TCCChargeGateway::AddSecret(const QString &secret)
+{
+    // very short values would blank ordinary words
+    const QString s = secret.trimmed();
+    if (s.size() >= 4 && !m_secrets.contains(s, Qt::CaseInsensitive))
+        m_secrets << s;
+}
+
+QString TCCChargeGateway::Scrub(const QString &text) const
+{
+    QString t = text;
+    if (m_cardNumber.size() >= 4)
+        t.replace(m_cardNumber, CreditCardFuncs::MaskCardNumber(m_cardNumber));
+    for (const QString &s : m_secrets)
+        t.replace(s, QStringLiteral("XXXX"), Qt::CaseInsensitive);
+    return t;
 }
 
 QString TCCChargeGateway::AmountText(qint64 cents)

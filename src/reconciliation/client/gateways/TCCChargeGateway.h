@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -58,12 +59,14 @@ public:
 
     // The processor type name ("NTC", "Pinnacle", ...), as the change log writes it.
     virtual QString ProcessorName() const = 0;
-    // Declines come back as results; ECCGatewayException ends the run.
-    virtual TResult Charge(const TCharge &charge) = 0;
+    // Declines come back as results; ECCGatewayException ends the run. The
+    // texts that come back (and the exception's) never hold the card number,
+    // password, terminal number or keys, whatever the gateway echoes.
+    TResult Charge(const TCharge &charge);
     // Whether Settle must be called after the run (NTC after an approved charge).
     virtual bool NeedsSettle() const { return false; }
     // Sent once after the run; a decline here leaves the approved charges approved.
-    virtual TResult Settle() { return {true, {}}; }
+    TResult Settle();
 
     static QString ProcessorTypeName(int processorType);
     // The gateway for a processor type; null for types that are not charged
@@ -79,6 +82,12 @@ public:
     static bool IsHttps(const QString &url);
 
 protected:
+    virtual TResult DoCharge(const TCharge &charge) = 0;
+    virtual TResult DoSettle() { return {true, {}}; }
+    // A text from the gateway without the secrets of this run's requests.
+    QString Scrub(const QString &text) const;
+    void AddSecret(const QString &secret);
+
     struct THttpAnswer
     {
         bool Arrived = false;   // a response came within the time-out
@@ -97,5 +106,9 @@ protected:
                             int timeOut) const;
 
 private:
+    template <typename F> TResult Scrubbed(F call);
+
     std::unique_ptr<TCCGatewaySettings> m_settings;
+    QStringList m_secrets;
+    QString m_cardNumber;
 };

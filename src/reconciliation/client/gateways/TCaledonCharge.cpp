@@ -57,7 +57,7 @@ bool TCaledonCharge::GetResponse(const QString &Body, QString &ErrorCode)
     return false;
 }
 
-TCCChargeGateway::TResult TCaledonCharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TCaledonCharge::DoCharge(const TCharge &charge)
 {
     TResult result;
     if (charge.ExpDate.isEmpty())

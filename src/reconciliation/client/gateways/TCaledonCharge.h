@@ -10,8 +10,10 @@ public:
     using TBaseCCMerchHTTPCharge::TBaseCCMerchHTTPCharge;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptCaledon); }
-    TResult Charge(const TCharge &charge) override;
     bool GetResponse(const QString &Body, QString &ErrorCode) override;
     // The query; LogText gets the same with the card masked and no password.
     static QString FormatNavPostLevel2(const TCharge &charge, QString *LogText = nullptr);
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
 };

@@ -3,7 +3,7 @@
 #include "reconciliation/client/gateways/EFSnetSoapPort.h"
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
 
-TCCChargeGateway::TResult TCardServicesIntlCharge::Charge(const TCharge &c)
+TCCChargeGateway::TResult TCardServicesIntlCharge::DoCharge(const TCharge &c)
 {
     TResult result;
     const TCCGatewaySettings &s = Settings();

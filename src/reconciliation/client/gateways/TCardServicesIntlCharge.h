@@ -9,5 +9,7 @@ public:
     using TBaseCCMerchSOAPCharge::TBaseCCMerchSOAPCharge;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptCardServicesIntl); }
-    TResult Charge(const TCharge &charge) override;
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
 };

@@ -109,7 +109,7 @@ bool TNTCCharge::GetResponse(const QString &Body, QString &ErrorCode)
     return approved;
 }
 
-TCCChargeGateway::TResult TNTCCharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TNTCCharge::DoCharge(const TCharge &charge)
 {
     TResult result;
     if (MissingSetting(Settings().NTCHost, QStringLiteral("NTC Host"), result)
@@ -131,8 +131,9 @@ TCCChargeGateway::TResult TNTCCharge::Charge(const TCharge &charge)
     return result;
 }
 
-TCCChargeGateway::TResult TNTCCharge::Settle()
+TCCChargeGateway::TResult TNTCCharge::DoSettle()
 {
+    AddSecret(Password);
     TResult result;
     QString logText;
     const QString post = FormatHybridSettle(Username, Password, &logText);

@@ -19,15 +19,17 @@ public:
     QString Password;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptNTC); }
-    TResult Charge(const TCharge &charge) override;
     bool NeedsSettle() const override { return NetCount > 0; }
-    TResult Settle() override;
     bool GetResponse(const QString &Body, QString &ErrorCode) override;
 
     // Sets IsRefund; LogText gets the text with the card masked and no key or terminal.
     QString FormatNavPost(const TCharge &charge, QString *LogText = nullptr);
     QString FormatHybridSettle(const QString &Username, const QString &Password, QString *LogText = nullptr) const;
     static QString ValuePairURL(const QString &host);
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
+    TResult DoSettle() override;
 
 private:
     QString Head(const QString &context, const QString &key) const;

@@ -44,7 +44,7 @@ bool TPRICharge::GetResponse(const QString &Body, QString &ErrorCode)
     return false;
 }
 
-TCCChargeGateway::TResult TPRICharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TPRICharge::DoCharge(const TCharge &charge)
 {
     TResult result;
     if (MissingSetting(Settings().PRIHost, QStringLiteral("PRI Host"), result))

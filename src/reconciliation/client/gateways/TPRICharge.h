@@ -11,9 +11,11 @@ public:
     bool IsRefund = false;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptPRI); }
-    TResult Charge(const TCharge &charge) override;
     bool GetResponse(const QString &Body, QString &ErrorCode) override;
     // Sets IsRefund; LogText gets the text with the card masked and no key.
     QString FormatNavPost(const TCharge &charge, QString *LogText = nullptr);
     static QString SaleURL(const QString &host);
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
 };

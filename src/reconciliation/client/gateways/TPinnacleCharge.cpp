@@ -6,7 +6,7 @@
 
 #include "foundation/log/DebugLog.h"
 
-TCCChargeGateway::TResult TPinnacleCharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TPinnacleCharge::DoCharge(const TCharge &charge)
 {
     return charge.CardType == UATPCardType ? ChargeUATP(charge) : ChargeCard(charge);
 }
@@ -41,7 +41,7 @@ TCCChargeGateway::TResult TPinnacleCharge::ChargeUATP(const TCharge &c)
             Call(s.ATCANWSHost, ATCANWS::AddressPath(), {},
                  ATCANWS::ATCANTransaction(ns, c, r.TTID, QStringLiteral("DB"), r.ApprovalCode), false, c.TimeOut);
         } catch (const ECCGatewayException &e) {
-            DebugLog().Add(QStringLiteral("TPinnacleCharge: travel data not sent: ") + e.Message());
+            DebugLog().Add(QStringLiteral("TPinnacleCharge: travel data not sent: ") + Scrub(e.Message()));
         }
     } else if (result.Message.isEmpty()) {
         result.Message = r.ResultDescription.trimmed();

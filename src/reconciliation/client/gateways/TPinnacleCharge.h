@@ -9,7 +9,9 @@ public:
     using TBaseCCMerchSOAPCharge::TBaseCCMerchSOAPCharge;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptPinnacle); }
-    TResult Charge(const TCharge &charge) override;
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
 
 private:
     TResult ChargeUATP(const TCharge &charge);

@@ -4,7 +4,7 @@
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
 #include "reconciliation/client/gateways/UatpTransactionServiceSoap.h"
 
-TCCChargeGateway::TResult TPinnaclePPSCharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TPinnaclePPSCharge::DoCharge(const TCharge &charge)
 {
     return charge.CardType == UATPCardType ? ChargeUATP(charge) : ChargeCard(charge);
 }

@@ -68,7 +68,7 @@ bool TTMCharge::GetResponse(const QString &Body, QString &ErrorCode)
     return fields.value(0).trimmed() == QLatin1String("OK");
 }
 
-TCCChargeGateway::TResult TTMCharge::Charge(const TCharge &charge)
+TCCChargeGateway::TResult TTMCharge::DoCharge(const TCharge &charge)
 {
     TResult result;
     if (MissingSetting(charge.ProcessorURL, QStringLiteral("TicketMaster Processor URL"), result))

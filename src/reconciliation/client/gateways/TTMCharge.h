@@ -9,8 +9,10 @@ public:
     using TBaseCCMerchHTTPCharge::TBaseCCMerchHTTPCharge;
 
     QString ProcessorName() const override { return ProcessorTypeName(ptTicketMaster); }
-    TResult Charge(const TCharge &charge) override;
     bool GetResponse(const QString &Body, QString &ErrorCode) override;
     // The post text; LogText gets the same with the card masked and no password.
     static QString FormatNavPost(const TCharge &charge, QString *LogText = nullptr);
+
+protected:
+    TResult DoCharge(const TCharge &charge) override;
 };
