@@ -149,7 +149,10 @@ private slots:
                             QStringLiteral("Processor=NTC, Authorization=123456"), {}, {}, {}, {});
         s->Database->LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), 508,
                             QStringLiteral("Processor=NTC, Failed, Error=DECLINED"), {}, {}, {}, {});
+        m_dbs.Exec(engine, QStringLiteral("insert into CCChargeAttempt (Payment_LinkNo, Agency_LinkNo, AttemptNo) values "
+                                          "(510, 1, 1)"));
         auto dlg = Window(*s);
+        QCOMPARE(Status(*dlg, 510), QStringLiteral("Charge Outcome Unknown"));
         QCOMPARE(Status(*dlg, 501), QStringLiteral("Charged"));
         QCOMPARE(Status(*dlg, 502), QStringLiteral("Cleared"));
         QCOMPARE(Status(*dlg, 508), QStringLiteral("Rejected"));

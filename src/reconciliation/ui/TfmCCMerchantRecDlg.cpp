@@ -236,8 +236,12 @@ qint64 TfmCCMerchantRecDlg::AmountOf(const char *Field)
 QString TfmCCMerchantRecDlg::StatusText()
 {
     const int result = int(AmountOf("AuthResult"));
-    if (!IsCleared())
+    if (!IsCleared()) {
+        // Sent, and no answer was recorded: it may have been charged.
+        if (AmountOf("ChargePending") == 1)
+            return tr("Charge Outcome Unknown");
         return result == 2 ? tr("Rejected") : QString();
+    }
     return result == 1 ? tr("Charged") : tr("Cleared");
 }
 
