@@ -33,6 +33,22 @@ QStringList Names(const QList<TCatalogueMethod> &methods)
         names << m.name;
     return names;
 }
+
+// A method as the catalogue states it: "Name(var P: type; ...): result".
+QString Signature(const TCatalogueMethod &m)
+{
+    QStringList params;
+    for (const auto &p : m.params)
+        params << QStringLiteral("%1%2: %3").arg(p.inOut ? QStringLiteral("var ") : QString(), p.name, p.type.Spelling());
+    QString s = QStringLiteral("%1(%2)").arg(m.name, params.join(QStringLiteral("; ")));
+    if (m.hasResult)
+        s += QStringLiteral(": ") + m.result.Spelling();
+    return s;
+}
+
+const QString kProviderSteps[] = {QStringLiteral("CreateFieldDefs(FieldDefs: object TFieldDefs)"),
+                                  QStringLiteral("CreateParams(Params: parameter-list)"),
+                                  QStringLiteral("GetData(DataSet: object TCustomClientDataSet; SourceQuery: dataset)")};
 } // namespace
 
 class tst_ProxyCatalogue : public QObject
@@ -105,7 +121,11 @@ private slots:
             {"TdmServerPegasusNPCRec", {"BookingDataSetProviderGetData"}},
             {"TdmServerProfileQuery", {"MainQueryError"}},
             {"TdmServerACHExport", {"CreateFieldDefs", "CreateParams", "GetData"}},
-            {"TdmServerCityPair", {"CreateFieldDefs", "CreateParams", "GetData"}}};
+            {"TdmServerCityPair", {"CreateFieldDefs", "CreateParams", "GetData"}},
+            {"TdmServerBalanceSheet", {"CreateFieldDefs", "CreateParams", "GetData"}},
+            {"TdmServerGLAccountHistory", {"CreateFieldDefs", "CreateParams", "GetData"}},
+            {"TdmServerRecDisb", {"CreateFieldDefs", "CreateParams", "GetData"}},
+            {"TdmServerPaymentAnalysis", {"CreateFieldDefs", "CreateParams", "GetData"}}};
         for (const auto &c : cat.Classes()) {
             QStringList marked;
             for (const auto &m : c.methods)
@@ -192,6 +212,100 @@ private slots:
         QCOMPARE(it->ClientName(), server + QStringLiteral("Client"));
         QVERIFY(it->methods.isEmpty());
         QCOMPARE(cat.CommandCount(*it), commands);
+    }
+
+    // The report, export and reconciliation-report clients: each one's family
+    // (a base without methods of its own resolves to the family it equals),
+    // its own methods with positions and types, and its command count.
+    void reportClients_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("own");
+        QTest::addColumn<int>("commands");
+        const QString dataset = QStringLiteral("TdmServerBaseDataset"), provider = QStringLiteral("TdmBaseDSProvider");
+        const QString query = QStringLiteral("TdmServerBaseQuery"), agentReport = QStringLiteral("TdmServerBaseAgentReport");
+        const QStringList steps(std::begin(kProviderSteps), std::end(kProviderSteps));
+        const auto row = [](const QString &server, const QString &family, const QStringList &own, int commands) {
+            QTest::newRow(qPrintable(server)) << server << family << own << commands;
+        };
+        // Receivable, payable and settlement reports.
+        row("TdmServerARCBSPBalances", dataset,
+            {"GetARCBSPBalanceTotalsByBranch(AsOfDate: date-time; ARCBalCDS: object TClientDataSet)"}, 14);
+        row("TdmServerARCBSPReport", provider,
+            {"GetAuthorizedAmount(ARCNo: int32; FromDate: date-time; ToDate: date-time): int64"}, 13);
+        row("TdmServerARCBSPReconciliation", provider, {}, 12);
+        row("TdmServerCCFileReconciliation", provider, {}, 12);
+        row("TdmServerClientBalances", dataset,
+            {"GetClientBalanceTotals(AsOfDate: date-time; var TotalOpen: int64; var TotalUnapplied: int64)"}, 14);
+        row("TdmServerVendorBalances", dataset,
+            {"GetVendorBalanceTotals(AsOfDate: date-time; var TotalOpen: int64; var TotalUnapplied: int64)"}, 14);
+        // The statements are dataset modules here, fetched as dataset JSON.
+        row("TdmServerClientStatement", dataset, {}, 13);
+        row("TdmServerVendorStatement", dataset, {}, 13);
+        row("TdmServerDepartArriveManifest", provider, {}, 12);
+        row("TdmServerCityPair", provider, steps, 15);
+        row("TdmServerAgentStatement", agentReport, {}, 23);
+        // General-ledger, payment and check reports.
+        row("TdmServerBalanceSheet", provider, steps, 15);
+        row("TdmServerIncomeStmt", provider, {}, 12);
+        row("TdmServerTrialBalance", provider, {}, 12);
+        row("TdmServerGLAccountHistory", provider, steps, 15);
+        row("TdmServerGLReconciliation", provider, {}, 12);
+        row("TdmServerCheckReg", provider, {}, 12);
+        row("TdmServerRecDisb", provider, steps, 15);
+        row("TdmServerFinMod", provider, {}, 12);
+        row("TdmServerJournalEntryAnalysis", provider, {}, 12);
+        row("TdmServerPaymentAnalysis", provider, steps, 15);
+        row("TdmServerOperPayable", provider, {}, 12);
+        row("TdmServerCheckWriterChecks", provider, {"UpdateCheckNo(PaymentNo: int32; CheckNo: int32)"}, 13);
+        row("TdmServerChartOfAccounts", provider, {}, 12);
+        row("TdmServerGLQuery", query, {}, 14);
+        // Sales reports, exports, reconciliation reports and searches.
+        row("TdmServerAgentActivity", agentReport, {}, 23);
+        row("TdmServerListsLabels", provider, {}, 12);
+        row("TdmServerReportGenerator", dataset,
+            {"DirectExportReport(Params: parameter-list; var ReportOutput: text; MMDelimiter: text)"}, 14);
+        row("TdmServerPrismExport", dataset, {}, 13);
+        row("TdmServerACHExport", provider, steps, 15);
+        row("TdmServerICExport", provider, {}, 12);
+        row("TdmServerCCAudit", dataset, {}, 13);
+        row("TdmServerHOTReconciliation", provider, {}, 12);
+        row("TdmServerIARReconciliation", provider, {}, 12);
+        row("TdmServerInterfaceDownloadProcessLog", provider, {}, 12);
+        row("TdmServerAirlineProfile", dataset, {}, 13);
+        row("TdmServerResCardQuery", query, {}, 14);
+    }
+    void reportClients()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, family);
+        QFETCH(QStringList, own);
+        QFETCH(int, commands);
+        static const TProxyCatalogue cat = RealCatalogue();
+        static const QMap<QString, QString> client = ProxyWriter::ClientFiles(cat);
+        static const QMap<QString, QString> dispatch = ProxyWriter::DispatchFiles(cat);
+        const auto classes = cat.Classes();
+        QCOMPARE(std::count_if(classes.begin(), classes.end(), [&](const auto &c) { return c.name == server; }), 1);
+        const auto &cls = *std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.name == server; });
+        QCOMPARE(Names(cat.FamilyMethods(cls.family)), Names(cat.FamilyMethods(family)));
+        QCOMPARE(cls.ClientName(), server + QStringLiteral("Client"));
+        QStringList stated;
+        for (const auto &m : cls.methods)
+            stated << Signature(m);
+        QCOMPARE(stated, own);
+        QCOMPARE(cat.CommandCount(cls), commands);
+        QCOMPARE(cls.statedCommands, commands);
+        QVERIFY2(cls.serverHeader.endsWith(QStringLiteral("/server/%1.h").arg(server)), qPrintable(cls.serverHeader));
+        // Every stub calls "<ServerClass>.<Method>", and the dispatch answers
+        // the same names.
+        const QString source = client.value(cls.ClientName() + QStringLiteral(".cpp"));
+        const QString handlers = dispatch.value(server + QStringLiteral("Dispatch.cpp"));
+        for (const auto &m : cat.AllMethods(cls)) {
+            const QString text = QStringLiteral("QStringLiteral(\"%1.%2\")").arg(server, m.name);
+            QVERIFY2(source.contains(QStringLiteral("Execute(") + text), qPrintable(text));
+            QVERIFY2(handlers.contains(QStringLiteral("dispatcher.Register(") + text), qPrintable(text));
+        }
     }
 
     void faultsAreFound_data()
