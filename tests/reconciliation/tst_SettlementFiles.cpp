@@ -93,6 +93,11 @@ private slots:
         QTest::newRow("a memo outside the period is kept with total 0")
             << IARFile({IARRecord({{2, t1}, {3, "A"}, {4, "01DEC"}, {13, "2500"}, {31, "20231201"}, {35, "DM"}})})
             << "\t0011234567\t01DEC\t0\t2500\tN";
+        // No end record: the last field of the last record ends the bytes.
+        QTest::newRow("a memo class in the file's last bytes")
+            << IARFile({IARRecord({{2, t1}, {3, "A"}, {4, "01DEC"}, {13, "2500"}, {31, "20231201"}, {35, "DM"}})})
+                   .chopped(6)
+            << "\t0011234567\t01DEC\t0\t2500\tN";
         QTest::newRow("a sale outside the period is dropped")
             << IARFile({IARRecord({{2, t1}, {3, "A"}, {4, "20JAN"}, {13, "2500"}})}) << "";
         QTest::newRow("voids; a voided CN line is skipped")

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -100,6 +101,58 @@ inline quint64 BytesEqual(quint64 Word, quint64 Pattern)
 }
 } // namespace
 
+TIARFile::TLine TIARFile::SplitLine(QByteArrayView Record, const char *BufferEnd)
+{
+    // The slot of every field number, the fields not read going to a spare
+    // slot, so that no field costs a branch.
+    constexpr quint32 fieldCount = quint32(std::size(SlotOfField));
+    constexpr int spare = SlotCount;
+    static constexpr auto slotOf = [] {
+        std::array<quint8, fieldCount + 1> table{};
+        for (quint32 no = 0; no <= fieldCount; ++no)
+            table[no] = quint8(no < fieldCount && SlotOfField[no] >= 0 ? SlotOfField[no] : spare);
+        return table;
+    }();
+    TLine line;
+    line.Record = Record.data();
+    line.Size = quint32(std::min<qsizetype>(Record.size(), 0xFFFFFFFF));
+    if (line.IsLong())
+        return line;
+    quint16 offset[SlotCount + 1] = {}, length[SlotCount + 1] = {};
+    quint32 fieldNo = 1, fieldStart = 0;
+    const char *const p = Record.data();
+    const quint32 size = line.Size;
+    // Eight bytes at a time; the bytes past the record are masked off.
+    for (quint32 pos = 0; pos < size && fieldNo < fieldCount; pos += 8) {
+        quint64 word = 0;
+        if (BufferEnd - (p + pos) >= 8)
+            std::memcpy(&word, p + pos, 8);
+        else
+            std::memcpy(&word, p + pos, size_t(BufferEnd - (p + pos)));
+        word = qFromLittleEndian(word);
+        quint64 hits = BytesEqual(word, Repeated(FieldSeparator));
+        if (size - pos < 8)
+            hits &= (quint64(1) << ((size - pos) * 8)) - 1;
+        while (hits) {
+            const quint32 at = pos + (quint32(qCountTrailingZeroBits(hits)) >> 3);
+            hits &= hits - 1;
+            const int slot = slotOf[std::min(fieldNo, fieldCount)];
+            offset[slot] = quint16(fieldStart);
+            length[slot] = quint16(at - fieldStart);
+            ++fieldNo;
+            fieldStart = at + 1;
+        }
+    }
+    if (fieldNo < fieldCount) {
+        const int slot = slotOf[fieldNo];
+        offset[slot] = quint16(fieldStart);
+        length[slot] = quint16(size - fieldStart);
+    }
+    std::copy_n(offset, SlotCount, line.Offset);
+    std::copy_n(length, SlotCount, line.Length);
+    return line;
+}
+
 void TIARFile::Read(QByteArray Bytes)
 {
     m_data = std::move(Bytes);
@@ -108,98 +161,36 @@ void TIARFile::Read(QByteArray Bytes)
     m_weekEnd.clear();
     m_isLTA = false;
     m_isIAR2 = false;
-    const char *const p = m_data.constData();
-    const quint64 size = quint64(m_data.size());
+    const QByteArrayView all(m_data);
     // Records run to about a hundred bytes; room that is never used costs
-    // no memory until it is touched.
-    m_lines.reserve(size_t(size / 32) + 1);
-
-    // One pass over the bytes, eight at a time: record and field separators
-    // are found together, and every field's place is noted as it ends, the
-    // ones not read into a spare slot (no branch per field).
-    constexpr quint32 fieldCount = quint32(std::size(SlotOfField));
-    constexpr int spare = SlotCount;
-    int slotOf[fieldCount + 1];
-    for (quint32 no = 0; no <= fieldCount; ++no)
-        slotOf[no] = no < fieldCount && SlotOfField[no] >= 0 ? SlotOfField[no] : spare;
-    quint16 offset[SlotCount + 1], length[SlotCount + 1];
-    quint64 recordStart = 0, fieldStart = 0;
-    quint32 fieldNo = 1;
-    bool open = false, header = false;
-    // A record starting at At: false at the end of the bytes or the data.
-    const auto begin = [&](quint64 At) {
-        open = false;
-        if (At >= size || p[At] == EndMarker)
-            return false;
-        header = false;
-        if (p[At] == TransactionMarker)
-            ++At;
-        else
-            header = At + 1 < size && p[At] == 'L' && p[At + 1] == 'T';
-        std::fill_n(offset, SlotCount, quint16(0));
-        std::fill_n(length, SlotCount, quint16(0));
-        recordStart = fieldStart = At;
-        fieldNo = 1;
-        open = true;
-        return true;
-    };
-    const auto endField = [&](quint64 At) {
-        const int slot = slotOf[std::min(fieldNo, fieldCount)];
-        offset[slot] = quint16(fieldStart - recordStart);
-        length[slot] = quint16(At - fieldStart);
-        ++fieldNo;
-        fieldStart = At + 1;
-    };
-    const auto endRecord = [&](quint64 At) {
-        endField(At);
-        TLine line;
-        line.Record = p + recordStart;
-        line.Size = quint32(std::min<quint64>(At - recordStart, 0xFFFFFFFFu));
-        // A record beyond 64 KB finds its fields again when they are read.
-        if (!line.IsLong()) {
-            std::copy_n(offset, SlotCount, line.Offset);
-            std::copy_n(length, SlotCount, line.Length);
+    // no memory until it is touched. The fields are found when the tickets
+    // are built, while each record's bytes are at hand.
+    m_lines.reserve(size_t(all.size() / 32) + 1);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(RecordSeparator, start);
+        if (end < 0)
+            end = all.size();
+        QByteArrayView record = all.sliced(start, end - start);
+        start = end + 1;
+        if (!record.isEmpty() && record.front() == EndMarker)
+            break;
+        if (!record.isEmpty() && record.front() == TransactionMarker) {
+            record = record.sliced(1);
+        } else if (record.startsWith("LT")) {
+            const TLine header = SplitLine(record, all.data() + all.size());
+            m_arcNo = Number(header.F(f2).trimmed());
+            if (m_arcNo < 0)
+                m_arcNo = 0;
+            m_weekEnd = header.F(f3).trimmed().toByteArray();
+            m_isLTA = record.startsWith("LTA");
+            continue;
         }
-        if (!header) {
-            m_lines.push_back(line);
-            return;
-        }
-        m_arcNo = Number(line.F(f2).trimmed());
-        if (m_arcNo < 0)
-            m_arcNo = 0;
-        m_weekEnd = line.F(f3).trimmed().toByteArray();
-        m_isLTA = QByteArrayView(line.Record, line.Size).startsWith("LTA");
-    };
-
-    if (begin(0)) {
-        for (quint64 pos = 0; pos < size; pos += 8) {
-            quint64 word = 0;
-            std::memcpy(&word, p + pos, size_t(std::min<quint64>(8, size - pos)));
-            word = qFromLittleEndian(word);
-            const quint64 records = BytesEqual(word, Repeated(RecordSeparator));
-            quint64 hits = records | BytesEqual(word, Repeated(FieldSeparator));
-            // Bytes past the end read as zero, which is neither separator.
-            while (hits) {
-                const unsigned bit = unsigned(qCountTrailingZeroBits(hits));
-                const quint64 at = pos + (bit >> 3);
-                hits &= hits - 1;
-                if (Q_LIKELY(!(records & (quint64(1) << bit)))) {
-                    endField(at);
-                    continue;
-                }
-                endRecord(at);
-                if (!begin(at + 1))
-                    break;
-            }
-            if (!open)
-                break;
-        }
-        if (open)
-            endRecord(size);
+        m_lines.push_back(record);
     }
     if (!m_lines.empty()) {
-        const TLine &last = m_lines.back();
-        m_isIAR2 = std::count(last.Record, last.Record + last.Size, FieldSeparator) + 1 > 18;
+        const QByteArrayView last = m_lines.back();
+        m_isIAR2 = std::count(last.begin(), last.end(), FieldSeparator) + 1 > 18;
     }
 }
 
@@ -289,8 +280,21 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
     std::vector<TTicket> tickets;
     tickets.reserve(m_lines.size());
     const size_t n = m_lines.size();
+    // Each record's fields are found as the walk reaches it; a ticket's run
+    // looks ahead, and the record that ends a run is read again as the next
+    // main line, so the last two are kept.
+    const char *const bufferEnd = m_data.constData() + m_data.size();
+    TLine parsed[2];
+    size_t parsedNo[2] = {~size_t(0), ~size_t(0)};
+    const auto lineAt = [&](size_t K) -> const TLine & {
+        if (parsedNo[K & 1] != K) {
+            parsed[K & 1] = SplitLine(m_lines[K], bufferEnd);
+            parsedNo[K & 1] = K;
+        }
+        return parsed[K & 1];
+    };
     for (size_t i = 0; i < n; ++i) {
-        const TLine &l = m_lines[i];
+        const TLine l = lineAt(i);
         if (l.Is(f19, 'O') || l.Is(f19, 'D'))
             continue;
         if (l.Is(f19, 'N') && !l.Is(f8, 'V') && !l.BlankVoidMark()) {
@@ -336,8 +340,8 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
                 size_t j = i + 1;
                 if (t.Kind == 'E') {
                     const qint64 issued = Amount(l.F(f20));
-                    for (; j < n && m_lines[j].Is(f19, 'O') && m_lines[j].F(f23) == key; ++j) {
-                        const TLine &c = m_lines[j];
+                    for (; j < n && lineAt(j).Is(f19, 'O') && lineAt(j).F(f23) == key; ++j) {
+                        const TLine &c = lineAt(j);
                         t.Total = t.Total - Amount(c.F(f13)) + Amount(c.F(f20)) + issued;
                         t.Net = card ? t.Net + Amount(c.F(f15)) - Amount(c.F(f21))
                                      : t.Net - (Amount(c.F(f13)) - Amount(c.F(f15))) + Amount(c.F(f20)) -
@@ -345,7 +349,7 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
                     }
                 } else {
                     for (; j < n; ++j) {
-                        const TLine &c = m_lines[j];
+                        const TLine &c = lineAt(j);
                         if (c.Is(f8, 'V') || c.Is(f19, 'O') || c.Is(f19, 'N') || c.F(f19).isEmpty() ||
                             c.BlankVoidMark() || c.Key() != key)
                             break;
@@ -434,8 +438,8 @@ std::vector<TIARFile::TTicket> TIARFile::BuildTickets(const QDate &StartDate, co
 QStringList TIARFile::DataLines() const
 {
     QStringList lines;
-    for (const TLine &l : m_lines) {
-        QByteArray text(l.Record, l.Size);
+    for (const QByteArrayView l : m_lines) {
+        QByteArray text = l.toByteArray();
         text.replace(FieldSeparator, '\t');
         lines << AnsiCodec::FromAnsi(text);
     }

@@ -106,11 +106,14 @@ private:
         bool BlankVoidMark() const { return Is(f3, ' '); }
     };
     static QByteArrayView LongField(const char *Record, quint32 Size, TFieldSlot Slot);
+    // The fields of a record lying in a buffer that ends at BufferEnd.
+    static TLine SplitLine(QByteArrayView Record, const char *BufferEnd);
     // TicketDay for a day Floor, 30 days before the period.
     static QDate DayAfter(QByteArrayView DateText, const QDate &Floor);
 
     QByteArray m_data;
-    std::vector<TLine> m_lines;
+    // The transaction records, split into fields as the tickets are built.
+    std::vector<QByteArrayView> m_lines;
     int m_arcNo = 0;
     QByteArray m_weekEnd;
     bool m_isLTA = false;
