@@ -16,7 +16,10 @@
 #include "salesreports/reports/TrmClientActivity.h"
 #include "salesreports/reports/TrmVendorActivity.h"
 
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
+
 #include <QCheckBox>
+#include <QListWidget>
 #include <QComboBox>
 #include <QToolButton>
 #include <QtTest>
@@ -325,6 +328,19 @@ private slots:
             QCOMPARE(p.ParamByName(QStringLiteral("ProfileGroupValue")).AsString(), QStringLiteral("VIP"));
             dlg.ListBoxBranch->SetAllChecked(false);
             QCOMPARE(RaisedText([&] { dlg.PrepareQuery(); }), QStringLiteral("At least one branch needs to be specified"));
+            // March in detail, to the preview.
+            dlg.ListBoxBranch->SetAllChecked(true);
+            dlg.ComboBoxFormat->setCurrentIndex(1);
+            QVERIFY(!dlg.ComboBoxSort->isEnabled() && !dlg.FromEditDate2->isEnabled());
+            dlg.FromEditDate1->SetValue(QDate(2024, 3, 1));
+            dlg.ToEditDate1->SetValue(QDate(2024, 3, 31));
+            dlg.ProfileGroup->setEditText(QString());
+            dlg.ProfileGroupCond->setCurrentIndex(0);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            QCOMPARE(RaisedText([&] { dlg.btnPreview->click(); }), QString());
+            QCOMPARE(preview.ReportComboBox->count(), 1);
+            QCOMPARE(dlg.ClientActivityDM().Profiles().RecordCount(), 2);
         }
         {
             TfmVendorActivityDlg dlg;
@@ -338,6 +354,12 @@ private slots:
             QVERIFY(p.ParamByName(QStringLiteral("OnlyPrefVendor")).AsBoolean());
             QVERIFY(p.ParamByName(QStringLiteral("FromDate1")).IsNull());
             QVERIFY(dlg.Criteria().contains(QStringLiteral("Only Preferred Vendors\tYes")));
+            dlg.ComboBoxInvoiceType->setCurrentIndex(0);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            QCOMPARE(RaisedText([&] { dlg.btnPreview->click(); }), QString());
+            QCOMPARE(preview.ReportComboBox->count(), 1);
+            QCOMPARE(Profiles(dlg.VendorActivityDM()).section(QLatin1Char(' '), 0, 1), QStringLiteral("Sky Air"));
             dlg.ListBoxSubmitTo->SetAllChecked(false);
             QCOMPARE(RaisedText([&] { dlg.btnPreview->click(); }), QStringLiteral("Record Not Found."));
         }

@@ -212,8 +212,6 @@ void TfmBaseActivityDlg::ComboBoxFormatChange()
     if (m_sortCaption)
         m_sortCaption->setEnabled(summary);
     ComboBoxSortChange();
-    for (QWidget *w : m_laterRanges)
-        w->setEnabled(w->isEnabled() && summary);
 }
 
 void TfmBaseActivityDlg::ComboBoxSortChange()

@@ -12,6 +12,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieLegendMarker>
+#include <QValueAxis>
 #include <QPieSeries>
 #include <QPieSlice>
 
@@ -156,6 +157,25 @@ void TfmVendorActivityCharts::Print(TrmBaseReport &Report, int Rows)
                             {ChartTTComm.get(), ChartCTComm.get()},
                             {ChartTTYield.get(), ChartSTYield.get()}};
     const double left[2] = {0.5, 4.25};
+    // Bars need their axes; the values are percentages.
+    for (QBarSeries *bars : {Series2, Series3}) {
+        QChart *chart = bars->chart();
+        if (!chart || !chart->axes().isEmpty())
+            continue;
+        double top = 0;
+        for (QBarSet *set : bars->barSets())
+            for (int i = 0; i < set->count(); ++i)
+                top = qMax(top, set->at(i));
+        auto *categories = new QBarCategoryAxis;
+        categories->append(QStringLiteral(" "));
+        auto *values = new QValueAxis;
+        values->setRange(0, top > 0 ? top * 1.1 : 1.0);
+        values->setLabelFormat(QStringLiteral("%.1f %%"));
+        chart->addAxis(categories, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+        bars->attachAxis(categories);
+        bars->attachAxis(values);
+    }
     for (int r = 0; r < qBound(0, Rows, 3); ++r)
         for (int c = 0; c < 2; ++c) {
             QChart &chart = *charts[r][c];
