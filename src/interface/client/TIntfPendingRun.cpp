@@ -1,0 +1,67 @@
+#include "interface/client/TIntfPendingRun.h"
+
+#include "interface/client/TDMLocalInterface.h"
+#include "interface/client/TIntfProcessor.h"
+#include "platform/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+TIntfPendingRun::TIntfPendingRun(TDMLocalInterface &Converter, TIntfProcessor &Processor)
+    : fConverter(Converter), fProcessor(Processor)
+{
+}
+
+void TIntfPendingRun::Refresh(const QDateTime &After, qint32 ARCNo, bool IgnoreProcessed)
+{
+    fConverter.RunImportQuery(After, ARCNo, IgnoreProcessed, false);
+}
+
+int TIntfPendingRun::Run()
+{
+    TClientDataSet *rows = fConverter.MainQueryDataset();
+    if (!rows || !rows->Active())
+        return 0;
+    fProcessor.StartRun();
+    int processed = 0;
+    for (rows->First(); !rows->Eof() && !fProcessor.Cancelled(); rows->Next()) {
+        const qint64 recNo = rows->FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+        const QDateTime stamp = rows->FieldByName(QStringLiteral("Time_Stamp"))->AsDateTime();
+        QString text;
+        try {
+            if (!fConverter.LoadInterfaceRecord(recNo, stamp, text))
+                continue;
+        } catch (const Exception &e) {
+            const QString msg =
+                e.Message() + QStringLiteral(" [") + rows->FieldByName(QStringLiteral("RecLoc"))->AsString() +
+                QLatin1Char(']');
+            fConverter.UpdateImportRec(recNo, msg);
+            fProcessor.LogMsg(msg, TIntfProcessor::mtError, TIntfProcessor::mcGeneral);
+            continue;
+        }
+        if (!fLastTimeStamp.isValid() || stamp > fLastTimeStamp)
+            fLastTimeStamp = stamp;
+        const TField *source = rows->FindField(QStringLiteral("Source_RecNo"));
+        const bool hasSource = source && !source->IsNull();
+        try {
+            const bool done =
+                fProcessor.ProcessRecord(text, rows->FieldByName(QStringLiteral("CRS"))->AsInteger(), recNo,
+                                         hasSource, hasSource ? source->AsLargeInt() : -1);
+            if (done) {
+                fConverter.SaveInterfaceRecord();
+                fConverter.DeleteImportRec();
+            } else {
+                fConverter.UpdateImportRec(recNo, fProcessor.LastIgnoreMsg());
+                fConverter.SaveInterfaceRecord();
+            }
+            ++processed;
+        } catch (const Exception &e) {
+            // Set aside with its processing time; the pass ends here.
+            fConverter.CancelInterfaceRecord();
+            fProcessor.LogMsg(e.Message(), TIntfProcessor::mtError, TIntfProcessor::mcGeneral);
+            fProcessor.Cancel();
+        }
+    }
+    fConverter.SaveProcessingLog(fProcessor.LogLines().join(QStringLiteral("\r\n")));
+    fConverter.SaveInterfaceRecord();
+    return processed;
+}

@@ -1,0 +1,464 @@
+#include "InterfaceConverterFixture.h"
+
+#include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TSessionValues.h"
+#include "interface/client/TDMLocalInterfaceRecord.h"
+#include "interface/client/TIntfConverterLink.h"
+#include "interface/client/TIntfPendingRun.h"
+#include "interface/client/TIntfProcessor.h"
+#include "interface/client/TIntfUnattendedPrompter.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+
+#include <QtTest>
+
+namespace
+{
+// Answers like a person at the screen with one button for every prompt,
+// or like automatic processing; counts the option dialogs shown.
+class TAnswerPrompter : public TIntfUnattendedPrompter
+{
+public:
+    explicit TAnswerPrompter(bool Automatic, TErrPromptAnswer Answer = epIgnore)
+        : fAutomatic(Automatic), fAnswer(Answer)
+    {
+    }
+    bool Automatic() const override { return fAutomatic; }
+    TErrPromptAnswer ErrPrompt(const QString &, bool) override
+    {
+        ++Prompts;
+        return fAnswer;
+    }
+    int Prompts = 0;
+
+private:
+    bool fAutomatic;
+    TErrPromptAnswer fAnswer;
+};
+
+// Header line: invoice number, branch, invoice type, transaction code, locator.
+QString Header(const QString &InvoiceNo, const QString &Branch = QStringLiteral("1"),
+               const QString &Type = QStringLiteral("0"), const QString &Code = QString(),
+               const QString &Locator = QStringLiteral("LOC001"))
+{
+    QStringList f(20);
+    f[0] = QStringLiteral("0");
+    f[1] = InvoiceNo;
+    f[3] = QStringLiteral("060126");
+    f[4] = QStringLiteral("ACME CORP");
+    f[5] = QStringLiteral("ACME");
+    f[7] = Locator;
+    f[10] = Branch;
+    f[11] = Type;
+    f[13] = QStringLiteral("AG");
+    f[14] = Code;
+    return f.join(QLatin1Char('\t'));
+}
+
+// An air booking on Delta (vendor DL) with ticket Ticket; Fields overrides
+// positions (1-based) with values.
+QString Booking(const QString &Ticket, const QMap<int, QString> &Fields = {})
+{
+    QStringList f(60);
+    f[0] = QStringLiteral("1");
+    f[1] = QStringLiteral("0");
+    f[2] = QStringLiteral("0");
+    f[3] = QStringLiteral("SMITH/ANN");
+    f[8] = QStringLiteral("10800");
+    f[24] = Ticket;
+    f[26] = QStringLiteral("UA");
+    f[31] = QStringLiteral("Delta");
+    f[32] = QStringLiteral("DL");
+    f[43] = QStringLiteral("0");
+    for (auto it = Fields.begin(); it != Fields.end(); ++it)
+        f[it.key() - 1] = it.value();
+    return f.join(QLatin1Char('\t'));
+}
+
+QString Record(const QStringList &Lines)
+{
+    return Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// The first booking of the record as read.
+QString Describe(TDMLocalInterface &C)
+{
+    if (C.Bookings().isEmpty())
+        return QStringLiteral("no booking");
+    const TBookingRec &b = C.Bookings().first();
+    const TransDtlRec &d = b.TransDtl;
+    QStringList taxItems, agents;
+    for (const TTaxDetailItem &t : b.TaxDetailList)
+        taxItems << t.Code + QLatin1Char('=') + QString::number(t.Amount);
+    for (const TAgentBkgRec &a : b.AgentBkgList)
+        agents << QString::number(a.AgentNo) + QLatin1Char('=') + QString::number(a.Amount);
+    return QStringLiteral("inv %1 total %2 base %3 comm %4 taxes %5/%6/%7/%8 items [%9] agents [%10] carrier [%11] "
+                          "segments %12 udids %13")
+        .arg(C.TransHdr.TInvNm)
+        .arg(d.DTFare)
+        .arg(d.DBFare)
+        .arg(d.DCmAmt)
+        .arg(d.DTaxAmt[0])
+        .arg(d.DTaxAmt[1])
+        .arg(d.DTaxAmt[2])
+        .arg(d.DTaxAmt[3])
+        .arg(taxItems.join(QLatin1Char(',')), agents.join(QLatin1Char(',')), d.DCarrier)
+        .arg(b.SegmentList.size())
+        .arg(d.DUDIDs.size());
+}
+
+QString Segment(const char *From, const char *To, const char *Connection = "O")
+{
+    QStringList f(19);
+    f[0] = QStringLiteral("S");
+    f[1] = QString::fromLatin1(Connection);
+    f[2] = QStringLiteral("100");
+    f[3] = QStringLiteral("060926");
+    f[4] = QStringLiteral("0930P");
+    f[9] = QString::fromLatin1(From);
+    f[10] = QString::fromLatin1(To);
+    f[11] = QStringLiteral("UA");
+    return f.join(QLatin1Char('\t'));
+}
+} // namespace
+
+// Pending interface records read, checked and dispatched as automatic and
+// interactive processing does it, on both engines.
+class tst_InterfaceProcessing : public QObject
+{
+    Q_OBJECT
+
+    TInterfaceConverterDatabases m_dbs;
+
+    static TGlobalDefaults &Defaults() { return TGlobalDefaults::Instance(); }
+
+    void Reset()
+    {
+        TGlobalDefaults &g = Defaults();
+        g.Tax1Code = QStringLiteral("US");
+        g.Tax2Code = QStringLiteral("XF");
+        g.Tax3Code = QStringLiteral("AY");
+        g.Tax4Code = QStringLiteral("ZP");
+        g.GSTVATTaxCode = QStringLiteral("XG");
+        g.DefaultCurrencyCode = QStringLiteral("USD");
+        g.AllowIFMultiAgent = false;
+        g.AllowIFNewClient = false;
+        g.AllowIFNewAgent = false;
+        g.AllowIFDupeTicketNo = 1;
+        g.WSInvoiceNumberPrepend = 0;
+        TSessionValues::Current().CountryVersionNo = 1;
+    }
+
+    // Processes Text as one loaded record; true when it is done.
+    static bool Process(TIntfProcessor &P, const QString &Text, qint32 CRS = 0)
+    {
+        return P.ProcessRecord(Text, CRS, -1, false, -1);
+    }
+
+    QString Count(TSqlEngine E, const QString &Table)
+    {
+        return m_dbs.Texts(E, QStringLiteral("select count(*) from ") + Table);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dbs.Create(QStringLiteral("ifprocess"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.ExecAll(e, {QStringLiteral("update Profile set InterfaceId='ACME' where ProfileNo=100"),
+                              QStringLiteral("update Profile set InterfaceId='DL' where ProfileNo=200"),
+                              QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, "
+                                             "Name, InterfaceId, IsActive) values (300, 1, 'A', 'Pat Agent', 'AG1', "
+                                             "'Y')")});
+    }
+    void init() { Reset(); }
+    void cleanupTestCase()
+    {
+        Reset();
+        m_dbs.Clear();
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("crs");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " total from base and taxes")
+                << e
+                << QStringList{Header(QStringLiteral("101")),
+                               Booking(QStringLiteral("0011000001"),
+                                       {{9, QString()}, {10, QStringLiteral("10000")}, {11, QStringLiteral("500")},
+                                        {12, QStringLiteral("300")}})}
+                << 0 << "inv 101 total 10800 base 10000 comm 0 taxes 500/300/0/0 items [] agents [] carrier [] segments 0 udids 0";
+            QTest::newRow(n + " commission from the rate, half away from zero")
+                << e
+                << QStringList{Header(QStringLiteral("102")),
+                               Booking(QStringLiteral("0011000002"),
+                                       {{9, QString()}, {10, QStringLiteral("12345")}, {15, QStringLiteral("1000")}})}
+                << 0 << "inv 102 total 12345 base 12345 comm 1235 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 0";
+            QTest::newRow(n + " refund signs, base kept")
+                << e
+                << QStringList{Header(QStringLiteral("103"), QStringLiteral("1"), QStringLiteral("1")),
+                               Booking(QStringLiteral("0011000003")), QStringLiteral("T\tUS\t500"),
+                               QStringLiteral("T\tXF\t300")}
+                << 0 << "inv 103 total -10800 base 10000 comm 0 taxes -500/-300/0/0 items [US=-500,XF=-300] agents [] carrier [] segments 0 udids 0";
+            QTest::newRow(n + " a break in the cities marks the carriers")
+                << e
+                << QStringList{Header(QStringLiteral("104")), Booking(QStringLiteral("0011000004")),
+                               Segment("ORD", "DEN"), Segment("LAX", "SFO")}
+                << 0 << "inv 104 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [UA ?? UA ] segments 2 udids 0";
+            QTest::newRow(n + " a question-mark segment changes nothing")
+                << e
+                << QStringList{Header(QStringLiteral("105")), Booking(QStringLiteral("0011000005")),
+                               Segment("ORD", "DEN"), Segment("DEN", "LAX", "?")}
+                << 0 << "inv 105 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [UA ] segments 1 udids 0";
+            QTest::newRow(n + " second agent ignored")
+                << e
+                << QStringList{Header(QStringLiteral("106")),
+                               Booking(QStringLiteral("0011000006"), {{16, QStringLiteral("1000")}}),
+                               QStringLiteral("A\tAG1\tI\t\t5000"), QStringLiteral("A\tAG1\tO\t250")}
+                << 0 << "inv 106 total 10800 base 10800 comm 1000 taxes 0/0/0/0 items [] agents [300=500] carrier [] segments 0 udids 0";
+            QTest::newRow(n + " Worldspan prefix")
+                << e << QStringList{Header(QStringLiteral("12345")), Booking(QStringLiteral("0011000007"))} << 7
+                << "inv 912345 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 0";
+            QTest::newRow(n + " tax and UDID lines before the first booking ignored")
+                << e
+                << QStringList{Header(QStringLiteral("108")), QStringLiteral("T\tUS\t500"),
+                               QStringLiteral("U\t4\tDEPT"), Booking(QStringLiteral("0011000008")),
+                               QStringLiteral("U\t5\tCOST"), QStringLiteral("U\t1000\tNO")}
+                << 0 << "inv 108 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 1";
+        }
+    }
+    void reading()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QStringList, lines);
+        QFETCH(int, crs);
+        QFETCH(QString, expected);
+        Defaults().WSInvoiceNumberPrepend = 9;
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        p.LoadRecord(Record(lines), crs, -1, false, -1);
+        p.ParseRecord();
+        QVERIFY2(!p.Skip() && !p.Incomplete(), qPrintable(p.LastIgnoreMsg()));
+        QCOMPARE(Describe(*s.Converter), expected);
+    }
+
+    // Automatic runs never ask; a refused check leaves its message.
+    void dispatch_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("dupeTickets");
+        QTest::addColumn<QString>("secondRecord");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("invoices");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString sale = Record({Header(QStringLiteral("201")), Booking(QStringLiteral("0012000001"))});
+            QTest::newRow(n + " duplicate ticket warned and invoiced")
+                << e << 0 << sale << true << "Duplicate Ticket Number: 0012000001" << "2";
+            QTest::newRow(n + " duplicate ticket dropped, nothing left to invoice")
+                << e << 1 << sale << true << "Invoice Contains No Bookings -- Invoice Ignored." << "1";
+            QTest::newRow(n + " duplicate ticket to ask about stays pending")
+                << e << 2 << sale << false << "Duplicate Ticket Number: 0012000001" << "1";
+            QTest::newRow(n + " e-ticket refund stays pending")
+                << e << 1
+                << Record({Header(QString(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("E")),
+                           Booking(QStringLiteral("0012000001"))})
+                << false << "E-Ticket Refund Ignored In Automatic Mode: 0012000001" << "1";
+            QTest::newRow(n + " invalid branch stays pending")
+                << e << 1 << Record({Header(QStringLiteral("202"), QStringLiteral("7")),
+                                     Booking(QStringLiteral("0012000002"))})
+                << false << "Invalid Branch Number: 7" << "1";
+            QTest::newRow(n + " invoice number 0 stays pending")
+                << e << 1 << Record({Header(QStringLiteral("0")), Booking(QStringLiteral("0012000003"))}) << false
+                << "Invalid Invoice Number: 0" << "1";
+            QTest::newRow(n + " number past the invoices' range stays pending")
+                << e << 1 << Record({Header(QStringLiteral("9123456789")), Booking(QStringLiteral("0012000004"))})
+                << false << "Invoice Number 9123456789 Is Out Of Range" << "1";
+            QTest::newRow(n + " no bookings removed")
+                << e << 1 << Record({Header(QStringLiteral("203"))}) << true
+                << "Invoice Contains No Bookings -- Invoice Ignored." << "1";
+        }
+    }
+    void dispatch()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, dupeTickets);
+        QFETCH(QString, secondRecord);
+        QFETCH(bool, done);
+        QFETCH(QString, message);
+        QFETCH(QString, invoices);
+        m_dbs.ClearInvoices(engine);
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY2(Process(p, Record({Header(QStringLiteral("200")), Booking(QStringLiteral("0012000001"))})),
+                 qPrintable(p.LastIgnoreMsg()));
+        Defaults().AllowIFDupeTicketNo = dupeTickets;
+        QCOMPARE(Process(p, secondRecord), done);
+        QVERIFY2(p.LogLines().contains(message), qPrintable(p.LogLines().join(QLatin1Char('\n'))));
+        QCOMPARE(p.LastIgnoreMsg(), done ? (message.startsWith(QLatin1String("Invoice Contains")) ? message : QString())
+                                         : message);
+        QCOMPARE(prompter.Prompts, 0);
+        QCOMPARE(Count(engine, QStringLiteral("Invoice")), invoices);
+    }
+
+    // A duplicate number from reservation system 1 whose locator has an
+    // invoice is appended to it without asking.
+    void appendWithoutPrompt_data() { EngineRows(); }
+    void appendWithoutPrompt()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(false, TIntfPrompter::epAbort);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY(Process(p, Record({Header(QStringLiteral("300")), Booking(QStringLiteral("0013000001"))}), 1));
+        QVERIFY2(Process(p, Record({Header(QStringLiteral("300")), Booking(QStringLiteral("0013000002"))}), 1),
+                 qPrintable(p.LastIgnoreMsg()));
+        QVERIFY(p.AppendRecord());
+        QCOMPARE(prompter.Prompts, 0);
+        QVERIFY(p.LogLines().contains(QStringLiteral("Booking(s) Appended To Existing Invoice 300 LOC001")));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || '/' || b.StartingTicketNo from Booking b join "
+                                                    "Invoice i on i.InvoiceNo=b.Invoice_LinkNo order by b.StartingTicketNo")),
+                 QStringLiteral("300/0013000001,300/0013000002"));
+    }
+
+    // "Ignore All" on the first refused record: later ones are left
+    // without asking for the rest of the run, each with its own message.
+    void ignoreAllHoldsForTheRun_data() { EngineRows(); }
+    void ignoreAllHoldsForTheRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(false, TIntfPrompter::epIgnoreAll);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("401"), QStringLiteral("7")), Booking(QStringLiteral("0014000001"))})));
+        QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 7"));
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("402"), QStringLiteral("8")), Booking(QStringLiteral("0014000002"))})));
+        QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 8"));
+        QCOMPARE(prompter.Prompts, 1);
+        // A new run asks again.
+        p.StartRun();
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("403"), QStringLiteral("7")), Booking(QStringLiteral("0014000003"))})));
+        QCOMPARE(prompter.Prompts, 2);
+    }
+
+    // Generation that fails stores nothing and leaves the record with the
+    // failure; a void or refund that finds nothing stays pending too.
+    void failuresStayPending_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " generation refused")
+                << e
+                << Record({Header(QStringLiteral("501")),
+                           Booking(QStringLiteral("0015000001"),
+                                   {{21, QStringLiteral("VI4111111111111111")}, {41, QStringLiteral("3")}})})
+                << "No Default Bank Account Specified";
+            QTest::newRow(n + " void of an unknown ticket")
+                << e
+                << Record({Header(QString(), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("V")),
+                           Booking(QStringLiteral("0015999999"))})
+                << "Unable To Void Ticket 0015999999: Ticket Was Not Found.";
+            QTest::newRow(n + " refund of an unknown sale")
+                << e
+                << Record({Header(QString(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("E")),
+                           Booking(QStringLiteral("0015999998"))})
+                << "Unable To Refund Ticket 0015999998: Original Ticket Was Not Found.";
+        }
+    }
+    void failuresStayPending()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Setting(engine, 35, QStringLiteral("-1"));
+        m_dbs.Setting(engine, 37, QStringLiteral("-1"));
+        m_dbs.Setting(engine, 1012, QStringLiteral("Y"));
+        const QString before = m_dbs.RowCounts(engine);
+        {
+            TConverterSession s(m_dbs(engine));
+            TIntfConverterLink link(*s.Converter);
+            // Interactive, so that the refund is looked for at all.
+            TAnswerPrompter prompter(false, TIntfPrompter::epAbort);
+            TIntfProcessor p(link, prompter);
+            p.StartRun();
+            QVERIFY(!Process(p, text));
+            QVERIFY2(p.LastIgnoreMsg().startsWith(message), qPrintable(p.LastIgnoreMsg()));
+            QCOMPARE(prompter.Prompts, 0);
+        }
+        QCOMPARE(m_dbs.RowCounts(engine), before);
+        m_dbs.Setting(engine, 35, QStringLiteral("6"));
+        m_dbs.Setting(engine, 37, QStringLiteral("8"));
+        m_dbs.Setting(engine, 1012, QString());
+    }
+
+    // An automatic pass over stored records: the good one is invoiced and
+    // removed, the others stay pending with their own messages, and the
+    // pass's log is stored.
+    void pendingPass_data() { EngineRows(); }
+    void pendingPass()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        TConverterSession s(m_dbs(engine));
+        // Stored texts are read only with the card rights.
+        s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        const QString badBranch = Record({Header(QStringLiteral("601"), QStringLiteral("7"), QStringLiteral("0"),
+                                                 QString(), QStringLiteral("LOCBAD")),
+                                          Booking(QStringLiteral("0016000001"))});
+        // No header at all: read but incomplete.
+        const QString headless = Record({Booking(QStringLiteral("0016000002"))});
+        const QString good = Record({Header(QStringLiteral("602"), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                            QStringLiteral("LOCOK")),
+                                     Booking(QStringLiteral("0016000003"))});
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString((badBranch + good).toLatin1()), 2);
+        // The file splitter starts records at header lines only: the
+        // headless record is written on its own.
+        QString none;
+        s.Converter->DMLocalInterfaceRecord().LoadInterfaceRecord(-1, QDateTime(), none);
+        s.Converter->DMLocalInterfaceRecord().WriteRec(1, 0, QString(), 0, 0, 0, -1, 0, headless, QString(), QString());
+        s.Converter->DMLocalInterfaceRecord().SaveInterfaceRecords();
+
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        run.Refresh(QDateTime(), -1, true);
+        QCOMPARE(run.Run(), 3);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("602"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select coalesce(RecLoc, '') || '=' || Process_ErrorMsg from "
+                                                    "Interface_Text where IF_Type=1 order by RecLoc")),
+                 QStringLiteral(" =Incomplete Interface Record,LOCBAD=Invalid Branch Number: 7"));
+        QCOMPARE(Count(engine, QStringLiteral("Interface_Text where IF_Type=4")), QStringLiteral("1"));
+        QVERIFY(run.LastTimeStamp().isValid());
+        // The next pass leaves out what was processed once.
+        run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);
+        QCOMPARE(run.Run(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InterfaceProcessing)
+#include "tst_InterfaceProcessing.moc"
