@@ -2,12 +2,12 @@
 // the result readers of the five services. A fault or an unreadable answer
 // raises the gateway's exception; anything else is a finding.
 
-#include "reconciliation/client/gateways/ATCANWS.h"
-#include "reconciliation/client/gateways/CCWS.h"
-#include "reconciliation/client/gateways/EFSnetSoapPort.h"
-#include "reconciliation/client/gateways/SmartPaymentsSoap.h"
-#include "reconciliation/client/gateways/TSOAPEnvelope.h"
-#include "reconciliation/client/gateways/UatpTransactionServiceSoap.h"
+#include "reconciliation/client/gateways/soap/ATCANWS.h"
+#include "reconciliation/client/gateways/soap/CCWS.h"
+#include "reconciliation/client/gateways/soap/EFSnetSoapPort.h"
+#include "reconciliation/client/gateways/soap/SmartPaymentsSoap.h"
+#include "reconciliation/client/gateways/soap/TSOAPEnvelope.h"
+#include "reconciliation/client/gateways/soap/UatpTransactionServiceSoap.h"
 
 #include <QByteArray>
 

@@ -3,10 +3,10 @@
 // is a result (approved or declined with some text); anything else is a finding.
 
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
-#include "reconciliation/client/gateways/TCaledonCharge.h"
-#include "reconciliation/client/gateways/TNTCCharge.h"
-#include "reconciliation/client/gateways/TPRICharge.h"
-#include "reconciliation/client/gateways/TTMCharge.h"
+#include "reconciliation/client/gateways/valuepair/TCaledonCharge.h"
+#include "reconciliation/client/gateways/valuepair/TNTCCharge.h"
+#include "reconciliation/client/gateways/valuepair/TPRICharge.h"
+#include "reconciliation/client/gateways/valuepair/TTMCharge.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 
 #include "CCGatewayFixture.h"
 
-#include "reconciliation/client/gateways/TSOAPEnvelope.h"
+#include "reconciliation/client/gateways/soap/TSOAPEnvelope.h"
 
 #include "platform/RegistryStore.h"
 

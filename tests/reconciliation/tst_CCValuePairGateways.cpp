@@ -4,11 +4,11 @@
 
 #include "CCGatewayFixture.h"
 
-#include "reconciliation/client/gateways/TBaseCCMerchHTTPCharge.h"
-#include "reconciliation/client/gateways/TCaledonCharge.h"
-#include "reconciliation/client/gateways/TNTCCharge.h"
-#include "reconciliation/client/gateways/TPRICharge.h"
-#include "reconciliation/client/gateways/TTMCharge.h"
+#include "reconciliation/client/gateways/valuepair/TBaseCCMerchHTTPCharge.h"
+#include "reconciliation/client/gateways/valuepair/TCaledonCharge.h"
+#include "reconciliation/client/gateways/valuepair/TNTCCharge.h"
+#include "reconciliation/client/gateways/valuepair/TPRICharge.h"
+#include "reconciliation/client/gateways/valuepair/TTMCharge.h"
 
 #include <QTest>
 
@@ -300,6 +300,21 @@ private slots:
         const TCCChargeGateway::TResult r = tm.Charge(c);
         QVERIFY(!r.Approved);
         QCOMPARE(r.Message, QStringLiteral("Timeout"));
+    }
+
+    // With a wait callback the caller's loop runs while the answer is out.
+    void waitCallback()
+    {
+        THttpTestServer::TRoute slow(200, "PARAM_RESPONSE_CODE=AA PARAM_APPROVAL_CODE=555");
+        slow.delayMs = 600;
+        f.server->SetRoute("/cgi-bin/script_valuepair.cgi", slow);
+        TNTCCharge ntc(f.settings);
+        int calls = 0;
+        ntc.SetWaitCallback([&calls] { ++calls; });
+        const TCCChargeGateway::TResult r = ntc.Charge(f.Sale(1250));
+        QVERIFY(r.Approved);
+        QCOMPARE(r.Message, QStringLiteral("555"));
+        QVERIFY2(calls >= 3, qPrintable(QString::number(calls)));
     }
 
     // Card data never goes over plain http: nothing is sent.

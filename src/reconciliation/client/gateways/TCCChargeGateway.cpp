@@ -1,18 +1,23 @@
 #include "reconciliation/client/gateways/TCCChargeGateway.h"
 
 #include "reconciliation/client/gateways/TCCGatewaySettings.h"
-#include "reconciliation/client/gateways/TCaledonCharge.h"
-#include "reconciliation/client/gateways/TCardServicesIntlCharge.h"
-#include "reconciliation/client/gateways/TNTCCharge.h"
-#include "reconciliation/client/gateways/TPRICharge.h"
-#include "reconciliation/client/gateways/TPinnacleCharge.h"
-#include "reconciliation/client/gateways/TPinnaclePPSCharge.h"
-#include "reconciliation/client/gateways/TTMCharge.h"
+#include "reconciliation/client/gateways/soap/TCardServicesIntlCharge.h"
+#include "reconciliation/client/gateways/soap/TPinnacleCharge.h"
+#include "reconciliation/client/gateways/soap/TPinnaclePPSCharge.h"
+#include "reconciliation/client/gateways/valuepair/TCaledonCharge.h"
+#include "reconciliation/client/gateways/valuepair/TNTCCharge.h"
+#include "reconciliation/client/gateways/valuepair/TPRICharge.h"
+#include "reconciliation/client/gateways/valuepair/TTMCharge.h"
 
 #include "foundation/text/CreditCardFuncs.h"
 #include "platform/net/HttpStream.h"
 
 #include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 TCCChargeGateway::TCCChargeGateway(const TCCGatewaySettings &settings)
     : m_settings(std::make_unique<TCCGatewaySettings>(settings))
@@ -159,29 +164,55 @@ TCCChargeGateway::THttpAnswer TCCChargeGateway::SendRequest(const QString &url, 
     r.totalTimeoutSecs = seconds;
     r.httpsOnly = true;
     r.caFile = QFile::encodeName(Settings().CAFile);
-    THttpStream stream;
-    int rc = stream.Open(r);
-    if (rc == 0) {
-        answer.Status = stream.Status();
-        for (const QByteArray &line : stream.RawHeaders().split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-type")
-                answer.ContentType = line.mid(colon + 1).trimmed();
+    const auto transfer = [&r, &answer] {
+        THttpStream stream;
+        int rc = stream.Open(r);
+        if (rc == 0) {
+            answer.Status = stream.Status();
+            for (const QByteArray &line : stream.RawHeaders().split('\n')) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().toLower() == "content-type")
+                    answer.ContentType = line.mid(colon + 1).trimmed();
+            }
+            // gateway answers are short; a runaway body is cut
+            constexpr qint64 Limit = 4 * 1024 * 1024;
+            while (!stream.AtEnd() && answer.Body.size() < Limit) {
+                const QByteArray part = stream.Read(64 * 1024);
+                if (part.isEmpty())
+                    break;
+                answer.Body += part;
+            }
+            rc = stream.ResultCode();
         }
-        // gateway answers are short; a runaway body is cut
-        constexpr qint64 Limit = 4 * 1024 * 1024;
-        while (!stream.AtEnd() && answer.Body.size() < Limit) {
-            const QByteArray part = stream.Read(64 * 1024);
-            if (part.isEmpty())
-                break;
-            answer.Body += part;
-        }
-        rc = stream.ResultCode();
-    }
-    if (rc != 0) {
-        answer.Error = stream.ErrorText();
+        if (rc != 0)
+            answer.Error = stream.ErrorText();
+        answer.Arrived = rc == 0;
+    };
+    if (!m_wait) {
+        transfer();
         return answer;
     }
-    answer.Arrived = true;
+    // The transfer ends by itself within the time-out, so the wait always ends.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        transfer();
+        done = true;
+    });
+    std::exception_ptr failure;
+    while (!done) {
+        if (!failure) {
+            try {
+                m_wait();
+            } catch (...) {
+                // the request is out already: its thread must end before this frame does
+                failure = std::current_exception();
+            }
+        }
+        for (int i = 0; i < 10 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return answer;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct TCCGatewaySettings;
@@ -68,6 +69,12 @@ public:
     // Sent once after the run; a decline here leaves the approved charges approved.
     TResult Settle();
 
+    // Called on the calling thread about every 100 ms while a request is out
+    // (the window keeps painting and its Cancel button answering); the
+    // request itself then runs on a short-lived thread of its own. Unset:
+    // the call simply blocks until the answer or the time-out.
+    void SetWaitCallback(std::function<void()> callback) { m_wait = std::move(callback); }
+
     static QString ProcessorTypeName(int processorType);
     // The gateway for a processor type; null for types that are not charged
     // (0, 1 Echo, above 8).
@@ -111,4 +118,5 @@ private:
     std::unique_ptr<TCCGatewaySettings> m_settings;
     QStringList m_secrets;
     QString m_cardNumber;
+    std::function<void()> m_wait;
 };
