@@ -4,6 +4,11 @@
 -- outcome is a charge that may have gone through and must not be re-sent
 -- without the user's word. Amount in cents.
 
+-- The address a processor type's value-pair gateway is reached at, where
+-- the processor's own setup names it (TicketMaster, Caledon).
+alter table CCProcessorTypes
+  add ProcessorTypeURL varchar(128);
+
 create table CCChargeAttempt (
   Payment_LinkNo bigint not null,
   Agency_LinkNo bigint not null,

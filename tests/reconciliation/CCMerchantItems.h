@@ -68,7 +68,8 @@ inline void WriteSetup(const TExecFn &Exec)
     for (const QVariantList &l : QList<QVariantList>{{37, 0}, {55, 3}, {41, 4}})
         Exec(QStringLiteral("insert into CCNO_LOOKUP (CCNo, CCType_LinkNo) values (:N, :T)"), {{"N", l[0]}, {"T", l[1]}});
     Exec(QStringLiteral("insert into CCProcessorTypes (ProcessorTypeNo, ProcessorTypeName) values (7, 'NTC')"), {});
-    Exec(QStringLiteral("insert into CCProcessorTypes (ProcessorTypeNo, ProcessorTypeName) values (2, 'TicketMaster')"),
+    Exec(QStringLiteral("insert into CCProcessorTypes (ProcessorTypeNo, ProcessorTypeName, ProcessorTypeURL) values (2, "
+                        "'TicketMaster', 'https://tm.example/charge')"),
          {});
     Exec(QStringLiteral("insert into CCProcessors (Bank_LinkNo, CCProcessorType_LinkNo, Branch_LinkNo, Agency_LinkNo, "
                         "Profile_LinkNo, VeskoReference, Timeout) values (1, 7, -1, 1, 300, 1, 30)"),

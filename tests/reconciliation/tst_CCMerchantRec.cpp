@@ -207,6 +207,7 @@ private slots:
         // The branch's own processor row wins over the all-branch one.
         QVERIFY(Goto(*dm, 502));
         QCOMPARE(F(rows, "processortypename")->AsString(), QStringLiteral("TicketMaster"));
+        QCOMPARE(F(rows, "processortypeurl")->AsString(), QStringLiteral("https://tm.example/charge"));
         QCOMPARE(F(rows, "Rate")->AsInteger(), 300);
         // No row anywhere holds a full number.
         for (rows.First(); !rows.Eof(); rows.Next())

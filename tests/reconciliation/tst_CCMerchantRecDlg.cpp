@@ -16,6 +16,7 @@
 #include "platform/dataset/Field.h"
 #include "reconciliation/client/TDMLocalCCMerchantRec.h"
 #include "reconciliation/ui/TfmCCMerchantRecDlg.h"
+#include "reporting/dialogs/TfmBaseReportDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,6 +158,37 @@ private slots:
         QCOMPARE(Status(*dlg, 502), QStringLiteral("Cleared"));
         QCOMPARE(Status(*dlg, 508), QStringLiteral("Rejected"));
         QCOMPARE(Status(*dlg, 509), QString());
+    }
+
+    // The list printed with its totals under it: cleared receipts and
+    // disbursements, their sum, the rest as open, the statement and the variance.
+    void printedTotals_data() { EngineRows(); }
+    void printedTotals()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        QTemporaryDir dir;
+        QStringList opened;
+        TfmBaseReportDlg::OpenFile = [&](const QString &F) { opened << F; };
+        auto dlg = Window(*s);
+        Toggle(*dlg, 501);
+        dlg->EditStmtBalance->SetValue(13000);
+        dlg->UpdateBalances();
+        QCOMPARE(dlg->EditVariance->Value(), qint64(500));
+        dlg->PrintList(3);
+        TfmBaseReportDlg::OpenFile = {};
+        QCOMPARE(opened.size(), 1);
+        QFile f(opened.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList totals;
+        for (const QString &line : QString::fromLatin1(f.readAll()).split(u'\n'))
+            if (line.contains(u':') && !line.contains(QStringLiteral("Bank:")))
+                totals << line.simplified();
+        QCOMPARE(totals.mid(totals.size() - 6),
+                 QStringList({QStringLiteral("Cleared Receipts: 125.00"), QStringLiteral("Cleared Disbursements: 0.00"),
+                              QStringLiteral("Cleared Total: 125.00"), QStringLiteral("Open Total: 55.00"),
+                              QStringLiteral("Statement Balance: 130.00"),
+                              QStringLiteral("Variance From Statement: 5.00")}));
     }
 
     // OK and Apply save hand marks only after the user's Yes; OK then offers
@@ -332,14 +364,19 @@ private slots:
         auto s = Fresh(engine);
         auto dlg = Window(*s);
         dlg->GatewaySettings = [&] { return gateways.settings; };
-        // A hand mark before the run: 502 unmarked.
+        // Hand marks before the run: 502 unmarked, 508 marked and unmarked again.
         Toggle(*dlg, 502);
+        Toggle(*dlg, 508);
+        Toggle(*dlg, 508);
+        QStringList told;
+        dlg->ShowMessage = [&](const QString &Text) { told << Text; };
         dlg->AllResults1->trigger();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+        QCOMPARE(told, QStringList{QStringLiteral("2 Item(s) With Unsaved Changes Were Not Charged. Save Them First.")});
 
-        // 501, 508 and 510, and the settlement after approvals.
-        QCOMPARE(gateways.server->Requests().size(), approve ? 4 : 3);
-        for (qint64 no : {501, 508, 510}) {
+        // 501 and 510, and the settlement after approvals.
+        QCOMPARE(gateways.server->Requests().size(), approve ? 3 : 2);
+        for (qint64 no : {501, 510}) {
             QCOMPARE(Cleared(engine, no), approve ? Day(3, 1) : QDateTime());
             QCOMPARE(ChargeLog(engine, no), approve ? QStringLiteral("Processor=NTC, Authorization=123456")
                                                     : QStringLiteral("Processor=NTC, Failed, Error=DECLINED CALL"));
@@ -352,20 +389,21 @@ private slots:
         QCOMPARE(s->Database->DecryptBytes(Value(engine, QStringLiteral("select CkCCNoEncrypt from Payment where "
                                                                         "PaymentNo=510"))),
                  kLongVisa);
-        QCOMPARE(ChargeLog(engine, 509), QString());
-        QCOMPARE(ChargeLog(engine, 502), QString());
+        for (qint64 no : {502, 508, 509})
+            QCOMPARE(ChargeLog(engine, no), QString());
+        QVERIFY(!Cleared(engine, 508).isValid());
         // The hand mark is not saved with the results.
         QCOMPARE(Cleared(engine, 502), Day(3, 10));
         int cleared = -1, uncleared = -1;
         dlg->CCMerchDM().GetClearedCount(cleared, uncleared);
         QCOMPARE(cleared, 0);
-        QCOMPARE(uncleared, 1);
-        // The totals follow the approvals: 100.00 + 40.00 + 15.00.
-        QCOMPARE(dlg->EditReceipts->Value(), approve ? qint64(15500) : qint64(0));
+        QCOMPARE(uncleared, 2);
+        // The totals follow the approvals: 100.00 + 15.00.
+        QCOMPARE(dlg->EditReceipts->Value(), approve ? qint64(11500) : qint64(0));
         // Each full number was read once, for its charge, and logged.
         QCOMPARE(Value(engine, QStringLiteral("select count(*) from ChangeLog where LogAction='View Encrypted Field'"))
                      .toInt(),
-                 3);
+                 2);
         // No card number or secret in the debug and SQL log.
         const QString log = TCCGatewayFixture::LogText();
         QVERIFY(!log.contains(QStringLiteral("4111111111111111")));

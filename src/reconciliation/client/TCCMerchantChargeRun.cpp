@@ -55,8 +55,10 @@ bool TCCMerchantChargeRun::ChargeItem()
     if (!rows.FieldByName(QStringLiteral("DateCleared"))->IsNull() || amount == 0)
         return false;
     // A row marked by hand and not yet saved is the user's to decide first.
-    if (rows.UpdateStatus() != usUnmodified)
+    if (rows.UpdateStatus() != usUnmodified) {
+        ++SkippedUnsaved;
         return false;
+    }
     const int processorType = int(Number(rows, "ccprocessortype_LinkNo"));
     TCCChargeGateway *gateway = Gateway(processorType);
     if (!gateway)

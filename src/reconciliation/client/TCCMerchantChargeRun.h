@@ -43,6 +43,8 @@ public:
     // Records the result of the current row's charge and shows it in the row
     // as saved: approved items cleared on DateCleared, declined ones rejected.
     void RecordChargeResult(bool Approved, const QString &Message);
+    // Items left alone because the user had changed them and not saved yet.
+    int SkippedUnsaved = 0;
     // Settles the gateways that need it (NTC after an approval); empty when
     // all went through, else "NTC Settlement Failed: " and the reason.
     QString Finish();

@@ -183,7 +183,7 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
     const QString sql = QStringLiteral(
         "Select Y.PaymentNo, Y.PaymentDate, Y.Amount, Y.CkCCNo, Y.CkCCNoEncrypt, Y.PayType_LinkNo, Y.Remarks, "
         "P.Name, Y.DateCleared, T.Code CCCode, L.CCType_LinkNo, Y.Branch_LinkNo, CCPC.CCProcessorType_LinkNo, "
-        "CCPT.ProcessorTypeName, Cast(CCPC.Rate As Integer) Rate, Cast(CCPC.TranFee As Integer) TranFee, "
+        "CCPT.ProcessorTypeName, CCPT.ProcessorTypeURL, Cast(CCPC.Rate As Integer) Rate, Cast(CCPC.TranFee As Integer) TranFee, "
         "CCPP.ProfileNo CCP_ProfileNo, CCPP.Name CCP_ProfileName, CCP.VeskoReference, CCP.Timeout, "
         "A.Address1, A.Address2, A.City, A.State, A.Zip, Y.Bank_LinkNo, I.InvoiceNumber, I.Branch_LinkNo InvoiceBranch, "
         "BR.GLBranch_LinkNo, B.PassengerName, B.CalcTicketConfirmNo TicketConfirmNo, PV.Name VendorName, B.Itinerary, "
@@ -231,6 +231,7 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
                              QStringLiteral("Rate"),            QStringLiteral("TranFee"),
                              QStringLiteral("CCP_ProfileNo"),   QStringLiteral("CCP_ProfileName"),
                              QStringLiteral("VeskoReference"),  QStringLiteral("Timeout"),
+                             QStringLiteral("ProcessorTypeURL"),
                              QStringLiteral("Address1"),        QStringLiteral("Address2"),
                              QStringLiteral("City"),            QStringLiteral("State"),
                              QStringLiteral("Zip"),             QStringLiteral("Bank_LinkNo"),

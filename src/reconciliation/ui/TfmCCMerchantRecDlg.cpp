@@ -518,6 +518,8 @@ void TfmCCMerchantRecDlg::ChargeItems(bool Selected)
         Tell(error);
     if (!settle.isEmpty())
         Tell(settle);
+    if (run.SkippedUnsaved > 0)
+        Tell(tr("%1 Item(s) With Unsaved Changes Were Not Charged. Save Them First.").arg(run.SkippedUnsaved));
 }
 
 QString TfmCCMerchantRecDlg::PrintSubTitle() const
