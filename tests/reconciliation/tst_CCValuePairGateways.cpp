@@ -300,6 +300,11 @@ private slots:
         const TCCChargeGateway::TResult r = tm.Charge(c);
         QVERIFY(!r.Approved);
         QCOMPARE(r.Message, QStringLiteral("Timeout"));
+
+        // a page with no text is no answer either
+        f.server->SetRoute("/tm/blank", THttpTestServer::TRoute(200, "<html><body> </body></html>"));
+        c.ProcessorURL = f.Base() + QStringLiteral("/tm/blank");
+        QCOMPARE(tm.Charge(c).Message, QStringLiteral("Timeout"));
     }
 
     // With a wait callback the caller's loop runs while the answer is out.

@@ -24,7 +24,9 @@ bool TBaseCCMerchHTTPCharge::ProcessCharge(const QString &NavURL, const QString 
     } else {
         const QString text = RenderedText(answer.Body, answer.ContentType);
         DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Response=") + Scrub(text));
-        result = GetResponse(text, ErrorCode);
+        // a page without text is no answer: the item stays "Timeout"
+        if (!text.trimmed().isEmpty())
+            result = GetResponse(text, ErrorCode);
     }
     if (!result && !ErrorCode.isEmpty())
         DebugLog().Add(QStringLiteral("TBaseCCMerchHTTPCharge.ProcessCharge: Error=") + Scrub(ErrorCode));
