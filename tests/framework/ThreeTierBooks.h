@@ -54,6 +54,8 @@ public:
     }
     TThreeTierServer &Server() { return *m_server; }
     const QString &Alias(TSqlEngine e) const { return m_aliases[int(e)]; }
+    // The engine's database, for the same run in process.
+    TLoginFixture &Engine(TSqlEngine e) { return *m_engines[int(e)]; }
 
 private:
     QTemporaryDir m_dir;
