@@ -161,6 +161,35 @@ private slots:
         QCOMPARE(found, 1);
     }
 
+    // The reservation-conversion client: two own methods after the seven of
+    // its family, each ItinXML and five codes as text, the country as int16
+    // at 6 and the card text as the result at 7.
+    void reservationConversionClient()
+    {
+        const auto cat = RealCatalogue();
+        const TCatalogueClass *cls = nullptr;
+        for (const auto &c : cat.Classes())
+            if (c.name == "TdmServerParloPNR")
+                cls = &c;
+        QVERIFY(cls);
+        QCOMPARE(cls->ClientName(), QStringLiteral("TdmServerParloPNRClient"));
+        QCOMPARE(cls->family, QStringLiteral("TdmBaseDataSnap"));
+        QCOMPARE(cat.CommandCount(*cls), 9);
+        QCOMPARE(Names(cls->methods), (QStringList{"ParseParloWebServicesXmlToOndreviaXml",
+                                                   "ParseParloGetReservationXmlToOndreviaXml"}));
+        for (const auto &m : cls->methods) {
+            QCOMPARE(m.params.size(), 7);
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(m.params.at(i).type.word, TCatalogueType::Text);
+            QCOMPARE(m.params.at(6).name, QStringLiteral("CountryCode"));
+            QCOMPARE(m.params.at(6).type.word, TCatalogueType::Int16);
+            QVERIFY(m.hasResult);
+            QCOMPARE(m.result.word, TCatalogueType::Text);
+            QVERIFY(!m.internal);
+            QVERIFY(m.InOutPositions().isEmpty());
+        }
+    }
+
     void appServerMethodsClient()
     {
         const auto cat = RealCatalogue();
