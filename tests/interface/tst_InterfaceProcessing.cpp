@@ -39,14 +39,14 @@ private:
 // Header line: invoice number, branch, invoice type, transaction code, locator.
 QString Header(const QString &InvoiceNo, const QString &Branch = QStringLiteral("1"),
                const QString &Type = QStringLiteral("0"), const QString &Code = QString(),
-               const QString &Locator = QStringLiteral("LOC001"))
+               const QString &Locator = QStringLiteral("LOC001"), const QString &ClientId = QStringLiteral("ACME"))
 {
     QStringList f(20);
     f[0] = QStringLiteral("0");
     f[1] = InvoiceNo;
     f[3] = QStringLiteral("060126");
     f[4] = QStringLiteral("ACME CORP");
-    f[5] = QStringLiteral("ACME");
+    f[5] = ClientId;
     f[7] = Locator;
     f[10] = Branch;
     f[11] = Type;
@@ -283,6 +283,18 @@ private slots:
             QTest::newRow(n + " number past the invoices' range stays pending")
                 << e << 1 << Record({Header(QStringLiteral("9123456789")), Booking(QStringLiteral("0012000004"))})
                 << false << "Invoice Number 9123456789 Is Out Of Range" << "1";
+            QTest::newRow(n + " unknown client stays pending")
+                << e << 1
+                << Record({Header(QStringLiteral("204"), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                  QStringLiteral("LOC001"), QStringLiteral("NOSUCH")),
+                           Booking(QStringLiteral("0012000005"))})
+                << false << "No Match On Client Interface ID: ACME CORP [NOSUCH]" << "1";
+            QTest::newRow(n + " no client ID stays pending")
+                << e << 1
+                << Record({Header(QStringLiteral("205"), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                  QStringLiteral("LOC001"), QString()),
+                           Booking(QStringLiteral("0012000006"))})
+                << false << "No Match On Client Interface ID: ACME CORP []" << "1";
             QTest::newRow(n + " no bookings removed")
                 << e << 1 << Record({Header(QStringLiteral("203"))}) << true
                 << "Invoice Contains No Bookings -- Invoice Ignored." << "1";
@@ -412,6 +424,50 @@ private slots:
         m_dbs.Setting(engine, 1012, QString());
     }
 
+    // A void request by the voids setting: voided at once, refused, or
+    // left for a person to confirm.
+    void voidRequest_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("bookings");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " voided") << e << "Y" << true << "Processing Void Ticket: 0017000001 LOCV" << "V";
+            QTest::newRow(n + " voids disabled")
+                << e << "N" << true << "Unable To Void Ticket: Interfacing Voids Is Disabled In Global Defaults."
+                << "O";
+            QTest::newRow(n + " to be confirmed") << e << "P" << false << "Processing Void Ticket: 0017000001 LOCV"
+                                                 << "O";
+        }
+    }
+    void voidRequest()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, setting);
+        QFETCH(bool, done);
+        QFETCH(QString, message);
+        QFETCH(QString, bookings);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Setting(engine, 1012, setting);
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY(Process(p, Record({Header(QStringLiteral("700")), Booking(QStringLiteral("0017000001"))})));
+        QCOMPARE(Process(p, Record({Header(QString(), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("V"),
+                                           QStringLiteral("LOCV")),
+                                    Booking(QStringLiteral("0017000001"))})),
+                 done);
+        QVERIFY2(p.LogLines().contains(message), qPrintable(p.LogLines().join(QLatin1Char('\n'))));
+        QCOMPARE(p.LastIgnoreMsg(), setting == QLatin1String("Y") ? QString() : message);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode from Booking")), bookings);
+        m_dbs.Setting(engine, 1012, QString());
+    }
+
     // An automatic pass over stored records: the good one is invoiced and
     // removed, the others stay pending with their own messages, and the
     // pass's log is stored.
@@ -453,6 +509,11 @@ private slots:
                                                     "Interface_Text where IF_Type=1 order by RecLoc")),
                  QStringLiteral(" =Incomplete Interface Record,LOCBAD=Invalid Branch Number: 7"));
         QCOMPARE(Count(engine, QStringLiteral("Interface_Text where IF_Type=4")), QStringLiteral("1"));
+        // The messages stay on the record they belong to.
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select m.Msg from Interface_Msg m join Interface_Text t on "
+                                                    "t.RecNo=m.Interface_LinkNo where t.RecLoc='LOCBAD' order by "
+                                                    "m.RecNo")),
+                 QStringLiteral("Processing Invoice: 601 LOCBAD AG,Invalid Branch Number: 7"));
         QVERIFY(run.LastTimeStamp().isValid());
         // The next pass leaves out what was processed once.
         run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);

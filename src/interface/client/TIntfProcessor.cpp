@@ -844,13 +844,14 @@ void TIntfProcessor::CheckInvoiceNumber()
 
 void TIntfProcessor::MatchClient(const QString &ClientName, const QString &ClientId)
 {
-    if (fSkip || fCancel || ClientId.isEmpty())
+    if (fSkip || fCancel)
         return;
     TransHdrRec &h = Hdr();
     qint64 clientNo = 0;
     InfoTypes type = Ind;
     bool active = true, multi = false;
-    bool found = fConverter.Find_Client(ClientId, clientNo, type, active, multi);
+    // Without an ID there is nothing to match: the client is asked for.
+    bool found = !ClientId.isEmpty() && fConverter.Find_Client(ClientId, clientNo, type, active, multi);
     if (found && !active) {
         const QString msg = QStringLiteral("Client Profile Is Marked Inactive: %1").arg(ClientId.toUpper());
         LogMsg(msg, mtWarning, mcGeneral);
