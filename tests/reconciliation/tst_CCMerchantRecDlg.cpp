@@ -15,12 +15,16 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reconciliation/client/TDMLocalCCMerchantRec.h"
+#include "reconciliation/ui/TfmCCMerchProcessingStatusDlg.h"
 #include "reconciliation/ui/TfmCCMerchantRecDlg.h"
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace CCMerchantItems;
@@ -408,6 +412,40 @@ private slots:
         const QString log = TCCGatewayFixture::LogText();
         QVERIFY(!log.contains(QStringLiteral("4111111111111111")));
         QVERIFY(!log.contains(gateways.settings.NTCRegKey));
+    }
+
+    // Cancel in the status window takes effect before the next card: the
+    // card being charged is finished and recorded, the rest are not sent.
+    void cancelBeforeNextItem_data() { EngineRows(); }
+    void cancelBeforeNextItem()
+    {
+        QFETCH(TSqlEngine, engine);
+        TCCGatewayFixture gateways;
+        QVERIFY(gateways.Start());
+        gateways.server->SetRoute("/cgi-bin/script_valuepair.cgi",
+                                  THttpTestServer::TRoute(200, "PARAM_RESPONSE_CODE=AA PARAM_APPROVAL_CODE=123456"));
+        auto s = Fresh(engine);
+        auto dlg = Window(*s);
+        dlg->GatewaySettings = [&] { return gateways.settings; };
+        QString shownCard;
+        // Pressed as soon as the status window shows the first card.
+        QTimer::singleShot(0, dlg.get(), [&] {
+            auto *status = dlg->findChild<TfmCCMerchProcessingStatusDlg *>();
+            if (!status)
+                return;
+            shownCard = status->LabelCCNo->text();
+            QTest::mouseClick(status->BtnCancel, Qt::LeftButton);
+        });
+        dlg->AllResults1->trigger();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+        QCOMPARE(shownCard, s->Database->MaskNo(kVisa, true));
+        // 501 and the settlement of its approval.
+        QCOMPARE(gateways.server->Requests().size(), 2);
+        QCOMPARE(Cleared(engine, 501), Day(3, 1));
+        for (qint64 no : {508, 510})
+            QCOMPARE(ChargeLog(engine, no), QString());
+        QVERIFY(dlg->ListView->isEnabled());
+        QVERIFY(!dlg->findChild<TfmCCMerchProcessingStatusDlg *>());
     }
 
     // Items that are not sent: an invalid number is declined without a
