@@ -26,11 +26,15 @@
 // Agency 2: 25 clients "Client 01" to "Client 25" (odd ones leisure), each
 // with one ARC booking of 1 Mar of n x 10.00 fare and n x 1.00 commission
 // and travel type (n - 1) mod 13 + 1 of 13 named "Type 01" to "Type 13".
+// Agency 3: a client and a vendor numbered beyond 32 bits, one ARC booking
+// of 1 Mar, 123.00.
 class TActivityFixture
 {
 public:
     static constexpr int Agency = 1;
     static constexpr int ManyClients = 2;
+    static constexpr int BigNumbers = 3;
+    static constexpr qint64 BigClient = 5000000001;
 
     TSetupDatabases Dbs;
     TTestClock Clock{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
@@ -62,7 +66,7 @@ public:
     static void Fill(const std::function<void(const QString &Sql, const QVariantMap &Params)> &Run)
     {
         auto exec = [&Run](const QString &Sql, const QVariantMap &P = {}) { Run(Sql, P); };
-        auto profile = [&](int No, int Agency, const QString &Name, const char *Type, const QString &Id, const char *Pref) {
+        auto profile = [&](qint64 No, int Agency, const QString &Name, const char *Type, const QString &Id, const char *Pref) {
             exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, InterfaceID, "
                                 "PreferredVendor) values (:N, :A, :NAME, :T, :ID, :P)"),
                  {{"N", No}, {"A", Agency}, {"NAME", Name}, {"T", QString::fromLatin1(Type)}, {"ID", Id},
@@ -72,14 +76,16 @@ public:
             exec(QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType) values (:N, :A, :T)"),
                  {{"N", No}, {"A", Agency}, {"T", Name}});
         };
-        auto invoice = [&](int No, int Agency, int Client, int Number, int Branch, const QDate &Issued) {
+        auto invoice = [&](int No, int Agency, qint64 Client, int Number, int Branch, const QDate &Issued) {
             exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
                                 "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values (:N, :A, :C, :NUM, :B, :D, 'S', 'O')"),
                  {{"N", No}, {"A", Agency}, {"C", Client}, {"NUM", Number}, {"B", Branch}, {"D", Issued}});
         };
         struct TBooking
         {
-            int No, Agency, Invoice, Vendor, TravelType;
+            int No, Agency, Invoice;
+            qint64 Vendor;
+            int TravelType;
             qint64 Fare, Comm, Tax, Remit;
             const char *SubmitTo, *ClientStatus, *VendorStatus;
         };
@@ -159,5 +165,11 @@ public:
             invoice(20000 + n, 2, 2000 + n, 7000 + n, 1, {2024, 3, 1});
             booking({200000 + n, 2, 20000 + n, 2901, (n - 1) % 13 + 1, n * 1000, n * 100, 0, n * 900, "A", "O", "O"});
         }
+
+        profile(BigClient, 3, QStringLiteral("Big Number Client"), "C", QStringLiteral("BIG"), "N");
+        profile(BigClient + 1, 3, QStringLiteral("Big Number Vendor"), "V", QStringLiteral("BIGV"), "Y");
+        travelType(1, 3, QStringLiteral("Air"));
+        invoice(30001, 3, BigClient, 9001, 1, {2024, 3, 1});
+        booking({300001, 3, 30001, BigClient + 1, 1, 12300, 1230, 0, 11070, "A", "O", "O"});
     }
 };

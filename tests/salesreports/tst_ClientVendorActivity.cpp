@@ -124,6 +124,9 @@ private slots:
                          "Client 22 22000 2200 0 0 1", "Client 21 21000 2100 0 0 1", "Client 20 20000 2000 0 0 1",
                          "Client 19 19000 1900 0 0 1", "Client 18 18000 1800 0 0 1", "Client 17 17000 1700 0 0 1",
                          "Client 16 16000 1600 0 0 1"});
+            QTest::newRow(qPrintable(n + "a client numbered beyond 32 bits"))
+                << e << 3 << ArcSupplier({{"ProfileNo", TActivityFixture::BigClient}})
+                << "Big Number Client 12300 1230 0 0 1";
             QTest::newRow(qPrintable(n + "minimum 100.00 of 25"))
                 << e << 2 << ArcSupplier({{"SortBy", 1}, {"MinTotal", 10000.0}, {"MaxTotal", 11000.0}})
                 << join({"Client 11 11000 1100 0 0 1", "Client 10 10000 1000 0 0 1"});
