@@ -3,6 +3,7 @@
 // common build, accounting lines, air and rail grouping, hotels, cars and
 // the other segment kinds.
 
+#include "foundation/log/DebugLog.h"
 #include "platform/Exception.h"
 #include "reservation/server/getreservation/TCarReservation.h"
 #include "reservation/server/getreservation/TParloGetReservation.h"
@@ -182,6 +183,10 @@ private slots:
             if (!message.isEmpty())
                 QCOMPARE(e.Message(), message);
             QVERIFY(!e.Message().isEmpty());
+            // Logged where it happened, then raised unchanged.
+            QVERIFY2(DebugLog().GetLastEntry().endsWith(
+                         QStringLiteral("\tTParloGetReservation.ParseGetReservationXML Error: ") + e.Message()),
+                     qPrintable(DebugLog().GetLastEntry()));
         }
     }
 
@@ -257,6 +262,17 @@ private slots:
         TParloGetReservation::AppendRemark(remarks, QStringLiteral("one"));
         TParloGetReservation::AppendRemark(remarks, QStringLiteral("two"), QStringLiteral("P: "));
         QCOMPARE(remarks, QStringLiteral("one\r\nP: two"));
+
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QStringLiteral("<Line Type=\"OTH\"/>")));
+        QCOMPARE(TParloGetReservation::GetAttributeValue(doc.documentElement(), QStringLiteral("Type")),
+                 QStringLiteral("OTH"));
+        QCOMPARE(TParloGetReservation::GetAttributeValue(doc.documentElement(), QStringLiteral("Status")), QString());
+        QVERIFY2(DebugLog().GetLastEntry().contains(QLatin1String("TParloGetReservation.GetAttributeValue Error: ")) &&
+                     DebugLog().GetLastEntry().endsWith(QLatin1String(" TagName=Line, AttName=Status")),
+                 qPrintable(DebugLog().GetLastEntry()));
+        QCOMPARE(TParloGetReservation::GetAttributeValue(QDomNode(), QStringLiteral("Type")), QString());
+        QVERIFY(TParloGetReservation::SelectList(QDomNode(), QStringLiteral("a")).isEmpty());
     }
 
     void commonBuild()

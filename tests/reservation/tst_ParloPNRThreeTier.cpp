@@ -161,6 +161,8 @@ private slots:
         const QString raised =
             RaisedText([&] { remote->ParseParloGetReservationXmlToOndreviaXml(xml, {}, {}, {}, {}, {}, 1); });
         QVERIFY2(raised.contains(message), qPrintable(raised));
+        QVERIFY(DebugLog().LogList().contains(QStringLiteral("TParloGetReservation.ParseGetReservationXML Error: ") +
+                                              message));
         // The connection stays usable after the refusal.
         QCOMPARE(remote->ParseParloGetReservationXmlToOndreviaXml(
                      QStringLiteral("<GetReservationRS><Reservation/></GetReservationRS>"), {}, {}, {}, {}, {}, 1),
