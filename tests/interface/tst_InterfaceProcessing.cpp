@@ -298,6 +298,12 @@ private slots:
             QTest::newRow(n + " no bookings removed")
                 << e << 1 << Record({Header(QStringLiteral("203"))}) << true
                 << "Invoice Contains No Bookings -- Invoice Ignored." << "1";
+            QTest::newRow(n + " itinerary update of an unknown locator removed")
+                << e << 1
+                << Record({Header(QString(), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("U"),
+                                  QStringLiteral("NOLOC")),
+                           Booking(QStringLiteral("0012000007"))})
+                << true << "Itin Update Failed: Invoice Record Locator NOLOC Not Found." << "1";
         }
     }
     void dispatch()
@@ -319,8 +325,10 @@ private slots:
         Defaults().AllowIFDupeTicketNo = dupeTickets;
         QCOMPARE(Process(p, secondRecord), done);
         QVERIFY2(p.LogLines().contains(message), qPrintable(p.LogLines().join(QLatin1Char('\n'))));
-        QCOMPARE(p.LastIgnoreMsg(), done ? (message.startsWith(QLatin1String("Invoice Contains")) ? message : QString())
-                                         : message);
+        // Warnings of records that are done stay as the last message.
+        const bool warned = message.startsWith(QLatin1String("Invoice Contains")) ||
+                            message.startsWith(QLatin1String("Itin Update"));
+        QCOMPARE(p.LastIgnoreMsg(), done && !warned ? QString() : message);
         QCOMPARE(prompter.Prompts, 0);
         QCOMPARE(Count(engine, QStringLiteral("Invoice")), invoices);
     }
