@@ -414,6 +414,54 @@ private slots:
         QVERIFY(!log.contains(gateways.settings.NTCRegKey));
     }
 
+    // A payment entered from the window joins the list when it qualifies; an
+    // edited one is read again, or leaves the list (and its totals) when it
+    // no longer qualifies. Neither counts as a change to save.
+    void newAndEditedPayments_data() { EngineRows(); }
+    void newAndEditedPayments()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        TBaseDatabaseDataModule &db = *s->Database;
+        auto dlg = Window(*s);
+        QCOMPARE(dlg->ListView->ItemCount(), 5);
+        dlg->EnterNewPayment = [&] {
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Bank_LinkNo, PayType_LinkNo, "
+                                      "PayMethod_LinkNo, Branch_LinkNo, Amount, PaymentDate, CkCCNo, CkCCNoEncrypt, "
+                                      "CCDataMasked, Profile_LinkNo) values (520, 1, 1, 1, 5, 1, 900, :D, :K, :E, 'N', 100)"),
+                       {{"D", Day(3, 9)}, {"K", db.MaskNo(kVisa, true)}, {"E", db.EncryptParam(kVisa)}});
+            return qint64(520);
+        };
+        dlg->BtnNewClick();
+        QCOMPARE(dlg->ListView->ItemCount(), 6);
+        QCOMPARE(dlg->CCMerchDM().MainQueryDataset()->FieldByName(QStringLiteral("PaymentNo"))->AsLargeInt(),
+                 qint64(520));
+        // 502 (cleared) changes amount; then 502 is voided.
+        QString change = QStringLiteral("update Payment set Amount=2600, Remarks='Corrected' where PaymentNo=502");
+        dlg->EditPayment = [&](qint64) {
+            m_dbs.Exec(engine, change);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), 502));
+        dlg->ListView->SelectRow(dlg->CCMerchDM().MainQueryDataset()->RecNo() - 1);
+        dlg->BtnEditClick();
+        QVERIFY(dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), 502));
+        QCOMPARE(dlg->CCMerchDM().MainQueryDataset()->FieldByName(QStringLiteral("Remarks"))->AsString(),
+                 QStringLiteral("Corrected"));
+        QCOMPARE(dlg->EditReceipts->Value(), qint64(2600));
+        change = QStringLiteral("update Payment set Voided='Y' where PaymentNo=502");
+        dlg->ListView->SelectRow(dlg->CCMerchDM().MainQueryDataset()->RecNo() - 1);
+        dlg->BtnEditClick();
+        QVERIFY(!dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), 502));
+        QCOMPARE(dlg->ListView->ItemCount(), 5);
+        QCOMPARE(dlg->EditReceipts->Value(), qint64(0));
+        int cleared = -1, uncleared = -1;
+        dlg->CCMerchDM().GetClearedCount(cleared, uncleared);
+        QCOMPARE(cleared + uncleared, 0);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+    }
+
     // Cancel in the status window takes effect before the next card: the
     // card being charged is finished and recorded, the rest are not sent.
     void cancelBeforeNextItem_data() { EngineRows(); }
