@@ -167,6 +167,10 @@ private slots:
         QTest::newRow("deep nesting") << QStringLiteral("<GetReservationRS>") + QStringLiteral("<a>").repeated(5000) +
                                              QStringLiteral("</a>").repeated(5000) + QStringLiteral("</GetReservationRS>")
                                       << QString();
+        QTest::newRow("amount past 64 bits")
+            << Doc(kTwoPax, General("OTH", QStringLiteral("<LinkCode>L1</LinkCode>")),
+                   Line({{"LinkCode", "L1"}, {"FareApplication", "PER"}, {"BaseFare", "90000000000000000.00"}}))
+            << QString();
         QTest::newRow("time without a date")
             << Doc(kTwoPax, General("MCO", QStringLiteral("<DateTime>10:30</DateTime>"))) << QString();
     }

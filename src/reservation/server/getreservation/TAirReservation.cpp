@@ -1,5 +1,6 @@
 #include "reservation/server/getreservation/TAirReservation.h"
 
+#include "foundation/money/MoneyMath.h"
 #include "reservation/server/itinerary/TXmlNodePath.h"
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
@@ -224,13 +225,13 @@ void TAirReservation::ParseReservation()
                     case TParsePNRFuncs::TTaxSlot::Tax4: e.Tax4 = tax; break;
                     }
                     e.Tax = e.Tax1 + e.Tax2 + e.Tax3 + e.Tax4;
-                    r->TotalBase += e.Base;
-                    r->TotalTax += e.Tax;
-                    r->TotalClientGST += e.ClientGST;
-                    r->TotalTax1 += e.Tax1;
-                    r->TotalTax2 += e.Tax2;
-                    r->TotalTax3 += e.Tax3;
-                    r->TotalTax4 += e.Tax4;
+                    r->TotalBase = Money::Add(r->TotalBase, e.Base);
+                    r->TotalTax = Money::Add(r->TotalTax, e.Tax);
+                    r->TotalClientGST = Money::Add(r->TotalClientGST, e.ClientGST);
+                    r->TotalTax1 = Money::Add(r->TotalTax1, e.Tax1);
+                    r->TotalTax2 = Money::Add(r->TotalTax2, e.Tax2);
+                    r->TotalTax3 = Money::Add(r->TotalTax3, e.Tax3);
+                    r->TotalTax4 = Money::Add(r->TotalTax4, e.Tax4);
                     r->IssuedThroughARC = Str("Y");
                     r->ValidAL = r->VendorCode;
                 }

@@ -1,5 +1,6 @@
 #include "reservation/server/getreservation/THotelReservation.h"
 
+#include "foundation/money/MoneyMath.h"
 #include "reservation/server/itinerary/TXmlNodePath.h"
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
@@ -11,12 +12,6 @@ namespace
 QString Str(const char *S)
 {
     return QString::fromLatin1(S);
-}
-
-qint64 Times(qint64 Amount, qint64 Count)
-{
-    const __int128 v = __int128(Amount) * Count;
-    return v > std::numeric_limits<qint64>::max() ? 0 : qint64(v);
 }
 } // namespace
 
@@ -56,7 +51,7 @@ void THotelReservation::SetReservationFareTaxesCommission()
     if (pricing.isNull()) {
         r.TotalBase = TParsePNRFuncs::AmountDigitsToCents(GetNodeText(GeneralNode, Str("RoomRates/AmountBeforeTax")));
         if (duration > 1)
-            r.TotalBase = Times(r.TotalBase, duration);
+            r.TotalBase = Money::Multiply(r.TotalBase, duration);
     } else {
         const auto amountOf = [&pricing](const char *Path, const char *Att) {
             return TParsePNRFuncs::AmountDigitsToCents(
@@ -75,7 +70,7 @@ void THotelReservation::SetReservationFareTaxesCommission()
     else if (perNight.endsWith(QLatin1String(" PCT")))
         r.SetCommissionAmountAndRate(0, TParsePNRFuncs::PercentToRate(perNight.chopped(4)));
     else if (!perNight.isEmpty())
-        r.SetCommissionAmountAndRate(Times(TParsePNRFuncs::AmountDigitsToCents(perNight), duration), 0);
+        r.SetCommissionAmountAndRate(Money::Multiply(TParsePNRFuncs::AmountDigitsToCents(perNight), duration), 0);
 }
 
 void THotelReservation::ParseReservation()

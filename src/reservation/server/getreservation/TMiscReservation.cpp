@@ -1,5 +1,6 @@
 #include "reservation/server/getreservation/TMiscReservation.h"
 
+#include "foundation/money/MoneyMath.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
 namespace
@@ -72,15 +73,10 @@ void TMiscReservation::SetReservationFareTaxesCommission()
             const qint64 n = r.ResPassengerAmounts.Count();
             for (const auto &e : r.ResPassengerAmounts)
                 clear(*e);
-            r.TotalBase *= n;
-            r.TotalTax *= n;
-            r.TotalTax1 *= n;
-            r.TotalTax2 *= n;
-            r.TotalTax3 *= n;
-            r.TotalTax4 *= n;
-            r.TotalClientGST *= n;
+            for (qint64 *amount : {&r.TotalBase, &r.TotalTax, &r.TotalTax1, &r.TotalTax2, &r.TotalTax3, &r.TotalTax4,
+                                   &r.TotalClientGST, &r.TotalCommission})
+                *amount = Money::Multiply(*amount, n);
             // The rate is a share of the base and stays what it was.
-            r.TotalCommission *= n;
         }
         return;
     }

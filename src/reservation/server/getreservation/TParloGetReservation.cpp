@@ -1,5 +1,6 @@
 #include "reservation/server/getreservation/TParloGetReservation.h"
 
+#include "foundation/money/MoneyMath.h"
 #include "foundation/log/DebugLog.h"
 #include "platform/Exception.h"
 #include "reservation/server/getreservation/TAirReservation.h"
@@ -29,7 +30,7 @@ QString Str(const char *S)
 
 qint64 TParloGetReservation::TLineAmounts::EntryTax() const
 {
-    const qint64 sum = Tax1 + Tax2 + Tax3 + Tax4;
+    const qint64 sum = Money::Add(Money::Add(Tax1, Tax2), Money::Add(Tax3, Tax4));
     return sum != 0 ? sum : TaxAmount;
 }
 
@@ -524,34 +525,37 @@ void TParloGetReservation::SetEntryFromLine(TPnrResPassengerAmount &Entry, const
 
 void TParloGetReservation::AddLineToEntry(TPnrResPassengerAmount &Entry, const TLineAmounts &Line)
 {
-    Entry.Base += Line.Base;
-    Entry.Tax += Line.EntryTax();
-    Entry.Tax1 += Line.Tax1;
-    Entry.Tax2 += Line.Tax2;
-    Entry.Tax3 += Line.Tax3;
-    Entry.Tax4 += Line.Tax4;
-    Entry.Comm += Line.Commission;
-    Entry.ClientGST += Line.GST;
+    Entry.Base = Money::Add(Entry.Base, Line.Base);
+    Entry.Tax = Money::Add(Entry.Tax, Line.EntryTax());
+    Entry.Tax1 = Money::Add(Entry.Tax1, Line.Tax1);
+    Entry.Tax2 = Money::Add(Entry.Tax2, Line.Tax2);
+    Entry.Tax3 = Money::Add(Entry.Tax3, Line.Tax3);
+    Entry.Tax4 = Money::Add(Entry.Tax4, Line.Tax4);
+    Entry.Comm = Money::Add(Entry.Comm, Line.Commission);
+    Entry.ClientGST = Money::Add(Entry.ClientGST, Line.GST);
     if (Line.HasCommission)
         Entry.HasComm = true;
 }
 
 void TParloGetReservation::AddAmountsToTotals(TPnrReservation &Target, const TLineAmounts &Line, qint64 Tax)
 {
-    Target.TotalBase += Line.Base;
-    Target.TotalTax += Tax;
-    Target.TotalClientGST += Line.GST;
-    Target.TotalTax1 += Line.Tax1;
-    Target.TotalTax2 += Line.Tax2;
-    Target.TotalTax3 += Line.Tax3;
-    Target.TotalTax4 += Line.Tax4;
+    // Amounts add with the money routines: a sum past 64 bits ends the parse
+    // with an error instead of wrapping.
+    Target.TotalBase = Money::Add(Target.TotalBase, Line.Base);
+    Target.TotalTax = Money::Add(Target.TotalTax, Tax);
+    Target.TotalClientGST = Money::Add(Target.TotalClientGST, Line.GST);
+    Target.TotalTax1 = Money::Add(Target.TotalTax1, Line.Tax1);
+    Target.TotalTax2 = Money::Add(Target.TotalTax2, Line.Tax2);
+    Target.TotalTax3 = Money::Add(Target.TotalTax3, Line.Tax3);
+    Target.TotalTax4 = Money::Add(Target.TotalTax4, Line.Tax4);
 }
 
 void TParloGetReservation::AddLineToTotals(TPnrReservation &Target, const TLineAmounts &Line)
 {
     AddAmountsToTotals(Target, Line, Line.EntryTax());
-    if (Target.TotalCommission + Line.Commission > 0)
-        Target.SetCommissionAmountAndRate(Target.TotalCommission + Line.Commission, 0);
+    const qint64 commission = Money::Add(Target.TotalCommission, Line.Commission);
+    if (commission > 0)
+        Target.SetCommissionAmountAndRate(commission, 0);
 }
 
 void TParloGetReservation::ParseAccountingLines()

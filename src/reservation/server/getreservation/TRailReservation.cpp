@@ -1,5 +1,6 @@
 #include "reservation/server/getreservation/TRailReservation.h"
 
+#include "foundation/money/MoneyMath.h"
 #include "reservation/server/itinerary/TXmlNodePath.h"
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
@@ -126,7 +127,7 @@ void TRailReservation::ApplyPassengerLine(TPnrReservation &R, TPnrProvider &P, c
     }
     if (added)
         AddAmountsToTotals(R, a, a.EntryTax());
-    R.SetCommissionAmountAndRate(R.TotalCommission + a.Commission, 0);
+    R.SetCommissionAmountAndRate(Money::Add(R.TotalCommission, a.Commission), 0);
 }
 
 void TRailReservation::ApplyWholeLine(TPnrReservation &R, TPnrProvider &P, const QDomElement &General,
@@ -149,5 +150,5 @@ void TRailReservation::ApplyWholeLine(TPnrReservation &R, TPnrProvider &P, const
     if (R.ResPassengerAmounts.Count() > n)
         SetEntryFromLine(*R.ResPassengerAmounts.Items(n), a);
     AddAmountsToTotals(R, a, a.TaxAmount);
-    R.SetCommissionAmountAndRate(R.TotalCommission + a.Commission, 0);
+    R.SetCommissionAmountAndRate(Money::Add(R.TotalCommission, a.Commission), 0);
 }
