@@ -319,7 +319,8 @@ void TdmServerBaseActivity::WaitDelay()
 {
     if (IsParamNull(QStringLiteral("delay")))
         return;
-    const int tenths = GetParamAsInteger(QStringLiteral("delay")) * 10;
+    // A request holds its worker a minute at the most.
+    const int tenths = qBound(0, GetParamAsInteger(QStringLiteral("delay")), 60) * 10;
     for (int step = 1; step <= tenths; ++step) {
         QThread::msleep(100);
         CheckCancelQuery(step, true, QStringLiteral("Delay"));
