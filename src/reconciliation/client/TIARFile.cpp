@@ -65,8 +65,8 @@ bool TIARFile::IsValidStart(QByteArrayView Head)
 namespace
 {
 // The field number of each slot, and the slot of each field number.
-const int FieldOfSlot[] = {2, 3, 4, 8, 13, 15, 17, 19, 20, 21, 23, 31, 35};
-const signed char SlotOfField[] = {-1, -1, 0, 1, 2, -1, -1, -1, 3, -1, -1, -1, -1, 4, -1, 5, -1, 6, -1,
+constexpr int FieldOfSlot[] = {2, 3, 4, 8, 13, 15, 17, 19, 20, 21, 23, 31, 35};
+constexpr signed char SlotOfField[] = {-1, -1, 0, 1, 2, -1, -1, -1, 3, -1, -1, -1, -1, 4, -1, 5, -1, 6, -1,
                                    7, 8, 9, -1, 10, -1, -1, -1, -1, -1, -1, -1, 11, -1, -1, -1, 12};
 } // namespace
 
