@@ -170,6 +170,46 @@ private slots:
         QVERIFY(!run.ChargeItem());
         QCOMPARE(gateways.server->Requests().size(), 2);
     }
+
+    // No answer within the processor's time-out is no decline: the card may
+    // have been charged, so nothing is recorded and the item waits for the
+    // user's word like one whose program died.
+    void noAnswerIsOutcomeUnknown_data() { EngineRows(); }
+    void noAnswerIsOutcomeUnknown()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession s(m_dbs(engine), 1);
+        TBaseDatabaseDataModule &db = *s.Database;
+        WriteItems([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(engine, Sql, P); },
+                   [&](const QString &Plain) { return db.EncryptParam(Plain); },
+                   [&](const QString &Plain) { return db.MaskNo(Plain, true); });
+        m_dbs.Exec(engine, QStringLiteral("update CCProcessors set Timeout=1"));
+        db.KDVUserPermissions().EnableViewFullCCNo = true;
+        TCCGatewayFixture gateways;
+        QVERIFY(gateways.Start());
+        THttpTestServer::TRoute late(200, kApproval);
+        late.delayMs = 2500;
+        gateways.server->SetRoute("/cgi-bin/script_valuepair.cgi", late);
+        auto dm = Items(s);
+        TCCMerchantChargeRun run(*dm, gateways.settings);
+        run.DateCleared = Day(3, 1);
+        int waits = 0;
+        run.OnWait = [&] { ++waits; };
+        bool asked = false;
+        run.ConfirmResend = [&](const QString &, qint64) { return asked = true, false; };
+        QVERIFY(run.ChargeItem());
+        QVERIFY(waits > 0);
+        QCOMPARE(gateways.server->Requests().size(), 1);
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        QCOMPARE(rows.FieldByName(QStringLiteral("ChargePending"))->AsInteger(), 1);
+        QVERIFY(rows.FieldByName(QStringLiteral("DateCleared"))->IsNull());
+        QVERIFY(Value(engine, QStringLiteral("select DateCleared from Payment where PaymentNo=501")).isNull());
+        QCOMPARE(Value(engine, QStringLiteral("select count(*) from ChangeLog where LogAction='Charge'")).toInt(), 0);
+        QVERIFY(Value(engine, QStringLiteral("select Outcome from CCChargeAttempt where Payment_LinkNo=501")).isNull());
+        QVERIFY(!run.ChargeItem());
+        QVERIFY(asked);
+        QCOMPARE(gateways.server->Requests().size(), 1);
+    }
 };
 
 int main(int argc, char **argv)

@@ -32,8 +32,11 @@ TCCMerchantChargeRun::~TCCMerchantChargeRun() = default;
 TCCChargeGateway *TCCMerchantChargeRun::Gateway(int ProcessorType)
 {
     auto it = m_gateways.find(ProcessorType);
-    if (it == m_gateways.end())
+    if (it == m_gateways.end()) {
         it = m_gateways.emplace(ProcessorType, TCCChargeGateway::Create(ProcessorType, m_settings)).first;
+        if (it->second && OnWait)
+            it->second->SetWaitCallback(OnWait);
+    }
     return it->second.get();
 }
 
@@ -111,6 +114,13 @@ bool TCCMerchantChargeRun::ChargeItem()
     Credentials(qint32(Number(rows, "Bank_LinkNo")), processorType, qint32(Number(rows, "Branch_LinkNo")),
                 charge.Username, charge.Password);
     const TCCChargeGateway::TResult result = gateway->Charge(charge);
+    if (!result.Approved && result.Message == QLatin1String("Timeout")) {
+        m_items.EditAsSaved([&](TClientDataSet &Row) {
+            Row.FieldByName(QStringLiteral("ChargePending"))->SetAsInteger(1);
+            Row.FieldByName(QStringLiteral("AuthResultMsg"))->SetAsString(result.Message);
+        });
+        return true;
+    }
     RecordChargeResult(result.Approved, result.Message);
     return true;
 }

@@ -30,6 +30,8 @@ public:
     QDateTime DateCleared;
     // Shown before each item is sent: masked number, name, address line 1, cents.
     std::function<void(const QString &Masked, const QString &Name, const QString &Address, qint64 Amount)> OnStatus;
+    // Called about every 100 ms while a gateway waits for its answer.
+    std::function<void()> OnWait;
     // Asked for an item sent before whose outcome never came back: true only
     // when the user is sure it was not charged. Unset: such items are left alone.
     std::function<bool(const QString &Masked, qint64 Amount)> ConfirmResend;
@@ -37,7 +39,9 @@ public:
     // Charges the current row of the items when it is an uncleared item with
     // an amount and a processor that charges; true when a result was
     // recorded. Items skipped: cleared, zero, changed by hand and not yet
-    // saved, Echo and unknown processors, and unconfirmed re-sends.
+    // saved, Echo and unknown processors, and unconfirmed re-sends. A
+    // request that got no answer ("Timeout") may still have been charged: no
+    // result is recorded, the attempt stays open and the row shows it.
     // ECCGatewayException (and any other failure) ends the run.
     bool ChargeItem();
     // Records the result of the current row's charge and shows it in the row

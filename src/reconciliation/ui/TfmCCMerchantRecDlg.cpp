@@ -464,6 +464,8 @@ void TfmCCMerchantRecDlg::ChargeItems(bool Selected)
     auto status = std::make_unique<TfmCCMerchProcessingStatusDlg>(this);
     TCCMerchantChargeRun run(*m_dm, GatewaySettings ? GatewaySettings() : TCCGatewaySettings::Load());
     run.DateCleared = DateOf(DateClearedFrom);
+    // The window keeps painting and Cancel answers while a gateway waits.
+    run.OnWait = [] { QApplication::processEvents(); };
     run.OnStatus = [&](const QString &Masked, const QString &Name, const QString &Address, qint64 Amount) {
         status->UpdateStatus(Masked, Name, Address, Amount);
     };
