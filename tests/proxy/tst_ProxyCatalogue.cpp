@@ -227,6 +227,7 @@ private slots:
         QTest::newRow("hand-off exports") << QStringLiteral("TdmServerPrismExport") << dataset << 13;
         QTest::newRow("invoice analysis") << QStringLiteral("TdmServerInvoiceAnalysis") << provider << 12;
         QTest::newRow("TAFP") << QStringLiteral("TdmServerTAFP") << provider << 12;
+        QTest::newRow("group revenue") << QStringLiteral("TdmServerGroupProfit") << provider << 12;
     }
     void datasetClients()
     {

@@ -1,4 +1,4 @@
-#include "../setup/SetupFixture.h"
+#include "AgencyReportRows.h"
 #include "support/GoldenFile.h"
 
 #include "controls/TDateEdit.h"
@@ -40,17 +40,9 @@ class tst_InvoiceAnalysis : public QObject
     void Fill(TSqlEngine E)
     {
         auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
-        for (int a : {Agency, OtherAgency})
-            exec(QStringLiteral("insert into Agency (AgencyNo, Name) values (:A, 'Analysis')"), {{"A", a}});
-        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, NameUpper, ProfileType_LinkCode) "
-                            "values (7210, :A, 'Zeta Corp', 'ZETA CORP', 'C')"),
-             {{"A", Agency}});
-        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, NameUpper, ProfileType_LinkCode) "
-                            "values (7211, :A, 'Able, Ann', 'ABLE, ANN', 'I')"),
-             {{"A", Agency}});
-        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, NameUpper, ProfileType_LinkCode) "
-                            "values (7220, :A, 'Elsewhere', 'ELSEWHERE', 'C')"),
-             {{"A", OtherAgency}});
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
+                                      {{7210, Agency, "Zeta Corp", "C"}, {7211, Agency, "Able, Ann", "I"},
+                                       {7220, OtherAgency, "Elsewhere", "C"}});
         const struct
         {
             int No, Agency, Client, Number, Branch, Day;
@@ -91,15 +83,12 @@ class tst_InvoiceAnalysis : public QObject
 
     std::unique_ptr<TfmInvoiceAnalysisDlg> Dialog(TSetupSession &S)
     {
-        TDMAppServerClient::SetProcessConnection(S.Connection.get());
-        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(61, nullptr, false);
-        auto *dlg = dynamic_cast<TfmInvoiceAnalysisDlg *>(created.get());
+        auto dlg = AgencyReportRows::OpenDialog<TfmInvoiceAnalysisDlg>(S, 61);
         if (!dlg)
-            return {};
-        created.release();
+            return dlg;
         dlg->DateEdit1->SetValue(QDate(2026, 3, 1));
         dlg->DateEdit2->SetValue(QDate(2026, 3, 31));
-        return std::unique_ptr<TfmInvoiceAnalysisDlg>(dlg);
+        return dlg;
     }
     static std::unique_ptr<TrmBaseReport> Report(TfmInvoiceAnalysisDlg &D)
     {

@@ -1,4 +1,4 @@
-#include "../setup/SetupFixture.h"
+#include "AgencyReportRows.h"
 #include "../payments/PreviewPdf.h"
 #include "support/GoldenFile.h"
 
@@ -45,19 +45,10 @@ class tst_TAFPReport : public QObject
     void Fill(TSqlEngine E)
     {
         auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
-        for (int a : {Agency, OtherAgency})
-            exec(QStringLiteral("insert into Agency (AgencyNo, Name) values (:A, 'TAFP')"), {{"A", a}});
-        const struct
-        {
-            int No, Agency;
-            const char *Name, *Type;
-        } profiles[] = {{7300, Agency, "Card Client", "C"},   {7310, Agency, "Sky Tours", "V"},
-                        {7311, Agency, "Alpha Cruises", "V"}, {7312, Agency, "Beta Rail", "V"},
-                        {7320, OtherAgency, "Far Vendor", "V"}, {7321, OtherAgency, "Far Client", "C"}};
-        for (const auto &p : profiles)
-            exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) values "
-                                "(:N, :A, :NAME, :T)"),
-                 {{"N", p.No}, {"A", p.Agency}, {"NAME", QString::fromLatin1(p.Name)}, {"T", QString::fromLatin1(p.Type)}});
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
+                                      {{7300, Agency, "Card Client", "C"}, {7310, Agency, "Sky Tours", "V"},
+                                       {7311, Agency, "Alpha Cruises", "V"}, {7312, Agency, "Beta Rail", "V"},
+                                       {7320, OtherAgency, "Far Vendor", "V"}, {7321, OtherAgency, "Far Client", "C"}});
         const struct
         {
             int No, Agency, Profile, Type;
@@ -105,13 +96,10 @@ class tst_TAFPReport : public QObject
 
     std::unique_ptr<TfmTAFPDlg> Dialog(TSetupSession &S)
     {
-        TDMAppServerClient::SetProcessConnection(S.Connection.get());
-        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(65, nullptr, false);
-        auto *dlg = dynamic_cast<TfmTAFPDlg *>(created.get());
+        auto dlg = AgencyReportRows::OpenDialog<TfmTAFPDlg>(S, 65);
         if (!dlg)
-            return {};
-        created.release();
-        return std::unique_ptr<TfmTAFPDlg>(dlg);
+            return dlg;
+        return dlg;
     }
     // "document/vendor/invoice" in report order.
     static QString Rows(TDMLocalTAFP &Dm)

@@ -9,6 +9,7 @@
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
+#include "salesreports/reports/ReportDateEdits.h"
 #include "salesreports/reports/TDMLocalInvoiceAnalysis.h"
 #include "salesreports/reports/TrmInvoiceAnalysis.h"
 #include "setup/client/TdmLocalGlobal.h"
@@ -18,15 +19,6 @@
 #include <QLabel>
 
 VESKO_REGISTER_REPORT_DIALOG(TfmInvoiceAnalysisDlg, 61)
-
-namespace
-{
-QDateTime DateOf(TDateEdit *D)
-{
-    const QDate d = D->text().trimmed().isEmpty() ? QDate() : D->Value();
-    return d.isValid() ? d.startOfDay() : QDateTime();
-}
-} // namespace
 
 TfmInvoiceAnalysisDlg::TfmInvoiceAnalysisDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(Owner, Modal)
 {
@@ -132,9 +124,9 @@ void TfmInvoiceAnalysisDlg::PrepareQuery()
     TfmBaseReportDlg::PrepareQuery();
     TParams &p = m_dm->GetParams();
     auto param = [&p](const char *Name) -> TParam & { return p.ParamByName(QString::fromLatin1(Name)); };
-    if (const QDateTime from = DateOf(DateEdit1); from.isValid())
+    if (const QDateTime from = ReportDayOf(DateEdit1); from.isValid())
         param("FromDate").SetAsDateTime(from);
-    if (const QDateTime to = DateOf(DateEdit2); to.isValid())
+    if (const QDateTime to = ReportDayOf(DateEdit2); to.isValid())
         param("ToDate").SetAsDateTime(to);
     if (const qint64 branch = NumEditBranch->BranchNo(); branch >= 0)
         param("BranchNo").SetAsInteger(int(branch));
@@ -160,8 +152,8 @@ void TfmInvoiceAnalysisDlg::ExecuteReport(bool IsPreview)
     auto &report = static_cast<TrmInvoiceAnalysis &>(
         CreateReport(TReportClass::Find(QStringLiteral("TrmInvoiceAnalysis")), IsPreview));
     report.DMLocalInvoiceAnalysis = m_dm.get();
-    report.FromDate = DateOf(DateEdit1);
-    report.ToDate = DateOf(DateEdit2);
+    report.FromDate = ReportDayOf(DateEdit1);
+    report.ToDate = ReportDayOf(DateEdit2);
     report.ReportTitle = windowTitle();
     PrintReport(IsPreview);
 }

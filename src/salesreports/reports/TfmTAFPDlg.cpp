@@ -8,6 +8,7 @@
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
+#include "salesreports/reports/ReportDateEdits.h"
 #include "salesreports/reports/TDMLocalTAFP.h"
 #include "salesreports/reports/TrmTAFP.h"
 
@@ -25,11 +26,6 @@ QString Word(const char *Name, const char *Default)
     return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
 }
 
-QDateTime DateOf(TDateEdit *D)
-{
-    const QDate d = D->text().trimmed().isEmpty() ? QDate() : D->Value();
-    return d.isValid() ? d.startOfDay() : QDateTime();
-}
 } // namespace
 
 TfmTAFPDlg::TfmTAFPDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(Owner, Modal)
@@ -94,7 +90,7 @@ void TfmTAFPDlg::PrepareQuery()
     TfmBaseReportDlg::PrepareQuery();
     TParams &p = m_dm->GetParams();
     auto param = [&p](const char *Name) -> TParam & { return p.ParamByName(QString::fromLatin1(Name)); };
-    const QDateTime from = DateOf(DateEdit1), to = DateOf(DateEdit2);
+    const QDateTime from = ReportDayOf(DateEdit1), to = ReportDayOf(DateEdit2);
     param("FromDate").SetAsDateTime(from.isValid() ? from : QDate(1899, 12, 30).startOfDay());
     param("ToDate").SetAsDateTime(to.isValid() ? to : QDate(9999, 12, 31).startOfDay());
     param("VendorGroup").SetAsString(EditVendorGroup->text().trimmed().toUpper());
@@ -119,7 +115,7 @@ void TfmTAFPDlg::ExecuteReport(bool IsPreview)
     const qint64 arc = ComboARCNo->ARCNo();
     report.ARCNo = Misc::ZeroPad(QString::number(arc), 8);
     report.ReportTitle = Title(arc);
-    report.FromDate = DateOf(DateEdit1);
-    report.ToDate = DateOf(DateEdit2);
+    report.FromDate = ReportDayOf(DateEdit1);
+    report.ToDate = ReportDayOf(DateEdit2);
     PrintReport(IsPreview);
 }

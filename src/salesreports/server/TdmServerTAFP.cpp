@@ -4,6 +4,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/Params.h"
+#include "salesreports/server/ReportDayWindow.h"
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerTAFP)
 
@@ -43,14 +44,12 @@ void TdmServerTAFP::CreateParams(TParams &Params)
 void TdmServerTAFP::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
 {
     TdmBaseDSProvider::GetData(DataSet, SourceQuery);
-    // Whole days; an open end is the earliest day or 31 December 9999.
-    const QDate from = IsParamNull(QStringLiteral("FromDate")) ? QDate(1899, 12, 30)
-                                                               : GetParamAsDateTime(QStringLiteral("FromDate")).date();
-    const QDate to = IsParamNull(QStringLiteral("ToDate")) ? QDate(9999, 12, 31)
-                                                           : GetParamAsDateTime(QStringLiteral("ToDate")).date();
+    auto DateParam = [this](const QString &Name) {
+        return IsParamNull(Name) ? QDateTime() : GetParamAsDateTime(Name);
+    };
     GeneratedParams.clear();
-    GeneratedParams.insert(QStringLiteral("TAFP_FROM"), from.startOfDay());
-    GeneratedParams.insert(QStringLiteral("TAFP_TO"), QDateTime(to, QTime(23, 59, 59, 999)));
+    AddReportDayWindow(GeneratedParams, QStringLiteral("TAFP"), DateParam(QStringLiteral("FromDate")),
+                       DateParam(QStringLiteral("ToDate")));
     GeneratedParams.insert(QStringLiteral("TAFP_GROUP"), GetParamAsString(QStringLiteral("VendorGroup")).trimmed().toUpper());
     const QString sql =
         kColumns +

@@ -1,0 +1,5 @@
+#include "salesreports/reports/TDMLocalGroupProfit.h"
+
+#include "framework/client/ClientModuleRegistration.h"
+
+VESKO_REGISTER_CLIENT_DM(TDMLocalGroupProfit, "")
