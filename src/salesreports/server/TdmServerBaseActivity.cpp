@@ -8,8 +8,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/Params.h"
-#include "platform/sql/ESqlError.h"
-#include "platform/sql/TSqlSavepoint.h"
+#include "salesreports/server/CrossRefInsert.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -452,17 +451,7 @@ void TdmServerBaseActivity::GenerateCrossRef(TClientDataSet &DataSet, const QStr
             InsertCrossRef.SetParam(QStringLiteral("ProfileType_LinkCode"), ProfileTypeCode);
             InsertCrossRef.SetParam(QStringLiteral("LoginName"), login);
             InsertCrossRef.SetParam(QStringLiteral("Agency_LinkNo"), dm.AgencyNo());
-            // Only a profile already on the list is passed over; the savepoint
-            // lets PostgreSQL go on after it.
-            TSqlSavepoint point(*dm.ReadWriteTransaction(), QStringLiteral("ActivityCrossRef"));
-            try {
-                ExecuteQuery(InsertCrossRef);
-                point.Release();
-            } catch (const ESqlError &e) {
-                if (e.Kind() != TSqlErrorKind::UniqueViolation)
-                    throw;
-                point.Rollback();
-            }
+            CrossRefInsert::UnlessListed(*dm.ReadWriteTransaction(), [this] { ExecuteQuery(InsertCrossRef); });
         }
         CommitDBTransaction(action);
     } catch (...) {

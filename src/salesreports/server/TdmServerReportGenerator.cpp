@@ -9,9 +9,8 @@
 #include "framework/server/ServerModuleRegistration.h"
 #include "framework/server/TQueryResultDataSet.h"
 #include "platform/dataset/Field.h"
-#include "platform/sql/ESqlError.h"
-#include "platform/sql/TSqlSavepoint.h"
 #include "salesreports/catalog/RepGenFields.h"
+#include "salesreports/server/CrossRefInsert.h"
 #include "salesreports/server/RepGenFieldCaptions.h"
 #include "salesreports/server/TDMReportGeneratorReport.h"
 #include "salesreports/server/TdmServerReportGeneratorQuery.h"
@@ -337,17 +336,7 @@ void TdmServerReportGenerator::GenerateCrossRef()
                 InsertCrossRef.SetParam(QStringLiteral("ProfileType_LinkCode"), QString::fromLatin1(type));
                 InsertCrossRef.SetParam(QStringLiteral("LoginName"), login);
                 InsertCrossRef.SetParam(QStringLiteral("Agency_LinkNo"), dm.AgencyNo());
-                // A profile already listed is skipped; PostgreSQL needs the
-                // savepoint to go on after the refused row.
-                TSqlSavepoint point(*dm.ReadWriteTransaction(), QStringLiteral("CrossRefRow"));
-                try {
-                    ExecuteQuery(InsertCrossRef);
-                    point.Release();
-                } catch (const ESqlError &e) {
-                    if (e.Kind() != TSqlErrorKind::UniqueViolation)
-                        throw;
-                    point.Rollback();
-                }
+                CrossRefInsert::UnlessListed(*dm.ReadWriteTransaction(), [this] { ExecuteQuery(InsertCrossRef); });
             }
         }
         CommitDBTransaction(action);
