@@ -460,6 +460,10 @@ private slots:
                      .toString(),
                  QStringLiteral("Processor=NTC, Failed, Error=Do Not Honor"));
         QCOMPARE(Card(engine, *s, 508), kVisa);
+        // Nor is an item of a branch the user may not see.
+        s->Database->KDVUserPermissions().AllowBranchList = QStringLiteral("2, 3");
+        QVERIFY(RaisedText([&] { dm->BeginCharge(510, false); }).startsWith(QStringLiteral("Payment Is Not A CC Merchant Item")));
+        s->Database->KDVUserPermissions().AllowBranchList = QStringLiteral("1, 2");
         // Zero amounts are never charged.
         QVERIFY(RaisedText([&] { dm->BeginCharge(509, false); }).startsWith(QStringLiteral("Nothing To Charge")));
     }

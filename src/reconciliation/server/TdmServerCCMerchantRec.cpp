@@ -451,7 +451,7 @@ QString TdmServerCCMerchantRec::BeginCharge(qint64 PaymentNo, bool Resend)
         // The same branch limit as the list.
         const QString branches = dm.KDVUserPermissions().AllowBranchList.trimmed();
         if (!branches.isEmpty() && branches != QLatin1String("*") &&
-            !branches.split(QLatin1Char(',')).contains(QString::number(branch)))
+            !ServerSQL::SplitList(branches).contains(QString::number(branch)))
             throw Exception(QStringLiteral("Payment Is Not A CC Merchant Item: %1").arg(PaymentNo));
         if (cleared)
             throw Exception(QStringLiteral("Payment Is Already Cleared: %1").arg(PaymentNo));
