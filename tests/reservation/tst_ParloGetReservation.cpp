@@ -552,6 +552,31 @@ private slots:
         QCOMPARE(r.NoOfPax, 2);
     }
 
+    void validatingCarrierByTicket()
+    {
+        // A BA-marketed flight on an AA ticket joins the AA reservation; a
+        // conjunction ticket closes the passenger's ticket range.
+        const QString ticketed = QStringLiteral("<SegmentSpecialRequests><GenericSpecialRequest><TicketNumber>"
+                                                "0011234567890</TicketNumber></GenericSpecialRequest>"
+                                                "</SegmentSpecialRequests>");
+        const QString lines =
+            Line({{"FareApplication", "ONE"}, {"AirlineDesignator", "AA"}, {"DocumentNumber", "1234567890"},
+                  {"BaseFare", "300.00"}, {"PassengerName", "1.1SMITH/JOHN"}}) +
+            Line({{"FareApplication", "ONE"}, {"AirlineDesignator", "AA"}, {"DocumentNumber", "1234567891"},
+                  {"BaseFare", "0.00"}, {"NumberOfConjunctedDocuments", "2"}, {"PassengerName", "1.1SMITH/JOHN"}});
+        const auto card = Parse(Doc(Pax("1.1", "SMITH", "JOHN"),
+                                    Air("AA", "100", "DFW", "LHR") + Air("BA", "200", "LHR", "CDG", ticketed), lines));
+        QCOMPARE(card->Reservations.Count(), 1);
+        const TPnrReservation &r = *card->Reservations[0];
+        QCOMPARE(r.ValidatingCarrier, QStringLiteral("AA"));
+        QCOMPARE(r.Providers.Count(), 2);
+        QCOMPARE(r.Providers[1]->ServiceProviderCode, QStringLiteral("BA"));
+        QCOMPARE(r.ResPassengerAmounts.Count(), 1);
+        QCOMPARE(r.ResPassengerAmounts[0]->TicketNo, QStringLiteral("1234567890"));
+        QCOMPARE(r.ResPassengerAmounts[0]->EndTicketNo, QStringLiteral("1234567891"));
+        QCOMPARE(r.TotalBase, qint64(30000));
+    }
+
     void rail()
     {
         const auto rail = [](const char *Type, const char *Vendor, const char *From, const char *Link) {
