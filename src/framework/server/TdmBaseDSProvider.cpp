@@ -26,6 +26,26 @@ TParam *SourceParam(TParams &Params, const QString &Name)
 {
     return Params.FindParam(Name);
 }
+
+// A request from the client carries its values without their types, a date
+// as its ISO text, which Firebird does not take for a date parameter; the
+// module's own declaration gives such a value its date type back.
+void TypeDatesAsDeclared(const TParams &Declared, TParams &Request)
+{
+    for (int i = 0; i < Declared.Count(); ++i) {
+        const TParam &d = Declared.Items(i);
+        if (d.DataType != ftDate && d.DataType != ftDateTime && d.DataType != ftTimeStamp)
+            continue;
+        TParam *p = Request.FindParam(d.Name);
+        if (!p || p->DataType == d.DataType || p->IsNull())
+            continue;
+        const QDateTime value = p->AsDateTime();
+        if (!value.isValid())
+            continue;
+        p->DataType = d.DataType;
+        p->SetValue(value);
+    }
+}
 }
 
 TdmBaseDSProvider::TdmBaseDSProvider() = default;
@@ -127,8 +147,14 @@ std::unique_ptr<TClientDataSet> TdmBaseDSProvider::GetRecords(const TParams &Par
     if (MainCDSQuery.FieldDefs().Count() == 0)
         CreateMainDataset();
     m_params.Assign(Params);
+    TParams declared;
     if (m_sourceIsDataset)
-        MainCDSQuery.PSSetParams(Params);
+        CreateParams(declared);
+    else
+        CreateQueryParams(declared);
+    TypeDatesAsDeclared(declared, m_params);
+    if (m_sourceIsDataset)
+        MainCDSQuery.PSSetParams(m_params);
     DoBeforeGetRecords(OwnerData);
     auto packet = std::make_unique<TClientDataSet>();
     if (m_sourceIsDataset)
