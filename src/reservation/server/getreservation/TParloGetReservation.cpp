@@ -365,9 +365,7 @@ void TParloGetReservation::AddSegmentRemarks(TPnrProvider &ForProvider, const QS
 
 void TParloGetReservation::AddProviderSegment(TPnrProvider &ForProvider)
 {
-    TPnrSegment &s = *ForProvider.Segments.Add();
-    s.StartDateTime = PnrDates::DatePart(ForProvider.StartDate) + PnrDates::TimePart(ForProvider.StartTime);
-    s.EndDateTime = PnrDates::DatePart(ForProvider.EndDate) + PnrDates::TimePart(ForProvider.EndTime);
+    TParsePNRFuncs::AddProviderSegment(ForProvider);
 }
 
 qint32 TParloGetReservation::DistinctPassengers(const TPnrReservation &Target)

@@ -245,7 +245,7 @@ void TParsePNRFuncs::SetStatusFromWord(TPnrReservation &Reservation, const QStri
         QStringLiteral("Status: ") + Reservation.Status + u' ' + StatusDescription(Reservation.Status);
 }
 
-void TParsePNRFuncs::AddProviderSegment(TPnrProvider &Provider) const
+void TParsePNRFuncs::AddProviderSegment(TPnrProvider &Provider)
 {
     TPnrSegment &s = *Provider.Segments.Add();
     s.StartDateTime = PnrDates::DatePart(Provider.StartDate) + PnrDates::TimePart(Provider.StartTime);

@@ -121,6 +121,8 @@ public:
 
     // The base amount of a car from its rate text and rental days.
     static void CarRateToBase(const QString &RateText, TPnrReservation &Reservation, const TPnrProvider &Provider);
+    // The provider's one segment, spanning its start and end.
+    static void AddProviderSegment(TPnrProvider &Provider);
 
 protected:
     // Sections, in the order of the walk; false when a reservation was refused.
@@ -150,7 +152,6 @@ private:
     // AddItemReservation with the item's status code kept as read and its
     // status word and remark.
     TPnrReservation &AddStatusItem(const QDomElement &Item, int ResType);
-    void AddProviderSegment(TPnrProvider &Provider) const;
     // The last steps of an item: asks AcceptReservation, then adds the
     // provider's segment and the passenger entries; false when refused.
     bool FinishItem(const QDomElement &Item, TPnrReservation &Reservation, TPnrProvider &Provider);
