@@ -261,6 +261,9 @@ private slots:
             QTest::newRow(qPrintable(n + "vendors")) << e << true << TActivityFixture::March() << false << 1
                                                      << "VendorActivity.txt"
                                                      << QStringList{"*Sky Air", "Vendor Count = 2", "Non-Preferred"};
+            QTest::newRow(qPrintable(n + "vendors with charts"))
+                << e << true << TActivityFixture::March({{"SortBy", 1}}) << false << 0 << "VendorActivity.charts.txt"
+                << QStringList{"Gross Fare By Vendor Type", "Commission By Vendor Type", "Gross Fare By Travel Type"};
             QTest::newRow(qPrintable(n + "vendors, two ranges"))
                 << e << true << ArcOnly(twoRanges) << false << 1 << "VendorActivity.ranges.txt"
                 << QStringList{"Bookings", "Vendor Count = 1"};
