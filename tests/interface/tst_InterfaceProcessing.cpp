@@ -192,44 +192,52 @@ private slots:
                                Booking(QStringLiteral("0011000001"),
                                        {{9, QString()}, {10, QStringLiteral("10000")}, {11, QStringLiteral("500")},
                                         {12, QStringLiteral("300")}})}
-                << 0 << "inv 101 total 10800 base 10000 comm 0 taxes 500/300/0/0 items [] agents [] carrier [] segments 0 udids 0";
+                << 0 << "inv 101 total 10800 base 10000 comm 0 taxes 500/300/0/0"
+                        " items [] agents [] carrier [] segments 0 udids 0";
             QTest::newRow(n + " commission from the rate, half away from zero")
                 << e
                 << QStringList{Header(QStringLiteral("102")),
                                Booking(QStringLiteral("0011000002"),
                                        {{9, QString()}, {10, QStringLiteral("12345")}, {15, QStringLiteral("1000")}})}
-                << 0 << "inv 102 total 12345 base 12345 comm 1235 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 0";
+                << 0 << "inv 102 total 12345 base 12345 comm 1235 taxes 0/0/0/0"
+                        " items [] agents [] carrier [] segments 0 udids 0";
             QTest::newRow(n + " refund signs, base kept")
                 << e
                 << QStringList{Header(QStringLiteral("103"), QStringLiteral("1"), QStringLiteral("1")),
                                Booking(QStringLiteral("0011000003")), QStringLiteral("T\tUS\t500"),
                                QStringLiteral("T\tXF\t300")}
-                << 0 << "inv 103 total -10800 base 10000 comm 0 taxes -500/-300/0/0 items [US=-500,XF=-300] agents [] carrier [] segments 0 udids 0";
+                << 0 << "inv 103 total -10800 base 10000 comm 0 taxes -500/-300/0/0"
+                        " items [US=-500,XF=-300] agents [] carrier [] segments 0 udids 0";
             QTest::newRow(n + " a break in the cities marks the carriers")
                 << e
                 << QStringList{Header(QStringLiteral("104")), Booking(QStringLiteral("0011000004")),
                                Segment("ORD", "DEN"), Segment("LAX", "SFO")}
-                << 0 << "inv 104 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [UA ?? UA ] segments 2 udids 0";
+                << 0 << "inv 104 total 10800 base 10800 comm 0 taxes 0/0/0/0"
+                        " items [] agents [] carrier [UA ?? UA ] segments 2 udids 0";
             QTest::newRow(n + " a question-mark segment changes nothing")
                 << e
                 << QStringList{Header(QStringLiteral("105")), Booking(QStringLiteral("0011000005")),
                                Segment("ORD", "DEN"), Segment("DEN", "LAX", "?")}
-                << 0 << "inv 105 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [UA ] segments 1 udids 0";
+                << 0 << "inv 105 total 10800 base 10800 comm 0 taxes 0/0/0/0"
+                        " items [] agents [] carrier [UA ] segments 1 udids 0";
             QTest::newRow(n + " second agent ignored")
                 << e
                 << QStringList{Header(QStringLiteral("106")),
                                Booking(QStringLiteral("0011000006"), {{16, QStringLiteral("1000")}}),
                                QStringLiteral("A\tAG1\tI\t\t5000"), QStringLiteral("A\tAG1\tO\t250")}
-                << 0 << "inv 106 total 10800 base 10800 comm 1000 taxes 0/0/0/0 items [] agents [300=500] carrier [] segments 0 udids 0";
+                << 0 << "inv 106 total 10800 base 10800 comm 1000 taxes 0/0/0/0"
+                        " items [] agents [300=500] carrier [] segments 0 udids 0";
             QTest::newRow(n + " Worldspan prefix")
                 << e << QStringList{Header(QStringLiteral("12345")), Booking(QStringLiteral("0011000007"))} << 7
-                << "inv 912345 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 0";
+                << "inv 912345 total 10800 base 10800 comm 0 taxes 0/0/0/0"
+                      " items [] agents [] carrier [] segments 0 udids 0";
             QTest::newRow(n + " tax and UDID lines before the first booking ignored")
                 << e
                 << QStringList{Header(QStringLiteral("108")), QStringLiteral("T\tUS\t500"),
                                QStringLiteral("U\t4\tDEPT"), Booking(QStringLiteral("0011000008")),
                                QStringLiteral("U\t5\tCOST"), QStringLiteral("U\t1000\tNO")}
-                << 0 << "inv 108 total 10800 base 10800 comm 0 taxes 0/0/0/0 items [] agents [] carrier [] segments 0 udids 1";
+                << 0 << "inv 108 total 10800 base 10800 comm 0 taxes 0/0/0/0"
+                        " items [] agents [] carrier [] segments 0 udids 1";
         }
     }
     void reading()
@@ -351,8 +359,9 @@ private slots:
         QVERIFY(p.AppendRecord());
         QCOMPARE(prompter.Prompts, 0);
         QVERIFY(p.LogLines().contains(QStringLiteral("Booking(s) Appended To Existing Invoice 300 LOC001")));
-        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || '/' || b.StartingTicketNo from Booking b join "
-                                                    "Invoice i on i.InvoiceNo=b.Invoice_LinkNo order by b.StartingTicketNo")),
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || '/' || b.StartingTicketNo from "
+                                                    "Booking b join Invoice i on i.InvoiceNo=b.Invoice_LinkNo order by "
+                                                    "b.StartingTicketNo")),
                  QStringLiteral("300/0013000001,300/0013000002"));
     }
 
@@ -367,14 +376,17 @@ private slots:
         TAnswerPrompter prompter(false, TIntfPrompter::epIgnoreAll);
         TIntfProcessor p(link, prompter);
         p.StartRun();
-        QVERIFY(!Process(p, Record({Header(QStringLiteral("401"), QStringLiteral("7")), Booking(QStringLiteral("0014000001"))})));
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("401"), QStringLiteral("7")),
+                                    Booking(QStringLiteral("0014000001"))})));
         QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 7"));
-        QVERIFY(!Process(p, Record({Header(QStringLiteral("402"), QStringLiteral("8")), Booking(QStringLiteral("0014000002"))})));
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("402"), QStringLiteral("8")),
+                                    Booking(QStringLiteral("0014000002"))})));
         QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 8"));
         QCOMPARE(prompter.Prompts, 1);
         // A new run asks again.
         p.StartRun();
-        QVERIFY(!Process(p, Record({Header(QStringLiteral("403"), QStringLiteral("7")), Booking(QStringLiteral("0014000003"))})));
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("403"), QStringLiteral("7")),
+                                    Booking(QStringLiteral("0014000003"))})));
         QCOMPARE(prompter.Prompts, 2);
     }
 

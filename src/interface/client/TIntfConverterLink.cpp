@@ -33,20 +33,22 @@ double TIntfConverterLink::GetConversionRate(const QString &FromCurrency, const 
     return fConverter.GetConversionRate(FromCurrency, ToCurrency);
 }
 
-void TIntfConverterLink::GetHSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo, qint64 VendorNo,
-                    const QString &Itin, qint64 &Amount, qint32 &Rate, QString &RuleMsg)
+void TIntfConverterLink::GetHSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo,
+                                    qint64 VendorNo, const QString &Itin, qint64 &Amount, qint32 &Rate,
+                                    QString &RuleMsg)
 {
     fConverter.GetHSTRate(TvlCategory, IntlInd, ClientNo, VendorNo, Itin, Amount, Rate, RuleMsg);
 }
 
-void TIntfConverterLink::GetQSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo, qint64 VendorNo,
-                    const QString &Itin, qint64 &Amount, qint32 &Rate, QString &RuleMsg)
+void TIntfConverterLink::GetQSTRate(TrvlCategories TvlCategory, const QString &IntlInd, qint64 ClientNo,
+                                    qint64 VendorNo, const QString &Itin, qint64 &Amount, qint32 &Rate,
+                                    QString &RuleMsg)
 {
     fConverter.GetQSTRate(TvlCategory, IntlInd, ClientNo, VendorNo, Itin, Amount, Rate, RuleMsg);
 }
 
 bool TIntfConverterLink::Find_Branch(qint32 &BranchNo, qint32 &ARC_Id, QString &Branch_Id, bool &BranchNoInvalid,
-                     bool &ARCNoInvalid)
+                                     bool &ARCNoInvalid)
 {
     return fConverter.Find_Branch(BranchNo, ARC_Id, Branch_Id, BranchNoInvalid, ARCNoInvalid);
 }
@@ -62,7 +64,7 @@ qint64 TIntfConverterLink::Check_Append_Invoice()
 }
 
 bool TIntfConverterLink::Find_Client(const QString &ProfileId, qint64 &ClientNo, InfoTypes &ClientType, bool &Active,
-                     bool &MultiMatch)
+                                     bool &MultiMatch)
 {
     return fConverter.Find_Client(ProfileId, ClientNo, ClientType, Active, MultiMatch);
 }
@@ -73,22 +75,23 @@ bool TIntfConverterLink::UpdateEmail(qint64 ClientNo, const QString &Email)
 }
 
 void TIntfConverterLink::Find_Vendor(const QString &ProfileName, const QString &ProfileId, const QString &AirlineNo,
-                     const QString &State, const QString &Zip, const QString &Phone, qint64 &VendorNo,
-                     qint32 &VendorCmRate, qint32 TravelCategory, const QString &ChainCode, const QString &PropCode,
-                     const QString &CityCode, bool &Active, bool &MultiMatch, bool &MatchPhone,
-                     bool MatchVendorStateZip)
+                                     const QString &State, const QString &Zip, const QString &Phone, qint64 &VendorNo,
+                                     qint32 &VendorCmRate, qint32 TravelCategory, const QString &ChainCode,
+                                     const QString &PropCode, const QString &CityCode, bool &Active, bool &MultiMatch,
+                                     bool &MatchPhone, bool MatchVendorStateZip)
 {
-    fConverter.Find_Vendor(ProfileName, ProfileId, AirlineNo, State, Zip, Phone, VendorNo, VendorCmRate, TravelCategory, ChainCode, PropCode, CityCode, Active, MultiMatch, MatchPhone, MatchVendorStateZip);
+    fConverter.Find_Vendor(ProfileName, ProfileId, AirlineNo, State, Zip, Phone, VendorNo, VendorCmRate, TravelCategory,
+                           ChainCode, PropCode, CityCode, Active, MultiMatch, MatchPhone, MatchVendorStateZip);
 }
 
-bool TIntfConverterLink::Find_Agent(const QString &AgentId, qint64 &AgentNo, const QString &AgentType, qint32 TrTyp, qint32 &Rate,
-                    qint64 &Amount, bool &Active)
+bool TIntfConverterLink::Find_Agent(const QString &AgentId, qint64 &AgentNo, const QString &AgentType, qint32 TrTyp,
+                                    qint32 &Rate, qint64 &Amount, bool &Active)
 {
     return fConverter.Find_Agent(AgentId, AgentNo, AgentType, TrTyp, Rate, Amount, Active);
 }
 
 void TIntfConverterLink::ReadAgentRate(qint64 AgentNo, const QString &AgentType, qint32 TrTyp, qint32 &Rate,
-                       qint64 &Amount)
+                                       qint64 &Amount)
 {
     fConverter.ReadAgentRate(AgentNo, AgentType, TrTyp, Rate, Amount);
 }
@@ -104,7 +107,7 @@ bool TIntfConverterLink::CheckDupeConfirmNo(const QString &ConfirmNo, qint64 Ven
 }
 
 void TIntfConverterLink::Log_Interface_Msg(const QString &Msg, qint32 MsgSource, qint32 MsgType, qint32 MsgCategory,
-                           qint64 Interface_LinkNo)
+                                           qint64 Interface_LinkNo)
 {
     fConverter.Log_Interface_Msg(Msg, MsgSource, MsgType, MsgCategory, Interface_LinkNo);
 }
@@ -129,8 +132,8 @@ bool TIntfConverterLink::FindOrigTicketNo(const QString &TicketNo, qint64 &OrigI
     return fConverter.FindOrigTicketNo(TicketNo, OrigInvoiceNo, OrigBookingNo);
 }
 
-void TIntfConverterLink::FindBookingToVoid(const QString &TicketNo, const QString &ConfirmNo, qint64 &InvoiceNo, qint64 &BookingNo,
-                           qint64 &InvoiceNumber)
+void TIntfConverterLink::FindBookingToVoid(const QString &TicketNo, const QString &ConfirmNo, qint64 &InvoiceNo,
+                                           qint64 &BookingNo, qint64 &InvoiceNumber)
 {
     fConverter.FindBookingToVoid(TicketNo, ConfirmNo, InvoiceNo, BookingNo, InvoiceNumber);
 }
@@ -150,6 +153,7 @@ void TIntfConverterLink::VoidInvoice(qint64 InvoiceNo)
     fConverter.DMInvoice().Check_VoidInvoice(InvoiceNo);
     fConverter.DMInvoice().VoidInvoice(InvoiceNo, TGlobalDefaults::Instance().TrackVoidInv ? 1 : 2);
 }
+
 qint64 TIntfConverterLink::CreateHotelVendor(const QString &Name, const QString &Address1, const QString &Address2,
                                              const QString &City, const QString &State, const QString &Zip,
                                              const QString &InterfaceId, const QString &Phone, const QString &Fax,
