@@ -1,0 +1,109 @@
+#pragma once
+// The window in which pending interface records become invoices: the
+// agency's pending list, a log pane, processing by hand or on a timer, and
+// the import of interface files into the pending list. The unattended modes
+// of the program use it without showing it.
+
+#include "controls/TfmBaseKDVDlg.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class TCDSListView;
+class TDMAppServerClient;
+class TDMLocalInterface;
+class TIntfConverterLink;
+class TIntfPendingRun;
+class TIntfProcessor;
+class TIntfWindowPrompter;
+class TNumEdit;
+
+class TIntfMainForm : public TfmBaseKDVDlg
+{
+    Q_OBJECT
+
+public:
+    // Connection null: the process's. Unattended: no dialog at all,
+    // messages go to the debug log.
+    explicit TIntfMainForm(QWidget *Owner = nullptr, TDMAppServerClient *Connection = nullptr,
+                           bool Unattended = false);
+    ~TIntfMainForm() override;
+
+    static constexpr int AutomaticInterval = 5000;
+
+    QLabel *Label1 = nullptr;
+    TCDSListView *CDSListView1 = nullptr;
+    QPushButton *BtnProcess = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QCheckBox *CheckBoxAutomatic = nullptr;
+    QCheckBox *CheckBoxPrintInvoice = nullptr;
+    QPushButton *Button1 = nullptr; // Print Log
+    QPlainTextEdit *Memo1 = nullptr;
+    TNumEdit *DispARCNo = nullptr;
+    QPushButton *BtnDelete = nullptr;
+    QPushButton *Button3 = nullptr; // Print Invoice List
+    QPushButton *Button4 = nullptr; // View Source
+    QPushButton *Button5 = nullptr; // Import From File
+    QPushButton *Button6 = nullptr; // Print Pending
+    QTimer *Timer1 = nullptr;
+
+    bool InProcess = false;
+    // Newest Time_Stamp of a record loaded so far; null before any.
+    QDateTime LastTimeStamp;
+    int PendingCount = 0;
+    int ProcessCount = 0;
+
+    // Message boxes and the file dialog; tests put recorders in their place.
+    std::function<void(const QString &)> ShowInformation;
+    std::function<void(const QString &)> ShowError;
+    std::function<bool(const QString &)> AskYesNo;
+    std::function<QString()> AskFileName;
+
+    TDMLocalInterface &DMInterface() { return *fDMInterface; }
+    TIntfWindowPrompter &Prompter() { return *fPrompter; }
+
+    void Initialize();
+    void InterfaceSetting();
+    // ARCNo -1: all; TimeStamp null: every pending record.
+    void RefreshList(qint32 ARCNo, const QDateTime &TimeStamp);
+    void Import();
+    // The number of records written to the pending list.
+    int InternalFileImport(const QString &Filename);
+    bool FileImport();
+    // The main menu's "Import From File": a window that is never shown.
+    static bool ImportInterfaceFile(QWidget *Owner, TDMAppServerClient *Connection = nullptr);
+
+public slots:
+    void BtnProcessClick();
+    void BtnCancelClick();
+    void CheckBoxAutomaticClick();
+    void Timer1Timer();
+    void DispARCNoChange();
+    void BtnDeleteClick();
+    void Button5Click();
+
+protected:
+    void FormShow() override;
+
+private:
+    qint32 FilterARCNo() const;
+    void UpdateButtons();
+    void Message(const QString &Text);
+    void NewRun();
+    void Guarded(const std::function<void()> &Action);
+
+    TDMAppServerClient *fConnection;
+    bool fUnattended;
+    std::unique_ptr<TDMLocalInterface> fDMInterface;
+    std::unique_ptr<TIntfConverterLink> fLink;
+    std::unique_ptr<TIntfWindowPrompter> fPrompter;
+    std::unique_ptr<TIntfProcessor> fProcessor;
+    std::unique_ptr<TIntfPendingRun> fRun;
+};

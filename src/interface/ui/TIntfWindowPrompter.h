@@ -1,0 +1,33 @@
+#pragma once
+
+#include "interface/client/TIntfUnattendedPrompter.h"
+
+#include <functional>
+
+class QWidget;
+class QPlainTextEdit;
+
+// The processing window's answers: the option dialog for a refused check,
+// its log pane for every line, and its own events between prompts so that
+// Cancel is seen. While the window runs automatically or unattended nobody
+// is asked. A selection dialog the window does not offer counts as
+// cancelled, leaving the record pending with its message.
+class TIntfWindowPrompter : public TIntfUnattendedPrompter
+{
+public:
+    TIntfWindowPrompter(QWidget *Owner, QPlainTextEdit *LogPane) : fOwner(Owner), fLogPane(LogPane) {}
+
+    // Whether the current run may ask; set by the window before each run.
+    bool NoPrompt = false;
+    // The option dialog; tests put their answer in its place.
+    std::function<TErrPromptAnswer(const QString &Msg, bool CanViewSource)> OnErrPrompt;
+
+    bool Automatic() const override { return NoPrompt; }
+    void ShowLogLine(const QString &Line) override;
+    void ProcessEvents() override;
+    TErrPromptAnswer ErrPrompt(const QString &Msg, bool CanViewSource) override;
+
+private:
+    QWidget *fOwner;
+    QPlainTextEdit *fLogPane;
+};

@@ -1,0 +1,274 @@
+#include "InterfaceConverterFixture.h"
+
+#include "app/TSessionVariables.h"
+#include "app/UnattendedModes.h"
+#include "controls/TCDSListView.h"
+#include "foundation/log/DebugLog.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TGlobalDefaults.h"
+#include "interface/client/TDMLocalInterfaceRecord.h"
+#include "interface/ui/TIntfMainForm.h"
+#include "interface/ui/TIntfWindowPrompter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+// A sale of invoice InvoiceNo to the ACME client with one Delta ticket.
+QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Locator, const QString &Ticket)
+{
+    QStringList head(20), booking(60);
+    head[0] = QStringLiteral("0");
+    head[1] = InvoiceNo;
+    head[3] = QStringLiteral("060126");
+    head[4] = QStringLiteral("ACME CORP");
+    head[5] = QStringLiteral("ACME");
+    head[7] = Locator;
+    head[10] = Branch;
+    head[11] = QStringLiteral("0");
+    head[13] = QStringLiteral("AG");
+    booking[0] = QStringLiteral("1");
+    booking[1] = booking[2] = booking[43] = QStringLiteral("0");
+    booking[3] = QStringLiteral("SMITH/ANN");
+    booking[8] = QStringLiteral("10800");
+    booking[24] = Ticket;
+    booking[31] = QStringLiteral("Delta");
+    booking[32] = QStringLiteral("DL");
+    return head.join(QLatin1Char('\t')) + QStringLiteral("\r\n") + booking.join(QLatin1Char('\t')) +
+           QStringLiteral("\r\n");
+}
+
+// The window's boxes, written down instead of shown.
+struct TBoxes
+{
+    QStringList Shown;
+    int Prompts = 0;
+
+    void Attach(TIntfMainForm &F)
+    {
+        F.ShowInformation = [this](const QString &T) { Shown << T; };
+        F.ShowError = [this](const QString &T) { Shown << QStringLiteral("error: ") + T; };
+        F.Prompter().OnErrPrompt = [this](const QString &, bool) {
+            ++Prompts;
+            return TIntfPrompter::epAbort;
+        };
+    }
+};
+} // namespace
+
+// The processing window on both engines: automatic polls, Cancel during a
+// run, and the two unattended modes of the program.
+class tst_InterfaceWindow : public QObject
+{
+    Q_OBJECT
+
+    TInterfaceConverterDatabases m_dbs;
+    QTemporaryDir m_dir;
+
+    QString Text(TSqlEngine E, const QString &Sql) { return m_dbs.Texts(E, Sql); }
+
+    void ClearRecords(TSqlEngine E)
+    {
+        m_dbs.ClearInvoices(E);
+        m_dbs.Exec(E, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(E, QStringLiteral("delete from Interface_Text"));
+    }
+
+    // A session that may read the stored texts (they may hold card numbers).
+    static std::unique_ptr<TConverterSession> Session(TTestDatabase &Db)
+    {
+        auto s = std::make_unique<TConverterSession>(Db);
+        s->Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s->Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        return s;
+    }
+
+    static void Store(TConverterSession &S, const QString &Records, int Count)
+    {
+        QCOMPARE(S.Converter->DMLocalInterfaceRecord().ImportFromString(Records.toLatin1()), Count);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dbs.Create(QStringLiteral("ifwindow"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.ExecAll(e, {QStringLiteral("update Profile set InterfaceId='ACME' where ProfileNo=100"),
+                              QStringLiteral("update Profile set InterfaceId='DL' where ProfileNo=200")});
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.AllowIFNewClient = g.AllowIFNewAgent = g.AllowIFMultiAgent = false;
+        g.AllowIFDupeTicketNo = 1;
+    }
+    void cleanupTestCase()
+    {
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        m_dbs.Clear();
+    }
+
+    // Automatic: the first poll takes every record and asks nothing; a
+    // record it cannot process stays with its message; later polls ask only
+    // for newer records and leave out those processed once.
+    void automaticPolls_data() { EngineRows(); }
+    void automaticPolls()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s, Sale("601", "7", "LOCBAD", "0016000001") + Sale("602", "1", "LOCOK", "0016000002"), 2);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        f.Initialize();
+        QCOMPARE(f.PendingCount, 2);
+        QCOMPARE(f.Label1->text(), QStringLiteral("Pending Records: 2"));
+
+        f.CheckBoxAutomatic->click();
+        QVERIFY(f.Timer1->isActive());
+        QCOMPARE(f.Timer1->interval(), TIntfMainForm::AutomaticInterval);
+        QVERIFY(!f.BtnProcess->isEnabled());
+        QCOMPARE(boxes.Shown, QStringList());
+        QCOMPARE(boxes.Prompts, 0);
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("602"));
+        QCOMPARE(Text(engine, QStringLiteral("select RecLoc || '=' || Process_ErrorMsg from Interface_Text where "
+                                             "IF_Type=1")),
+                 QStringLiteral("LOCBAD=Invalid Branch Number: 7"));
+        QVERIFY(f.LastTimeStamp.isValid());
+        QCOMPARE(f.Label1->text(), QStringLiteral("Pending Records: 1"));
+
+        // The failed record is not taken again.
+        const QString messages = Text(engine, QStringLiteral("select count(*) from Interface_Msg"));
+        const QString stamped = Text(engine, QStringLiteral("select Process_TimeStamp from Interface_Text where "
+                                                            "RecLoc='LOCBAD'"));
+        const QDateTime polled = f.LastTimeStamp;
+        f.Timer1Timer();
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Msg")), messages);
+        QCOMPARE(Text(engine, QStringLiteral("select Process_TimeStamp from Interface_Text where RecLoc='LOCBAD'")),
+                 stamped);
+        QCOMPARE(f.LastTimeStamp, polled);
+
+        // A record that arrives later is taken by the next poll.
+        QTest::qWait(20);
+        Store(*s, Sale("603", "1", "LOCNEW", "0016000003"), 1);
+        f.Timer1Timer();
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
+                 QStringLiteral("602,603"));
+        QVERIFY(f.LastTimeStamp > polled);
+        QVERIFY(f.Timer1->isActive());
+        QCOMPARE(boxes.Shown, QStringList());
+
+        f.CheckBoxAutomatic->click();
+        QVERIFY(!f.Timer1->isActive());
+        QVERIFY(f.BtnProcess->isEnabled());
+        // Each run stores its log.
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=4")),
+                 QStringLiteral("2"));
+    }
+
+    // "Cancel" during a run: the run ends after the record in hand, the
+    // others stay untouched, and the user is told.
+    void cancelEndsTheRun_data() { EngineRows(); }
+    void cancelEndsTheRun()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s,
+              Sale("701", "1", "LOC1", "0017000001") + Sale("702", "1", "LOC2", "0017000002") +
+                  Sale("703", "1", "LOC3", "0017000003"),
+              3);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        f.Initialize();
+        QString captionDuringRun;
+        QTimer::singleShot(0, &f, [&] {
+            captionDuringRun = f.BtnCancel->text();
+            f.BtnCancel->click();
+        });
+        f.BtnProcess->click();
+        QCOMPARE(captionDuringRun, QStringLiteral("Cancel"));
+        QCOMPARE(f.BtnCancel->text(), QStringLiteral("Close"));
+        QCOMPARE(boxes.Shown, QStringList{QStringLiteral("Processing Canceled")});
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1 and "
+                                             "Process_TimeStamp is null")),
+                 QStringLiteral("2"));
+        QVERIFY(Text(engine, QStringLiteral("select count(*) from Invoice")).toInt() <= 1);
+
+        // Processing again finishes the list.
+        boxes.Shown.clear();
+        f.BtnProcess->click();
+        QCOMPARE(boxes.Shown, QStringList{QStringLiteral("Processing Completed.")});
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1")),
+                 QStringLiteral("0"));
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
+                 QStringLiteral("701,702,703"));
+
+        // Nothing left: the user is told and nothing starts.
+        boxes.Shown.clear();
+        f.BtnProcess->click();
+        QCOMPARE(boxes.Shown, QStringList{QStringLiteral("No Pending Interface Records To Process")});
+    }
+
+    // The program's unattended modes: a file imported into the pending list
+    // and deleted only once its records are stored; then every pending
+    // record processed with nobody asked and the run's log stored.
+    void unattended_data() { EngineRows(); }
+    void unattended()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        TDMAppServerClient::SetProcessConnection(s->Session.Connection.get());
+
+        // A file that cannot be read is kept and the reason logged.
+        const QString unreadable = m_dir.filePath(QStringLiteral("folder.txt"));
+        QVERIFY(QDir().mkpath(unreadable));
+        TSessionVariables bad;
+        bad.InterfaceFileName = unreadable;
+        QCOMPARE(UnattendedModes::Run(bad, nullptr), int(UnattendedModes::ecWorkFailed));
+        QVERIFY(QFileInfo::exists(unreadable));
+        QVERIFY(!DebugLog().LogList().contains(QStringLiteral("Interface Import File Deleted: ") + unreadable));
+
+        const QString file = m_dir.filePath(QStringLiteral("import.txt"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write((Sale("801", "7", "LOCBAD", "0018000001") + Sale("802", "1", "LOCOK", "0018000002")).toLatin1());
+        }
+        TSessionVariables v;
+        v.BatchMode = true;
+        v.InterfaceFileName = file;
+        QCOMPARE(UnattendedModes::Run(v, nullptr), int(UnattendedModes::ecDone));
+        QVERIFY(!QFileInfo::exists(file));
+        const QString log = DebugLog().LogList();
+        QVERIFY2(log.contains(QStringLiteral("Records Imported: 2")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Interface Import File Deleted: ") + file), qPrintable(log));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1")),
+                 QStringLiteral("2"));
+        // Imported only: nothing processed in that mode.
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
+
+        TSessionVariables a;
+        a.BatchMode = a.AutoInterface = true;
+        a.EnableViewFullCCNo = a.EnableCCReportGenerator = true;
+        QCOMPARE(UnattendedModes::Run(a, nullptr), int(UnattendedModes::ecDone));
+        QVERIFY2(DebugLog().LogList().contains(QStringLiteral("2 Records Processed")),
+                 qPrintable(DebugLog().LogList()));
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("802"));
+        QCOMPARE(Text(engine, QStringLiteral("select RecLoc || '=' || Process_ErrorMsg from Interface_Text where "
+                                             "IF_Type=1")),
+                 QStringLiteral("LOCBAD=Invalid Branch Number: 7"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=4")),
+                 QStringLiteral("1"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+};
+
+QTEST_MAIN(tst_InterfaceWindow)
+#include "tst_InterfaceWindow.moc"
