@@ -228,6 +228,7 @@ private slots:
         QTest::newRow("invoice analysis") << QStringLiteral("TdmServerInvoiceAnalysis") << provider << 12;
         QTest::newRow("TAFP") << QStringLiteral("TdmServerTAFP") << provider << 12;
         QTest::newRow("group revenue") << QStringLiteral("TdmServerGroupProfit") << provider << 12;
+        QTest::newRow("management summary") << QStringLiteral("TdmServerMgmtSummary") << dataset << 13;
     }
     void datasetClients()
     {
