@@ -1,5 +1,6 @@
 #include "../setup/SetupFixture.h"
 #include "framework/ThreeTierBooks.h"
+#include "support/GoldenFile.h"
 
 #include "foundation/text/FormatSettings.h"
 #include "ledger/ui/reports/TDMLocalCheckReg.h"
@@ -7,7 +8,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 
-#include <QFile>
 #include <QtTest>
 
 namespace
@@ -84,8 +84,7 @@ class tst_CheckRegisterThreeTier : public QObject
         r.CheckNoExist = false;
         r.SetOutputFormat(TReportOutputFormat::ofText);
         r.GenerateReport();
-        QFile f(r.ReportFileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<not printed>");
+        return QString::fromLatin1(GoldenFile::Read(r.ReportFileName()));
     }
 
 private slots:

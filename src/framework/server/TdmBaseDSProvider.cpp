@@ -27,17 +27,23 @@ TParam *SourceParam(TParams &Params, const QString &Name)
     return Params.FindParam(Name);
 }
 
-// A request from the client carries its values without their types, a date
-// as its ISO text, which Firebird does not take for a date parameter; the
-// module's own declaration gives such a value its date type back.
-void TypeDatesAsDeclared(const TParams &Declared, TParams &Request)
+// A request from the client leaves out the parameters it holds no value
+// for and carries the others without their types, a date as its ISO text,
+// which Firebird does not take for a date parameter. The module's own
+// declaration completes it as an in-process request would be: a parameter
+// left out is there without a value, a date has its date type.
+void CompleteAsDeclared(const TParams &Declared, TParams &Request)
 {
     for (int i = 0; i < Declared.Count(); ++i) {
         const TParam &d = Declared.Items(i);
+        TParam *p = Request.FindParam(d.Name);
+        if (!p) {
+            Request.CreateParam(d.DataType, d.Name);
+            continue;
+        }
         if (d.DataType != ftDate && d.DataType != ftDateTime && d.DataType != ftTimeStamp)
             continue;
-        TParam *p = Request.FindParam(d.Name);
-        if (!p || p->DataType == d.DataType || p->IsNull())
+        if (p->DataType == d.DataType || p->IsNull())
             continue;
         const QDateTime value = p->AsDateTime();
         if (!value.isValid())
@@ -152,7 +158,7 @@ std::unique_ptr<TClientDataSet> TdmBaseDSProvider::GetRecords(const TParams &Par
         CreateParams(declared);
     else
         CreateQueryParams(declared);
-    TypeDatesAsDeclared(declared, m_params);
+    CompleteAsDeclared(declared, m_params);
     if (m_sourceIsDataset)
         MainCDSQuery.PSSetParams(m_params);
     DoBeforeGetRecords(OwnerData);
