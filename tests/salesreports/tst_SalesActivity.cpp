@@ -3,6 +3,7 @@
 #include "support/CancelFromProcessing.h"
 #include "support/GoldenFile.h"
 
+#include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -13,12 +14,14 @@
 #include "salesreports/reports/TDMLocalSalesActivity.h"
 #include "salesreports/reports/TfmSalesActivityDlg.h"
 #include "salesreports/reports/TfmVendorActivityCharts.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "salesreports/reports/TrmSalesActivity.h"
 
 #include <QBarSeries>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QToolButton>
@@ -313,6 +316,22 @@ private slots:
             QVERIFY(p.ParamByName(QStringLiteral("TravelTypeList")).IsNull());
             QVERIFY(p.ParamByName(QStringLiteral("SubmitToARC")).AsBoolean());
             QVERIFY(!p.ParamByName(QStringLiteral("SubmitToSupplier")).AsBoolean());
+            // March in detail with its criteria, to the preview.
+            dlg.SubmitToList->SetAllChecked(true);
+            dlg.BranchList->SetAllChecked(true);
+            dlg.ComboBoxFormat->setCurrentIndex(1);
+            dlg.DateEdit1->SetValue(QDate(2024, 3, 1));
+            dlg.DateEdit2->SetValue(QDate(2024, 3, 31));
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            QCOMPARE(RaisedText([&] { dlg.btnPreview->click(); }), QString());
+            QCOMPARE(preview.ReportComboBox->count(), 1);
+            QCOMPARE(Invoices(dlg.SalesActivityDM()),
+                     QStringLiteral("5001 A100000,S50000 | 5002 C1000,C30000,S20000 | 5003 A8000,S4000"));
+            const QStringList criteria = dlg.Criteria();
+            QCOMPARE(criteria.size(), 8);
+            QVERIFY(criteria.contains(QStringLiteral("Submit To\t") + dlg.SubmitToList->text()));
+            QVERIFY(criteria.contains(QStringLiteral("Format\tDetail")));
             dlg.SubmitToList->SetAllChecked(false);
             QCOMPARE(RaisedText([&] { dlg.btnPreview->click(); }), QStringLiteral("Record Not Found."));
         }
