@@ -36,6 +36,34 @@ private:
     TErrPromptAnswer fAnswer;
 };
 
+// Answers "Modify" and chooses branch 1, invoice number 900 and client
+// 100 in the selection dialogs.
+class TModifyPrompter : public TAnswerPrompter
+{
+public:
+    TModifyPrompter() : TAnswerPrompter(false, epModify) {}
+    bool SelBranch(qint32 &BranchNo, qint32 &ARCNo) override
+    {
+        Asked << QStringLiteral("branch %1/%2").arg(BranchNo).arg(ARCNo);
+        BranchNo = 1;
+        return true;
+    }
+    bool SelInvNumber(qint64 &InvoiceNo, qint32 &BranchNo, TranTypes) override
+    {
+        Asked << QStringLiteral("number %1/%2").arg(InvoiceNo).arg(BranchNo);
+        InvoiceNo = 900;
+        return true;
+    }
+    bool SelClient(const TClientChoice &Choice, qint64 &ClientNo, InfoTypes &ClientType) override
+    {
+        Asked << QStringLiteral("client %1 %2 %3").arg(Choice.Name, Choice.City, Choice.InterfaceId);
+        ClientNo = 100;
+        ClientType = Com;
+        return true;
+    }
+    QStringList Asked;
+};
+
 // Header line: invoice number, branch, invoice type, transaction code, locator.
 QString Header(const QString &InvoiceNo, const QString &Branch = QStringLiteral("1"),
                const QString &Type = QStringLiteral("0"), const QString &Code = QString(),
@@ -146,6 +174,7 @@ class tst_InterfaceProcessing : public QObject
         g.AllowIFNewAgent = false;
         g.AllowIFDupeTicketNo = 1;
         g.WSInvoiceNumberPrepend = 0;
+        g.AutoCreateVendorProfile = false;
         TSessionValues::Current().CountryVersionNo = 1;
     }
 
@@ -388,6 +417,64 @@ private slots:
         QVERIFY(!Process(p, Record({Header(QStringLiteral("403"), QStringLiteral("7")),
                                     Booking(QStringLiteral("0014000003"))})));
         QCOMPARE(prompter.Prompts, 2);
+    }
+
+    // "Modify" opens the value's selection dialog; its choice is taken and
+    // the record invoiced.
+    void modifiedValuesInvoiced_data() { EngineRows(); }
+    void modifiedValuesInvoiced()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        Defaults().AllowIFNewClient = true;
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TModifyPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY2(Process(p, Record({QStringLiteral("P\tNEW CO\t1 MAIN ST\t\tATLANTA\tGA"),
+                                    Header(QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("0"), QString(),
+                                           QStringLiteral("LOCMOD"), QStringLiteral("NEWCO")),
+                                    Booking(QStringLiteral("0018000001"))})),
+                 qPrintable(p.LastIgnoreMsg()));
+        QCOMPARE(prompter.Prompts, 3);
+        QCOMPARE(prompter.Asked, QStringList({QStringLiteral("branch -1/0"), QStringLiteral("number 0/1"),
+                                              QStringLiteral("client Acme Corp Atlanta NEWCO")}));
+        QVERIFY(p.LogLines().contains(QStringLiteral("Invoice Number Changed: 900/1")));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber || '/' || Branch_LinkNo || '/' || "
+                                                    "Client_LinkNo from Invoice")),
+                 QStringLiteral("900/1/100"));
+    }
+
+    // A hotel the record marks as one to create is made as a vendor
+    // profile when none matches.
+    void hotelVendorCreated_data() { EngineRows(); }
+    void hotelVendorCreated()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        Defaults().AutoCreateVendorProfile = true;
+        TConverterSession s(m_dbs(engine));
+        s.Session.Database->KDVUserPermissions().ProfilePermissions = 1;
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        const QString vendor = QStringLiteral("V\tSEA VIEW INN\t9 SHORE RD\t\tMONTEREY\tCA\t93940\t\t\t\t\t1");
+        const QString hotel = Booking(QString(), {{2, QStringLiteral("1")}, {3, QStringLiteral("1")},
+                                                  {27, QString()}, {32, QStringLiteral("SEA VIEW INN")},
+                                                  {33, QStringLiteral("SEAVIEW")}, {44, QStringLiteral("1")}});
+        QVERIFY2(Process(p, Record({Header(QStringLiteral("800")), vendor, hotel})), qPrintable(p.LastIgnoreMsg()));
+        const QString made = m_dbs.Texts(engine, QStringLiteral("select ProfileNo from Profile where "
+                                                                "InterfaceId='SEAVIEW'"));
+        QVERIFY(!made.isEmpty());
+        QVERIFY2(p.LogLines().contains(QStringLiteral("Hotel Profile Auto-Created: Sea View Inn SEAVIEW ") + made),
+                 qPrintable(p.LogLines().join(QLatin1Char('\n'))));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select p.Name || '/' || a.City from Profile p join Address a on "
+                                                    "a.Profile_LinkNo=p.ProfileNo where p.ProfileNo=") + made),
+                 QStringLiteral("Sea View Inn/Monterey"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Vendor_LinkNo from Booking")), made);
+        Defaults().AutoCreateVendorProfile = false;
     }
 
     // Generation that fails stores nothing and leaves the record with the
