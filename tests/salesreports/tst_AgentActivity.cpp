@@ -1,0 +1,348 @@
+#include "AgencyReportRows.h"
+#include "support/GoldenFile.h"
+
+#include "controls/TDateEdit.h"
+#include "controls/TVKProfileEdit.h"
+#include "foundation/text/FormatSettings.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "profiles/client/TDMLocalSelectProfile.h"
+#include "salesreports/reports/TDMLocalAgentActivity.h"
+#include "salesreports/reports/TfmAgentActDlg.h"
+#include "salesreports/reports/TrmAgentActivity.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QVariantMap)
+
+// The agent activity through its dialog on each engine. Invoice 7101 of 10
+// May: an air booking of 100.01 (commission 10.01) sold by Adams and Brown,
+// a supplier booking of 200.00 (20.00) by Adams alone; invoice 7102 of 12
+// May: an air booking of 50.00 without any agent; invoice 7103 of July by
+// Adams; the second agency's booking by its own agent.
+class tst_AgentActivity : public QObject
+{
+    Q_OBJECT
+
+    TSetupDatabases m_dbs;
+    static constexpr int Agency = 811;
+    static constexpr int OtherAgency = 812;
+    static constexpr int Adams = 8103;
+
+    void Fill(TSqlEngine E)
+    {
+        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
+                                      {{8101, Agency, "Activity Client", "C"}, {8102, Agency, "Air Vendor", "V"},
+                                       {Adams, Agency, "Agent Adams", "A"}, {8104, Agency, "Agent Brown", "A"},
+                                       {8120, OtherAgency, "Far Client", "C"}, {8121, OtherAgency, "Far Agent", "A"}});
+        exec(QStringLiteral("update Profile set InterfaceID='ADAMS', FirstName='Ann', LastName='Adams' where ProfileNo=8103"));
+        exec(QStringLiteral("update Profile set InterfaceID='BROWN', FirstName='Bob', LastName='Brown' where ProfileNo=8104"));
+        const struct
+        {
+            int No, Agency, Client, Number;
+            QDate Issued;
+        } invoices[] = {{81001, Agency, 8101, 7101, {2026, 5, 10}},
+                        {81002, Agency, 8101, 7102, {2026, 5, 12}},
+                        {81003, Agency, 8101, 7103, {2026, 7, 1}},
+                        {81201, OtherAgency, 8120, 7101, {2026, 5, 10}}};
+        for (const auto &i : invoices)
+            exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                                "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values (:N, :A, :C, :NUM, 1, :D, 'S', "
+                                "'O')"),
+                 {{"N", i.No}, {"A", i.Agency}, {"C", i.Client}, {"NUM", i.Number}, {"D", i.Issued}});
+        const struct
+        {
+            int No, Agency, Invoice;
+            qint64 Fare, Comm;
+            const char *SubmitTo;
+        } bookings[] = {{810011, Agency, 81001, 10001, 1001, "A"},
+                        {810012, Agency, 81001, 20000, 2000, "S"},
+                        {810021, Agency, 81002, 5000, 500, "A"},
+                        {810031, Agency, 81003, 7000, 700, "A"},
+                        {812011, OtherAgency, 81201, 9900, 990, "A"}};
+        for (const auto &b : bookings)
+            exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
+                                "CommAmt, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
+                                "ClientPaidByCC, TravelType_LinkNo) values (:N, :A, :I, 8102, :F, :C, 0, :S, 'O', 'O', 'N', "
+                                "1)"),
+                 {{"N", b.No}, {"A", b.Agency}, {"I", b.Invoice}, {"F", b.Fare}, {"C", b.Comm},
+                  {"S", QString::fromLatin1(b.SubmitTo)}});
+        const struct
+        {
+            int No, Agency, Booking, Invoice, Agent;
+            qint64 Amount;
+        } items[] = {{1, Agency, 810011, 81001, Adams, 500},
+                     {2, Agency, 810011, 81001, 8104, 501},
+                     {3, Agency, 810012, 81001, Adams, 1000},
+                     {4, Agency, 810031, 81003, Adams, 350},
+                     {5, OtherAgency, 812011, 81201, 8121, 99}};
+        for (const auto &i : items)
+            exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                "Agent_LinkNo, Amount, AgentStatus_LinkCode) values (:N, :A, :B, :I, :AG, :AM, 'I')"),
+                 {{"N", i.No}, {"A", i.Agency}, {"B", i.Booking}, {"I", i.Invoice}, {"AG", i.Agent}, {"AM", i.Amount}});
+    }
+
+    // Names typed into the agent edit are looked up through it.
+    std::unique_ptr<TDMLocalSelectProfile> m_picker;
+
+    std::unique_ptr<TfmAgentActDlg> Dialog(TSetupSession &S)
+    {
+        auto dlg = AgencyReportRows::OpenDialog<TfmAgentActDlg>(S, 81);
+        m_picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(S.Connection.get());
+        if (!dlg)
+            return dlg;
+        dlg->DateEdit1->SetValue(QDate(2026, 5, 1));
+        dlg->DateEdit2->SetValue(QDate(2026, 5, 31));
+        return dlg;
+    }
+
+    void Done()
+    {
+        m_picker.reset();
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // "id/name/fare/comm/agent/fareProd/commProd/bookings/invoices" per agent in report order.
+    static QString Rows(TDMLocalAgentActivity &Dm)
+    {
+        QStringList out;
+        TClientDataSet *rows = Dm.GetMainQueryDataset();
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            auto text = [rows](const char *Name) { return rows->FieldByName(QString::fromLatin1(Name))->AsString(); };
+            auto cents = [rows](const char *Name) {
+                return QString::number(rows->FieldByName(QString::fromLatin1(Name))->AsCurrency());
+            };
+            out << QStringList{text("InterfaceID"), text("Name"), cents("TotalFare"), cents("CommAmt"), cents("AgentAmt"),
+                               cents("FareProd"), cents("CommProd"), text("BookingCount"),
+                               QString::number(Dm.InvoiceCDS().RecordCount())}
+                       .join(u'/');
+        }
+        rows->First();
+        return out.join(u' ');
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TFormatSettings us = TFormatSettings::Current();
+        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(us);
+        m_dbs.Create(QStringLiteral("agentactivity"));
+        for (TSqlEngine e : TestDatabases::Engines())
+            Fill(e);
+    }
+    void cleanupTestCase()
+    {
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        m_dbs.Clear();
+    }
+
+    // A booking of two agents counts in full for each and half (to the even
+    // cent) in each one's productivity; a chosen agent keeps it whole.
+    void rows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("set");
+        QTest::addColumn<QString>("rows");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " every agent")
+                << e << QVariantMap{}
+                << "/No Agent Specified/5000/500/0/5000/500/1/1 ADAMS/Agent Adams/30001/3001/1500/25000/2500/2/1 "
+                   "BROWN/Agent Brown/10001/1001/501/5000/500/1/1";
+            QTest::newRow(n + " one agent chosen")
+                << e << QVariantMap{{"agent", Adams}} << "ADAMS/Agent Adams/30001/3001/1500/30001/3001/2/1";
+            QTest::newRow(n + " up to July") << e << QVariantMap{{"agent", Adams}, {"to", QDate(2026, 7, 31)}}
+                                              << "ADAMS/Agent Adams/37001/3701/1850/37001/3701/3/2";
+            QTest::newRow(n + " supplier bookings only")
+                << e << QVariantMap{{"arcExcluded", true}} << "ADAMS/Agent Adams/20000/2000/1000/20000/2000/1/1";
+            QTest::newRow(n + " every category excluded") << e << QVariantMap{{"allExcluded", true}} << "";
+        }
+    }
+    void rows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, set);
+        QFETCH(QString, rows);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        if (set.contains("agent"))
+            dlg->EditName->SetProfileNo(set.value("agent").toLongLong());
+        if (set.contains("to"))
+            dlg->DateEdit2->SetValue(set.value("to").toDate());
+        QList<QComboBox *> excluded;
+        if (set.contains("arcExcluded") || set.contains("allExcluded"))
+            excluded << dlg->ComboBoxARCNonCC << dlg->ComboBoxARCCC << dlg->ComboBoxARCDCMemos << dlg->ComboBoxQuorvel;
+        if (set.contains("allExcluded"))
+            excluded << dlg->ComboBoxSuppNonCC << dlg->ComboBoxSuppCC << dlg->ComboBoxSuppCCNoRemit;
+        for (QComboBox *c : excluded)
+            c->setCurrentIndex(c->count() - 1);
+        QVERIFY(dlg->Validate());
+        dlg->PrepareQuery();
+        dlg->AgentActivityDM().RunQuery();
+        QCOMPARE(Rows(dlg->AgentActivityDM()), rows);
+        Done();
+    }
+
+    // "Exclude" sends 0; the other items their date basis.
+    void categoryValues_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<int>("value");
+        QTest::newRow("air by client payment") << "ComboBoxARCNonCC" << 1 << "ARCNonCC" << 2;
+        QTest::newRow("air excluded") << "ComboBoxARCCC" << 3 << "ARCCC" << 0;
+        QTest::newRow("adjustments by vendor payment") << "ComboBoxARCDCMemos" << 1 << "ARCAdj" << 3;
+        QTest::newRow("commission tracking excluded") << "ComboBoxQuorvel" << 2 << "Quorvel" << 0;
+        QTest::newRow("no remit by client payment") << "ComboBoxSuppCCNoRemit" << 1 << "SuppCCNoRemit" << 2;
+        QTest::newRow("no remit excluded") << "ComboBoxSuppCCNoRemit" << 2 << "SuppCCNoRemit" << 0;
+    }
+    void categoryValues()
+    {
+        QFETCH(QString, combo);
+        QFETCH(int, index);
+        QFETCH(QString, param);
+        QFETCH(int, value);
+        TSetupSession session(m_dbs(TestDatabases::Engines().first()), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->findChild<QComboBox *>(combo)->setCurrentIndex(index);
+        dlg->PrepareQuery();
+        QCOMPARE(dlg->AgentActivityDM().GetParams().ParamByName(param).AsInteger(), value);
+        Done();
+    }
+
+    // A category dated by a payment leaves its status combos at "All" and off.
+    void statusCombos()
+    {
+        TSetupSession session(m_dbs(TestDatabases::Engines().first()), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Agent Activity Report"));
+        dlg->ComboBoxARCCS->setCurrentIndex(1);
+        dlg->ComboBoxARCVS->setCurrentIndex(2);
+        dlg->ComboBoxSuppCS->setCurrentIndex(1);
+        dlg->ComboBoxARCNonCC->setCurrentText(QStringLiteral("Client Pymt Date"));
+        QVERIFY(!dlg->ComboBoxARCCS->isEnabled());
+        QVERIFY(!dlg->ComboBoxARCVS->isEnabled());
+        QCOMPARE(dlg->ComboBoxARCCS->currentText(), QStringLiteral("All"));
+        QCOMPARE(dlg->ComboBoxARCVS->currentText(), QStringLiteral("All"));
+        QVERIFY(dlg->ComboBoxSuppCS->isEnabled());
+        QCOMPARE(dlg->ComboBoxSuppCS->currentText(), QStringLiteral("Open"));
+        dlg->ComboBoxARCNonCC->setCurrentText(QStringLiteral("Exclude"));
+        QVERIFY(dlg->ComboBoxARCCS->isEnabled());
+        // Adjustments by vendor payment turn off the vendor status only.
+        dlg->ComboBoxARCDCMemos->setCurrentText(QStringLiteral("Vendor Pymt Date"));
+        QVERIFY(dlg->ComboBoxARCCS->isEnabled());
+        QVERIFY(!dlg->ComboBoxARCVS->isEnabled());
+        dlg->ComboBoxQuorvelVS->setCurrentIndex(2);
+        dlg->ComboBoxQuorvel->setCurrentText(QStringLiteral("Vendor Pymt Date"));
+        QVERIFY(!dlg->ComboBoxQuorvelVS->isEnabled());
+        QCOMPARE(dlg->ComboBoxQuorvelVS->currentIndex(), 0);
+        Done();
+    }
+
+    void incompleteAgent_data() { EngineRows(); }
+    void incompleteAgent()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->EditName->setText(QStringLiteral("Nobody Known"));
+        QCOMPARE(RaisedText([&] { dlg->Validate(); }), QStringLiteral("Agent Name Is Incomplete."));
+        dlg->Reset(false);
+        QVERIFY(dlg->Validate());
+        Done();
+    }
+
+    // Summary and detail printed against their golden files, and the PDF.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " summary") << e << 0 << "AgentActivitySummary.txt"
+                                          << QStringList{"No Agent Specified", "Fare Productivity", "250.00", "300.01"};
+            QTest::newRow(n + " detail") << e << 1 << "AgentActivityDetail.txt"
+                                         << QStringList{"Agent Brown", "7101", "50.00", "350.00"};
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->ComboBoxFormat->setCurrentIndex(format);
+        dlg->PrepareQuery();
+        dlg->AgentActivityDM().RunQuery();
+        const QString failed = GoldenFile::CheckReport(
+            QStringLiteral("salesreports"), golden,
+            [&] {
+                auto r = std::make_unique<TrmAgentActivity>();
+                r->DMLocalAgentActivity = &dlg->AgentActivityDM();
+                r->Format = format;
+                r->ReportTitle = QStringLiteral("Agent Activity Report");
+                return r;
+            },
+            inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        Done();
+    }
+
+    // The mail merge from the dialog: a line per agent, or per invoice with
+    // its agent's columns.
+    void mailmerge_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("golden");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " summary") << e << 0 << "AgentActivitySummary.mailmerge.txt";
+            QTest::newRow(n + " detail") << e << 1 << "AgentActivityDetail.mailmerge.txt";
+        }
+    }
+    void mailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, format);
+        QFETCH(QString, golden);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->DateEdit2->SetValue(QDate(2026, 7, 31));
+        dlg->ComboBoxFormat->setCurrentIndex(format);
+        dlg->ComboFormat->setCurrentText(QStringLiteral("Mail Merge"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("agents.txt"));
+        const auto saved = TfmBaseReportDlg::MailmergeSaveDialog;
+        TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return file; };
+        TDMLocalAgentActivity::MailmergeDelimiter = QStringLiteral("\t");
+        dlg->PrepareQuery();
+        dlg->AgentActivityDM().RunQuery();
+        dlg->ExecuteReport(false);
+        TfmBaseReportDlg::MailmergeSaveDialog = saved;
+        const QString diff = GoldenFile::Compare(QStringLiteral("salesreports"), golden, GoldenFile::Read(file));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        Done();
+    }
+};
+
+QTEST_MAIN(tst_AgentActivity)
+#include "tst_AgentActivity.moc"
