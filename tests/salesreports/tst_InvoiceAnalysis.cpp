@@ -5,6 +5,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
 #include "controls/TQLXComboBranch.h"
+#include "database/permissions/KDVUserPermissions.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalLookupLists.h"
@@ -43,6 +44,15 @@ class tst_InvoiceAnalysis : public QObject
         AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
                                       {{7210, Agency, "Zeta Corp", "C"}, {7211, Agency, "Able, Ann", "I"},
                                        {7220, OtherAgency, "Elsewhere", "C"}});
+        // Group North holds branches 2 and 3; a row of the second agency under its number holds branch 1.
+        m_dbs.Exec(E, QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo) values "
+                                     "(50, :A, 'North', 1)"),
+                   {{"A", Agency}});
+        for (auto [branch, agency] : {std::pair{2, Agency}, std::pair{3, Agency}, std::pair{1, OtherAgency}})
+            m_dbs.Exec(E,
+                       QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) values "
+                                      "(50, :B, :A)"),
+                       {{"B", branch}, {"A", agency}});
         const struct
         {
             int No, Agency, Client, Number, Branch, Day;
@@ -162,6 +172,11 @@ private slots:
                 << "101/Zeta Corp 101/Zeta Corp 101/Able, Ann 101R/Zeta Corp 102/Able, Ann";
             QTest::newRow(n + " one record number") << e << QVariantMap{{"recordMin", 72108}, {"recordMax", 72108}}
                                                     << "102/Able, Ann";
+            QTest::newRow(n + " branch group North: branches 2 and 3")
+                << e << QVariantMap{{"branchGroup", 50}}
+                << "101/Zeta Corp 101/Zeta Corp 101R/Zeta Corp 102/Able, Ann 300/Able, Ann";
+            QTest::newRow(n + " a clerk allowed branches 1 and 4 only")
+                << e << QVariantMap{{"allowed", "1,4"}} << "100/Zeta Corp 101/Able, Ann *103/Zeta Corp 200/** VOID **";
             QTest::newRow(n + " issued from 5 March")
                 << e << QVariantMap{{"from", QDate(2026, 3, 5)}} << "101R/Zeta Corp 102/Able, Ann 200/** VOID ** 300/Able, Ann";
         }
@@ -172,6 +187,10 @@ private slots:
         QFETCH(QVariantMap, set);
         QFETCH(QString, rows);
         TSetupSession session(m_dbs(engine), Agency);
+        if (set.contains("allowed")) {
+            session.Database->SetAppType(1);
+            session.Database->KDVUserPermissions().AllowBranchList = set.value("allowed").toString();
+        }
         auto dlg = Dialog(session);
         QVERIFY(dlg);
         if (set.contains("branch"))
@@ -192,6 +211,10 @@ private slots:
             if (set.contains(key))
                 edit->SetValue(set.value(key).toLongLong());
         dlg->PrepareQuery();
+        // The group list comes from the session's lookups, which this test has not loaded.
+        if (set.contains("branchGroup"))
+            dlg->InvoiceAnalysisDM().GetParams().ParamByName(QStringLiteral("BranchGroup")).SetAsInteger(
+                set.value("branchGroup").toInt());
         dlg->InvoiceAnalysisDM().RunQuery();
         if (set.contains("repeat")) {
             TClientDataSet *fetched = dlg->InvoiceAnalysisDM().GetMainQueryDataset();
