@@ -507,6 +507,47 @@ private slots:
         QCOMPARE(Cents(b, "Invoice_LinkNo"), key);
     }
 
+    // New invoices one after another, with a saved and a loaded one between:
+    // each starts empty, whatever the one before held.
+    void newInvoicesStartEmpty_data() { EngineRows(); }
+    void newInvoicesStartEmpty()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const qint64 first = StoreInvoice(*inv);
+        QVERIFY(first > 0);
+        QCOMPARE(inv->LoadInvoice(first, false), first);
+        QCOMPARE(inv->BookingCDS().RecordCount(), 2);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(inv->NewInvoice(QStringLiteral("S"), false), qint64(-1));
+            TClientDataSet &head = *inv->MainQueryDataset();
+            QCOMPARE(RowOf(head, {"InvoiceNo", "RecordLocator", "Remarks", "PayStatus_LinkCode", "InvoiceNumber"}),
+                     QStringLiteral("-1/null/null/O/0"));
+            QCOMPARE(inv->BookingCDS().RecordCount(), 0);
+            QCOMPARE(inv->PaymentCDS().RecordCount(), 0);
+            head.Post();
+            TClientDataSet &b = inv->BookingCDS();
+            b.Append();
+            b.Post();
+            QCOMPARE(Text(b, "IndexNo"), QStringLiteral("1"));
+            inv->AgentBkgCDS().Append();
+            inv->AgentBkgCDS().Post();
+        }
+        // Loading after new ones still shows the stored rows.
+        QCOMPARE(inv->LoadInvoice(first, false), first);
+        QCOMPARE(Rows(inv->BookingCDS(), {"IndexNo", "StartingTicketNo"}), QStringLiteral("3/073 7/077"));
+        QCOMPARE(Text(*inv->MainQueryDataset(), "RecordLocator"), QStringLiteral("LOC1"));
+        // And a batch after all that saves its invoice whole.
+        Clear(engine);
+        const qint64 second = StoreInvoice(*inv);
+        QVERIFY(second > first);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking where Invoice_LinkNo=%1").arg(second)),
+                 QStringLiteral("2"));
+        QCOMPARE(Count(engine, "Invoice"), QStringLiteral("1"));
+    }
+
     void wholeInvoiceCopiedIntoRefund_data() { EngineRows(); }
     void wholeInvoiceCopiedIntoRefund()
     {

@@ -180,8 +180,25 @@ void TDMLocalInvoice::BindRecord()
 void TDMLocalInvoice::RunQuery()
 {
     Unbind();
-    TDMBaseLocalDSEditProvider::RunQuery();
+    TClientDataSet &main = *MainQueryDataset();
+    if (m_keepEmptyInvoice && m_emptyInvoice) {
+        TDMBaseLocalDatasnap::RunQuery();
+        main.CopyDataFrom(*m_emptyInvoice);
+    } else {
+        TDMBaseLocalDSEditProvider::RunQuery();
+        if (m_keepEmptyInvoice) {
+            m_emptyInvoice = std::make_unique<TClientDataSet>();
+            m_emptyInvoice->CopyDataFrom(main);
+        }
+    }
     BindRecord();
+}
+
+void TDMLocalInvoice::Disconnect()
+{
+    // Another login may be shown other fields.
+    m_emptyInvoice.reset();
+    TDMBaseLocalDSEditProvider::Disconnect();
 }
 
 void TDMLocalInvoice::BookingAfterPost()
@@ -206,7 +223,16 @@ void TDMLocalInvoice::BookingAfterPost()
 
 qint64 TDMLocalInvoice::LoadInvoice(qint64 RecNo, bool LogView)
 {
-    const qint64 result = LoadRecord(RecNo, QStringLiteral("RecNo"), LogView);
+    // The query without a key only sends the empty layout: asked once.
+    m_keepEmptyInvoice = RecNo == -1 && !LogView;
+    qint64 result = 0;
+    try {
+        result = LoadRecord(RecNo, QStringLiteral("RecNo"), LogView);
+    } catch (...) {
+        m_keepEmptyInvoice = false;
+        throw;
+    }
+    m_keepEmptyInvoice = false;
     fBookingNoIndex = 0;
     TClientDataSet &b = *m_booking;
     if (b.Active() && !b.IsEmpty()) {

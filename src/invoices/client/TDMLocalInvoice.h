@@ -50,6 +50,7 @@ public:
     bool CheckDupeTicketNoOnPost = false;
 
     void RunQuery() override;
+    void Disconnect() override;
 
     qint64 LoadInvoice(qint64 RecNo, bool LogView);
     // -1 unless FetchInvoiceNo.
@@ -120,6 +121,10 @@ private:
     std::unique_ptr<TDMBaseLocalDatasnap> m_dmPayment;
     std::unique_ptr<TDMLocalGlobalSettings> m_settings;
     std::unique_ptr<TDMLocalNewInvoice> m_cardReader;
+    // The empty record the server sent for the first new invoice: every new
+    // invoice starts from a copy of it until the next disconnect.
+    std::unique_ptr<TClientDataSet> m_emptyInvoice;
+    bool m_keepEmptyInvoice = false;
     int fBookingNoIndex = 0;
     bool m_inTrans = false;
     bool m_bookingWasInsert = false;
