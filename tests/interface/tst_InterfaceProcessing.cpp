@@ -121,7 +121,7 @@ QString Describe(TDMLocalInterface &C)
     for (const TAgentBkgRec &a : b.AgentBkgList)
         agents << QString::number(a.AgentNo) + QLatin1Char('=') + QString::number(a.Amount);
     return QStringLiteral("inv %1 total %2 base %3 comm %4 taxes %5/%6/%7/%8 items [%9] agents [%10] carrier [%11] "
-                          "segments %12 udids %13")
+                          "segments %12 udids %13 gst %14/%15 client gst %16")
         .arg(C.TransHdr.TInvNm)
         .arg(d.DTFare)
         .arg(d.DBFare)
@@ -132,7 +132,10 @@ QString Describe(TDMLocalInterface &C)
         .arg(d.DTaxAmt[3])
         .arg(taxItems.join(QLatin1Char(',')), agents.join(QLatin1Char(',')), d.DCarrier)
         .arg(b.SegmentList.size())
-        .arg(d.DUDIDs.size());
+        .arg(d.DUDIDs.size())
+        .arg(d.DGSTAmt)
+        .arg(d.DGSTPct)
+        .arg(d.ClientGSTAmt);
 }
 
 QString Segment(const char *From, const char *To, const char *Connection = "O")
@@ -199,6 +202,8 @@ private slots:
                               QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, "
                                              "Name, InterfaceId, IsActive) values (300, 1, 'A', 'Pat Agent', 'AG1', "
                                              "'Y')")});
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.Setting(e, 22, QStringLiteral("500"));
     }
     void init() { Reset(); }
     void cleanupTestCase()
@@ -213,6 +218,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("crs");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("country");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
             QTest::newRow(n + " total from base and taxes")
@@ -222,51 +228,61 @@ private slots:
                                        {{9, QString()}, {10, QStringLiteral("10000")}, {11, QStringLiteral("500")},
                                         {12, QStringLiteral("300")}})}
                 << 0 << "inv 101 total 10800 base 10000 comm 0 taxes 500/300/0/0"
-                        " items [] agents [] carrier [] segments 0 udids 0";
+                        " items [] agents [] carrier [] segments 0 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " commission from the rate, half away from zero")
                 << e
                 << QStringList{Header(QStringLiteral("102")),
                                Booking(QStringLiteral("0011000002"),
                                        {{9, QString()}, {10, QStringLiteral("12345")}, {15, QStringLiteral("1000")}})}
                 << 0 << "inv 102 total 12345 base 12345 comm 1235 taxes 0/0/0/0"
-                        " items [] agents [] carrier [] segments 0 udids 0";
+                        " items [] agents [] carrier [] segments 0 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " refund signs, base kept")
                 << e
                 << QStringList{Header(QStringLiteral("103"), QStringLiteral("1"), QStringLiteral("1")),
                                Booking(QStringLiteral("0011000003")), QStringLiteral("T\tUS\t500"),
                                QStringLiteral("T\tXF\t300")}
                 << 0 << "inv 103 total -10800 base 10000 comm 0 taxes -500/-300/0/0"
-                        " items [US=-500,XF=-300] agents [] carrier [] segments 0 udids 0";
+                        " items [US=-500,XF=-300] agents [] carrier [] segments 0 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " a break in the cities marks the carriers")
                 << e
                 << QStringList{Header(QStringLiteral("104")), Booking(QStringLiteral("0011000004")),
                                Segment("ORD", "DEN"), Segment("LAX", "SFO")}
                 << 0 << "inv 104 total 10800 base 10800 comm 0 taxes 0/0/0/0"
-                        " items [] agents [] carrier [UA ?? UA ] segments 2 udids 0";
+                        " items [] agents [] carrier [UA ?? UA ] segments 2 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " a question-mark segment changes nothing")
                 << e
                 << QStringList{Header(QStringLiteral("105")), Booking(QStringLiteral("0011000005")),
                                Segment("ORD", "DEN"), Segment("DEN", "LAX", "?")}
                 << 0 << "inv 105 total 10800 base 10800 comm 0 taxes 0/0/0/0"
-                        " items [] agents [] carrier [UA ] segments 1 udids 0";
+                        " items [] agents [] carrier [UA ] segments 1 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " second agent ignored")
                 << e
                 << QStringList{Header(QStringLiteral("106")),
                                Booking(QStringLiteral("0011000006"), {{16, QStringLiteral("1000")}}),
                                QStringLiteral("A\tAG1\tI\t\t5000"), QStringLiteral("A\tAG1\tO\t250")}
                 << 0 << "inv 106 total 10800 base 10800 comm 1000 taxes 0/0/0/0"
-                        " items [] agents [300=500] carrier [] segments 0 udids 0";
+                        " items [] agents [300=500] carrier [] segments 0 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " Worldspan prefix")
                 << e << QStringList{Header(QStringLiteral("12345")), Booking(QStringLiteral("0011000007"))} << 7
                 << "inv 912345 total 10800 base 10800 comm 0 taxes 0/0/0/0"
-                      " items [] agents [] carrier [] segments 0 udids 0";
+                      " items [] agents [] carrier [] segments 0 udids 0 gst 0/0 client gst 0" << 1;
             QTest::newRow(n + " tax and UDID lines before the first booking ignored")
                 << e
                 << QStringList{Header(QStringLiteral("108")), QStringLiteral("T\tUS\t500"),
                                QStringLiteral("U\t4\tDEPT"), Booking(QStringLiteral("0011000008")),
                                QStringLiteral("U\t5\tCOST"), QStringLiteral("U\t1000\tNO")}
                 << 0 << "inv 108 total 10800 base 10800 comm 0 taxes 0/0/0/0"
-                        " items [] agents [] carrier [] segments 0 udids 1";
+                        " items [] agents [] carrier [] segments 0 udids 1 gst 0/0 client gst 0" << 1;
+            QTest::newRow(n + " GST country: GST items apart, rate of the defaults on a supplier booking")
+                << e
+                << QStringList{Header(QStringLiteral("109")), Booking(QStringLiteral("0011000009")),
+                               QStringLiteral("T\tUS\t500"), QStringLiteral("T\tXG\t100"),
+                               Booking(QString(), {{2, QStringLiteral("1")}, {16, QStringLiteral("1000")},
+                                                   {42, QStringLiteral("D")}})}
+                << 0
+                << "inv 109 total 10800 base 10200 comm 0 taxes 500/0/0/0"
+                   " items [US=500,XG=100] agents [] carrier [] segments 0 udids 0 gst 0/0 client gst 100"
+                << 4;
         }
     }
     void reading()
@@ -275,7 +291,9 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, crs);
         QFETCH(QString, expected);
+        QFETCH(int, country);
         Defaults().WSInvoiceNumberPrepend = 9;
+        TSessionValues::Current().CountryVersionNo = country;
         TConverterSession s(m_dbs(engine));
         TIntfConverterLink link(*s.Converter);
         TIntfUnattendedPrompter prompter;
@@ -285,6 +303,12 @@ private slots:
         p.ParseRecord();
         QVERIFY2(!p.Skip() && !p.Incomplete(), qPrintable(p.LastIgnoreMsg()));
         QCOMPARE(Describe(*s.Converter), expected);
+        if (country == 4) {
+            // The supplier booking: 5.00 % of the defaults on its commission.
+            const TransDtlRec &d = s.Converter->Bookings().at(1).TransDtl;
+            QCOMPARE(d.DGSTPct, 500);
+            QCOMPARE(d.DGSTAmt, qint64(50));
+        }
     }
 
     // Automatic runs never ask; a refused check leaves its message.
