@@ -418,29 +418,48 @@ private slots:
                  QStringLiteral("300/0013000001,300/0013000002"));
     }
 
-    // "Ignore All" on the first refused record: later ones are left
-    // without asking for the rest of the run, each with its own message.
-    void ignoreAllHoldsForTheRun_data() { EngineRows(); }
-    void ignoreAllHoldsForTheRun()
+    // The option dialog's answers over two refused records of one run:
+    // "Ignore" asks again, "Ignore All" leaves the rest of the run without
+    // asking (each record with its own message), "Abort" ends the run.
+    void promptAnswers_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<bool>("cancelled");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " ignore") << e << int(TIntfPrompter::epIgnore) << 2 << false;
+            QTest::newRow(n + " ignore all") << e << int(TIntfPrompter::epIgnoreAll) << 1 << false;
+            QTest::newRow(n + " abort") << e << int(TIntfPrompter::epAbort) << 1 << true;
+        }
+    }
+    void promptAnswers()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(int, answer);
+        QFETCH(int, prompts);
+        QFETCH(bool, cancelled);
         TConverterSession s(m_dbs(engine));
         TIntfConverterLink link(*s.Converter);
-        TAnswerPrompter prompter(false, TIntfPrompter::epIgnoreAll);
+        TAnswerPrompter prompter(false, TIntfPrompter::TErrPromptAnswer(answer));
         TIntfProcessor p(link, prompter);
         p.StartRun();
         QVERIFY(!Process(p, Record({Header(QStringLiteral("401"), QStringLiteral("7")),
                                     Booking(QStringLiteral("0014000001"))})));
         QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 7"));
-        QVERIFY(!Process(p, Record({Header(QStringLiteral("402"), QStringLiteral("8")),
-                                    Booking(QStringLiteral("0014000002"))})));
-        QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 8"));
-        QCOMPARE(prompter.Prompts, 1);
+        QCOMPARE(p.Cancelled(), cancelled);
+        if (!cancelled) {
+            QVERIFY(!Process(p, Record({Header(QStringLiteral("402"), QStringLiteral("8")),
+                                        Booking(QStringLiteral("0014000002"))})));
+            QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Invalid Branch Number: 8"));
+        }
+        QCOMPARE(prompter.Prompts, prompts);
         // A new run asks again.
         p.StartRun();
         QVERIFY(!Process(p, Record({Header(QStringLiteral("403"), QStringLiteral("7")),
                                     Booking(QStringLiteral("0014000003"))})));
-        QCOMPARE(prompter.Prompts, 2);
+        QCOMPARE(prompter.Prompts, prompts + 1);
     }
 
     // "Modify" opens the value's selection dialog; its choice is taken and
