@@ -296,6 +296,14 @@ private slots:
         // Sales reports, exports, reconciliation reports and searches.
         row("TdmServerAgentActivity", agentReport, {}, 23);
         row("TdmServerListsLabels", provider, {}, 12);
+        // The activity reports' server base adds no methods to the provider family.
+        row("TdmServerSalesActivity", QStringLiteral("TdmServerBaseActivity"), {}, 12);
+        row("TdmServerClientActivity", QStringLiteral("TdmServerBaseActivity"), {}, 12);
+        row("TdmServerVendorActivity", QStringLiteral("TdmServerBaseActivity"), {}, 12);
+        row("TdmServerGroupProfit", provider, {}, 12);
+        row("TdmServerInvoiceAnalysis", provider, {}, 12);
+        row("TdmServerMgmtSummary", dataset, {}, 13);
+        row("TdmServerTAFP", provider, {}, 12);
         row("TdmServerReportGenerator", dataset,
             {"DirectExportReport(Params: parameter-list; var ReportOutput: text; MMDelimiter: text)"}, 14);
         row("TdmServerPrismExport", dataset, {}, 13);
