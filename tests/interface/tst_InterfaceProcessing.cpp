@@ -669,6 +669,43 @@ private slots:
         run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);
         QCOMPARE(run.Run(), 0);
     }
+
+    // A number out of range ends the pass: its record is set aside with
+    // the message, the records after it are not touched.
+    void pendingPassEndsOnError_data() { EngineRows(); }
+    void pendingPassEndsOnError()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        TConverterSession s(m_dbs(engine));
+        s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        const QString broken = Record({Header(QStringLiteral("901"), QStringLiteral("1"), QStringLiteral("0"),
+                                              QString(), QStringLiteral("LOCERR")),
+                                       Booking(QStringLiteral("0019000001"),
+                                               {{9, QStringLiteral("99999999999999999999")}})});
+        const QString good = Record({Header(QStringLiteral("902"), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                            QStringLiteral("LOCOK")),
+                                     Booking(QStringLiteral("0019000002"))});
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString((broken + good).toLatin1()), 2);
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        run.Refresh(QDateTime(), -1, true);
+        QCOMPARE(run.Run(), 0);
+        QVERIFY(p.Cancelled());
+        QCOMPARE(Count(engine, QStringLiteral("Invoice")), QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecLoc from Interface_Text where IF_Type=1 and "
+                                                    "Process_TimeStamp is not null")),
+                 QStringLiteral("LOCERR"));
+        const QString messages = m_dbs.Texts(engine, QStringLiteral("select m.Msg from Interface_Msg m join "
+                                                                    "Interface_Text t on t.RecNo=m.Interface_LinkNo "
+                                                                    "where t.RecLoc='LOCERR' order by m.RecNo"));
+        QVERIFY2(messages.contains(QLatin1String("99999999999999999999")), qPrintable(messages));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_InterfaceProcessing)

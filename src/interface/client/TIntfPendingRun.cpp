@@ -55,9 +55,10 @@ int TIntfPendingRun::Run()
             }
             ++processed;
         } catch (const Exception &e) {
-            // Set aside with its processing time; the pass ends here.
-            fConverter.CancelInterfaceRecord();
+            // Set aside with its processing time and the message (logged
+            // first, so that the record's save stores it); the pass ends here.
             fProcessor.LogMsg(e.Message(), TIntfProcessor::mtError, TIntfProcessor::mcGeneral);
+            fConverter.CancelInterfaceRecord();
             fProcessor.Cancel();
         }
     }
