@@ -412,6 +412,43 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from CityPair")), QStringLiteral("6"));
     }
 
+    // A payment saved with an invoice that also pays a booking of an older
+    // invoice: both invoices get their pay status worked out again.
+    void paymentsSetPayStatus_data() { EngineRows(); }
+    void paymentsSetPayStatus()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const qint64 older = StoreInvoice(*inv);
+        const QString olderBooking =
+            m_dbs.Texts(engine, QStringLiteral("select min(BookingNo) from Booking where Invoice_LinkNo=%1").arg(older));
+        // Closed behind the invoice's back: its status is not worked out yet.
+        m_dbs.Exec(engine, QStringLiteral("update Booking set ClientPayStatus_LinkCode='C' where Invoice_LinkNo=%1")
+                               .arg(older));
+        const QString olderStatus = QStringLiteral("select PayStatus_LinkCode from Invoice where InvoiceNo=%1").arg(older);
+        QCOMPARE(m_dbs.Texts(engine, olderStatus), QStringLiteral("O"));
+
+        inv->StartTransaction();
+        qint64 recNo = 0, number = -1;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                           QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        qint64 booking = -1;
+        inv->InsertBookingBasic(booking, 1, -1, 200, 50000, 0, 0, 5000, 1000, 1, 1, QStringLiteral("021"), QString(),
+                                QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("O"));
+        const qint64 pay = inv->InsertPay(0, 80000, 1, QDateTime(QDate(2026, 6, 1), QTime()), 3, 100, QString(),
+                                          QString(), QString(), QStringLiteral("C"), QString(), 1);
+        inv->InsertPayDtl(pay, -1, booking, 50000, QStringLiteral("C"));
+        inv->InsertPayDtl(pay, older, olderBooking.toLongLong(), 30000, QStringLiteral("C"));
+        inv->CommitTransaction();
+
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select PayStatus_LinkCode from Invoice where InvoiceNo<>%1").arg(older)),
+                 QStringLiteral("C"));
+        QCOMPARE(m_dbs.Texts(engine, olderStatus), QStringLiteral("C"));
+        QCOMPARE(Count(engine, "PayDtl"), QStringLiteral("2"));
+    }
+
     void failingBatchKeepsNothing_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -35,6 +35,10 @@ public:
                                         bool &Applied, TUpdateKind UpdateKind);
     virtual void BeforeApplyUpdates();
     virtual void AfterApplyUpdates();
+    // The module that handed the rows on updates its record RecNo itself
+    // after this apply ends, so this module's closing update of that record
+    // can be left out (nothing to leave by default).
+    virtual void LeaveRecordToCaller(qint64 RecNo) { Q_UNUSED(RecNo); }
     // Ends an apply opened with BeforeApplyUpdates with its rows undone: the
     // save of the module that handed the rows on failed after them.
     void AbandonApplyUpdates();

@@ -945,6 +945,9 @@ void TdmServerInvoice::AfterApplyUpdates()
 {
     if (!m_rollbackInProgress) {
         try {
+            // FinishSave updates the invoice last: the payments need not.
+            if (m_paymentOpen && m_invoiceType != QLatin1String("V") && m_invoiceKey != 0)
+                Payment().LeaveRecordToCaller(m_invoiceKey);
             ClosePayment(true);
             FinishSave();
         } catch (const std::exception &e) {

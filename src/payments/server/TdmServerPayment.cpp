@@ -349,6 +349,7 @@ void TdmServerPayment::BeforeApplyUpdates()
     PrepareUpdateQueries();
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_invoiceChangeList.clear();
+    m_invoiceTouchedByCaller = 0;
     Journal().Start();
 }
 
@@ -370,9 +371,10 @@ void TdmServerPayment::AfterApplyUpdates()
             TPaymentStatements sql = Statements();
             // The database works out each touched invoice's pay status again.
             for (qint64 invoice : m_invoiceChangeList)
-                sql.Exec(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
-                                        "Agency_LinkNo=:AgencyNo"),
-                         {{QStringLiteral("InvoiceNo"), invoice}});
+                if (invoice != m_invoiceTouchedByCaller)
+                    sql.Exec(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
+                                            "Agency_LinkNo=:AgencyNo"),
+                             {{QStringLiteral("InvoiceNo"), invoice}});
         } catch (const std::exception &e) {
             SetExceptionMsg(QString::fromUtf8(e.what()));
             m_rollbackInProgress = true;
@@ -381,6 +383,7 @@ void TdmServerPayment::AfterApplyUpdates()
         }
     }
     m_invoiceChangeList.clear();
+    m_invoiceTouchedByCaller = 0;
     TdmServerBaseDSEditProvider::AfterApplyUpdates();
 }
 

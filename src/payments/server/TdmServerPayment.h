@@ -43,6 +43,7 @@ public:
     void InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, const QString &ProviderName,
                                 bool &Applied, TUpdateKind UpdateKind) override;
     void AfterApplyUpdates() override;
+    void LeaveRecordToCaller(qint64 RecNo) override { m_invoiceTouchedByCaller = RecNo; }
 
     // Server methods.
     bool FindCheckNo(qint32 BankNo, qint32 CheckNo);
@@ -95,6 +96,8 @@ private:
     };
     QHash<qint64, TSavedPayment> m_saved;
     QList<qint64> m_invoiceChangeList;
+    // The invoice whose module updates it again after this apply.
+    qint64 m_invoiceTouchedByCaller = 0;
     std::unique_ptr<TdmServerAttachment> m_attachment;
     std::unique_ptr<TdmServerJE> m_je;
     std::unique_ptr<TPaymentJournalEntry> m_journal;
