@@ -148,7 +148,7 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
 
     fDMInterface = TDMBaseLocalDatasnap::Create<TDMLocalInterface>(fConnection);
     fLink = std::make_unique<TIntfConverterLink>(*fDMInterface);
-    fPrompter = std::make_unique<TIntfWindowPrompter>(this, Memo1);
+    fPrompter = std::make_unique<TIntfWindowPrompter>(this, Memo1, fConnection);
     NewRun();
 
     TCDSListColumns &cols = CDSListView1->QueryColFields();

@@ -1,9 +1,17 @@
 #include "interface/ui/TIntfWindowPrompter.h"
 
+#include "controls/TDateEdit.h"
+#include "controls/TNumEdit.h"
+#include "controls/TQLXComboBranch.h"
+#include "foundation/text/MiscDates.h"
+#include "interface/ui/TErrPromptDlg.h"
+#include "interface/ui/TSelBranch.h"
+#include "interface/ui/TSelDateForm.h"
+#include "interface/ui/TSelInvNumber.h"
+#include "interface/ui/TSelTicketNo.h"
+
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 void TIntfWindowPrompter::ShowLogLine(const QString &Line)
 {
@@ -20,19 +28,53 @@ TIntfPrompter::TErrPromptAnswer TIntfWindowPrompter::ErrPrompt(const QString &Ms
 {
     if (OnErrPrompt)
         return OnErrPrompt(Msg, CanViewSource);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Interface Process"), Msg, QMessageBox::NoButton, fOwner);
-    QPushButton *modify = box.addButton(QStringLiteral("&Modify"), QMessageBox::ActionRole);
-    QPushButton *ignore = box.addButton(QStringLiteral("&Ignore"), QMessageBox::ActionRole);
-    QPushButton *ignoreAll = box.addButton(QStringLiteral("Ign&ore All"), QMessageBox::ActionRole);
-    QPushButton *abort = box.addButton(QStringLiteral("&Abort"), QMessageBox::RejectRole);
-    box.setEscapeButton(abort);
-    box.exec();
-    if (box.clickedButton() == modify)
-        return epModify;
-    if (box.clickedButton() == ignore)
-        return epIgnore;
-    if (box.clickedButton() == ignoreAll)
-        return epIgnoreAll;
-    // Closing the box counts as Abort.
-    return epAbort;
+    TErrPromptDlg dlg(fOwner);
+    return dlg.Ask(Msg, CanViewSource);
+}
+
+bool TIntfWindowPrompter::SelBranch(qint32 &BranchNo, qint32 &ARCNo)
+{
+    TSelBranch dlg(fOwner);
+    dlg.BranchNo = BranchNo;
+    dlg.ARCNo = ARCNo;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    BranchNo = dlg.BranchNo;
+    ARCNo = dlg.ARCNo;
+    return true;
+}
+
+bool TIntfWindowPrompter::SelInvNumber(qint64 &InvoiceNo, qint32 &BranchNo, TranTypes Type)
+{
+    TSelInvNumber dlg(fOwner, fConnection);
+    dlg.InvType = Type == Return_Tran ? QStringLiteral("R") : QStringLiteral("S");
+    dlg.EditInvoiceNo->SetValue(InvoiceNo > 0 ? InvoiceNo : 0);
+    if (BranchNo >= 0)
+        dlg.EditBranch->SetBranchNo(BranchNo);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    InvoiceNo = dlg.EditInvoiceNo->Value();
+    BranchNo = qint32(dlg.EditBranch->BranchNo());
+    return true;
+}
+
+bool TIntfWindowPrompter::SelDate(quint16 &DayNo)
+{
+    TSelDateForm dlg(fOwner);
+    dlg.EditIssueDate->SetValue(Misc::DayNoToDate(DayNo));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    DayNo = quint16(Misc::DateToDayNo(dlg.EditIssueDate->Value()));
+    return true;
+}
+
+bool TIntfWindowPrompter::SelTicketNo(qint64 &TicketNo)
+{
+    TSelTicketNo dlg(fOwner);
+    if (TicketNo > 0)
+        dlg.EditTicketNo->SetValue(TicketNo);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    TicketNo = dlg.EditTicketNo->Value();
+    return true;
 }

@@ -1,0 +1,57 @@
+#include "interface/ui/TSelBranch.h"
+
+#include "controls/OkCancelRow.h"
+#include "controls/TQLXComboARCNo.h"
+#include "controls/TQLXComboBranch.h"
+#include "foundation/translation/TranslationManager.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSelBranch::TSelBranch(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
+{
+    setObjectName(QStringLiteral("SelBranch"));
+    setWindowTitle(QStringLiteral("Select Branch"));
+    ShowError = [this](const QString &Text) { QMessageBox::critical(this, windowTitle(), Text); };
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    EditBranch = new TQLXComboBranch(this);
+    EditBranch->setObjectName(QStringLiteral("EditBranch"));
+    EditBranch->SetAllowBlank(true);
+    EditARCNo = new TQLXComboARCNo(this);
+    EditARCNo->setObjectName(QStringLiteral("EditARCNo"));
+    EditARCNo->SetAllowBlank(true);
+    form->addRow(QStringLiteral("Branch"), EditBranch);
+    form->addRow(Translate::TranslationManager().StrSubstitute(QStringLiteral("%STRARC% No")), EditARCNo);
+    layout->addLayout(form);
+    TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
+    connect(BtnOK, &QPushButton::clicked, this, &TSelBranch::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Created();
+}
+
+void TSelBranch::FormShow()
+{
+    TfmBaseKDVDlg::FormShow();
+    if (BranchNo != -1)
+        EditBranch->SetBranchNo(BranchNo);
+    if (ARCNo > 0)
+        EditARCNo->SetARCNo(ARCNo);
+}
+
+void TSelBranch::BtnOKClick()
+{
+    if (EditBranch->BranchNo() < 0) {
+        ShowError(QStringLiteral("Branch Number Is Missing."));
+        return;
+    }
+    BranchNo = qint32(EditBranch->BranchNo());
+    ARCNo = qint32(EditARCNo->ARCNo());
+    accept();
+}
