@@ -309,7 +309,7 @@ private slots:
         row("TdmServerPrismExport", dataset, {}, 13);
         row("TdmServerACHExport", provider, steps, 15);
         row("TdmServerICExport", provider, {}, 12);
-        row("TdmServerCCAudit", dataset, {}, 13);
+        row("TdmServerCCAudit", provider, {}, 12);
         row("TdmServerHOTReconciliation", provider, {}, 12);
         row("TdmServerIARReconciliation", provider, {}, 12);
         row("TdmServerInterfaceDownloadProcessLog", provider, {}, 12);

@@ -1,3 +1,4 @@
+#include "../salesreports/AgencyReportRows.h"
 #include "../setup/SetupFixture.h"
 #include "support/GoldenFile.h"
 
@@ -222,15 +223,9 @@ class tst_CCFileReconciliation : public QObject
         return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     }
 
-    std::unique_ptr<TfmAmexRecDlg> Dialog(TSetupSession &S)
+    static std::unique_ptr<TfmAmexRecDlg> Dialog(TSetupSession &S)
     {
-        TDMAppServerClient::SetProcessConnection(S.Connection.get());
-        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(89, nullptr, false);
-        auto *dlg = dynamic_cast<TfmAmexRecDlg *>(created.get());
-        if (!dlg)
-            return {};
-        created.release();
-        return std::unique_ptr<TfmAmexRecDlg>(dlg);
+        return AgencyReportRows::OpenDialog<TfmAmexRecDlg>(S, 89);
     }
 
 private slots:

@@ -530,12 +530,14 @@ void TDMBaseDatabaseConnection::LogMsg(const QString &TableName, const QString &
             {QStringLiteral("OldValue"), OldValue},
             {QStringLiteral("NewValue"), NewValue},
             {QStringLiteral("AGENCY_LINKNO"), qint64(m_agencyNo)},
+            // Who did it: the card audit lists the views by login.
+            {QStringLiteral("LoginName"), m_appUserName.left(40)},
         };
         Guarded([&] {
             WriteTransaction().Execute(
                 QStringLiteral("Insert Into ChangeLog (TABLENAME, TIME_STAMP,  LOGACTION, RECNO,  DESCRIPTION, FIELDNAME, "
-                               "OLDVALUE, NEWVALUE, AGENCY_LINKNO) Values (:TableName, :Time_Stamp, :LogAction, :RecNo, "
-                               ":Description, :FieldName, :OldValue, :NewValue, :AGENCY_LINKNO)"),
+                               "OLDVALUE, NEWVALUE, AGENCY_LINKNO, LOGINNAME) Values (:TableName, :Time_Stamp, :LogAction, "
+                               ":RecNo, :Description, :FieldName, :OldValue, :NewValue, :AGENCY_LINKNO, :LoginName)"),
                 values);
         });
         CommitDBTransaction();
