@@ -5,6 +5,8 @@
 #include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerSQL.h"
 
+#include <QHash>
+
 namespace {
 TClientDataSet *FindNested(TClientDataSet &Ds, const QString &Name)
 {
@@ -209,7 +211,25 @@ bool TdmBaseDSProvider::IsParamNull(const QString &Name)
 
 QString TdmBaseDSProvider::ExpandMacros(const QString &SQL)
 {
-    return SQLProcs::ExpandSQLMacros(SQL, DatabaseDM().DBType(), nullptr);
+    // A save expands the same few texts for every row; the result depends on
+    // the text and the database type alone. Kept per thread, a few hundred.
+    struct TExpanded
+    {
+        int DBType = -1;
+        QHash<QString, QString> Texts;
+    };
+    thread_local TExpanded cache;
+    const int dbType = DatabaseDM().DBType();
+    if (cache.DBType != dbType || cache.Texts.size() >= 256) {
+        cache.Texts.clear();
+        cache.DBType = dbType;
+    }
+    auto it = cache.Texts.constFind(SQL);
+    if (it != cache.Texts.constEnd())
+        return *it;
+    const QString expanded = SQLProcs::ExpandSQLMacros(SQL, dbType, nullptr);
+    cache.Texts.insert(SQL, expanded);
+    return expanded;
 }
 
 void TdmBaseDSProvider::AssignProviderParams(TModuleQuery &Query, bool CheckAgency, const TParams *Params)

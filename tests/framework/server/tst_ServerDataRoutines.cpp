@@ -1,5 +1,6 @@
 #include "ServerTestModules.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/sql/SQLProcs.h"
 #include "platform/dataset/ClientDataSet.h"
 #include <QtTest>
 #include <map>
@@ -39,6 +40,13 @@ public:
         TdmServerSfwItem::AddParamDefs(Params, NoChildDefs);
         Params.AddDate(QStringLiteral("since"));
     }
+};
+
+// A provider with the plain macro expansion.
+class TdmServerSfwPlainProvider : public TdmBaseDSProvider
+{
+public:
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override { Defs.TableName = QStringLiteral("SFW_ITEM"); }
 };
 
 // Data routines of the server modules that build SQL text: list parameters
@@ -244,6 +252,33 @@ private slots:
         QCOMPARE(second == first, !readsValue);
         if (readsValue)
             QVERIFY2(second.contains(QLatin1String("2025-06-07 08:09:10")), qPrintable(second));
+    }
+
+    // Texts expanded again and again, by modules of both database types in
+    // turn, read as expanded afresh.
+    void expandedTextPerDatabaseType_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table stand-in") << "select 1 from GENERICTABLENAME";
+        QTest::newRow("blank test") << "select 1 from SFW_ITEM where %IsNotBlank(NAME)%";
+        QTest::newRow("no macro") << "update SFW_ITEM set NAME=:N where ITEMNO=:K";
+    }
+    void expandedTextPerDatabaseType()
+    {
+        QFETCH(QString, sql);
+        std::vector<std::pair<std::unique_ptr<TBaseDatabaseDataModule>, std::unique_ptr<TdmServerSfwPlainProvider>>> modules;
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto session = ServerTestTables::Session(Db(e));
+            auto m = std::make_unique<TdmServerSfwPlainProvider>();
+            m->SetDatabaseDM(session.get());
+            modules.emplace_back(std::move(session), std::move(m));
+        }
+        for (int round = 0; round < 3; ++round)
+            for (auto &[session, m] : modules) {
+                const QString text = m->ExpandMacros(sql);
+                QCOMPARE(text, SQLProcs::ExpandSQLMacros(sql, session->DBType(), nullptr));
+                QVERIFY(!text.contains(QLatin1Char('%')));
+            }
     }
 
     void cardNumberStored_data()
