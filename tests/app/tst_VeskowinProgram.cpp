@@ -1,5 +1,6 @@
 #include "app/UnattendedModes.h"
 #include "controls/TShellActions.h"
+#include "platform/sql/TSqlConnection.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -105,6 +106,54 @@ private slots:
             QVERIFY2(r.Log.contains(line), qPrintable(line + "\n" + r.Log));
         for (const QString &line : notLogged)
             QVERIFY2(!r.Log.contains(line), qPrintable(line));
+    }
+
+    // The interface tasks against the database the runs above made: a file
+    // imported into the pending list and deleted, then the pending records
+    // processed by a user with the card rights, the run's log stored.
+    void interfaceTasks()
+    {
+        if (!TShellActions::Has(UnattendedModes::AutoInterfaceAction()))
+            QSKIP("interface processing is not part of this program");
+        const QStringList admin{"-DEBUG", "-USERNAME", "admin", "-PASSWORD", kAdminPassword, "-ALIAS", "vesko"};
+        const QString db = m_dir.filePath("data/VESKO/veskowin/vesko.fdb");
+        // Without the card rights the run is refused (and the first run makes the database).
+        TRun r = Run(admin + QStringList{"-AUTOINTERFACE"});
+        QCOMPARE(r.ExitCode, 2);
+        QVERIFY2(r.Log.contains("Access Denied, User Permission Setting"), qPrintable(r.Log));
+        QVERIFY(QFileInfo::exists(db));
+        auto query = [&db](const QString &Sql) {
+            auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(db));
+            auto t = c->StartTransaction();
+            const QVariant v = Sql.startsWith("select") ? t->SelectValue(Sql) : QVariant(t->Execute(Sql));
+            t->Commit();
+            return v;
+        };
+        query("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
+              "select UserProfileNo, 5400, 0, 1, Agency_LinkNo from UserProfile where LoginName='ADMIN'");
+        query("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
+              "select UserProfileNo, 5401, 0, 1, Agency_LinkNo from UserProfile where LoginName='ADMIN'");
+        const QString file = m_dir.filePath("import.txt");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0\t501\t\t060126\tACME CORP\tACME\t\tLOC501\t\t\t9\t0\r\n"
+                    "1\t0\t0\tSMITH/ANN\t\t\t\t\t10800\r\n");
+        }
+        r = Run(admin + QStringList{"-INTERFACEFROMFILE", file});
+        QVERIFY2(r.ExitCode == 0, qPrintable(r.Output + r.Log));
+        QVERIFY2(r.Log.contains("Records Imported: 1"), qPrintable(r.Log));
+        QVERIFY2(r.Log.contains("Interface Import File Deleted: " + file), qPrintable(r.Log));
+        QVERIFY(!QFileInfo::exists(file));
+
+        r = Run(admin + QStringList{"-AUTOINTERFACE"});
+        QVERIFY2(r.ExitCode == 0, qPrintable(r.Output + r.Log));
+        QVERIFY2(r.Log.contains("Starting Auto Interface Processing"), qPrintable(r.Log));
+        QVERIFY2(r.Log.contains("1 Records Processed"), qPrintable(r.Log));
+        QCOMPARE(query("select count(*) from Interface_Text where IF_Type=4").toInt(), 1);
+        // Branch 9 does not exist: the record stays with its message.
+        QCOMPARE(query("select Process_ErrorMsg from Interface_Text where IF_Type=1").toString(),
+                 QStringLiteral("Invalid Branch Number: 9"));
     }
 
     void version()
