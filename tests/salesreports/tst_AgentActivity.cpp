@@ -1,14 +1,12 @@
-#include "AgencyReportRows.h"
+#include "AgentDialogFixture.h"
 #include "support/GoldenFile.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TVKProfileEdit.h"
-#include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
-#include "profiles/client/TDMLocalSelectProfile.h"
 #include "salesreports/reports/TDMLocalAgentActivity.h"
 #include "salesreports/reports/TfmAgentActDlg.h"
 #include "salesreports/reports/TrmAgentActivity.h"
@@ -29,7 +27,8 @@ class tst_AgentActivity : public QObject
 {
     Q_OBJECT
 
-    TSetupDatabases m_dbs;
+    TAgentDialogFixture m_fx;
+    TSetupDatabases &m_dbs = m_fx.Dbs;
     static constexpr int Agency = 811;
     static constexpr int OtherAgency = 812;
     static constexpr int Adams = 8103;
@@ -88,25 +87,8 @@ class tst_AgentActivity : public QObject
                  {{"N", i.No}, {"A", i.Agency}, {"B", i.Booking}, {"I", i.Invoice}, {"AG", i.Agent}, {"AM", i.Amount}});
     }
 
-    // Names typed into the agent edit are looked up through it.
-    std::unique_ptr<TDMLocalSelectProfile> m_picker;
-
-    std::unique_ptr<TfmAgentActDlg> Dialog(TSetupSession &S)
-    {
-        auto dlg = AgencyReportRows::OpenDialog<TfmAgentActDlg>(S, 81);
-        m_picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(S.Connection.get());
-        if (!dlg)
-            return dlg;
-        dlg->DateEdit1->SetValue(QDate(2026, 5, 1));
-        dlg->DateEdit2->SetValue(QDate(2026, 5, 31));
-        return dlg;
-    }
-
-    void Done()
-    {
-        m_picker.reset();
-        TDMAppServerClient::SetProcessConnection(nullptr);
-    }
+    std::unique_ptr<TfmAgentActDlg> Dialog(TSetupSession &S) { return m_fx.Open<TfmAgentActDlg>(S, 81); }
+    void Done() { m_fx.Done(); }
 
     // "id/name/fare/comm/agent/fareProd/commProd/bookings/invoices" per agent in report order.
     static QString Rows(TDMLocalAgentActivity &Dm)
@@ -130,12 +112,7 @@ class tst_AgentActivity : public QObject
 private slots:
     void initTestCase()
     {
-        TFormatSettings us = TFormatSettings::Current();
-        us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
-        TFormatSettings::SetCurrent(us);
-        m_dbs.Create(QStringLiteral("agentactivity"));
-        for (TSqlEngine e : TestDatabases::Engines())
-            Fill(e);
+        m_fx.Create(QStringLiteral("agentactivity"), [this](TSqlEngine E) { Fill(E); });
     }
     void cleanupTestCase()
     {

@@ -1,0 +1,290 @@
+#include "AgentDialogFixture.h"
+#include "support/GoldenFile.h"
+
+#include "controls/TDateEdit.h"
+#include "framework/client/TDMAppServerClient.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "salesreports/reports/TDMLocalAgentStatement.h"
+#include "salesreports/reports/TfmAgentStatementDlg.h"
+#include "salesreports/reports/TrmAgentStatement.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QVariantMap)
+
+// The agent statement through its dialog on each engine. Invoice 7201 of 10
+// May: an air booking of 100.00 with a full ticket number on which Adams
+// earns 1.50 at 15%, a supplier booking of 200.00 of travel type 77 with a
+// short ticket number on which Adams earns 3.00; invoice 7202 of 12 May: a
+// booking of 50.00 by Brown. Adjustments: Adams 10.00 and 5.00 in group A,
+// -2.00 in group B; Clark 7.00 without a group and nothing else. The second
+// agency's items never show.
+class tst_AgentStatement : public QObject
+{
+    Q_OBJECT
+
+    TAgentDialogFixture m_fx;
+    TSetupDatabases &m_dbs = m_fx.Dbs;
+    static constexpr int Agency = 821;
+    static constexpr int OtherAgency = 822;
+
+    void Fill(TSqlEngine E)
+    {
+        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
+                                      {{8201, Agency, "Statement Client", "C"}, {8202, Agency, "Sea Vendor", "V"},
+                                       {8203, Agency, "Agent Adams", "A"}, {8204, Agency, "Agent Brown", "A"},
+                                       {8205, Agency, "Agent Clark", "A"}, {8220, OtherAgency, "Far Agent", "A"}});
+        for (const auto &[no, id] : {std::pair{8203, "ADAMS"}, std::pair{8204, "BROWN"}, std::pair{8205, "CLARK"}})
+            exec(QStringLiteral("update Profile set InterfaceID=:ID where ProfileNo=:N"),
+                 {{"ID", QString::fromLatin1(id)}, {"N", no}});
+        for (const auto &[no, number, day] : {std::tuple{82001, 7201, 10}, std::tuple{82002, 7202, 12}})
+            exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                                "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values (:N, :A, 8201, :NUM, 1, :D, 'S', "
+                                "'O')"),
+                 {{"N", no}, {"A", Agency}, {"NUM", number}, {"D", QDate(2026, 5, day)}});
+        const struct
+        {
+            int No, Invoice;
+            qint64 Fare, Comm;
+            const char *SubmitTo, *Ticket, *Confirm, *Passenger;
+            int TravelType;
+        } bookings[] = {{820011, 82001, 10000, 1000, "A", "0011234567", "CONF-A", "SMITH/JOHN", 1},
+                        {820012, 82001, 20000, 2000, "S", "12345", "CONF-SHORT", "SMITH/JANE", 77},
+                        {820021, 82002, 5000, 500, "S", "", "CONF-B", "JONES/AMY", 1}};
+        for (const auto &b : bookings)
+            exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
+                                "CommAmt, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
+                                "ClientPaidByCC, TravelType_LinkNo, StartingTicketNo, ConfirmNo, PassengerName, DepartDate) "
+                                "values (:N, :A, :I, 8202, :F, :C, 0, :S, 'O', 'O', 'N', :TT, :T, :CN, :P, :D)"),
+                 {{"N", b.No}, {"A", Agency}, {"I", b.Invoice}, {"F", b.Fare}, {"C", b.Comm},
+                  {"S", QString::fromLatin1(b.SubmitTo)}, {"TT", b.TravelType}, {"T", QString::fromLatin1(b.Ticket)},
+                  {"CN", QString::fromLatin1(b.Confirm)}, {"P", QString::fromLatin1(b.Passenger)},
+                  {"D", QDate(2026, 6, 1)}});
+        const struct
+        {
+            int No, Booking, Invoice, Agent;
+            qint64 Amount;
+            int Rate;
+            const char *Status, *Remarks;
+        } items[] = {{1, 820011, 82001, 8203, 150, 1500, "I", "Split sale"},
+                     {2, 820012, 82001, 8203, 300, 1500, "O", ""},
+                     {3, 820021, 82002, 8204, 100, 2000, "I", ""}};
+        for (const auto &i : items)
+            exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                "Agent_LinkNo, Amount, Rate, AgentStatus_LinkCode, Remarks) values (:N, :A, :B, :I, :AG, "
+                                ":AM, :R, :S, :RM)"),
+                 {{"N", i.No}, {"A", Agency}, {"B", i.Booking}, {"I", i.Invoice}, {"AG", i.Agent}, {"AM", i.Amount},
+                  {"R", i.Rate}, {"S", QString::fromLatin1(i.Status)}, {"RM", QString::fromLatin1(i.Remarks)}});
+        const struct
+        {
+            int No, Agency, Agent, Day;
+            qint64 Amount;
+            const char *Group, *Remarks;
+        } adjustments[] = {{1, Agency, 8203, 3, 1000, "a", "Bonus"},
+                           {2, Agency, 8203, 20, 500, "A", "Spiff"},
+                           {3, Agency, 8203, 15, -200, "B", "Chargeback"},
+                           {4, Agency, 8205, 5, 700, "", "Referral"},
+                           {5, OtherAgency, 8220, 5, 900, "", "Far"}};
+        for (const auto &a : adjustments)
+            exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
+                                "Amount, AgentAdjGroup, Remarks) values (:N, :A, :D, :P, :AM, :G, :R)"),
+                 {{"N", a.No}, {"A", a.Agency}, {"D", QDate(2026, 5, a.Day)}, {"P", a.Agent}, {"AM", a.Amount},
+                  {"G", QString::fromLatin1(a.Group)}, {"R", QString::fromLatin1(a.Remarks)}});
+    }
+
+    std::unique_ptr<TfmAgentStatementDlg> Dialog(TSetupSession &S) { return m_fx.Open<TfmAgentStatementDlg>(S, 82); }
+    void Done() { m_fx.Done(); }
+
+    // "id:invoices/bookings/items/adjustments" per agent, the invoice
+    // totals of the first invoice after "=".
+    static QString Rows(TDMLocalAgentStatement &Dm)
+    {
+        QStringList out;
+        TClientDataSet *agents = Dm.GetMainQueryDataset();
+        for (agents->First(); !agents->Eof(); agents->Next()) {
+            int bookings = 0, items = 0;
+            TClientDataSet &inv = Dm.InvoiceCDS();
+            QString first;
+            for (inv.First(); !inv.Eof(); inv.Next()) {
+                if (first.isEmpty())
+                    for (const char *f : {"BookingCount", "InvoiceTotalFare", "InvoiceCommAmt", "InvoiceAgentAmt"})
+                        first += u'=' + inv.FieldByName(QString::fromLatin1(f))->AsString();
+                for (Dm.BookingCDS().First(); !Dm.BookingCDS().Eof(); Dm.BookingCDS().Next()) {
+                    ++bookings;
+                    items += Dm.AgentBookingCDS().RecordCount();
+                }
+            }
+            out << agents->FieldByName(QStringLiteral("InterfaceID"))->AsString() + u':' +
+                       QString::number(inv.RecordCount()) + u'/' + QString::number(bookings) + u'/' +
+                       QString::number(items) + u'/' + QString::number(Dm.AgentAdjCDS().RecordCount()) + first;
+        }
+        agents->First();
+        return out.join(u' ');
+    }
+
+    // The agent's row current, as one statement of a run prints.
+    static bool ToAgent(TDMLocalAgentStatement &Dm, const QString &Id)
+    {
+        TClientDataSet *agents = Dm.GetMainQueryDataset();
+        for (agents->First(); !agents->Eof(); agents->Next())
+            if (agents->FieldByName(QStringLiteral("InterfaceID"))->AsString() == Id)
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_fx.Create(QStringLiteral("agentstatement"), [this](TSqlEngine E) { Fill(E); });
+    }
+    void cleanupTestCase()
+    {
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        m_dbs.Clear();
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("set");
+        QTest::addColumn<QString>("rows");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " one statement per agent, adjustments only too")
+                << e << QVariantMap{} << "ADAMS:1/2/2/3=2=30000=3000=450 BROWN:1/1/1/0=1=5000=500=100 CLARK:0/0/0/1";
+            QTest::newRow(n + " without adjustments")
+                << e << QVariantMap{{"noAdjustments", true}} << "ADAMS:1/2/2/0=2=30000=3000=450 BROWN:1/1/1/0=1=5000=500=100";
+            QTest::newRow(n + " every category excluded: the adjustments alone")
+                << e << QVariantMap{{"allExcluded", true}} << "ADAMS:0/0/0/3 CLARK:0/0/0/1";
+        }
+    }
+    void rows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, set);
+        QFETCH(QString, rows);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        if (set.contains("noAdjustments"))
+            dlg->ComboBoxAdjustmt->setCurrentText(QStringLiteral("No"));
+        if (set.contains("allExcluded"))
+            for (QComboBox *c : {dlg->ComboBoxARCNonCC, dlg->ComboBoxARCCC, dlg->ComboBoxARCDCMemos, dlg->ComboBoxQuorvel,
+                                 dlg->ComboBoxSuppNonCC, dlg->ComboBoxSuppCC, dlg->ComboBoxSuppCCNoRemit})
+                c->setCurrentIndex(c->count() - 1);
+        QVERIFY(dlg->Validate());
+        dlg->PrepareQuery();
+        dlg->AgentStatementDM().RunQuery();
+        QCOMPARE(Rows(dlg->AgentStatementDM()), rows);
+        Done();
+    }
+
+    // Travel types by number, any number; totals of the agent's items.
+    void travelTypeTotals_data() { EngineRows(); }
+    void travelTypeTotals()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        TDMLocalAgentStatement &dm = dlg->AgentStatementDM();
+        dm.RunQuery();
+        QVERIFY(ToAgent(dm, QStringLiteral("ADAMS")));
+        dm.CalcAgentTTTotals();
+        QStringList rows;
+        TClientDataSet &t = dm.AgentTotalsCDS();
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList cols;
+            for (const char *f : {"TravelTypeNo", "Fare", "Commission", "AgentCommission", "BookingCount"})
+                cols << t.FieldByName(QString::fromLatin1(f))->AsString();
+            rows << cols.join(u'/');
+        }
+        QCOMPARE(rows.join(u' '), QStringLiteral("1/10000/1000/150/1 77/20000/2000/300/1"));
+        QCOMPARE(dm.TotalAgentComm, 450);
+        QCOMPARE(dm.BookingCount, 2);
+        QVERIFY(ToAgent(dm, QStringLiteral("CLARK")));
+        dm.CalcAgentTTTotals();
+        QCOMPARE(dm.AgentTotalsCDS().RecordCount(), 0);
+        QCOMPARE(dm.BookingCount, 0);
+        Done();
+    }
+
+    void defaults()
+    {
+        TSetupSession session(m_dbs(TestDatabases::Engines().first()), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Agent Statement"));
+        QCOMPARE(dlg->ComboBoxFormat->currentText(), QStringLiteral("Detail"));
+        QCOMPARE(dlg->ComboBoxAdjustmt->currentText(), QStringLiteral("Yes"));
+        QVERIFY(dlg->IncAgentSummary->isChecked());
+        QVERIFY(!dlg->IncProfileRemarks->isChecked());
+        QVERIFY(dlg->DepartDateFrom->text().trimmed().isEmpty());
+        dlg->DepartDateFrom->SetValue(QDate(2026, 6, 2));
+        dlg->PrepareQuery();
+        dlg->AgentStatementDM().RunQuery();
+        // Departing 1 June: before the range, so only the adjustments stay.
+        QCOMPARE(Rows(dlg->AgentStatementDM()), QStringLiteral("ADAMS:0/0/0/3 CLARK:0/0/0/1"));
+        Done();
+    }
+
+    // One agent's statement as text (golden) and PDF.
+    void report_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<QStringList>("inPdf");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " detail") << e << "ADAMS" << 1 << "AgentStatementDetail.txt"
+                                         << QStringList{"0011234567", "CONF-SHORT", "15.0%", "Booking Count = 2",
+                                                        "Total Agent Commission = 17.50", "Agent Adjustments"};
+            QTest::newRow(n + " summary") << e << "ADAMS" << 0 << "AgentStatementSummary.txt"
+                                          << QStringList{"Statement Client", "4.50", "Total Agent Commission = 17.50"};
+            QTest::newRow(n + " adjustments only") << e << "CLARK" << 1 << "AgentStatementAdjustmentsOnly.txt"
+                                                   << QStringList{"Referral", "Booking Count = 0",
+                                                                  "Total Agent Commission = 7.00"};
+        }
+    }
+    void report()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, agent);
+        QFETCH(int, format);
+        QFETCH(QString, golden);
+        QFETCH(QStringList, inPdf);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->ComboBoxFormat->setCurrentIndex(format);
+        dlg->PrepareQuery();
+        TDMLocalAgentStatement &dm = dlg->AgentStatementDM();
+        dm.RunQuery();
+        QVERIFY(ToAgent(dm, agent));
+        const QString failed = GoldenFile::CheckReport(
+            QStringLiteral("salesreports"), golden,
+            [&] {
+                auto r = std::make_unique<TrmAgentStatement>();
+                r->LocalAgentStatementDM = &dm;
+                r->ReportDMDataset = dm.GetMainQueryDataset();
+                r->StmtFormat = format;
+                r->AgentSummary = true;
+                r->ReportTitle = QStringLiteral("Agent Statement");
+                return r;
+            },
+            inPdf);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        Done();
+    }
+};
+
+QTEST_MAIN(tst_AgentStatement)
+#include "tst_AgentStatement.moc"
