@@ -7,6 +7,8 @@
 #include "framework/client/TSessionValues.h"
 #include "interface/ui/TErrPromptDlg.h"
 #include "interface/ui/TSelBranch.h"
+#include "interface/ui/TSelClientDlg.h"
+#include "controls/TVKProfileEdit.h"
 #include "interface/ui/TSelDateForm.h"
 #include "interface/ui/TSelInvNumber.h"
 
@@ -117,6 +119,41 @@ private slots:
                          .toLongLong(),
                      next + 1);
         }
+    }
+
+    // The leisure type writes the record's name as last name first; the
+    // corporate type gives the name back as the record had it.
+    void clientName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("leisure");
+        QTest::newRow("first, middle, last") << "JOHN Q SMITH" << "SMITH/JOHN Q";
+        QTest::newRow("already last first") << "SMITH/JOHN" << "SMITH/JOHN";
+        QTest::newRow("one word") << "SMITH" << "SMITH/";
+        QTest::newRow("blanks around") << "  JOHN  SMITH " << "SMITH/JOHN";
+    }
+    void clientName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, leisure);
+        QCOMPARE(TSelClientDlg::IndividualName(name), leisure);
+        TSelClientDlg dlg;
+        QStringList errors;
+        dlg.ShowError = [&](const QString &T) { errors << T; };
+        dlg.FullName = name;
+        dlg.EditClient->setText(name);
+        dlg.SetProfileType(0);
+        QCOMPARE(dlg.EditClient->text(), leisure);
+        QCOMPARE(dlg.EditClient->ProfileTypes, int(prIndividual));
+        dlg.SetProfileType(1);
+        QCOMPARE(dlg.EditClient->text(), name);
+        // A typed name that is no profile does not close the dialog.
+        dlg.BtnOKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(errors, QStringList());
+        dlg.EditClient->setText(QString());
+        dlg.BtnOKClick();
+        QCOMPARE(errors, QStringList{QStringLiteral("Client Name Is Missing.")});
     }
 
     void branchMissing()

@@ -6,6 +6,8 @@
 #include "foundation/text/MiscDates.h"
 #include "interface/ui/TErrPromptDlg.h"
 #include "interface/ui/TSelBranch.h"
+#include "interface/ui/TSelClientDlg.h"
+#include "controls/TVKProfileEdit.h"
 #include "interface/ui/TSelDateForm.h"
 #include "interface/ui/TSelInvNumber.h"
 #include "interface/ui/TSelTicketNo.h"
@@ -41,6 +43,28 @@ bool TIntfWindowPrompter::SelBranch(qint32 &BranchNo, qint32 &ARCNo)
         return false;
     BranchNo = dlg.BranchNo;
     ARCNo = dlg.ARCNo;
+    return true;
+}
+
+bool TIntfWindowPrompter::SelClient(const TClientChoice &Choice, qint64 &ClientNo, InfoTypes &ClientType)
+{
+    TSelClientDlg dlg(fOwner);
+    dlg.FullName = Choice.Name;
+    dlg.AgentNo = Choice.AgentNo;
+    dlg.EditClient->setText(Choice.Name);
+    dlg.EditAddress1->setText(Choice.Address1);
+    dlg.EditAddress2->setText(Choice.Address2);
+    dlg.EditCityStateZip->setText(QStringList{Choice.City, Choice.State, Choice.Zip}.join(QLatin1Char(' ')).trimmed());
+    dlg.EditInterfaceId->setText(Choice.InterfaceId);
+    dlg.EditPhone->setText(Choice.Phone);
+    dlg.EditFax->setText(Choice.Fax);
+    dlg.EditEmail->setText(Choice.Email);
+    dlg.EditAgentId->setText(Choice.AgentId);
+    dlg.ComboProfileType->setCurrentIndex(1);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    ClientNo = dlg.EditClient->ProfileNo();
+    ClientType = dlg.ComboProfileType->currentIndex() == 0 ? Ind : Com;
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
     void ProcessEvents() override;
     TErrPromptAnswer ErrPrompt(const QString &Msg, bool CanViewSource) override;
     bool SelBranch(qint32 &BranchNo, qint32 &ARCNo) override;
+    bool SelClient(const TClientChoice &Choice, qint64 &ClientNo, InfoTypes &ClientType) override;
     bool SelInvNumber(qint64 &InvoiceNo, qint32 &BranchNo, TranTypes Type) override;
     bool SelDate(quint16 &DayNo) override;
     bool SelTicketNo(qint64 &TicketNo) override;

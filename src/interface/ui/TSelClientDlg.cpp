@@ -1,0 +1,112 @@
+#include "interface/ui/TSelClientDlg.h"
+
+#include "controls/ControlErrors.h"
+#include "controls/OkCancelRow.h"
+#include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslationManager.h"
+#include "profiles/ui/TfmProfileQueryDlg.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSelClientDlg::TSelClientDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
+{
+    setObjectName(QStringLiteral("SelClientDlg"));
+    setWindowTitle(QStringLiteral("Select Client"));
+    ShowError = [this](const QString &Text) { QMessageBox::critical(this, windowTitle(), Text); };
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    ComboProfileType = new QComboBox(this);
+    ComboProfileType->setObjectName(QStringLiteral("ComboProfileType"));
+    auto &t = Translate::TranslationManager();
+    ComboProfileType->addItems({t.LookupString(QStringLiteral("StrIndividual"), QStringLiteral("Leisure")),
+                                t.LookupString(QStringLiteral("StrCommercial"), QStringLiteral("Corporate"))});
+    form->addRow(QStringLiteral("Profile Type "), ComboProfileType);
+    auto *clientRow = new QHBoxLayout;
+    EditClient = new TVKProfileEdit(this);
+    EditClient->setObjectName(QStringLiteral("EditClient"));
+    BtnClientName = new QPushButton(QStringLiteral("Client Name"), this);
+    BtnClientName->setObjectName(QStringLiteral("BtnClientName"));
+    clientRow->addWidget(EditClient, 1);
+    clientRow->addWidget(BtnClientName);
+    form->addRow(QStringLiteral("Client"), clientRow);
+    auto shown = [this, form](const char *Caption, const char *Name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(Name));
+        e->setReadOnly(true);
+        form->addRow(QString::fromLatin1(Caption), e);
+        return e;
+    };
+    EditAddress1 = shown("Address", "EditAddress1");
+    EditAddress2 = shown("", "EditAddress2");
+    EditCityStateZip = shown("City/State/Zip", "EditCityStateZip");
+    EditInterfaceId = shown("Interface ID", "EditInterfaceId");
+    EditPhone = shown("Phone", "EditPhone");
+    EditFax = shown("Fax", "EditFax");
+    EditEmail = shown("E-Mail", "EditEmail");
+    EditAgentId = shown("Primary Agent ID", "EditAgentId");
+    layout->addLayout(form);
+    TOkCancelRow buttons = TOkCancelRow::Make(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
+    connect(ComboProfileType, qOverload<int>(&QComboBox::activated), this, &TSelClientDlg::SetProfileType);
+    connect(BtnClientName, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            qint64 chosen = 0;
+            TfmProfileQueryDlg::SelectProfile(ComboProfileType->currentIndex(), EditClient->text(), chosen);
+            if (chosen > 0) {
+                EditClient->SetProfileNo(chosen);
+                accept();
+            }
+        });
+    });
+    connect(BtnOK, &QPushButton::clicked, this, &TSelClientDlg::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Created();
+}
+
+QString TSelClientDlg::IndividualName(const QString &Name)
+{
+    const QString name = Name.trimmed();
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    const int last = name.lastIndexOf(QLatin1Char(' '));
+    if (last < 0)
+        return name + QLatin1Char('/');
+    return (name.mid(last + 1) + QLatin1Char('/') + name.left(last).trimmed()).trimmed();
+}
+
+void TSelClientDlg::SetProfileType(int Index)
+{
+    ComboProfileType->setCurrentIndex(Index);
+    if (Index == 0) {
+        EditClient->ProfileTypes = prIndividual;
+        if (!EditClient->text().contains(QLatin1Char('/')))
+            EditClient->setText(IndividualName(EditClient->text()));
+    } else {
+        EditClient->ProfileTypes = prCommercial;
+        EditClient->setText(FullName);
+    }
+}
+
+void TSelClientDlg::FormShow()
+{
+    TfmBaseKDVDlg::FormShow();
+    SetProfileType(ComboProfileType->currentIndex());
+}
+
+void TSelClientDlg::BtnOKClick()
+{
+    if (EditClient->text().trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Client Name Is Missing."));
+        return;
+    }
+    if (EditClient->ProfileNo() > 0)
+        accept();
+}
