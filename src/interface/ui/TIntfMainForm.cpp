@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "reporting/reports/PrintCDSListView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +179,13 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     connect(DispARCNo, &QLineEdit::textChanged, this, &TIntfMainForm::DispARCNoChange);
     connect(BtnDelete, &QPushButton::clicked, this, &TIntfMainForm::BtnDeleteClick);
     connect(Button5, &QPushButton::clicked, this, &TIntfMainForm::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] { PrintCDSListView(CDSListView1, windowTitle(), QString(), {}, {}, false, this); });
+    });
+    // The log, invoice list and record viewer reports and the invoice print
+    // are not part of this window yet.
+    for (QWidget *w : std::initializer_list<QWidget *>{Button1, Button3, Button4, CheckBoxPrintInvoice})
+        w->setEnabled(false);
     connect(CDSListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
     Created();
@@ -250,7 +258,6 @@ void TIntfMainForm::UpdateButtons()
 {
     const int selected = CDSListView1->SelCount();
     BtnDelete->setEnabled(!InProcess && selected > 0);
-    Button4->setEnabled(!InProcess && selected == 1);
     BtnProcess->setEnabled(!InProcess && !CheckBoxAutomatic->isChecked());
 }
 
