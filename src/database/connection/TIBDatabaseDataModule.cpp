@@ -137,7 +137,8 @@ void TIBDatabaseDataModule::SetAgencyConnectionValues()
 
 void TIBDatabaseDataModule::ClearAgencyConnectionValues()
 {
-    WriteTransaction().Execute(QStringLiteral("delete from TMP_AGENCYCONNECTION"));
+    // Nothing to do: the table's rows go with the commit or rollback
+    // (ON COMMIT DELETE ROWS), one statement less for every save.
 }
 
 QString TIBDatabaseDataModule::GetSyncGuid()

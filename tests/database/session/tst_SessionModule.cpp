@@ -252,6 +252,20 @@ void tst_SessionModule::agencyContextPerTransaction()
     QCOMPARE(rows.first().at(0).toLongLong(), 42);
     QCOMPARE(rows.first().at(1).toString(), QStringLiteral("BOB"));
     s->CommitDBTransaction();
+    // Each later transaction of the connection, after a commit or a
+    // rollback, holds its own row only.
+    const QString count = QStringLiteral("select count(*) from TMP_AGENCYCONNECTION");
+    for (bool commit : {false, true}) {
+        s->StartDBTransaction(true, QStringLiteral("Context"));
+        QCOMPARE(s->ReadWriteTransaction()->SelectValue(count).toLongLong(), 1);
+        if (commit)
+            s->CommitDBTransaction();
+        else
+            s->RollbackDBTransaction();
+    }
+    s->StartDBTransaction(true, QStringLiteral("Context"));
+    QCOMPARE(s->ReadWriteTransaction()->SelectValue(count).toLongLong(), 1);
+    s->CommitDBTransaction();
     s->ReleaseDatabaseConnection();
     // The next session on the same pooled module works for its own agency.
     auto other = Session(engine);
