@@ -1,4 +1,5 @@
 #include "AgentDialogFixture.h"
+#include "AgentReportBooks.h"
 #include "support/GoldenFile.h"
 
 #include "controls/TDateEdit.h"
@@ -35,56 +36,9 @@ class tst_AgentActivity : public QObject
 
     void Fill(TSqlEngine E)
     {
-        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
-        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
-                                      {{8101, Agency, "Activity Client", "C"}, {8102, Agency, "Air Vendor", "V"},
-                                       {Adams, Agency, "Agent Adams", "A"}, {8104, Agency, "Agent Brown", "A"},
-                                       {8120, OtherAgency, "Far Client", "C"}, {8121, OtherAgency, "Far Agent", "A"}});
-        exec(QStringLiteral("update Profile set InterfaceID='ADAMS', FirstName='Ann', LastName='Adams' where ProfileNo=8103"));
-        exec(QStringLiteral("update Profile set InterfaceID='BROWN', FirstName='Bob', LastName='Brown' where ProfileNo=8104"));
-        const struct
-        {
-            int No, Agency, Client, Number;
-            QDate Issued;
-        } invoices[] = {{81001, Agency, 8101, 7101, {2026, 5, 10}},
-                        {81002, Agency, 8101, 7102, {2026, 5, 12}},
-                        {81003, Agency, 8101, 7103, {2026, 7, 1}},
-                        {81201, OtherAgency, 8120, 7101, {2026, 5, 10}}};
-        for (const auto &i : invoices)
-            exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
-                                "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values (:N, :A, :C, :NUM, 1, :D, 'S', "
-                                "'O')"),
-                 {{"N", i.No}, {"A", i.Agency}, {"C", i.Client}, {"NUM", i.Number}, {"D", i.Issued}});
-        const struct
-        {
-            int No, Agency, Invoice;
-            qint64 Fare, Comm;
-            const char *SubmitTo;
-        } bookings[] = {{810011, Agency, 81001, 10001, 1001, "A"},
-                        {810012, Agency, 81001, 20000, 2000, "S"},
-                        {810021, Agency, 81002, 5000, 500, "A"},
-                        {810031, Agency, 81003, 7000, 700, "A"},
-                        {812011, OtherAgency, 81201, 9900, 990, "A"}};
-        for (const auto &b : bookings)
-            exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
-                                "CommAmt, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
-                                "ClientPaidByCC, TravelType_LinkNo) values (:N, :A, :I, 8102, :F, :C, 0, :S, 'O', 'O', 'N', "
-                                "1)"),
-                 {{"N", b.No}, {"A", b.Agency}, {"I", b.Invoice}, {"F", b.Fare}, {"C", b.Comm},
-                  {"S", QString::fromLatin1(b.SubmitTo)}});
-        const struct
-        {
-            int No, Agency, Booking, Invoice, Agent;
-            qint64 Amount;
-        } items[] = {{1, Agency, 810011, 81001, Adams, 500},
-                     {2, Agency, 810011, 81001, 8104, 501},
-                     {3, Agency, 810012, 81001, Adams, 1000},
-                     {4, Agency, 810031, 81003, Adams, 350},
-                     {5, OtherAgency, 812011, 81201, 8121, 99}};
-        for (const auto &i : items)
-            exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
-                                "Agent_LinkNo, Amount, AgentStatus_LinkCode) values (:N, :A, :B, :I, :AG, :AM, 'I')"),
-                 {{"N", i.No}, {"A", i.Agency}, {"B", i.Booking}, {"I", i.Invoice}, {"AG", i.Agent}, {"AM", i.Amount}});
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency}, {});
+        AgentReportBooks::FillActivity([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(E, Sql, P); }, Agency,
+                                 OtherAgency);
     }
 
     std::unique_ptr<TfmAgentActDlg> Dialog(TSetupSession &S) { return m_fx.Open<TfmAgentActDlg>(S, 81); }

@@ -1,4 +1,5 @@
 #include "AgentDialogFixture.h"
+#include "AgentReportBooks.h"
 #include "support/GoldenFile.h"
 
 #include "controls/TDateEdit.h"
@@ -34,67 +35,9 @@ class tst_AgentStatement : public QObject
 
     void Fill(TSqlEngine E)
     {
-        auto exec = [&](const QString &Sql, const QVariantMap &P = {}) { m_dbs.Exec(E, Sql, P); };
-        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency},
-                                      {{8201, Agency, "Statement Client", "C"}, {8202, Agency, "Sea Vendor", "V"},
-                                       {8203, Agency, "Agent Adams", "A"}, {8204, Agency, "Agent Brown", "A"},
-                                       {8205, Agency, "Agent Clark", "A"}, {8220, OtherAgency, "Far Agent", "A"}});
-        for (const auto &[no, id] : {std::pair{8203, "ADAMS"}, std::pair{8204, "BROWN"}, std::pair{8205, "CLARK"}})
-            exec(QStringLiteral("update Profile set InterfaceID=:ID where ProfileNo=:N"),
-                 {{"ID", QString::fromLatin1(id)}, {"N", no}});
-        for (const auto &[no, number, day] : {std::tuple{82001, 7201, 10}, std::tuple{82002, 7202, 12}})
-            exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, InvoiceNumber, Branch_LinkNo, "
-                                "IssueDate, InvoiceType_LinkCode, PayStatus_LinkCode) values (:N, :A, 8201, :NUM, 1, :D, 'S', "
-                                "'O')"),
-                 {{"N", no}, {"A", Agency}, {"NUM", number}, {"D", QDate(2026, 5, day)}});
-        const struct
-        {
-            int No, Invoice;
-            qint64 Fare, Comm;
-            const char *SubmitTo, *Ticket, *Confirm, *Passenger;
-            int TravelType;
-        } bookings[] = {{820011, 82001, 10000, 1000, "A", "0011234567", "CONF-A", "SMITH/JOHN", 1},
-                        {820012, 82001, 20000, 2000, "S", "12345", "CONF-SHORT", "SMITH/JANE", 77},
-                        {820021, 82002, 5000, 500, "S", "", "CONF-B", "JONES/AMY", 1}};
-        for (const auto &b : bookings)
-            exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, TotalFare, "
-                                "CommAmt, RemitAmount, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
-                                "ClientPaidByCC, TravelType_LinkNo, StartingTicketNo, ConfirmNo, PassengerName, DepartDate) "
-                                "values (:N, :A, :I, 8202, :F, :C, 0, :S, 'O', 'O', 'N', :TT, :T, :CN, :P, :D)"),
-                 {{"N", b.No}, {"A", Agency}, {"I", b.Invoice}, {"F", b.Fare}, {"C", b.Comm},
-                  {"S", QString::fromLatin1(b.SubmitTo)}, {"TT", b.TravelType}, {"T", QString::fromLatin1(b.Ticket)},
-                  {"CN", QString::fromLatin1(b.Confirm)}, {"P", QString::fromLatin1(b.Passenger)},
-                  {"D", QDate(2026, 6, 1)}});
-        const struct
-        {
-            int No, Booking, Invoice, Agent;
-            qint64 Amount;
-            int Rate;
-            const char *Status, *Remarks;
-        } items[] = {{1, 820011, 82001, 8203, 150, 1500, "I", "Split sale"},
-                     {2, 820012, 82001, 8203, 300, 1500, "O", ""},
-                     {3, 820021, 82002, 8204, 100, 2000, "I", ""}};
-        for (const auto &i : items)
-            exec(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
-                                "Agent_LinkNo, Amount, Rate, AgentStatus_LinkCode, Remarks) values (:N, :A, :B, :I, :AG, "
-                                ":AM, :R, :S, :RM)"),
-                 {{"N", i.No}, {"A", Agency}, {"B", i.Booking}, {"I", i.Invoice}, {"AG", i.Agent}, {"AM", i.Amount},
-                  {"R", i.Rate}, {"S", QString::fromLatin1(i.Status)}, {"RM", QString::fromLatin1(i.Remarks)}});
-        const struct
-        {
-            int No, Agency, Agent, Day;
-            qint64 Amount;
-            const char *Group, *Remarks;
-        } adjustments[] = {{1, Agency, 8203, 3, 1000, "a", "Bonus"},
-                           {2, Agency, 8203, 20, 500, "A", "Spiff"},
-                           {3, Agency, 8203, 15, -200, "B", "Chargeback"},
-                           {4, Agency, 8205, 5, 700, "", "Referral"},
-                           {5, OtherAgency, 8220, 5, 900, "", "Far"}};
-        for (const auto &a : adjustments)
-            exec(QStringLiteral("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, AdjustmentDate, Profile_LinkNo, "
-                                "Amount, AgentAdjGroup, Remarks) values (:N, :A, :D, :P, :AM, :G, :R)"),
-                 {{"N", a.No}, {"A", a.Agency}, {"D", QDate(2026, 5, a.Day)}, {"P", a.Agent}, {"AM", a.Amount},
-                  {"G", QString::fromLatin1(a.Group)}, {"R", QString::fromLatin1(a.Remarks)}});
+        AgencyReportRows::AddAgencies(m_dbs, E, {Agency, OtherAgency}, {});
+        AgentReportBooks::FillStatement([&](const QString &Sql, const QVariantMap &P) { m_dbs.Exec(E, Sql, P); }, Agency,
+                                 OtherAgency);
     }
 
     std::unique_ptr<TfmAgentStatementDlg> Dialog(TSetupSession &S) { return m_fx.Open<TfmAgentStatementDlg>(S, 82); }
