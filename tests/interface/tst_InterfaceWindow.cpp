@@ -9,6 +9,10 @@
 #include "interface/client/TDMLocalInterfaceRecord.h"
 #include "interface/ui/TIntfMainForm.h"
 #include "interface/ui/TIntfWindowPrompter.h"
+#include "interface/reports/TrmInterfaceProcessingLog.h"
+#include "controls/TNumEdit.h"
+#include "support/GoldenFile.h"
+#include <QPlainTextEdit>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -168,6 +172,30 @@ private slots:
         // Each run stores its log.
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=4")),
                  QStringLiteral("2"));
+    }
+
+    // "Print Log": the log pane whole as one row, under the ARC number the
+    // filter shows.
+    void printLog()
+    {
+        auto s = Session(m_dbs(TSqlEngine::Firebird));
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        f.Memo1->setPlainText(QStringLiteral("Processing Invoice: 601 LOCBAD AG\nInvalid Branch Number: 7"));
+        f.DispARCNo->setText(QStringLiteral("12345678"));
+        std::unique_ptr<TrmInterfaceProcessingLog> r = f.MakeLogReport();
+        QCOMPARE(r->ReportSubTitle, QStringLiteral("ARC No: 12345678"));
+        r->SetOutputFormat(TReportOutputFormat::ofText);
+        r->GenerateReport();
+        const QString text = QString::fromUtf8(GoldenFile::Read(r->ReportFileName()));
+        for (const char *line : {"Processing Invoice: 601 LOCBAD AG", "Invalid Branch Number: 7"})
+            QVERIFY2(text.count(QString::fromLatin1(line)) == 1, qPrintable(text));
+        r = f.MakeLogReport();
+        r->SetOutputFormat(TReportOutputFormat::ofPDF);
+        r->GenerateReport();
+        const QString pdf = GoldenFile::PdfText(r->ReportFileName());
+        QVERIFY2(pdf.contains(QStringLiteral("Invalid Branch Number: 7")), qPrintable(pdf));
+        // Title and subtitle go to the agency's header layout.
+        QCOMPARE(r->ReportTitle, QStringLiteral("Interface Processing Error Log"));
     }
 
     // "Cancel" during a run: the run ends after the record in hand, the

@@ -16,6 +16,9 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "interface/reports/TrmInterfaceProcessingLog.h"
+#include "reporting/dialogs/TReportSessionValues.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/PrintCDSListView.h"
 
 #include <QApplication>
@@ -110,7 +113,7 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     layout->addWidget(CDSListView1, 2);
 
     auto *filter = new QHBoxLayout;
-    auto *arcLabel = named(new QLabel(Substituted("%STRARC% No"), this), "LabelARCNo");
+    auto *arcLabel = LabelARCNo = named(new QLabel(Substituted("%STRARC% No"), this), "LabelARCNo");
     DispARCNo = named(new TNumEdit(this), "DispARCNo");
     DispARCNo->SetAllowBlank(true);
     DispARCNo->SetBlankZero(true);
@@ -182,9 +185,10 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     connect(Button6, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] { PrintCDSListView(CDSListView1, windowTitle(), QString(), {}, {}, false, this); });
     });
-    // The log, invoice list and record viewer reports and the invoice print
+    // The invoice list and record viewer reports and the invoice print
     // are not part of this window yet.
-    for (QWidget *w : std::initializer_list<QWidget *>{Button1, Button3, Button4, CheckBoxPrintInvoice})
+    connect(Button1, &QPushButton::clicked, this, &TIntfMainForm::Button1Click);
+    for (QWidget *w : std::initializer_list<QWidget *>{Button3, Button4, CheckBoxPrintInvoice})
         w->setEnabled(false);
     connect(CDSListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
@@ -423,6 +427,32 @@ void TIntfMainForm::BtnDeleteClick()
         InterfaceSetting();
     });
     UpdateButtons();
+}
+
+std::unique_ptr<TrmInterfaceProcessingLog> TIntfMainForm::MakeLogReport()
+{
+    auto report = std::make_unique<TrmInterfaceProcessingLog>(false);
+    report->LogText = Memo1->toPlainText();
+    if (!DispARCNo->text().trimmed().isEmpty())
+        report->ReportSubTitle = LabelARCNo->text() + QStringLiteral(": ") + DispARCNo->text().trimmed();
+    const TReportSessionValues &s = TReportSessionValues::Current();
+    if (s.LoadHeaderFooter)
+        s.LoadHeaderFooter(*report, 0, 0);
+    s.FillReportFields(*report);
+    return report;
+}
+
+void TIntfMainForm::Button1Click()
+{
+    ControlErrors::Run(this, [this] {
+        std::unique_ptr<TrmInterfaceProcessingLog> report = MakeLogReport();
+        report->SetOutputFormat(TReportOutputFormat::ofPDF);
+        report->GenerateReport();
+        auto *preview = new TfmRPPPreviewMultiPDF(this, false);
+        preview->AddReport(report->ReportFileName(), QString(), report->ReportTitle, QString(), QString(), QString(),
+                           QString());
+        preview->ShowReport(1);
+    });
 }
 
 void TIntfMainForm::Button5Click()

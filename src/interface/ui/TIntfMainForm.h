@@ -24,6 +24,7 @@ class TIntfPendingRun;
 class TIntfProcessor;
 class TIntfWindowPrompter;
 class TNumEdit;
+class TrmInterfaceProcessingLog;
 
 class TIntfMainForm : public TfmBaseKDVDlg
 {
@@ -46,6 +47,7 @@ public:
     QCheckBox *CheckBoxPrintInvoice = nullptr;
     QPushButton *Button1 = nullptr; // Print Log
     QPlainTextEdit *Memo1 = nullptr;
+    QLabel *LabelARCNo = nullptr;
     TNumEdit *DispARCNo = nullptr;
     QPushButton *BtnDelete = nullptr;
     QPushButton *Button3 = nullptr; // Print Invoice List
@@ -78,6 +80,9 @@ public:
     int InternalFileImport(const QString &Filename);
     bool FileImport();
     // The main menu's "Import From File": a window that is never shown.
+    // The log pane as a report, subtitled with the ARC number filter when
+    // it shows one; "Print Log" previews it.
+    std::unique_ptr<TrmInterfaceProcessingLog> MakeLogReport();
     static bool ImportInterfaceFile(QWidget *Owner, TDMAppServerClient *Connection = nullptr);
 
 public slots:
@@ -87,6 +92,7 @@ public slots:
     void Timer1Timer();
     void DispARCNoChange();
     void BtnDeleteClick();
+    void Button1Click();
     void Button5Click();
 
 protected:
