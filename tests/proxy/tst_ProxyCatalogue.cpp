@@ -310,6 +310,7 @@ private slots:
         row("TdmServerACHExport", provider, steps, 15);
         row("TdmServerICExport", provider, {}, 12);
         row("TdmServerCCAudit", provider, {}, 12);
+        row("TdmServerCCMerchantRep", QStringLiteral("TdmBaseDSUpdateProvider"), {}, 15);
         row("TdmServerHOTReconciliation", provider, {}, 12);
         row("TdmServerIARReconciliation", provider, {}, 12);
         row("TdmServerInterfaceDownloadProcessLog", provider, {}, 12);

@@ -6,6 +6,7 @@
 #include "platform/dataset/Params.h"
 #include "reconciliation/reports/TDMLocalCCAudit.h"
 #include "reconciliation/reports/TDMLocalCCFileReconciliation.h"
+#include "reconciliation/reports/TDMLocalCCMerchantRep.h"
 #include "support/TestDatabases.h"
 
 #include <QTemporaryDir>
@@ -91,6 +92,22 @@ private slots:
         QCOMPARE(rows.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt(), 6000000001LL);
         QCOMPARE(rows.FieldByName(QStringLiteral("ChargeAmt"))->AsLargeInt(), 10000LL);
         QVERIFY(!rows.FieldByName(QStringLiteral("CCNo"))->AsString().contains(QStringLiteral("41111111")));
+    }
+
+    // The mail merge's full card texts need the card report right as well.
+    void merchantItems_data() { EngineRows(); }
+    void merchantItems()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kPassword);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCCMerchantRep>(&client->Connection);
+        QVERIFY(!dm->LocalAppServer());
+        dm->PrepareQuery();
+        dm->RunQuery();
+        QCOMPARE(dm->GetMainQueryDataset()->RecordCount(), 0);
+        dm->PrepareQuery();
+        dm->GetParams().ParamByName(QStringLiteral("Format")).SetAsInteger(1);
+        QCOMPARE(RaisedText([&] { dm->RunQuery(); }), QStringLiteral("Access Denied, User Permission Setting"));
     }
 
     void audit_data() { EngineRows(); }
