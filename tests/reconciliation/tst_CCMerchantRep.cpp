@@ -14,6 +14,7 @@
 #include "platform/dataset/Field.h"
 #include "reconciliation/reports/TDMLocalCCMerchantRep.h"
 #include "reconciliation/reports/TfmCCMerchantDlg.h"
+#include "reconciliation/reports/TrmCCMerchantRep.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -183,6 +184,27 @@ private slots:
         dlg->PrepareQuery();
         QCOMPARE(RaisedText([&] { dlg->CCMerchantDM().RunQuery(); }), want);
         m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    void report()
+    {
+        auto s = Session(TestDatabases::Engines().first(), true, false);
+        auto dlg = Dialog(*s, 0, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        dlg->CCMerchantDM().RunQuery();
+        const QString failed = GoldenFile::CheckReport(
+            QStringLiteral("reconciliation"), QStringLiteral("CCMerchantRep.txt"),
+            [&] {
+                auto r = std::make_unique<TrmCCMerchantRep>();
+                r->DMLocalCCMerchantRep = &dlg->CCMerchantDM();
+                r->ReportTitle = QStringLiteral("CC Merchant Report");
+                return r;
+            },
+            {QStringLiteral("Credit Card No"), QStringLiteral("41-XXXX-1111"), QStringLiteral("12/28"),
+             QStringLiteral("Item 502")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
