@@ -468,7 +468,10 @@ void TClientDataSet::BeginInsert(bool append)
     if (BeforeInsert)
         BeforeInsert(*this);
     EnsureView();
-    m_buffer.assign(size_t(m_store->FieldCount), QVariant());
+    // Cleared and default-built: filling copies an empty value into every
+    // cell, which shows on wide rows inserted one after another.
+    m_buffer.clear();
+    m_buffer.resize(size_t(m_store->FieldCount));
     m_appending = append || m_pos < 0;
     m_insertPos = m_appending ? int(m_view.size()) : m_pos;
     m_editRow = -1;
