@@ -6,6 +6,7 @@
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "interface/ui/TErrPromptDlg.h"
+#include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/ui/TSelBranch.h"
 #include "interface/ui/TSelClientDlg.h"
 #include "controls/TVKProfileEdit.h"
@@ -154,6 +155,71 @@ private slots:
         dlg.EditClient->setText(QString());
         dlg.BtnOKClick();
         QCOMPARE(errors, QStringList{QStringLiteral("Client Name Is Missing.")});
+    }
+
+    // The invoice list's itinerary and fare columns.
+    void invoiceListColumns_data()
+    {
+        QTest::addColumn<QString>("itinerary");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("three cities") << "ATLDFWLAX" << "ATL/DFW/LAX";
+        QTest::newRow("a short last group") << "ATLDFWL" << "ATL/DFW/L";
+        QTest::newRow("one city") << "ATL" << "ATL";
+        QTest::newRow("none") << "" << "";
+    }
+    void invoiceListColumns()
+    {
+        QFETCH(QString, itinerary);
+        QFETCH(QString, shown);
+        QCOMPARE(TrmInterfaceInvoiceList::ItineraryText(itinerary), shown);
+    }
+
+    void invoiceListFare_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("face");
+        QTest::addColumn<qint64>("base");
+        QTest::addColumn<qint64>("tax1");
+        QTest::addColumn<qint64>("tax2");
+        QTest::addColumn<qint64>("gst");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<qint64>("foreign");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("total") << qint64(108000) << qint64(0) << qint64(100000) << qint64(5000) << qint64(3000)
+                               << qint64(0) << "" << qint64(0) << "1,080.00";
+        QTest::newRow("face value first") << qint64(108000) << qint64(120000) << qint64(0) << qint64(0) << qint64(0)
+                                          << qint64(0) << "" << qint64(0) << "1,200.00";
+        QTest::newRow("tax-only refund") << qint64(0) << qint64(0) << qint64(0) << qint64(-500) << qint64(-300)
+                                         << qint64(-40) << "" << qint64(0) << "-8.40";
+        QTest::newRow("nothing") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << ""
+                                 << qint64(0) << "0.00";
+        QTest::newRow("foreign") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << "EUR"
+                                 << qint64(16500) << "EUR 165.00";
+        QTest::newRow("home currency is no foreign fare")
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << "USD" << qint64(16500)
+            << "0.00";
+    }
+    void invoiceListFare()
+    {
+        TrmInterfaceInvoiceList::TFare f;
+        QFETCH(qint64, total);
+        QFETCH(qint64, face);
+        QFETCH(qint64, base);
+        QFETCH(qint64, tax1);
+        QFETCH(qint64, tax2);
+        QFETCH(qint64, gst);
+        QFETCH(QString, currency);
+        QFETCH(qint64, foreign);
+        QFETCH(QString, shown);
+        f.TotalFare = total;
+        f.FaceValue = face;
+        f.BaseFare = base;
+        f.Tax[0] = tax1;
+        f.Tax[1] = tax2;
+        f.ClientGST = gst;
+        f.CurrencyCode = currency;
+        f.ForeignFare = foreign;
+        QCOMPARE(TrmInterfaceInvoiceList::FareText(f, QStringLiteral("USD")), shown);
     }
 
     void branchMissing()

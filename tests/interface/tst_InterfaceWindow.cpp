@@ -10,6 +10,7 @@
 #include "interface/ui/TIntfMainForm.h"
 #include "interface/ui/TIntfWindowPrompter.h"
 #include "interface/reports/TrmInterfaceProcessingLog.h"
+#include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "controls/TNumEdit.h"
 #include "support/GoldenFile.h"
 #include <QPlainTextEdit>
@@ -23,8 +24,10 @@
 
 namespace
 {
-// A sale of invoice InvoiceNo to the ACME client with one Delta ticket.
-QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Locator, const QString &Ticket)
+// A sale of invoice InvoiceNo to the ACME client with one Delta ticket;
+// Fields overrides booking fields by their 1-based position.
+QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Locator, const QString &Ticket,
+             const QMap<int, QString> &Fields = {}, const QString &Type = QStringLiteral("0"))
 {
     QStringList head(20), booking(60);
     head[0] = QStringLiteral("0");
@@ -34,7 +37,7 @@ QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Loc
     head[5] = QStringLiteral("ACME");
     head[7] = Locator;
     head[10] = Branch;
-    head[11] = QStringLiteral("0");
+    head[11] = Type;
     head[13] = QStringLiteral("AG");
     booking[0] = QStringLiteral("1");
     booking[1] = booking[2] = booking[43] = QStringLiteral("0");
@@ -43,6 +46,8 @@ QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Loc
     booking[24] = Ticket;
     booking[31] = QStringLiteral("Delta");
     booking[32] = QStringLiteral("DL");
+    for (auto it = Fields.begin(); it != Fields.end(); ++it)
+        booking[it.key() - 1] = it.value();
     return head.join(QLatin1Char('\t')) + QStringLiteral("\r\n") + booking.join(QLatin1Char('\t')) +
            QStringLiteral("\r\n");
 }
@@ -196,6 +201,31 @@ private slots:
         QVERIFY2(pdf.contains(QStringLiteral("Invalid Branch Number: 7")), qPrintable(pdf));
         // Title and subtitle go to the agency's header layout.
         QCOMPARE(r->ReportTitle, QStringLiteral("Interface Processing Error Log"));
+    }
+
+    // The invoice list of the pending records: itineraries in city groups,
+    // a refund of taxes only with the taxes as its fare.
+    void invoiceList_data() { EngineRows(); }
+    void invoiceList()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s,
+              Sale("901", "1", "LOCIT", "0019000001", {{6, QStringLiteral("ATLDFWLAX")}, {27, QStringLiteral("UA")}}) +
+                  Sale("902", "1", "LOCTAX", "0019000002",
+                       {{6, QStringLiteral("ATLDFWL")}, {9, QString()}, {10, QStringLiteral("0")},
+                        {11, QStringLiteral("500")}, {12, QStringLiteral("300")}},
+                       QStringLiteral("1")),
+              2);
+        s->Converter->RunImportQuery(QDateTime(), -1, false, true);
+        TrmInterfaceInvoiceList r(false);
+        r.DMInterface = s->Converter.get();
+        r.SetOutputFormat(TReportOutputFormat::ofText);
+        r.GenerateReport();
+        const QString text = QString::fromUtf8(GoldenFile::Read(r.ReportFileName()));
+        for (const char *part : {"ATL/DFW/LAX", "ATL/DFW/L", "108.00", "8.00", "Refund", "Sale", "LOCTAX", "ARC     UA"})
+            QVERIFY2(text.contains(QString::fromLatin1(part)), qPrintable(part + QStringLiteral("\n") + text));
     }
 
     // "Cancel" during a run: the run ends after the record in hand, the

@@ -16,6 +16,8 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "interface/reports/TfmInterfaceInvoiceList.h"
+#include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/reports/TrmInterfaceProcessingLog.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
@@ -48,20 +50,6 @@ QString Substituted(const char *Text)
 void Log(const QString &Text)
 {
     DebugLog().AddPriority(Text, 0);
-}
-
-QString InvoiceTypeText(qint32 Type)
-{
-    switch (Type) {
-    case 0: return Named("StrSale", "Sale");
-    case 1: return Named("StrRefund", "Refund");
-    case 2: return Named("StrExchAddColl", "Exch Add-Collect");
-    case 3: return Named("StrExchRef", "Exch Refund");
-    case 4: return QStringLiteral("E-Ticket Refund");
-    case 8: return QStringLiteral("HU Update");
-    case 9: return Named("StrVoid", "Void");
-    default: return QString();
-    }
 }
 
 QString GDSText(qint32 CRS)
@@ -164,7 +152,7 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
         };
     };
     cols.Add(QStringLiteral("Invoice Type"), QStringLiteral("InvoiceType")).OnGetText =
-        intText("InvoiceType", &InvoiceTypeText);
+        intText("InvoiceType", &TrmInterfaceInvoiceList::InvoiceTypeText);
     cols.Add(QStringLiteral("Invoice Number"), QStringLiteral("InvoiceNo")).Alignment = Qt::AlignRight;
     cols.Add(QStringLiteral("Date/Time Received"), QStringLiteral("Time_Stamp"));
     cols.Add(QStringLiteral("Record Locator"), QStringLiteral("RecLoc"));
@@ -185,10 +173,17 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     connect(Button6, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] { PrintCDSListView(CDSListView1, windowTitle(), QString(), {}, {}, false, this); });
     });
-    // The invoice list and record viewer reports and the invoice print
+    // The record viewer and the invoice print
     // are not part of this window yet.
     connect(Button1, &QPushButton::clicked, this, &TIntfMainForm::Button1Click);
-    for (QWidget *w : std::initializer_list<QWidget *>{Button3, Button4, CheckBoxPrintInvoice})
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            TfmInterfaceInvoiceList dlg(this, true);
+            dlg.ARCNo = qMax(FilterARCNo(), 0);
+            dlg.PrintReportMulti(true);
+        });
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{Button4, CheckBoxPrintInvoice})
         w->setEnabled(false);
     connect(CDSListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
