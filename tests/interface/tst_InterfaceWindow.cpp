@@ -11,6 +11,9 @@
 #include "interface/ui/TIntfWindowPrompter.h"
 #include "interface/reports/TrmInterfaceProcessingLog.h"
 #include "interface/reports/TrmInterfaceInvoiceList.h"
+#include "interface/reports/TfmInterfaceRecList.h"
+#include "controls/TDateEdit.h"
+#include <QLineEdit>
 #include "controls/TNumEdit.h"
 #include "support/GoldenFile.h"
 #include <QPlainTextEdit>
@@ -226,6 +229,46 @@ private slots:
         const QString text = QString::fromUtf8(GoldenFile::Read(r.ReportFileName()));
         for (const char *part : {"ATL/DFW/LAX", "ATL/DFW/L", "108.00", "8.00", "Refund", "Sale", "LOCTAX", "ARC     UA"})
             QVERIFY2(text.contains(QString::fromLatin1(part)), qPrintable(part + QStringLiteral("\n") + text));
+    }
+
+    // The record list written to a text file: a To date takes its whole day,
+    // each text ends with a form feed, and the file opens in the text viewer.
+    void recordListFile_data() { EngineRows(); }
+    void recordListFile()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        TDMAppServerClient::SetProcessConnection(s->Session.Connection.get());
+        TDMLocalInterfaceRecord &store = s->Converter->DMLocalInterfaceRecord();
+        QString none;
+        store.LoadInterfaceRecord(-1, QDateTime(), none);
+        store.WriteRec(0, 0, QStringLiteral("LOCMAY"), 0, 0, 0, -1, 0, QStringLiteral("MAY RECORD"), QString(), QString());
+        store.WriteRec(0, 0, QStringLiteral("LOCJUN"), 0, 0, 0, -1, 0, QStringLiteral("JUNE RECORD"), QString(),
+                       QString());
+        store.SaveInterfaceRecords();
+        for (auto [loc, stamp] : {std::pair{"LOCMAY", QDateTime(QDate(2026, 5, 31), QTime(23, 30))},
+                                  std::pair{"LOCJUN", QDateTime(QDate(2026, 6, 1), QTime(0, 30))}})
+            m_dbs.Exec(engine, QStringLiteral("update Interface_Text set Time_Stamp=:T where RecLoc=:L"),
+                       {{QStringLiteral("T"), stamp}, {QStringLiteral("L"), QString::fromLatin1(loc)}});
+        QString viewed;
+        const auto keep = TfmInterfaceRecList::OpenTextViewer();
+        TfmInterfaceRecList::OpenTextViewer() = [&viewed](const QString &F) { viewed = F; };
+        const QString file = m_dir.filePath(QStringLiteral("records.txt"));
+        {
+            TfmInterfaceRecList dlg;
+            dlg.DateEdit1->SetValue(QDate(2026, 5, 1));
+            dlg.DateEdit2->SetValue(QDate(2026, 5, 31));
+            dlg.Edit1->setText(file);
+            dlg.PrepareQuery();
+            dlg.RunQuery(nullptr);
+            QVERIFY(!dlg.TestEmptyReport());
+            dlg.ExecuteReport(true);
+        }
+        TfmInterfaceRecList::OpenTextViewer() = keep;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(viewed, file);
+        QCOMPARE(GoldenFile::Read(file), QByteArray("MAY RECORD\f"));
     }
 
     // "Cancel" during a run: the run ends after the record in hand, the
