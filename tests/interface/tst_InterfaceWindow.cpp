@@ -12,8 +12,10 @@
 #include "interface/reports/TrmInterfaceProcessingLog.h"
 #include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/reports/TfmInterfaceRecList.h"
+#include "interface/reports/TfmRecLocDlg.h"
 #include "controls/TDateEdit.h"
 #include <QLineEdit>
+#include <QTreeWidget>
 #include "controls/TNumEdit.h"
 #include "support/GoldenFile.h"
 #include <QPlainTextEdit>
@@ -269,6 +271,29 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
         QCOMPARE(viewed, file);
         QCOMPARE(GoldenFile::Read(file), QByteArray("MAY RECORD\f"));
+    }
+
+    // The record viewer lists stored reservation records only: a locator
+    // whose only rows are pending records shows nothing.
+    void recordLocators_data() { EngineRows(); }
+    void recordLocators()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        TDMLocalInterfaceRecord &store = s->Converter->DMLocalInterfaceRecord();
+        QString none;
+        store.LoadInterfaceRecord(-1, QDateTime(), none);
+        store.WriteRec(0, 0, QStringLiteral("LOCSRC"), 0, 0, 0, -1, 0, QStringLiteral("SOURCE TEXT"), QString(),
+                       QString());
+        store.SaveInterfaceRecords();
+        Store(*s, Sale("951", "1", "LOCPND", "0019500001"), 1);
+        TfmRecLocDlg dlg(nullptr, s->Session.Connection.get());
+        QVERIFY(dlg.LocatorSetting(QStringLiteral("LOCSRC"), -1));
+        QCOMPARE(dlg.ListView1->topLevelItemCount(), 1);
+        QCOMPARE(dlg.Memo1->toPlainText(), QStringLiteral("SOURCE TEXT"));
+        QVERIFY(!dlg.LocatorSetting(QStringLiteral("LOCPND"), -1));
+        QVERIFY(!ShowRecordLocators(nullptr, QStringLiteral("LOCPND"), -1, s->Session.Connection.get()));
     }
 
     // "Cancel" during a run: the run ends after the record in hand, the

@@ -17,6 +17,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "interface/reports/TfmInterfaceInvoiceList.h"
+#include "interface/reports/TfmRecLocDlg.h"
 #include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/reports/TrmInterfaceProcessingLog.h"
 #include "reporting/dialogs/TReportSessionValues.h"
@@ -173,7 +174,7 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     connect(Button6, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] { PrintCDSListView(CDSListView1, windowTitle(), QString(), {}, {}, false, this); });
     });
-    // The record viewer and the invoice print
+    // The invoice print
     // are not part of this window yet.
     connect(Button1, &QPushButton::clicked, this, &TIntfMainForm::Button1Click);
     connect(Button3, &QPushButton::clicked, this, [this] {
@@ -183,7 +184,20 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
             dlg.PrintReportMulti(true);
         });
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{Button4, CheckBoxPrintInvoice})
+    connect(Button4, &QPushButton::clicked, this, [this] {
+        ControlErrors::Run(this, [this] {
+            QVector<qint64> sources;
+            CDSListView1->BuildRecNoList(true, QStringLiteral("Source_RecNo"), sources);
+            if (sources.size() == 1 && sources.first() > 0)
+                ShowRecordLocators(this, QString(), sources.first(), fConnection);
+        });
+    });
+    fPrompter->SourceRecNo = [this]() -> qint64 {
+        TClientDataSet *rows = fDMInterface->MainQueryDataset();
+        const TField *source = rows && rows->Active() ? rows->FindField(QStringLiteral("Source_RecNo")) : nullptr;
+        return source && !source->IsNull() ? source->AsLargeInt() : -1;
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxPrintInvoice})
         w->setEnabled(false);
     connect(CDSListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
@@ -257,6 +271,7 @@ void TIntfMainForm::UpdateButtons()
 {
     const int selected = CDSListView1->SelCount();
     BtnDelete->setEnabled(!InProcess && selected > 0);
+    Button4->setEnabled(!InProcess && selected == 1);
     BtnProcess->setEnabled(!InProcess && !CheckBoxAutomatic->isChecked());
 }
 

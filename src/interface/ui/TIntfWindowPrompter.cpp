@@ -4,6 +4,7 @@
 #include "controls/TNumEdit.h"
 #include "controls/TQLXComboBranch.h"
 #include "foundation/text/MiscDates.h"
+#include "interface/reports/TfmRecLocDlg.h"
 #include "interface/ui/TErrPromptDlg.h"
 #include "interface/ui/TSelBranch.h"
 #include "interface/ui/TSelClientDlg.h"
@@ -31,7 +32,9 @@ TIntfPrompter::TErrPromptAnswer TIntfWindowPrompter::ErrPrompt(const QString &Ms
     if (OnErrPrompt)
         return OnErrPrompt(Msg, CanViewSource);
     TErrPromptDlg dlg(fOwner);
-    return dlg.Ask(Msg, CanViewSource);
+    dlg.Source_RecNo = SourceRecNo ? SourceRecNo() : -1;
+    dlg.ViewSource = [this](qint64 RecNo) { ShowRecordLocators(fOwner, QString(), RecNo, fConnection); };
+    return dlg.Ask(Msg, CanViewSource && dlg.Source_RecNo > 0);
 }
 
 bool TIntfWindowPrompter::SelBranch(qint32 &BranchNo, qint32 &ARCNo)

@@ -26,6 +26,9 @@ public:
     bool NoPrompt = false;
     // The option dialog; tests put their answer in its place.
     std::function<TErrPromptAnswer(const QString &Msg, bool CanViewSource)> OnErrPrompt;
+    // The stored record the record in hand came from (-1: none), for the
+    // option dialog's View Source.
+    std::function<qint64()> SourceRecNo;
 
     bool Automatic() const override { return NoPrompt; }
     void ShowLogLine(const QString &Line) override;
