@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include "interface/ui/NamedButton.h"
+
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,12 +37,7 @@ TfmRecLocDlg::TfmRecLocDlg(QWidget *Owner, TDMAppServerClient *Connection) : Tfm
     layout->addWidget(ListView1, 1);
     layout->addWidget(Memo1, 2);
     auto *row = new QHBoxLayout;
-    auto button = [this, row](const char *Caption, const char *Name) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
-        b->setObjectName(QString::fromLatin1(Name));
-        row->addWidget(b);
-        return b;
-    };
+    auto button = [this, row](const char *Caption, const char *Name) { return AddNamedButton(this, row, Caption, Name); };
     BtnPrint = button("Print", "BtnPrint");
     BtnCopy = button("Copy To Clipboard", "BtnCopy");
     BtnSave = button("Save To File", "BtnSave");

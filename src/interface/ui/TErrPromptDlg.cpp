@@ -1,5 +1,7 @@
 #include "interface/ui/TErrPromptDlg.h"
 
+#include "interface/ui/NamedButton.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,12 +17,7 @@ TErrPromptDlg::TErrPromptDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     StaticText1->setWordWrap(true);
     layout->addWidget(StaticText1);
     auto *row = new QHBoxLayout;
-    auto button = [this, row](const char *Caption, const char *Name) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
-        b->setObjectName(QString::fromLatin1(Name));
-        row->addWidget(b);
-        return b;
-    };
+    auto button = [this, row](const char *Caption, const char *Name) { return AddNamedButton(this, row, Caption, Name); };
     BtnModify = button("&Modify", "BtnModify");
     BtnIgnore = button("&Ignore", "BtnIgnore");
     BtnIgnoreAll = button("Ign&ore All", "BtnIgnoreAll");
