@@ -9,6 +9,7 @@
 #include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/ui/TSelBranch.h"
 #include "interface/ui/TSelClientDlg.h"
+#include "interface/ui/TSelProfileDlg.h"
 #include "controls/TVKProfileEdit.h"
 #include "interface/ui/TSelDateForm.h"
 #include "interface/ui/TSelInvNumber.h"
@@ -220,6 +221,33 @@ private slots:
         f.CurrencyCode = currency;
         f.ForeignFare = foreign;
         QCOMPARE(TrmInterfaceInvoiceList::FareText(f, QStringLiteral("USD")), shown);
+    }
+
+    // Vendor and agent: a name is needed, and a typed name that is no
+    // profile does not close the dialog.
+    void profileSelection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("vendor") << int(TSelProfileDlg::pkVendor) << "Select Vendor" << "Vendor Name Is Missing.";
+        QTest::newRow("agent") << int(TSelProfileDlg::pkAgent) << "Select Agent ID" << "Agent Name Is Missing.";
+    }
+    void profileSelection()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, missing);
+        TSelProfileDlg dlg{TSelProfileDlg::TKind(kind)};
+        QCOMPARE(dlg.windowTitle(), caption);
+        QStringList errors;
+        dlg.ShowError = [&](const QString &T) { errors << T; };
+        dlg.BtnOKClick();
+        QCOMPARE(errors, QStringList{missing});
+        dlg.EditProfile->setText(QStringLiteral("NO SUCH PROFILE"));
+        dlg.BtnOKClick();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
     }
 
     void branchMissing()

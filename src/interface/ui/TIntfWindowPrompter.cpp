@@ -12,6 +12,8 @@
 #include "interface/ui/TSelDateForm.h"
 #include "interface/ui/TSelInvNumber.h"
 #include "interface/ui/TSelTicketNo.h"
+#include "interface/ui/TSelProfileDlg.h"
+#include "profiles/client/TDMLocalProfile.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -103,5 +105,31 @@ bool TIntfWindowPrompter::SelTicketNo(qint64 &TicketNo)
     if (dlg.exec() != QDialog::Accepted)
         return false;
     TicketNo = dlg.EditTicketNo->Value();
+    return true;
+}
+
+bool TIntfWindowPrompter::SelVendor(const TVendorChoice &Choice, qint64 &VendorNo, qint32 &CommRate)
+{
+    TSelProfileDlg dlg(TSelProfileDlg::pkVendor, fOwner);
+    dlg.EditProfile->setText(Choice.Name);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    VendorNo = dlg.EditProfile->ProfileNo();
+    // The vendor's own rate; -1 leaves the record's.
+    qint32 rate = -1, rate2 = 0;
+    QString interfaceId;
+    auto profile = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(fConnection);
+    profile->GetRateInfo(VendorNo, 0, rate, rate2, interfaceId);
+    CommRate = rate;
+    return true;
+}
+
+bool TIntfWindowPrompter::SelAgent(const QString &AgentId, qint64 &AgentNo)
+{
+    TSelProfileDlg dlg(TSelProfileDlg::pkAgent, fOwner);
+    dlg.EditProfile->setText(AgentId);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    AgentNo = dlg.EditProfile->ProfileNo();
     return true;
 }

@@ -39,6 +39,8 @@ public:
     bool SelInvNumber(qint64 &InvoiceNo, qint32 &BranchNo, TranTypes Type) override;
     bool SelDate(quint16 &DayNo) override;
     bool SelTicketNo(qint64 &TicketNo) override;
+    bool SelVendor(const TVendorChoice &Choice, qint64 &VendorNo, qint32 &CommRate) override;
+    bool SelAgent(const QString &AgentId, qint64 &AgentNo) override;
 
 private:
     QWidget *fOwner;
