@@ -296,6 +296,39 @@ private slots:
         QVERIFY(!ShowRecordLocators(nullptr, QStringLiteral("LOCPND"), -1, s->Session.Connection.get()));
     }
 
+    // "Delete" removes the selected records once the user agrees, and the
+    // list is read again for every ARC number.
+    void deleteSelected_data() { EngineRows(); }
+    void deleteSelected()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s, Sale("961", "1", "LOCD1", "0019600001") + Sale("962", "1", "LOCD2", "0019600002"), 2);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        int asked = 0;
+        bool agree = false;
+        f.AskYesNo = [&](const QString &) {
+            ++asked;
+            return agree;
+        };
+        f.Initialize();
+        f.CDSListView1->selectAll();
+        QVERIFY(f.BtnDelete->isEnabled());
+        f.BtnDelete->click();
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1")),
+                 QStringLiteral("2"));
+        agree = true;
+        f.CDSListView1->selectAll();
+        f.BtnDelete->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1")),
+                 QStringLiteral("0"));
+        QCOMPARE(f.PendingCount, 0);
+    }
+
     // "Cancel" during a run: the run ends after the record in hand, the
     // others stay untouched, and the user is told.
     void cancelEndsTheRun_data() { EngineRows(); }
