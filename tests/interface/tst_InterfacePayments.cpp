@@ -39,9 +39,9 @@ class tst_InterfacePayments : public QObject
 
     // One booking a line: "A", "S" or "R" (ARC, supplier, referral), the
     // total fare, and optionally "fop=", "method=", "vendor=", "comm=".
-    static void AddBookings(TConverterSession &S, const QString &Spec)
+    static void AddBookings(TConverterSession &S, const QString &Lines)
     {
-        for (const QString &line : Spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        for (const QString &line : Lines.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QStringList parts = line.split(QLatin1Char('|'));
             const QString kind = parts.value(0);
             TransDtlRec &d = S.Add(kind == QLatin1String("A")   ? ARC
