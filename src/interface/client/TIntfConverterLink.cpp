@@ -1,6 +1,8 @@
 #include "interface/client/TIntfConverterLink.h"
 
+#include "framework/client/SessionRoutines.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TSessionValues.h"
 #include "interface/client/TDMLocalInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "platform/Exception.h"
@@ -159,8 +161,6 @@ qint64 TIntfConverterLink::CreateHotelVendor(const QString &Name, const QString 
                                              const QString &InterfaceId, const QString &Phone, const QString &Fax,
                                              TrvlCategories Category)
 {
-    Q_UNUSED(Phone);
-    Q_UNUSED(Fax);
     auto profile = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(&fConverter.DMAppServerClient());
     profile->NewProfile(QStringLiteral("V"), false);
     TClientDataSet &head = *profile->MainQueryDataset();
@@ -174,6 +174,37 @@ qint64 TIntfConverterLink::CreateHotelVendor(const QString &Name, const QString 
     address.FieldByName(QStringLiteral("State"))->SetAsString(State);
     address.FieldByName(QStringLiteral("Zip"))->SetAsString(Zip);
     address.Post();
+    // Phone (kind 2) and fax (kind 1), each the primary one of its kind.
+    TClientDataSet &comms = profile->ProfileCommCDS();
+    const TSessionValues &session = TSessionValues::Current();
+    for (auto [value, kind] : {std::pair{Phone.trimmed(), 2}, std::pair{Fax.trimmed(), 1}}) {
+        if (value.isEmpty() || !comms.Active())
+            continue;
+        QString formatted = value, rest;
+        try {
+            SessionRoutines::FormatPhoneNumber(session.DefaultCountryCode, session.DefaultAreaCode, value, formatted,
+                                               rest);
+        } catch (const Exception &) {
+            // Kept as the record gives it.
+            formatted = value;
+            rest.clear();
+        }
+        comms.Append();
+        comms.FieldByName(QStringLiteral("CommType_LinkNo"))->SetAsInteger(kind);
+        comms.FieldByName(QStringLiteral("CommValue"))->SetAsString(formatted);
+        if (!rest.isEmpty())
+            comms.FieldByName(QStringLiteral("Description"))->SetAsString(rest.left(50));
+        comms.Post();
+        profile->SetPrimaryCommunication(comms, true);
+    }
+    // The travel categories are numbered from 1 in the order of the
+    // enumeration up to service fees; Other is not marked.
+    TClientDataSet &categories = profile->ProfileTravelCategoryCDS();
+    if (Category <= TC_ServFee && categories.Active()) {
+        categories.Append();
+        categories.FieldByName(QStringLiteral("TravelCategory_LinkNo"))->SetAsInteger(int(Category) + 1);
+        categories.Post();
+    }
     profile->SaveProfile();
     // The saved profile's number as matching finds it.
     qint64 vendorNo = 0;

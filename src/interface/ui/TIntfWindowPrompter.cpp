@@ -12,10 +12,12 @@
 #include "interface/ui/TSelDateForm.h"
 #include "interface/ui/TSelInvNumber.h"
 #include "interface/ui/TSelTicketNo.h"
-#include "interface/ui/TSelProfileDlg.h"
-#include "profiles/client/TDMLocalProfile.h"
+#include "interface/ui/TSelAgentDlg.h"
+#include "interface/ui/TSelVendorDlg.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 void TIntfWindowPrompter::ShowLogLine(const QString &Line)
@@ -54,22 +56,24 @@ bool TIntfWindowPrompter::SelBranch(qint32 &BranchNo, qint32 &ARCNo)
 bool TIntfWindowPrompter::SelClient(const TClientChoice &Choice, qint64 &ClientNo, InfoTypes &ClientType)
 {
     TSelClientDlg dlg(fOwner);
+    dlg.Connection = fConnection;
     dlg.FullName = Choice.Name;
     dlg.AgentNo = Choice.AgentNo;
     dlg.EditClient->setText(Choice.Name);
     dlg.EditAddress1->setText(Choice.Address1);
     dlg.EditAddress2->setText(Choice.Address2);
-    dlg.EditCityStateZip->setText(QStringList{Choice.City, Choice.State, Choice.Zip}.join(QLatin1Char(' ')).trimmed());
+    dlg.SetCityStateZip(Choice.City, Choice.State, Choice.Zip);
     dlg.EditInterfaceId->setText(Choice.InterfaceId);
     dlg.EditPhone->setText(Choice.Phone);
     dlg.EditFax->setText(Choice.Fax);
     dlg.EditEmail->setText(Choice.Email);
     dlg.EditAgentId->setText(Choice.AgentId);
-    dlg.ComboProfileType->setCurrentIndex(1);
+    // Leisure first: the name is shown last name first.
+    dlg.ComboProfileType->setCurrentIndex(0);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     ClientNo = dlg.EditClient->ProfileNo();
-    ClientType = dlg.ComboProfileType->currentIndex() == 0 ? Ind : Com;
+    ClientType = dlg.ChosenProfileType() == QLatin1String("I") ? Ind : Com;
     return true;
 }
 
@@ -110,23 +114,32 @@ bool TIntfWindowPrompter::SelTicketNo(qint64 &TicketNo)
 
 bool TIntfWindowPrompter::SelVendor(const TVendorChoice &Choice, qint64 &VendorNo, qint32 &CommRate)
 {
-    TSelProfileDlg dlg(TSelProfileDlg::pkVendor, fOwner);
+    TSelVendorDlg dlg(fOwner);
+    dlg.Connection = fConnection;
     dlg.EditProfile->setText(Choice.Name);
+    dlg.EditInterfaceId->setText(Choice.InterfaceId);
+    if (!Choice.AirlineNo.isEmpty()) {
+        dlg.EditAirlineNo->setText(Choice.AirlineNo);
+        dlg.ComboTravelCategory->setCurrentIndex(0);
+    } else {
+        dlg.EditAddress1->setText(Choice.Address1);
+        dlg.EditAddress2->setText(Choice.Address2);
+        dlg.SetCityStateZip(Choice.City, Choice.State, Choice.Zip);
+        dlg.EditPhone->setText(Choice.Phone);
+        dlg.EditFax->setText(Choice.Fax);
+        dlg.ComboTravelCategory->setCurrentIndex(Choice.Category <= TC_ServFee ? int(Choice.Category) : -1);
+    }
     if (dlg.exec() != QDialog::Accepted)
         return false;
     VendorNo = dlg.EditProfile->ProfileNo();
-    // The vendor's own rate; -1 leaves the record's.
-    qint32 rate = -1, rate2 = 0;
-    QString interfaceId;
-    auto profile = TDMBaseLocalDatasnap::Create<TDMLocalProfile>(fConnection);
-    profile->GetRateInfo(VendorNo, 0, rate, rate2, interfaceId);
-    CommRate = rate;
+    CommRate = dlg.CmRate;
     return true;
 }
 
 bool TIntfWindowPrompter::SelAgent(const QString &AgentId, qint64 &AgentNo)
 {
-    TSelProfileDlg dlg(TSelProfileDlg::pkAgent, fOwner);
+    TSelAgentDlg dlg(fOwner);
+    dlg.Connection = fConnection;
     dlg.EditProfile->setText(AgentId);
     if (dlg.exec() != QDialog::Accepted)
         return false;

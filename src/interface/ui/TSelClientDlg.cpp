@@ -4,6 +4,7 @@
 #include "controls/OkCancelRow.h"
 #include "controls/TVKProfileEdit.h"
 #include "foundation/translation/TranslationManager.h"
+#include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 
 #include <QComboBox>
@@ -30,6 +31,7 @@ TSelClientDlg::TSelClientDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     auto *clientRow = new QHBoxLayout;
     EditClient = new TVKProfileEdit(this);
     EditClient->setObjectName(QStringLiteral("EditClient"));
+    EditClient->AllowNew = true;
     BtnClientName = new QPushButton(QStringLiteral("Client Name"), this);
     BtnClientName->setObjectName(QStringLiteral("BtnClientName"));
     clientRow->addWidget(EditClient, 1);
@@ -66,6 +68,7 @@ TSelClientDlg::TSelClientDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
             }
         });
     });
+    connect(EditClient, &TVKBaseComboEdit::OnCreateNew, this, &TSelClientDlg::EditClientCreateNew);
     connect(BtnOK, &QPushButton::clicked, this, &TSelClientDlg::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Created();
@@ -101,12 +104,66 @@ void TSelClientDlg::FormShow()
     SetProfileType(ComboProfileType->currentIndex());
 }
 
+void TSelClientDlg::SetCityStateZip(const QString &ACity, const QString &AState, const QString &AZip)
+{
+    City = ACity;
+    State = AState;
+    Zip = AZip;
+    EditCityStateZip->setText(TIntfNewProfile::CityStateZip(City, State, Zip));
+}
+
 void TSelClientDlg::BtnOKClick()
 {
     if (EditClient->text().trimmed().isEmpty()) {
         ShowError(QStringLiteral("Client Name Is Missing."));
         return;
     }
+    bool chosen = false;
+    ControlErrors::Run(this, [&] { chosen = EditClient->ProfileNo() > 0; });
+    if (chosen)
+        accept();
+}
+
+QString TSelClientDlg::ChosenProfileType()
+{
+    const QString type = EditClient->ProfileType().trimmed();
+    if (!type.isEmpty())
+        return type;
+    return ComboProfileType->currentIndex() == 0 ? QStringLiteral("I") : QStringLiteral("C");
+}
+
+void TSelClientDlg::EditClientCreateNew()
+{
+    const QString text = EditClient->text();
+    const bool individual = ComboProfileType->currentIndex() == 0;
+    auto fill = [&](TProfileForm1 &Form) {
+        QString last, first;
+        if (individual)
+            TIntfNewProfile::SplitName(text, last, first);
+        Form.SetDefaults(text, last, first, QString(), EditAddress1->text(), City, State, Zip, QString(), QString(),
+                         QString(), QString(), QString(), EditInterfaceId->text(), QString());
+        Form.EditAddress2->setText(EditAddress2->text());
+        if (individual)
+            Form.AddDefaultFamilyMember(first, last);
+        // Communication kinds: 2 phone, 1 fax, 3 e-mail.
+        for (auto [value, kind] : {std::pair{EditPhone->text(), 2}, std::pair{EditFax->text(), 1},
+                                   std::pair{EditEmail->text(), 3}})
+            if (!value.trimmed().isEmpty())
+                Form.AddDefaultCommunication(value.trimmed(), kind, false, true);
+        const QString agentId = EditAgentId->text().trimmed();
+        if (AgentNo > 0 || !agentId.isEmpty())
+            Form.SetPrimaryAgent(AgentNo > 0 ? AgentNo : -1, agentId);
+    };
+    qint64 created = 0;
+    ControlErrors::Run(this, [&] {
+        created = TIntfNewProfile::Create(this, Connection, individual ? QStringLiteral("I") : QStringLiteral("C"),
+                                          fill, RunProfileForm);
+    });
+    if (created <= 0) {
+        EditClient->SetText(text);
+        return;
+    }
+    ControlErrors::Run(this, [&] { EditClient->SetProfileNo(created); });
     if (EditClient->ProfileNo() > 0)
         accept();
 }
