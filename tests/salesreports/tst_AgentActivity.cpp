@@ -181,6 +181,51 @@ private slots:
         Done();
     }
 
+    // The selection-criteria lines: each control's caption, a TAB and what it shows.
+    void criteria_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("lines");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " defaults") << e << ""
+                                           << QStringList{"Format\tSummary", "ARC Non-CC\tIssue Dt",
+                                                          "ARC Client Status\tAll", "From\t05/01/2026",
+                                                          "To\t05/31/2026", "Agent Status\tAll", "Agent Name\t",
+                                                          "Preferred Vendor Status\tAll"};
+            QTest::newRow(n + " detail") << e << "detail" << QStringList{"Format\tDetail"};
+            QTest::newRow(n + " paid by the client")
+                << e << "clientPaid" << QStringList{"ARC Non-CC\tClient Pymt Date", "ARC Client Status\tAll"};
+            QTest::newRow(n + " an agent") << e << "agent" << QStringList{"Agent Name\tAgent Adams"};
+            QTest::newRow(n + " no from date") << e << "noFrom" << QStringList{"From\t", "To\t05/31/2026"};
+        }
+    }
+    void criteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, change);
+        QFETCH(QStringList, lines);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        if (change == u"detail")
+            dlg->ComboBoxFormat->setCurrentText(QStringLiteral("Detail"));
+        else if (change == u"clientPaid")
+            dlg->ComboBoxARCNonCC->setCurrentText(QStringLiteral("Client Pymt Date"));
+        else if (change == u"agent")
+            dlg->EditName->setText(QStringLiteral("Agent Adams"));
+        else if (change == u"noFrom")
+            dlg->DateEdit1->setText(QString());
+        const QStringList criteria = dlg->Criteria();
+        QCOMPARE(criteria.size(), 23);
+        for (const QString &line : criteria)
+            QVERIFY2(line.count(u'\t') == 1 && !line.startsWith(u'\t') && !line.contains(u'%'), qPrintable(line));
+        for (const QString &line : lines)
+            QVERIFY2(criteria.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + criteria.join(u'\n')));
+        Done();
+    }
+
     void incompleteAgent_data() { EngineRows(); }
     void incompleteAgent()
     {
