@@ -225,6 +225,26 @@ private slots:
         }
     }
 
+    // A label number outside the table prints nothing rather than reading past it.
+    void labelNumberOutsideTable_data()
+    {
+        QTest::addColumn<int>("labelNo");
+        QTest::newRow("0") << 0;
+        QTest::newRow("3") << 3;
+    }
+    void labelNumberOutsideTable()
+    {
+        QFETCH(int, labelNo);
+        TClientDataSet rows;
+        FillNumbered(rows, 1);
+        TrmLabels r;
+        r.ProfileRows = &rows;
+        r.PrintLabelNo = labelNo;
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        QCOMPARE(RaisedText([&] { r.GenerateReport(); }), QStringLiteral("Invalid Label Type."));
+        QVERIFY(r.ReportFileName().isEmpty() || !QFile::exists(r.ReportFileName()));
+    }
+
     // Lines past the label's bottom are dropped: seven lines fit a 1.5 inch
     // A4 label but not a 1 inch one.
     void tallLabel_data()
