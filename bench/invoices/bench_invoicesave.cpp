@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include "../support/BenchDatabase.h"
+#include "../support/TBenchKeyDraws.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -174,20 +175,10 @@ void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
             "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, Amount, "
             "ProfileType_LinkCode) values (:K, 1, :P, :I, :B, 50000, 'C')"));
         auto pairs = t->Prepare(cityPair);
-        // Keys from the generators the program uses, one prepared draw each.
-        std::map<QString, std::unique_ptr<TSqlStatement>> draws;
-        for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
-                              "PaymentNo_Generator", "PayDtlNo_Generator"})
-            draws[QLatin1String(g)] = t->Prepare(
-                Engine == TSqlEngine::Firebird
-                    ? QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(QLatin1String(g))
-                    : QStringLiteral("select nextval('%1')").arg(QString::fromLatin1(g).toLower()));
-        auto next = [&](const char *Generator) {
-            TSqlResult &r = draws.at(QLatin1String(Generator))->Open();
-            r.Next();
-            const qint64 value = r.Row().value(0).toLongLong();
-            return value;
-        };
+        TBenchKeyDraws keys(*t, Engine,
+                            {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
+                             "PaymentNo_Generator", "PayDtlNo_Generator"});
+        auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
         for (int n = 1; n <= kInvoices; ++n) {
             const qint64 inv = next("InvoiceNo_Generator");
             invoice->SetParam(QStringLiteral("I"), inv);

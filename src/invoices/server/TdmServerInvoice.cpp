@@ -228,11 +228,13 @@ bool TdmServerInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branc
 bool TdmServerInvoice::CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
                                        qint64 BookingNo)
 {
-    return Exists(QStringLiteral("select B.BookingNo from Booking B join Invoice I on I.InvoiceNo=B.Invoice_LinkNo "
-                                 "where B.StartingTicketNo=:StartTicketNo and B.SubmitTo_LinkCode='A' and "
-                                 "I.InvoiceType_LinkCode=:InvoiceType and (I.InvoiceNo<>:InvoiceNo or "
-                                 "(I.InvoiceNo=:InvoiceNo and B.BookingNo<>:BookingNo and I.InvoiceType_LinkCode<>'A')) "
-                                 "and B.Agency_LinkNo=:AgencyNo"),
+    // The bookings of the ticket first, their invoice by its key: joined the
+    // other way round, Firebird reads every invoice of the agency.
+    return Exists(QStringLiteral("select B.BookingNo from Booking B where B.StartingTicketNo=:StartTicketNo and "
+                                 "B.SubmitTo_LinkCode='A' and B.Agency_LinkNo=:AgencyNo and exists (select 1 from "
+                                 "Invoice I where I.InvoiceNo=B.Invoice_LinkNo and I.InvoiceType_LinkCode=:InvoiceType "
+                                 "and (I.InvoiceNo<>:InvoiceNo or (I.InvoiceNo=:InvoiceNo and B.BookingNo<>:BookingNo "
+                                 "and I.InvoiceType_LinkCode<>'A')))"),
                   {{QStringLiteral("StartTicketNo"), TicketNo},
                    {QStringLiteral("InvoiceType"), InvoiceType},
                    {QStringLiteral("InvoiceNo"), InvoiceNo},
