@@ -2,10 +2,12 @@
 
 #include "app/TSessionVariables.h"
 #include "app/UnattendedModes.h"
+#include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "interface/client/TDMLocalInterfaceRecord.h"
 #include "interface/ui/TIntfMainForm.h"
 #include "interface/ui/TIntfWindowPrompter.h"
@@ -17,10 +19,15 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include "controls/TNumEdit.h"
+#include "framework/client/TSessionValues.h"
+#include "invoices/ui/reports/TfmInvoicePrintDlg.h"
+#include "platform/Exception.h"
+#include "platform/RegistryStore.h"
 #include "support/GoldenFile.h"
 #include <QPlainTextEdit>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,6 +64,16 @@ QString Sale(const QString &InvoiceNo, const QString &Branch, const QString &Loc
            QStringLiteral("\r\n");
 }
 
+// Three sales numbered from First, with the locators Locator + 1, 2, 3.
+QString ThreeSales(int First, const QString &Locator)
+{
+    QString records;
+    for (int i = 0; i < 3; ++i)
+        records += Sale(QString::number(First + i), QStringLiteral("1"), Locator + QString::number(i + 1),
+                        QStringLiteral("00%1%2").arg(First).arg(i + 1, 5, 10, QLatin1Char('0')));
+    return records;
+}
+
 // The window's boxes, written down instead of shown.
 struct TBoxes
 {
@@ -83,6 +100,8 @@ class tst_InterfaceWindow : public QObject
 
     TInterfaceConverterDatabases m_dbs;
     QTemporaryDir m_dir;
+    // What the window's error boxes would show.
+    QStringList m_shown;
 
     QString Text(TSqlEngine E, const QString &Sql) { return m_dbs.Texts(E, Sql); }
 
@@ -107,23 +126,49 @@ class tst_InterfaceWindow : public QObject
         QCOMPARE(S.Converter->DMLocalInterfaceRecord().ImportFromString(Records.toLatin1()), Count);
     }
 
+    // The pending list's invoice numbers in list order.
+    static QString ListedInvoices(TIntfMainForm &F)
+    {
+        QVector<qint64> numbers;
+        F.CDSListView1->BuildRecNoList(false, QStringLiteral("InvoiceNo"), numbers);
+        QStringList texts;
+        for (qint64 n : numbers)
+            texts << QString::number(n);
+        return texts.join(QLatin1Char(','));
+    }
+    static int ColumnOf(TIntfMainForm &F, const QString &Caption)
+    {
+        QAbstractItemModel *m = F.CDSListView1->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == Caption)
+                return c;
+        return -1;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath(QStringLiteral("machine.ini")));
         m_dbs.Create(QStringLiteral("ifwindow"));
         for (TSqlEngine e : TestDatabases::Engines())
             m_dbs.ExecAll(e, {QStringLiteral("update Profile set InterfaceId='ACME' where ProfileNo=100"),
                               QStringLiteral("update Profile set InterfaceId='DL' where ProfileNo=200")});
+        ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        // The invoice print dialog's branch list.
+        TGlobalLookupLists::Instance().AllowedBranchList = QStringLiteral("*");
         TGlobalDefaults &g = TGlobalDefaults::Instance();
         g.AllowIFNewClient = g.AllowIFNewAgent = g.AllowIFMultiAgent = false;
         g.AllowIFDupeTicketNo = 1;
     }
     void cleanupTestCase()
     {
+        ControlErrors::SetHandler({});
         TDMAppServerClient::SetProcessConnection(nullptr);
         m_dbs.Clear();
     }
+    void init() { m_shown.clear(); }
 
     // Automatic: the first poll takes every record and asks nothing; a
     // record it cannot process stays with its message; later polls ask only
@@ -337,10 +382,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         ClearRecords(engine);
         auto s = Session(m_dbs(engine));
-        Store(*s,
-              Sale("701", "1", "LOC1", "0017000001") + Sale("702", "1", "LOC2", "0017000002") +
-                  Sale("703", "1", "LOC3", "0017000003"),
-              3);
+        Store(*s, ThreeSales(701, QStringLiteral("LOC")), 3);
         TIntfMainForm f(nullptr, s->Session.Connection.get());
         TBoxes boxes;
         boxes.Attach(f);
@@ -372,6 +414,158 @@ private slots:
         boxes.Shown.clear();
         f.BtnProcess->click();
         QCOMPARE(boxes.Shown, QStringList{QStringLiteral("No Pending Interface Records To Process")});
+    }
+
+    // "Print Invoice": each invoice made is printed at once through the
+    // invoice print dialog on its record number alone; a record left
+    // pending prints nothing. The Spanish-speaking version prints the
+    // "Servicio" form only.
+    void printInvoice_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<bool>("fails");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " off") << e << false << 1 << false;
+            QTest::newRow(n + " on") << e << true << 1 << false;
+            QTest::newRow(n + " on, Spanish-speaking") << e << true << 3 << false;
+            QTest::newRow(n + " printing fails") << e << true << 1 << true;
+        }
+    }
+    void printInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, print);
+        QFETCH(int, country);
+        QFETCH(bool, fails);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        TDMAppServerClient::SetProcessConnection(s->Session.Connection.get());
+        TSessionValues::Current().CountryVersionNo = country;
+        Store(*s, Sale("611", "1", "LOCPR", "0016100001") + Sale("612", "7", "LOCPRB", "0016100002"), 2);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        QStringList printed;
+        f.PrintInvoice = [&](qint64 RecNo) {
+            if (fails)
+                throw Exception(QStringLiteral("Printer Not Ready"));
+            TfmInvoicePrintDlg dlg(nullptr, true);
+            TIntfMainForm::SetupInvoicePrint(dlg, RecNo);
+            printed << QStringLiteral("%1-%2 %3%4%5")
+                           .arg(dlg.NumEditRecordNoMin->Value())
+                           .arg(dlg.NumEditRecordNoMax->Value())
+                           .arg(int(dlg.CheckPrintInvoice->isChecked()))
+                           .arg(int(dlg.CheckPrintServicio->isChecked()))
+                           .arg(int(dlg.CheckPrintFactura->isChecked()));
+        };
+        f.Initialize();
+        QVERIFY(f.CheckBoxPrintInvoice->isEnabled());
+        f.CheckBoxPrintInvoice->setChecked(print);
+        f.BtnProcess->click();
+        TSessionValues::Current().CountryVersionNo = 1;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        // A failed print is shown; the invoice and its record are done.
+        QVERIFY2(m_shown == (fails ? QStringList{QStringLiteral("Printer Not Ready")} : QStringList()),
+                 qPrintable(m_shown.join(QLatin1Char('\n'))));
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("611"));
+        QCOMPARE(Text(engine, QStringLiteral("select RecLoc from Interface_Text where IF_Type=1")),
+                 QStringLiteral("LOCPRB"));
+        const QString invoice = Text(engine, QStringLiteral("select InvoiceNo from Invoice"));
+        QCOMPARE(printed.size(), print && !fails ? 1 : 0);
+        if (print && !fails) {
+            QVERIFY(printed.first().startsWith(invoice + QLatin1Char('-') + invoice + QLatin1Char(' ')));
+            if (country == 3)
+                QVERIFY2(printed.first().endsWith(QStringLiteral(" 010")), qPrintable(printed.first()));
+        }
+    }
+
+    // A run starts at the selected row and goes to the end of the list;
+    // rows above it wait.
+    void startsAtSelectedRow_data() { EngineRows(); }
+    void startsAtSelectedRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s, ThreeSales(621, QStringLiteral("LOCS")), 3);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        f.Initialize();
+        QCOMPARE(ListedInvoices(f), QStringLiteral("621,622,623"));
+        f.CDSListView1->SelectRow(1);
+        f.BtnProcess->click();
+        QCOMPARE(boxes.Shown, QStringList{QStringLiteral("Processing Completed.")});
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
+                 QStringLiteral("622,623"));
+        QCOMPARE(Text(engine, QStringLiteral("select RecLoc from Interface_Text where IF_Type=1")),
+                 QStringLiteral("LOCS1"));
+        QCOMPARE(ListedInvoices(f), QStringLiteral("621"));
+    }
+
+    // A click on a column header sorts by that column and then by record
+    // number, the invoice numbers by their sortable form; a second click on
+    // the same column changes nothing, and the sort outlives a refresh.
+    void columnSort_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("order");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " locator") << e << "Record Locator" << "RecLoc;RecNo" << "632,633,631";
+            QTest::newRow(n + " invoice number") << e << "Invoice Number" << "sortinvoiceno;invoiceno;recno"
+                                                 << "631,632,633";
+            QTest::newRow(n + " agent, then record number") << e << "Agent ID" << "AgentId;RecNo"
+                                                            << "631,632,633";
+        }
+    }
+    void columnSort()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, column);
+        QFETCH(QString, fields);
+        QFETCH(QString, order);
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        // Locators in another order than the numbers: 631 LOC3, 632 LOC1, 633 LOC2.
+        Store(*s, ThreeSales(631, QStringLiteral("LOC")), 3);
+        m_dbs.Exec(engine, QStringLiteral("update Interface_Text set RecLoc=case RecLoc when 'LOC1' then 'LOC3' when "
+                                          "'LOC2' then 'LOC1' else 'LOC2' end where IF_Type=1"));
+        QCOMPARE(TIntfMainForm::ColumnSortFields(QStringLiteral("InvoiceNo")),
+                 QStringLiteral("sortinvoiceno;invoiceno;recno"));
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        f.Initialize();
+        const int c = ColumnOf(f, column);
+        QVERIFY(c >= 0);
+        emit f.CDSListView1->header()->sectionClicked(c);
+        QCOMPARE(f.DMInterface().MainQueryDataset()->IndexFieldNames(), fields);
+        QCOMPARE(ListedInvoices(f), order);
+        emit f.CDSListView1->header()->sectionClicked(c);
+        QCOMPARE(ListedInvoices(f), order);
+        f.RefreshList(-1, QDateTime());
+        QCOMPARE(ListedInvoices(f), order);
+    }
+
+    // The window's placement is stored when it closes and is where the
+    // next window opens.
+    void placement()
+    {
+        auto s = Session(m_dbs(TSqlEngine::Firebird));
+        TSessionValues::Current().LoginName = QStringLiteral("CLERK");
+        {
+            TIntfMainForm f(nullptr, s->Session.Connection.get());
+            f.show();
+            f.resize(797, 583);
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.close();
+        }
+        TIntfMainForm g(nullptr, s->Session.Connection.get());
+        QCOMPARE(g.size(), QSize(797, 583));
     }
 
     // The program's unattended modes: a file imported into the pending list

@@ -16,14 +16,17 @@ void TIntfPendingRun::Refresh(const QDateTime &After, qint32 ARCNo, bool IgnoreP
     fConverter.RunImportQuery(After, ARCNo, IgnoreProcessed, false);
 }
 
-int TIntfPendingRun::Run()
+int TIntfPendingRun::Run(int StartRow)
 {
     TClientDataSet *rows = fConverter.MainQueryDataset();
     if (!rows || !rows->Active())
         return 0;
     fProcessor.StartRun();
     int processed = 0;
-    for (rows->First(); !rows->Eof() && !fProcessor.Cancelled(); rows->Next()) {
+    rows->First();
+    for (int row = 0; row < StartRow && !rows->Eof(); ++row)
+        rows->Next();
+    for (; !rows->Eof() && !fProcessor.Cancelled(); rows->Next()) {
         const qint64 recNo = rows->FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
         const QDateTime stamp = rows->FieldByName(QStringLiteral("Time_Stamp"))->AsDateTime();
         QString text;
@@ -42,8 +45,9 @@ int TIntfPendingRun::Run()
             fLastTimeStamp = stamp;
         const TField *source = rows->FindField(QStringLiteral("Source_RecNo"));
         const bool hasSource = source && !source->IsNull();
+        bool done = false;
         try {
-            const bool done =
+            done =
                 fProcessor.ProcessRecord(text, rows->FieldByName(QStringLiteral("CRS"))->AsInteger(), recNo,
                                          hasSource, hasSource ? source->AsLargeInt() : -1);
             if (done) {
@@ -60,7 +64,10 @@ int TIntfPendingRun::Run()
             fProcessor.LogMsg(e.Message(), TIntfProcessor::mtError, TIntfProcessor::mcGeneral);
             fConverter.CancelInterfaceRecord();
             fProcessor.Cancel();
+            continue;
         }
+        if (AfterRecord)
+            AfterRecord(recNo, done);
     }
     fConverter.SaveProcessingLog(fProcessor.LogLines().join(QStringLiteral("\r\n")));
     fConverter.SaveInterfaceRecord();

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class TDMLocalInterface;
 class TIntfProcessor;
 
@@ -20,8 +22,14 @@ public:
     // Asks for the records after After (null: all) of ARCNo (-1: all);
     // IgnoreProcessed leaves out records processed once before.
     void Refresh(const QDateTime &After, qint32 ARCNo, bool IgnoreProcessed);
-    // Processes the listed records from the first; the number processed.
-    int Run();
+    // Processes the listed records from row StartRow (0: the first) to the
+    // end of the list; the number processed.
+    int Run(int StartRow = 0);
+
+    // After each record processed: its record number and whether it is done
+    // (it left the pending list). It must not raise: the record is stored
+    // already.
+    std::function<void(qint64 RecNo, bool Done)> AfterRecord;
 
     // The newest time stamp of a record loaded so far.
     QDateTime LastTimeStamp() const { return fLastTimeStamp; }

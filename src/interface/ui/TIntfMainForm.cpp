@@ -20,6 +20,7 @@
 #include "interface/reports/TfmRecLocDlg.h"
 #include "interface/reports/TrmInterfaceInvoiceList.h"
 #include "interface/reports/TrmInterfaceProcessingLog.h"
+#include "invoices/ui/reports/TfmInvoicePrintDlg.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/reports/PrintCDSListView.h"
@@ -29,6 +30,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -174,8 +176,6 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     connect(Button6, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] { PrintCDSListView(CDSListView1, windowTitle(), QString(), {}, {}, false, this); });
     });
-    // The invoice print
-    // are not part of this window yet.
     connect(Button1, &QPushButton::clicked, this, &TIntfMainForm::Button1Click);
     connect(Button3, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] {
@@ -197,8 +197,16 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
         const TField *source = rows && rows->Active() ? rows->FindField(QStringLiteral("Source_RecNo")) : nullptr;
         return source && !source->IsNull() ? source->AsLargeInt() : -1;
     };
-    for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxPrintInvoice})
-        w->setEnabled(false);
+    PrintInvoice = [this](qint64 InvoiceRecNo) {
+        TfmInvoicePrintDlg print(this, true);
+        SetupInvoicePrint(print, InvoiceRecNo);
+        print.GenerateReport(false);
+    };
+    // The window's own sort rule in place of the list's.
+    CDSListView1->SetAllowSort(false);
+    connect(CDSListView1->header(), &QHeaderView::sectionClicked, this, &TIntfMainForm::CDSListView1ColumnClick);
+    if (!fUnattended)
+        LoadWindowSizeFromRegistry(objectName(), nullptr, true);
     connect(CDSListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
     Created();
@@ -214,6 +222,75 @@ void TIntfMainForm::NewRun()
 {
     fProcessor = std::make_unique<TIntfProcessor>(*fLink, *fPrompter);
     fRun = std::make_unique<TIntfPendingRun>(*fDMInterface, *fProcessor);
+    fRun->AfterRecord = [this](qint64 RecNo, bool Done) { RecordDone(RecNo, Done); };
+}
+
+void TIntfMainForm::RecordDone(qint64 RecNo, bool Done)
+{
+    Q_UNUSED(RecNo);
+    if (!Done || fUnattended || !CheckBoxPrintInvoice->isChecked())
+        return;
+    // A void or an update that made no invoice prints nothing.
+    const qint64 invoice = fDMInterface->TransHdr.TRecNm;
+    // A failed print is shown; the invoice stays made and the run goes on.
+    if (invoice > 0)
+        ControlErrors::Run(this, [&] { PrintInvoice(invoice); });
+}
+
+void TIntfMainForm::SetupInvoicePrint(TfmInvoicePrintDlg &Dlg, qint64 InvoiceRecNo)
+{
+    Dlg.Reset(false);
+    Dlg.NumEditRecordNoMin->SetValue(InvoiceRecNo);
+    Dlg.NumEditRecordNoMax->SetValue(InvoiceRecNo);
+    if (TSessionValues::Current().CountryVersionNo == 3) {
+        Dlg.CheckPrintInvoice->setChecked(false);
+        Dlg.CheckPrintFactura->setChecked(false);
+        Dlg.CheckPrintServicio->setChecked(true);
+    }
+}
+
+QString TIntfMainForm::ColumnSortFields(const QString &FieldName)
+{
+    if (FieldName.compare(QLatin1String("InvoiceNo"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("sortinvoiceno;invoiceno;recno");
+    return FieldName + QStringLiteral(";RecNo");
+}
+
+void TIntfMainForm::CDSListView1ColumnClick(int Column)
+{
+    if (InProcess)
+        return;
+    const int tag = CDSListView1->ColumnTag(Column);
+    TCDSListColumns &cols = CDSListView1->QueryColFields();
+    if (tag < 0 || tag >= cols.Count() || cols.Items(tag).FieldName().isEmpty())
+        return;
+    const QString fields = ColumnSortFields(cols.Items(tag).FieldName());
+    if (fields == fSortFields)
+        return;
+    fSortFields = fields;
+    ControlErrors::Run(this, [this] { ApplySort(); });
+}
+
+void TIntfMainForm::ApplySort()
+{
+    TClientDataSet *rows = fDMInterface->MainQueryDataset();
+    if (fSortFields.isEmpty() || !rows || !rows->Active())
+        return;
+    // The selection follows its record.
+    const int selected = CDSListView1->ItemIndex();
+    qint64 recNo = -1;
+    if (selected >= 0 && selected < rows->RecordCount()) {
+        rows->SetRecNo(selected + 1);
+        recNo = rows->FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+    }
+    CDSListView1->SetDataset(nullptr);
+    rows->SetIndexFieldNames(fSortFields);
+    CDSListView1->SetDataset(rows);
+    if (recNo >= 0 && rows->Locate(QStringLiteral("RecNo"), recNo, {}))
+        CDSListView1->SelectRow(rows->RecNo() - 1);
+    else if (!rows->IsEmpty())
+        CDSListView1->SelectRow(0);
+    CDSListView1->viewport()->update();
 }
 
 qint32 TIntfMainForm::FilterARCNo() const
@@ -236,6 +313,13 @@ void TIntfMainForm::FormShow()
     ControlErrors::Run(this, [this] { Initialize(); });
 }
 
+void TIntfMainForm::FormClose()
+{
+    TfmBaseKDVDlg::FormClose();
+    if (!fUnattended)
+        SaveWindowSizeToRegistry(objectName(), nullptr);
+}
+
 void TIntfMainForm::Initialize()
 {
     InProcess = false;
@@ -252,6 +336,8 @@ void TIntfMainForm::RefreshList(qint32 ARCNo, const QDateTime &TimeStamp)
     CDSListView1->SetDataset(nullptr);
     fRun->Refresh(TimeStamp, ARCNo, fUnattended || TimeStamp.isValid());
     TClientDataSet *rows = fDMInterface->MainQueryDataset();
+    if (rows && rows->Active() && !fSortFields.isEmpty())
+        rows->SetIndexFieldNames(fSortFields);
     CDSListView1->SetDataset(rows);
     if (rows && rows->Active() && !rows->IsEmpty())
         CDSListView1->SelectRow(0);
@@ -290,9 +376,11 @@ void TIntfMainForm::Import()
     CDSListView1->setEnabled(false);
     CDSListView1->DisableControls();
     fPrompter->NoPrompt = fUnattended || CheckBoxAutomatic->isChecked();
+    // From the selected row to the end; rows above it wait for another run.
+    const int startRow = qMax(CDSListView1->ItemIndex(), 0);
     bool cancelled = false;
     try {
-        ProcessCount = fRun->Run();
+        ProcessCount = fRun->Run(startRow);
         cancelled = fProcessor->Cancelled();
     } catch (const std::exception &e) {
         const QString msg = ControlErrors::MessageOf(e);

@@ -24,6 +24,7 @@ class TIntfPendingRun;
 class TIntfProcessor;
 class TIntfWindowPrompter;
 class TNumEdit;
+class TfmInvoicePrintDlg;
 class TrmInterfaceProcessingLog;
 
 class TIntfMainForm : public TfmBaseKDVDlg
@@ -67,6 +68,15 @@ public:
     std::function<void(const QString &)> ShowError;
     std::function<bool(const QString &)> AskYesNo;
     std::function<QString()> AskFileName;
+    // "Print Invoice": prints the invoice just made (its record number) at
+    // once; tests look instead.
+    std::function<void(qint64 InvoiceRecNo)> PrintInvoice;
+    // The invoice print dialog on that one invoice; in the Spanish-speaking
+    // version only the "Servicio" form.
+    static void SetupInvoicePrint(TfmInvoicePrintDlg &Dlg, qint64 InvoiceRecNo);
+    // A column's sort: its field, then the record number; the invoice
+    // number column by its sortable form first.
+    static QString ColumnSortFields(const QString &FieldName);
 
     TDMLocalInterface &DMInterface() { return *fDMInterface; }
     TIntfWindowPrompter &Prompter() { return *fPrompter; }
@@ -94,9 +104,12 @@ public slots:
     void BtnDeleteClick();
     void Button1Click();
     void Button5Click();
+    // Sorts by the clicked column; the column already sorted on stays.
+    void CDSListView1ColumnClick(int Column);
 
 protected:
     void FormShow() override;
+    void FormClose() override;
 
 private:
     qint32 FilterARCNo() const;
@@ -104,9 +117,12 @@ private:
     void Message(const QString &Text);
     void NewRun();
     void Guarded(const std::function<void()> &Action);
+    void ApplySort();
+    void RecordDone(qint64 RecNo, bool Done);
 
     TDMAppServerClient *fConnection;
     bool fUnattended;
+    QString fSortFields;
     std::unique_ptr<TDMLocalInterface> fDMInterface;
     std::unique_ptr<TIntfConverterLink> fLink;
     std::unique_ptr<TIntfWindowPrompter> fPrompter;
