@@ -752,7 +752,9 @@ void TClientDataSet::SetDataSetField(TDataSetField *field)
         defs = std::make_shared<TFieldDefs>();
     m_fieldDefs = defs;
     BuildFields(*m_fieldDefs);
-    m_store = std::make_shared<TRowStore>(m_fieldDefs);
+    // First() below opens it on the master's current rows, or on an empty
+    // stand-in when the master has no record.
+    m_store.reset();
     m_detachedDetail = true;
     m_state = dsBrowse;
     CompileFilter();

@@ -24,6 +24,15 @@ public:
         Set(m_marks.size() - 1, std::move(value));
     }
 
+    void AppendFrom(const TColumn &source, size_t row) override
+    {
+        const auto &from = static_cast<const TypedColumn &>(source);
+        m_values.push_back(from.m_values[row]);
+        m_marks.push_back(from.m_marks[row]);
+        if (from.m_marks[row] == Aside)
+            m_aside[m_marks.size() - 1] = from.m_aside.at(row);
+    }
+
     QVariant Get(size_t row) const override
     {
         switch (m_marks[row]) {
@@ -78,6 +87,10 @@ class VariantColumn final : public TColumn
 public:
     void Reserve(size_t rows) override { m_values.reserve(rows); }
     void Append(QVariant &&value) override { m_values.push_back(std::move(value)); }
+    void AppendFrom(const TColumn &source, size_t row) override
+    {
+        m_values.push_back(static_cast<const VariantColumn &>(source).m_values[row]);
+    }
     QVariant Get(size_t row) const override { return m_values[row]; }
     void Set(size_t row, QVariant &&value) override { m_values[row] = std::move(value); }
     void Clear() override { m_values.clear(); }

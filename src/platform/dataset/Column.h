@@ -22,4 +22,6 @@ public:
     virtual QVariant Get(size_t row) const = 0;
     virtual void Set(size_t row, QVariant &&value) = 0;
     virtual void Clear() = 0;
+    // Appends row of source, a column made for the same field type.
+    virtual void AppendFrom(const TColumn &source, size_t row) = 0;
 };

@@ -7,15 +7,18 @@ TDataSet::~TDataSet() = default;
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    if (!m_names)
+        return nullptr;
+    const QHash<QString, int> &positions = m_names->Positions;
     // Keys are upper case and callers mostly pass them so: try as given first.
-    auto it = m_fieldIndex.constFind(name);
-    if (it != m_fieldIndex.constEnd())
+    auto it = positions.constFind(name);
+    if (it != positions.constEnd())
         return m_fields[size_t(*it)].get();
     auto alias = m_aliasIndex.constFind(name);
     if (alias != m_aliasIndex.constEnd())
         return m_fields[size_t(*alias)].get();
-    it = m_fieldIndex.constFind(name.toUpper());
-    if (it == m_fieldIndex.constEnd())
+    it = positions.constFind(name.toUpper());
+    if (it == positions.constEnd())
         return nullptr;
     m_aliasIndex.insert(name, *it);
     return m_fields[size_t(*it)].get();
@@ -47,36 +50,27 @@ TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr;
 void TDataSet::BuildFields(const TFieldDefs &defs)
 {
     // Nested datasets are built for every record they are opened on: the
-    // name index stays when the names are the same as last time.
-    bool sameNames = m_indexedNames.size() == size_t(defs.Count());
-    for (int i = 0; sameNames && i < defs.Count(); ++i)
-        sameNames = m_indexedNames[size_t(i)] == defs.Items(i).Name;
-    if (sameNames)
-        m_fields.clear();
-    else
+    // name index comes with the definitions, and other spellings found
+    // before stay while it is the same.
+    std::shared_ptr<const TFieldDefs::TNameIndex> names = defs.NameIndex();
+    if (names != m_names)
         ClearFields();
+    else
+        m_fields.clear();
+    m_names = std::move(names);
     m_fields.reserve(size_t(defs.Count()));
-    if (!sameNames) {
-        m_fieldIndex.reserve(defs.Count());
-        m_indexedNames.reserve(size_t(defs.Count()));
-    }
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef &d = defs.Items(i);
         if (d.DataType == ftDataSet)
             m_fields.push_back(std::make_unique<TDataSetField>(this, i, d));
         else
             m_fields.push_back(std::make_unique<TField>(this, i, d));
-        if (!sameNames) {
-            m_fieldIndex.insert(d.Name.toUpper(), i);
-            m_indexedNames.push_back(d.Name);
-        }
     }
 }
 
 void TDataSet::ClearFields()
 {
     m_fields.clear();
-    m_fieldIndex.clear();
-    m_indexedNames.clear();
+    m_names.reset();
     m_aliasIndex.clear();
 }

@@ -64,10 +64,8 @@ protected:
 private:
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
-    // Upper-case names; kept while the dataset is built again on a layout of
-    // the same names (a nested dataset is rebuilt for every parent record).
-    QHash<QString, int> m_fieldIndex;
-    std::vector<QString> m_indexedNames;
+    // The upper-case names of the definitions the fields were built on.
+    std::shared_ptr<const TFieldDefs::TNameIndex> m_names;
     // Other spellings callers used, found once through the upper-case names.
     mutable QHash<QString, int> m_aliasIndex;
     int m_disableCount = 0;

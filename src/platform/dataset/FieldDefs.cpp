@@ -63,3 +63,35 @@ bool TFieldDefs::SameLayout(const TFieldDefs &other) const
             return false;
     return true;
 }
+
+TFieldDefs &TFieldDefs::operator=(const TFieldDefs &other)
+{
+    if (this != &other) {
+        m_items = other.m_items;
+        m_nameIndex.store(nullptr);
+    }
+    return *this;
+}
+
+std::shared_ptr<const TFieldDefs::TNameIndex> TFieldDefs::NameIndex() const
+{
+    std::shared_ptr<const TNameIndex> index = m_nameIndex.load(std::memory_order_acquire);
+    bool current = index && index->Names.size() == m_items.size();
+    for (size_t i = 0; current && i < m_items.size(); ++i) {
+        const QString &had = index->Names[i];
+        const QString &name = m_items[i].Name;
+        current = (had.constData() == name.constData() && had.size() == name.size()) || had == name;
+    }
+    if (current)
+        return index;
+    auto made = std::make_shared<TNameIndex>();
+    made->Positions.reserve(qsizetype(m_items.size()));
+    made->Names.reserve(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        made->Positions.insert(m_items[i].Name.toUpper(), int(i));
+        made->Names.push_back(m_items[i].Name);
+    }
+    // Another thread may publish its own copy at the same time; either is right.
+    m_nameIndex.store(made, std::memory_order_release);
+    return made;
+}

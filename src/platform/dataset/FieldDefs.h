@@ -2,7 +2,9 @@
 
 #include "platform/dataset/DataSetTypes.h"
 
+#include <QHash>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,16 @@ private:
 class TFieldDefs
 {
 public:
+    // Upper-case name -> position, with the names it was made from.
+    struct TNameIndex {
+        QHash<QString, int> Positions;
+        std::vector<QString> Names;
+    };
+
+    TFieldDefs() = default;
+    TFieldDefs(const TFieldDefs &other) : m_items(other.m_items) {}
+    TFieldDefs &operator=(const TFieldDefs &other);
+
     TFieldDef &Add(const QString &name, TFieldType type, int size = 0, bool required = false);
     int Count() const { return int(m_items.size()); }
     TFieldDef &Items(int index) { return m_items.at(size_t(index)); }
@@ -42,7 +54,12 @@ public:
     // Deep copy, nested descriptions included.
     std::shared_ptr<TFieldDefs> Clone() const;
     bool SameLayout(const TFieldDefs &other) const;
+    // Made on first use and shared by every dataset opened on these
+    // definitions (nested datasets are made again for every parent record);
+    // made again when the names changed since.
+    std::shared_ptr<const TNameIndex> NameIndex() const;
 
 private:
     std::vector<TFieldDef> m_items;
+    mutable std::atomic<std::shared_ptr<const TNameIndex>> m_nameIndex;
 };

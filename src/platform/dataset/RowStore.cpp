@@ -20,6 +20,12 @@ void TRowStore::Touch(int row)
         Touched.pop_front();
 }
 
+void TRowStore::SetDeltaCell(int row, int field, QVariant value)
+{
+    SetCell(row, field, std::move(value));
+    Touch(row);
+}
+
 void TRowStore::Reserve(size_t rows)
 {
     for (auto &c : m_columns)
@@ -107,14 +113,30 @@ int TRowStore::AddRow(std::vector<QVariant> values, TUpdateStatus status)
 
 int TRowStore::AddRowFrom(std::vector<QVariant> &values, TUpdateStatus status)
 {
-    const int row = RowCount();
     AppendValues(values);
+    return AddedRow(status);
+}
+
+int TRowStore::AddedRow(TUpdateStatus status)
+{
+    const int row = RowCount();
     RowMeta meta;
     meta.Status = status;
     Meta.push_back(meta);
     Order.push_back(row);
     ++Version;
     return row;
+}
+
+int TRowStore::AddRowCopy(const TRowStore &source, int sourceRow, TUpdateStatus status)
+{
+    if (source.Defs != Defs) {
+        std::vector<QVariant> values = source.RowValues(sourceRow);
+        return AddRowFrom(values, status);
+    }
+    for (int f = 0; f < FieldCount; ++f)
+        m_columns[size_t(f)]->AppendFrom(*source.m_columns[size_t(f)], size_t(sourceRow));
+    return AddedRow(status);
 }
 
 void TRowStore::SetOriginal(int row, std::vector<QVariant> values)
@@ -374,9 +396,15 @@ TRowStorePtr TRowStore::BuildDelta() const
             delta->SetOriginal(r, delta->RowValues(r));
             break;
         }
-        case usInserted:
-            delta->AddRow(withNested(RowValues(row)), usInserted);
+        case usInserted: {
+            // Copied column by column: most rows of a save are new ones.
+            const int r = delta->AddRowCopy(*this, row, usInserted);
+            for (int f : nestedFields)
+                delta->SetCell(r, f, QVariant());
+            for (auto &[f, store] : nested)
+                delta->SetCell(r, f, QVariant::fromValue(store));
             break;
+        }
         case usDeleted: {
             const int r = delta->AddRow(withNested(OriginalValues(row)), usDeleted);
             delta->SetOriginal(r, delta->RowValues(r));

@@ -71,6 +71,9 @@ public:
     QVariant Cell(int row, int field) const { return m_columns[size_t(field)]->Get(size_t(row)); }
     // Writes a cell as it is, outside the change log (loading, nested stores).
     void SetCell(int row, int field, QVariant value) { m_columns[size_t(field)]->Set(size_t(row), std::move(value)); }
+    // A cell of a delta row written as a post writes it there (deltas keep no
+    // change log); cursors on the rows see the change.
+    void SetDeltaCell(int row, int field, QVariant value);
     void Reserve(size_t rows);
     std::vector<QVariant> RowValues(int row) const;
     std::vector<QVariant> OriginalValues(int row) const;
@@ -83,6 +86,8 @@ public:
     int AddRow(std::vector<QVariant> values, TUpdateStatus status = usUnmodified);
     // The same, leaving values sized and null for the next row (bulk loads).
     int AddRowFrom(std::vector<QVariant> &values, TUpdateStatus status = usUnmodified);
+    // The same with the values of a row of a store on the same definitions.
+    int AddRowCopy(const TRowStore &source, int sourceRow, TUpdateStatus status);
     void SetOriginal(int row, std::vector<QVariant> values);
 
     int PostInsert(std::vector<QVariant> values, int orderPos);
@@ -109,6 +114,7 @@ private:
     void Touch(int row);
     void DropOriginal(int row);
     void AppendValues(std::vector<QVariant> &values);
+    int AddedRow(TUpdateStatus status);   // the meta of a row whose cells were appended
     void WriteValues(int row, std::vector<QVariant> &values);
     void ForEachChild(const std::function<void(TRowStore &)> &fn) const;
 };

@@ -131,6 +131,117 @@ private slots:
         QCOMPARE(RenderDelta(*d), delta);
     }
 
+    void fieldNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("as defined") << "Key" << 0;
+        QTest::newRow("upper case") << "NAME" << 1;
+        QTest::newRow("lower case") << "name" << 1;
+        QTest::newRow("added later") << "eXtra" << 2;
+        QTest::newRow("missing") << "Other" << -1;
+    }
+    // Every dataset on the same definitions, nested ones made per master
+    // record included, finds fields by name in any letter case; definitions
+    // changed later are indexed again.
+    void fieldNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        TFieldDefs defs;
+        defs.Add(QStringLiteral("Key"), ftInteger);
+        defs.Add(QStringLiteral("Name"), ftString, 10);
+        const auto before = defs.NameIndex();
+        QCOMPARE(defs.NameIndex(), before);
+        defs.Add(QStringLiteral("Extra"), ftInteger);
+        QVERIFY(defs.NameIndex() != before);
+        QCOMPARE(defs.NameIndex()->Positions.value(QStringLiteral("EXTRA"), -1), 2);
+        TFieldDefs copy;
+        copy = defs;
+        QCOMPARE(copy.NameIndex()->Positions.value(name.toUpper(), -1), index);
+
+        TClientDataSet master;
+        master.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+        TFieldDefs &child = master.FieldDefs().Add(QStringLiteral("Rows"), ftDataSet).ChildDefs();
+        for (int i = 0; i < defs.Count(); ++i)
+            child.Add(defs.Items(i).Name, defs.Items(i).DataType, defs.Items(i).Size);
+        master.CreateDataSet();
+        master.AppendRecord({1});
+        master.AppendRecord({2});
+        std::vector<std::unique_ptr<TClientDataSet>> views;
+        for (master.First(); !master.Eof(); master.Next()) {
+            views.push_back(std::make_unique<TClientDataSet>());
+            views.back()->SetDataSetField(static_cast<TDataSetField *>(master.FieldByName(QStringLiteral("Rows"))));
+            for (int round = 0; round < 2; ++round) {
+                TField *f = views.back()->FindField(name);
+                QCOMPARE(f ? f->Index() : -1, index);
+            }
+        }
+        if (index < 0) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, views.front()->FieldByName(name));
+            return;
+        }
+        QCOMPARE(views.front()->FieldByName(name)->FieldName(), defs.Items(index).Name);
+    }
+
+    void deltaOfNewRows_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("integer") << int(ftInteger) << QVariant(42);
+        QTest::newRow("null integer") << int(ftInteger) << QVariant();
+        QTest::newRow("unassigned integer") << int(ftInteger) << Unassigned();
+        QTest::newRow("text in an integer column") << int(ftInteger) << QVariant(QStringLiteral("x"));
+        QTest::newRow("text") << int(ftString) << QVariant(QStringLiteral("abc"));
+        QTest::newRow("cents") << int(ftCurrency) << QVariant(qint64(123456));
+        QTest::newRow("date and time") << int(ftDateTime) << QVariant(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
+        QTest::newRow("bytes") << int(ftBlob) << QVariant(QByteArray("\x01\x02", 2));
+        QTest::newRow("flag") << int(ftBoolean) << QVariant(true);
+        QTest::newRow("number") << int(ftFloat) << QVariant(1.5);
+    }
+    // A new row reaches the delta cell for cell as it was stored, its nested
+    // table replaced by that table's own delta (none without changes).
+    void deltaOfNewRows()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Key"), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral("V"), TFieldType(type), 20);
+        ds.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs().Add(QStringLiteral("X"), ftInteger);
+        ds.CreateDataSet();
+        TClientDataSet *lines = static_cast<TDataSetField *>(ds.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        for (int key = 1; key <= 2; ++key) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("Key"))->SetAsInteger(key);
+            ds.SetFieldData(1, value);
+            ds.Post();
+        }
+        ds.First();
+        lines->AppendRecord({5});
+        auto d = ds.Delta();
+        const TRowStorePtr store = d->Store();
+        QCOMPARE(store->RowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(store->Meta[size_t(row)].Status, usInserted);
+            QCOMPARE(store->Cell(row, 0), QVariant(row + 1));
+            const QVariant got = store->Cell(row, 1);
+            QCOMPARE(got.metaType(), value.metaType());
+            QCOMPARE(VarIsUnassigned(got), VarIsUnassigned(value));
+            if (!VarIsUnassigned(value))
+                QCOMPARE(got, value);
+        }
+        d->First();
+        TClientDataSet *deltaLines = static_cast<TDataSetField *>(d->FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        QCOMPARE(deltaLines->RecordCount(), 1);
+        QCOMPARE(deltaLines->UpdateStatus(), usInserted);
+        QCOMPARE(deltaLines->FieldByName(QStringLiteral("X"))->AsInteger(), 5);
+        QVERIFY(deltaLines->Store() != lines->Store());
+        QVERIFY(!store->Cell(1, 2).isValid());
+        d->Next();
+        QCOMPARE(deltaLines->RecordCount(), 0);
+    }
+
     void deltaOldAndNewValues()
     {
         auto ds = MakeBooks(2);
