@@ -180,10 +180,74 @@ bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName)
     return DeltaFieldModified(*Dataset.FieldByName(FieldName));
 }
 
+namespace {
+// A delta keeps no change log and nobody watches its rows being posted: the
+// keys go straight into the rows, with the checks a post makes, instead of
+// through a cursor per nested table and row.
+void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QString &UpperName, bool Recursive,
+                           qint64 Key)
+{
+    const TFieldDefs &defs = *Store.Defs;
+    const std::shared_ptr<const TFieldDefs::TNameIndex> names = defs.NameIndex();
+    auto at = names->Positions.constFind(FieldName);
+    if (at == names->Positions.constEnd())
+        at = names->Positions.constFind(UpperName);
+    const int keyField = at == names->Positions.constEnd() ? -1 : *at;
+    const std::vector<int> rows = Store.Order;
+    for (int row : rows) {
+        if (keyField >= 0 && Store.Meta[size_t(row)].Status == usInserted) {
+            const TFieldDef &key = defs.Items(keyField);
+            if (FieldValue::ToInt64(key.DataType, Store.Cell(row, keyField)) <= 0) {
+                for (int f = 0; f < defs.Count(); ++f) {
+                    const TFieldDef &d = defs.Items(f);
+                    if (f != keyField && d.Required && d.DataType != ftDataSet && VarIsNullOrUnassigned(Store.Cell(row, f)))
+                        throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(d.Name));
+                }
+                const QVariant value = key.DataType == ftCurrency ? QVariant(Key * 100) : QVariant(Key);
+                Store.SetDeltaCell(row, keyField, FieldValue::Coerce(key.DataType, value, key.Name));
+            }
+        }
+        if (!Recursive)
+            continue;
+        for (int f = 0; f < defs.Count(); ++f) {
+            if (defs.Items(f).DataType != ftDataSet)
+                continue;
+            const QVariant cell = Store.Cell(row, f);
+            if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
+                if (const TRowStorePtr child = cell.value<TRowStorePtr>())
+                    AssignInsertedRowKeys(*child, FieldName, UpperName, true, Key);
+        }
+    }
+}
+
+bool PlainDeltaCursor(const TClientDataSet &Dataset, const QString &FieldName)
+{
+    const TRowStorePtr store = Dataset.Store();
+    if (!store || !store->IsDelta || Dataset.ReadOnly || Dataset.Filtered() || !Dataset.IndexFieldNames().isEmpty() ||
+        !Dataset.IndexName().isEmpty() || Dataset.BeforeEdit || Dataset.BeforePost || Dataset.AfterPost ||
+        Dataset.AfterScroll)
+        return false;
+    // The fields' own flags are the ones a post checks.
+    for (int i = 0; i < Dataset.FieldCount(); ++i) {
+        const TField *f = Dataset.Fields(i);
+        if (f->Required != store->Defs->Items(i).Required)
+            return false;
+    }
+    const TField *key = Dataset.FindField(FieldName);
+    return !key || !key->ReadOnly;
+}
+}
+
 void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bool Recursive, qint64 Key)
 {
+    Dataset.First();
+    if (PlainDeltaCursor(Dataset, FieldName)) {
+        AssignInsertedRowKeys(*Dataset.Store(), FieldName, FieldName.toUpper(), Recursive, Key);
+        Dataset.First();
+        return;
+    }
     std::vector<TClientDataSet::TBookmark> rows;
-    for (Dataset.First(); !Dataset.Eof(); Dataset.Next())
+    for (; !Dataset.Eof(); Dataset.Next())
         rows.push_back(Dataset.GetBookmark());
     TField *key = Dataset.FindField(FieldName);
     for (TClientDataSet::TBookmark b : rows) {

@@ -18,6 +18,22 @@ std::unique_ptr<TClientDataSet> Source(const QStringList &names)
     return ds;
 }
 
+// "link[nested rows]" per row, nested tables walked through their cursors.
+QString Links(TClientDataSet &Ds)
+{
+    QStringList rows;
+    for (Ds.First(); !Ds.Eof(); Ds.Next()) {
+        QString row = Ds.FieldByName(QStringLiteral("Link"))->AsString();
+        for (int i = 0; i < Ds.FieldCount(); ++i)
+            if (Ds.Fields(i)->DataType() == ftDataSet)
+                row += QLatin1Char('[') + Links(*static_cast<TDataSetField *>(Ds.Fields(i))->NestedDataSet()) +
+                       QLatin1Char(']');
+        rows << row;
+    }
+    Ds.First();
+    return rows.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestDatasetProcs : public QObject
@@ -191,6 +207,73 @@ private slots:
         for (ds.SetIndexFieldNames(QString()), ds.First(); !ds.Eof(); ds.Next())
             keys << ds.FieldByName(QStringLiteral("Key"))->AsString();
         QCOMPARE(keys.join(QLatin1Char(',')), QStringLiteral("0,100,100,7"));
+    }
+
+    void insertedRowKeysInNestedTables_data()
+    {
+        QTest::addColumn<bool>("inDelta");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<bool>("noteRequired");
+        QTest::addColumn<QString>("links");
+        QTest::newRow("delta, every level") << true << true << false << "7[100[100]] 100[100[100 3] 5[]]";
+        QTest::newRow("delta, first level only") << true << false << false << "7[0[-1]] 100[-2[0 3] 5[]]";
+        QTest::newRow("dataset, every level") << false << true << false << "7[7[] 100[100]] 100[100[100 3] 5[]]";
+        QTest::newRow("delta, a required value missing") << true << true << true << "";
+    }
+    // Rows of a delta get their keys as through a cursor: inserted rows with
+    // no key yet, at every level when asked, and a post's checks first.
+    void insertedRowKeysInNestedTables()
+    {
+        QFETCH(bool, inDelta);
+        QFETCH(bool, recursive);
+        QFETCH(bool, noteRequired);
+        QFETCH(QString, links);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Link"), ftLargeint);
+        TFieldDefs &lineDefs = ds.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs();
+        lineDefs.Add(QStringLiteral("LINK"), ftLargeint);
+        TFieldDefs &partDefs = lineDefs.Add(QStringLiteral("Parts"), ftDataSet).ChildDefs();
+        partDefs.Add(QStringLiteral("link"), ftInteger);
+        partDefs.Add(QStringLiteral("Note"), ftString, 10);
+        ds.CreateDataSet();
+        TClientDataSet *lines = static_cast<TDataSetField *>(ds.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        TClientDataSet *parts = static_cast<TDataSetField *>(lines->FieldByName(QStringLiteral("Parts")))->NestedDataSet();
+        ds.SetLogChanges(false);
+        ds.AppendRecord({qint64(7)});
+        lines->AppendRecord({qint64(7)});
+        ds.SetLogChanges(true);
+        lines->AppendRecord({qint64(0)});
+        parts->AppendRecord({-1});
+        ds.AppendRecord({qint64(0)});
+        lines->AppendRecord({qint64(-2)});
+        parts->AppendRecord({0, QStringLiteral("x")});
+        parts->AppendRecord({3, QStringLiteral("y")});
+        lines->AppendRecord({qint64(5)});
+        if (noteRequired)
+            ds.FieldDefs().Items(1).ChildDefs().Items(1).ChildDefs().Items(1).Required = true;
+        std::unique_ptr<TClientDataSet> delta = ds.Delta();
+        TClientDataSet &target = inDelta ? *delta : ds;
+        if (noteRequired) {
+            try {
+                DatasetProcs::AssignInsertedRowKeys(target, QStringLiteral("Link"), true, 100);
+                QFAIL("no error");
+            } catch (const EDatabaseError &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Field 'Note' must have a value"));
+            }
+            return;
+        }
+        DatasetProcs::AssignInsertedRowKeys(target, QStringLiteral("Link"), recursive, 100);
+        QCOMPARE(target.RecNo(), 1);
+        QCOMPARE(Links(target), links);
+        // The parts' key column is an integer one: the key is stored as one.
+        if (recursive) {
+            target.Last();
+            TClientDataSet *l = static_cast<TDataSetField *>(target.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+            l->First();
+            TClientDataSet *p = static_cast<TDataSetField *>(l->FieldByName(QStringLiteral("Parts")))->NestedDataSet();
+            p->First();
+            QCOMPARE(p->FieldByName(QStringLiteral("LINK"))->Value().typeId(), QMetaType::Int);
+        }
     }
 
     void deltaFieldReading()
