@@ -9,6 +9,7 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/FieldValue.h"
+#include "platform/dataset/LocalTimeMemo.h"
 #include "platform/sql/TSqlConnection.h"
 #include <QBuffer>
 
@@ -267,10 +268,10 @@ QVariant BindValue(TField &Field, const QVariant &Stored)
     if (Field.DataType() == ftCurrency)
         return FieldValue::CentsToString(Stored.toLongLong());
     if (Field.DataType() == ftDateTime || Field.DataType() == ftTimeStamp) {
-        // The stored wall clock, bound as local time. Built once: every local
-        // construction asks the C library for the zone again.
+        // The stored wall clock, bound as local time (remembered a while:
+        // every local construction asks the C library for the zone again).
         const QDateTime dt = Stored.toDateTime();
-        return QDateTime(dt.date(), dt.time());
+        return LocalTimeMemo::Local(dt.date(), dt.time());
     }
     return Stored;
 }

@@ -1,5 +1,7 @@
 #include "platform/dataset/FieldValue.h"
 
+#include "platform/dataset/LocalTimeMemo.h"
+
 #include <QTimeZone>
 #include <cmath>
 #include <limits>
@@ -396,7 +398,7 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
             QDateTime dt = value.toDateTime();
             if (!dt.isValid())
                 return {};
-            return dt.toUTC();
+            return LocalTimeMemo::ToUtc(dt);
         }
         if (value.metaType().id() == QMetaType::QDate)
             return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
