@@ -1133,6 +1133,18 @@ void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Pri
         DatabaseLog::AddMasked(Priority, m_sessionID.left(6) + QStringLiteral("-XXXX}\t") + MaskedMsg);
 }
 
+void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build, int Priority)
+{
+    if (!DatabaseLog::Keeps(Priority))
+        return;
+    if (m_sessionID.isEmpty()) {
+        DatabaseLog::AddDeferred(Priority, std::move(Build));
+        return;
+    }
+    DatabaseLog::AddDeferred(Priority, [prefix = m_sessionID.left(6) + QStringLiteral("-XXXX}\t"),
+                                        build = std::move(Build)] { return prefix + build(); });
+}
+
 void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo,
                                      const QString &Description, const QString &FieldName, const QString &OldValue,
                                      const QString &NewValue, const QString &UserID)

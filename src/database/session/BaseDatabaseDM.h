@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -239,6 +240,8 @@ public:
     void LogMessage(const QString &Msg, int Priority);
     // The same for a text masked already (LogMasking::MaskSecrets).
     void LogMaskedMessage(const QString &MaskedMsg, int Priority);
+    // A line made only when the log is read (lines per saved row).
+    void LogDeferredMessage(std::function<QString()> Build, int Priority);
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue, const QString &NewValue, const QString &UserID);
     // A change-log event of table "System".

@@ -14,6 +14,11 @@ void AddMasked(int Priority, const QString &MaskedText)
     DebugLog().AddMaskedPriority(MaskedText, Priority);
 }
 
+void AddDeferred(int Priority, std::function<QString()> Build)
+{
+    DebugLog().AddDeferredPriority(std::move(Build), Priority);
+}
+
 bool Keeps(int Priority)
 {
     return DebugLog().Keeps(Priority);

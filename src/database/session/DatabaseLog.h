@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The connection layer's way into the process log. Kept in one place so the
 // pools, aliases and connection modules share one format and one sink.
 namespace DatabaseLog
@@ -11,6 +13,8 @@ namespace DatabaseLog
 void Add(int Priority, const QString &Text);
 // A text masked already (LogMasking::MaskSecrets).
 void AddMasked(int Priority, const QString &MaskedText);
+// A line made only when it is read (see TDebugLog::AddDeferredPriority).
+void AddDeferred(int Priority, std::function<QString()> Build);
 // Whether the log keeps lines of this priority.
 bool Keeps(int Priority);
 }

@@ -132,7 +132,20 @@ QString TDebugLog::stampNow() const
     return QString(reinterpret_cast<const QChar *>(buf), n);
 }
 
-void TDebugLog::push(Queue &q, const QString &line, size_t bound)
+QString TDebugLog::Line::resolved() const
+{
+    if (!later)
+        return text;
+    std::lock_guard<std::mutex> l(later->lock);
+    if (later->build) {
+        later->text = later->stamp + u'\t' + LogMasking::MaskSecrets(later->build());
+        later->build = nullptr;
+        later->stamp.clear();
+    }
+    return later->text;
+}
+
+void TDebugLog::push(Queue &q, const Line &line, size_t bound)
 {
     std::lock_guard<std::mutex> l(q.lock);
     if (bound > 0 && q.lines.size() >= bound)
@@ -142,8 +155,16 @@ void TDebugLog::push(Queue &q, const QString &line, size_t bound)
 
 QStringList TDebugLog::snapshot(const Queue &q)
 {
-    std::lock_guard<std::mutex> l(q.lock);
-    return QStringList(q.lines.begin(), q.lines.end());
+    std::vector<Line> lines;
+    {
+        std::lock_guard<std::mutex> l(q.lock);
+        lines.assign(q.lines.begin(), q.lines.end());
+    }
+    QStringList texts;
+    texts.reserve(qsizetype(lines.size()));
+    for (const Line &line : lines)
+        texts << line.resolved();
+    return texts;
 }
 
 void TDebugLog::Add(const QString &msg, bool critical)
@@ -155,18 +176,37 @@ void TDebugLog::AddPriority(const QString &msg, int priority)
 {
     if (!Keeps(priority))
         return;
-    keep(stampNow() + u'\t' + LogMasking::MaskSecrets(msg), priority);
+    keep(Line(stampNow() + u'\t' + LogMasking::MaskSecrets(msg)), priority);
 }
 
 void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority)
 {
     if (!Keeps(priority))
         return;
-    keep(stampNow() + u'\t' + maskedMsg, priority);
+    keep(Line(stampNow() + u'\t' + maskedMsg), priority);
 }
 
-void TDebugLog::keep(const QString &line, int priority)
+void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority)
 {
+    if (!Keeps(priority) || !build)
+        return;
+    Line line;
+    line.later = std::make_shared<Deferred>();
+    line.later->stamp = stampNow();
+    line.later->build = std::move(build);
+    keep(std::move(line), priority);
+}
+
+void TDebugLog::keep(Line line, int priority)
+{
+    std::vector<TDebugListenerProc> listeners;
+    {
+        std::lock_guard<std::mutex> l(m_settingsLock);
+        listeners = m_listeners;
+    }
+    // A listener sees every line as it comes: nothing is left for later then.
+    if (!listeners.empty() && line.later)
+        line = Line(line.resolved());
     const size_t pendingBound = m_enabled.load() ? 0 : m_pendingLimit.load();
     if (priority == CriticalPriority) {
         push(m_pendingCritical, line, pendingBound);
@@ -174,13 +214,8 @@ void TDebugLog::keep(const QString &line, int priority)
     }
     push(m_pending, line, pendingBound);
     push(m_recent, line, RecentLimit);
-    std::vector<TDebugListenerProc> listeners;
-    {
-        std::lock_guard<std::mutex> l(m_settingsLock);
-        listeners = m_listeners;
-    }
     for (TDebugListenerProc listener : listeners)
-        listener(line);
+        listener(line.text);
 }
 
 void TDebugLog::RegisterListener(TDebugListenerProc listener, bool unregister)
@@ -202,8 +237,14 @@ void TDebugLog::RegisterListener(TDebugListenerProc listener, bool unregister)
 
 QString TDebugLog::GetLastEntry() const
 {
-    std::lock_guard<std::mutex> l(m_recent.lock);
-    return m_recent.lines.empty() ? QString() : m_recent.lines.back();
+    Line last;
+    {
+        std::lock_guard<std::mutex> l(m_recent.lock);
+        if (m_recent.lines.empty())
+            return QString();
+        last = m_recent.lines.back();
+    }
+    return last.resolved();
 }
 
 QString TDebugLog::LogList() const
@@ -372,7 +413,7 @@ void TDebugLog::appendToFile(bool critical, const QByteArray &text)
 
 void TDebugLog::flushQueue(Queue &q, bool critical)
 {
-    std::deque<QString> lines;
+    std::deque<Line> lines;
     {
         std::lock_guard<std::mutex> l(q.lock);
         lines.swap(q.lines);
@@ -380,8 +421,8 @@ void TDebugLog::flushQueue(Queue &q, bool critical)
     if (lines.empty())
         return;
     QString text;
-    for (const QString &line : lines)
-        text += line + kCrLf;
+    for (const Line &line : lines)
+        text += line.resolved() + kCrLf;
     appendToFile(critical, AnsiCodec::ToAnsi(text));
 }
 

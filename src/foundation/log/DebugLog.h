@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,6 +44,11 @@ public:
     // For a text that has passed LogMasking::MaskSecrets already (a statement
     // text masked once and logged for every row).
     void AddMaskedPriority(const QString &maskedMsg, int priority);
+    // A line whose text is made only when something reads it (the recent
+    // lines, the file writer, a listener), for lines logged per saved row
+    // that are mostly dropped unread. It is stamped now; Build runs at most
+    // once and its text is masked as any other.
+    void AddDeferredPriority(std::function<QString()> build, int priority);
     // Whether a line of this priority is kept; callers skip building lines
     // that would be dropped.
     bool Keeps(int priority) const { return priority >= m_logPriority.load(std::memory_order_relaxed); }
@@ -83,18 +90,33 @@ public:
     static QString Timestamp(const QDateTime &local);
 
 private:
+    struct Deferred
+    {
+        std::mutex lock;
+        QString stamp;
+        std::function<QString()> build;
+        QString text;
+    };
+    // A kept line: its text, or a deferred one made on first read.
+    struct Line
+    {
+        QString text;
+        std::shared_ptr<Deferred> later;
+        Line(const QString &t = QString()) : text(t) {}
+        QString resolved() const;
+    };
     struct Queue
     {
         mutable std::mutex lock;
-        std::deque<QString> lines;
+        std::deque<Line> lines;
     };
-    static void push(Queue &q, const QString &line, size_t bound);
+    static void push(Queue &q, const Line &line, size_t bound);
     static QStringList snapshot(const Queue &q);
     static QJsonObject listJSON(const Queue &q, const QString &name);
     QDateTime now() const;
     // Timestamp(now()) without a time-zone look-up per line.
     QString stampNow() const;
-    void keep(const QString &line, int priority);
+    void keep(Line line, int priority);
     QString fileFor(bool critical) const;
     void flushQueue(Queue &q, bool critical);
     void appendToFile(bool critical, const QByteArray &text);

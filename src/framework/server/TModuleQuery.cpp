@@ -39,6 +39,9 @@ void TModuleQuery::SetSQL(const QString &Sql)
 
 void TModuleQuery::ClearParams()
 {
+    // Values still shared (with a log line not yet made) are left to it.
+    if (!m_valueAt.isDetached())
+        m_valueAt = QVariantList(m_valueAt.size());
     for (QVariant &v : m_valueAt)
         v = QVariant();
     std::fill(m_isSet.begin(), m_isSet.end(), false);

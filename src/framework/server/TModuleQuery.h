@@ -50,6 +50,8 @@ public:
     const QVariant &ParamRef(const QString &UpperName) const;
     // The value of the Index-th name of ParamNames(); a null value when unset.
     const QVariant &ValueAt(int Index) const { return m_valueAt.at(Index); }
+    // All of them, by name position (shared until the next change).
+    const QVariantList &ValueList() const { return m_valueAt; }
     bool IsParamSet(const QString &Name) const;
     void ClearParams();
     // The values set, by upper-cased name.

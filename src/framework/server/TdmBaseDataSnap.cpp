@@ -287,16 +287,16 @@ void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Ti
 }
 
 namespace {
-QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
+QString ParamsLine(const QString &QueryName, const QStringList &names, const QVariantList &values,
+                   const QString &MaskNames)
 {
     QStringList masks;
     for (const QString &m : MaskNames.toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts))
         masks << m.trimmed();
-    const QStringList &names = Query.ParamNames();
     // One line per saved row: built in one buffer.
     QString line;
-    line.reserve(Query.Name.size() + 12 + names.size() * 32);
-    line += Query.Name;
+    line.reserve(QueryName.size() + 12 + names.size() * 32);
+    line += QueryName;
     line += QLatin1StringView(" [Params] ");
     bool first = true;
     for (int i = 0; i < names.size(); ++i) {
@@ -304,7 +304,7 @@ QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
         if (!first)
             line += QLatin1StringView(", ");
         first = false;
-        const QVariant &v = Query.ValueAt(i);
+        const QVariant &v = values.at(i);
         line += n;
         if (!masks.isEmpty() && masks.contains(n))
             line += QLatin1StringView("=<XXXX>");
@@ -326,6 +326,11 @@ QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
     }
     return line;
 }
+
+QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
+{
+    return ParamsLine(Query.Name, Query.ParamNames(), Query.ValueList(), MaskNames);
+}
 }
 
 void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
@@ -334,17 +339,21 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
     if (Query.ParamNames().isEmpty() || !LogKeeps(1))
         return;
     // Rows logged under one start line (a batch) keep only the last values
-    // for a [Slow] line.
+    // for a [Slow] line, built only if the query turns out slow.
     m_logQueryMsg.truncate(m_logQueryStartSize);
-    if (!LogKeeps(0)) {
-        // Only a [Slow] line would show them: built if the query turns out slow.
-        m_logParamsPending = true;
-        m_logParamsMasks = MaskNames;
+    m_logParamsPending = true;
+    m_logParamsMasks = MaskNames;
+    if (!LogKeeps(0))
         return;
-    }
-    const QString line = ParamsLine(Query, MaskNames);
-    LogMessage(line, 0);
-    m_logQueryMsg += QStringLiteral("\r\n") + line;
+    // A line per saved row that is mostly dropped unread: made when read,
+    // from the values as they are now.
+    auto build = [name = Query.Name, names = Query.ParamNames(), values = Query.ValueList(), MaskNames] {
+        return ParamsLine(name, names, values, MaskNames);
+    };
+    if (m_dataModule)
+        m_dataModule->LogDeferredMessage(std::move(build), 0);
+    else
+        DebugLog().AddDeferredPriority(std::move(build), 0);
 }
 
 void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)

@@ -273,6 +273,81 @@ private slots:
         QCOMPARE(messageOf(log.GetLastEntry()), logged);
     }
 
+    void deferredLines_data()
+    {
+        QTest::addColumn<QString>("readBy");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("recent list") << "list" << 0 << true;
+        QTest::newRow("last entry") << "last" << 0 << true;
+        QTest::newRow("json") << "json" << 0 << true;
+        QTest::newRow("file") << "file" << 0 << true;
+        QTest::newRow("listener, made at once") << "listener" << 0 << true;
+        QTest::newRow("below the threshold, never made") << "list" << -1 << false;
+    }
+    // A deferred line reads as the plain line would have: stamped when it was
+    // logged, masked, in its place among the others; it is made once.
+    void deferredLines()
+    {
+        QFETCH(QString, readBy);
+        QFETCH(int, priority);
+        QFETCH(bool, kept);
+        TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
+        auto log = makeLog();
+        log->SetClock(&clock);
+        log->SetLogPriority(0);
+        if (readBy == QLatin1String("file"))
+            log->SetEnabled(true);
+        if (readBy == QLatin1String("listener"))
+            log->RegisterListener(listenerA);
+        g_heard.clear();
+        int made = 0;
+        log->AddPriority(QStringLiteral("before"), 0);
+        log->AddDeferredPriority(
+            [&made] {
+                ++made;
+                return QStringLiteral("row CC=4111111111111111, password=abc");
+            },
+            priority);
+        clock.AdvanceSecs(61);
+        log->AddPriority(QStringLiteral("after"), 0);
+        QCOMPARE(made, readBy == QLatin1String("listener") && kept ? 1 : 0);
+        const QString expected = QStringLiteral("2024-03-05T01:02:03.000Z\trow CC=41-XXXX-1111, password=<XXXX>");
+        QStringList lines;
+        if (readBy == QLatin1String("list") || readBy == QLatin1String("listener")) {
+            lines = log->LogList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            QCOMPARE(log->LogList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), lines);
+        } else if (readBy == QLatin1String("last")) {
+            log->AddDeferredPriority([&made] { ++made; return QStringLiteral("row CC=4111111111111111, password=abc"); }, 0);
+            made = 0;
+            lines << log->GetLastEntry() << log->GetLastEntry();
+            QCOMPARE(lines[0], QStringLiteral("2024-03-05T01:03:04.000Z\trow CC=41-XXXX-1111, password=<XXXX>"));
+            QCOMPARE(lines[1], lines[0]);
+            QCOMPARE(made, 1);
+            return;
+        } else if (readBy == QLatin1String("json")) {
+            const QJsonArray items = log->StandardLogListJSON().value(QStringLiteral("Log")).toArray();
+            for (const QJsonValue &i : items)
+                lines << i.toObject().value(QStringLiteral("Timestamp")).toString() +
+                             i.toObject().value(QStringLiteral("Message")).toString();
+        } else {
+            log->Flush();
+            lines = readLines(log->LogFilename());
+            lines.removeFirst(); // the start line
+        }
+        QCOMPARE(made, kept ? 1 : 0);
+        QCOMPARE(lines.size(), kept ? 3 : 2);
+        QCOMPARE(messageOf(lines.first()), QStringLiteral("before"));
+        QCOMPARE(messageOf(lines.last()), QStringLiteral("after"));
+        if (kept)
+            QCOMPARE(lines[1], expected);
+        if (readBy == QLatin1String("listener")) {
+            QCOMPARE(g_heard.size(), 3);
+            QCOMPARE(g_heard[1], QStringLiteral("A:") + expected);
+            log->RegisterListener(listenerA, true);
+        }
+    }
+
     void clearLog()
     {
         auto log = makeLog();
