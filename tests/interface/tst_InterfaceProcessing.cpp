@@ -7,6 +7,7 @@
 #include "interface/client/TIntfPendingRun.h"
 #include "interface/client/TIntfProcessor.h"
 #include "interface/client/TIntfUnattendedPrompter.h"
+#include "invoices/client/TDMLocalInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -341,9 +342,9 @@ private slots:
             QTest::newRow(n + " invoice number 0 stays pending")
                 << e << 1 << Record({Header(QStringLiteral("0")), Booking(QStringLiteral("0012000003"))}) << false
                 << "Invalid Invoice Number: 0" << "1";
-            QTest::newRow(n + " number past the invoices' range stays pending")
-                << e << 1 << Record({Header(QStringLiteral("9123456789")), Booking(QStringLiteral("0012000004"))})
-                << false << "Invoice Number 9123456789 Is Out Of Range" << "1";
+            QTest::newRow(n + " number past ten digits stays pending")
+                << e << 1 << Record({Header(QStringLiteral("10000000000")), Booking(QStringLiteral("0012000004"))})
+                << false << "Invalid Invoice Number: 10000000000" << "1";
             QTest::newRow(n + " unknown client stays pending")
                 << e << 1
                 << Record({Header(QStringLiteral("204"), QStringLiteral("1"), QStringLiteral("0"), QString(),
@@ -668,6 +669,44 @@ private slots:
         // The next pass leaves out what was processed once.
         run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);
         QCOMPARE(run.Run(), 0);
+    }
+
+    // A Worldspan number with its prefix may pass 32 bits: 9 in front of
+    // 999999999 is invoiced as 9999999999, found as a duplicate and appended
+    // to by its locator, and refused as a duplicate where it cannot be.
+    void prefixedTenDigitNumber_data() { EngineRows(); }
+    void prefixedTenDigitNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        m_dbs.ClearInvoices(engine);
+        Defaults().WSInvoiceNumberPrepend = 9;
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        const QString first = Record({Header(QStringLiteral("999999999")), Booking(QStringLiteral("0014000001"))});
+        QVERIFY2(Process(p, first, 7), qPrintable(p.LastIgnoreMsg()));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber || '/' || Branch_LinkNo from Invoice")),
+                 QStringLiteral("9999999999/1"));
+        TDMLocalInvoice &invoices = s.Converter->DMInvoice();
+        QVERIFY(invoices.CheckDupeInvoice(QStringLiteral("S"), 1, Q_INT64_C(9999999999)));
+        QVERIFY(!invoices.CheckDupeInvoice(QStringLiteral("S"), 2, Q_INT64_C(9999999999)));
+        QVERIFY(!invoices.CheckDupeInvoice(QStringLiteral("S"), 1, 1410065407));
+
+        // Reservation system 1 appends by the locator the invoice search finds.
+        QVERIFY2(Process(p, Record({Header(QStringLiteral("9999999999")), Booking(QStringLiteral("0014000002"))}), 1),
+                 qPrintable(p.LastIgnoreMsg()));
+        QVERIFY(p.AppendRecord());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || '/' || b.StartingTicketNo from "
+                                                    "Booking b join Invoice i on i.InvoiceNo=b.Invoice_LinkNo order by "
+                                                    "b.StartingTicketNo")),
+                 QStringLiteral("9999999999/0014000001,9999999999/0014000002"));
+
+        QVERIFY(!Process(p, Record({Header(QStringLiteral("999999999")), Booking(QStringLiteral("0014000003"))}), 7));
+        QCOMPARE(p.LastIgnoreMsg(), QStringLiteral("Duplicate Invoice Number: 9999999999"));
+        QCOMPARE(prompter.Prompts, 0);
+        QCOMPARE(Count(engine, QStringLiteral("Invoice")), QStringLiteral("1"));
     }
 
     // A number out of range ends the pass: its record is set aside with

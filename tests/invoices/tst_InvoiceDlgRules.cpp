@@ -141,7 +141,12 @@ private slots:
                                             << "" << int(C::fdNone) << qint64(41);
         QTest::newRow("a failed draw leaves no number")
             << true << open << qint64(9) << true << qint64(0) << false << qint64(-1)
-            << "Value Must Be In Range 1 to 2147483647" << int(C::fdInvoiceNumber) << qint64(0);
+            << "Value Must Be In Range 1 to 9999999999" << int(C::fdInvoiceNumber) << qint64(0);
+        QTest::newRow("ten-digit number drawn") << true << open << qint64(9) << true << qint64(0) << false
+                                                << Q_INT64_C(9999999999) << "" << int(C::fdNone) << Q_INT64_C(9999999999);
+        QTest::newRow("a draw past ten digits refused")
+            << true << open << qint64(9) << true << qint64(0) << false << Q_INT64_C(10000000000)
+            << "Value Must Be In Range 1 to 9999999999" << int(C::fdInvoiceNumber) << Q_INT64_C(10000000000);
         QTest::newRow("typed number kept") << true << open << qint64(9) << true << qint64(77) << false << qint64(41)
                                            << "" << int(C::fdNone) << qint64(77);
         QTest::newRow("voided invoice draws nothing") << true << open << qint64(9) << true << qint64(0) << true

@@ -27,7 +27,7 @@ class tst_InvoiceInsert : public QObject
         m_dbs.Exec(E, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, SalesInvoiceNextNo) values "
                                      "(1, 1, 'Main', 41)"));
     }
-    static void Header(TdmServerInvoice &M, qint64 &RecNo, qint32 &Number)
+    static void Header(TdmServerInvoice &M, qint64 &RecNo, qint64 &Number)
     {
         M.InsertInvoice(RecNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QStringLiteral("made by a payment"),
                         QStringLiteral("GROUP"), -1, QStringLiteral("O"), QStringLiteral("S"), Number, QDateTime(),
@@ -57,22 +57,24 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<qint64>("recNo");
-        QTest::addColumn<int>("number");
-        QTest::addColumn<int>("stored");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<qint64>("stored");
         QTest::addColumn<QString>("counter");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e);
-            QTest::newRow(qPrintable(n + " both drawn")) << e << qint64(0) << -1 << 41 << "42";
-            QTest::newRow(qPrintable(n + " key given")) << e << qint64(777) << -1 << 41 << "42";
-            QTest::newRow(qPrintable(n + " number given")) << e << qint64(-5) << 55 << 55 << "41";
+            QTest::newRow(qPrintable(n + " both drawn")) << e << qint64(0) << qint64(-1) << qint64(41) << "42";
+            QTest::newRow(qPrintable(n + " key given")) << e << qint64(777) << qint64(-1) << qint64(41) << "42";
+            QTest::newRow(qPrintable(n + " number given")) << e << qint64(-5) << qint64(55) << qint64(55) << "41";
+            QTest::newRow(qPrintable(n + " ten-digit number given"))
+                << e << qint64(-6) << Q_INT64_C(9999999999) << Q_INT64_C(9999999999) << "41";
         }
     }
     void numbersComeBack()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(qint64, recNo);
-        QFETCH(int, number);
-        QFETCH(int, stored);
+        QFETCH(qint64, number);
+        QFETCH(qint64, stored);
         QFETCH(QString, counter);
         Clear(engine);
         auto session = m_dbs(engine).NewSession(QStringLiteral("INVINS%1%2%3").arg(int(engine)).arg(recNo).arg(number), 1);
@@ -80,7 +82,7 @@ private slots:
         m.SetDatabaseDM(session.get());
         m.StartTransaction(QStringLiteral("RecNo"));
         qint64 key = recNo;
-        qint32 invoiceNumber = number;
+        qint64 invoiceNumber = number;
         Header(m, key, invoiceNumber);
         QCOMPARE(invoiceNumber, stored);
         if (recNo > 0)
@@ -124,7 +126,7 @@ private slots:
         m.SetDatabaseDM(session.get());
         m.StartTransaction(QStringLiteral("RecNo"));
         qint64 key = 0;
-        qint32 number = -1;
+        qint64 number = -1;
         Header(m, key, number);
         TBooking b;
         b.SubmitTo = submitTo;
@@ -181,7 +183,7 @@ private slots:
         m.SetDatabaseDM(session.get());
         m.StartTransaction(QStringLiteral("RecNo"));
         qint64 key = 0;
-        qint32 number = -1;
+        qint64 number = -1;
         Header(m, key, number);
         const qint64 first = AddBooking(m, key, {});
         m.InsertAgentBooking(1, 300, NoDate(), QStringLiteral("inside"), 700, 1000, QStringLiteral("I"), QString());
@@ -221,7 +223,7 @@ private slots:
         m.SetDatabaseDM(session.get());
         m.StartTransaction(QStringLiteral("RecNo"));
         qint64 key = 0;
-        qint32 number = end == QLatin1String("taken") ? 9 : -1;
+        qint64 number = end == QLatin1String("taken") ? 9 : -1;
         Header(m, key, number);
         AddBooking(m, key, {});
         m.InsertAgentBooking(1, 300, NoDate(), QString(), 700, 1000, QStringLiteral("I"), QString());
@@ -253,7 +255,7 @@ private slots:
                  }),
                  QStringLiteral("No Booking Is Being Built"));
         qint64 key = 0;
-        qint32 number = -1;
+        qint64 number = -1;
         Header(m, key, number);
         QCOMPARE(RaisedText([&] {
                      m.InsertAgentBooking(1, 300, NoDate(), QString(), 700, 1000, QStringLiteral("I"), QString());

@@ -1,6 +1,9 @@
 #include "../setup/SetupFixture.h"
 
+#include "database/schema/SchemaUpdater.h"
 #include "invoices/server/TdmServerInvoice.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <QThread>
 
@@ -37,7 +40,7 @@ class tst_InvoiceServer : public QObject
                    {{QStringLiteral("B"), BranchNo}, {QStringLiteral("A"), AgencyNo}, {QStringLiteral("N"), SalesNext},
                     {QStringLiteral("T"), TicketNo}});
     }
-    void AddInvoice(TSqlEngine E, qint64 InvoiceNo, int Number, const QString &Type = QStringLiteral("S"),
+    void AddInvoice(TSqlEngine E, qint64 InvoiceNo, qint64 Number, const QString &Type = QStringLiteral("S"),
                     const QString &Status = QStringLiteral("O"), const QDate &Issued = QDate(2026, 6, 1),
                     int AgencyNo = 1)
     {
@@ -89,29 +92,37 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QVariant>("counter");
-        QTest::addColumn<QList<int>>("existing");
-        QTest::addColumn<int>("drawn");
-        QTest::addColumn<int>("left");
+        QTest::addColumn<QList<qint64>>("existing");
+        QTest::addColumn<qint64>("drawn");
+        QTest::addColumn<qint64>("left");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e);
-            QTest::newRow(qPrintable(n + " null counter")) << e << QVariant() << QList<int>{} << 1 << 2;
-            QTest::newRow(qPrintable(n + " zero counter")) << e << QVariant(0) << QList<int>{} << 1 << 2;
-            QTest::newRow(qPrintable(n + " taken numbers skipped")) << e << QVariant(5) << QList<int>{5, 6} << 7 << 8;
-            QTest::newRow(qPrintable(n + " free number")) << e << QVariant(41) << QList<int>{40, 42} << 41 << 42;
+            QTest::newRow(qPrintable(n + " null counter")) << e << QVariant() << QList<qint64>{} << qint64(1) << qint64(2);
+            QTest::newRow(qPrintable(n + " zero counter")) << e << QVariant(0) << QList<qint64>{} << qint64(1) << qint64(2);
+            QTest::newRow(qPrintable(n + " taken numbers skipped"))
+                << e << QVariant(5) << QList<qint64>{5, 6} << qint64(7) << qint64(8);
+            QTest::newRow(qPrintable(n + " free number"))
+                << e << QVariant(41) << QList<qint64>{40, 42} << qint64(41) << qint64(42);
+            QTest::newRow(qPrintable(n + " past 32 bits"))
+                << e << QVariant(qint64(2147483647)) << QList<qint64>{2147483647} << Q_INT64_C(2147483648)
+                << Q_INT64_C(2147483649);
+            QTest::newRow(qPrintable(n + " last ten-digit number"))
+                << e << QVariant(Q_INT64_C(9999999999)) << QList<qint64>{} << Q_INT64_C(9999999999)
+                << Q_INT64_C(10000000000);
         }
     }
     void nextInvoiceNumber()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QVariant, counter);
-        QFETCH(QList<int>, existing);
-        QFETCH(int, drawn);
-        QFETCH(int, left);
+        QFETCH(QList<qint64>, existing);
+        QFETCH(qint64, drawn);
+        QFETCH(qint64, left);
         Clear(engine);
         AddBranch(engine, 1, counter);
         AddBranch(engine, 1, 500, QVariant(), 2); // another agency's branch of the same number
         qint64 key = 100;
-        for (int number : existing)
+        for (qint64 number : existing)
             AddInvoice(engine, ++key, number);
         auto session = Session(engine);
         TdmServerInvoice m;
@@ -241,6 +252,9 @@ private slots:
         auto session = Session(engine);
         TdmServerInvoice m;
         m.SetDatabaseDM(session.get());
+        m.SetNextInvoiceNumber(QStringLiteral("S"), 1, Q_INT64_C(9999999999));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch order by Agency_LinkNo")),
+                 QStringLiteral("9999999999,3"));
         m.SetNextInvoiceNumber(QStringLiteral("S"), 1, 70);
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch order by Agency_LinkNo")),
                  QStringLiteral("70,3"));
@@ -294,6 +308,10 @@ private slots:
         QVERIFY(m.CheckDupeInvoice(QStringLiteral("S"), 1, 5));
         QVERIFY(!m.CheckDupeInvoice(QStringLiteral("R"), 1, 5));
         QVERIFY(!m.CheckDupeInvoice(QStringLiteral("S"), 1, 6)); // another agency's
+        // Ten digits are found as they are, not cut to 32 bits (1410065407).
+        AddInvoice(engine, 13, Q_INT64_C(9999999999));
+        QVERIFY(m.CheckDupeInvoice(QStringLiteral("S"), 1, Q_INT64_C(9999999999)));
+        QVERIFY(!m.CheckDupeInvoice(QStringLiteral("S"), 1, 1410065407));
         QVERIFY(m.CheckDupeTicket(QStringLiteral("0141"), QStringLiteral("S"), 99, 0));
         QVERIFY(!m.CheckDupeTicket(QStringLiteral("0141"), QStringLiteral("S"), 10, 20));
         QVERIFY(m.CheckDupeConfirmNo(QStringLiteral("AB"), 7, QStringLiteral("A"), 99, 0));
@@ -459,6 +477,61 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Payment")),
                  payMethod && !message.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
         m_dbs.Exec(engine, QStringLiteral("delete from Vesko_Global where Agency_LinkNo=1"));
+    }
+
+    // A database made while invoice numbers were 32-bit, its settlement
+    // procedure reading them, takes ten-digit numbers once upgraded and
+    // keeps the numbers and counters it held.
+    void olderDatabaseTakesTenDigitNumbers_data() { EngineRows(); }
+    void olderDatabaseTakesTenDigitNumbers()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, QStringLiteral("invoicenumber32"));
+        auto c = db->Connect();
+        QList<SchemaUpdater::TStep> before;
+        for (const SchemaUpdater::TStep &step : SchemaUpdater::ProgramSteps())
+            if (step.Version < SchemaUpdater::TVersion{117, 27})
+                before << step;
+        SchemaUpdater::Apply(*c, before);
+        auto t = c->StartTransaction();
+        t->ExecuteDirect(engine == TSqlEngine::Firebird
+                             ? QStringLiteral("create procedure ARCSettlement (ARCNo integer, FromDate timestamp, "
+                                              "ToDate timestamp, IncItems integer, IncVoids integer, AgencyNo bigint) "
+                                              "returns (InvoiceNumber integer) as begin for select InvoiceNumber from "
+                                              "Invoice where Agency_LinkNo = :AgencyNo into :InvoiceNumber do suspend; "
+                                              "end")
+                             : QStringLiteral("create function ARCSettlement(ARCNo integer, FromDate timestamp, ToDate "
+                                              "timestamp, IncItems integer, IncVoids integer, AgencyNo bigint) returns "
+                                              "table (InvoiceNumber integer) language sql stable as $$ select "
+                                              "InvoiceNumber from Invoice where Agency_LinkNo = $6 $$"));
+        t->Commit();
+        t->Start();
+        t->Execute(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name, SalesInvoiceNextNo) values "
+                                  "(1, 1, 'Main', 41)"));
+        t->Execute(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
+                                  "InvoiceType_LinkCode) values (1, 1, 1, 40, 'S')"));
+        t->Commit();
+
+        const QStringList done = SchemaUpdater::Apply(*c);
+        QVERIFY2(done.contains(QStringLiteral("invoices/117.027_invoicenumber64")), qPrintable(done.join(u',')));
+        t->Start();
+        QCOMPARE(t->SelectValue(QStringLiteral("select SalesInvoiceNextNo from Branch")).toLongLong(), qint64(41));
+        t->Execute(QStringLiteral("update Branch set SalesInvoiceNextNo = 10000000000"));
+        t->Execute(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
+                                  "InvoiceType_LinkCode) values (2, 1, 1, 9999999999, 'S')"));
+        QStringList numbers;
+        for (const QVariantList &r : t->SelectRows(QStringLiteral("select CalcInvoiceNumber, InvoiceNumber from "
+                                                                  "Invoice order by InvoiceNo")))
+            numbers << r[0].toString() + QLatin1Char('=') + QString::number(r[1].toLongLong());
+        QCOMPARE(numbers.join(u','), QStringLiteral("40=40,9999999999=9999999999"));
+        QCOMPARE(t->SelectValue(QStringLiteral("select SalesInvoiceNextNo from Branch")).toLongLong(),
+                 Q_INT64_C(10000000000));
+        QCOMPARE(t->SelectRows(QStringLiteral("select InvoiceNumber from ARCSettlement(1, :F, :T, 0, 2, 1)"),
+                               {{QStringLiteral("F"), QDateTime(QDate(2026, 1, 1), QTime())},
+                                {QStringLiteral("T"), QDateTime(QDate(2026, 12, 31), QTime())}})
+                     .size(),
+                 0);
+        t->Commit();
     }
 
     void otherAgencyUntouched_data() { EngineRows(); }

@@ -159,11 +159,11 @@ private slots:
         auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("INVCLERK"), kRight);
         TdmServerInvoiceClient invoices(client->Connection.TransportClient(), false);
         qint64 recNo = 0;
-        qint32 number = -1;
+        qint64 number = -1;
         invoices.InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
                                QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
         QVERIFY(recNo > 0);
-        QCOMPARE(number, 70);
+        QCOMPARE(number, qint64(70));
         qint64 booking = 0;
         invoices.InsertBookingFull(booking, 1, recNo, 200, QString(), QString(), QString(), QString(), QString(),
                                    QDateTime(), QDateTime(), QDateTime(), QDateTime(), 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -773,8 +773,11 @@ private slots:
         QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 1), qint64(1));
         inv->SetNextInvoiceNumber(QStringLiteral("S"), 1, 40);
         QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 1), qint64(40));
-        QCOMPARE(RaisedText([&] { inv->SetNextInvoiceNumber(QStringLiteral("S"), 1, qint64(1) << 33); }),
-                 QStringLiteral("Invoice Number 8589934592 Is Out Of Range"));
+        // Ten digits are stored and drawn whole.
+        inv->SetNextInvoiceNumber(QStringLiteral("S"), 1, Q_INT64_C(9999999999));
+        QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 1), Q_INT64_C(9999999999));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch where BranchNo=1 and Agency_LinkNo=1")),
+                 QStringLiteral("10000000000"));
         QVERIFY(inv->CheckDupeInvoice(QStringLiteral("S"), 1, 5));
         QVERIFY(!inv->CheckDupeInvoice(QStringLiteral("S"), 1, 6));
         QVERIFY(inv->CheckDupeTicket(QStringLiteral("0142"), QStringLiteral("S"), 12, -2));

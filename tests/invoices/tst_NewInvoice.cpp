@@ -27,7 +27,7 @@ class TdmStandInNewInvoice : public TStandInUpdateModule, public TdmServerNewInv
 {
 public:
     static inline QStringList Log;
-    static inline int NextNumber = 700;
+    static inline qint64 NextNumber = 700;
 
     QString ClassName() const override { return QStringLiteral("TdmServerNewInvoice"); }
 
@@ -133,15 +133,15 @@ public:
     static inline QMap<qint32, qint64> TicketNos;
     static inline QStringList Calls;
 
-    qint32 GetNextInvoiceNumber(const QString &, qint32) override { return ++NextNumber; }
-    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override
+    qint64 GetNextInvoiceNumber(const QString &, qint32) override { return ++NextNumber; }
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) override
     {
         Calls << QStringLiteral("SetNextInvoiceNumber %1 %2 %3").arg(InvoiceType).arg(Branch).arg(InvoiceNumber);
         NextNumber = InvoiceNumber - 1;
     }
     qint64 GetNextTicketNo(qint32 Branch) override { return TicketNos.value(Branch, 1000000000); }
     void SetNextTicketNo(qint32 Branch, qint64 TicketNo) override { TicketNos[Branch] = TicketNo; }
-    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override
+    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) override
     {
         return Count(QStringLiteral("select count(*) from SI_INV where invoiceType_LinkCode=:T and branch_LinkNo=:B "
                                     "and invoiceNumber=:N and Agency_LinkNo=:AgencyNo"),
@@ -672,10 +672,12 @@ private slots:
             inv->SetNextInvoiceNumber(QStringLiteral("S"), 2, 5000);
             QCOMPARE(TdmStandInNewInvoice::Calls, QStringList{QStringLiteral("SetNextInvoiceNumber S 2 5000")});
             QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 2), qint64(5000));
-            // A number the server cannot hold is refused, not cut to another.
-            QVERIFY_THROWS_EXCEPTION(Exception, inv->SetNextInvoiceNumber(QStringLiteral("S"), 2, qint64(1) << 32));
-            QVERIFY_THROWS_EXCEPTION(Exception, inv->CheckDupeInvoice(QStringLiteral("S"), 2, qint64(1) << 32));
-            QCOMPARE(TdmStandInNewInvoice::Calls.size(), 1);
+            // Numbers past 32 bits reach the server whole.
+            inv->SetNextInvoiceNumber(QStringLiteral("S"), 2, qint64(1) << 32);
+            QCOMPARE(TdmStandInNewInvoice::Calls.last(), QStringLiteral("SetNextInvoiceNumber S 2 4294967296"));
+            QCOMPARE(inv->GetNextInvoiceNumber(QStringLiteral("S"), 2), qint64(1) << 32);
+            QVERIFY(!inv->CheckDupeInvoice(QStringLiteral("S"), 2, qint64(1) << 32));
+            QCOMPARE(TdmStandInNewInvoice::Calls.size(), 2);
 
             QCOMPARE(inv->GetNextTicketNo(3), qint64(1000000000));
             inv->SetNextTicketNo(3, Q_INT64_C(12345678901));

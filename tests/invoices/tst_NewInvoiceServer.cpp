@@ -672,12 +672,12 @@ private slots:
         m.SetDatabaseDM(s.get());
         m.StartTransaction(QStringLiteral("recNo"));
         qint64 recNo = 0;
-        qint32 number = -1;
+        qint64 number = -1;
         const QDateTime none;
         m.InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 3, QString(), QStringLiteral("built"),
                         QString(), -1, QStringLiteral("O"), QStringLiteral("V"), number, none, QString(), -1, QString());
         QVERIFY(recNo > 0);
-        QCOMPARE(number, 41);
+        QCOMPARE(number, qint64(41));
         qint64 first = 0, second = 0;
         for (auto [key, submitTo] : {std::pair<qint64 *, const char *>{&first, "S"}, {&second, "A"}})
             m.InsertBookingFull(*key, 1, recNo, 200, QStringLiteral("T"), QStringLiteral("1111111111"),

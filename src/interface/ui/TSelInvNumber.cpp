@@ -6,6 +6,7 @@
 #include "controls/TQLXComboBranch.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ TSelInvNumber::TSelInvNumber(QWidget *Owner, TDMAppServerClient *Connection)
     EditInvoiceNo = new TNumEdit(this);
     EditInvoiceNo->setObjectName(QStringLiteral("EditInvoiceNo"));
     EditInvoiceNo->SetMin(0);
-    EditInvoiceNo->SetMax(9999999999LL);
+    EditInvoiceNo->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
     EditBranch = new TQLXComboBranch(this);
     EditBranch->setObjectName(QStringLiteral("EditBranch"));
     EditBranch->SetAllowBlank(true);
@@ -65,7 +66,7 @@ void TSelInvNumber::BtnOKClick()
             number = invoices->GetNextInvoiceNumber(InvType, qint32(branch));
             EditInvoiceNo->SetValue(number);
             if (number <= 0) {
-                ShowError(QStringLiteral("Value Must Be In Range 1 to 2147483647"));
+                ShowError(TInvoiceHeaderCheck::RangeMessage());
                 return;
             }
         }

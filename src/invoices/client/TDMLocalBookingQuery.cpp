@@ -28,7 +28,7 @@ void TDMLocalBookingQuery::RunQMTravHistQuery(
     qint64 InvoiceClientRecNo, qint64 BookingAgentRecordNo, qint64 BookingVendorRecNo, int ReturnFirstXRecords,
     bool AllPassengers, const QString &PassengerName, const QString &TravelCatNos, const QString &StartingTicketNo,
     qint64 TotalFareFrom, qint64 TotalFareTo, const QDateTime &DepartDateFrom, const QDateTime &DepartDateTo,
-    int InvoiceNumber, const QString &InvoiceTypes, const QString &InvoicePayStatuses, const QString &BookClientPayStatus,
+    qint64 InvoiceNumber, const QString &InvoiceTypes, const QString &InvoicePayStatuses, const QString &BookClientPayStatus,
     const QString &BookVenPayStatus, const QDateTime &IssueDateFrom, const QDateTime &IssueDateTo, const QString &UDID,
     const QString &ConfirmNo)
 {

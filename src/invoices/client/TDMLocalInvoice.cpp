@@ -369,7 +369,7 @@ void TDMLocalInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const
     SetKeyOrNull(F(head, "ARC_LinkNo"), ARCNo);
     F(head, "PayStatus_LinkCode")->SetAsString(PayStatus);
     F(head, "InvoiceType_LinkCode")->SetAsString(InvoiceType);
-    F(head, "InvoiceNumber")->SetAsInteger(InvoiceNumber32(InvoiceNo));
+    F(head, "InvoiceNumber")->SetAsLargeInt(InvoiceNo);
     SetDateOrNull(F(head, "PNRCreationDate"), PNRDate);
     SetTextOrNull(F(head, "ReceivedBy"), ReceivedBy);
     SetKeyOrNull(F(head, "HomeHost_LinkNo"), HomeNo);

@@ -1,6 +1,9 @@
 #include "invoices/client/TInvoiceHeaderCheck.h"
 
-#include <limits>
+QString TInvoiceHeaderCheck::RangeMessage()
+{
+    return QStringLiteral("Value Must Be In Range 1 to %1").arg(MaxInvoiceNumber);
+}
 
 void TInvoiceHeaderCheck::Refuse(TField AField, const QString &Text)
 {
@@ -30,8 +33,8 @@ void TInvoiceHeaderCheck::Validate()
             }
         }
         InvoiceNumber = drawn;
-        if (InvoiceNumber <= 0 || InvoiceNumber > std::numeric_limits<qint32>::max())
-            Refuse(fdInvoiceNumber, QStringLiteral("Value Must Be In Range 1 to 2147483647"));
+        if (InvoiceNumber <= 0 || InvoiceNumber > MaxInvoiceNumber)
+            Refuse(fdInvoiceNumber, RangeMessage());
         NumberDrawn = true;
     }
 }

@@ -17,6 +17,12 @@ public:
 
     VESKO_EXCEPTION(ERefused, Exception);
 
+    // Numbers are 64-bit; ten digits is what the windows and interface
+    // records carry (a prefixed reservation number may reach it).
+    static constexpr qint64 MaxInvoiceNumber = Q_INT64_C(9999999999);
+    // "Value Must Be In Range 1 to 9999999999".
+    static QString RangeMessage();
+
     bool IssueDateEnabled = true;
     QDate IssueDate;
     // The last closed end-of-period date; invalid: none closed.

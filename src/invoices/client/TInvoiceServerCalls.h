@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <limits>
-
 // The numbering, duplicate and void calls both generations of the invoice
 // client module make: the same server methods, answered by the in-process
 // module when there is one (TDerived::Server()), else over the transport.
@@ -20,7 +18,6 @@ public:
     TClientPrompt Prompt;
 
     qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
-    // Invoice numbers are 32 bits on the server: a larger one raises.
     void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
     qint64 GetNextTicketNo(qint32 Branch);
     void SetNextTicketNo(qint32 Branch, qint64 TicketNo);
@@ -38,13 +35,6 @@ public:
     // Voids the booking, or restores a voided one.
     void VoidBooking(qint64 BookingNo);
 
-protected:
-    static qint32 InvoiceNumber32(qint64 InvoiceNumber)
-    {
-        if (InvoiceNumber < std::numeric_limits<qint32>::min() || InvoiceNumber > std::numeric_limits<qint32>::max())
-            throw Exception(QStringLiteral("Invoice Number %1 Is Out Of Range").arg(InvoiceNumber));
-        return qint32(InvoiceNumber);
-    }
 
 private:
     TDerived &Self() { return static_cast<TDerived &>(*this); }

@@ -14,7 +14,7 @@ qint64 TInvoiceServerCalls<TDerived, TBase>::GetNextInvoiceNumber(const QString 
                                 [&](const QString &onceKey) -> qint64 {
                                     if (auto *server = Self().Server())
                                         return server->GetNextInvoiceNumber(InvoiceType, Branch);
-                                    return TransportValues::ToInt32(this->Channel().Call(
+                                    return TransportValues::ToInt64(this->Channel().Call(
                                         QStringLiteral("GetNextInvoiceNumber"),
                                         TTransportValues{TransportValues::FromText(InvoiceType),
                                                          TransportValues::FromInt32(Branch)},
@@ -25,13 +25,12 @@ qint64 TInvoiceServerCalls<TDerived, TBase>::GetNextInvoiceNumber(const QString 
 template <class TDerived, class TBase>
 void TInvoiceServerCalls<TDerived, TBase>::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
 {
-    const qint32 number = InvoiceNumber32(InvoiceNumber);
     this->CallServerOnce(QStringLiteral("TDMLocalInvoice.SetNextInvoiceNumber"), [&](const QString &onceKey) {
         if (auto *server = Self().Server())
-            return server->SetNextInvoiceNumber(InvoiceType, Branch, number);
+            return server->SetNextInvoiceNumber(InvoiceType, Branch, InvoiceNumber);
         this->Channel().Call(QStringLiteral("SetNextInvoiceNumber"),
-                             TTransportValues{TransportValues::FromText(InvoiceType),
-                                              TransportValues::FromInt32(Branch), TransportValues::FromInt32(number)},
+                             TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(Branch),
+                                              TransportValues::FromInt64(InvoiceNumber)},
                              onceKey);
     });
 }
@@ -65,14 +64,13 @@ bool TInvoiceServerCalls<TDerived, TBase>::CheckDupeInvoice(const QString &Invoi
     const qint32 branch = qint32(Branch);
     if (branch != Branch)
         throw Exception(QStringLiteral("Branch %1 Is Out Of Range").arg(Branch));
-    const qint32 number = InvoiceNumber32(InvoiceNumber);
     return this->CallServer(QStringLiteral("TdmLocalInvoice.CheckDupeInvoice"), [&] {
         if (auto *server = Self().Server())
-            return server->CheckDupeInvoice(InvoiceType, branch, number);
+            return server->CheckDupeInvoice(InvoiceType, branch, InvoiceNumber);
         return TransportValues::ToBoolean(this->Channel().Call(
             QStringLiteral("CheckDupeInvoice"),
             TTransportValues{TransportValues::FromText(InvoiceType), TransportValues::FromInt32(branch),
-                             TransportValues::FromInt32(number)}));
+                             TransportValues::FromInt64(InvoiceNumber)}));
     });
 }
 

@@ -17,7 +17,7 @@ bool IsNoDate(const QDateTime &Value);
 
 void FillHeader(TDataSet &Row, qint64 InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate, qint32 BranchNo,
                 const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
-                const QString &PayStatus, const QString &InvoiceType, qint32 InvoiceNo, const QDateTime &PNRDate,
+                const QString &PayStatus, const QString &InvoiceType, qint64 InvoiceNo, const QDateTime &PNRDate,
                 const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId);
 
 // Ticket numbers are kept only for a booking submitted to "A"; TicketNo

@@ -26,7 +26,7 @@ template <size_t N> void AddColumns(TVeskoFieldDefs &Defs, const TColumn (&Colum
 const TColumn kHeader[] = {
     {"Client_LinkNo", ftLargeint, 0},   {"IssueDate", ftDateTime, 0},        {"Branch_LinkNo", ftInteger, 0},
     {"RecordLocator", ftString, 20},    {"PayStatus_LinkCode", ftString, 1}, {"InvoiceType_LinkCode", ftString, 1},
-    {"InvoiceNumber", ftInteger, 0},    {"PartPayAmt", ftLargeint, 0},       {"InvoiceGroup", ftString, 128},
+    {"InvoiceNumber", ftLargeint, 0},   {"PartPayAmt", ftLargeint, 0},       {"InvoiceGroup", ftString, 128},
     {"ARC_LinkNo", ftInteger, 0},       {"PNRCreationDate", ftDateTime, 0},  {"ReceivedBy", ftString, 80},
     {"HomeHost_LinkNo", ftLargeint, 0}, {"ItinInvRemarks", ftMemo, 0},       {"MarketId", ftString, 10},
     {"AccountingRemarks", ftString, 256}, {"Remarks", ftMemo, 0},

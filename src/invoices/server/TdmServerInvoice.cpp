@@ -93,7 +93,7 @@ QString TdmServerInvoice::CounterColumn(int AppType, const QString &InvoiceType)
     throw Exception(QStringLiteral("AppType Must Be Specified"));
 }
 
-qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
+qint64 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
 {
     const int appType = DatabaseDM().AppType();
     const QString column = CounterColumn(appType, InvoiceType);
@@ -103,7 +103,7 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
     int taken = 0;
     int conflicts = 0;
     while (taken < kMaxTakenNumbers) {
-        qint32 candidate = 0;
+        qint64 candidate = 0;
         bool free = false;
         bool noRow = false;
         try {
@@ -146,7 +146,7 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
                     noRow = true;
                     return;
                 }
-                candidate = rows.first().value(0).toInt() - 1;
+                candidate = rows.first().value(0).toLongLong() - 1;
                 free = Work()
                            .SelectRows(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=:InvoiceNumber "
                                                       "and Branch_LinkNo=:BranchNo and InvoiceType_LinkCode=:InvoiceType "
@@ -175,7 +175,7 @@ qint32 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
     throw Exception(QString::fromLatin1(kNoNumberMsg));
 }
 
-void TdmServerInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber)
+void TdmServerInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
 {
     const QString column = CounterColumn(DatabaseDM().AppType(), InvoiceType);
     if (column.isEmpty())
@@ -216,7 +216,7 @@ void TdmServerInvoice::SetNextTicketNo(qint32 Branch, qint64 Value)
     });
 }
 
-bool TdmServerInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber)
+bool TdmServerInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
 {
     return Exists(QStringLiteral("select InvoiceNo from Invoice where InvoiceType_LinkCode=:InvoiceType and "
                                  "Branch_LinkNo=:BranchNo and InvoiceNumber=:InvoiceNumber and Agency_LinkNo=:AgencyNo"),
@@ -968,7 +968,7 @@ void TdmServerInvoice::AfterApplyUpdates()
 void TdmServerInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate,
                                      qint32 BranchNo, const QString &RecordLocator, const QString &Remarks,
                                      const QString &InvoiceGroup, qint32 ARCNo, const QString &PayStatus,
-                                     const QString &InvoiceType, qint32 &InvoiceNo, const QDateTime &PNRDate,
+                                     const QString &InvoiceType, qint64 &InvoiceNo, const QDateTime &PNRDate,
                                      const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId)
 {
     if (!MainCDS.Active())

@@ -70,13 +70,13 @@ public:
     // The counter is advanced in the same locked statement that reads it, so
     // two sessions never draw one number; a number some invoice already has
     // is passed over (at most 99 of them, then the draw fails).
-    qint32 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
-    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber);
+    qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch);
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
     // The branch's next ticket number; the counter is not advanced.
     qint64 GetNextTicketNo(qint32 Branch);
     void SetNextTicketNo(qint32 Branch, qint64 Value);
 
-    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber);
+    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber);
     bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo, qint64 BookingNo);
     bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
                             qint64 BookingNo);
@@ -105,7 +105,7 @@ public:
     // and an invoice number of -1 are drawn here and come back.
     void InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate, qint32 BranchNo,
                        const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
-                       const QString &PayStatus, const QString &InvoiceType, qint32 &InvoiceNo,
+                       const QString &PayStatus, const QString &InvoiceType, qint64 &InvoiceNo,
                        const QDateTime &PNRDate, const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId);
     // A booking under the invoice being built; TicketNo is not stored.
     void InsertBookingFull(

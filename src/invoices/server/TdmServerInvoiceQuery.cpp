@@ -39,7 +39,7 @@ void TdmServerInvoiceQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     };
     add(QStringLiteral("invoiceNo"), ftLargeint, {}, QStringLiteral("Invoice_InvoiceNo"))->Flags.Include(tffPKField);
     add(QStringLiteral("issueDate"), ftDate, {}, QStringLiteral("Invoice_IssueDate"));
-    add(QStringLiteral("invoiceNumber"), ftInteger, {}, QStringLiteral("Invoice_InvoiceNumber"));
+    add(QStringLiteral("invoiceNumber"), ftLargeint, {}, QStringLiteral("Invoice_InvoiceNumber"));
     add(QStringLiteral("branch_LinkNo"), ftInteger, {}, QStringLiteral("Invoice_BranchNo"));
     add(QStringLiteral("invoiceType_LinkCode"), ftString, {}, QStringLiteral("Invoice_InvoiceType_LinkCode"), 1);
     add(QStringLiteral("name"), ftString, QStringLiteral("%Name%"), QStringLiteral("Invoice_ClientName"), 150);

@@ -26,7 +26,7 @@ void TdmServerKDVInvoicePrint::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.TableAlias = QStringLiteral("I");
     const QString I = QStringLiteral("I"), CP = QStringLiteral("CP"), AC = QStringLiteral("AC"), Br = QStringLiteral("Br");
     FieldDefs.Add(QStringLiteral("InvoiceNo"), ftLargeint, I)->Flags.Include(tffPKField);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger, I);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint, I);
     FieldDefs.Add(QStringLiteral("IssueDate"), ftDateTime, I);
     FieldDefs.Add(QStringLiteral("PartPayAmt"), ftLargeint, I);
     FieldDefs.Add(QStringLiteral("Branch_LinkNo"), ftInteger, I);
@@ -148,7 +148,7 @@ void TdmServerKDVInvoicePrint::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     p.Add(QStringLiteral("PaymentDate"), ftDateTime, P);
     p.AddString(QStringLiteral("CKCCNo"), 35, P);
     p.AddString(QStringLiteral("Remarks"), 255, P);
-    p.Add(QStringLiteral("InvoiceNumber"), ftInteger, I, QStringLiteral("I.InvoiceNumber"));
+    p.Add(QStringLiteral("InvoiceNumber"), ftLargeint, I, QStringLiteral("I.InvoiceNumber"));
     p.Add(QStringLiteral("InvoiceNo"), ftLargeint, I, QStringLiteral("I.InvoiceNo"));
     p.Add(QStringLiteral("PayType_LinkNo"), ftInteger, P);
     p.Add(QStringLiteral("PayMethod_LinkNo"), ftInteger, P);

@@ -66,7 +66,7 @@ const TLevelColumn kHeader[] = {
     {"recordLocator", ftString, 20},
     {"payStatus_LinkCode", ftString, 1, kInsertOnly, "O", "O,C,V,N"},
     {"invoiceType_LinkCode", ftString, 1, TVeskoFieldFlagsSet{tffRequired, tffInsertOnly}},
-    {"invoiceNumber", ftInteger, 0, kRequired},
+    {"invoiceNumber", ftLargeint, 0, kRequired},
     // Lowered by the payment modules only.
     {"partPayAmt", ftMoney, 0, TVeskoFieldFlagsSet{tffDefault}, "0"},
     {"invoiceGroup", ftString, 128},
@@ -847,7 +847,7 @@ void TdmServerNewInvoice::InternalDeleteRecord(qint64 RecNo, QString &Result)
 
 // The first generation's server methods on the same session.
 
-qint32 TdmServerNewInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
+qint64 TdmServerNewInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch)
 {
     if (DatabaseDM().AppType() == kCustomerRelationship && (InvoiceType == u"S" || InvoiceType == u"R")) {
         QVariant counter;
@@ -876,7 +876,7 @@ qint32 TdmServerNewInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qin
     return FirstGeneration().GetNextInvoiceNumber(InvoiceType, Branch);
 }
 
-void TdmServerNewInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber)
+void TdmServerNewInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
 {
     FirstGeneration().SetNextInvoiceNumber(InvoiceType, Branch, InvoiceNumber);
 }
@@ -891,7 +891,7 @@ void TdmServerNewInvoice::SetNextTicketNo(qint32 Branch, qint64 TicketNo)
     FirstGeneration().SetNextTicketNo(Branch, TicketNo);
 }
 
-bool TdmServerNewInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber)
+bool TdmServerNewInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber)
 {
     return FirstGeneration().CheckDupeInvoice(InvoiceType, Branch, InvoiceNumber);
 }
@@ -954,7 +954,7 @@ void TdmServerNewInvoice::DoGlobalModify(qint64 OldAgentNo, qint64 NewAgentNo, q
 void TdmServerNewInvoice::InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate,
                                         qint32 BranchNo, const QString &RecordLocator, const QString &Remarks,
                                         const QString &InvoiceGroup, qint32 ARCNo, const QString &PayStatus,
-                                        const QString &InvoiceType, qint32 &InvoiceNo, const QDateTime &PNRDate,
+                                        const QString &InvoiceType, qint64 &InvoiceNo, const QDateTime &PNRDate,
                                         const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId)
 {
     if (!m_mainCDSQuery.Active())

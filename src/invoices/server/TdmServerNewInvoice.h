@@ -48,11 +48,11 @@ public:
                              const QString &OldValueText, const QString &FieldName, QString &Result) override;
 
     // Server methods.
-    qint32 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch) override;
-    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override;
+    qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch) override;
+    void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) override;
     qint64 GetNextTicketNo(qint32 Branch) override;
     void SetNextTicketNo(qint32 Branch, qint64 TicketNo) override;
-    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) override;
+    bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) override;
     bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
                          qint64 BookingNo) override;
     bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode, qint64 InvoiceNo,
@@ -81,7 +81,7 @@ public:
     // is posted at once.
     void InsertInvoice(qint64 &InvoiceRecNo, qint64 ClientNo, const QDateTime &IssueDate, qint32 BranchNo,
                        const QString &RecordLocator, const QString &Remarks, const QString &InvoiceGroup, qint32 ARCNo,
-                       const QString &PayStatus, const QString &InvoiceType, qint32 &InvoiceNo,
+                       const QString &PayStatus, const QString &InvoiceType, qint64 &InvoiceNo,
                        const QDateTime &PNRDate, const QString &ReceivedBy, qint64 HomeNo, const QString &MarketId);
     void InsertBookingFull(
         qint64 &BookingNo, qint64 IndexNo, qint64 InvoiceNo, qint64 VendorNo, const QString &TicketNo,

@@ -10,12 +10,12 @@ class TdmServerNewInvoiceMethods
 public:
     virtual ~TdmServerNewInvoiceMethods() = default;
 
-    virtual qint32 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch) = 0;
-    virtual void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) = 0;
+    virtual qint64 GetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch) = 0;
+    virtual void SetNextInvoiceNumber(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) = 0;
     // Reads the branch's next ticket number; the counter is not advanced.
     virtual qint64 GetNextTicketNo(qint32 Branch) = 0;
     virtual void SetNextTicketNo(qint32 Branch, qint64 TicketNo) = 0;
-    virtual bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint32 InvoiceNumber) = 0;
+    virtual bool CheckDupeInvoice(const QString &InvoiceType, qint32 Branch, qint64 InvoiceNumber) = 0;
     virtual bool CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
                                  qint64 BookingNo) = 0;
     virtual bool CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode,

@@ -52,7 +52,7 @@ const bool kReminderLinksInstalled = [] {
     };
     TfmReminderDlg::SelectInvoice() = [](QWidget *, qint64 &InvoiceNo, qint64 &InvoiceNumber) {
         qint64 no = 0;
-        int number = 0;
+        qint64 number = 0;
         SelectInvoice(false, false, false, false, no, number);
         InvoiceNo = no;
         InvoiceNumber = number;

@@ -13,6 +13,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -43,7 +44,7 @@ TFmVoucherDlg::TFmVoucherDlg(QWidget *Owner, TDMAppServerClient *Connection) : T
     EditVoucherNo = new TNumEdit(GroupBoxInvoice);
     named(EditVoucherNo, "EditVoucherNo");
     EditVoucherNo->SetMin(0);
-    EditVoucherNo->SetMax(2147483647);
+    EditVoucherNo->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
     EditVoucherNo->SetAllowBlank(true);
     LabelVoucherNo = new QLabel(QStringLiteral("%1 No"), GroupBoxInvoice);
     form->addRow(LabelVoucherNo, EditVoucherNo);
@@ -150,7 +151,7 @@ bool TFmVoucherDlg::CollectVoucher()
         ValidateError(QStringLiteral("Missing Branch Number"), EditBranchNo);
     Voucher_InvoiceNo = m_dm->RecNoIndex();
     Voucher_BookingNo = Voucher_Type == vtVendor ? m_dm->RecNoIndex() : -1;
-    Voucher_InvoiceNumber = qint32(EditVoucherNo->Value());
+    Voucher_InvoiceNumber = EditVoucherNo->Value();
     Voucher_ClientNo = qint32(client);
     Voucher_AgentNo = 0;
     Voucher_BranchNo = qint32(branch);

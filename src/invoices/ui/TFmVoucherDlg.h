@@ -54,7 +54,7 @@ public:
     // Results after OK.
     qint32 Voucher_InvoiceNo = -1;
     qint32 Voucher_BookingNo = -1;
-    qint32 Voucher_InvoiceNumber = 0;
+    qint64 Voucher_InvoiceNumber = 0;
     qint32 Voucher_ClientNo = 0;
     qint32 Voucher_AgentNo = 0;
     qint32 Voucher_BranchNo = -1;

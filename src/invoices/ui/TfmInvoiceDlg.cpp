@@ -143,7 +143,7 @@ TfmInvoiceDlg::TfmInvoiceDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         if (!TShellActions::Has(kPaymentWindow) || !AskYesNo ||
             !AskYesNo(QStringLiteral("Enter a payment for this invoice?")))
             return;
-        const qint32 number = qint32(EditInvoiceNumber->Value());
+        const qint64 number = EditInvoiceNumber->Value();
         const QVariantMap args{
             {QStringLiteral("Modal"), true},
             {QStringLiteral("Amount"), P.Amount},
@@ -252,7 +252,7 @@ void TfmInvoiceDlg::BuildControls()
     LabelInvoiceType = label("LabelInvoiceType", "Invoice Type");
     EditInvoiceNumber = named(new TNumEdit(general), "EditInvoiceNumber");
     EditInvoiceNumber->SetMin(0);
-    EditInvoiceNumber->SetMax(2147483647);
+    EditInvoiceNumber->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
     EditInvoiceNumber->SetAllowBlank(true);
     EditInvoiceNumber->SetBlankZero(true);
     Label20 = label("Label20", "Invoice N&umber");

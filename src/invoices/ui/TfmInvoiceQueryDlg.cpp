@@ -1001,7 +1001,7 @@ void TfmInvoiceQueryDlg::SelectRecord()
     if (!CurrentRow())
         return;
     SelectedInvoiceNo = RowNumber("InvoiceNo");
-    SelectedInvoiceNumber = int(RowNumber("InvoiceNumber"));
+    SelectedInvoiceNumber = RowNumber("InvoiceNumber");
     SelectedProfileNo = RowNumber("Client_LinkNo");
     SelectedBookingNo = m_bookingView ? RowNumber("BookingNo") : 0;
     TfmBaseRecQueryDlg::SelectRecord();
@@ -1388,7 +1388,7 @@ qint64 SelectInvoiceOrBooking(const QString &PassengerName, const QString &Confi
 }
 
 void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTab, bool BookingView, qint64 &InvoiceNo,
-                   int &InvoiceNumber)
+                   qint64 &InvoiceNumber)
 {
     auto dlg = Picker(IncludeSettlement, IncludeSupplier, AdvancedTab, BookingView, {});
     if (!dlg)

@@ -128,7 +128,7 @@ public:
     bool ViewToggleLocked = false;
     // The row picked (picker use).
     qint64 SelectedInvoiceNo = 0, SelectedBookingNo = 0, SelectedProfileNo = 0;
-    int SelectedInvoiceNumber = 0;
+    qint64 SelectedInvoiceNumber = 0;
 
     TDMLocalInvoiceQuery &dmInvoiceQuery() { return *m_invoices; }
     TDMLocalBookingQuery &dmBookingQuery() { return *m_bookings; }
@@ -237,4 +237,4 @@ qint64 SelectInvoiceOrBooking(const QString &PassengerName, const QString &Confi
                               const QDate &IssueTo, bool IncludeSupplier, bool AdvancedTab, bool BookingView);
 // The same without criteria; on selection fills the invoice's key and number.
 void SelectInvoice(bool IncludeSettlement, bool IncludeSupplier, bool AdvancedTab, bool BookingView, qint64 &InvoiceNo,
-                   int &InvoiceNumber);
+                   qint64 &InvoiceNumber);

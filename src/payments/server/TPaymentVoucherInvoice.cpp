@@ -21,10 +21,7 @@ void TPaymentVoucherInvoice::Create(TBaseDatabaseDataModule &Database, TRequest 
     invoice.StartTransaction(QStringLiteral("RecNo"));
     try {
         const bool withBookings = Request.Type == 1 || Request.Type == 2;
-        if (Request.InvoiceNumber < std::numeric_limits<qint32>::min() ||
-            Request.InvoiceNumber > std::numeric_limits<qint32>::max())
-            throw Exception(QStringLiteral("Invalid Voucher Invoice Number: %1").arg(Request.InvoiceNumber));
-        qint32 number = qint32(Request.InvoiceNumber);
+        qint64 number = Request.InvoiceNumber;
         const qint64 homeNo = Request.HomeNo.isNull() ? -1 : Request.HomeNo.toLongLong();
         const qint64 hostNo = Request.HostNo.isNull() ? -1 : Request.HostNo.toLongLong();
         invoice.InsertInvoice(Request.InvoiceNo, Request.ClientNo, Request.PaymentDate, Request.BranchNo, QString(),

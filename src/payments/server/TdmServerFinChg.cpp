@@ -159,7 +159,7 @@ qint32 TdmServerFinChg::CreateFinanceCharges(const QDateTime &FromDate, const QD
             invoice.StartTransaction(QStringLiteral("RecNo"));
             try {
                 qint64 invoiceRecNo = 0;
-                qint32 number = StartInvoiceNo + created;
+                qint64 number = qint64(StartInvoiceNo) + created;
                 invoice.InsertInvoice(invoiceRecNo, client, InvoiceDate, BranchNo, QString(), QString(), QString(),
                                       -1, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(),
                                       -1, QString());

@@ -105,7 +105,7 @@ void TdmServerPaymentBookingQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDe
     };
     static const TCol cols[] = {
         {"BookingNo", ftLargeint, 0}, {"InvoiceNo", ftLargeint, 0}, {"InvoiceType_LinkCode", ftString, 1},
-        {"PayStatus_LinkCode", ftString, 1}, {"IssueDate", ftDateTime, 0}, {"InvoiceNumber", ftInteger, 0},
+        {"PayStatus_LinkCode", ftString, 1}, {"IssueDate", ftDateTime, 0}, {"InvoiceNumber", ftLargeint, 0},
         {"PassengerName", ftString, 255}, {"DepartDate", ftDateTime, 0}, {"TravelType_LinkNo", ftInteger, 0},
         {"Itinerary", ftString, 85}, {"RemitAmount", ftLargeint, 0}, {"ClientPaidByCC", ftString, 1},
         {"ClientPayStatus_LinkCode", ftString, 1}, {"VendorPayStatus_LinkCode", ftString, 1},

@@ -267,7 +267,7 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     connect(BtnInvoiceRecNo, &QPushButton::clicked, this, &TFmPaymentQueryDlg::BtnInvoiceRecNoClick);
     PickInvoice = [] {
         qint64 invoiceNo = 0;
-        int invoiceNumber = 0;
+        qint64 invoiceNumber = 0;
         // Payments are applied to settlement and supplier invoices too.
         SelectInvoice(true, true, false, false, invoiceNo, invoiceNumber);
         return invoiceNo;

@@ -21,7 +21,7 @@ struct TBooking
 {
     QString TicketNo, Kind;
     qint64 Total = 0, Remit = 0;
-    int InvoiceNo = 0;
+    qint64 InvoiceNo = 0;
     bool Voided = false;
 };
 } // namespace
@@ -43,10 +43,10 @@ bool TDMLocalIARReconciliation::Validate(const QString &IARFileName)
     return true;
 }
 
-void TDMLocalIARReconciliation::AddException(int InvoiceNo, const QString &TicketNo, const QString &Text)
+void TDMLocalIARReconciliation::AddException(qint64 InvoiceNo, const QString &TicketNo, const QString &Text)
 {
     m_exceptions->Append();
-    m_exceptions->FieldByName(QStringLiteral("InvoiceNo"))->SetAsInteger(InvoiceNo);
+    m_exceptions->FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(InvoiceNo);
     m_exceptions->FieldByName(QStringLiteral("TicketNo"))->SetAsString(TicketNo);
     m_exceptions->FieldByName(QStringLiteral("Exception"))->SetAsString(Text);
     m_exceptions->Post();
@@ -57,7 +57,7 @@ void TDMLocalIARReconciliation::GenerateIARRec(const QDate &ReportStartDate, con
                                                bool ReportIgnoreVESKOVoidIARMissing)
 {
     m_exceptions = std::make_unique<TClientDataSet>();
-    m_exceptions->FieldDefs().Add(QStringLiteral("InvoiceNo"), ftInteger);
+    m_exceptions->FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
     m_exceptions->FieldDefs().Add(QStringLiteral("TicketNo"), ftString, 10);
     m_exceptions->FieldDefs().Add(QStringLiteral("Exception"), ftString, 255);
     m_exceptions->CreateDataSet();
@@ -105,7 +105,7 @@ void TDMLocalIARReconciliation::GenerateIARRec(const QDate &ReportStartDate, con
         b.TicketNo = rows.FieldByName(QStringLiteral("StartingTicketNo"))->AsString();
         b.Total = rows.FieldByName(QStringLiteral("TotalFare"))->AsLargeInt();
         b.Remit = -rows.FieldByName(QStringLiteral("RemitAmount"))->AsLargeInt();
-        b.InvoiceNo = rows.FieldByName(QStringLiteral("InvoiceNumber"))->AsInteger();
+        b.InvoiceNo = rows.FieldByName(QStringLiteral("InvoiceNumber"))->AsLargeInt();
         const int ticketType = rows.FieldByName(QStringLiteral("TicketType_LinkNo"))->AsInteger();
         b.Kind = ticketType == 2 || ticketType == 3 ? QStringLiteral("E")
                                                     : rows.FieldByName(QStringLiteral("InvoiceType_LinkCode"))->AsString();

@@ -32,6 +32,6 @@ public:
     bool IsLTA = false;
 
 private:
-    void AddException(int InvoiceNo, const QString &TicketNo, const QString &Text);
+    void AddException(qint64 InvoiceNo, const QString &TicketNo, const QString &Text);
     std::unique_ptr<TClientDataSet> m_exceptions;
 };

@@ -106,7 +106,7 @@ void Tfmiarrec2dlg::Query()
                          CheckBoxIgnoreMissing->isChecked());
     TClientDataSet &rows = m_dm->IARExceptionCDS();
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        const int invoice = rows.FieldByName(QStringLiteral("InvoiceNo"))->AsInteger();
+        const qint64 invoice = rows.FieldByName(QStringLiteral("InvoiceNo"))->AsLargeInt();
         new QTreeWidgetItem(ListView, {invoice ? QString::number(invoice) : QString(),
                                        rows.FieldByName(QStringLiteral("TicketNo"))->AsString(),
                                        rows.FieldByName(QStringLiteral("Exception"))->AsString()});

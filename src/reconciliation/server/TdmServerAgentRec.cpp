@@ -43,7 +43,7 @@ void TdmServerAgentRec::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.Flags = TVeskoDatasetFlagsSet{tdfInsert, tdfUpdate, tdfDelete};
     FieldDefs.Add(QStringLiteral("AgentBkgNo"), ftLargeint);
     FieldDefs.Add(QStringLiteral("InvoiceNo"), ftLargeint);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("IssueDate"), ftDateTime);
     FieldDefs.Add(QStringLiteral("TotalFare"), ftLargeint);
     FieldDefs.Add(QStringLiteral("CommAmt"), ftLargeint);

@@ -27,7 +27,7 @@ void TdmServerHOTReconciliation::CreateFieldDefs(TFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("ClientPaidByCC"), ftString, 1);
     FieldDefs.Add(QStringLiteral("ClientPayStatus_LinkCode"), ftString, 1);
     FieldDefs.Add(QStringLiteral("InvoiceType_LinkCode"), ftString, 1);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("RemitAmount"), ftLargeint);
     FieldDefs.Add(QStringLiteral("ARC_LinkNo"), ftInteger);
     FieldDefs.Add(QStringLiteral("TravelCategory_LinkNo"), ftInteger);

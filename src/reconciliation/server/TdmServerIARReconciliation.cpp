@@ -20,7 +20,8 @@ struct TRow
     QDateTime IssueDate;
     QString TicketNo, PaidByCC, InvoiceType, PayStatus;
     qint64 Remit = 0, TotalFare = 0;
-    int InvoiceNumber = 0, TicketType = 0;
+    qint64 InvoiceNumber = 0;
+    int TicketType = 0;
     bool TicketTypeNull = true;
 };
 
@@ -35,7 +36,7 @@ void TdmServerIARReconciliation::CreateFieldDefs(TFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("StartingTicketNo"), ftString, 10);
     FieldDefs.Add(QStringLiteral("RemitAmount"), ftLargeint);
     FieldDefs.Add(QStringLiteral("ClientPaidByCC"), ftString, 1);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("InvoiceType_LinkCode"), ftString, 1);
     FieldDefs.Add(QStringLiteral("TicketType_LinkNo"), ftInteger);
     FieldDefs.Add(QStringLiteral("TotalFare"), ftLargeint);
@@ -109,7 +110,7 @@ void TdmServerIARReconciliation::GetData(TClientDataSet &DataSet, TDataSet *Sour
             row.TicketNo = r->Fields(1)->AsString().trimmed().right(10).rightJustified(10, u'0');
             row.Remit = r->Fields(2)->AsLargeInt();
             row.PaidByCC = r->Fields(3)->AsString();
-            row.InvoiceNumber = r->Fields(4)->AsInteger();
+            row.InvoiceNumber = r->Fields(4)->AsLargeInt();
             row.InvoiceType = r->Fields(5)->AsString();
             row.TicketTypeNull = r->Fields(6)->IsNull();
             row.TicketType = r->Fields(6)->AsInteger();
@@ -132,7 +133,7 @@ void TdmServerIARReconciliation::GetData(TClientDataSet &DataSet, TDataSet *Sour
         DataSet.FieldByName(QStringLiteral("StartingTicketNo"))->SetAsString(row.TicketNo);
         DataSet.FieldByName(QStringLiteral("RemitAmount"))->SetAsLargeInt(row.Remit);
         DataSet.FieldByName(QStringLiteral("ClientPaidByCC"))->SetAsString(row.PaidByCC);
-        DataSet.FieldByName(QStringLiteral("InvoiceNumber"))->SetAsInteger(row.InvoiceNumber);
+        DataSet.FieldByName(QStringLiteral("InvoiceNumber"))->SetAsLargeInt(row.InvoiceNumber);
         DataSet.FieldByName(QStringLiteral("InvoiceType_LinkCode"))->SetAsString(row.InvoiceType);
         if (!row.TicketTypeNull)
             DataSet.FieldByName(QStringLiteral("TicketType_LinkNo"))->SetAsInteger(row.TicketType);

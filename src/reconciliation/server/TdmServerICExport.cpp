@@ -18,7 +18,7 @@ enum { bIssue = 0, bClientPayment = 1, bVendorPayment = 2, bExclude = 3 };
 void TdmServerICExport::CreateFieldDefs(TFieldDefs &FieldDefs)
 {
     FieldDefs.Add(QStringLiteral("ClientName"), ftString, 80);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("SubmitTo"), ftString, 1);
     FieldDefs.Add(QStringLiteral("InvDate"), ftDateTime);
     FieldDefs.Add(QStringLiteral("VendorName"), ftString, 80);

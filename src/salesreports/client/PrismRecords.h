@@ -43,7 +43,8 @@ struct TInvoice
 {
     QString ARC, ClientID, InvoiceType, RecordLocator, BranchName, ClientName, ClientAddress, ClientCity,
         ClientState, ClientZip, ClientOther;
-    int BranchNo = 0, InvoiceNumber = 0;
+    int BranchNo = 0;
+    qint64 InvoiceNumber = 0;
     qint64 InvoiceNo = 0;
     qint64 ClientNo = 0;
     QDate IssueDate, PNRCreationDate;

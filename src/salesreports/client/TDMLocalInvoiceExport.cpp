@@ -92,7 +92,7 @@ QList<TInvoice> TDMLocalInvoiceExport::Invoices()
         i.ARC = text(inv, "ARC_LinkNo");
         i.BranchNo = int(number(inv, "Branch_LinkNo"));
         i.BranchName = text(inv, "BranchName");
-        i.InvoiceNumber = int(number(inv, "InvoiceNumber"));
+        i.InvoiceNumber = number(inv, "InvoiceNumber");
         i.InvoiceType = text(inv, "InvoiceType_LinkCode");
         i.IssueDate = date(inv, "IssueDate");
         i.RecordLocator = text(inv, "RecordLocator");

@@ -55,7 +55,7 @@ void TdmServerAgentActivity::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     invoices.TableAlias = QStringLiteral("I");
     invoices.Add(QStringLiteral("InvoiceNo"), ftLargeint);
     invoices.Add(QStringLiteral("IssueDate"), ftDateTime);
-    invoices.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    invoices.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     totals(invoices);
     TVeskoFieldDefs &bookings = *invoices.AddChild(QStringLiteral("Booking"));
     bookings.TableAlias = QStringLiteral("B");

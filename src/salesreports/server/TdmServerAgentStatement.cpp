@@ -51,7 +51,7 @@ void TdmServerAgentStatement::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     invoices.TableAlias = QStringLiteral("I");
     invoices.Add(QStringLiteral("InvoiceNo"), ftLargeint);
     invoices.Add(QStringLiteral("IssueDate"), ftDateTime);
-    invoices.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    invoices.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     invoices.AddString(QStringLiteral("InvoiceType"), 1, QString(), QStringLiteral("I.InvoiceType_LinkCode"));
     invoices.AddString(QStringLiteral("ClientName"), 80, QString(),
                        QStringLiteral("(Select Name from Profile where ProfileNo=I.Client_LinkNo)"));

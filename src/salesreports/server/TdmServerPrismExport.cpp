@@ -28,7 +28,7 @@ void TdmServerPrismExport::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("BranchName"), 80, I,
                         QStringLiteral("(select Br.Name from Branch Br where Br.BranchNo=I.Branch_LinkNo and "
                                        "Br.Agency_LinkNo=I.Agency_LinkNo)"));
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger, I);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint, I);
     FieldDefs.AddString(QStringLiteral("InvoiceType_LinkCode"), 1, I);
     FieldDefs.Add(QStringLiteral("IssueDate"), ftDateTime, I);
     FieldDefs.AddString(QStringLiteral("RecordLocator"), 6, I, QStringLiteral("cast(I.RecordLocator as varchar(20))"));
@@ -42,7 +42,7 @@ void TdmServerPrismExport::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("ClientZip"), 20, AC, QStringLiteral("AC.Zip"));
     FieldDefs.AddString(QStringLiteral("ClientPhone"), 80, CP, QStringLiteral("%PRIMARYPHONESUBSELECT(CP, ProfileNo)%"));
     FieldDefs.AddString(QStringLiteral("ClientOther"), 80, CP, QStringLiteral("CP.Other"));
-    FieldDefs.Add(QStringLiteral("RefundInvoiceNumber"), ftInteger, I, QStringLiteral("cast(null as integer)"));
+    FieldDefs.Add(QStringLiteral("RefundInvoiceNumber"), ftLargeint, I, QStringLiteral("cast(null as bigint)"));
     FieldDefs.Add(QStringLiteral("RefundIssueDate"), ftDateTime, I, QStringLiteral("cast(null as timestamp)"));
 
     TVeskoFieldDefs &b = *FieldDefs.AddChild(kBooking);
@@ -95,7 +95,7 @@ void TdmServerPrismExport::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     b.AddString(QStringLiteral("CKCCNo"), 40, P, QStringLiteral("P.CkCCNo"));
     b.Add(QStringLiteral("CKCCNoEncrypt"), ftBlob, P, QStringLiteral("P.CkCCNoEncrypt"));
     b.AddString(QStringLiteral("CKCCNoDecrypt"), 40, P, QStringLiteral("cast(null as varchar(40))"));
-    b.Add(QStringLiteral("RefundInvoiceNumber"), ftInteger, B, QStringLiteral("cast(null as integer)"));
+    b.Add(QStringLiteral("RefundInvoiceNumber"), ftLargeint, B, QStringLiteral("cast(null as bigint)"));
     b.Add(QStringLiteral("RefundIssueDate"), ftDateTime, B, QStringLiteral("cast(null as timestamp)"));
     b.Add(QStringLiteral("AirlineNo"), ftInteger, VP, QStringLiteral("VP.AirlineNo"));
     b.Add(QStringLiteral("ValidatingAirlineNo"), ftInteger, B, QStringLiteral("cast(null as integer)"));

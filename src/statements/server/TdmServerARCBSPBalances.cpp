@@ -33,7 +33,7 @@ void TdmServerARCBSPBalances::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.TableAlias = QStringLiteral("B");
     FieldDefs.Flags.Include(tdfReadOnly);
     FieldDefs.Add(QStringLiteral("IssueDate"), ftDate);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("Branch_LinkNo"), ftInteger);
     FieldDefs.AddString(QStringLiteral("InvoiceType_LinkCode"), 1);
     FieldDefs.AddString(QStringLiteral("StartingTicketNo"), 10);

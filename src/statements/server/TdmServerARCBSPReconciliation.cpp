@@ -23,7 +23,7 @@ void TdmServerARCBSPReconciliation::CreateFieldDefs(TFieldDefs &FieldDefs)
 {
     TdmBaseDSProvider::CreateFieldDefs(FieldDefs);
     FieldDefs.Add(QStringLiteral("InvoiceType_LinkCode"), ftString, 1);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("StartingTicketNo"), ftString, 10);
     FieldDefs.Add(QStringLiteral("ValidAL"), ftString, 3);
     FieldDefs.Add(QStringLiteral("ClientPaidByCC"), ftString, 1);

@@ -15,7 +15,7 @@ struct TdmServerARCBSPReport::TRow
 {
     QString InvoiceType, SortTicketNo, StartingTicketNo, EndingTicketNo, ValidAL, PaidByCC, PayStatus, Passenger,
         RefundTicketNo;
-    int InvoiceNumber = 0;
+    qint64 InvoiceNumber = 0;
     bool InvoiceNumberNull = true;
     QVariant TicketType;
     qint64 TotalFare = 0, FaceValue = 0, Tax[4] = {0, 0, 0, 0}, CommAmt = 0, GSTAmt = 0, QSTAmt = 0,
@@ -63,7 +63,7 @@ void TdmServerARCBSPReport::CreateFieldDefs(TFieldDefs &FieldDefs)
 {
     TdmBaseDSProvider::CreateFieldDefs(FieldDefs);
     FieldDefs.Add(QStringLiteral("InvoiceType_LinkCode"), ftString, 1);
-    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    FieldDefs.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     FieldDefs.Add(QStringLiteral("SortTicketNo"), ftString, 10);
     FieldDefs.Add(QStringLiteral("StartingTicketNo"), ftString, 10);
     FieldDefs.Add(QStringLiteral("EndingTicketNo"), ftString, 10);
@@ -167,7 +167,7 @@ std::vector<TdmServerARCBSPReport::TRow> TdmServerARCBSPReport::Fetch(const TCri
             TRow row;
             row.InvoiceType = text("InvoiceType_LinkCode");
             row.InvoiceNumberNull = r->FieldByName(QStringLiteral("InvoiceNumber"))->IsNull();
-            row.InvoiceNumber = r->FieldByName(QStringLiteral("InvoiceNumber"))->AsInteger();
+            row.InvoiceNumber = r->FieldByName(QStringLiteral("InvoiceNumber"))->AsLargeInt();
             row.SortTicketNo = text("SortTicketNo");
             row.StartingTicketNo = text("StartingTicketNo");
             row.EndingTicketNo = text("EndingTicketNo").trimmed();
@@ -269,7 +269,7 @@ void TdmServerARCBSPReport::GetData(TClientDataSet &DataSet, TDataSet *SourceQue
         };
         set("InvoiceType_LinkCode", row.InvoiceType);
         if (!row.InvoiceNumberNull)
-            DataSet.FieldByName(QStringLiteral("InvoiceNumber"))->SetAsInteger(row.InvoiceNumber);
+            DataSet.FieldByName(QStringLiteral("InvoiceNumber"))->SetAsLargeInt(row.InvoiceNumber);
         set("SortTicketNo", row.SortTicketNo);
         set("StartingTicketNo", row.StartingTicketNo);
         set("ClientPaidByCC", row.PaidByCC);

@@ -66,7 +66,7 @@ void TdmServerClientStatement::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     auto invoiceFields = [](TVeskoFieldDefs &D) {
         D.Add(QStringLiteral("InvoiceNo"), ftLargeint)->Flags.Include(tffPKField);
         D.Add(QStringLiteral("IssueDate"), ftDateTime);
-        D.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+        D.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
         D.AddString(QStringLiteral("InvoiceGroup"), 20);
         D.Add(QStringLiteral("Branch_LinkNo"), ftInteger);
         D.AddString(QStringLiteral("InvoiceType_LinkCode"), 1);

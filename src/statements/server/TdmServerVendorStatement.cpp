@@ -58,7 +58,7 @@ void TdmServerVendorStatement::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     bookings.Add(QStringLiteral("InvoiceNo"), ftLargeint);
     bookings.Add(QStringLiteral("BookingNo"), ftLargeint);
     bookings.Add(QStringLiteral("IssueDate"), ftDateTime);
-    bookings.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    bookings.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     bookings.AddString(QStringLiteral("InvoiceGroup"), 20);
     bookings.Add(QStringLiteral("Branch"), ftInteger);
     const std::pair<const char *, int> bookingText[] = {{"InvoiceType", 20}, {"ConfirmNo", 40},
@@ -81,7 +81,7 @@ void TdmServerVendorStatement::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     bookings.AddString(QStringLiteral("UDID"), 80);
 
     TVeskoFieldDefs &vouchers = *FieldDefs.AddChild(QStringLiteral("VoucherCDS"));
-    vouchers.Add(QStringLiteral("InvoiceNumber"), ftInteger);
+    vouchers.Add(QStringLiteral("InvoiceNumber"), ftLargeint);
     vouchers.Add(QStringLiteral("IssueDate"), ftDateTime);
     vouchers.Add(QStringLiteral("RemitAmt"), ftCurrency);
     vouchers.AddString(QStringLiteral("VoucherRemarks"), 255);
