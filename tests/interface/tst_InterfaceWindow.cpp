@@ -483,7 +483,8 @@ private slots:
     }
 
     // A run starts at the selected row and goes to the end of the list;
-    // rows above it wait.
+    // rows above it wait. During the run one row is selected, the one after
+    // the record just processed.
     void startsAtSelectedRow_data() { EngineRows(); }
     void startsAtSelectedRow()
     {
@@ -496,8 +497,17 @@ private slots:
         boxes.Attach(f);
         f.Initialize();
         QCOMPARE(ListedInvoices(f), QStringLiteral("621,622,623"));
+        // The selection during the run, seen as each invoice is printed.
+        QStringList seen;
+        f.PrintInvoice = [&](qint64) {
+            seen << QStringLiteral("%1%2").arg(f.CDSListView1->ItemIndex()).arg(
+                        f.CDSListView1->selectionMode() == QAbstractItemView::SingleSelection ? "s" : "m");
+        };
+        f.CheckBoxPrintInvoice->setChecked(true);
         f.CDSListView1->SelectRow(1);
         f.BtnProcess->click();
+        QCOMPARE(seen, (QStringList{QStringLiteral("2s"), QStringLiteral("2s")}));
+        QCOMPARE(f.CDSListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(boxes.Shown, QStringList{QStringLiteral("Processing Completed.")});
         QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
                  QStringLiteral("622,623"));

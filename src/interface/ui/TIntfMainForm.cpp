@@ -228,6 +228,9 @@ void TIntfMainForm::NewRun()
 void TIntfMainForm::RecordDone(qint64 RecNo, bool Done)
 {
     Q_UNUSED(RecNo);
+    // The selection moves on with the run (the list's cursor stays put).
+    if (TClientDataSet *rows = fDMInterface->MainQueryDataset(); rows && rows->Active())
+        CDSListView1->SelectRow(rows->RecNo());
     if (!Done || fUnattended || !CheckBoxPrintInvoice->isChecked())
         return;
     // A void or an update that made no invoice prints nothing.
@@ -375,6 +378,7 @@ void TIntfMainForm::Import()
     InProcess = true;
     CDSListView1->setEnabled(false);
     CDSListView1->DisableControls();
+    CDSListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     fPrompter->NoPrompt = fUnattended || CheckBoxAutomatic->isChecked();
     // From the selected row to the end; rows above it wait for another run.
     const int startRow = qMax(CDSListView1->ItemIndex(), 0);
@@ -398,6 +402,7 @@ void TIntfMainForm::Import()
         ShowInformation(cancelled ? QStringLiteral("Processing Canceled") : QStringLiteral("Processing Completed."));
     BtnCancel->setText(Named("StrClose", "Close"));
     InProcess = false;
+    CDSListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CDSListView1->EnableControls();
     CDSListView1->setEnabled(true);
     Guarded([this] {
