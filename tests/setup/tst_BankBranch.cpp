@@ -262,6 +262,9 @@ private slots:
         // The new branch's number is free among all branches, inactive ones too.
         dlg.NewButton->click();
         QCOMPARE(dlg.EditSalesInvoiceNo->text(), QStringLiteral("1"));
+        // Invoice numbers are 64-bit: ten digits are kept whole.
+        dlg.EditSalesInvoiceNo->clear();
+        Type(dlg.EditSalesInvoiceNo, QStringLiteral("9999999999"));
         Type(dlg.EditName, QStringLiteral("Downtown"));
         Type(dlg.EditMisc1, QStringLiteral("r1234"));
         QVERIFY(dlg.AddButton->isEnabled());
@@ -278,6 +281,11 @@ private slots:
         QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from ItinInvDefaults where Agency_LinkNo=:A and Branch_LinkNo=4"),
                              {{"A", agency}}).toInt(),
                  1);
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select SalesInvoiceNextNo from Branch where Agency_LinkNo=:A and "
+                                                    "BranchNo=4"),
+                             {{"A", agency}})
+                     .toLongLong(),
+                 Q_INT64_C(9999999999));
     }
 
     void countryVersions_data()

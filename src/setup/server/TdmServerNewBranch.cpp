@@ -45,11 +45,13 @@ void TdmServerNewBranch::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("CityStZip"), 50);
     FieldDefs.Add(QStringLiteral("ARCNo"), ftInteger);
     FieldDefs.AddString(QStringLiteral("PseudoCity"), 5);
-    for (const char *name : {"GLBranch_LinkNo", "Bank_LinkNo", "BankCCMerchant_LinkNo", "BankEFT_LinkNo",
-                             "SalesInvoiceNextNo", "RefundInvoiceNextNo", "AdjustmentInvoiceNextNo",
+    for (const char *name : {"GLBranch_LinkNo", "Bank_LinkNo", "BankCCMerchant_LinkNo", "BankEFT_LinkNo"})
+        FieldDefs.Add(QString::fromLatin1(name), ftInteger);
+    // Invoice numbers are 64-bit, and so are the counters that hand them out.
+    for (const char *name : {"SalesInvoiceNextNo", "RefundInvoiceNextNo", "AdjustmentInvoiceNextNo",
                              "VoucherInvoiceNextNo", "SpoiledInvoiceNextNo", "QMPInvoiceNextNo",
                              "QMPRefundInvoiceNextNo"})
-        FieldDefs.Add(QString::fromLatin1(name), ftInteger);
+        FieldDefs.Add(QString::fromLatin1(name), ftLargeint);
     FieldDefs.AddString(QStringLiteral("TicketNo"), 10);
     FieldDefs.AddString(QStringLiteral("Name"), 40);
     FieldDefs.AddString(QStringLiteral("BranchID"), 12);
@@ -61,7 +63,7 @@ void TdmServerNewBranch::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("BranchCode"), 12);
     FieldDefs.AddString(QStringLiteral("Misc1"), 20);
     FieldDefs.AddString(QStringLiteral("Misc2"), 20);
-    FieldDefs.Add(QStringLiteral("SalesInvoiceMaxNo"), ftInteger);
+    FieldDefs.Add(QStringLiteral("SalesInvoiceMaxNo"), ftLargeint);
     for (const char *name : {"DefaultPrintInvOnly", "DefaultItinInvTextFormat", "DefaultInvIncldSum",
                              "DefaultInvPrevBefPrint", "DefaultInvPrintSPGraphics"})
         FieldDefs.AddYNField(QString::fromLatin1(name));

@@ -262,8 +262,8 @@ void TfmAddModifyBranch::UpdateGridFromFields()
     SetLink(ds.FieldByName(QStringLiteral("Bank_LinkNo")), ComboBank->GetNumber());
     SetLink(ds.FieldByName(QStringLiteral("BankCCMerchant_LinkNo")), ComboCCMerchBank->GetNumber());
     SetLink(ds.FieldByName(QStringLiteral("BankEFT_LinkNo")), ComboEFTBank->GetNumber());
-    ds.FieldByName(QStringLiteral("SalesInvoiceNextNo"))->SetAsInteger(EditSalesInvoiceNo->text().toInt());
-    ds.FieldByName(QStringLiteral("RefundInvoiceNextNo"))->SetAsInteger(EditRefundInvoiceNo->text().toInt());
+    ds.FieldByName(QStringLiteral("SalesInvoiceNextNo"))->SetAsLargeInt(EditSalesInvoiceNo->text().toLongLong());
+    ds.FieldByName(QStringLiteral("RefundInvoiceNextNo"))->SetAsLargeInt(EditRefundInvoiceNo->text().toLongLong());
     for (auto [edit, name] : {std::pair{EditGSTRate, "GSTRate"}, std::pair{EditQSTRate, "QSTRate"}}) {
         TField *f = ds.FieldByName(QString::fromLatin1(name));
         if (edit->isHidden() || edit->IsBlank())
