@@ -33,7 +33,7 @@ TSelVendorDlg::TSelVendorDlg(QWidget *Owner) : TSelProfileDlg(pkVendor, Owner)
     BtnNew = new QPushButton(QStringLiteral("New"), this);
     BtnNew->setObjectName(QStringLiteral("BtnNew"));
     static_cast<QHBoxLayout *>(fLayout->itemAt(0)->layout())->addWidget(BtnNew);
-    auto *form = new QFormLayout;
+    auto *form = fForm = new QFormLayout;
     auto shown = [this, form](const QString &Caption, const char *Name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(Name));
@@ -97,7 +97,8 @@ void TSelVendorDlg::Prepare()
     if (airline)
         setWindowTitle(Translate::TranslationManager().LookupString(QStringLiteral("StrSelectAirlineVendor"),
                                                                      QStringLiteral("Select Airline Vendor")));
-    EditAirlineNo->setVisible(airline);
+    // The row with its label.
+    fForm->setRowVisible(EditAirlineNo, airline);
     CheckMatchState->setEnabled(!State.trimmed().isEmpty());
     CheckMatchZip->setEnabled(!Zip.trimmed().isEmpty());
     CheckMatchStateClick();

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 
 // The vendor of an interface record that matches no profile, with what the
@@ -51,4 +52,7 @@ protected:
     void FormShow() override;
     void FillNewProfile(TProfileForm1 &Form, const QString &Text) override;
     void Chosen() override;
+
+private:
+    QFormLayout *fForm = nullptr;
 };
