@@ -176,6 +176,8 @@ private slots:
                 << e << "" << 1 << "500" << "501" << "";
             QTest::newRow(qPrintable(n + QLatin1String("typed number becomes the branch's next")))
                 << e << "4242" << 1 << "4242" << "4242" << "";
+            QTest::newRow(qPrintable(n + QLatin1String("typed ten-digit number kept whole")))
+                << e << "9999999999" << 1 << "9999999999" << "9999999999" << "";
             QTest::newRow(qPrintable(n + QLatin1String("counter that cannot follow is a warning, invoice saved")))
                 << e << "4243" << 9 << "4243" << "500"
                 << "The invoice was saved, but the next invoice number was not stored: Unable To Set Next Invoice "
@@ -227,6 +229,9 @@ private slots:
                  QStringLiteral("0000001000"));
         // The booking now carries the server's key.
         QVERIFY(Column(*dlg, TfmInvoiceDlg::colBookingNo).toLongLong() > 0);
+        auto again = Dialog(session);
+        again->LoadRecord(key, -1);
+        QCOMPARE(again->EditInvoiceNumber->Value(), number.toLongLong());
     }
 
     void refusals_data()
