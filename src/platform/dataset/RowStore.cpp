@@ -5,11 +5,22 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+// A table's columns are made with its first row (or reservation): the nested
+// tables of most rows stay empty, and wide ones cost a column each.
+void MakeColumns(std::vector<std::unique_ptr<TColumn>> &columns, const TFieldDefs &defs, int count)
+{
+    if (!columns.empty())
+        return;
+    columns.reserve(size_t(count));
+    for (int f = 0; f < count; ++f)
+        columns.push_back(TColumn::Make(defs.Items(f).DataType));
+}
+}
+
 TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
     : Defs(std::move(defs)), FieldCount(Defs->Count())
 {
-    for (int f = 0; f < FieldCount; ++f)
-        m_columns.push_back(TColumn::Make(Defs->Items(f).DataType));
 }
 
 void TRowStore::Touch(int row)
@@ -28,6 +39,7 @@ void TRowStore::SetDeltaCell(int row, int field, QVariant value)
 
 void TRowStore::Reserve(size_t rows)
 {
+    MakeColumns(m_columns, *Defs, FieldCount);
     for (auto &c : m_columns)
         c->Reserve(rows);
     Meta.reserve(rows);
@@ -36,6 +48,7 @@ void TRowStore::Reserve(size_t rows)
 
 void TRowStore::AppendValues(std::vector<QVariant> &values)
 {
+    MakeColumns(m_columns, *Defs, FieldCount);
     values.resize(size_t(FieldCount));
     for (int f = 0; f < FieldCount; ++f)
         m_columns[size_t(f)]->Append(std::exchange(values[size_t(f)], QVariant()));
@@ -134,6 +147,7 @@ int TRowStore::AddRowCopy(const TRowStore &source, int sourceRow, TUpdateStatus 
         std::vector<QVariant> values = source.RowValues(sourceRow);
         return AddRowFrom(values, status);
     }
+    MakeColumns(m_columns, *Defs, FieldCount);
     for (int f = 0; f < FieldCount; ++f)
         m_columns[size_t(f)]->AppendFrom(*source.m_columns[size_t(f)], size_t(sourceRow));
     return AddedRow(status);
