@@ -237,6 +237,8 @@ private slots:
         QTest::newRow("invoice numbers and issue dates")
             << "numbers" << "invoiceNumberFrom=5001 invoiceNumberTo=5003 issueDateFrom=2026-01-01 issueDateTo=2026-02-01";
         QTest::newRow("texts upper-cased") << "texts" << "confirmNo=ABC passengerName=SMITH recLoc=XY1";
+        QTest::newRow("ten-digit invoice numbers")
+            << "tendigits" << "invoiceNumberFrom=2147483648 invoiceNumberTo=9999999999";
     }
     void criteria()
     {
@@ -268,6 +270,9 @@ private slots:
             d.EditInvoiceNumber2->setText(QStringLiteral("5003"));
             d.EditIssueDate1->SetValue(QDate(2026, 1, 1));
             d.EditIssueDate2->SetValue(QDate(2026, 2, 1));
+        } else if (setting == QLatin1String("tendigits")) {
+            d.EditInvoiceNumber1->setText(QStringLiteral("2147483648"));
+            d.EditInvoiceNumber2->setText(QStringLiteral("9999999999"));
         } else if (setting == QLatin1String("texts")) {
             d.EditConfirmNo->setText(QStringLiteral("abc"));
             d.EditTraveler->setText(QStringLiteral("smith"));
