@@ -327,6 +327,56 @@ private slots:
         QVERIFY(!RaisedText([&] { AddInvoice(engine, 12, 5); }).isEmpty());
     }
 
+    // A ticket is a duplicate on an ARC booking of another invoice of the
+    // same type, or on another booking of the same invoice unless that is
+    // an adjustment.
+    void duplicateTickets_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("ticket");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qint64>("invoice");
+        QTest::addColumn<qint64>("booking");
+        QTest::addColumn<bool>("duplicate");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            auto row = [&](const char *Name) -> QTestData & {
+                return QTest::newRow(qPrintable(n + QLatin1Char(' ') + QLatin1String(Name))) << e;
+            };
+            row("another invoice") << "0141" << "S" << qint64(99) << qint64(0) << true;
+            row("a new invoice") << "0141" << "S" << qint64(-1) << qint64(-1) << true;
+            row("its own booking") << "0141" << "S" << qint64(10) << qint64(20) << false;
+            row("another booking of the invoice") << "0141" << "S" << qint64(10) << qint64(99) << true;
+            row("a refund") << "0141" << "R" << qint64(99) << qint64(0) << false;
+            row("on a supplier booking only") << "0142" << "S" << qint64(99) << qint64(0) << false;
+            row("another booking of an adjustment") << "0150" << "A" << qint64(14) << qint64(99) << false;
+            row("an adjustment's on another invoice") << "0150" << "A" << qint64(99) << qint64(0) << true;
+            row("unknown") << "0999" << "S" << qint64(99) << qint64(0) << false;
+        }
+    }
+    void duplicateTickets()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, ticket);
+        QFETCH(QString, type);
+        QFETCH(qint64, invoice);
+        QFETCH(qint64, booking);
+        QFETCH(bool, duplicate);
+        Clear(engine);
+        AddInvoice(engine, 10, 5);
+        AddInvoice(engine, 14, 7, QStringLiteral("A"));
+        AddBooking(engine, 20, 10, QStringLiteral("A"));
+        AddBooking(engine, 21, 10, QStringLiteral("S"));
+        AddBooking(engine, 22, 14, QStringLiteral("A"));
+        m_dbs.ExecAll(engine, {QStringLiteral("update Booking set StartingTicketNo='0141' where BookingNo=20"),
+                               QStringLiteral("update Booking set StartingTicketNo='0142' where BookingNo=21"),
+                               QStringLiteral("update Booking set StartingTicketNo='0150' where BookingNo=22")});
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QCOMPARE(m.CheckDupeTicket(ticket, type, invoice, booking), duplicate);
+    }
+
     void voidInvoice_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -228,31 +228,53 @@ bool TdmServerInvoice::CheckDupeInvoice(const QString &InvoiceType, qint32 Branc
 bool TdmServerInvoice::CheckDupeTicket(const QString &TicketNo, const QString &InvoiceType, qint64 InvoiceNo,
                                        qint64 BookingNo)
 {
-    // The bookings of the ticket first, their invoice by its key: joined the
-    // other way round, Firebird reads every invoice of the agency.
-    return Exists(QStringLiteral("select B.BookingNo from Booking B where B.StartingTicketNo=:StartTicketNo and "
-                                 "B.SubmitTo_LinkCode='A' and B.Agency_LinkNo=:AgencyNo and exists (select 1 from "
-                                 "Invoice I where I.InvoiceNo=B.Invoice_LinkNo and I.InvoiceType_LinkCode=:InvoiceType "
-                                 "and (I.InvoiceNo<>:InvoiceNo or (I.InvoiceNo=:InvoiceNo and B.BookingNo<>:BookingNo "
-                                 "and I.InvoiceType_LinkCode<>'A')))"),
-                  {{QStringLiteral("StartTicketNo"), TicketNo},
-                   {QStringLiteral("InvoiceType"), InvoiceType},
-                   {QStringLiteral("InvoiceNo"), InvoiceNo},
-                   {QStringLiteral("BookingNo"), BookingNo}});
+    // The ticket's bookings by their index, then each one's invoice by its
+    // key: as one join, Firebird reads every invoice of the agency and
+    // PostgreSQL hashes them, on every check.
+    const QString bookings = QStringLiteral("select BookingNo, Invoice_LinkNo from Booking where "
+                                            "StartingTicketNo=:StartTicketNo and SubmitTo_LinkCode='A' and "
+                                            "Agency_LinkNo=:AgencyNo");
+    const QString invoice = QStringLiteral("select InvoiceNo from Invoice where InvoiceNo=:InvoiceNo and "
+                                           "InvoiceType_LinkCode=:InvoiceType");
+    bool found = false;
+    InTransaction(QStringLiteral("InvoiceCheck"), [&] {
+        LogMessage(bookings, 0);
+        const QVariantMap params = Scoped({{QStringLiteral("StartTicketNo"), TicketNo}});
+        for (const QVariantList &b : Work().SelectRows(bookings, params)) {
+            if (b.value(1).isNull())
+                continue;
+            const qint64 invoiceNo = b.value(1).toLongLong();
+            // Another booking of the same invoice counts, except on an adjustment.
+            if (invoiceNo == InvoiceNo && (b.value(0).toLongLong() == BookingNo || InvoiceType == QLatin1String("A")))
+                continue;
+            if (!Work()
+                     .SelectRows(invoice, {{QStringLiteral("InvoiceNo"), invoiceNo},
+                                           {QStringLiteral("InvoiceType"), InvoiceType}})
+                     .isEmpty()) {
+                found = true;
+                return;
+            }
+        }
+    });
+    return found;
 }
 
-bool TdmServerInvoice::CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode,
-                                          qint64 InvoiceNo, qint64 BookingNo)
-{
-    return Exists(QStringLiteral("select BookingNo from Booking where ConfirmNo=:ConfirmNo and "
-                                 "SubmitTo_LinkCode=:SubmitTo and Vendor_LinkNo=:VendorNo and "
-                                 "ClientPayStatus_LinkCode<>'V' and (Invoice_LinkNo<>:InvoiceNo or "
-                                 "(Invoice_LinkNo=:InvoiceNo and BookingNo<>:BookingNo)) and Agency_LinkNo=:AgencyNo"),
-                  {{QStringLiteral("ConfirmNo"), ConfirmNo},
-                   {QStringLiteral("SubmitTo"), SubmitToCode},
-                   {QStringLiteral("VendorNo"), VendorNo},
-                   {QStringLiteral("InvoiceNo"), InvoiceNo},
-                   {QStringLiteral("BookingNo"), BookingNo}});
+bool TdmServerInvoice::CheckDupeConfirmNo(const QString &ConfirmNo,
+                                          qint64 VendorNo,
+                                          const QString &SubmitToCode,
+                                          qint64 InvoiceNo, qint64 BookingNo) {
+  return Exists(
+      QStringLiteral(
+          "select BookingNo from Booking where ConfirmNo=:ConfirmNo and "
+          "SubmitTo_LinkCode=:SubmitTo and Vendor_LinkNo=:VendorNo and "
+          "ClientPayStatus_LinkCode<>'V' and (Invoice_LinkNo<>:InvoiceNo or "
+          "(Invoice_LinkNo=:InvoiceNo and BookingNo<>:BookingNo)) and "
+          "Agency_LinkNo=:AgencyNo"),
+      {{QStringLiteral("ConfirmNo"), ConfirmNo},
+       {QStringLiteral("SubmitTo"), SubmitToCode},
+       {QStringLiteral("VendorNo"), VendorNo},
+       {QStringLiteral("InvoiceNo"), InvoiceNo},
+       {QStringLiteral("BookingNo"), BookingNo}});
 }
 
 void TdmServerInvoice::FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo)
