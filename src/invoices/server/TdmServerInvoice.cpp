@@ -259,22 +259,18 @@ bool TdmServerInvoice::CheckDupeTicket(const QString &TicketNo, const QString &I
     return found;
 }
 
-bool TdmServerInvoice::CheckDupeConfirmNo(const QString &ConfirmNo,
-                                          qint64 VendorNo,
-                                          const QString &SubmitToCode,
-                                          qint64 InvoiceNo, qint64 BookingNo) {
-  return Exists(
-      QStringLiteral(
-          "select BookingNo from Booking where ConfirmNo=:ConfirmNo and "
-          "SubmitTo_LinkCode=:SubmitTo and Vendor_LinkNo=:VendorNo and "
-          "ClientPayStatus_LinkCode<>'V' and (Invoice_LinkNo<>:InvoiceNo or "
-          "(Invoice_LinkNo=:InvoiceNo and BookingNo<>:BookingNo)) and "
-          "Agency_LinkNo=:AgencyNo"),
-      {{QStringLiteral("ConfirmNo"), ConfirmNo},
-       {QStringLiteral("SubmitTo"), SubmitToCode},
-       {QStringLiteral("VendorNo"), VendorNo},
-       {QStringLiteral("InvoiceNo"), InvoiceNo},
-       {QStringLiteral("BookingNo"), BookingNo}});
+bool TdmServerInvoice::CheckDupeConfirmNo(const QString &ConfirmNo, qint64 VendorNo, const QString &SubmitToCode,
+                                          qint64 InvoiceNo, qint64 BookingNo)
+{
+    return Exists(QStringLiteral("select BookingNo from Booking where ConfirmNo=:ConfirmNo and "
+                                 "SubmitTo_LinkCode=:SubmitTo and Vendor_LinkNo=:VendorNo and "
+                                 "ClientPayStatus_LinkCode<>'V' and (Invoice_LinkNo<>:InvoiceNo or "
+                                 "(Invoice_LinkNo=:InvoiceNo and BookingNo<>:BookingNo)) and Agency_LinkNo=:AgencyNo"),
+                  {{QStringLiteral("ConfirmNo"), ConfirmNo},
+                   {QStringLiteral("SubmitTo"), SubmitToCode},
+                   {QStringLiteral("VendorNo"), VendorNo},
+                   {QStringLiteral("InvoiceNo"), InvoiceNo},
+                   {QStringLiteral("BookingNo"), BookingNo}});
 }
 
 void TdmServerInvoice::FindOriginalBooking(const QString &OrigTicketNo, qint64 &InvoiceNo, qint64 &BookingNo)
