@@ -79,7 +79,7 @@ class tst_FinanceCharges : public QObject
     {
         QDate From{2026, 6, 1}, To{2026, 6, 30};
         QString Group;
-        qint32 Start = 1000;
+        qint64 Start = 1000;
         qint64 Vendor = 300;
         qint32 Rate = 15;
         QDate InvoiceDate{2026, 7, 1};
@@ -187,10 +187,21 @@ private slots:
         }
     }
 
-    void pass_data() { EngineRows(); }
+    void pass_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("start");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " from 1000")) << e << qint64(1000);
+            // Invoice numbers are 64-bit: a run may pass the 32-bit range.
+            QTest::newRow(qPrintable(n + " across 32 bits")) << e << qint64(2147483646);
+        }
+    }
     void pass()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, start);
         Fill(engine);
         // Number 1000 of another branch and of a refund do not stand in the way.
         Exec(engine, "insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode) "
@@ -200,19 +211,24 @@ private slots:
         TSetupSession session(m_dbs(engine), 1);
         Allow(session, 1);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalFinChg>(session.Connection.get());
-        dm->CheckInvoiceNumberRange(1, 1000, 3);
-        QCOMPARE(Run(session, TPass{}), 3);
-        QCOMPARE(Charges(engine), QStringLiteral("1000:101:450:450:FIN CHG:SOO:300:4:1SO,"
-                                                 "1001:102:150:150:FIN CHG:SOO:300:4:1SO,"
-                                                 "1002:104:45:45:FIN CHG:SOO:300:4:1SO"));
+        dm->CheckInvoiceNumberRange(1, start, 3);
+        TPass p;
+        p.Start = start;
+        QCOMPARE(Run(session, p), 3);
+        QCOMPARE(Charges(engine), QStringLiteral("%1:101:450:450:FIN CHG:SOO:300:4:1SO,"
+                                                 "%2:102:150:150:FIN CHG:SOO:300:4:1SO,"
+                                                 "%3:104:45:45:FIN CHG:SOO:300:4:1SO")
+                                      .arg(start)
+                                      .arg(start + 1)
+                                      .arg(start + 2));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(distinct I.IssueDate) from Invoice I where "
                                                     "I.InvoiceNo between 1 and 8999 and I.IssueDate = :D"),
                              {{QStringLiteral("D"), QDate(2026, 7, 1)}}),
                  QStringLiteral("1"));
         // The numbers are taken now.
-        QCOMPARE(RaisedText([&] { dm->CheckInvoiceNumberRange(1, 998, 3); }),
+        QCOMPARE(RaisedText([&] { dm->CheckInvoiceNumberRange(1, start - 2, 3); }),
                  QStringLiteral("Invalid starting invoice number"));
-        dm->CheckInvoiceNumberRange(1, 997, 3);
+        dm->CheckInvoiceNumberRange(1, start - 3, 3);
     }
 
     void refusals_data()
@@ -227,6 +243,7 @@ private slots:
         } rows[] = {
             {"closed period", "Finance Charge Invoice Date Cannot Be In A Closed Period"},
             {"number taken", "Invalid starting invoice number"},
+            {"numbers past ten digits", "Invalid starting invoice number"},
             {"no balances", "No Client Balances found"},
             {"no dates", "Invalid Date Range."},
             {"no vendor", "Vendor Name Is Missing."},
@@ -252,6 +269,8 @@ private slots:
         else if (what == u"number taken")
             Exec(engine, "insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
                          "InvoiceType_LinkCode) values (-1, 1, 1, 1002, 'S')");
+        else if (what == u"numbers past ten digits")
+            p.Start = Q_INT64_C(9999999998);
         else if (what == u"no balances")
             p.From = p.To = QDate(2025, 1, 1);
         else if (what == u"no dates")

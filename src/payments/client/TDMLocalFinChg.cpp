@@ -5,7 +5,7 @@
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalFinChg, "")
 
-void TDMLocalFinChg::CheckInvoiceNumberRange(qint32 BranchNo, qint32 StartInvoiceNo, qint32 InvoiceCount)
+void TDMLocalFinChg::CheckInvoiceNumberRange(qint32 BranchNo, qint64 StartInvoiceNo, qint32 InvoiceCount)
 {
     CallServer(QStringLiteral("TDMLocalFinChg.CheckInvoiceNumberRange"), [&] {
         if (auto *server = dynamic_cast<TdmServerFinChg *>(LocalAppServer())) {
@@ -13,13 +13,13 @@ void TDMLocalFinChg::CheckInvoiceNumberRange(qint32 BranchNo, qint32 StartInvoic
             return;
         }
         Channel().Call(QStringLiteral("CheckInvoiceNumberRange"),
-                       {TransportValues::FromInt32(BranchNo), TransportValues::FromInt32(StartInvoiceNo),
+                       {TransportValues::FromInt32(BranchNo), TransportValues::FromInt64(StartInvoiceNo),
                         TransportValues::FromInt32(InvoiceCount)});
     });
 }
 
 qint32 TDMLocalFinChg::CreateFinanceCharges(const QDateTime &FromDate, const QDateTime &ToDate,
-                                            const QString &ClientGroup, qint32 BranchNo, qint32 StartInvoiceNo,
+                                            const QString &ClientGroup, qint32 BranchNo, qint64 StartInvoiceNo,
                                             qint64 VendorNo, qint32 FinanceRate, qint32 TravelTypeNo,
                                             const QDateTime &InvoiceDate)
 {
@@ -31,7 +31,7 @@ qint32 TDMLocalFinChg::CreateFinanceCharges(const QDateTime &FromDate, const QDa
             QStringLiteral("CreateFinanceCharges"),
             {TransportValues::FromDateTime(FromDate), TransportValues::FromDateTime(ToDate),
              TransportValues::FromText(ClientGroup), TransportValues::FromInt32(BranchNo),
-             TransportValues::FromInt32(StartInvoiceNo), TransportValues::FromInt64(VendorNo),
+             TransportValues::FromInt64(StartInvoiceNo), TransportValues::FromInt64(VendorNo),
              TransportValues::FromInt32(FinanceRate), TransportValues::FromInt32(TravelTypeNo),
              TransportValues::FromDateTime(InvoiceDate)},
             OnceKey));

@@ -13,8 +13,8 @@ class TDMLocalFinChg : public TDMLocalBaseDataset
 public:
     using TDMLocalBaseDataset::TDMLocalBaseDataset;
 
-    void CheckInvoiceNumberRange(qint32 BranchNo, qint32 StartInvoiceNo, qint32 InvoiceCount);
+    void CheckInvoiceNumberRange(qint32 BranchNo, qint64 StartInvoiceNo, qint32 InvoiceCount);
     qint32 CreateFinanceCharges(const QDateTime &FromDate, const QDateTime &ToDate, const QString &ClientGroup,
-                                qint32 BranchNo, qint32 StartInvoiceNo, qint64 VendorNo, qint32 FinanceRate,
+                                qint32 BranchNo, qint64 StartInvoiceNo, qint64 VendorNo, qint32 FinanceRate,
                                 qint32 TravelTypeNo, const QDateTime &InvoiceDate);
 };

@@ -8,7 +8,6 @@
 #include "platform/Exception.h"
 #include "platform/dataset/Field.h"
 
-#include <limits>
 #include <vector>
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerFinChg)
@@ -64,7 +63,7 @@ qint64 TdmServerFinChg::FinanceCharge(qint64 Balance, qint32 FinanceRate)
     return Money::MulDiv(Balance, FinanceRate, 1000, TMoneyRounding::HalfEven);
 }
 
-void TdmServerFinChg::CheckInvoiceNumberRange(qint32 BranchNo, qint32 StartInvoiceNo, qint32 InvoiceCount)
+void TdmServerFinChg::CheckInvoiceNumberRange(qint32 BranchNo, qint64 StartInvoiceNo, qint32 InvoiceCount)
 {
     const QString action = QStringLiteral("CheckInvoiceNumberRange");
     GrabDatabaseConnection(action);
@@ -104,7 +103,7 @@ void TdmServerFinChg::CheckCreatePermission()
 }
 
 qint32 TdmServerFinChg::CreateFinanceCharges(const QDateTime &FromDate, const QDateTime &ToDate,
-                                             const QString &ClientGroup, qint32 BranchNo, qint32 StartInvoiceNo,
+                                             const QString &ClientGroup, qint32 BranchNo, qint64 StartInvoiceNo,
                                              qint64 VendorNo, qint32 FinanceRate, qint32 TravelTypeNo,
                                              const QDateTime &InvoiceDate)
 {
@@ -149,7 +148,8 @@ qint32 TdmServerFinChg::CreateFinanceCharges(const QDateTime &FromDate, const QD
         if (clients.empty())
             throw Exception(QStringLiteral("No Client Balances found"));
         CheckInvoiceNumberRange(BranchNo, StartInvoiceNo, qint32(clients.size()));
-        if (qint64(StartInvoiceNo) + qint64(clients.size()) - 1 > std::numeric_limits<qint32>::max())
+        // Ten digits: the most the invoice windows show and take.
+        if (qint64(StartInvoiceNo) + qint64(clients.size()) - 1 > Q_INT64_C(9999999999))
             throw Exception(QStringLiteral("Invalid starting invoice number"));
 
         for (const auto &[client, balance] : clients) {

@@ -19,13 +19,13 @@ public:
 
     // Server methods. Raises "Invalid starting invoice number" when a sale
     // invoice of the branch already has a number of the range.
-    void CheckInvoiceNumberRange(qint32 BranchNo, qint32 StartInvoiceNo, qint32 InvoiceCount);
+    void CheckInvoiceNumberRange(qint32 BranchNo, qint64 StartInvoiceNo, qint32 InvoiceCount);
     // One sale invoice per client whose balance is above 0, numbered from
     // StartInvoiceNo in client order, its single booking carrying the
     // charge; returns the number of invoices made. FinanceRate is in tenths
     // of a percent.
     qint32 CreateFinanceCharges(const QDateTime &FromDate, const QDateTime &ToDate, const QString &ClientGroup,
-                                qint32 BranchNo, qint32 StartInvoiceNo, qint64 VendorNo, qint32 FinanceRate,
+                                qint32 BranchNo, qint64 StartInvoiceNo, qint64 VendorNo, qint32 FinanceRate,
                                 qint32 TravelTypeNo, const QDateTime &InvoiceDate);
 
     // The charge in cents: rate in tenths of a percent times the balance,

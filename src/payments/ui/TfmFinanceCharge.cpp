@@ -11,6 +11,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionPermissions.h"
 #include "framework/client/TSessionValues.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 #include "payments/client/TDMLocalFinChg.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -57,7 +58,7 @@ TfmFinanceCharge::TfmFinanceCharge(QWidget *Owner, TDMAppServerClient *Connectio
     add("Travel T&ype", ComboBoxTravelType, "ComboBoxTravelType");
     EditStartInvoiceNo = new TNumEdit(this);
     EditStartInvoiceNo->SetMin(1);
-    EditStartInvoiceNo->SetMax(2147483647);
+    EditStartInvoiceNo->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
     EditStartInvoiceNo->SetLeadZeros(false);
     EditStartInvoiceNo->SetAllowBlank(true);
     add("&Starting Invoice Number", EditStartInvoiceNo, "EditStartInvoiceNo");
@@ -202,13 +203,13 @@ void TfmFinanceCharge::RunPass()
     }
     clients += any && balance > 0 ? 1 : 0;
     const qint32 branch = static_cast<qint32>(ComboBranch->BranchNo());
-    dm->CheckInvoiceNumberRange(branch, static_cast<qint32>(start), clients);
+    dm->CheckInvoiceNumberRange(branch, start, clients);
     if (!Ask(QStringLiteral("%1 Finance Charge Invoices will be created.  Continue?").arg(clients)))
         return;
     const qint32 travelType = ComboBoxTravelType->currentData().toInt();
     // The server makes every invoice of the pass or none.
     dm->CreateFinanceCharges(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)), group, branch,
-                             static_cast<qint32>(start), vendor, static_cast<qint32>(rate), travelType,
+                             start, vendor, static_cast<qint32>(rate), travelType,
                              QDateTime(invoiceDate, QTime(0, 0)));
     accept();
 }
