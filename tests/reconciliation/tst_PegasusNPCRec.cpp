@@ -287,8 +287,9 @@ private slots:
                      scenario == 2 ? qint64(188) : qint64(150));
     }
 
-    // The balance as a vendor voucher beyond 32 bits of cents: the voucher's
-    // detail points at the voucher invoice made in the same save.
+    // The balance as a vendor voucher beyond 32 bits of cents, numbered past
+    // 32 bits too: the voucher's detail points at the voucher invoice made in
+    // the same save.
     void voucherForBalance_data() { EngineRows(); }
     void voucherForBalance()
     {
@@ -306,7 +307,8 @@ private slots:
             dm->LoadRecon(1);
             raised = RaisedText([&] {
                 dm->ApplyPayment(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 200, 1, voucher + 1000, 6,
-                                 QStringLiteral("77"), QString(), 1, voucher, 1, -1, 5501, 201, QString(), voucher, 0,
+                                 QStringLiteral("77"), QString(), 1, voucher, 1, -1, Q_INT64_C(9999999999), 201,
+                                 QString(), voucher, 0,
                                  0, QStringLiteral("Unapplied commission"));
             });
         }
@@ -315,6 +317,8 @@ private slots:
                                                      "i.InvoiceType_LinkCode from PayDtl d join Invoice i on "
                                                      "i.InvoiceNo=d.Invoice_LinkNo order by d.Amount")),
                  QStringLiteral("1000:S,3000000000:V"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice where InvoiceType_LinkCode='V'")),
+                 QStringLiteral("9999999999"));
     }
 
     // A vendor remarks update the database refuses fails the whole payment:

@@ -105,7 +105,7 @@ void TDMLocalPegasusNPCRec::PerformReconciliation(const QDateTime &PayDate, qint
 void TDMLocalPegasusNPCRec::ApplyPayment(const QDateTime &PayDate, qint64 VendorNo, qint32 BankNo, qint64 Amount,
                                          qint32 PayMethod, const QString &CheckNo, const QString &Remarks,
                                          qint32 VoucherType, qint64 HCCAmount, qint32 BranchNo, qint64 AgentNo,
-                                         qint32 InvoiceNumber, qint64 ClientNo, const QString &Group,
+                                         qint64 InvoiceNumber, qint64 ClientNo, const QString &Group,
                                          qint64 VoucherAmount, qint64 VoucherTotalFare, qint32 VoucherTravelType,
                                          const QString &VoucherRemarks)
 {
@@ -121,7 +121,7 @@ void TDMLocalPegasusNPCRec::ApplyPayment(const QDateTime &PayDate, qint64 Vendor
                              TransportValues::FromInt32(PayMethod), TransportValues::FromText(CheckNo),
                              TransportValues::FromText(Remarks), TransportValues::FromInt32(VoucherType),
                              TransportValues::FromInt64(HCCAmount), TransportValues::FromInt32(BranchNo),
-                             TransportValues::FromInt64(AgentNo), TransportValues::FromInt32(InvoiceNumber),
+                             TransportValues::FromInt64(AgentNo), TransportValues::FromInt64(InvoiceNumber),
                              TransportValues::FromInt64(ClientNo), TransportValues::FromText(Group),
                              TransportValues::FromInt64(VoucherAmount), TransportValues::FromInt64(VoucherTotalFare),
                              TransportValues::FromInt32(VoucherTravelType), TransportValues::FromText(VoucherRemarks)},

@@ -32,7 +32,7 @@ public:
                                bool MatchOnARC, bool MatchOnCity, bool MatchOnRecLoc, bool IncSupp, qint32 Pass);
     void ApplyPayment(const QDateTime &PayDate, qint64 VendorNo, qint32 BankNo, qint64 Amount, qint32 PayMethod,
                       const QString &CheckNo, const QString &Remarks, qint32 VoucherType, qint64 HCCAmount,
-                      qint32 BranchNo, qint64 AgentNo, qint32 InvoiceNumber, qint64 ClientNo, const QString &Group,
+                      qint32 BranchNo, qint64 AgentNo, qint64 InvoiceNumber, qint64 ClientNo, const QString &Group,
                       qint64 VoucherAmount, qint64 VoucherTotalFare, qint32 VoucherTravelType,
                       const QString &VoucherRemarks);
     void BuildExistReconList(QString &DescList, QString &PaymentReconList);

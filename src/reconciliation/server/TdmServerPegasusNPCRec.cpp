@@ -718,7 +718,7 @@ QString TdmServerPegasusNPCRec::ExtendedRemarks(qint64 BookingNo, const QString 
 void TdmServerPegasusNPCRec::ApplyPayment(const QDateTime &PayDate, qint64 VendorNo, qint32 BankNo, qint64 Amount,
                                           qint32 PayMethod, const QString &CheckNo, const QString &Remarks,
                                           qint32 VoucherType, qint64 HCCAmount, qint32 BranchNo, qint64 AgentNo,
-                                          qint32 InvoiceNumber, qint64 ClientNo, const QString &Group,
+                                          qint64 InvoiceNumber, qint64 ClientNo, const QString &Group,
                                           qint64 VoucherAmount, qint64 VoucherTotalFare, qint32 VoucherTravelType,
                                           const QString &VoucherRemarks)
 {
@@ -755,7 +755,7 @@ void TdmServerPegasusNPCRec::ApplyPayment(const QDateTime &PayDate, qint64 Vendo
             if (VoucherType > 0) {
                 set(pay, "Voucher_Type", VoucherType);
                 set(pay, "Voucher_InvoiceNo", qint64(-1));
-                set(pay, "Voucher_InvoiceNumber", qint64(InvoiceNumber));
+                set(pay, "Voucher_InvoiceNumber", InvoiceNumber);
                 if (BranchNo != -1)
                     set(pay, "Voucher_BranchNo", BranchNo);
                 set(pay, "Voucher_ClientNo", ClientNo);

@@ -52,7 +52,7 @@ public:
     // reconciliation is deleted; all of it in one transaction.
     void ApplyPayment(const QDateTime &PayDate, qint64 VendorNo, qint32 BankNo, qint64 Amount, qint32 PayMethod,
                       const QString &CheckNo, const QString &Remarks, qint32 VoucherType, qint64 HCCAmount,
-                      qint32 BranchNo, qint64 AgentNo, qint32 InvoiceNumber, qint64 ClientNo, const QString &Group,
+                      qint32 BranchNo, qint64 AgentNo, qint64 InvoiceNumber, qint64 ClientNo, const QString &Group,
                       qint64 VoucherAmount, qint64 VoucherTotalFare, qint32 VoucherTravelType,
                       const QString &VoucherRemarks);
     qint64 PaymentReconRecNo() const { return fPaymentReconRecNo; }

@@ -1082,7 +1082,7 @@ bool TFmPegasusNPCRecDlg::Finish()
             SaveHeader();
             m_dm->ApplyPayment(payDate, VendorName->ProfileNo(), qint32(BankNo->BankNo()), EditNet->Value(), method,
                                checkNo, QString(), type, balance, qint32(dlg.EditBranchNo->BranchNo()),
-                               voucher ? -1 : dlg.EditAgent->ProfileNo(), qint32(dlg.InvoiceNumber()),
+                               voucher ? -1 : dlg.EditAgent->ProfileNo(), dlg.InvoiceNumber(),
                                dlg.EditClient->ProfileNo(), dlg.ComboBoxInvoiceGroup->currentText(), balance, fare,
                                travelType, dlg.EditRemarks->text());
             return true;
