@@ -207,23 +207,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QStringList, lines);
         TSetupSession session(m_dbs(engine), Agency);
-        auto dlg = Dialog(session);
-        QVERIFY(dlg);
-        if (change == u"detail")
-            dlg->ComboBoxFormat->setCurrentText(QStringLiteral("Detail"));
-        else if (change == u"clientPaid")
-            dlg->ComboBoxARCNonCC->setCurrentText(QStringLiteral("Client Pymt Date"));
-        else if (change == u"agent")
-            dlg->EditName->setText(QStringLiteral("Agent Adams"));
-        else if (change == u"noFrom")
-            dlg->DateEdit1->setText(QString());
-        const QStringList criteria = dlg->Criteria();
-        QCOMPARE(criteria.size(), 23);
-        for (const QString &line : criteria)
-            QVERIFY2(line.count(u'\t') == 1 && !line.startsWith(u'\t') && !line.contains(u'%'), qPrintable(line));
-        for (const QString &line : lines)
-            QVERIFY2(criteria.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + criteria.join(u'\n')));
-        Done();
+        const QString failed = m_fx.CheckCriteria<TfmAgentActDlg>(session, 81, change, 23, lines);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void incompleteAgent_data() { EngineRows(); }

@@ -91,6 +91,33 @@ private slots:
         m_dbs.Clear();
     }
 
+    // The selection-criteria lines of the statement window.
+    void criteria_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("lines");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " defaults") << e << ""
+                                           << QStringList{"Agent Name\t", "ARC Non-CC\tIssue Dt", "From\t05/01/2026",
+                                                          "To\t05/31/2026", "Agent Status\tAll"};
+            QTest::newRow(n + " paid by the client")
+                << e << "clientPaid" << QStringList{"ARC Non-CC\tClient Pymt Date", "ARC Vendor Status\tAll"};
+            QTest::newRow(n + " an agent")
+                << e << "agent" << QStringList{"Agent Name\tAgent Adams"};
+        }
+    }
+    void criteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, change);
+        QFETCH(QStringList, lines);
+        TSetupSession session(m_dbs(engine), Agency);
+        const QString failed = m_fx.CheckCriteria<TfmAgentStatementDlg>(session, 82, change, 25, lines);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
     void rows_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -582,6 +582,30 @@ private slots:
             QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in:\n") + text));
     }
 
+    // The mail merge from the window: a line per traveler.
+    void dialogMailmerge_data() { EngineRows(); }
+    void dialogMailmerge()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->EditName->setText(QStringLiteral("SMITH T"));
+        dlg->ComboBoxPrintPassengers->setCurrentIndex(2);
+        dlg->ComboBoxReportType->setCurrentText(QStringLiteral("Mail Merge"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("lists.txt"));
+        const auto saved = TfmBaseReportDlg::MailmergeSaveDialog;
+        TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return file; };
+        TDMLocalListsLabels::MailmergeDelimiter = QStringLiteral("\t");
+        const QString raised = RaisedText([&] { dlg->GenerateReport(false); });
+        TfmBaseReportDlg::MailmergeSaveDialog = saved;
+        QCOMPARE(raised, QString());
+        const QString diff = GoldenFile::Compare(QStringLiteral("salesreports"), QStringLiteral("ListsLabels.mailmerge.txt"),
+                                                 GoldenFile::Read(file));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     // Nothing selected ends in the framework's message.
     void emptySelection_data() { EngineRows(); }
     void emptySelection()
