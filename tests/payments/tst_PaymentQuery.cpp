@@ -100,6 +100,8 @@ private slots:
                 << e << QVariantMap{{"amountTo", 4000}} << QList<qint64>{4, 5, 6, 7};
             QTest::newRow(qPrintable(n + " invoice number: once")) << e << QVariantMap{{"invoiceNumber", 5001}}
                                                                    << QList<qint64>{1, 6};
+            QTest::newRow(qPrintable(n + " ten-digit invoice number, none paid"))
+                << e << QVariantMap{{"invoiceNumber", Q_INT64_C(9999999999)}} << QList<qint64>{};
             QTest::newRow(qPrintable(n + " invoice")) << e << QVariantMap{{"invoiceNo", 1001}} << QList<qint64>{1, 6};
             QTest::newRow(qPrintable(n + " booking")) << e << QVariantMap{{"bookingNo", 21}} << QList<qint64>{7};
             QTest::newRow(qPrintable(n + " card typed in groups"))

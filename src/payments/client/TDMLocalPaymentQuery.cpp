@@ -17,7 +17,7 @@ bool TDMLocalPaymentQuery::AllowReprintReceipt(qint64 PaymentNo)
     });
 }
 
-void TDMLocalPaymentQuery::RunQMPaymentHistoryQuery(qint64 ProfileNo, int InvoiceNumber, const QDateTime &PayDateFrom,
+void TDMLocalPaymentQuery::RunQMPaymentHistoryQuery(qint64 ProfileNo, qint64 InvoiceNumber, const QDateTime &PayDateFrom,
                                                     const QDateTime &PayDateTo, const QString &CkCcNo, qint64 AmountFrom,
                                                     qint64 AmountTo, int PayType, int PayMethod, qint64 InvoiceClientNo,
                                                     const QString &ProfType)

@@ -14,7 +14,7 @@ public:
 
     bool AllowReprintReceipt(qint64 PaymentNo);
     // Numbers of 0 or less, invalid dates and empty texts leave their criterion out.
-    void RunQMPaymentHistoryQuery(qint64 ProfileNo, int InvoiceNumber, const QDateTime &PayDateFrom,
+    void RunQMPaymentHistoryQuery(qint64 ProfileNo, qint64 InvoiceNumber, const QDateTime &PayDateFrom,
                                   const QDateTime &PayDateTo, const QString &CkCcNo, qint64 AmountFrom, qint64 AmountTo,
                                   int PayType, int PayMethod, qint64 InvoiceClientNo, const QString &ProfType);
 };

@@ -50,7 +50,7 @@ void TdmServerPaymentQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDe
 {
     TdmServerBaseQuery::AddParamDefs(Params, NoChildDefs);
     Params.AddLargeInt(QStringLiteral("invoiceNo"));
-    Params.AddInteger(QStringLiteral("invoiceNumber"));
+    Params.AddLargeInt(QStringLiteral("invoiceNumber"));
     Params.AddDate(QStringLiteral("paymentDateFrom"));
     Params.AddDate(QStringLiteral("paymentDateTo"));
     Params.Add(QStringLiteral("payType"), ftInteger, {1, 2, 3, 4}, true);
