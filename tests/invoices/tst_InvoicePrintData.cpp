@@ -72,6 +72,8 @@ private slots:
             row("record numbers", {{"InvoiceRecNoMin", 1002}, {"InvoiceRecNoMax", 1003}}, "5002,5003");
             row("record number min alone", {{"InvoiceRecNoMin", 1003}}, "5003,5004");
             row("invoice numbers", {{"InvoiceNoMin", 5003}, {"InvoiceNoMax", 5004}}, "5003,5004");
+            row("invoice numbers up to ten digits", {{"InvoiceNoMin", 5004}, {"InvoiceNoMax", Q_INT64_C(9999999999)}},
+                "5004");
             row("types", {{"InvoiceTypeList", "S,R"}}, "5001,5002,5004");
             row("a type list in any spacing", {{"InvoiceTypeList", " V , A"}}, "5003");
             row("valid only", {{"ValidVoided", 1}}, "5001,5002,5004");

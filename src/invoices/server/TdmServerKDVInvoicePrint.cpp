@@ -173,8 +173,8 @@ void TdmServerKDVInvoicePrint::AddParamDefs(TVeskoParamDefs &Params, bool NoChil
     Params.AddDate(QStringLiteral("IssueDateTo"));
     Params.AddLargeInt(QStringLiteral("InvoiceRecNoMin"));
     Params.AddLargeInt(QStringLiteral("InvoiceRecNoMax"));
-    Params.AddInteger(QStringLiteral("InvoiceNoMin"));
-    Params.AddInteger(QStringLiteral("InvoiceNoMax"));
+    Params.AddLargeInt(QStringLiteral("InvoiceNoMin"));
+    Params.AddLargeInt(QStringLiteral("InvoiceNoMax"));
     Params.AddString(QStringLiteral("InvoiceTypeList"), true);
     Params.AddInteger(QStringLiteral("ValidVoided"));
     Params.AddInteger(QStringLiteral("BranchNo"));

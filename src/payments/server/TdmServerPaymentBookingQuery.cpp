@@ -145,8 +145,8 @@ void TdmServerPaymentBookingQuery::AddParamDefs(TVeskoParamDefs &Params, bool No
     Params.AddLargeInt(QStringLiteral("InvoiceNo"));
     Params.AddString(QStringLiteral("InvoiceGroup"));
     Params.AddString(QStringLiteral("ARCNo"));
-    Params.AddInteger(QStringLiteral("InvoiceNumFrom"));
-    Params.AddInteger(QStringLiteral("InvoiceNumTo"));
+    Params.AddLargeInt(QStringLiteral("InvoiceNumFrom"));
+    Params.AddLargeInt(QStringLiteral("InvoiceNumTo"));
     Params.AddString(QStringLiteral("Passenger"));
     Params.AddString(QStringLiteral("TicketNo"));
     Params.AddString(QStringLiteral("ConfirmNo"));
