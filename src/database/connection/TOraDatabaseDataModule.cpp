@@ -1,6 +1,7 @@
 #include "database/connection/TOraDatabaseDataModule.h"
 
 #include "database/connection/DatabasePaths.h"
+#include "database/connection/VeskoDatabaseExceptions.h"
 #include "database/ciphers/RijndaelCipherQMO.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/SqlTypes.h"
@@ -63,6 +64,25 @@ TSqlConnectParams TOraDatabaseDataModule::MakeConnectParams()
     p.User = GetConnectionParam(QStringLiteral("USER_NAME"));
     p.Password = GetConnectionParam(QStringLiteral("PASSWORD"));
     return p;
+}
+
+void TOraDatabaseDataModule::SetAgencyConnectionValues()
+{
+    const QString login = !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
+    if (login.isEmpty())
+        throw EVeskoDatabaseException(QStringLiteral("SetAgencyConnectionValues LOGINNAME cannot be blank."));
+    // The transaction-local settings the procedure would write, in one plain
+    // statement: no procedure and view trigger to run for every transaction.
+    WriteTransaction().SelectValue(
+        QStringLiteral("select set_config('vesko.agency_linkno', :AGENCYNO, true), "
+                       "set_config('vesko.loginname', :LOGINNAME, true)"),
+        {{QStringLiteral("AGENCYNO"), QString::number(m_agencyNo)}, {QStringLiteral("LOGINNAME"), login}});
+}
+
+void TOraDatabaseDataModule::ClearAgencyConnectionValues()
+{
+    // Nothing to do: transaction-local settings end with the commit or
+    // rollback, one round trip less for every save.
 }
 
 TSqlTransactionOptions TOraDatabaseDataModule::ReadTransactionOptions() const

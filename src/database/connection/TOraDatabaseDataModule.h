@@ -22,6 +22,8 @@ public:
     QString GetGeneratorSQL(const QString &GeneratorName, int Count) override;
     QString GetCurrentServerTimeSQL() override { return QStringLiteral("localtimestamp"); }
     void CancelQuery() override;
+    void SetAgencyConnectionValues() override;
+    void ClearAgencyConnectionValues() override;
 
     // The key-encryption value read at the last connect; empty without an
     // administrator login. Kept in memory only.

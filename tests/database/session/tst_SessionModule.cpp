@@ -266,6 +266,18 @@ void tst_SessionModule::agencyContextPerTransaction()
     s->StartDBTransaction(true, QStringLiteral("Context"));
     QCOMPARE(s->ReadWriteTransaction()->SelectValue(count).toLongLong(), 1);
     s->CommitDBTransaction();
+    {
+        // Nothing of it outlives the transaction on the connection.
+        auto after = s->DatabaseConnection()->DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
+        QCOMPARE(after->SelectValue(count).toLongLong(), 0);
+        after->Execute(QStringLiteral("insert into ChangeLog (TableName, LogAction) values ('CTX', 'Outside')"));
+        const QVariantList row = after->SelectRows(QStringLiteral("select Agency_LinkNo, LoginName from ChangeLog "
+                                                                  "where LogAction='Outside'"))
+                                     .first();
+        QVERIFY(row.at(0).isNull());
+        QVERIFY(row.at(1).isNull() || row.at(1).toString().isEmpty());
+        after->Rollback();
+    }
     s->ReleaseDatabaseConnection();
     // The next session on the same pooled module works for its own agency.
     auto other = Session(engine);
