@@ -7,6 +7,8 @@
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/dataset/Field.h"
 
+#include <QRegularExpression>
+
 // The first-generation invoice client module on the server module in
 // process: new rows and their numbering, copies into refunds and
 // adjustments, the pass before a save, tax details by code, the agent-paid
@@ -410,6 +412,94 @@ private slots:
                  QStringLiteral("3"));
         // Each segment is a stopover: a city pair of its own.
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from CityPair")), QStringLiteral("6"));
+    }
+
+    // Several batches in a row through one module: each booking's segments
+    // and field go under that booking of that invoice, and the payment's
+    // method sets the card-paid flag of every booking it pays. Invoices are
+    // split by "|", bookings by ",", each number a booking's segment count.
+    void batchesInARow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("payMethod");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " uneven bookings, card")) << e << "2,0,1|1|0,3" << 3;
+            QTest::newRow(qPrintable(n + " a booking without segments between two, check")) << e << "1,0,2" << 1;
+            QTest::newRow(qPrintable(n + " one booking each, card")) << e << "1|1|1|1" << 3;
+            QTest::newRow(qPrintable(n + " no segments, check")) << e << "0,0|0" << 1;
+        }
+    }
+    void batchesInARow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, shape);
+        QFETCH(int, payMethod);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        const bool card = payMethod == 3;
+        QStringList expected;
+        const QStringList invoices = shape.split(u'|');
+        for (qsizetype i = 0; i < invoices.size(); ++i) {
+            inv->StartTransaction();
+            qint64 recNo = 0, number = i + 1;
+            inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(),
+                               -1, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1,
+                               QString());
+            const QStringList segments = invoices[i].split(u',');
+            QList<qint64> bookings;
+            for (qsizetype b = 0; b < segments.size(); ++b) {
+                TNewBookingValues v;
+                v.IndexNo = b + 1;
+                v.VendorNo = 200;
+                v.TotalFare = 10000;
+                v.SubmitTo = QStringLiteral("A");
+                v.StartTicketNo = QStringLiteral("%1%2").arg(i + 1).arg(b + 1);
+                v.ClientPayStatus = QStringLiteral("O");
+                v.VendorPayStatus = QStringLiteral("O");
+                v.IntlInd = QStringLiteral("D");
+                // The opposite of what the payment makes it.
+                v.ClientPaidByCC = !card;
+                qint64 booking = -1;
+                inv->InsertBookingFull(booking, -1, v);
+                bookings << booking;
+                const QString udid = QStringLiteral("I%1B%2").arg(i + 1).arg(b + 1);
+                for (int n = 1; n <= segments[b].toInt(); ++n)
+                    inv->InsertSegment(n, -1, booking, QStringLiteral("AC"), QStringLiteral("CDG"), QDateTime(),
+                                       QString(), QStringLiteral("YUL"), QDateTime(QDate(2026, 7, n), QTime(9, 0)),
+                                       udid, QStringLiteral("870"), 5000, QStringLiteral("Y"), QString(), 3400, QString(),
+                                       QString());
+                inv->InsertUDID(-1, booking, 1, udid);
+                expected << QStringLiteral("%1/%2/%3/%4/%5")
+                                .arg(i + 1)
+                                .arg(b + 1)
+                                .arg(segments[b].toInt() == 0 ? QStringLiteral("null") : udid)
+                                .arg(udid, card ? QStringLiteral("Y") : QStringLiteral("N"));
+            }
+            const qint64 pay = inv->InsertPay(0, 10000 * bookings.size(), 1, QDateTime(QDate(2026, 6, 1), QTime()),
+                                              payMethod, 100, QString(), QStringLiteral("77"), QString(),
+                                              QStringLiteral("C"), QString(), 1);
+            for (qint64 booking : bookings)
+                inv->InsertPayDtl(pay, -1, booking, 10000, QStringLiteral("C"));
+            inv->CommitTransaction();
+        }
+        // Invoice number, booking index, fare basis of its segments (the
+        // booking's own mark), its field, card-paid flag.
+        QCOMPARE(m_dbs.Texts(engine,
+                             QStringLiteral("select i.InvoiceNumber || '/' || b.IndexNo || '/' || coalesce((select "
+                                            "max(s.FareBasis) from Segments s where s.Booking_LinkNo=b.BookingNo and "
+                                            "s.Invoice_LinkNo=i.InvoiceNo and s.FareBasis=u.UDID), 'null') || '/' || "
+                                            "u.UDID || '/' || b.ClientPaidByCC from Invoice i join Booking b on "
+                                            "b.Invoice_LinkNo=i.InvoiceNo join UDIDS u on u.Booking_LinkNo=b.BookingNo "
+                                            "and u.Invoice_LinkNo=i.InvoiceNo order by i.InvoiceNumber, b.IndexNo")),
+                 expected.join(u','));
+        int segmentCount = 0;
+        for (const QString &part : shape.split(QRegularExpression(QStringLiteral("[|,]"))))
+            segmentCount += part.toInt();
+        QCOMPARE(Count(engine, "Segments"), QString::number(segmentCount));
+        QCOMPARE(Count(engine, "PayDtl"), QString::number(expected.size()));
     }
 
     // A payment saved with an invoice that also pays a booking of an older

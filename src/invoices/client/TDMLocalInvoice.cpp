@@ -7,20 +7,45 @@
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/EAbortOperation.h"
+#include "invoices/client/NestedBinding.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "invoices/client/TNewPaymentRows.h"
 #include "invoices/server/TdmServerInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QHash>
+
 #include <limits>
+#include <utility>
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalInvoice)
 
 namespace
 {
+// The batch sets about a hundred fields by name per row: positions are
+// remembered per dataset and name. A remembered position counts only while
+// the field there still has that name, so rebuilt fields, other definitions
+// or a dataset at a reused address fall back to the look-up.
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    using TKey = std::pair<const void *, const void *>;
+    thread_local QHash<TKey, int> positions;
+    const TKey key{&Ds, Name};
+    const auto known = positions.constFind(key);
+    if (known != positions.constEnd() && *known < Ds.FieldCount()) {
+        TField *field = Ds.Fields(*known);
+        if (field->FieldName().compare(QLatin1StringView(Name), Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    TField *field = Ds.FieldByName(QString::fromLatin1(Name));
+    const int at = field->Index();
+    if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field) {
+        // Datasets come and go with their modules.
+        if (positions.size() >= 4096)
+            positions.clear();
+        positions.insert(key, at);
+    }
+    return field;
 }
 TDataSetField *Nested(TDataSet &Ds, const char *Name)
 {
@@ -163,17 +188,17 @@ void TDMLocalInvoice::Unbind()
 void TDMLocalInvoice::BindOptional(TClientDataSet &Ds, TDataSet &Parent, const char *Name)
 {
     // Levels a server may leave out of the record stay closed.
-    Ds.SetDataSetField(dynamic_cast<TDataSetField *>(Parent.FindField(QString::fromLatin1(Name))));
+    BindNested(Ds, dynamic_cast<TDataSetField *>(Parent.FindField(QString::fromLatin1(Name))));
 }
 
 void TDMLocalInvoice::BindRecord()
 {
     TClientDataSet &head = *MainQueryDataset();
-    m_booking->SetDataSetField(Nested(head, "BookingQuery"));
+    BindNested(*m_booking, Nested(head, "BookingQuery"));
     Rules().BindBookingChildren();
     BindOptional(*m_attachments, head, "AttachmentQuery");
-    m_payment->SetDataSetField(Nested(head, "PaymentQuery"));
-    m_payDtl->SetDataSetField(Nested(*m_payment, "PayDtlQuery"));
+    BindNested(*m_payment, Nested(head, "PaymentQuery"));
+    BindNested(*m_payDtl, Nested(*m_payment, "PayDtlQuery"));
     BindOptional(*m_partPay, head, "PartPayQuery");
 }
 
@@ -571,7 +596,7 @@ qint64 TDMLocalInvoice::InsertPay(int PayType, qint64 Amount, qint32 BankNo, con
         throw Exception(QStringLiteral("TDMServerPayment: No Payment Module Registered"));
     const qint64 no = payments->InsertPay(*m_payment, PayType, Amount, BankNo, PayDate.date(), PayMethod, ProfileNo,
                                           Remarks, CCCkNo, SubmitTo, ProfileType, PayGroup, BranchNo);
-    m_payDtl->SetDataSetField(Nested(*m_payment, "PayDtlQuery"));
+    BindNested(*m_payDtl, Nested(*m_payment, "PayDtlQuery"));
     return no;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/money/MoneyMath.h"
 #include "foundation/text/Misc.h"
 #include "invoices/client/TBookingAmounts.h"
+#include "invoices/client/NestedBinding.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -62,10 +63,10 @@ const char *const kRefundNegated[] = {
 void TInvoiceBookingRules::BindBookingChildren()
 {
     TClientDataSet &b = *m_l.Booking;
-    m_l.Segment->SetDataSetField(static_cast<TDataSetField *>(b.FieldByName(m_l.SegmentName)));
-    m_l.AgentBkg->SetDataSetField(static_cast<TDataSetField *>(b.FieldByName(m_l.AgentBkgName)));
-    m_l.Udid->SetDataSetField(static_cast<TDataSetField *>(b.FieldByName(m_l.UdidName)));
-    m_l.TaxDetail->SetDataSetField(static_cast<TDataSetField *>(b.FieldByName(m_l.TaxDetailName)));
+    BindNested(*m_l.Segment, static_cast<TDataSetField *>(b.FieldByName(m_l.SegmentName)));
+    BindNested(*m_l.AgentBkg, static_cast<TDataSetField *>(b.FieldByName(m_l.AgentBkgName)));
+    BindNested(*m_l.Udid, static_cast<TDataSetField *>(b.FieldByName(m_l.UdidName)));
+    BindNested(*m_l.TaxDetail, static_cast<TDataSetField *>(b.FieldByName(m_l.TaxDetailName)));
 }
 
 void TInvoiceBookingRules::CopyOne(TClientDataSet &Source, const QString &TargetInvoiceType, bool SplitBooking,
