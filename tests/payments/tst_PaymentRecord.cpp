@@ -330,6 +330,60 @@ private slots:
                  QStringLiteral("NC"));
     }
 
+    // A payment's method marks every client booking it pays, however many,
+    // and no other booking.
+    void cardPaidFlagOfEveryBooking_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("bookings");
+        QTest::addColumn<int>("payMethod");
+        QTest::addColumn<QString>("before");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " one booking, card")) << e << 1 << 3 << "'N'";
+            QTest::newRow(qPrintable(n + " 200 bookings, card, no flag before")) << e << 200 << 3 << "null";
+            QTest::newRow(qPrintable(n + " 201 bookings, cash")) << e << 201 << 1 << "'Y'";
+            QTest::newRow(qPrintable(n + " 450 bookings, card")) << e << 450 << 3 << "'N'";
+        }
+    }
+    void cardPaidFlagOfEveryBooking()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, bookings);
+        QFETCH(int, payMethod);
+        QFETCH(QString, before);
+        for (int b = 1003; b <= 1000 + bookings; ++b)
+            m_f.Dbs.Exec(engine, QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, "
+                                                "Vendor_LinkNo, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
+                                                "TotalFare) values (:B, 1, 1000, 200, 'O', 'O', 10000)"),
+                         {{QStringLiteral("B"), b}});
+        m_f.Dbs.Exec(engine, QStringLiteral("update Booking set ClientPaidByCC=%1").arg(before));
+        auto session = m_f.Session(engine);
+        TdmServerPayment m;
+        m.SetDatabaseDM(session.get());
+        QList<QVariantMap> details;
+        for (int b = 1001; b <= 1000 + bookings; ++b)
+            details << QVariantMap{{QStringLiteral("Invoice_LinkNo"), 1000}, {QStringLiteral("Booking_LinkNo"), b},
+                                   {QStringLiteral("Amount"), 100}};
+        QVariantMap payment{{QStringLiteral("PayMethod_LinkNo"), payMethod}, {QStringLiteral("Amount"), 100 * bookings}};
+        if (payMethod == 3)
+            payment.insert(QStringLiteral("CKCCNo"), QStringLiteral("4111111111111111"));
+        QVERIFY(m_f.Save(m, payment, details) > 0);
+        const QString flag = payMethod == 3 ? QStringLiteral("Y") : QStringLiteral("N");
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Booking where Invoice_LinkNo=1000 and "
+                                             "ClientPaidByCC='%1' and BookingNo<=%2")
+                                  .arg(flag)
+                                  .arg(1000 + bookings)),
+                 QString::number(bookings));
+        // Unpaid bookings keep theirs: 1002 when only 1001 is paid, and 2001.
+        const QString kept = before == u"null" ? QStringLiteral("-") : before.mid(1, 1);
+        QCOMPARE(Text(engine, QStringLiteral("select coalesce(ClientPaidByCC, '-') from Booking where BookingNo>%1 "
+                                             "order by BookingNo")
+                                  .arg(1000 + bookings)),
+                 bookings == 1 ? kept + u',' + kept : kept);
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from PayDtl")), QString::number(bookings));
+    }
+
     void readsOnlyItsAgency_data() { EngineRows(); }
     void readsOnlyItsAgency()
     {

@@ -19,7 +19,9 @@
 #include "profiles/server/TdmServerAttachment.h"
 #include "setup/server/TdmServerBank.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerPayment)
 
@@ -349,6 +351,7 @@ void TdmServerPayment::BeforeApplyUpdates()
     PrepareUpdateQueries();
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_invoiceChangeList.clear();
+    m_paidByCardBookings.clear();
     m_invoiceTouchedByCaller = 0;
     Journal().Start();
 }
@@ -357,6 +360,7 @@ void TdmServerPayment::AfterApplyUpdates()
 {
     if (!m_rollbackInProgress) {
         try {
+            WritePaidByCard();
             Journal().Finish();
         } catch (const std::exception &e) {
             const auto *ex = dynamic_cast<const Exception *>(&e);
@@ -383,6 +387,7 @@ void TdmServerPayment::AfterApplyUpdates()
         }
     }
     m_invoiceChangeList.clear();
+    m_paidByCardBookings.clear();
     m_invoiceTouchedByCaller = 0;
     TdmServerBaseDSEditProvider::AfterApplyUpdates();
 }
@@ -393,6 +398,8 @@ void TdmServerPayment::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
     Q_UNUSED(SourceDS);
     PrepareUpdateQueries();
     Applied = true;
+    if (!Is(ProviderName, "PayDtlQuery"))
+        WritePaidByCard();
     if (Is(ProviderName, "PayDtlQuery"))
         WritePayDetail(Delta, Kind);
     else if (Is(ProviderName, "DepositDtlQuery"))
@@ -634,6 +641,38 @@ bool TdmServerPayment::PaidByCard(qint64 PaymentNo, const QString &DetailProfile
     return method == 3 && TPaymentApplications::IsClient(type);
 }
 
+void TdmServerPayment::QueuePaidByCard(qint64 PaymentNo, qint64 BookingNo, bool Paid)
+{
+    if (!m_paidByCardBookings.isEmpty() && (PaymentNo != m_paidByCardPayment || Paid != m_paidByCard))
+        WritePaidByCard();
+    m_paidByCardPayment = PaymentNo;
+    m_paidByCard = Paid;
+    m_paidByCardBookings << BookingNo;
+}
+
+void TdmServerPayment::WritePaidByCard()
+{
+    // Kept well under the engines' limits on a list of values.
+    constexpr qsizetype kPerStatement = 200;
+    if (m_paidByCardBookings.isEmpty())
+        return;
+    const QList<qint64> bookings = std::exchange(m_paidByCardBookings, {});
+    TPaymentStatements sql = Statements();
+    for (qsizetype from = 0; from < bookings.size(); from += kPerStatement) {
+        QVariantMap params{{QStringLiteral("PaidByCC"), m_paidByCard ? QStringLiteral("Y") : QStringLiteral("N")}};
+        QStringList names;
+        for (qsizetype i = from; i < std::min(bookings.size(), from + kPerStatement); ++i) {
+            const QString name = QStringLiteral("B%1").arg(i - from);
+            params.insert(name, bookings[i]);
+            names << u':' + name;
+        }
+        sql.Exec(QStringLiteral("update Booking set ClientPaidByCC=:PaidByCC where BookingNo in (%1) and "
+                                "(ClientPaidByCC is null or ClientPaidByCC<>:PaidByCC) and Agency_LinkNo=:AgencyNo")
+                     .arg(names.join(u',')),
+                 params);
+    }
+}
+
 void TdmServerPayment::WritePayDetail(TClientDataSet &Delta, TUpdateKind Kind)
 {
     if (Kind != ukInsert)
@@ -645,10 +684,7 @@ void TdmServerPayment::WritePayDetail(TClientDataSet &Delta, TUpdateKind Kind)
         const qint64 paymentNo = Value(Delta, "Payment_LinkNo").toLongLong();
         TPaymentStatements sql = Statements();
         if (!booking.isNull() && TPaymentApplications::IsClient(type)) {
-            const QString paid = PaidByCard(paymentNo, type) ? QStringLiteral("Y") : QStringLiteral("N");
-            sql.Exec(QStringLiteral("update Booking set ClientPaidByCC=:PaidByCC where BookingNo=:BookingNo and "
-                                    "(ClientPaidByCC is null or ClientPaidByCC<>:PaidByCC) and Agency_LinkNo=:AgencyNo"),
-                     {{QStringLiteral("PaidByCC"), paid}, {QStringLiteral("BookingNo"), booking}});
+            QueuePaidByCard(paymentNo, booking.toLongLong(), PaidByCard(paymentNo, type));
             if (!invoice.isNull() && (m_invoiceChangeList.isEmpty() || m_invoiceChangeList.last() != invoice.toLongLong()))
                 m_invoiceChangeList << invoice.toLongLong();
         }

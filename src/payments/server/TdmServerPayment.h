@@ -87,6 +87,10 @@ private:
     // Whether the client paid by card: the payment's method and type, from
     // this apply's rows, else as stored.
     bool PaidByCard(qint64 PaymentNo, const QString &DetailProfileType);
+    // A payment's applications set their bookings' card-paid flag together:
+    // queued per payment and flag, written before any other row or the end.
+    void QueuePaidByCard(qint64 PaymentNo, qint64 BookingNo, bool Paid);
+    void WritePaidByCard();
 
     struct TSavedPayment
     {
@@ -96,6 +100,9 @@ private:
     };
     QHash<qint64, TSavedPayment> m_saved;
     QList<qint64> m_invoiceChangeList;
+    QList<qint64> m_paidByCardBookings;
+    qint64 m_paidByCardPayment = 0;
+    bool m_paidByCard = false;
     // The invoice whose module updates it again after this apply.
     qint64 m_invoiceTouchedByCaller = 0;
     std::unique_ptr<TdmServerAttachment> m_attachment;
