@@ -327,6 +327,37 @@ private slots:
         QVERIFY(!RaisedText([&] { AddInvoice(engine, 12, 5); }).isEmpty());
     }
 
+    // The checks read without a transaction of their own, but inside an
+    // open save they see its rows not yet committed.
+    void checksInsideOpenSave_data() { EngineRows(); }
+    void checksInsideOpenSave()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto session = Session(engine);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        QVERIFY(!m.CheckDupeInvoice(QStringLiteral("S"), 1, 7));
+        QVERIFY(!m.CheckDupeTicket(QStringLiteral("0777"), QStringLiteral("S"), 99, 0));
+        QVERIFY(!session->InTransaction());
+        m.StartDBTransaction(QStringLiteral("Save"));
+        TSqlTransaction *t = session->ReadWriteTransaction();
+        QVERIFY(t);
+        t->Execute(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, "
+                                  "InvoiceType_LinkCode, PayStatus_LinkCode, IssueDate, PartPayAmt) values "
+                                  "(30, 1, 1, 7, 'S', 'O', :D, 0)"),
+                   {{QStringLiteral("D"), QDate(2026, 6, 1)}});
+        t->Execute(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
+                                  "StartingTicketNo) values (31, 1, 30, 'A', '0777')"));
+        QVERIFY(m.CheckDupeInvoice(QStringLiteral("S"), 1, 7));
+        QVERIFY(m.CheckDupeTicket(QStringLiteral("0777"), QStringLiteral("S"), 99, 0));
+        QVERIFY(session->InTransaction());
+        m.RollbackDBTransaction(QStringLiteral("Save"));
+        QVERIFY(!m.CheckDupeInvoice(QStringLiteral("S"), 1, 7));
+        QVERIFY(!m.CheckDupeTicket(QStringLiteral("0777"), QStringLiteral("S"), 99, 0));
+        QVERIFY(!session->InTransaction());
+    }
+
     // A ticket is a duplicate on an ARC booking of another invoice of the
     // same type, or on another booking of the same invoice unless that is
     // an adjustment.

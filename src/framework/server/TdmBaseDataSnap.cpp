@@ -238,6 +238,15 @@ bool TdmBaseDataSnap::IsColumnExcluded(const QString &Name) const
     return listed(ExcludeCols);
 }
 
+TSqlTransaction &TdmBaseDataSnap::LookupTransaction(const QString &Action)
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    TSqlTransaction *t = dm.InTransaction() ? dm.ReadWriteTransaction() : dm.ReadOnlyTransaction();
+    if (!t)
+        throw Exception(ClassName() + QStringLiteral(": ") + Action + QStringLiteral(" has no transaction"));
+    return *t;
+}
+
 TSqlTransaction &TdmBaseDataSnap::QueryTransaction(const TModuleQuery &Query)
 {
     TBaseDatabaseDataModule &dm = DatabaseDM();

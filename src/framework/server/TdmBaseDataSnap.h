@@ -126,6 +126,21 @@ public:
     void StartDBTransaction(const QString &Action, TSqlIsolation Isolation = TSqlIsolation::ReadCommitted);
     void CommitDBTransaction(const QString &Action);
     void RollbackDBTransaction(const QString &Action);
+    // A look-up with the connection held: on the open transaction if there
+    // is one, else a plain read (a write transaction would only cost its
+    // start and commit).
+    template <class F> void Reading(const QString &Action, F Work)
+    {
+        GrabDatabaseConnection(Action);
+        try {
+            Work(LookupTransaction(Action));
+        } catch (...) {
+            ReleaseDatabaseConnection(Action);
+            throw;
+        }
+        ReleaseDatabaseConnection(Action);
+    }
+    TSqlTransaction &LookupTransaction(const QString &Action);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;

@@ -56,9 +56,9 @@ template <class F> void TdmServerInvoice::InTransaction(const QString &Name, F W
 bool TdmServerInvoice::Exists(const QString &Sql, const QVariantMap &Params)
 {
     bool found = false;
-    InTransaction(QStringLiteral("InvoiceCheck"), [&] {
+    Reading(QStringLiteral("InvoiceCheck"), [&](TSqlTransaction &t) {
         LogMessage(Sql, 0);
-        found = !Work().SelectRows(Sql, Scoped(Params)).isEmpty();
+        found = !t.SelectRows(Sql, Scoped(Params)).isEmpty();
     });
     return found;
 }
@@ -237,19 +237,18 @@ bool TdmServerInvoice::CheckDupeTicket(const QString &TicketNo, const QString &I
     const QString invoice = QStringLiteral("select InvoiceNo from Invoice where InvoiceNo=:InvoiceNo and "
                                            "InvoiceType_LinkCode=:InvoiceType");
     bool found = false;
-    InTransaction(QStringLiteral("InvoiceCheck"), [&] {
+    Reading(QStringLiteral("InvoiceCheck"), [&](TSqlTransaction &t) {
         LogMessage(bookings, 0);
         const QVariantMap params = Scoped({{QStringLiteral("StartTicketNo"), TicketNo}});
-        for (const QVariantList &b : Work().SelectRows(bookings, params)) {
+        for (const QVariantList &b : t.SelectRows(bookings, params)) {
             if (b.value(1).isNull())
                 continue;
             const qint64 invoiceNo = b.value(1).toLongLong();
             // Another booking of the same invoice counts, except on an adjustment.
             if (invoiceNo == InvoiceNo && (b.value(0).toLongLong() == BookingNo || InvoiceType == QLatin1String("A")))
                 continue;
-            if (!Work()
-                     .SelectRows(invoice, {{QStringLiteral("InvoiceNo"), invoiceNo},
-                                           {QStringLiteral("InvoiceType"), InvoiceType}})
+            if (!t.SelectRows(invoice, {{QStringLiteral("InvoiceNo"), invoiceNo},
+                                        {QStringLiteral("InvoiceType"), InvoiceType}})
                      .isEmpty()) {
                 found = true;
                 return;

@@ -185,9 +185,9 @@ template <class F> void TdmServerProfile::InTransaction(const QString &Name, F B
 QList<QVariantList> TdmServerProfile::Select(const QString &Sql, const QVariantMap &Params)
 {
     QList<QVariantList> rows;
-    InTransaction(QStringLiteral("ProfileRead"), [&] {
+    Reading(QStringLiteral("ProfileRead"), [&](TSqlTransaction &t) {
         LogMessage(Sql, 0);
-        rows = Work().SelectRows(Sql, Scoped(Params));
+        rows = t.SelectRows(Sql, Scoped(Params));
     });
     return rows;
 }
