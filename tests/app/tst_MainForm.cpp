@@ -48,6 +48,9 @@ void RegisterEverything()
             });
     }
     names << QStringLiteral("TFmHotRecDlg") << QStringLiteral("CheckForUpdates") << QStringLiteral("TfmCheckWriterDlg");
+    // The program's own checks (a currency code first, say) would stop the stand-ins.
+    for (const QString &n : names)
+        TShellActions::RegisterCheck(n, [](QWidget *, const QVariantMap &) {});
     for (const QString &n : names)
         TShellActions::Register(n, [n](QWidget *, const QVariantMap &Args) {
             g_calls.append({n, 0, Args});

@@ -322,8 +322,8 @@ public:
     static void Register()
     {
         TdmStandInNewPayment::Register();
-        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewInvoice")))
-            ServerModuleFactory::Register<TdmStandInNewInvoice>(QStringLiteral("TdmServerNewInvoice"));
+        // Replaces the real module when the program has it: the test's tables are the stand-in's.
+        ServerModuleFactory::Register<TdmStandInNewInvoice>(QStringLiteral("TdmServerNewInvoice"));
     }
 };
 

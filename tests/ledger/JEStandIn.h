@@ -85,7 +85,7 @@ public:
     }
     static void Register()
     {
-        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewJE")))
-            ServerModuleFactory::Register<TdmStandInNewJE>(QStringLiteral("TdmServerNewJE"));
+        // Replaces the real module when the program has it: the test's tables are the stand-in's.
+        ServerModuleFactory::Register<TdmStandInNewJE>(QStringLiteral("TdmServerNewJE"));
     }
 };

@@ -93,7 +93,7 @@ public:
     static void Register()
     {
         TdmStandInNewJE::Register();
-        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewPayment")))
-            ServerModuleFactory::Register<TdmStandInNewPayment>(QStringLiteral("TdmServerNewPayment"));
+        // Replaces the real module when the program has it: the test's tables are the stand-in's.
+        ServerModuleFactory::Register<TdmStandInNewPayment>(QStringLiteral("TdmServerNewPayment"));
     }
 };

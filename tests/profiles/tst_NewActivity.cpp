@@ -49,8 +49,8 @@ class tst_NewActivity : public QObject
 private slots:
     void initTestCase()
     {
-        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewActivity")))
-            ServerModuleFactory::Register<TdmStandInNewActivity>(QStringLiteral("TdmServerNewActivity"));
+        // Replaces the real module when the program has it: the test's tables are the stand-in's.
+        ServerModuleFactory::Register<TdmStandInNewActivity>(QStringLiteral("TdmServerNewActivity"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("newact"));
             ExecStandIn(*m_dbs[int(e)],

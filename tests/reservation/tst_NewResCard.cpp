@@ -128,8 +128,8 @@ class tst_NewResCard : public QObject
 private slots:
     void initTestCase()
     {
-        if (!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewRescard")))
-            ServerModuleFactory::Register<TdmStandInNewRescard>(QStringLiteral("TdmServerNewRescard"));
+        // Replaces the real module when the program has it: the test's tables are the stand-in's.
+        ServerModuleFactory::Register<TdmStandInNewRescard>(QStringLiteral("TdmServerNewRescard"));
         for (TSqlEngine e : TestDatabases::Engines()) {
             m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, QStringLiteral("newrescard"));
             QStringList sql = TdmStandInNewRescard::TableSQL();

@@ -51,7 +51,7 @@ private slots:
     // program has one, hands it its session, and does nothing else.
     void hotelCommissionModule()
     {
-        QVERIFY(!ServerModuleFactory::IsRegistered(QStringLiteral("TdmServerNewPayment")));
+        ServerModuleFactory::Register(QStringLiteral("TdmServerNewPayment"), [] { return nullptr; });
         QVERIFY(!TdmServerNewPegasusNPCRec().DMServerPayment());
         ServerModuleFactory::Register<TPaymentStandIn>(QStringLiteral("TdmServerNewPayment"));
         TdmServerNewPegasusNPCRec rec;
