@@ -11,6 +11,7 @@
 #include "interface/client/TIntfConverterCalls.h"
 #include "interface/client/TDMLocalInterface.h"
 #include "interface/client/TIntfPrompter.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 #include "platform/Exception.h"
 
 #include <QRegularExpression>
@@ -807,7 +808,7 @@ void TIntfProcessor::CheckInvoiceNumber()
     TransHdrRec &h = Hdr();
     QString msg;
     bool duplicate = false;
-    if (h.TInvNm == 0 || h.TInvNm > Q_INT64_C(9999999999)) {
+    if (h.TInvNm == 0 || h.TInvNm > TInvoiceHeaderCheck::MaxInvoiceNumber) {
         msg = QStringLiteral("Invalid Invoice Number: %1").arg(h.TInvNm);
     } else {
         try {

@@ -12,6 +12,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -54,7 +55,7 @@ TSpoiledForm::TSpoiledForm(QWidget *Owner, TDMAppServerClient *Connection)
     auto *head = new QGridLayout;
     EditInvoiceNumber = named(new TNumEdit(this), "EditInvoiceNumber");
     EditInvoiceNumber->SetMin(0);
-    EditInvoiceNumber->SetMax(9999999999LL);
+    EditInvoiceNumber->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
     EditInvoiceNumber->SetAllowBlank(true);
     EditInvoiceNumber->SetBlankZero(true);
     EditBranch = named(new TQLXComboBranch(this), "EditBranch");

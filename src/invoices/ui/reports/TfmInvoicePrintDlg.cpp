@@ -9,6 +9,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TSessionValues.h"
+#include "invoices/client/TInvoiceHeaderCheck.h"
 #include "invoices/ui/reports/TDMLocalKDVInvoicePrint.h"
 #include "invoices/ui/reports/TrmKDVInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -62,7 +63,7 @@ TfmInvoicePrintDlg::TfmInvoicePrintDlg(QWidget *Owner, bool Modal) : TfmBaseRepo
     auto numEdit = [&] {
         auto *n = new TNumEdit(pnMain);
         n->SetAllowBlank(true);
-        n->SetMax(9999999999LL);
+        n->SetMax(TInvoiceHeaderCheck::MaxInvoiceNumber);
         n->setMaxLength(10);
         return n;
     };
