@@ -73,6 +73,10 @@ private slots:
         // session holds the table.
         for (TSqlEngine e : TestDatabases::Engines())
             m_dbs.Exec(e, QStringLiteral("create table IFKeep (RecNo bigint references Interface_Text (RecNo))"));
+        // A message text the database refuses.
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.Exec(e, QStringLiteral("alter table Interface_Msg add constraint CK_IFMsg_Refused check (Msg <> "
+                                         "'Refused Message')"));
     }
     void cleanupTestCase() { m_dbs.Clear(); }
 
@@ -331,6 +335,76 @@ private slots:
         m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
         QCOMPARE(RaisedText([&] { Store(*s)->Delete_Pending(); }), QString());
         QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Text")).toInt(), 0);
+    }
+
+    // A processed record leaves with its messages in one save: both or,
+    // when the save fails, neither, and the record can still be set aside
+    // with its messages.
+    void removalStoresMessagesInOneSave_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("failure");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " removed") << e << QString();
+            QTest::newRow(n + " record still referenced") << e << QStringLiteral("delete");
+            QTest::newRow(n + " message refused") << e << QStringLiteral("insert");
+        }
+    }
+    void removalStoresMessagesInOneSave()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, failure);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n0\t2\r\n"), 2);
+        const QList<qint64> keys = RecNos(engine);
+        if (failure == QLatin1String("delete"))
+            m_dbs.Exec(engine, QStringLiteral("insert into IFKeep values (:R)"), {{QStringLiteral("R"), keys[0]}});
+        auto store = Store(*s);
+        QString text;
+        QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+        store->Log_Interface_Msg(QStringLiteral("Processing Invoice: 1"), 0, 0, 0, QString(), 0, -1);
+        store->Log_Interface_Msg(failure == QLatin1String("insert") ? QStringLiteral("Refused Message")
+                                                                     : QStringLiteral("Invoice Created"),
+                                 0, 0, 0, QStringLiteral("ABC123"), 1001, -1);
+        const QString raised = RaisedText([&] { store->RemoveInterfaceRecord(); });
+        const QString msgs = QStringLiteral("select Interface_LinkNo || '/' || Msg || '/' || InvoiceNo from "
+                                            "Interface_Msg order by RecNo");
+        if (failure.isEmpty()) {
+            QCOMPARE(raised, QString());
+            QCOMPARE(RecNos(engine), QList<qint64>{keys[1]});
+            QCOMPARE(m_dbs.Texts(engine, msgs), QStringLiteral("%1/Processing Invoice: 1/0,%1/Invoice Created/1001")
+                                                    .arg(keys[0]));
+            QVERIFY(!store->RecordLoaded());
+            QCOMPARE(store->MainQueryDataset()->RecordCount(), 0);
+            QCOMPARE(store->MainQueryDataset()->ChangeCount(), 0);
+            // The next record's messages get keys of their own.
+            QVERIFY(store->LoadInterfaceRecord(keys[1], QDateTime(), text));
+            store->Log_Interface_Msg(QStringLiteral("Next"), 0, 0, 0, QString(), 0, -1);
+            store->RemoveInterfaceRecord();
+            QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(distinct RecNo) from Interface_Msg")).toInt(), 3);
+            QCOMPARE(RecNos(engine), QList<qint64>());
+            return;
+        }
+        QVERIFY(!raised.isEmpty());
+        QCOMPARE(RecNos(engine), keys);
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Msg")).toInt(), 0);
+        QVERIFY(m_dbs.Value(engine, QStringLiteral("select Process_TimeStamp from Interface_Text where RecNo=:R"),
+                            {{QStringLiteral("R"), keys[0]}})
+                    .isNull());
+        QVERIFY(store->RecordLoaded());
+        if (failure == QLatin1String("delete")) {
+            // Set aside instead: it stays pending, stamped, with its messages.
+            store->CancelInterfaceRecord();
+            QCOMPARE(RecNos(engine), keys);
+            QVERIFY(!m_dbs.Value(engine, QStringLiteral("select Process_TimeStamp from Interface_Text where RecNo=:R"),
+                                 {{QStringLiteral("R"), keys[0]}})
+                         .isNull());
+            QCOMPARE(m_dbs.Texts(engine, msgs), QStringLiteral("%1/Processing Invoice: 1/0,%1/Invoice Created/1001")
+                                                    .arg(keys[0]));
+            m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
+        }
     }
 
     void processingLogRow_data() { EngineRows(); }

@@ -83,6 +83,16 @@ private slots:
                  1);
         storeB->CancelInterfaceRecord();
 
+        // A processed record leaves with its new message in one save.
+        QVERIFY(storeB->LoadInterfaceRecord(keys[1], QDateTime(), text));
+        storeB->Log_Interface_Msg(QStringLiteral("Invoice Created"), 0, 0, 0, QString(), 1002, -1);
+        storeB->RemoveInterfaceRecord();
+        QCOMPARE(db.Value("select count(*) from Interface_Text where RecNo=:R", {{"R", keys[1]}}).toInt(), 0);
+        QCOMPARE(db.Value("select Interface_LinkNo from Interface_Msg where Msg='Invoice Created'").toLongLong(),
+                 keys[1]);
+        QVERIFY(!storeA->LoadInterfaceRecord(keys[1], QDateTime(), text));
+        QVERIFY(stub.Check_Pending());
+
         stub.Delete_Pending();
         QVERIFY(!stub.Check_Pending());
     }

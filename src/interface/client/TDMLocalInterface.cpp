@@ -702,10 +702,7 @@ int TDMLocalInterface::ImportFromFile(const QString &Filename)
 
 void TDMLocalInterface::DeleteImportRec()
 {
-    TClientDataSet *stored = DMLocalInterfaceRecord().MainQueryDataset();
-    if (stored && stored->Active() && !stored->IsEmpty())
-        stored->Delete();
-    DMLocalInterfaceRecord().SaveInterfaceRecords();
+    DMLocalInterfaceRecord().RemoveInterfaceRecord();
 }
 
 bool TDMLocalInterface::LoadInterfaceRecord(qint64 RecNo, const QDateTime &Time_Stamp, QString &InterfaceText)

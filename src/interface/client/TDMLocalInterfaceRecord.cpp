@@ -15,6 +15,8 @@ VESKO_REGISTER_CLIENT_DM(TDMLocalInterfaceRecord)
 
 namespace
 {
+const QString kRemoveField = QStringLiteral("Remove_Record");
+
 // Close the dataset however the import ends.
 struct TCloseOnExit
 {
@@ -68,8 +70,28 @@ void TDMLocalInterfaceRecord::CancelInterfaceRecord()
     TClientDataSet *rows = MainQueryDataset();
     rows->Edit();
     rows->FieldByName(QStringLiteral("Process_TimeStamp"))->SetAsDateTime(QDateTime::currentDateTime());
+    // A removal that failed is not tried again.
+    if (TField *remove = rows->FindField(kRemoveField))
+        remove->Clear();
     rows->Post();
     SaveInterfaceRecords();
+}
+
+void TDMLocalInterfaceRecord::RemoveInterfaceRecord()
+{
+    TClientDataSet *rows = MainQueryDataset();
+    if (!m_loaded || !rows || !rows->Active() || rows->IsEmpty()) {
+        SaveInterfaceRecords();
+        return;
+    }
+    rows->Edit();
+    rows->FieldByName(kRemoveField)->SetAsBoolean(true);
+    rows->Post();
+    SaveInterfaceRecords();
+    // Gone on the server already: dropped here without another save.
+    rows->Delete();
+    rows->MergeChangeLog();
+    m_loaded = false;
 }
 
 void TDMLocalInterfaceRecord::SaveInterfaceRecords()

@@ -29,6 +29,10 @@ public:
     // Stores every change and ends the loaded record's lock; with nothing
     // changed nothing is sent and the lock stays.
     void SaveInterfaceRecords();
+    // Removes the loaded record and stores its new messages in one save,
+    // which also ends the lock; when the save fails nothing of it is
+    // stored and the record stays loaded with its messages.
+    void RemoveInterfaceRecord();
     void Log_Interface_Msg(const QString &Msg, qint32 Msg_Source, qint32 MsgType, qint32 MsgCategory,
                            const QString &RecLoc, qint64 InvoiceNo, qint64 Interface_LinkNo);
     qint64 WriteRec(qint32 IF_Type, qint32 CRS, const QString &RecLoc, qint32 IndexNo, qint64 InvoiceNo,

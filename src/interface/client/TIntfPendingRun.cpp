@@ -51,7 +51,7 @@ int TIntfPendingRun::Run(int StartRow)
                 fProcessor.ProcessRecord(text, rows->FieldByName(QStringLiteral("CRS"))->AsInteger(), recNo,
                                          hasSource, hasSource ? source->AsLargeInt() : -1);
             if (done) {
-                fConverter.SaveInterfaceRecord();
+                // Its messages stored and the record removed in one save.
                 fConverter.DeleteImportRec();
             } else {
                 fConverter.UpdateImportRec(recNo, fProcessor.LastIgnoreMsg());

@@ -21,6 +21,8 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerInterfaceRecord)
 namespace
 {
 const QString kTextEntry = QStringLiteral("Text2");
+const QString kRemoveField = QStringLiteral("Remove_Record");
+const QString kMsgGenerator = QStringLiteral("IFMsgNo_Generator");
 
 const QString kLockSQL = QStringLiteral(
     "Update interface_text Set process_timestamp=current_timestamp where recno=:RecNo and agency_linkno=:AgencyNo");
@@ -76,13 +78,19 @@ void TdmServerInterfaceRecord::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddAgencyLinkNo();
     FieldDefs.Add(QStringLiteral("Text"), ftMemo, TVeskoFieldFlagsSet{tffNoSelect});
     FieldDefs.Add(QStringLiteral("Text2"), ftBlob, TVeskoFieldFlagsSet{tffNoSelect});
+    FieldDefs.Add(kRemoveField, ftBoolean, TVeskoFieldFlagsSet{tffNoSelect});
     FieldDefs.OnBeforeUpdateDataRow = [this](TClientDataSet &Row) { StoreText(Row); };
 
     TVeskoFieldDefs *msg = FieldDefs.AddChild(QStringLiteral("InterfaceMsg"));
     msg->TableName = QStringLiteral("Interface_Msg");
     msg->TableAlias = QStringLiteral("IM");
     msg->Flags = TVeskoDatasetFlagsSet{tdfInsert};
-    msg->AddGeneratorField(QStringLiteral("RecNo"), QStringLiteral("IFMsgNo_Generator"));
+    // Keys from the session's block: a record's save mostly brings one message.
+    msg->Add(QStringLiteral("RecNo"), ftLargeint, TVeskoFieldFlagsSet{tffPKField, tffInsertOnly});
+    msg->OnBeforeUpdateDataRow = [this](TClientDataSet &Row) {
+        qint64 recNo = 0;
+        GetOrAssignRecNo(Row, QStringLiteral("RecNo"), QString(), recNo, kMsgGenerator);
+    };
     msg->Add(QStringLiteral("InvoiceNo"), ftLargeint);
     msg->AddString(QStringLiteral("Msg"), 255);
     msg->Add(QStringLiteral("Msg_Source"), ftInteger);
@@ -235,6 +243,20 @@ void TdmServerInterfaceRecord::BeginApplyUpdates()
     // The lock goes first: the save may change or delete the locked row.
     EndLock();
     TdmServerBaseUpdateDataset::BeginApplyUpdates();
+}
+
+void TdmServerInterfaceRecord::ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
+                                                   const QString &DatasetName)
+{
+    if (UpdateKind == ukModify && DatasetName.compare(VeskoFieldDefs().Name(), Qt::CaseInsensitive) == 0) {
+        const TField *remove = Delta.FindField(kRemoveField);
+        if (remove && !remove->IsNull() && remove->AsBoolean()) {
+            DeleteRecordFromFieldDefs(Delta, VeskoFieldDefs());
+            Applied = true;
+            return;
+        }
+    }
+    TdmServerBaseUpdateDataset::ProcessRecordUpdate(Delta, UpdateKind, Applied, DatasetName);
 }
 
 bool TdmServerInterfaceRecord::Check_Pending()

@@ -25,6 +25,8 @@ public:
     QString PrepareQuery() override;
     void RunQuery() override;
     void BeginApplyUpdates() override;
+    void ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
+                             const QString &DatasetName) override;
 
     // Server methods.
     // Whether the agency has records waiting for processing (kind 1).
