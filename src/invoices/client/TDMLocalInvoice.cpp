@@ -204,12 +204,16 @@ void TDMLocalInvoice::BindRecord()
 
 void TDMLocalInvoice::RunQuery()
 {
-    Unbind();
     TClientDataSet &main = *MainQueryDataset();
     if (m_keepEmptyInvoice && m_emptyInvoice) {
+        // The kept layout has the head's own definitions: the head keeps its
+        // fields and the levels stay bound, each going back to its first row.
+        if (&main.FieldDefs() != &m_emptyInvoice->FieldDefs())
+            Unbind();
         TDMBaseLocalDatasnap::RunQuery();
         main.CopyDataFrom(*m_emptyInvoice);
     } else {
+        Unbind();
         TDMBaseLocalDSEditProvider::RunQuery();
         if (m_keepEmptyInvoice) {
             m_emptyInvoice = std::make_unique<TClientDataSet>();

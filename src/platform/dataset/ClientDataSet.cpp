@@ -1293,8 +1293,23 @@ void TClientDataSet::CopyDataFrom(const TClientDataSet &source)
     if (!source.Active())
         throw EDatabaseError(QStringLiteral("Cannot copy a closed dataset"));
     source.Sync();
+    TRowStorePtr copy = CopyStore(*source.m_store, TRowStorePtr());
+    // Rows of the very definitions already shown (a layout kept and copied
+    // again for each new record): the fields stay, and with them the
+    // datasets linked to nested fields, which follow the new rows.
+    if (!m_masterField && m_store && m_fieldDefs == copy->Defs && FieldCount() == m_fieldDefs->Count()) {
+        Close();
+        m_store = std::move(copy);
+        m_state = dsBrowse;
+        CompileFilter();
+        InvalidateView();
+        First();
+        if (AfterOpen)
+            AfterOpen(*this);
+        return;
+    }
     SetDataSetField(nullptr);
-    AttachStore(CopyStore(*source.m_store, TRowStorePtr()));
+    AttachStore(copy);
 }
 
 void TClientDataSet::AppendDataFrom(TClientDataSet &source)

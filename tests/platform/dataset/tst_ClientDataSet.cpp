@@ -977,6 +977,65 @@ private slots:
         QCOMPARE(ds->RecordCount(), 3);
     }
 
+    // Copying a layout of the same definitions again keeps the fields; a
+    // cursor bound to a nested field follows the new rows, pending edits are
+    // dropped and the open events run as on a first copy.
+    void copyAgainKeepsFields()
+    {
+        TClientDataSet layout;
+        layout.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
+        layout.FieldDefs().Add(QStringLiteral("BookingQuery"), ftDataSet).ChildDefs().Add(QStringLiteral("BookingNo"),
+                                                                                           ftLargeint);
+        layout.CreateDataSet();
+        layout.AppendRecord({qint64(1)});
+        TClientDataSet *layoutBookings =
+            static_cast<TDataSetField *>(layout.FieldByName(QStringLiteral("BookingQuery")))->NestedDataSet();
+        layoutBookings->AppendRecord({qint64(11)});
+        layout.MergeChangeLog();
+
+        TClientDataSet head;
+        int opened = 0, closed = 0;
+        head.AfterOpen = [&](TClientDataSet &) { ++opened; };
+        head.BeforeClose = [&](TClientDataSet &) { ++closed; };
+        head.CopyDataFrom(layout);
+        TField *key = head.FieldByName(QStringLiteral("InvoiceNo"));
+        auto *bookingField = static_cast<TDataSetField *>(head.FieldByName(QStringLiteral("BookingQuery")));
+        TClientDataSet bookings;
+        bookings.SetDataSetField(bookingField);
+        bookings.First();
+        bookings.Edit();
+        bookings.FieldByName(QStringLiteral("BookingNo"))->SetAsLargeInt(99);
+        bookings.Append();
+        bookings.FieldByName(QStringLiteral("BookingNo"))->SetAsLargeInt(12);
+        bookings.Post();
+        head.Edit();
+        key->SetAsLargeInt(5);
+        QCOMPARE(bookings.RecordCount(), 2);
+
+        head.CopyDataFrom(layout);
+        QCOMPARE(head.FieldByName(QStringLiteral("InvoiceNo")), key);
+        QCOMPARE(head.FieldByName(QStringLiteral("BookingQuery")), bookingField);
+        QCOMPARE(head.State(), dsBrowse);
+        QCOMPARE(key->AsLargeInt(), qint64(1));
+        QCOMPARE(head.ChangeCount(), 0);
+        QCOMPARE(bookings.DataSetField(), bookingField);
+        QCOMPARE(bookings.RecordCount(), 1);
+        QCOMPARE(bookings.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt(), qint64(11));
+        QCOMPARE(opened, 2);
+        QCOMPARE(closed, 1);
+        // The layout itself is untouched by what was done to the copy.
+        QCOMPARE(layoutBookings->RecordCount(), 1);
+        QCOMPARE(layout.ChangeCount(), 0);
+
+        // Other definitions build new fields.
+        TClientDataSet other;
+        other.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
+        other.CreateDataSet();
+        head.CopyDataFrom(other);
+        QCOMPARE(head.FieldCount(), 1);
+        QVERIFY(head.IsEmpty());
+    }
+
     void navigationFlags()
     {
         auto ds = MakeBooks(2);
