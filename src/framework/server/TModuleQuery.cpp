@@ -40,11 +40,18 @@ void TModuleQuery::SetSQL(const QString &Sql)
 void TModuleQuery::ClearParams()
 {
     // Values still shared (with a log line not yet made) are left to it.
-    if (!m_valueAt.isDetached())
+    if (!m_valueAt.isDetached()) {
         m_valueAt = QVariantList(m_valueAt.size());
-    for (QVariant &v : m_valueAt)
-        v = QVariant();
-    std::fill(m_isSet.begin(), m_isSet.end(), false);
+        std::fill(m_isSet.begin(), m_isSet.end(), false);
+        return;
+    }
+    // Only a value set since the last clear is non-null: a module releasing
+    // its connection clears dozens of untouched queries.
+    for (size_t i = 0; i < m_isSet.size(); ++i)
+        if (m_isSet[i]) {
+            m_valueAt[qsizetype(i)] = QVariant();
+            m_isSet[i] = false;
+        }
 }
 
 void TModuleQuery::SetParamAt(int Index, const QVariant &Value)
@@ -88,13 +95,15 @@ TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
         m_preparedOn = &Transaction;
         m_sameOrder = m_statement->ParamNames() == m_paramNames;
     }
+    // Read without detaching: the values may be shared with a log line.
+    const QVariantList &values = m_valueAt;
     if (m_sameOrder) {
-        for (int i = 0; i < m_valueAt.size(); ++i)
-            m_statement->SetParamAt(i, m_valueAt[i]);
+        for (int i = 0; i < values.size(); ++i)
+            m_statement->SetParamAt(i, values.at(i));
     } else {
         m_statement->ClearParams();
         for (int i = 0; i < m_paramNames.size(); ++i)
-            m_statement->SetParam(m_paramNames[i], m_valueAt[i]);
+            m_statement->SetParam(m_paramNames[i], values.at(i));
     }
     return *m_statement;
 }

@@ -388,6 +388,99 @@ void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
     m_logQueryMsg.clear();
 }
 
+namespace {
+// The definitions' types by column name for one result. A wide result asks
+// for every column: past a few, one pass over the definitions into a table
+// replaces a search of all of them per column. The first match wins as in
+// TVeskoFieldDefs::FindField (the list's own fields, then each nested
+// table's in order); a name outside plain ASCII takes FindField itself.
+class TColumnTypes
+{
+public:
+    explicit TColumnTypes(const TVeskoFieldDefs &Defs) : m_defs(Defs) {}
+
+    TFieldType Of(const QString &Column)
+    {
+        if (++m_asked > 3 && !m_built)
+            Build();
+        if (!m_built || !m_plain || !Plain(Column)) {
+            const TVeskoFieldDef *d = m_defs.FindField(Column);
+            return d ? d->DataType : ftUnknown;
+        }
+        for (size_t at = Hash(Column) & m_mask;; at = (at + 1) & m_mask) {
+            const TVeskoFieldDef *d = m_slots[at];
+            if (!d)
+                return ftUnknown;
+            if (Same(d->Name, Column))
+                return d->DataType;
+        }
+    }
+
+private:
+    static bool Plain(const QString &Name)
+    {
+        for (QChar c : Name)
+            if (c.unicode() > 127)
+                return false;
+        return true;
+    }
+    static char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+    static size_t Hash(const QString &Name)
+    {
+        size_t h = 14695981039346656037ull;
+        for (QChar c : Name)
+            h = (h ^ Lower(c.unicode())) * 1099511628211ull;
+        return h;
+    }
+    static bool Same(const QString &A, const QString &B)
+    {
+        if (A.size() != B.size())
+            return false;
+        for (qsizetype i = 0; i < A.size(); ++i)
+            if (Lower(A[i].unicode()) != Lower(B[i].unicode()))
+                return false;
+        return true;
+    }
+    static void Collect(const TVeskoFieldDefs &Defs, std::vector<const TVeskoFieldDef *> &Out)
+    {
+        for (int i = 0; i < Defs.Count(); ++i)
+            Out.push_back(Defs.Items(i));
+        for (int i = 0; i < Defs.Count(); ++i)
+            if (Defs.Items(i)->DataType == ftDataSet && Defs.Items(i)->ChildDefs())
+                Collect(*Defs.Items(i)->ChildDefs(), Out);
+    }
+    void Build()
+    {
+        m_built = true;
+        std::vector<const TVeskoFieldDef *> defs;
+        Collect(m_defs, defs);
+        size_t size = 16;
+        while (size < defs.size() * 2)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+        m_mask = size - 1;
+        for (const TVeskoFieldDef *d : defs) {
+            if (!Plain(d->Name)) {
+                m_plain = false;
+                return;
+            }
+            size_t at = Hash(d->Name) & m_mask;
+            while (m_slots[at] && !Same(m_slots[at]->Name, d->Name))
+                at = (at + 1) & m_mask;
+            if (!m_slots[at])
+                m_slots[at] = d;
+        }
+    }
+
+    const TVeskoFieldDefs &m_defs;
+    std::vector<const TVeskoFieldDef *> m_slots;
+    size_t m_mask = 0;
+    int m_asked = 0;
+    bool m_built = false;
+    bool m_plain = true;
+};
+}
+
 void TdmBaseDataSnap::OpenQuery(TModuleQuery &Query, bool AllowCancel)
 {
     if (AllowCancel) {
@@ -396,7 +489,8 @@ void TdmBaseDataSnap::OpenQuery(TModuleQuery &Query, bool AllowCancel)
         return;
     }
     TSqlStatement &st = Query.Bind(QueryTransaction(Query));
-    Query.SetRows(std::make_unique<TQueryResultDataSet>(st.Open(), [this](const QString &c) { return FieldTypeHint(c); }));
+    TColumnTypes types(*m_veskoFieldDefs);
+    Query.SetRows(std::make_unique<TQueryResultDataSet>(st.Open(), [&types](const QString &c) { return types.Of(c); }));
 }
 
 namespace {
@@ -459,9 +553,11 @@ qint64 TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, cons
         LogMessage(QStringLiteral("Query Cancelled: ") + Query.Name, 0);
         throw;
     }
-    if (!IsExecute)
+    if (!IsExecute) {
+        TColumnTypes types(*m_veskoFieldDefs);
         Query.SetRows(std::make_unique<TQueryResultDataSet>(*worker.Result(), worker.HasFirstRow(),
-                                                            [this](const QString &c) { return FieldTypeHint(c); }));
+                                                            [&types](const QString &c) { return types.Of(c); }));
+    }
     return IsExecute ? affected : 0;
 }
 

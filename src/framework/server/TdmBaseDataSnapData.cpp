@@ -410,10 +410,13 @@ void TdmBaseDataSnap::SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delt
 
 bool TdmBaseDataSnap::SetAgencyParam(TModuleQuery &Query)
 {
+    // Runs for every saved row: the names are upper case already.
+    static const QString names[] = {QStringLiteral("AGENCYNO"), QStringLiteral("AGENCY_LINKNO")};
     bool found = false;
-    for (const QString &n : {QStringLiteral("AGENCYNO"), QStringLiteral("AGENCY_LINKNO")}) {
-        if (Query.HasParam(n)) {
-            Query.SetParam(n, DatabaseDM().AgencyNo());
+    for (const QString &n : names) {
+        const qsizetype at = Query.ParamNames().indexOf(n);
+        if (at >= 0) {
+            Query.SetParamAt(int(at), DatabaseDM().AgencyNo());
             found = true;
         }
     }
