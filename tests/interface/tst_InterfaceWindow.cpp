@@ -241,9 +241,12 @@ private slots:
         QCOMPARE(r->ReportSubTitle, QStringLiteral("ARC No: 12345678"));
         r->SetOutputFormat(TReportOutputFormat::ofText);
         r->GenerateReport();
-        const QString text = QString::fromUtf8(GoldenFile::Read(r->ReportFileName()));
-        for (const char *line : {"Processing Invoice: 601 LOCBAD AG", "Invalid Branch Number: 7"})
-            QVERIFY2(text.count(QString::fromLatin1(line)) == 1, qPrintable(text));
+        // Without a header layout of the agency the report's own title band
+        // carries the title and the subtitle.
+        const QByteArray printed = GoldenFile::Read(r->ReportFileName());
+        const QString differs = GoldenFile::Compare(QStringLiteral("interface"), QStringLiteral("ProcessingLog.txt"),
+                                                    printed);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         r = f.MakeLogReport();
         r->SetOutputFormat(TReportOutputFormat::ofPDF);
         r->GenerateReport();
@@ -620,7 +623,31 @@ private slots:
         TSessionVariables a;
         a.BatchMode = a.AutoInterface = true;
         a.EnableViewFullCCNo = a.EnableCCReportGenerator = true;
-        QCOMPARE(UnattendedModes::Run(a, nullptr), int(UnattendedModes::ecDone));
+        // The processing window is shown for the run, shows its log and is
+        // closed and freed after it.
+        struct TWindowWatch : QObject
+        {
+            int Shown = 0;
+            QString LogAtClose;
+            bool eventFilter(QObject *O, QEvent *E) override
+            {
+                if (auto *f = qobject_cast<TIntfMainForm *>(O)) {
+                    if (E->type() == QEvent::Show)
+                        ++Shown;
+                    else if (E->type() == QEvent::Hide)
+                        LogAtClose = f->Memo1->toPlainText();
+                }
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        const int result = UnattendedModes::Run(a, nullptr);
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(result, int(UnattendedModes::ecDone));
+        QCOMPARE(watch.Shown, 1);
+        QVERIFY2(watch.LogAtClose.contains(QStringLiteral("Invalid Branch Number: 7")), qPrintable(watch.LogAtClose));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TIntfMainForm *>(w));
         QVERIFY2(DebugLog().LogList().contains(QStringLiteral("2 Records Processed")),
                  qPrintable(DebugLog().LogList()));
         QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("802"));

@@ -2,7 +2,9 @@
 
 #include "reporting/reports/TrmBaseKDVReport.h"
 
-// The processing window's log as one word-wrapped row.
+// The processing window's log as one word-wrapped row, under a title band
+// of its own (title and subtitle) when the agency has no header layout to
+// print them.
 class TrmInterfaceProcessingLog : public TrmBaseKDVReport
 {
 public:
@@ -11,4 +13,8 @@ public:
     QString LogText;
 
     void DefineTables() override;
+    void NewPage(bool PrintHeaderFooter, bool PrintHeadings) override;
+
+private:
+    bool m_titlePrinted = false;
 };

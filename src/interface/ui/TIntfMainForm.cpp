@@ -313,7 +313,10 @@ void TIntfMainForm::Message(const QString &Text)
 void TIntfMainForm::FormShow()
 {
     TfmBaseKDVDlg::FormShow();
-    ControlErrors::Run(this, [this] { Initialize(); });
+    // Unattended, the caller initializes, so that a failure reaches its log
+    // instead of a message box nobody answers.
+    if (!fUnattended)
+        ControlErrors::Run(this, [this] { Initialize(); });
 }
 
 void TIntfMainForm::FormClose()
@@ -579,9 +582,18 @@ VESKO_REGISTER_SHELL_ACTION(ImportInterfaceFile, QStringLiteral("ImportInterface
 // Unattended: every pending record of the agency, nobody asked.
 VESKO_REGISTER_SHELL_ACTION(AutoInterfaceProcessing, QStringLiteral("AutoInterfaceProcessing"),
                             [](QWidget *Owner, const QVariantMap &) {
-                                TIntfMainForm form(Owner, nullptr, true);
-                                form.Initialize();
-                                form.Import();
+                                // Shown for the run (offscreen when the program runs unattended) and
+                                // closed after it; freed here, not by the event loop.
+                                auto form = std::make_unique<TIntfMainForm>(Owner, nullptr, true);
+                                form->show();
+                                try {
+                                    form->Initialize();
+                                    form->Import();
+                                } catch (...) {
+                                    form->close();
+                                    throw;
+                                }
+                                form->close();
                             })
 
 // Unattended: one file into the pending list; the caller deletes the file
