@@ -502,6 +502,66 @@ private slots:
         QCOMPARE(Count(engine, "PayDtl"), QString::number(expected.size()));
     }
 
+    // Payments saved with their new bookings: each booking ends with the flag
+    // of the last payment that pays it, whatever it was inserted with.
+    void cardFlagFollowsLastPayment_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("inserted");
+        QTest::addColumn<QString>("methods");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " cash on N")) << e << false << "1" << "N";
+            QTest::newRow(qPrintable(n + " cash on Y")) << e << true << "1" << "N";
+            QTest::newRow(qPrintable(n + " card on N")) << e << false << "3" << "Y";
+            QTest::newRow(qPrintable(n + " card on Y")) << e << true << "3" << "Y";
+            QTest::newRow(qPrintable(n + " card then cash on N")) << e << false << "3,1" << "N";
+            QTest::newRow(qPrintable(n + " cash then card on N")) << e << false << "1,3" << "Y";
+            QTest::newRow(qPrintable(n + " card, cash, card on Y")) << e << true << "3,1,3" << "Y";
+        }
+    }
+    void cardFlagFollowsLastPayment()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, inserted);
+        QFETCH(QString, methods);
+        QFETCH(QString, expected);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        inv->StartTransaction();
+        qint64 recNo = 0, number = 1;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                           QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        QList<qint64> bookings;
+        for (int b = 1; b <= 2; ++b) {
+            TNewBookingValues v;
+            v.IndexNo = b;
+            v.VendorNo = 200;
+            v.TotalFare = 10000;
+            v.SubmitTo = QStringLiteral("A");
+            v.StartTicketNo = QString::number(b);
+            v.ClientPayStatus = QStringLiteral("O");
+            v.VendorPayStatus = QStringLiteral("O");
+            v.IntlInd = QStringLiteral("D");
+            v.ClientPaidByCC = inserted;
+            qint64 booking = -1;
+            inv->InsertBookingFull(booking, -1, v);
+            bookings << booking;
+        }
+        for (const QString &method : methods.split(u',')) {
+            const qint64 pay = inv->InsertPay(0, 200, 1, QDateTime(QDate(2026, 6, 1), QTime()), method.toInt(), 100,
+                                              QString(), QStringLiteral("77"), QString(), QStringLiteral("C"),
+                                              QString(), 1);
+            for (qint64 booking : bookings)
+                inv->InsertPayDtl(pay, -1, booking, 100, QStringLiteral("C"));
+        }
+        inv->CommitTransaction();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select ClientPaidByCC from Booking order by IndexNo")),
+                 expected + u',' + expected);
+    }
+
     // A payment saved with an invoice that also pays a booking of an older
     // invoice: both invoices get their pay status worked out again.
     void paymentsSetPayStatus_data() { EngineRows(); }

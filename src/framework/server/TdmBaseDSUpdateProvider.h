@@ -39,6 +39,14 @@ public:
     // after this apply ends, so this module's closing update of that record
     // can be left out (nothing to leave by default).
     virtual void LeaveRecordToCaller(qint64 RecNo) { Q_UNUSED(RecNo); }
+    // The module that handed the rows on inserted booking BookingNo in this
+    // apply with this card-paid flag ("Y"/"N"), so a payment that would set
+    // the same flag has nothing to write (nothing to note by default).
+    virtual void NoteBookingCardFlag(qint64 BookingNo, const QString &Flag)
+    {
+        Q_UNUSED(BookingNo);
+        Q_UNUSED(Flag);
+    }
     // Ends an apply opened with BeforeApplyUpdates with its rows undone: the
     // save of the module that handed the rows on failed after them.
     void AbandonApplyUpdates();

@@ -735,6 +735,7 @@ void TdmServerInvoice::BeforeApplyUpdates()
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_cityPairBookings.clear();
     m_bookingKeys.clear();
+    m_insertedCardFlags.clear();
     m_invoiceKey = 0;
     m_invoiceType.clear();
 }
@@ -779,6 +780,15 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
         LogQueryParams(InsertBooking, QStringLiteral("QuorvelCCNoEncrypt"));
         if (ExecuteQuery(InsertBooking) != 1)
             throw Exception(QStringLiteral("Error Inserting Booking"));
+        if (InsertBooking.HasParam(QStringLiteral("ClientPaidByCC"))) {
+            const QString flag = Value(Delta, "ClientPaidByCC").toString();
+            if (!flag.isEmpty()) {
+                if (m_paymentOpen)
+                    Payment().NoteBookingCardFlag(recNo, flag);
+                else
+                    m_insertedCardFlags.insert(recNo, flag);
+            }
+        }
     } else if (Kind == ukModify) {
         const QString oldClient = OldValue(Delta, "ClientPayStatus_LinkCode").toString();
         const QString oldVendor = OldValue(Delta, "VendorPayStatus_LinkCode").toString();
@@ -858,6 +868,9 @@ void TdmServerInvoice::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, con
     if (!m_paymentOpen) {
         payment.BeforeApplyUpdates();
         m_paymentOpen = true;
+        for (auto it = m_insertedCardFlags.cbegin(); it != m_insertedCardFlags.cend(); ++it)
+            payment.NoteBookingCardFlag(it.key(), it.value());
+        m_insertedCardFlags.clear();
     }
     bool applied = false;
     try {

@@ -157,6 +157,9 @@ private:
     // booking keys to the generated ones, the invoice's key and type.
     QList<qint64> m_cityPairBookings;
     QHash<qint64, qint64> m_bookingKeys;
+    // Card-paid flags of the bookings inserted in this save, for the payment
+    // module once it is opened.
+    QHash<qint64, QString> m_insertedCardFlags;
     qint64 m_invoiceKey = 0;
     QString m_invoiceType;
     // The payment module's apply, open from the save's first payment row.

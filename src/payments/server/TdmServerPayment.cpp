@@ -352,6 +352,7 @@ void TdmServerPayment::BeforeApplyUpdates()
     TdmServerBaseDSEditProvider::BeforeApplyUpdates();
     m_invoiceChangeList.clear();
     m_paidByCardBookings.clear();
+    m_cardFlags.clear();
     m_invoiceTouchedByCaller = 0;
     Journal().Start();
 }
@@ -388,6 +389,7 @@ void TdmServerPayment::AfterApplyUpdates()
     }
     m_invoiceChangeList.clear();
     m_paidByCardBookings.clear();
+    m_cardFlags.clear();
     m_invoiceTouchedByCaller = 0;
     TdmServerBaseDSEditProvider::AfterApplyUpdates();
 }
@@ -643,6 +645,11 @@ bool TdmServerPayment::PaidByCard(qint64 PaymentNo, const QString &DetailProfile
 
 void TdmServerPayment::QueuePaidByCard(qint64 PaymentNo, qint64 BookingNo, bool Paid)
 {
+    // A booking known to hold the flag already in this apply needs no write.
+    const QString flag = Paid ? QStringLiteral("Y") : QStringLiteral("N");
+    if (m_cardFlags.value(BookingNo) == flag)
+        return;
+    m_cardFlags.insert(BookingNo, flag);
     if (!m_paidByCardBookings.isEmpty() && (PaymentNo != m_paidByCardPayment || Paid != m_paidByCard))
         WritePaidByCard();
     m_paidByCardPayment = PaymentNo;

@@ -44,6 +44,7 @@ public:
                                 bool &Applied, TUpdateKind UpdateKind) override;
     void AfterApplyUpdates() override;
     void LeaveRecordToCaller(qint64 RecNo) override { m_invoiceTouchedByCaller = RecNo; }
+    void NoteBookingCardFlag(qint64 BookingNo, const QString &Flag) override { m_cardFlags.insert(BookingNo, Flag); }
 
     // Server methods.
     bool FindCheckNo(qint32 BankNo, qint32 CheckNo);
@@ -105,6 +106,8 @@ private:
     bool m_paidByCard = false;
     // The invoice whose module updates it again after this apply.
     qint64 m_invoiceTouchedByCaller = 0;
+    // Card-paid flags the bookings hold in this apply, as far as known.
+    QHash<qint64, QString> m_cardFlags;
     std::unique_ptr<TdmServerAttachment> m_attachment;
     std::unique_ptr<TdmServerJE> m_je;
     std::unique_ptr<TPaymentJournalEntry> m_journal;
