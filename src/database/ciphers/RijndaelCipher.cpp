@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <memory>
 #include <mutex>
 
 namespace RijndaelCipher {
@@ -44,6 +45,25 @@ const QString &InvalidFormat()
 std::mutex g_constantLock;
 TKeyBlock g_constant = DefaultKeyFromGUIDConstant();
 
+// Setting a key up costs more than the few blocks of a card number or a
+// password: each thread keeps the last cipher made for each direction.
+TAes128Ecb &CipherFor(const TKeyBlock &key, bool encrypt)
+{
+    struct TSlot
+    {
+        TKeyBlock Key{};
+        std::unique_ptr<TAes128Ecb> Cipher;
+    };
+    thread_local TSlot kept[2];
+    TSlot &slot = kept[encrypt ? 1 : 0];
+    if (!slot.Cipher || slot.Key != key) {
+        slot.Cipher.reset();
+        slot.Cipher = std::make_unique<TAes128Ecb>(key, encrypt);
+        slot.Key = key;
+    }
+    return *slot.Cipher;
+}
+
 QByteArray CipherBytes(const QByteArray &bytes, const TKeyBlock &key, bool encrypt)
 {
     QBuffer in;
@@ -63,7 +83,7 @@ void CipherStream(QIODevice &source, QIODevice &target, const TKeyBlock &key, bo
     const qint64 size = source.size();
     if (!encrypt && (size == 0 || size % Block != 0))
         throw ECipherException(InvalidFormat());
-    TAes128Ecb cipher(key, encrypt);
+    TAes128Ecb &cipher = CipherFor(key, encrypt);
     const qint64 whole = encrypt ? size / Block : size / Block - 1;
     std::uint8_t buf[Block];
     for (qint64 i = 0; i < whole; ++i) {

@@ -194,6 +194,35 @@ void TdmServerBaseUpdateDataset::BuildDeleteSQLFromFieldDefs(const QString &Data
     SQL = QStringLiteral("Delete from %1 where %2").arg(defs.TableName, BuildKeyWhereSQL(keys, true));
 }
 
+bool TdmServerBaseUpdateDataset::TBuiltSQL::MadeFrom(const TVeskoFieldDefs &Defs) const
+{
+    if (Items.size() != size_t(Defs.Count()) || Flags != Defs.Flags || TableName != Defs.TableName ||
+        UpdateWhereSQL != Defs.UpdateWhereSQL || UpdateAppendWhereSQL != Defs.UpdateAppendWhereSQL)
+        return false;
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TVeskoFieldDef &f = *Defs.Items(i);
+        const TItem &item = Items[size_t(i)];
+        if (item.DataType != f.DataType || item.Flags != f.Flags || item.Name != f.Name ||
+            item.DBFieldName != f.DBFieldName())
+            return false;
+    }
+    return true;
+}
+
+void TdmServerBaseUpdateDataset::TBuiltSQL::Take(const TVeskoFieldDefs &Defs)
+{
+    TableName = Defs.TableName;
+    UpdateWhereSQL = Defs.UpdateWhereSQL;
+    UpdateAppendWhereSQL = Defs.UpdateAppendWhereSQL;
+    Flags = Defs.Flags;
+    Items.clear();
+    Items.reserve(size_t(Defs.Count()));
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TVeskoFieldDef &f = *Defs.Items(i);
+        Items.push_back({f.Name, f.DBFieldName(), f.DataType, f.Flags});
+    }
+}
+
 void TdmServerBaseUpdateDataset::PrepareListQueries(TVeskoFieldDefs &FieldDefs)
 {
     if (FieldDefs.OnPrepareQueries) {
@@ -201,19 +230,36 @@ void TdmServerBaseUpdateDataset::PrepareListQueries(TVeskoFieldDefs &FieldDefs)
         return;
     }
     const TListQueries q = QueriesOf(FieldDefs);
-    QString sql;
+    // Every apply prepares the statements: made again only when the
+    // definitions they come from have changed.
+    auto built = m_builtSQL.find(&FieldDefs);
+    if (built != m_builtSQL.end() && built->second.MadeFrom(FieldDefs)) {
+        if (FieldDefs.Flags.Contains(tdfInsert))
+            q.Insert->SetSQL(built->second.Insert);
+        if (FieldDefs.Flags.Contains(tdfUpdate))
+            q.Update->SetSQL(built->second.Update);
+        if (FieldDefs.Flags.Contains(tdfDelete))
+            q.Delete->SetSQL(built->second.Delete);
+        return;
+    }
+    TBuiltSQL made;
     if (FieldDefs.Flags.Contains(tdfInsert)) {
-        BuildInsertSQLFromFieldDefs(QString(), &FieldDefs, sql);
-        q.Insert->SetSQL(sql);
+        BuildInsertSQLFromFieldDefs(QString(), &FieldDefs, made.Insert);
+        q.Insert->SetSQL(made.Insert);
     }
     if (FieldDefs.Flags.Contains(tdfUpdate)) {
-        BuildUpdateSQLFromFieldDefs(QString(), &FieldDefs, sql, nullptr);
-        q.Update->SetSQL(sql);
+        BuildUpdateSQLFromFieldDefs(QString(), &FieldDefs, made.Update, nullptr);
+        q.Update->SetSQL(made.Update);
     }
     if (FieldDefs.Flags.Contains(tdfDelete)) {
-        BuildDeleteSQLFromFieldDefs(QString(), &FieldDefs, sql);
-        q.Delete->SetSQL(sql);
+        BuildDeleteSQLFromFieldDefs(QString(), &FieldDefs, made.Delete);
+        q.Delete->SetSQL(made.Delete);
     }
+    made.Take(FieldDefs);
+    // Lists replaced over a module's life leave their entries behind: a few only.
+    if (built == m_builtSQL.end() && m_builtSQL.size() >= 64)
+        m_builtSQL.clear();
+    m_builtSQL[&FieldDefs] = std::move(made);
 }
 
 void TdmServerBaseUpdateDataset::PrepareUpdateQueries()

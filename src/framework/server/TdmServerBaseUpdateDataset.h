@@ -124,6 +124,24 @@ private:
         std::unique_ptr<TModuleQuery> Insert, Update, Delete;
     };
     std::map<const TVeskoFieldDefs *, TOwnedQueries> m_childQueries;
+    // The statements made from a definition list and what they were made
+    // from, so an apply remakes them only when the definitions differ.
+    struct TBuiltSQL
+    {
+        struct TItem
+        {
+            QString Name, DBFieldName;
+            TFieldType DataType = ftUnknown;
+            TVeskoFieldFlagsSet Flags;
+        };
+        QString TableName, UpdateWhereSQL, UpdateAppendWhereSQL;
+        TVeskoDatasetFlagsSet Flags;
+        std::vector<TItem> Items;
+        QString Insert, Update, Delete;
+        bool MadeFrom(const TVeskoFieldDefs &Defs) const;
+        void Take(const TVeskoFieldDefs &Defs);
+    };
+    std::map<const TVeskoFieldDefs *, TBuiltSQL> m_builtSQL;
     // Rows of one statement held back while a delta is walked, to run as one
     // batch (pipelined on PostgreSQL). They go before any other statement,
     // savepoint or commit of the transaction, before an after-update event

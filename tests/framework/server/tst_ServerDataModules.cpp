@@ -250,6 +250,57 @@ private slots:
         QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(3));
     }
 
+    // The statements an apply writes with follow the definitions as they are
+    // at that apply, also after the module has applied before.
+    void changedDefinitionsReachTheStatements_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("list");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const char *list : {"SFW_ITEM", "LINES"})
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QLatin1Char('/') + QLatin1String(list)))
+                    << e << QString::fromLatin1(list);
+    }
+    void changedDefinitionsReachTheStatements()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, list);
+        Exec(engine, "delete from SFW_ITEMLINE");
+        Exec(engine, "delete from SFW_ITEM");
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto apply = [&](const char *code) {
+            auto ds = ClientDataset(m);
+            AddItem(*ds, -2, code, "Named");
+            TClientDataSet *lines = static_cast<TDataSetField *>(ds->FieldByName("LINES"))->NestedDataSet();
+            lines->Append();
+            lines->FieldByName("LINENO")->SetAsLargeInt(-3);
+            lines->FieldByName("ITEMNO")->SetAsLargeInt(-2);
+            lines->FieldByName("DESCR")->SetAsString(QStringLiteral("Described"));
+            lines->Post();
+            return m.ApplyUpdatesJSON(DeltaJSON(*ds));
+        };
+        const QString named = QStringLiteral("select count(*) from SFW_ITEM where NAME='Named'");
+        const QString described = QStringLiteral("select count(*) from SFW_ITEMLINE where DESCR='Described'");
+        QVERIFY(apply("C1") > 0);
+        QCOMPARE(Count(engine, named), qint64(1));
+        QCOMPARE(Count(engine, described), qint64(1));
+
+        // The column becomes one written by updates only.
+        const bool master = list == QLatin1String("SFW_ITEM");
+        TVeskoFieldDef *def = master ? m.VeskoFieldDefs().FindField(QStringLiteral("NAME"))
+                                     : m.VeskoFieldDefs().FindField(QStringLiteral("DESCR"), QStringLiteral("LINES"),
+                                                                    QString());
+        QVERIFY(def);
+        def->Flags = def->Flags + TVeskoFieldFlagsSet{tffUpdateOnly};
+        QVERIFY(apply("C2") > 0);
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(2));
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEMLINE"), qint64(2));
+        QCOMPARE(Count(engine, named), qint64(master ? 1 : 2));
+        QCOMPARE(Count(engine, described), qint64(master ? 2 : 1));
+    }
+
     void valueListIsBound_data() { EngineRows(); }
     void valueListIsBound()
     {
