@@ -1130,7 +1130,7 @@ void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Pri
     if (m_sessionID.isEmpty())
         DatabaseLog::AddMasked(Priority, MaskedMsg);
     else
-        DatabaseLog::AddMasked(Priority, m_sessionID.left(6) + QStringLiteral("-XXXX}\t") + MaskedMsg);
+        DatabaseLog::AddMasked(Priority, MaskedMsg, m_sessionID.left(6) + QStringLiteral("-XXXX}\t"));
 }
 
 void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build, int Priority)

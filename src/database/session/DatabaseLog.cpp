@@ -9,9 +9,9 @@ void Add(int Priority, const QString &Text)
     DebugLog().AddPriority(Text, Priority);
 }
 
-void AddMasked(int Priority, const QString &MaskedText)
+void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPrefix)
 {
-    DebugLog().AddMaskedPriority(MaskedText, Priority);
+    DebugLog().AddMaskedPriority(MaskedText, Priority, MaskedPrefix);
 }
 
 void AddDeferred(int Priority, std::function<QString()> Build)

@@ -135,7 +135,7 @@ QString TDebugLog::stampNow() const
 QString TDebugLog::Line::resolved() const
 {
     if (!later)
-        return text;
+        return head.isEmpty() ? text : head + text;
     std::lock_guard<std::mutex> l(later->lock);
     if (later->build) {
         later->text = later->stamp + u'\t' + LogMasking::MaskSecrets(later->build());
@@ -179,11 +179,15 @@ void TDebugLog::AddPriority(const QString &msg, int priority)
     keep(Line(stampNow() + u'\t' + LogMasking::MaskSecrets(msg)), priority);
 }
 
-void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority)
+void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority, const QString &maskedPrefix)
 {
     if (!Keeps(priority))
         return;
-    keep(Line(stampNow() + u'\t' + maskedMsg), priority);
+    // A statement's text runs to hundreds of characters and is mostly
+    // dropped unread: joined to its stamp only when read.
+    Line line(maskedMsg);
+    line.head = stampNow() + u'\t' + maskedPrefix;
+    keep(std::move(line), priority);
 }
 
 void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority)
@@ -205,7 +209,7 @@ void TDebugLog::keep(Line line, int priority)
         listeners = m_listeners;
     }
     // A listener sees every line as it comes: nothing is left for later then.
-    if (!listeners.empty() && line.later)
+    if (!listeners.empty() && (line.later || !line.head.isEmpty()))
         line = Line(line.resolved());
     const size_t pendingBound = m_enabled.load() ? 0 : m_pendingLimit.load();
     if (priority == CriticalPriority) {

@@ -42,8 +42,9 @@ public:
     void Add(const QString &msg, bool critical = false);
     void AddPriority(const QString &msg, int priority);
     // For a text that has passed LogMasking::MaskSecrets already (a statement
-    // text masked once and logged for every row).
-    void AddMaskedPriority(const QString &maskedMsg, int priority);
+    // text masked once and logged for every row), after maskedPrefix (a
+    // session's mark). The line shares the text instead of copying it.
+    void AddMaskedPriority(const QString &maskedMsg, int priority, const QString &maskedPrefix = QString());
     // A line whose text is made only when something reads it (the recent
     // lines, the file writer, a listener), for lines logged per saved row
     // that are mostly dropped unread. It is stamped now; Build runs at most
@@ -97,10 +98,12 @@ private:
         std::function<QString()> build;
         QString text;
     };
-    // A kept line: its text, or a deferred one made on first read.
+    // A kept line: its text (after head, when there is one), or a deferred
+    // one made on first read.
     struct Line
     {
         QString text;
+        QString head;
         std::shared_ptr<Deferred> later;
         Line(const QString &t = QString()) : text(t) {}
         QString resolved() const;

@@ -90,6 +90,19 @@ private:
         log->SetLogMask(mask);
         return log;
     }
+    // A log stamping from Clock that keeps every line, set up for its reader.
+    std::unique_ptr<TDebugLog> logReadBy(const QString &ReadBy, const TClock &Clock)
+    {
+        auto log = makeLog();
+        log->SetClock(&Clock);
+        log->SetLogPriority(0);
+        if (ReadBy == QLatin1String("file"))
+            log->SetEnabled(true);
+        if (ReadBy == QLatin1String("listener"))
+            log->RegisterListener(listenerA);
+        g_heard.clear();
+        return log;
+    }
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
@@ -293,14 +306,7 @@ private slots:
         QFETCH(int, priority);
         QFETCH(bool, kept);
         TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
-        auto log = makeLog();
-        log->SetClock(&clock);
-        log->SetLogPriority(0);
-        if (readBy == QLatin1String("file"))
-            log->SetEnabled(true);
-        if (readBy == QLatin1String("listener"))
-            log->RegisterListener(listenerA);
-        g_heard.clear();
+        auto log = logReadBy(readBy, clock);
         int made = 0;
         log->AddPriority(QStringLiteral("before"), 0);
         log->AddDeferredPriority(
@@ -346,6 +352,51 @@ private slots:
             QCOMPARE(g_heard[1], QStringLiteral("A:") + expected);
             log->RegisterListener(listenerA, true);
         }
+    }
+
+    void maskedLines_data()
+    {
+        QTest::addColumn<QString>("readBy");
+        QTest::addColumn<QString>("prefix");
+        for (const char *by : {"list", "last", "json", "file", "listener"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, no prefix").arg(QLatin1String(by)))) << by << QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1, session prefix").arg(QLatin1String(by))))
+                << by << QStringLiteral("{1A2B3C-XXXX}\t");
+        }
+    }
+    // A text masked by the caller reads as stamp, prefix and text, whoever
+    // reads it.
+    void maskedLines()
+    {
+        QFETCH(QString, readBy);
+        QFETCH(QString, prefix);
+        TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
+        auto log = logReadBy(readBy, clock);
+        const QString text = QStringLiteral("Running Q [SQL] select CODE from T where NO=:NO");
+        log->AddMaskedPriority(text, 0, prefix);
+        const QString expected = QStringLiteral("2024-03-05T01:02:03.000Z\t") + prefix + text;
+        QString line;
+        if (readBy == QLatin1String("list")) {
+            line = log->LogList();
+            line.chop(2);
+        } else if (readBy == QLatin1String("last")) {
+            line = log->GetLastEntry();
+        } else if (readBy == QLatin1String("json")) {
+            const QJsonArray items = log->StandardLogListJSON().value(QStringLiteral("Log")).toArray();
+            QCOMPARE(items.size(), 1);
+            line = items.first().toObject().value(QStringLiteral("Timestamp")).toString() +
+                   items.first().toObject().value(QStringLiteral("Message")).toString();
+        } else if (readBy == QLatin1String("file")) {
+            log->Flush();
+            const QStringList lines = readLines(log->LogFilename());
+            QCOMPARE(lines.size(), 2); // the start line first
+            line = lines.last();
+        } else {
+            QCOMPARE(g_heard.size(), 1);
+            line = g_heard.first().mid(2);
+            log->RegisterListener(listenerA, true);
+        }
+        QCOMPARE(line, expected);
     }
 
     void clearLog()
