@@ -65,6 +65,27 @@ class tst_InterfaceRecordStore : public QObject
         return AnsiCodec::ToAnsi(text);
     }
 
+    // Every field of every row, nested rows included, as text.
+    static QStringList RowTexts(TClientDataSet &Rows)
+    {
+        QStringList list;
+        for (Rows.First(); !Rows.Eof(); Rows.Next()) {
+            QStringList row;
+            for (int i = 0; i < Rows.FieldCount(); ++i) {
+                TField *f = Rows.Fields(i);
+                if (f->DataType() == ftDataSet) {
+                    QStringList nested = RowTexts(*static_cast<TDataSetField *>(f)->NestedDataSet());
+                    nested.sort();
+                    row << f->FieldName() + QStringLiteral("=[") + nested.join(QStringLiteral(" | ")) + u']';
+                } else {
+                    row << f->FieldName() + u'=' + (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+                }
+            }
+            list << row.join(u';');
+        }
+        return list;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -405,6 +426,54 @@ private slots:
                                                     .arg(keys[0]));
             m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
         }
+    }
+
+    // A record loaded by its key comes with the same fields, values and
+    // messages as the search by record locator lists it.
+    void keyedLoadMatchesSearch_data() { EngineRows(); }
+    void keyedLoadMatchesSearch()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString(Golden("ImportRecord0.txt") + Golden("ImportRecord1.txt")), 2);
+        const QList<qint64> keys = RecNos(engine);
+        QString text;
+        {
+            // Set aside twice with messages, so it has a stamp, an error and
+            // several messages.
+            auto store = Store(*s);
+            QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+            store->Log_Interface_Msg(QStringLiteral("Client Not Found"), 1, 0, 2, QStringLiteral("ABC123"), 1001, -1);
+            store->CancelInterfaceRecord();
+            QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+            store->Log_Interface_Msg(QStringLiteral("Vendor Not Found"), 1, 1, 8, QString(), 0, -1);
+            store->MainQueryDataset()->Edit();
+            store->MainQueryDataset()->FieldByName(QStringLiteral("Process_ErrorMsg"))->SetAsString(
+                QStringLiteral("Vendor Not Found"));
+            store->MainQueryDataset()->Post();
+            store->CancelInterfaceRecord();
+        }
+        for (qint64 key : keys) {
+            const QString loc = m_dbs.Texts(engine, QStringLiteral("select RecLoc from Interface_Text where RecNo=:R"),
+                                            {{QStringLiteral("R"), key}});
+            auto search = Store(*s);
+            search->PrepareQuery();
+            search->GetParams().ParamByName(QStringLiteral("RecLoc")).SetAsString(loc);
+            search->GetParams().ParamByName(QStringLiteral("DecryptRecord")).SetAsBoolean(true);
+            search->RunQuery();
+            const QStringList listed = RowTexts(*search->MainQueryDataset());
+            QCOMPARE(listed.size(), 1);
+
+            auto keyed = Store(*s);
+            QVERIFY(keyed->LoadInterfaceRecord(key, QDateTime(), text));
+            QCOMPARE(RowTexts(*keyed->MainQueryDataset()), listed);
+            keyed->CancelInterfaceRecord();
+        }
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Interface_Msg where Interface_LinkNo=:R"),
+                             {{QStringLiteral("R"), keys[0]}})
+                     .toInt(),
+                 2);
     }
 
     void processingLogRow_data() { EngineRows(); }

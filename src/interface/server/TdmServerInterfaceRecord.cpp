@@ -144,10 +144,83 @@ void TdmServerInterfaceRecord::RunQuery()
     // A lock not taken selects a record that cannot exist.
     if (!locked)
         ParamDefs().Params.ParamByName(QStringLiteral("recNo")).SetAsLargeInt(-1);
-    GetMasterDetailSelectSQL(QStringLiteral("InterfaceMsg"), QStringLiteral("RecNo"), true, QString(), QString(),
-                             QStringLiteral("Interface_LinkNo"));
+    if (oneRecord)
+        ReadRecord(locked ? recNo : -1);
+    else
+        GetMasterDetailSelectSQL(QStringLiteral("InterfaceMsg"), QStringLiteral("RecNo"), true, QString(), QString(),
+                                 QStringLiteral("Interface_LinkNo"));
     if (decrypt)
         DecipherTexts(oneRecord);
+}
+
+namespace
+{
+// The selected columns of a definition list and the fields they fill: the
+// list's own columns, as the listing read selects them.
+QString SelectList(const TVeskoFieldDefs &Defs, QStringList &Fields)
+{
+    const QStringList hidden = Defs.GetHiddenFields().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList columns;
+    Fields.clear();
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TVeskoFieldDef &f = *Defs.Items(i);
+        if (f.DataType == ftDataSet || f.Flags.Contains(tffNoSelect) || f.Flags.Contains(tffHidden) ||
+            hidden.contains(f.Name, Qt::CaseInsensitive))
+            continue;
+        if (!f.SQL().isEmpty())
+            columns << f.SQL() + QStringLiteral(" as ") + f.Name;
+        else if (!f.DBFieldName().isEmpty())
+            columns << f.DBFieldName() + QStringLiteral(" as ") + f.Name;
+        else
+            columns << f.Name;
+        Fields << f.Name;
+    }
+    return columns.join(QStringLiteral(", "));
+}
+} // namespace
+
+void TdmServerInterfaceRecord::SetRowValues(TClientDataSet &Rows, const QStringList &Fields, const QVariantList &Values)
+{
+    Rows.Append();
+    for (int i = 0; i < Fields.size(); ++i) {
+        TField *f = Rows.FieldByName(Fields[i]);
+        const QVariant &v = Values.at(i);
+        if (v.isNull())
+            f->Clear();
+        else
+            f->SetValue(v);
+    }
+    Rows.Post();
+}
+
+void TdmServerInterfaceRecord::ReadRecord(qint64 RecNo)
+{
+    // One record by its key: two keyed reads instead of the listing's join,
+    // which is built for many records.
+    TClientDataSet &rows = MainCDSQuery();
+    if (RecNo < 1)
+        return;
+    TVeskoFieldDefs &defs = VeskoFieldDefs();
+    const TVeskoFieldDef *nested = defs.FindField(QStringLiteral("InterfaceMsg"));
+    if (m_recordSQL.isEmpty()) {
+        m_recordSQL = ExpandMacros(QStringLiteral("select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo")
+                                       .arg(SelectList(defs, m_recordFields), defs.TableName));
+        m_messagesSQL = ExpandMacros(QStringLiteral("select %1 from %2 where Interface_LinkNo=:RecNo order by RecNo")
+                                         .arg(SelectList(*nested->ChildDefs(), m_messageFields),
+                                              nested->ChildDefs()->TableName));
+    }
+    TSqlTransaction &t = QueryTransaction(MainQuery);
+    const QList<QVariantList> record = t.SelectRows(
+        m_recordSQL, {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}});
+    if (record.isEmpty())
+        return;
+    const QList<QVariantList> messages = t.SelectRows(m_messagesSQL, {{QStringLiteral("RecNo"), RecNo}});
+    SetRowValues(rows, m_recordFields, record.first());
+    TClientDataSet *msgs = static_cast<TDataSetField *>(rows.FieldByName(nested->Name))->NestedDataSet();
+    for (const QVariantList &m : messages)
+        SetRowValues(*msgs, m_messageFields, m);
+    msgs->First();
+    rows.First();
 }
 
 void TdmServerInterfaceRecord::DecipherTexts(bool OneRecord)

@@ -39,9 +39,16 @@ public:
 
 private:
     bool LockRecord(qint64 RecNo);
+    void ReadRecord(qint64 RecNo);
+    void SetRowValues(TClientDataSet &Rows, const QStringList &Fields, const QVariantList &Values);
     void EndLock();
     void DecipherTexts(bool OneRecord);
     void StoreText(TClientDataSet &Row);
+
+    // The keyed read of one record and of its messages, and the dataset
+    // fields their columns fill, made on first use.
+    QString m_recordSQL, m_messagesSQL;
+    QStringList m_recordFields, m_messageFields;
 
     std::unique_ptr<TSqlTransaction> m_lockTrans;
     bool m_lockGrabbed = false;
