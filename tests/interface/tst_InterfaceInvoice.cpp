@@ -586,6 +586,29 @@ private slots:
         QCOMPARE(c->InvoiceNumber(), qint64(42));
         QVERIFY(c->TransHdr.TRecNm > invoice);
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Booking")), QStringLiteral("4"));
+
+        // A client without agents after one with them: none of the first
+        // client's agents come along.
+        m_dbs.ExecAll(engine, {QStringLiteral("delete from Profile where ProfileNo=102"),
+                               QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, "
+                                              "Name, IsActive) values (102, 1, 'C', 'Plain', 'Y')")});
+        auto agentsOf = [&](qint64 Invoice) {
+            return m_dbs.Texts(engine, QStringLiteral("select a.Agent_LinkNo || '/' || a.Amount || '/' || "
+                                                      "a.AgentStatus_LinkCode from AgentBkg a join Booking b on "
+                                                      "b.BookingNo=a.Booking_LinkNo where b.Invoice_LinkNo=:I order by "
+                                                      "b.IndexNo, a.IndexNo"),
+                               {{QStringLiteral("I"), Invoice}});
+        };
+        FillRecord(*c);
+        c->TransHdr.TCliNm = 102;
+        c->Generate_Invoice();
+        QCOMPARE(agentsOf(c->TransHdr.TRecNm),
+                 QStringLiteral("300/700/O"));
+        // And the first client again: its agents as before.
+        FillRecord(*c);
+        c->Generate_Invoice();
+        QCOMPARE(agentsOf(c->TransHdr.TRecNm),
+                 QStringLiteral("300/700/O,301/1250/I,301/0/I"));
     }
 
     // The pending records as the processing window lists them, the result

@@ -302,7 +302,9 @@ void TDMLocalInterface::InsertInterfaceInvoice()
 void TDMLocalInterface::InsertInterfaceBookings()
 {
     TDMLocalInvoice &inv = DMInvoice();
-    auto profile = Create<TDMLocalProfile>(&DMAppServerClient());
+    if (!fClientProfile)
+        fClientProfile = Create<TDMLocalProfile>(&DMAppServerClient());
+    TDMLocalProfile *profile = fClientProfile.get();
     const bool clientAgents = TransHdr.TCliNm > 0 && profile->ProfileHasClientAgents(TransHdr.TCliNm);
     if (clientAgents)
         profile->LoadProfile(TransHdr.TCliNm, false);

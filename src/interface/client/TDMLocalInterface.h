@@ -149,6 +149,9 @@ private:
     std::unique_ptr<TdmLocalGlobal> fLocalGlobal;
     std::unique_ptr<TDMLocalInvoice> fDMInvoice;
     std::unique_ptr<TDMLocalInterfaceRecord> fDMLocalInterfaceRecord;
+    // The invoice client's profile for its agents; made on first use and
+    // kept, as a module per invoice costs a server module each time.
+    std::unique_ptr<TDMLocalProfile> fClientProfile;
     std::unique_ptr<TInterfacePayments> fPayments;
     std::unique_ptr<TCommissionTaxRates> fTaxes;
     std::unique_ptr<TInterfaceInvoiceUpdate> fInvoiceUpdate;
