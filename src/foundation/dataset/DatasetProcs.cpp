@@ -1,4 +1,5 @@
 #include "foundation/dataset/DatasetProcs.h"
+#include "foundation/text/UpperNameMemo.h"
 
 #include "foundation/log/DebugLog.h"
 #include "platform/dataset/FieldValue.h"
@@ -242,7 +243,7 @@ void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bo
 {
     Dataset.First();
     if (PlainDeltaCursor(Dataset, FieldName)) {
-        AssignInsertedRowKeys(*Dataset.Store(), FieldName, FieldName.toUpper(), Recursive, Key);
+        AssignInsertedRowKeys(*Dataset.Store(), FieldName, UpperNameMemo::Upper(FieldName), Recursive, Key);
         Dataset.First();
         return;
     }

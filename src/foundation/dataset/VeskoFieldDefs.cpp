@@ -6,7 +6,9 @@ namespace {
 
 bool SameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // Case folding goes character for character: names of other lengths
+    // never match, and most names a search passes differ in length.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // A comma list split by the program's field splitter; carriage returns do not count.

@@ -1,4 +1,5 @@
 #include "framework/server/TdmServerBaseUpdateDataset.h"
+#include "foundation/text/UpperNameMemo.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/pools/TAgencySettingsPool.h"
@@ -454,7 +455,7 @@ void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta
     SetAllParamsFromFields(q, Delta);
     for (int i = 0; i < FieldDefs.Count(); ++i) {
         const TVeskoFieldDef &f = *FieldDefs.Items(i);
-        if (f.Flags.Contains(tffCustom) || !q.HasParam(f.Name) || f.DefaultValue.isEmpty())
+        if (f.DefaultValue.isEmpty() || f.Flags.Contains(tffCustom) || !q.HasParam(f.Name))
             continue;
         if (f.Flags.Contains(tffDefault) || q.Param(f.Name).isNull())
             q.SetParam(f.Name, f.DefaultValue);
@@ -733,7 +734,7 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
             if (inserted && f.Flags.Contains(tffPKField) && f.Flags.Contains(tffAutoAssign) && !f.GeneratorName().isEmpty()) {
                 TField *key = DataSet.FindField(f.Name);
                 if (key && (key->IsNull() || key->AsLargeInt() <= 0))
-                    ++Counts[f.GeneratorName().toUpper()];
+                    ++Counts[UpperNameMemo::Upper(f.GeneratorName())];
             }
         }
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
@@ -751,7 +752,7 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
 
 qint64 TdmServerBaseUpdateDataset::NextKey(const QString &GeneratorName)
 {
-    auto it = m_reservedKeys.find(GeneratorName.toUpper());
+    auto it = m_reservedKeys.find(UpperNameMemo::Upper(GeneratorName));
     if (it == m_reservedKeys.end() || it->second <= 0)
         return DatabaseDM().GetGeneratorValue(GeneratorName, 1);
     --it->second;
