@@ -71,6 +71,7 @@ void TClientDataSet::AttachStore(const TRowStorePtr &store)
 {
     m_state = dsInactive;
     m_store = store;
+    m_syncMemo = {};
     m_fieldDefs = std::const_pointer_cast<TFieldDefs>(store->Defs);
     BuildFields(*m_fieldDefs);
     m_state = dsBrowse;
@@ -125,6 +126,16 @@ void TClientDataSet::Sync() const
     if (!m_masterField || m_state == dsInactive)
         return;
     auto *master = static_cast<TClientDataSet *>(m_masterField->DataSet());
+    const bool browsing = master->m_state == dsBrowse;
+    if (browsing) {
+        master->Sync();
+        const TSyncMemo &memo = m_syncMemo;
+        if (memo.MasterStore && memo.MasterStore == master->m_store && memo.Own == m_store.get() &&
+            memo.Version == master->m_store->Version && master->m_viewVersion == memo.Version &&
+            memo.ViewGeneration == master->m_viewGeneration && memo.Pos == master->m_pos)
+            return;
+    }
+    m_syncMemo.MasterStore.reset();
     TRowStorePtr store = master->Active() ? master->NestedStoreFor(m_masterField->Index()) : TRowStorePtr();
     auto *self = const_cast<TClientDataSet *>(this);
     if (!store) {
@@ -144,6 +155,13 @@ void TClientDataSet::Sync() const
         m_pos = m_view.empty() ? -1 : 0;
         m_bof = true;
         m_eof = m_view.empty();
+    }
+    if (browsing && master->m_store && master->m_viewVersion == master->m_store->Version) {
+        m_syncMemo.MasterStore = master->m_store;
+        m_syncMemo.Version = master->m_store->Version;
+        m_syncMemo.ViewGeneration = master->m_viewGeneration;
+        m_syncMemo.Pos = master->m_pos;
+        m_syncMemo.Own = m_store.get();
     }
 }
 
@@ -743,6 +761,7 @@ void TClientDataSet::SetDataSetField(TDataSetField *field)
     if (m_masterField && m_masterField != field)
         m_masterField->Unlink(this);
     m_masterField = field;
+    m_syncMemo = {};
     if (!field)
         return;
     field->Link(this);
@@ -902,6 +921,7 @@ void TClientDataSet::CloneCursor(TClientDataSet *source, bool reset, bool keepSe
         m_indexName = source->m_indexName;
     }
     m_store = source->m_store;
+    m_syncMemo = {};
     m_fieldDefs = std::const_pointer_cast<TFieldDefs>(m_store->Defs);
     BuildFields(*m_fieldDefs);
     m_state = dsBrowse;

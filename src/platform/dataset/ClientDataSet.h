@@ -196,6 +196,17 @@ private:
 
     TDataSetField *m_masterField = nullptr;
     bool m_detachedDetail = false;
+    // What the master showed when this nested cursor last followed it: while
+    // it still shows that, every field read need not look again.
+    struct TSyncMemo
+    {
+        TRowStorePtr MasterStore;
+        quint64 Version = 0;
+        quint64 ViewGeneration = 0;
+        int Pos = -1;
+        const TRowStore *Own = nullptr;
+    };
+    mutable TSyncMemo m_syncMemo;
     TParams m_params;
 
     void CheckActive() const;

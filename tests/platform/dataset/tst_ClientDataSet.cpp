@@ -1036,6 +1036,65 @@ private slots:
         QVERIFY(head.IsEmpty());
     }
 
+    // A nested cursor read again and again still shows the master's current
+    // record after every kind of change the master can go through.
+    void nestedCursorKeepsUpWithMaster()
+    {
+        TClientDataSet inv;
+        inv.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
+        inv.FieldDefs().Add(QStringLiteral("BookingQuery"), ftDataSet).ChildDefs().Add(QStringLiteral("BookingNo"),
+                                                                                        ftLargeint);
+        inv.CreateDataSet();
+        auto *field = static_cast<TDataSetField *>(inv.FieldByName(QStringLiteral("BookingQuery")));
+        TClientDataSet bk;
+        bk.SetDataSetField(field);
+        for (int i = 1; i <= 3; ++i) {
+            inv.AppendRecord({qint64(i)});
+            bk.AppendRecord({qint64(i * 10 + 1)});
+        }
+        auto shown = [&] {
+            QStringList keys;
+            for (bk.First(); !bk.Eof(); bk.Next())
+                keys << bk.FieldByName(QStringLiteral("BookingNo"))->AsString();
+            return keys.join(u',');
+        };
+        inv.First();
+        QCOMPARE(shown(), QStringLiteral("11"));
+        inv.Next();
+        QCOMPARE(shown(), QStringLiteral("21"));
+        // A row added under the same master record through another cursor.
+        TClientDataSet other;
+        other.SetDataSetField(field);
+        other.AppendRecord({qint64(22)});
+        QCOMPARE(shown(), QStringLiteral("21,22"));
+        // The master filtered, so that its current record goes.
+        inv.SetFilter(QStringLiteral("InvoiceNo <> 2"));
+        inv.SetFiltered(true);
+        QCOMPARE(inv.FieldByName(QStringLiteral("InvoiceNo"))->AsInteger(), 1);
+        QCOMPARE(shown(), QStringLiteral("11"));
+        inv.SetFiltered(false);
+        // The master record deleted.
+        inv.First();
+        inv.Delete();
+        QCOMPARE(inv.FieldByName(QStringLiteral("InvoiceNo"))->AsInteger(), 2);
+        QCOMPARE(shown(), QStringLiteral("21,22"));
+        // An edited master record posted, and one inserted before it.
+        inv.Edit();
+        inv.FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(20);
+        inv.Post();
+        QCOMPARE(shown(), QStringLiteral("21,22"));
+        inv.Insert();
+        inv.FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(5);
+        QCOMPARE(shown(), QString());
+        bk.AppendRecord({qint64(51)});
+        inv.Post();
+        QCOMPARE(shown(), QStringLiteral("51"));
+        // Emptied master.
+        inv.EmptyDataSet();
+        QCOMPARE(shown(), QString());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, bk.AppendRecord({qint64(1)}));
+    }
+
     void navigationFlags()
     {
         auto ds = MakeBooks(2);
