@@ -1,5 +1,5 @@
 #include "database/session/BaseDatabaseDM.h"
-#include "foundation/text/UpperNameMemo.h"
+#include "foundation/text/TextMemo.h"
 
 #include "database/login/DatabaseAdministrator.h"
 #include "database/session/DatabaseLog.h"
@@ -559,7 +559,7 @@ qint64 TBaseDatabaseDataModule::TakeGeneratorKey(const QString &GeneratorName)
     // session that saves one row wastes few keys.
     constexpr int kFirstBlock = 4;
     constexpr int kLargestBlock = 128;
-    TGeneratorBlock &block = m_generatorBlocks[UpperNameMemo::Upper(GeneratorName)];
+    TGeneratorBlock &block = m_generatorBlocks[TextMemo::Upper(GeneratorName)];
     if (block.Left <= 0) {
         const int size = block.Size <= 0 ? kFirstBlock : qMin(block.Size * 2, kLargestBlock);
         block.Next = GetGeneratorValue(GeneratorName, size);

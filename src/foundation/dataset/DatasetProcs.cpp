@@ -1,5 +1,5 @@
 #include "foundation/dataset/DatasetProcs.h"
-#include "foundation/text/UpperNameMemo.h"
+#include "foundation/text/TextMemo.h"
 
 #include "foundation/log/DebugLog.h"
 #include "platform/dataset/FieldValue.h"
@@ -243,7 +243,7 @@ void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bo
 {
     Dataset.First();
     if (PlainDeltaCursor(Dataset, FieldName)) {
-        AssignInsertedRowKeys(*Dataset.Store(), FieldName, UpperNameMemo::Upper(FieldName), Recursive, Key);
+        AssignInsertedRowKeys(*Dataset.Store(), FieldName, TextMemo::Upper(FieldName), Recursive, Key);
         Dataset.First();
         return;
     }

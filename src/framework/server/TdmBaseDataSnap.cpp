@@ -2,6 +2,7 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/log/LogStopwatch.h"
+#include "foundation/text/TextMemo.h"
 #include "framework/server/TCancellableQuery.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
@@ -365,36 +366,16 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
         DebugLog().AddDeferredPriority(std::move(build), 0);
 }
 
-namespace {
-// A row-by-row apply logs the same statement for every row: the hashes of
-// the texts run last on this thread are kept. An entry holds its text, so
-// the same characters at the same place are the same text.
-QString SqlHash(const QString &Sql)
-{
-    struct TEntry
-    {
-        QString Sql, Hash;
-    };
-    thread_local TEntry kept[16];
-    thread_local size_t next = 0;
-    for (const TEntry &e : kept)
-        if (!e.Hash.isEmpty() && e.Sql.constData() == Sql.constData() && e.Sql.size() == Sql.size())
-            return e.Hash;
-    TEntry &e = kept[next];
-    next = (next + 1) % std::size(kept);
-    e.Hash = QString::fromLatin1(QCryptographicHash::hash(Sql.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-    e.Sql = Sql;
-    return e.Hash;
-}
-}
-
 void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
 {
     const qint64 ms = m_queryTimer.isValid() ? m_queryTimer.elapsed() : 0;
     const bool slow = ms > TLogStopwatch::SlowQueryMs;
     if (LogKeeps(slow ? 1 : 0)) {
         const QString secs = QString::number(double(ms) / 1000.0, 'f', 2);
-        const QString hash = SqlHash(Query.SQL());
+        // A row-by-row apply logs the same statement for every row.
+        const QString hash = TextMemo::Of(Query.SQL(), [](const QString &Sql) {
+            return QString::fromLatin1(QCryptographicHash::hash(Sql.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+        });
         const QString eof = Query.Eof() ? QStringLiteral("True") : QStringLiteral("False");
         if (slow) {
             if (m_logParamsPending)

@@ -1,5 +1,5 @@
 #include "framework/server/TdmServerBaseUpdateDataset.h"
-#include "foundation/text/UpperNameMemo.h"
+#include "foundation/text/TextMemo.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/pools/TAgencySettingsPool.h"
@@ -734,7 +734,7 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
             if (inserted && f.Flags.Contains(tffPKField) && f.Flags.Contains(tffAutoAssign) && !f.GeneratorName().isEmpty()) {
                 TField *key = DataSet.FindField(f.Name);
                 if (key && (key->IsNull() || key->AsLargeInt() <= 0))
-                    ++Counts[UpperNameMemo::Upper(f.GeneratorName())];
+                    ++Counts[TextMemo::Upper(f.GeneratorName())];
             }
         }
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
@@ -752,7 +752,7 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
 
 qint64 TdmServerBaseUpdateDataset::NextKey(const QString &GeneratorName)
 {
-    auto it = m_reservedKeys.find(UpperNameMemo::Upper(GeneratorName));
+    auto it = m_reservedKeys.find(TextMemo::Upper(GeneratorName));
     if (it == m_reservedKeys.end() || it->second <= 0)
         return DatabaseDM().GetGeneratorValue(GeneratorName, 1);
     --it->second;
