@@ -428,6 +428,28 @@ private slots:
         }
     }
 
+    // A row added to the loaded record's dataset is stored with the removal
+    // and stays listed; only the removed record leaves the dataset.
+    void removalKeepsNewRows_data() { EngineRows(); }
+    void removalKeepsNewRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n"), 1);
+        auto store = Store(*s);
+        QString text;
+        QVERIFY(store->LoadInterfaceRecord(RecNos(engine).value(0), QDateTime(), text));
+        store->SaveProcessingLog(QStringLiteral("1 Records Processed"));
+        store->RemoveInterfaceRecord();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select IF_Type from Interface_Text")), QStringLiteral("4"));
+        TClientDataSet &rows = *store->MainQueryDataset();
+        QCOMPARE(rows.RecordCount(), 1);
+        QCOMPARE(rows.ChangeCount(), 0);
+        rows.First();
+        QCOMPARE(rows.FieldByName(QStringLiteral("IF_Type"))->AsInteger(), 4);
+    }
+
     // A record loaded by its key comes with the same fields, values and
     // messages as the search by record locator lists it.
     void keyedLoadMatchesSearch_data() { EngineRows(); }

@@ -59,6 +59,7 @@ bool TDMLocalInterfaceRecord::LoadInterfaceRecord(qint64 RecNo, const QDateTime 
         return false;
     rows->First();
     Interface_Text = rows->FieldByName(QStringLiteral("Text"))->AsString();
+    m_loadedRecNo = RecNo;
     m_loaded = true;
     return true;
 }
@@ -80,17 +81,21 @@ void TDMLocalInterfaceRecord::CancelInterfaceRecord()
 void TDMLocalInterfaceRecord::RemoveInterfaceRecord()
 {
     TClientDataSet *rows = MainQueryDataset();
-    if (!m_loaded || !rows || !rows->Active() || rows->IsEmpty()) {
+    // The loaded record, wherever rows added since left the cursor.
+    if (!m_loaded || !rows || !rows->Active() || !rows->Locate(QStringLiteral("RecNo"), m_loadedRecNo)) {
         SaveInterfaceRecords();
         return;
     }
+    const qint64 recNo = m_loadedRecNo;
     rows->Edit();
     rows->FieldByName(kRemoveField)->SetAsBoolean(true);
     rows->Post();
     SaveInterfaceRecords();
     // Gone on the server already: dropped here without another save.
-    rows->Delete();
-    rows->MergeChangeLog();
+    if (rows->Locate(QStringLiteral("RecNo"), recNo)) {
+        rows->Delete();
+        rows->MergeChangeLog();
+    }
     m_loaded = false;
 }
 

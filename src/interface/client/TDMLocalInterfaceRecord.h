@@ -53,4 +53,5 @@ public:
 
 private:
     bool m_loaded = false;
+    qint64 m_loadedRecNo = 0;
 };
