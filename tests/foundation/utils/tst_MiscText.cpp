@@ -4,6 +4,7 @@
 
 #include "foundation/text/AnsiCodec.h"
 #include "foundation/text/Misc.h"
+#include "foundation/text/TextMemo.h"
 
 using namespace Misc;
 
@@ -181,6 +182,43 @@ private slots:
         AppendCSVField(first, out, separator, firstField);
         AppendCSVField(second, out, separator, false);
         QCOMPARE(out, line);
+    }
+
+    // A remembered result stands only for the very text it was made from:
+    // an equal text elsewhere, a text changed in place and texts past the
+    // kept ones are made again and come out right.
+    void textMemoFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("madeAgain");
+        QTest::newRow("same text") << "none" << 0;
+        QTest::newRow("equal text elsewhere") << "copy" << 1;
+        QTest::newRow("changed in place") << "edit" << 1;
+        QTest::newRow("many texts between") << "many" << 1;
+    }
+    void textMemoFollowsTheText()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, madeAgain);
+        int made = 0;
+        auto upper = [&made](const QString &Text) {
+            ++made;
+            return Text.toUpper();
+        };
+        QString name = QStringLiteral("Invoice_Gen") + change;
+        QCOMPARE(TextMemo::Of(name, upper), name.toUpper());
+        QCOMPARE(made, 1);
+        if (change == QLatin1String("copy"))
+            name = QString(name.constData(), name.size());
+        else if (change == QLatin1String("edit"))
+            name[0] = u'x';
+        else if (change == QLatin1String("many"))
+            for (int i = 0; i < 40; ++i)
+                QCOMPARE(TextMemo::Of(QStringLiteral("name%1").arg(i), upper), QStringLiteral("NAME%1").arg(i));
+        made = 0;
+        QCOMPARE(TextMemo::Of(name, upper), name.toUpper());
+        QCOMPARE(made, madeAgain);
+        QCOMPARE(TextMemo::Upper(name), name.toUpper());
     }
 };
 
