@@ -70,7 +70,7 @@ void TDMLocalInterfaceRecord::CancelInterfaceRecord()
         return;
     TClientDataSet *rows = MainQueryDataset();
     rows->Edit();
-    rows->FieldByName(QStringLiteral("Process_TimeStamp"))->SetAsDateTime(QDateTime::currentDateTime());
+    rows->FieldByName(QStringLiteral("Process_TimeStamp"))->SetAsDateTime(QDateTime::currentDateTimeUtc());
     // A removal that failed is not tried again.
     if (TField *remove = rows->FindField(kRemoveField))
         remove->Clear();
@@ -121,7 +121,7 @@ void TDMLocalInterfaceRecord::Log_Interface_Msg(const QString &Msg, qint32 Msg_S
     msgs->FieldByName(QStringLiteral("Msg_Type"))->SetAsInteger(MsgType);
     msgs->FieldByName(QStringLiteral("Msg_Category"))->SetAsInteger(MsgCategory);
     msgs->FieldByName(QStringLiteral("Msg_Source"))->SetAsInteger(Msg_Source);
-    msgs->FieldByName(QStringLiteral("Time_Stamp"))->SetAsDateTime(QDateTime::currentDateTime());
+    msgs->FieldByName(QStringLiteral("Time_Stamp"))->SetAsDateTime(QDateTime::currentDateTimeUtc());
     msgs->FieldByName(QStringLiteral("RecLoc"))->SetAsString(RecLoc.left(6));
     msgs->FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(InvoiceNo);
     if (Interface_LinkNo != -1)
@@ -147,7 +147,7 @@ qint64 TDMLocalInterfaceRecord::WriteRec(qint32 IF_Type, qint32 CRS, const QStri
     field("RecNo")->SetAsLargeInt(recNo);
     field("IF_Type")->SetAsInteger(IF_Type);
     field("CRS")->SetAsInteger(CRS);
-    field("Time_Stamp")->SetAsDateTime(QDateTime::currentDateTime());
+    field("Time_Stamp")->SetAsDateTime(QDateTime::currentDateTimeUtc());
     field("RecLoc")->SetAsString(RecLoc.isEmpty() ? QStringLiteral(" ") : RecLoc.left(6));
     field("IndexNo")->SetAsInteger(IndexNo);
     field("InvoiceType")->SetAsInteger(InvoiceType);

@@ -1,6 +1,7 @@
 #include "interface/client/TInterfaceImportRecords.h"
 
 #include "foundation/text/MiscDates.h"
+#include "platform/dataset/LocalTimeMemo.h"
 
 QDate WordToDate(quint16 DayNo)
 {
@@ -16,5 +17,6 @@ QTime WordToTime(quint16 HHMM)
 QDateTime WordToDateTime(quint16 DayNo, quint16 HHMM)
 {
     const QDate d = WordToDate(DayNo);
-    return d.isValid() ? QDateTime(d, WordToTime(HHMM)) : QDateTime();
+    // Several per record: the zone's answer is remembered for the minute.
+    return d.isValid() ? LocalTimeMemo::Local(d, WordToTime(HHMM)) : QDateTime();
 }

@@ -1,4 +1,5 @@
 #include "invoices/client/TDMLocalInvoice.h"
+
 #include "invoices/client/TInvoiceServerCalls.tpp"
 
 #include "foundation/dataset/VESKOClientDataSet.h"
@@ -12,6 +13,7 @@
 #include "invoices/client/TNewPaymentRows.h"
 #include "invoices/server/TdmServerInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/LocalTimeMemo.h"
 
 #include <QHash>
 
@@ -67,7 +69,7 @@ void SetDateOrNull(TField *Field, const QDateTime &Value)
 }
 QDateTime AtMidnight(const QDate &Date)
 {
-    return Date.isValid() ? QDateTime(Date, QTime(0, 0)) : QDateTime();
+    return Date.isValid() ? LocalTimeMemo::Local(Date, QTime(0, 0)) : QDateTime();
 }
 void SetKeyOrNull(TField *Field, qint64 Value)
 {

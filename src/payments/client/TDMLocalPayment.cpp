@@ -8,6 +8,7 @@
 #include "payments/server/TdmServerPayment.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/LocalTimeMemo.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalPayment)
 
@@ -235,7 +236,7 @@ qint64 TDMLocalPayment::InsertPay(TClientDataSet &PayCDS, int PayType, qint64 Am
     F(PayCDS, "Amount")->SetAsLargeInt(Amount);
     F(PayCDS, "Bank_LinkNo")->SetAsInteger(BankNo);
     if (PayDate.isValid())
-        F(PayCDS, "PaymentDate")->SetAsDateTime(QDateTime(PayDate, QTime(0, 0)));
+        F(PayCDS, "PaymentDate")->SetAsDateTime(LocalTimeMemo::Local(PayDate, QTime(0, 0)));
     F(PayCDS, "PayMethod_LinkNo")->SetAsInteger(PayMethod);
     F(PayCDS, "Profile_LinkNo")->SetAsLargeInt(ProfileNo);
     F(PayCDS, "Remarks")->SetAsString(Remarks);
