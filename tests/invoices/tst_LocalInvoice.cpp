@@ -38,6 +38,21 @@ class tst_LocalInvoice : public QObject
         return cols.join(u'/');
     }
     static qint64 Cents(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name))->AsLargeInt(); }
+    // An open airline booking of 100.00 with its ticket, paid by card or not.
+    static TNewBookingValues TicketedBooking(qint64 Index, const QString &Ticket, bool PaidByCard)
+    {
+        TNewBookingValues v;
+        v.IndexNo = Index;
+        v.VendorNo = 200;
+        v.TotalFare = 10000;
+        v.SubmitTo = QStringLiteral("A");
+        v.StartTicketNo = Ticket;
+        v.ClientPayStatus = QStringLiteral("O");
+        v.VendorPayStatus = QStringLiteral("O");
+        v.IntlInd = QStringLiteral("D");
+        v.ClientPaidByCC = PaidByCard;
+        return v;
+    }
     // The named columns of every row, "a/b" per row, rows joined by spaces.
     static QString Rows(TClientDataSet &Ds, const QList<const char *> &Names)
     {
@@ -451,17 +466,8 @@ private slots:
             const QStringList segments = invoices[i].split(u',');
             QList<qint64> bookings;
             for (qsizetype b = 0; b < segments.size(); ++b) {
-                TNewBookingValues v;
-                v.IndexNo = b + 1;
-                v.VendorNo = 200;
-                v.TotalFare = 10000;
-                v.SubmitTo = QStringLiteral("A");
-                v.StartTicketNo = QStringLiteral("%1%2").arg(i + 1).arg(b + 1);
-                v.ClientPayStatus = QStringLiteral("O");
-                v.VendorPayStatus = QStringLiteral("O");
-                v.IntlInd = QStringLiteral("D");
-                // The opposite of what the payment makes it.
-                v.ClientPaidByCC = !card;
+                // Paid by card the opposite of what the payment makes it.
+                TNewBookingValues v = TicketedBooking(b + 1, QStringLiteral("%1%2").arg(i + 1).arg(b + 1), !card);
                 qint64 booking = -1;
                 inv->InsertBookingFull(booking, -1, v);
                 bookings << booking;
@@ -536,16 +542,7 @@ private slots:
                            QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
         QList<qint64> bookings;
         for (int b = 1; b <= 2; ++b) {
-            TNewBookingValues v;
-            v.IndexNo = b;
-            v.VendorNo = 200;
-            v.TotalFare = 10000;
-            v.SubmitTo = QStringLiteral("A");
-            v.StartTicketNo = QString::number(b);
-            v.ClientPayStatus = QStringLiteral("O");
-            v.VendorPayStatus = QStringLiteral("O");
-            v.IntlInd = QStringLiteral("D");
-            v.ClientPaidByCC = inserted;
+            const TNewBookingValues v = TicketedBooking(b, QString::number(b), inserted);
             qint64 booking = -1;
             inv->InsertBookingFull(booking, -1, v);
             bookings << booking;
