@@ -1113,6 +1113,14 @@ void TBaseDatabaseDataModule::ResetCurrentUserPassword(const QString &NewPasswor
 
 // ---- logging ----
 
+namespace {
+// The session's mark before its log lines, made once per session id.
+QString SessionMark(const QString &SessionID)
+{
+    return TextMemo::Of(SessionID, [](const QString &Id) { return Id.left(6) + QStringLiteral("-XXXX}\t"); });
+}
+}
+
 void TBaseDatabaseDataModule::LogMessage(const QString &Msg, int Priority)
 {
     if (!DatabaseLog::Keeps(Priority))
@@ -1120,7 +1128,7 @@ void TBaseDatabaseDataModule::LogMessage(const QString &Msg, int Priority)
     if (m_sessionID.isEmpty())
         DatabaseLog::Add(Priority, Msg);
     else
-        DatabaseLog::Add(Priority, m_sessionID.left(6) + QStringLiteral("-XXXX}\t") + Msg);
+        DatabaseLog::Add(Priority, SessionMark(m_sessionID) + Msg);
 }
 
 void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Priority)
@@ -1131,7 +1139,7 @@ void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Pri
     if (m_sessionID.isEmpty())
         DatabaseLog::AddMasked(Priority, MaskedMsg);
     else
-        DatabaseLog::AddMasked(Priority, MaskedMsg, m_sessionID.left(6) + QStringLiteral("-XXXX}\t"));
+        DatabaseLog::AddMasked(Priority, MaskedMsg, SessionMark(m_sessionID));
 }
 
 void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build, int Priority)
@@ -1142,7 +1150,7 @@ void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build,
         DatabaseLog::AddDeferred(Priority, std::move(Build));
         return;
     }
-    DatabaseLog::AddDeferred(Priority, [prefix = m_sessionID.left(6) + QStringLiteral("-XXXX}\t"),
+    DatabaseLog::AddDeferred(Priority, [prefix = SessionMark(m_sessionID),
                                         build = std::move(Build)] { return prefix + build(); });
 }
 

@@ -59,8 +59,8 @@ QString TdmBaseDataSnap::Name() const
 {
     if (!m_name.isEmpty())
         return m_name;
-    const QString c = ClassName();
-    return c.startsWith(QLatin1Char('T')) ? c.mid(1) : c;
+    // Asked for every logged statement: the class name's text is kept.
+    return TextMemo::Of(ClassName(), [](const QString &c) { return c.startsWith(QLatin1Char('T')) ? c.mid(1) : c; });
 }
 
 TBaseDatabaseDataModule &TdmBaseDataSnap::DatabaseDM() const
