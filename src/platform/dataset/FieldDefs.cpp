@@ -1,5 +1,7 @@
 #include "platform/dataset/FieldDefs.h"
 
+#include <vector>
+
 TFieldDefs &TFieldDef::ChildDefs()
 {
     if (!m_childDefs)
@@ -85,11 +87,22 @@ std::shared_ptr<const TFieldDefs::TNameIndex> TFieldDefs::NameIndex() const
     if (current)
         return index;
     auto made = std::make_shared<TNameIndex>();
-    made->Positions.reserve(qsizetype(m_items.size()));
+    made->Positions.reserve(qsizetype(m_items.size()) * 2);
     made->Names.reserve(m_items.size());
+    std::vector<QString> uppers;
+    uppers.reserve(m_items.size());
     for (size_t i = 0; i < m_items.size(); ++i) {
-        made->Positions.insert(m_items[i].Name.toUpper(), int(i));
+        uppers.push_back(m_items[i].Name.toUpper());
+        made->Positions.insert(uppers.back(), int(i));
         made->Names.push_back(m_items[i].Name);
+    }
+    // Callers mostly spell a name as it was defined: that spelling is found
+    // as it is, without upper-casing it first, for the field its upper-case
+    // form finds.
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const QString &name = m_items[i].Name;
+        if (uppers[i] != name && made->Positions.value(uppers[i], -1) == int(i))
+            made->Positions.insert(name, int(i));
     }
     // Another thread may publish its own copy at the same time; either is right.
     m_nameIndex.store(made, std::memory_order_release);
