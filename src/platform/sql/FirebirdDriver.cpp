@@ -1,5 +1,6 @@
 #include "platform/sql/FirebirdDriver.h"
 
+#include "platform/dataset/LocalTimeMemo.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -874,7 +875,8 @@ void TFbStatement::Decode(QVariantList &row)
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP x;
             std::memcpy(&x, p, sizeof x);
-            row << QDateTime(DateOf(x.timestamp_date), TimeOf(x.timestamp_time));
+            // Rows often repeat a stamp: the zone's answer is remembered.
+            row << LocalTimeMemo::Local(DateOf(x.timestamp_date), TimeOf(x.timestamp_time));
             break;
         }
         case SQL_BLOB: {

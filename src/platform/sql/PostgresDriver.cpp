@@ -1,5 +1,6 @@
 #include "platform/sql/PostgresDriver.h"
 
+#include "platform/dataset/LocalTimeMemo.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -481,7 +482,7 @@ QVariant DecodeValue(Oid type, const char *text, int len)
         QDate d;
         if (!FastDate(text, len, &d))
             d = QDate::fromString(s.left(10), Qt::ISODate);
-        return QDateTime(d, ParseTime(QStringView(s).mid(11)));
+        return LocalTimeMemo::Local(d, ParseTime(QStringView(s).mid(11)));
     }
     case kTimestampTz: {
         QString s = QString::fromLatin1(raw);
