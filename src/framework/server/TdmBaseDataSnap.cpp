@@ -574,9 +574,3 @@ void TdmBaseDataSnap::CheckCancelQuery(int Progress, bool Force, const QString &
     m_lastCancelCheck.restart();
 }
 
-TFieldType TdmBaseDataSnap::FieldTypeHint(const QString &Column) const
-{
-    if (const TVeskoFieldDef *d = m_veskoFieldDefs->FindField(Column))
-        return d->DataType;
-    return ftUnknown;
-}

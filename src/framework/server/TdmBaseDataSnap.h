@@ -260,7 +260,6 @@ protected:
     // and drops them at the last release.
     virtual void BindQueries() {}
     virtual void UnbindQueries();
-    TFieldType FieldTypeHint(const QString &Column) const;
 
     QString m_exceptionMsg;
     qint64 m_exceptionSQLCode = 0;

@@ -74,6 +74,11 @@ void TClientDataSet::AttachStore(const TRowStorePtr &store)
     m_syncMemo = {};
     m_fieldDefs = std::const_pointer_cast<TFieldDefs>(store->Defs);
     BuildFields(*m_fieldDefs);
+    OpenOnStore();
+}
+
+void TClientDataSet::OpenOnStore()
+{
     m_state = dsBrowse;
     CompileFilter();
     InvalidateView();
@@ -1320,12 +1325,7 @@ void TClientDataSet::CopyDataFrom(const TClientDataSet &source)
     if (!m_masterField && m_store && m_fieldDefs == copy->Defs && FieldCount() == m_fieldDefs->Count()) {
         Close();
         m_store = std::move(copy);
-        m_state = dsBrowse;
-        CompileFilter();
-        InvalidateView();
-        First();
-        if (AfterOpen)
-            AfterOpen(*this);
+        OpenOnStore();
         return;
     }
     SetDataSetField(nullptr);

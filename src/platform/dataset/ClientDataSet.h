@@ -210,6 +210,8 @@ private:
     TParams m_params;
 
     void CheckActive() const;
+    // Open on m_store with the fields as they are: filter, view, first row, event.
+    void OpenOnStore();
     void Sync() const;
     void EnsureView() const;
     void RebuildView() const;
