@@ -559,6 +559,70 @@ private slots:
                  expected + u',' + expected);
     }
 
+    // A new invoice ends with the pay status its bookings and part payment
+    // give, whatever status it was sent with.
+    void newInvoicePayStatus_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<qint64>("partPay");
+        QTest::addColumn<QString>("bookings");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " open as sent")) << e << "O" << qint64(0) << "O,O" << false << "O";
+            QTest::newRow(qPrintable(n + " sent open, all closed")) << e << "O" << qint64(0) << "C,C" << false << "C";
+            QTest::newRow(qPrintable(n + " sent closed, one open")) << e << "C" << qint64(0) << "O,C" << false << "O";
+            QTest::newRow(qPrintable(n + " closed with one not billed")) << e << "C" << qint64(0) << "C,N" << false << "C";
+            QTest::newRow(qPrintable(n + " nothing billed")) << e << "N" << qint64(0) << "N" << false << "N";
+            QTest::newRow(qPrintable(n + " no bookings, sent open")) << e << "O" << qint64(0) << "" << false << "N";
+            QTest::newRow(qPrintable(n + " closed, part paid")) << e << "C" << qint64(500) << "C" << false << "O";
+            QTest::newRow(qPrintable(n + " closed and paid with it")) << e << "C" << qint64(0) << "C,C" << true << "C";
+            QTest::newRow(qPrintable(n + " sent closed, paid, one open")) << e << "C" << qint64(0) << "C,O" << true << "O";
+        }
+    }
+    void newInvoicePayStatus()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, sent);
+        QFETCH(qint64, partPay);
+        QFETCH(QString, bookings);
+        QFETCH(bool, paid);
+        QFETCH(QString, expected);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = Module(session);
+        inv->StartTransaction();
+        qint64 recNo = 0, number = 1;
+        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                           sent, QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        if (partPay != 0) {
+            TClientDataSet &head = *inv->MainQueryDataset();
+            head.Edit();
+            head.FieldByName(QStringLiteral("PartPayAmt"))->SetAsLargeInt(partPay);
+            head.Post();
+        }
+        QList<qint64> keys;
+        const QStringList statuses = bookings.split(u',', Qt::SkipEmptyParts);
+        for (qsizetype b = 0; b < statuses.size(); ++b) {
+            TNewBookingValues v = TicketedBooking(b + 1, QString::number(b + 1), false);
+            v.ClientPayStatus = statuses[b];
+            qint64 booking = -1;
+            inv->InsertBookingFull(booking, -1, v);
+            keys << booking;
+        }
+        if (paid) {
+            const qint64 pay = inv->InsertPay(0, 100 * keys.size(), 1, QDateTime(QDate(2026, 6, 1), QTime()), 1, 100,
+                                              QString(), QStringLiteral("77"), QString(), QStringLiteral("C"),
+                                              QString(), 1);
+            for (qint64 booking : keys)
+                inv->InsertPayDtl(pay, -1, booking, 100, QStringLiteral("C"));
+        }
+        inv->CommitTransaction();
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select PayStatus_LinkCode from Invoice")), expected);
+    }
+
     // A payment saved with an invoice that also pays a booking of an older
     // invoice: both invoices get their pay status worked out again.
     void paymentsSetPayStatus_data() { EngineRows(); }

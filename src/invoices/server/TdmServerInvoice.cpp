@@ -736,6 +736,7 @@ void TdmServerInvoice::BeforeApplyUpdates()
     m_cityPairBookings.clear();
     m_bookingKeys.clear();
     m_insertedCardFlags.clear();
+    m_newStatus = {};
     m_invoiceKey = 0;
     m_invoiceType.clear();
 }
@@ -750,6 +751,13 @@ void TdmServerInvoice::WriteHeader(TClientDataSet &Delta, TUpdateKind Kind)
         return;
     m_invoiceKey = Value(Delta, "InvoiceNo").toLongLong();
     m_invoiceType = Value(Delta, "InvoiceType_LinkCode").toString();
+    if (Kind == ukInsert) {
+        m_newStatus.HeaderInserted = true;
+        m_newStatus.PayStatus = Value(Delta, "PayStatus_LinkCode").toString();
+        m_newStatus.PartPay = Value(Delta, "PartPayAmt").toLongLong();
+    } else {
+        m_newStatus.Fresh = false;
+    }
     try {
         ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"), nullptr,
                       &UpdateQuery, &InsertQuery);
@@ -762,7 +770,12 @@ void TdmServerInvoice::WriteHeader(TClientDataSet &Delta, TUpdateKind Kind)
 
 void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
 {
+    if (Kind != ukInsert)
+        m_newStatus.Fresh = false;
     if (Kind == ukInsert) {
+        const QString status = Value(Delta, "ClientPayStatus_LinkCode").toString();
+        m_newStatus.AnyOpen = m_newStatus.AnyOpen || status == QLatin1String("O");
+        m_newStatus.AnyClosed = m_newStatus.AnyClosed || status == QLatin1String("C");
         const qint64 sent = Value(Delta, "BookingNo").toLongLong();
         qint64 recNo = 0;
         GetOrAssignRecNo(Delta, QStringLiteral("BookingNo"), QStringLiteral("Booking_LinkNo"), recNo,
@@ -880,6 +893,24 @@ void TdmServerInvoice::WritePayment(TClientDataSet &Delta, TUpdateKind Kind, con
         ClosePayment(false);
         throw;
     }
+    // Only new payments of this save, applied within it, leave the bookings'
+    // pay status as the client sent it.
+    if (ProviderName.compare(QStringLiteral("PaymentQuery"), Qt::CaseInsensitive) == 0) {
+        if (Kind == ukInsert)
+            m_newStatus.Payments.insert(Value(Delta, "PaymentNo").toLongLong());
+        else
+            m_newStatus.Fresh = false;
+    } else if (ProviderName.compare(QStringLiteral("PayDtlQuery"), Qt::CaseInsensitive) == 0) {
+        if (Kind != ukInsert || !m_newStatus.Payments.contains(Value(Delta, "Payment_LinkNo").toLongLong()))
+            m_newStatus.Fresh = false;
+    }
+}
+
+bool TdmServerInvoice::TNewStatus::Unchanged() const
+{
+    // The database's own rule, as the invoice's update trigger applies it.
+    const QString worked = PartPay != 0 || AnyOpen ? QStringLiteral("O") : AnyClosed ? QStringLiteral("C") : QStringLiteral("N");
+    return Fresh && HeaderInserted && PayStatus == worked;
 }
 
 void TdmServerInvoice::ClosePayment(bool Saved)
@@ -965,7 +996,7 @@ void TdmServerInvoice::FinishSave()
                 Work().Execute(call, {{QStringLiteral("BookingNo"), booking}});
         });
     }
-    if (m_invoiceType != QLatin1String("V") && m_invoiceKey != 0)
+    if (m_invoiceType != QLatin1String("V") && m_invoiceKey != 0 && !m_newStatus.Unchanged())
         InTransaction(QStringLiteral("DummyUpdateInvoice"), [&] {
             Work().Execute(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
                                           "Agency_LinkNo=:AgencyNo"),

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -162,6 +163,20 @@ private:
     QHash<qint64, QString> m_insertedCardFlags;
     qint64 m_invoiceKey = 0;
     QString m_invoiceType;
+    // A new invoice whose pay status, as inserted, follows from its own new
+    // bookings and part payment alone (no other row of the save touched
+    // them): then the closing update would work out the same status.
+    struct TNewStatus
+    {
+        bool Fresh = true;
+        bool HeaderInserted = false;
+        QString PayStatus;
+        qint64 PartPay = 0;
+        bool AnyOpen = false;
+        bool AnyClosed = false;
+        QSet<qint64> Payments;
+        bool Unchanged() const;
+    } m_newStatus;
     // The payment module's apply, open from the save's first payment row.
     bool m_paymentOpen = false;
 
