@@ -38,6 +38,14 @@ class tst_LocalInvoice : public QObject
         return cols.join(u'/');
     }
     static qint64 Cents(TDataSet &Ds, const char *Name) { return Ds.FieldByName(QString::fromLatin1(Name))->AsLargeInt(); }
+    // Starts a batch with invoice number 1 of client 100, sent with PayStatus.
+    static void StartSale(TDMLocalInvoice &Inv, const QString &PayStatus)
+    {
+        Inv.StartTransaction();
+        qint64 recNo = 0, number = 1;
+        Inv.InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
+                          PayStatus, QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+    }
     // An open airline booking of 100.00 with its ticket, paid by card or not.
     static TNewBookingValues TicketedBooking(qint64 Index, const QString &Ticket, bool PaidByCard)
     {
@@ -536,10 +544,7 @@ private slots:
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
         auto inv = Module(session);
-        inv->StartTransaction();
-        qint64 recNo = 0, number = 1;
-        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
-                           QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        StartSale(*inv, QStringLiteral("O"));
         QList<qint64> bookings;
         for (int b = 1; b <= 2; ++b) {
             const TNewBookingValues v = TicketedBooking(b, QString::number(b), inserted);
@@ -593,10 +598,7 @@ private slots:
         Clear(engine);
         TSetupSession session(m_dbs(engine), 1);
         auto inv = Module(session);
-        inv->StartTransaction();
-        qint64 recNo = 0, number = 1;
-        inv->InsertInvoice(recNo, 100, QDateTime(QDate(2026, 6, 1), QTime()), 1, QString(), QString(), QString(), -1,
-                           sent, QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        StartSale(*inv, sent);
         if (partPay != 0) {
             TClientDataSet &head = *inv->MainQueryDataset();
             head.Edit();
