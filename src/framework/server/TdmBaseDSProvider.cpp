@@ -24,11 +24,6 @@ TClientDataSet *FindNested(TClientDataSet &Ds, const QString &Name)
     return nullptr;
 }
 
-TParam *SourceParam(TParams &Params, const QString &Name)
-{
-    return Params.FindParam(Name);
-}
-
 // A request from the client leaves out the parameters it holds no value
 // for and carries the others without their types, a date as its ISO text,
 // which Firebird does not take for a date parameter. The module's own

@@ -25,10 +25,6 @@ QString Text(const char *Name, const char *Default)
 {
     return Translate::TranslationManager().LookupString(QLatin1String(Name), QString::fromLatin1(Default));
 }
-QString Substituted(const char *Default)
-{
-    return Translate::TranslationManager().StrSubstitute(QString::fromLatin1(Default));
-}
 
 qint32 Whole(const QString &S) { return Misc::StrToInt32(S); }
 qint64 Amount(const QString &S) { return Misc::StrToInt64Checked(S); }
