@@ -169,6 +169,7 @@ void TDMBaseDatabaseConnection::Connect(int AgencyNo, const QString &AppUserName
     m_appUserName = AppUserName;
     if (!Connected())
         EnsureConnected();
+    ConnectionLent();
 }
 
 void TDMBaseDatabaseConnection::Disconnect()

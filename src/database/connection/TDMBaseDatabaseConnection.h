@@ -136,6 +136,9 @@ protected:
     virtual void DoStartTransaction();
     virtual void DoCommit();
     virtual void DoRollback();
+    // Connect ran: a pool lends the module to a session, whose agency and
+    // user it now works for.
+    virtual void ConnectionLent() {}
     // Our SQL layer's parameters from the connection parameters.
     virtual TSqlConnectParams MakeConnectParams() = 0;
     // Where the shared query and the test query run: the write transaction

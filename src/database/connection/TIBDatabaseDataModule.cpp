@@ -71,6 +71,8 @@ TSqlConnectParams TIBDatabaseDataModule::MakeConnectParams()
 
 void TIBDatabaseDataModule::DoConnect()
 {
+    // A new attachment starts without context variables.
+    m_contextKnown = false;
     bool firstAttempt = true;
     for (;;) {
         try {
@@ -125,20 +127,47 @@ void TIBDatabaseDataModule::StartDBTransaction(bool AllowNested)
     }
 }
 
+QString TIBDatabaseDataModule::ContextLoginName() const
+{
+    return !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
+}
+
+void TIBDatabaseDataModule::SetAttachmentContext(TSqlTransaction &T, const QString &LoginName)
+{
+    if (m_contextKnown && m_contextAgencyNo == m_agencyNo && m_contextLoginName == LoginName)
+        return;
+    // Unknown until the procedure has run: a failure halfway must not look set.
+    m_contextKnown = false;
+    T.Execute(QStringLiteral("execute procedure SetAgencyConnectionValues(:AgencyNo, :LoginName)"),
+              {{QStringLiteral("AgencyNo"), qint64(m_agencyNo)}, {QStringLiteral("LoginName"), LoginName}});
+    m_contextAgencyNo = m_agencyNo;
+    m_contextLoginName = LoginName;
+    m_contextKnown = true;
+}
+
 void TIBDatabaseDataModule::SetAgencyConnectionValues()
 {
-    QString login = !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
+    const QString login = ContextLoginName();
     if (login.isEmpty())
         throw EVeskoDatabaseException(QStringLiteral("SetAgencyConnectionValues LOGINNAME cannot be blank."));
-    WriteTransaction().Execute(
-        QStringLiteral("Insert Into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) Values (:AgencyNo, :LoginName)"),
-        {{QStringLiteral("AgencyNo"), qint64(m_agencyNo)}, {QStringLiteral("LoginName"), login}});
+    SetAttachmentContext(WriteTransaction(), login);
 }
 
 void TIBDatabaseDataModule::ClearAgencyConnectionValues()
 {
-    // Nothing to do: the table's rows go with the commit or rollback
-    // (ON COMMIT DELETE ROWS), one statement less for every save.
+    // Nothing to do: the values stay with the attachment for its next
+    // transaction, which works for the same agency unless set again.
+}
+
+void TIBDatabaseDataModule::ConnectionLent()
+{
+    // The new holder's values at once, so that transactions it begins
+    // outside StartDBTransaction never carry the previous holder's; a
+    // blank login is refused when a transaction starts.
+    const QString login = ContextLoginName();
+    if (login.isEmpty() || GetTransactionActive() || !DBConnection())
+        return;
+    SetAttachmentContext(ReadTransaction(), login);
 }
 
 QString TIBDatabaseDataModule::GetSyncGuid()

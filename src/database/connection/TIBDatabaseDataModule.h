@@ -4,7 +4,9 @@
 
 // The connection module of type-0 databases, on Firebird: embedded for a
 // local file, through a server for "host:path". Writing goes through one
-// read-write transaction; the shared query reads on a read-only one.
+// read-write transaction; the shared query reads on a read-only one. The
+// agency and login change-log rows take are context variables of the
+// attachment, seen by every transaction on it.
 class TIBDatabaseDataModule : public TDMBaseDatabaseConnection
 {
 public:
@@ -56,11 +58,24 @@ public:
 
 protected:
     void DoConnect() override;
+    void ConnectionLent() override;
     TSqlConnectParams MakeConnectParams() override;
     TSqlTransaction &QueryTransaction() override;
 
 private:
     void ManageDBUser(int Action, const QString &Username, const QString &Password);
+    // The login the agency context names: the application user, else the
+    // database user.
+    QString ContextLoginName() const;
+    // Sets the attachment's agency context on T unless it already holds
+    // this module's agency and login.
+    void SetAttachmentContext(TSqlTransaction &T, const QString &LoginName);
 
     int m_dbServerVersionNo = 0;
+    // The agency and login the attachment's context variables hold; they
+    // outlive transactions, so they are only set again when these differ
+    // (another session, another agency) or the attachment is new.
+    bool m_contextKnown = false;
+    int m_contextAgencyNo = 0;
+    QString m_contextLoginName;
 };

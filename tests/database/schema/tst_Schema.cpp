@@ -251,15 +251,65 @@ private slots:
         QCOMPARE(row[0][1].toLongLong(), qint64(7));
         QCOMPARE(row[0][2].toString(), QString("CLERK"));
         t->Commit();
-        // The context ends with its transaction.
+        // PostgreSQL's context ends with its transaction; Firebird's stays
+        // with the attachment, for its later transactions too.
+        const bool kept = engine == TSqlEngine::Firebird;
         t->Start();
-        QCOMPARE(t->SelectValue("select count(*) from TMP_AGENCYCONNECTION").toLongLong(), qint64(0));
+        QCOMPARE(t->SelectValue("select count(*) from TMP_AGENCYCONNECTION").toLongLong(), qint64(kept ? 1 : 0));
         t->Execute("insert into ChangeLog (TableName, LogAction, RecNo) values ('PAYMENT', 'Update', 13)");
-        QVERIFY(t->SelectValue("select LoginName from ChangeLog where RecNo = 13").isNull());
-        // Clearing inside a transaction works too.
+        const QVariant login = t->SelectValue("select LoginName from ChangeLog where RecNo = 13");
+        if (kept)
+            QCOMPARE(login.toString(), QString("CLERK"));
+        else
+            QVERIFY(login.isNull());
+        // Another connection sees nothing of it.
+        {
+            auto other = db->Connect();
+            auto o = other->StartTransaction();
+            QCOMPARE(o->SelectValue("select count(*) from TMP_AGENCYCONNECTION").toLongLong(), qint64(0));
+            o->Commit();
+        }
+        // Clearing inside a transaction works too, and a value written again replaces the old.
         t->Execute("insert into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) values (1, 'X')");
+        t->Execute("insert into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) values (2, 'Y')");
+        QCOMPARE(t->SelectRows("select Agency_LinkNo, LoginName from TMP_AGENCYCONNECTION"),
+                 (QList<QVariantList>{{qint64(2), QString("Y")}}));
         t->Execute("delete from TMP_AGENCYCONNECTION");
         QCOMPARE(t->SelectValue("select count(*) from TMP_AGENCYCONNECTION").toLongLong(), qint64(0));
+        t->Execute("insert into ChangeLog (TableName, LogAction, RecNo) values ('PAYMENT', 'Update', 14)");
+        QVERIFY(t->SelectValue("select LoginName from ChangeLog where RecNo = 14").isNull());
+        t->Commit();
+    }
+
+    void agencyContextSurvivesUpgrade_data() { addEngineColumn(); }
+    void agencyContextSurvivesUpgrade()
+    {
+        // A database made before the agency context moved: its change-log
+        // rows keep what they hold, and new ones take the context.
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, "contextupgrade");
+        auto c = db->Connect();
+        const QString stepName = "core/117.028_agencycontext";
+        QList<SchemaUpdater::TStep> before;
+        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
+            if (s.Area + "/" + s.Name != stepName)
+                before << s;
+        SchemaUpdater::Apply(*c, before);
+        {
+            auto t = c->StartTransaction();
+            t->Execute("insert into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) values (5, 'OLD')");
+            t->Execute("insert into ChangeLog (TableName, LogAction, RecNo) values ('PAYMENT', 'Update', 21)");
+            t->Commit();
+        }
+        c.reset();
+        c = db->Connect();
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList{stepName});
+        QCOMPARE(SchemaUpdater::DatabaseVersion(*c), SchemaUpdater::ProgramVersion());
+        auto t = c->StartTransaction();
+        t->Execute("insert into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) values (6, 'NEW')");
+        t->Execute("insert into ChangeLog (TableName, LogAction, RecNo) values ('PAYMENT', 'Update', 22)");
+        QCOMPARE(t->SelectRows("select RecNo, Agency_LinkNo, LoginName from ChangeLog where RecNo in (21, 22) order by RecNo"),
+                 (QList<QVariantList>{{qint64(21), qint64(5), QString("OLD")}, {qint64(22), qint64(6), QString("NEW")}}));
         t->Commit();
     }
 };

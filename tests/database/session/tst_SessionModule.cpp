@@ -61,6 +61,8 @@ private slots:
     void leftOpenTransactionNotPassedOn();
     void agencyContextPerTransaction_data() { engines(); }
     void agencyContextPerTransaction();
+    void pooledConnectionWorksForItsHolder_data();
+    void pooledConnectionWorksForItsHolder();
     void innerRollbackDecidesOuterCommit_data() { engines(); }
     void innerRollbackDecidesOuterCommit();
     void generatorBlock_data() { engines(); }
@@ -267,15 +269,23 @@ void tst_SessionModule::agencyContextPerTransaction()
     QCOMPARE(s->ReadWriteTransaction()->SelectValue(count).toLongLong(), 1);
     s->CommitDBTransaction();
     {
-        // Nothing of it outlives the transaction on the connection.
+        // A transaction begun on the connection outside StartDBTransaction:
+        // PostgreSQL's values end with their transaction, Firebird's belong
+        // to the attachment and so to the session holding it.
+        const bool kept = engine == TSqlEngine::Firebird;
         auto after = s->DatabaseConnection()->DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
-        QCOMPARE(after->SelectValue(count).toLongLong(), 0);
+        QCOMPARE(after->SelectValue(count).toLongLong(), kept ? 1 : 0);
         after->Execute(QStringLiteral("insert into ChangeLog (TableName, LogAction) values ('CTX', 'Outside')"));
         const QVariantList row = after->SelectRows(QStringLiteral("select Agency_LinkNo, LoginName from ChangeLog "
                                                                   "where LogAction='Outside'"))
                                      .first();
-        QVERIFY(row.at(0).isNull());
-        QVERIFY(row.at(1).isNull() || row.at(1).toString().isEmpty());
+        if (kept) {
+            QCOMPARE(row.at(0).toLongLong(), 42);
+            QCOMPARE(row.at(1).toString(), QStringLiteral("BOB"));
+        } else {
+            QVERIFY(row.at(0).isNull());
+            QVERIFY(row.at(1).isNull() || row.at(1).toString().isEmpty());
+        }
         after->Rollback();
     }
     s->ReleaseDatabaseConnection();
@@ -292,6 +302,105 @@ void tst_SessionModule::agencyContextPerTransaction()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(0).toLongLong(), 43);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("ANN"));
+}
+
+void tst_SessionModule::pooledConnectionWorksForItsHolder_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<int>("firstAgency");
+    QTest::addColumn<QString>("firstLogin");
+    QTest::addColumn<bool>("rollBackFirst");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<int>("secondAgency");
+    QTest::addColumn<QString>("secondLogin");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(n + "another agency after a commit")) << e << 44 << "amy" << false << false << 45 << "amy";
+        QTest::newRow(qPrintable(n + "another agency after a rollback")) << e << 44 << "amy" << true << false << 45 << "amy";
+        QTest::newRow(qPrintable(n + "another login of the agency")) << e << 44 << "amy" << false << false << 44 << "ben";
+        QTest::newRow(qPrintable(n + "the same agency and login")) << e << 44 << "amy" << false << false << 44 << "amy";
+        QTest::newRow(qPrintable(n + "the same values on a new attachment")) << e << 44 << "amy" << false << true << 44 << "amy";
+    }
+}
+
+void tst_SessionModule::pooledConnectionWorksForItsHolder()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(int, firstAgency);
+    QFETCH(QString, firstLogin);
+    QFETCH(bool, rollBackFirst);
+    QFETCH(bool, reconnect);
+    QFETCH(int, secondAgency);
+    QFETCH(QString, secondLogin);
+    // Sessions of one alias and database user share pooled connections,
+    // whatever agency and login they work for.
+    const QString alias = QStringLiteral("SESS%1").arg(++m_aliasNo);
+    const QString action = QStringLiteral("Holder%1").arg(m_aliasNo);
+    const QString logChange = QStringLiteral("insert into ChangeLog (TableName, LogAction) values ('CTX', :A)");
+    const QString context = QStringLiteral("select Agency_LinkNo, LoginName from TMP_AGENCYCONNECTION");
+
+    auto first = Db(engine).NewSession(alias, firstAgency, true);
+    first->SetAppUserName(firstLogin);
+    first->GrabDatabaseConnection(action);
+    TDMBaseDatabaseConnection *held = first->DatabaseConnection();
+    first->StartDBTransaction(true, action);
+    first->ReadWriteTransaction()->Execute(logChange, {{QStringLiteral("A"), action + QStringLiteral("-first")}});
+    if (rollBackFirst)
+        first->RollbackDBTransaction();
+    else
+        first->CommitDBTransaction();
+    first->ReleaseDatabaseConnection();
+    if (reconnect)
+        held->Disconnect();
+
+    auto second = Db(engine).NewSession(alias, secondAgency, true);
+    second->SetAppUserName(secondLogin);
+    second->GrabDatabaseConnection(action);
+    QCOMPARE(second->DatabaseConnection(), held);
+    {
+        // Work outside StartDBTransaction never carries the previous holder's values.
+        auto raw = held->DBConnection()->StartTransaction(TSqlTransactionOptions::ReadWrite());
+        const QList<QVariantList> rows = raw->SelectRows(context);
+        if (engine == TSqlEngine::Firebird) {
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().at(0).toLongLong(), secondAgency);
+            QCOMPARE(rows.first().at(1).toString(), secondLogin.toUpper());
+        } else {
+            QCOMPARE(rows.size(), 0);
+        }
+        raw->Rollback();
+    }
+    second->StartDBTransaction(true, action);
+    const QList<QVariantList> rows = second->ReadWriteTransaction()->SelectRows(context);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toLongLong(), secondAgency);
+    QCOMPARE(rows.first().at(1).toString(), secondLogin.toUpper());
+    second->ReadWriteTransaction()->Execute(logChange, {{QStringLiteral("A"), action + QStringLiteral("-second")}});
+    second->CommitDBTransaction();
+    // A login that moves the held connection to another agency moves its
+    // next transaction too.
+    held->SetAgencyNo(secondAgency + 100);
+    second->StartDBTransaction(true, action);
+    second->ReadWriteTransaction()->Execute(logChange, {{QStringLiteral("A"), action + QStringLiteral("-moved")}});
+    second->CommitDBTransaction();
+    second->ReleaseDatabaseConnection();
+
+    auto c = Db(engine).Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QList<QVariantList> log = t->SelectRows(
+        QStringLiteral("select LogAction, Agency_LinkNo, LoginName from ChangeLog where LogAction like :A order by ChangeLogNo"),
+        {{QStringLiteral("A"), action + QStringLiteral("-%")}});
+    QList<QVariantList> expected;
+    if (!rollBackFirst)
+        expected << QVariantList{action + QStringLiteral("-first"), firstAgency, firstLogin.toUpper()};
+    expected << QVariantList{action + QStringLiteral("-second"), secondAgency, secondLogin.toUpper()}
+             << QVariantList{action + QStringLiteral("-moved"), secondAgency + 100, secondLogin.toUpper()};
+    QCOMPARE(log.size(), expected.size());
+    for (int i = 0; i < log.size(); ++i) {
+        QCOMPARE(log[i].at(0).toString(), expected[i].at(0).toString());
+        QCOMPARE(log[i].at(1).toLongLong(), expected[i].at(1).toLongLong());
+        QCOMPARE(log[i].at(2).toString(), expected[i].at(2).toString());
+    }
 }
 
 void tst_SessionModule::innerRollbackDecidesOuterCommit()
