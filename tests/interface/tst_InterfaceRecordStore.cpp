@@ -415,6 +415,9 @@ private slots:
                             {{QStringLiteral("R"), keys[0]}})
                     .isNull());
         QVERIFY(store->RecordLoaded());
+        // The failed save ended the lock with it.
+        auto other = Session(engine);
+        QVERIFY(Store(*other)->LoadInterfaceRecord(keys[0], QDateTime(), text));
         if (failure == QLatin1String("delete")) {
             // Set aside instead: it stays pending, stamped, with its messages.
             store->CancelInterfaceRecord();

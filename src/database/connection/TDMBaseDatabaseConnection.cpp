@@ -92,6 +92,7 @@ void TDMBaseDatabaseConnection::DropConnection()
     m_readOnlyQuery.reset();
     m_readTransaction.reset();
     m_writeTransaction.reset();
+    m_lentTransaction = nullptr;
     m_connection.reset();
     m_transactionActive = false;
 }
@@ -194,6 +195,8 @@ TSqlTransaction &TDMBaseDatabaseConnection::ReadTransaction()
 
 TSqlTransaction &TDMBaseDatabaseConnection::WriteTransaction()
 {
+    if (m_lentTransaction)
+        return *m_lentTransaction;
     if (!m_writeTransaction)
         m_writeTransaction = m_connection->StartTransaction(TSqlTransactionOptions::ReadWrite());
     else if (!m_writeTransaction->IsActive())
@@ -213,6 +216,8 @@ TSqlTransaction *TDMBaseDatabaseConnection::ReadWriteTransaction()
 
 TSqlTransaction &TDMBaseDatabaseConnection::QueryTransaction()
 {
+    if (m_lentTransaction)
+        return *m_lentTransaction;
     if (m_writeTransaction && m_writeTransaction->IsActive())
         return *m_writeTransaction;
     return ReadTransaction();
@@ -271,17 +276,19 @@ void TDMBaseDatabaseConnection::DoStartTransaction()
 
 void TDMBaseDatabaseConnection::DoCommit()
 {
+    TSqlTransaction *t = m_lentTransaction ? m_lentTransaction : m_writeTransaction.get();
+    m_lentTransaction = nullptr;
     m_transactionActive = false;
     try {
         Guarded([&] {
-            if (m_writeTransaction && m_writeTransaction->IsActive())
-                m_writeTransaction->Commit();
+            if (t && t->IsActive())
+                t->Commit();
         });
     } catch (...) {
         // A failed commit must not leave a transaction for the next start to join.
         try {
-            if (m_writeTransaction && m_writeTransaction->IsActive())
-                m_writeTransaction->Rollback();
+            if (t && t->IsActive())
+                t->Rollback();
         } catch (...) {
         }
         throw;
@@ -290,10 +297,12 @@ void TDMBaseDatabaseConnection::DoCommit()
 
 void TDMBaseDatabaseConnection::DoRollback()
 {
+    TSqlTransaction *t = m_lentTransaction ? m_lentTransaction : m_writeTransaction.get();
+    m_lentTransaction = nullptr;
     m_transactionActive = false;
     Guarded([&] {
-        if (m_writeTransaction && m_writeTransaction->IsActive())
-            m_writeTransaction->Rollback();
+        if (t && t->IsActive())
+            t->Rollback();
     });
 }
 
@@ -320,6 +329,23 @@ void TDMBaseDatabaseConnection::StartDBTransaction(bool AllowNested)
     } catch (const std::exception &e) {
         LogWithSession(ClassNameOf(*this) + QStringLiteral(".StartDBTransaction Error: ") + QString::fromUtf8(e.what()),
                        2);
+        throw;
+    }
+    ++m_nestedTransactionCount;
+}
+
+void TDMBaseDatabaseConnection::StartDBTransactionOn(TSqlTransaction &Running)
+{
+    if (m_nestedTransactionCount != 0 || GetTransactionActive())
+        throw EVeskoDatabaseException(QStringLiteral("DB transaction already started"));
+    if (!Running.IsActive() || !m_connection || &Running.Connection() != m_connection.get())
+        throw EVeskoDatabaseException(QStringLiteral("DB transaction not started"));
+    m_lentTransaction = &Running;
+    m_transactionActive = true;
+    try {
+        SetAgencyConnectionValues();
+    } catch (...) {
+        DoRollback();
         throw;
     }
     ++m_nestedTransactionCount;

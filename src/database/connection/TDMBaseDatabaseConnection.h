@@ -73,6 +73,11 @@ public:
     void SetNextTransactionIsolation(TSqlIsolation Isolation) { m_nextIsolation = Isolation; }
     void CommitDBTransaction();
     void RollbackDBTransaction();
+    // Makes Running, an active transaction of this connection begun outside
+    // StartDBTransaction (one holding a row lock, say), the outermost
+    // transaction: nested starts join it and the last commit or rollback
+    // ends it. The connection's own write transaction serves again after.
+    void StartDBTransactionOn(TSqlTransaction &Running);
 
     // The shared query: prepared with SQL (closing the previous one); the
     // caller may set its parameters before RunPreparedQuery.
@@ -177,6 +182,8 @@ private:
     std::unique_ptr<TSqlConnection> m_connection;
     std::unique_ptr<TSqlTransaction> m_readTransaction;
     std::unique_ptr<TSqlTransaction> m_writeTransaction;
+    // The transaction StartDBTransactionOn lent, while it is the outermost one.
+    TSqlTransaction *m_lentTransaction = nullptr;
     TSqlIsolation m_nextIsolation = TSqlIsolation::ReadCommitted;
     std::unique_ptr<TSqlStatement> m_readOnlyQuery;
     std::unique_ptr<TSqlStatement> m_testQuery;

@@ -335,6 +335,20 @@ void TBaseDatabaseDataModule::StartDBTransaction(bool AllowNested, const QString
     }
 }
 
+void TBaseDatabaseDataModule::StartDBTransactionOn(TSqlTransaction &Running, const QString &Name)
+{
+    TDMBaseDatabaseConnection &m = HeldConnection();
+    if (!Name.isEmpty() && m.NestedTransactionCount() == 0)
+        m_databaseConnectionPoolMember->SetAction(Name, m_appUserName);
+    try {
+        m.StartDBTransactionOn(Running);
+    } catch (const std::exception &e) {
+        if (!Name.isEmpty())
+            LogMessage(Name + QStringLiteral(" StartDBTransaction Error: ") + What(e), 2);
+        throw;
+    }
+}
+
 void TBaseDatabaseDataModule::CommitDBTransaction()
 {
     HeldConnection().CommitDBTransaction();

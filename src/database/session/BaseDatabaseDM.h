@@ -119,6 +119,10 @@ public:
                             TSqlIsolation Isolation = TSqlIsolation::ReadCommitted);
     void CommitDBTransaction();
     void RollbackDBTransaction();
+    // Makes Running, an active transaction of the held connection begun
+    // outside these calls, the outermost transaction: starts nest in it and
+    // the last commit or rollback ends it.
+    void StartDBTransactionOn(TSqlTransaction &Running, const QString &Name = QString());
     bool InTransaction() const;
     void CancelQuery();
 

@@ -24,12 +24,26 @@ const QString kTextEntry = QStringLiteral("Text2");
 const QString kRemoveField = QStringLiteral("Remove_Record");
 const QString kMsgGenerator = QStringLiteral("IFMsgNo_Generator");
 
+// Takes the row lock and changes nothing, so that a save committing the
+// lock's transaction keeps no trace of it.
 const QString kLockSQL = QStringLiteral(
-    "Update interface_text Set process_timestamp=current_timestamp where recno=:RecNo and agency_linkno=:AgencyNo");
+    "Update interface_text Set process_timestamp=process_timestamp where recno=:RecNo and agency_linkno=:AgencyNo");
 const QString kPendingSQL =
     QStringLiteral("select recno from interface_text where if_type=1 and agency_linkno=:AgencyNo");
 const QString kDeletePendingSQL =
     QStringLiteral("Delete from Interface_Text where IF_Type=1 and agency_linkno=:AgencyNo");
+// Whether Transaction belongs to Connection (a transaction whose connection
+// was closed belongs to none).
+bool OnConnection(TSqlTransaction *Transaction, TSqlConnection *Connection)
+{
+    if (!Transaction || !Connection)
+        return false;
+    try {
+        return &Transaction->Connection() == Connection;
+    } catch (...) {
+        return false;
+    }
+}
 } // namespace
 
 TdmServerInterfaceRecord::~TdmServerInterfaceRecord()
@@ -282,9 +296,16 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
     dm.GrabDatabaseConnection(QStringLiteral("LockInterfaceRecord"));
     m_lockGrabbed = true;
     try {
-        TSqlTransactionOptions options;
-        options.LockTimeout = 0; // another holder means no record, at once
-        m_lockTrans = dm.DBConnection()->StartTransaction(options);
+        TSqlConnection *connection = dm.DBConnection();
+        if (!OnConnection(m_lockTrans.get(), connection)) {
+            TSqlTransactionOptions options;
+            options.LockTimeout = 0; // another holder means no record, at once
+            // Made before the old one goes, so never at its address.
+            std::unique_ptr<TSqlTransaction> fresh = connection->StartTransaction(options);
+            m_lockTrans = std::move(fresh);
+        } else {
+            m_lockTrans->Start();
+        }
         const qint64 rows = m_lockTrans->Execute(
             ExpandMacros(kLockSQL), {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), dm.AgencyNo()}});
         if (rows == 1)
@@ -296,13 +317,20 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
     return false;
 }
 
+bool TdmServerInterfaceRecord::LockHeld() const
+{
+    return m_lockTrans && m_lockTrans->IsActive();
+}
+
 void TdmServerInterfaceRecord::EndLock()
 {
-    if (m_lockTrans) {
-        std::unique_ptr<TSqlTransaction> lock = std::move(m_lockTrans);
-        // The lock's own time stamp is never kept.
-        if (lock->IsActive())
-            lock->Rollback();
+    if (m_lockTrans && m_lockTrans->IsActive()) {
+        try {
+            m_lockTrans->Rollback();
+        } catch (...) {
+            // A broken connection: the object goes with it.
+            m_lockTrans.reset();
+        }
     }
     if (m_lockGrabbed) {
         m_lockGrabbed = false;
@@ -313,9 +341,61 @@ void TdmServerInterfaceRecord::EndLock()
 
 void TdmServerInterfaceRecord::BeginApplyUpdates()
 {
-    // The lock goes first: the save may change or delete the locked row.
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    // The save of a locked record runs in the lock's transaction, which it
+    // then commits: the row stays locked up to the commit and the record
+    // costs one transaction less.
+    if (LockHeld() && m_lockGrabbed && !dm.InTransaction()) {
+        try {
+            dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("ApplyUpdates"));
+        } catch (...) {
+            EndLock();
+            throw;
+        }
+        m_saveInLock = true;
+        try {
+            TdmServerBaseUpdateDataset::BeginApplyUpdates();
+        } catch (...) {
+            FinishSaveInLock(false);
+            throw;
+        }
+        return;
+    }
+    // Otherwise the lock goes first: the save may change or delete the locked row.
     EndLock();
     TdmServerBaseUpdateDataset::BeginApplyUpdates();
+}
+
+void TdmServerInterfaceRecord::EndApplyUpdates()
+{
+    if (!m_saveInLock) {
+        TdmServerBaseUpdateDataset::EndApplyUpdates();
+        return;
+    }
+    try {
+        TdmServerBaseUpdateDataset::EndApplyUpdates();
+    } catch (...) {
+        FinishSaveInLock(false);
+        throw;
+    }
+    FinishSaveInLock(true);
+}
+
+void TdmServerInterfaceRecord::FinishSaveInLock(bool Commit)
+{
+    m_saveInLock = false;
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    try {
+        // A rollback inside the save turns the commit into a rollback.
+        if (Commit)
+            dm.CommitDBTransaction();
+        else if (dm.InTransaction())
+            dm.RollbackDBTransaction();
+    } catch (...) {
+        EndLock();
+        throw;
+    }
+    EndLock();
 }
 
 void TdmServerInterfaceRecord::ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,

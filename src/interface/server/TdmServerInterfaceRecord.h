@@ -25,6 +25,7 @@ public:
     QString PrepareQuery() override;
     void RunQuery() override;
     void BeginApplyUpdates() override;
+    void EndApplyUpdates() override;
     void ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
                              const QString &DatasetName) override;
 
@@ -35,13 +36,16 @@ public:
     // a record held by a workstation) is rolled back and raised.
     void Delete_Pending();
 
-    bool LockHeld() const { return m_lockTrans != nullptr; }
+    bool LockHeld() const;
 
 private:
     bool LockRecord(qint64 RecNo);
     void ReadRecord(qint64 RecNo);
     void SetRowValues(TClientDataSet &Rows, const QStringList &Fields, const QVariantList &Values);
     void EndLock();
+    // Ends a save run in the lock's transaction: commits it (or rolls it
+    // back) and ends the lock.
+    void FinishSaveInLock(bool Commit);
     void DecipherTexts(bool OneRecord);
     void StoreText(TClientDataSet &Row);
 
@@ -50,6 +54,10 @@ private:
     QString m_recordSQL, m_messagesSQL;
     QStringList m_recordFields, m_messageFields;
 
+    // Kept between locks and started again, so that statements prepared on
+    // it never meet another transaction at its address.
     std::unique_ptr<TSqlTransaction> m_lockTrans;
     bool m_lockGrabbed = false;
+    // The running save is the lock's own transaction.
+    bool m_saveInLock = false;
 };
