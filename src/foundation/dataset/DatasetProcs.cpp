@@ -182,6 +182,21 @@ bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName)
 }
 
 namespace {
+// Key written into a row as Edit, SetAsLargeInt and Post write it, with the
+// checks a post makes.
+void WriteRowKey(TRowStore &Store, int Row, int KeyField, qint64 Key)
+{
+    const TFieldDefs &defs = *Store.Defs;
+    for (int f = 0; f < defs.Count(); ++f) {
+        const TFieldDef &d = defs.Items(f);
+        if (f != KeyField && d.Required && d.DataType != ftDataSet && VarIsNullOrUnassigned(Store.Cell(Row, f)))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(d.Name));
+    }
+    const TFieldDef &key = defs.Items(KeyField);
+    const QVariant value = key.DataType == ftCurrency ? QVariant(Key * 100) : QVariant(Key);
+    Store.SetDeltaCell(Row, KeyField, FieldValue::Coerce(key.DataType, value, key.Name));
+}
+
 // A delta keeps no change log and nobody watches its rows being posted: the
 // keys go straight into the rows, with the checks a post makes, instead of
 // through a cursor per nested table and row.
@@ -197,16 +212,8 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
     const std::vector<int> rows = Store.Order;
     for (int row : rows) {
         if (keyField >= 0 && Store.Meta[size_t(row)].Status == usInserted) {
-            const TFieldDef &key = defs.Items(keyField);
-            if (FieldValue::ToInt64(key.DataType, Store.Cell(row, keyField)) <= 0) {
-                for (int f = 0; f < defs.Count(); ++f) {
-                    const TFieldDef &d = defs.Items(f);
-                    if (f != keyField && d.Required && d.DataType != ftDataSet && VarIsNullOrUnassigned(Store.Cell(row, f)))
-                        throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(d.Name));
-                }
-                const QVariant value = key.DataType == ftCurrency ? QVariant(Key * 100) : QVariant(Key);
-                Store.SetDeltaCell(row, keyField, FieldValue::Coerce(key.DataType, value, key.Name));
-            }
+            if (FieldValue::ToInt64(defs.Items(keyField).DataType, Store.Cell(row, keyField)) <= 0)
+                WriteRowKey(Store, row, keyField, Key);
         }
         if (!Recursive)
             continue;
@@ -221,9 +228,14 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
     }
 }
 
+// Whether a post through Dataset only writes its row: a delta in browse mode
+// with no events, filter, index or read-only key. Asked after the cursor
+// has moved, so a nested cursor's store is the one of its master's row.
 bool PlainDeltaCursor(const TClientDataSet &Dataset, const QString &FieldName)
 {
     const TRowStorePtr store = Dataset.Store();
+    if (Dataset.State() != dsBrowse)
+        return false;
     if (!store || !store->IsDelta || Dataset.ReadOnly || Dataset.Filtered() || !Dataset.IndexFieldNames().isEmpty() ||
         !Dataset.IndexName().isEmpty() || Dataset.BeforeEdit || Dataset.BeforePost || Dataset.AfterPost ||
         Dataset.AfterScroll)
@@ -237,6 +249,35 @@ bool PlainDeltaCursor(const TClientDataSet &Dataset, const QString &FieldName)
     const TField *key = Dataset.FindField(FieldName);
     return !key || !key->ReadOnly;
 }
+}
+
+void SetRowKey(TClientDataSet &Dataset, TField &KeyField, qint64 Key)
+{
+    const TClientDataSet::TBookmark row = Dataset.GetBookmark();
+    if (row >= 0 && KeyField.DataSet() == &Dataset && PlainDeltaCursor(Dataset, KeyField.FieldName())) {
+        WriteRowKey(*Dataset.Store(), int(row), KeyField.Index(), Key);
+        return;
+    }
+    Dataset.Edit();
+    KeyField.SetAsLargeInt(Key);
+    Dataset.Post();
+}
+
+bool NestedRowsStored(TClientDataSet &Dataset, int Field)
+{
+    if (Dataset.State() != dsBrowse)
+        return true;
+    const TClientDataSet::TBookmark row = Dataset.GetBookmark();
+    const TRowStorePtr store = Dataset.Store();
+    if (row < 0 || !store)
+        return true;
+    // A row whose nested table was never asked for holds no store yet: its
+    // nested dataset would open on a new empty one.
+    const QVariant cell = store->Cell(int(row), Field);
+    if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
+        return false;
+    const TRowStorePtr child = cell.value<TRowStorePtr>();
+    return child && !child->Order.empty();
 }
 
 void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bool Recursive, qint64 Key)

@@ -35,6 +35,12 @@ qint64 GetDeltaFieldValueAsInteger(TDataSet &Dataset, const QString &FieldName);
 bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName);
 bool DeltaFieldModified(TField &Field);
 
+// Key into KeyField of the current row, as Edit, SetAsLargeInt and Post put
+// it there; on a plain delta cursor straight into the row.
+void SetRowKey(TClientDataSet &Dataset, TField &KeyField, qint64 Key);
+// False when the nested dataset of field Field would show no row for the
+// current row, read from the stored row without opening that dataset.
+bool NestedRowsStored(TClientDataSet &Dataset, int Field);
 // Inserted rows whose key is 0 or negative get Key; with Recursive nested
 // datasets too. The dataset is left on its first record.
 void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bool Recursive, qint64 Key);

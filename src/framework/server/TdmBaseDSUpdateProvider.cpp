@@ -145,7 +145,8 @@ void TdmBaseDSUpdateProvider::WalkDelta(TClientDataSet &Delta, const QString &Pr
     auto nested = [&](bool) {
         for (int i = 0; i < Delta.FieldCount(); ++i) {
             TField *f = Delta.Fields(i);
-            if (f->DataType() != ftDataSet)
+            // A nested table without changes opens no dataset.
+            if (f->DataType() != ftDataSet || !DatasetProcs::NestedRowsStored(Delta, i))
                 continue;
             TClientDataSet *child = static_cast<TDataSetField *>(f)->NestedDataSet();
             if (child && child->Active() && child->RecordCount() > 0)

@@ -467,17 +467,16 @@ bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &Key
     bool result = false;
     if (status == usInserted && key->AsLargeInt() <= 0) {
         RecNo = DatabaseDM().TakeGeneratorKey(GeneratorName);
-        Delta.Edit();
-        key->SetAsLargeInt(RecNo);
-        Delta.Post();
+        DatasetProcs::SetRowKey(Delta, *key, RecNo);
         result = true;
     } else if (status != usDeleted) {
         RecNo = key->AsLargeInt();
         result = RecNo > 0;
     }
     if (result && !ParentLinkFieldName.isEmpty()) {
+        // Most nested tables of a saved row are empty: no dataset is opened for them.
         for (int i = 0; i < Delta.FieldCount(); ++i)
-            if (Delta.Fields(i)->DataType() == ftDataSet)
+            if (Delta.Fields(i)->DataType() == ftDataSet && DatasetProcs::NestedRowsStored(Delta, i))
                 if (TClientDataSet *nested = static_cast<TDataSetField *>(Delta.Fields(i))->NestedDataSet())
                     DatasetProcs::AssignInsertedRowKeys(*nested, ParentLinkFieldName, true, RecNo);
     }
