@@ -205,6 +205,12 @@ private slots:
                                              "'Y')")});
         for (TSqlEngine e : TestDatabases::Engines())
             m_dbs.Setting(e, 22, QStringLiteral("500"));
+        // Made before any session holds the tables: an invoice number the
+        // database refuses, and a row that may keep a record from going.
+        for (TSqlEngine e : TestDatabases::Engines())
+            m_dbs.ExecAll(e, {QStringLiteral("alter table Invoice add constraint CK_Test_Refused check "
+                                             "(InvoiceNumber <> 903)"),
+                              QStringLiteral("create table IFKeep (RecNo bigint references Interface_Text (RecNo))")});
     }
     void init() { Reset(); }
     void cleanupTestCase()
@@ -669,6 +675,76 @@ private slots:
         // The next pass leaves out what was processed once.
         run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);
         QCOMPARE(run.Run(), 0);
+    }
+
+    // A record's invoice is committed with the record's removal or not at
+    // all: an invoice the database refuses leaves the record pending with
+    // the reason and the pass goes on; a removal the database refuses
+    // leaves no invoice behind, so a later pass cannot invoice it twice.
+    void invoiceCommittedWithRemoval_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("refused");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " invoice refused") << e << QStringLiteral("invoice");
+            QTest::newRow(n + " removal refused") << e << QStringLiteral("removal");
+        }
+    }
+    void invoiceCommittedWithRemoval()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, refused);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        TConverterSession s(m_dbs(engine));
+        s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        const QString first = Record({Header(refused == QLatin1String("invoice") ? QStringLiteral("903")
+                                                                                : QStringLiteral("905"),
+                                            QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("LOCA")),
+                                     Booking(QStringLiteral("0019100001"))});
+        const QString second = Record({Header(QStringLiteral("904"), QStringLiteral("1"), QStringLiteral("0"),
+                                              QString(), QStringLiteral("LOCB")),
+                                       Booking(QStringLiteral("0019100002"))});
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString((first + second).toLatin1()), 2);
+        if (refused == QLatin1String("removal"))
+            m_dbs.Exec(engine, QStringLiteral("insert into IFKeep select RecNo from Interface_Text where RecLoc='LOCA'"));
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        run.Refresh(QDateTime(), -1, true);
+        const int processed = run.Run();
+        const QString pending = m_dbs.Texts(engine, QStringLiteral("select RecLoc from Interface_Text where IF_Type=1 "
+                                                                   "and Process_TimeStamp is not null"));
+        const QString messages = m_dbs.Texts(engine, QStringLiteral("select m.Msg from Interface_Msg m join "
+                                                                    "Interface_Text t on t.RecNo=m.Interface_LinkNo "
+                                                                    "where t.RecLoc='LOCA' order by m.RecNo"));
+        if (refused == QLatin1String("invoice")) {
+            QCOMPARE(processed, 2);
+            QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("904"));
+            QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecLoc from Interface_Text where IF_Type=1")),
+                     QStringLiteral("LOCA"));
+            QCOMPARE(pending, QStringLiteral("LOCA"));
+            QVERIFY2(!m_dbs.Texts(engine, QStringLiteral("select Process_ErrorMsg from Interface_Text where "
+                                                         "RecLoc='LOCA'"))
+                          .isEmpty(),
+                     "no reason stored");
+            QVERIFY2(messages.startsWith(QLatin1String("Processing Invoice: 903")), qPrintable(messages));
+        } else {
+            // The pass ends at the record; the one listed before it is done.
+            QCOMPARE(processed, 1);
+            QVERIFY(p.Cancelled());
+            QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("904"));
+            QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select StartingTicketNo from Booking")),
+                     QStringLiteral("0019100002"));
+            QCOMPARE(pending, QStringLiteral("LOCA"));
+            QVERIFY2(messages.startsWith(QLatin1String("Processing Invoice: 905")), qPrintable(messages));
+            m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
+        }
     }
 
     // A Worldspan number with its prefix may pass 32 bits: 9 in front of

@@ -2,6 +2,7 @@
 #include "setup/SetupFixture.h"
 
 #include "foundation/text/AnsiCodec.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 #include "interface/client/TDMLocalInterfaceRecord.h"
 #include "proxy/TdmServerInterfaceRecordClient.h"
 
@@ -83,11 +84,19 @@ private slots:
                  1);
         storeB->CancelInterfaceRecord();
 
-        // A processed record leaves with its new message in one save.
+        // A processed record leaves with its new message in one save, which
+        // also commits the session's writes joined to the record.
         QVERIFY(storeB->LoadInterfaceRecord(keys[1], QDateTime(), text));
+        storeB->JoinRecordLock();
+        const char *joined = "select count(*) from Vesko_Settings where FieldNo=9901";
+        auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&b->Connection);
+        settings->SetGlobalSetting(1, 9901, QStringLiteral("JOINED"), QStringLiteral("Y"), 1);
+        settings->Save();
+        QCOMPARE(db.Value(joined).toInt(), 0);
         storeB->Log_Interface_Msg(QStringLiteral("Invoice Created"), 0, 0, 0, QString(), 1002, -1);
         storeB->RemoveInterfaceRecord();
         QCOMPARE(db.Value("select count(*) from Interface_Text where RecNo=:R", {{"R", keys[1]}}).toInt(), 0);
+        QCOMPARE(db.Value(joined).toInt(), 1);
         QCOMPARE(db.Value("select Interface_LinkNo from Interface_Msg where Msg='Invoice Created'").toLongLong(),
                  keys[1]);
         QVERIFY(!storeA->LoadInterfaceRecord(keys[1], QDateTime(), text));

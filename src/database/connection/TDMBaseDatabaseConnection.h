@@ -58,6 +58,8 @@ public:
     QString SessionID() const { return m_sessionID; }
     void SetSessionID(const QString &Value) { m_sessionID = Value; }
     int NestedTransactionCount() const { return m_nestedTransactionCount; }
+    // A rollback inside the open transaction has made its commit a rollback.
+    bool RollbackPending() const { return m_rollbackInProgress; }
     bool ConnectionInvalid() const { return m_connectionInvalid; }
     TClock &Clock() const { return m_clock; }
 

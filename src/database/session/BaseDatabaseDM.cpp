@@ -365,6 +365,12 @@ bool TBaseDatabaseDataModule::InTransaction() const
     return m && m->NestedTransactionCount() > 0;
 }
 
+bool TBaseDatabaseDataModule::TransactionRollbackPending() const
+{
+    TDMBaseDatabaseConnection *m = DatabaseConnection();
+    return m && m->NestedTransactionCount() > 0 && m->RollbackPending();
+}
+
 void TBaseDatabaseDataModule::CancelQuery()
 {
     TDMBaseDatabaseConnection &m = HeldConnection();

@@ -124,6 +124,9 @@ public:
     // the last commit or rollback ends it.
     void StartDBTransactionOn(TSqlTransaction &Running, const QString &Name = QString());
     bool InTransaction() const;
+    // The open transaction can only be rolled back: a rollback inside it has
+    // decided.
+    bool TransactionRollbackPending() const;
     void CancelQuery();
 
     // Queries. A prepared query lives in the borrowed module: a caller that

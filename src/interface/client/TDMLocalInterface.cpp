@@ -275,6 +275,8 @@ void TDMLocalInterface::Generate_Invoice()
         InsertInterfaceBookings();
         ApplyInterfacePayments(true);
         InsertVendorPayments();
+        // The invoice is committed with the record's removal, or not at all.
+        DMLocalInterfaceRecord().JoinRecordLock();
         inv.CommitTransaction();
     } catch (...) {
         if (inv.InTransaction())
@@ -633,8 +635,11 @@ bool TDMLocalInterface::CheckDupeInvoiceNo(qint64 InvoiceNo, qint32 Branch, Tran
 
 // ---------------------------------------------------------------- pending records
 
-void TDMLocalInterface::UpdateImportRec(qint64, const QString &ErrorMsg)
+void TDMLocalInterface::UpdateImportRec(qint64, const QString &Message)
 {
+    // The column's width: a longer reason (a database refusal, say) would
+    // fail the very save that sets the record aside; its messages keep it whole.
+    const QString ErrorMsg = Message.left(80);
     const QDateTime now = QDateTime::currentDateTime();
     TClientDataSet *rows = MainQueryDataset();
     if (rows && rows->Active() && !rows->IsEmpty()) {

@@ -202,6 +202,18 @@ int TDMLocalInterfaceRecord::InternalImportFromFile(TTextFile &InFile)
     return count;
 }
 
+void TDMLocalInterfaceRecord::JoinRecordLock()
+{
+    if (!m_loaded)
+        return;
+    CallServer(QStringLiteral("TDMLocalInterfaceRecord.JoinRecordLock"), [&] {
+        if (auto *server = dynamic_cast<TdmServerInterfaceRecord *>(LocalAppServer()))
+            server->JoinRecordLock();
+        else
+            Channel().Call(QStringLiteral("JoinRecordLock"), TTransportValues{});
+    });
+}
+
 bool TDMLocalInterfaceRecord::Check_Pending()
 {
     return CallServer(QStringLiteral("TDMLocalInterfaceRecord.Check_Pending"), [&] {

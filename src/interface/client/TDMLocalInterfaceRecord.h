@@ -30,8 +30,9 @@ public:
     // changed nothing is sent and the lock stays.
     void SaveInterfaceRecords();
     // Removes the loaded record and stores its new messages in one save,
-    // which also ends the lock; when the save fails nothing of it is
-    // stored and the record stays loaded with its messages.
+    // which also ends the lock and commits the writes joined to the record;
+    // when the save fails nothing of it is stored and the record stays
+    // loaded with its messages.
     void RemoveInterfaceRecord();
     void Log_Interface_Msg(const QString &Msg, qint32 Msg_Source, qint32 MsgType, qint32 MsgCategory,
                            const QString &RecLoc, qint64 InvoiceNo, qint64 Interface_LinkNo);
@@ -46,6 +47,9 @@ public:
     int ImportFromString(const QByteArray &Text);
     int InternalImportFromFile(TTextFile &InFile);
 
+    // The session's next writes are committed with the loaded record's
+    // next save, or not at all (see RemoveInterfaceRecord).
+    void JoinRecordLock();
     bool Check_Pending();
     void Delete_Pending();
 

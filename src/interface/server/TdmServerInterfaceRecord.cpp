@@ -322,8 +322,26 @@ bool TdmServerInterfaceRecord::LockHeld() const
     return m_lockTrans && m_lockTrans->IsActive();
 }
 
+void TdmServerInterfaceRecord::JoinRecordLock()
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    if (m_joined || !LockHeld() || !m_lockGrabbed || dm.InTransaction())
+        return;
+    dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("JoinRecordLock"));
+    m_joined = true;
+}
+
 void TdmServerInterfaceRecord::EndLock()
 {
+    if (m_joined) {
+        // Work joined to the record and never saved with it goes with the lock.
+        m_joined = false;
+        try {
+            if (HasDatabaseDM() && DatabaseDM().InTransaction())
+                DatabaseDM().RollbackDBTransaction();
+        } catch (...) {
+        }
+    }
     if (m_lockTrans && m_lockTrans->IsActive()) {
         try {
             m_lockTrans->Rollback();
@@ -342,16 +360,26 @@ void TdmServerInterfaceRecord::EndLock()
 void TdmServerInterfaceRecord::BeginApplyUpdates()
 {
     TBaseDatabaseDataModule &dm = DatabaseDM();
+    m_joinedWorkLost = false;
+    if (m_joined && (dm.TransactionRollbackPending() || dm.DatabaseConnection()->NestedTransactionCount() != 1)) {
+        // A write joined to the record failed: nothing of it is kept, and the
+        // record cannot be removed as if it had been saved.
+        EndLock();
+        m_joinedWorkLost = true;
+    }
     // The save of a locked record runs in the lock's transaction, which it
-    // then commits: the row stays locked up to the commit and the record
-    // costs one transaction less.
-    if (LockHeld() && m_lockGrabbed && !dm.InTransaction()) {
-        try {
-            dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("ApplyUpdates"));
-        } catch (...) {
-            EndLock();
-            throw;
+    // then commits: the row stays locked up to the commit, and writes joined
+    // to the record are committed with it or not at all.
+    if (LockHeld() && m_lockGrabbed && (m_joined || !dm.InTransaction())) {
+        if (!m_joined) {
+            try {
+                dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("ApplyUpdates"));
+            } catch (...) {
+                EndLock();
+                throw;
+            }
         }
+        m_joined = false;
         m_saveInLock = true;
         try {
             TdmServerBaseUpdateDataset::BeginApplyUpdates();
@@ -404,6 +432,8 @@ void TdmServerInterfaceRecord::ProcessRecordUpdate(TClientDataSet &Delta, TUpdat
     if (UpdateKind == ukModify && DatasetName.compare(VeskoFieldDefs().Name(), Qt::CaseInsensitive) == 0) {
         const TField *remove = Delta.FindField(kRemoveField);
         if (remove && !remove->IsNull() && remove->AsBoolean()) {
+            if (m_joinedWorkLost)
+                throw Exception(QStringLiteral("The record's invoice was not saved; the record is kept."));
             DeleteRecordFromFieldDefs(Delta, VeskoFieldDefs());
             Applied = true;
             return;

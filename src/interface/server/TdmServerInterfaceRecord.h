@@ -37,6 +37,10 @@ public:
     void Delete_Pending();
 
     bool LockHeld() const;
+    // The session's writes from now on join the locked record's transaction:
+    // the record's next save commits them with it, and a failed one among
+    // them keeps the record from being removed. Nothing without a lock.
+    void JoinRecordLock();
 
 private:
     bool LockRecord(qint64 RecNo);
@@ -60,4 +64,8 @@ private:
     bool m_lockGrabbed = false;
     // The running save is the lock's own transaction.
     bool m_saveInLock = false;
+    // The lock's transaction is the session's open one, between calls.
+    bool m_joined = false;
+    // This save found the joined writes rolled back.
+    bool m_joinedWorkLost = false;
 };
