@@ -73,6 +73,7 @@ void TIBDatabaseDataModule::DoConnect()
 {
     // A new attachment starts without context variables.
     m_contextKnown = false;
+    m_contextForm = TContextForm::Unknown;
     bool firstAttempt = true;
     for (;;) {
         try {
@@ -132,9 +133,24 @@ QString TIBDatabaseDataModule::ContextLoginName() const
     return !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
 }
 
+bool TIBDatabaseDataModule::ContextOfAttachment(TSqlTransaction &T)
+{
+    // A database not yet upgraded keeps the values in a temporary table,
+    // which has to be written in every transaction.
+    if (m_contextForm == TContextForm::Unknown)
+        m_contextForm = T.SelectValue(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = "
+                                                     "'TMP_AGENCYCONNECTION' and rdb$view_blr is not null"))
+                                    .toLongLong()
+                                > 0
+                            ? TContextForm::Attachment
+                            : TContextForm::Transaction;
+    return m_contextForm == TContextForm::Attachment;
+}
+
 void TIBDatabaseDataModule::SetAttachmentContext(TSqlTransaction &T, const QString &LoginName)
 {
-    if (m_contextKnown && m_contextAgencyNo == m_agencyNo && m_contextLoginName == LoginName)
+    const bool attachment = ContextOfAttachment(T);
+    if (attachment && m_contextKnown && m_contextAgencyNo == m_agencyNo && m_contextLoginName == LoginName)
         return;
     // Unknown until the procedure has run: a failure halfway must not look set.
     m_contextKnown = false;
@@ -142,7 +158,7 @@ void TIBDatabaseDataModule::SetAttachmentContext(TSqlTransaction &T, const QStri
               {{QStringLiteral("AgencyNo"), qint64(m_agencyNo)}, {QStringLiteral("LoginName"), LoginName}});
     m_contextAgencyNo = m_agencyNo;
     m_contextLoginName = LoginName;
-    m_contextKnown = true;
+    m_contextKnown = attachment;
 }
 
 void TIBDatabaseDataModule::SetAgencyConnectionValues()
@@ -167,7 +183,9 @@ void TIBDatabaseDataModule::ConnectionLent()
     const QString login = ContextLoginName();
     if (login.isEmpty() || GetTransactionActive() || !DBConnection())
         return;
-    SetAttachmentContext(ReadTransaction(), login);
+    TSqlTransaction &t = ReadTransaction();
+    if (ContextOfAttachment(t))
+        SetAttachmentContext(t, login);
 }
 
 QString TIBDatabaseDataModule::GetSyncGuid()

@@ -67,6 +67,9 @@ private:
     // The login the agency context names: the application user, else the
     // database user.
     QString ContextLoginName() const;
+    // Whether the database keeps the agency context with the attachment
+    // (else per transaction), asked once per attachment on T.
+    bool ContextOfAttachment(TSqlTransaction &T);
     // Sets the attachment's agency context on T unless it already holds
     // this module's agency and login.
     void SetAttachmentContext(TSqlTransaction &T, const QString &LoginName);
@@ -75,6 +78,8 @@ private:
     // The agency and login the attachment's context variables hold; they
     // outlive transactions, so they are only set again when these differ
     // (another session, another agency) or the attachment is new.
+    enum class TContextForm { Unknown, Attachment, Transaction };
+    TContextForm m_contextForm = TContextForm::Unknown;
     bool m_contextKnown = false;
     int m_contextAgencyNo = 0;
     QString m_contextLoginName;

@@ -1,5 +1,6 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "database/schema/SchemaUpdater.h"
 #include "platform/crypto/Aes128Ecb.h"
 #include "foundation/log/DebugLog.h"
 #include "platform/TClock.h"
@@ -63,6 +64,7 @@ private slots:
     void agencyContextPerTransaction();
     void pooledConnectionWorksForItsHolder_data();
     void pooledConnectionWorksForItsHolder();
+    void olderDatabaseKeepsContextPerTransaction();
     void innerRollbackDecidesOuterCommit_data() { engines(); }
     void innerRollbackDecidesOuterCommit();
     void generatorBlock_data() { engines(); }
@@ -401,6 +403,43 @@ void tst_SessionModule::pooledConnectionWorksForItsHolder()
         QCOMPARE(log[i].at(1).toLongLong(), expected[i].at(1).toLongLong());
         QCOMPARE(log[i].at(2).toString(), expected[i].at(2).toString());
     }
+}
+
+void tst_SessionModule::olderDatabaseKeepsContextPerTransaction()
+{
+    // A Firebird database not yet upgraded keeps the values in a temporary
+    // table: every transaction has to write its own row again.
+    auto db = TestDatabases::CreateEmpty(TSqlEngine::Firebird, QStringLiteral("olderctx"));
+    {
+        auto c = db->Connect();
+        QList<SchemaUpdater::TStep> steps;
+        for (const SchemaUpdater::TStep &step : SchemaUpdater::ProgramSteps())
+            if (step.Area + QLatin1Char('/') + step.Name != QStringLiteral("core/117.028_agencycontext"))
+                steps << step;
+        SchemaUpdater::Apply(*c, steps);
+    }
+    {
+        auto s = Session(TSqlEngine::Firebird, db.get());
+        s->SetAgencyNo(47);
+        s->GrabDatabaseConnection(QStringLiteral("Older"));
+        for (int i = 0; i < 2; ++i) {
+            s->StartDBTransaction(true, QStringLiteral("Older"));
+            const QList<QVariantList> rows = s->ReadWriteTransaction()->SelectRows(
+                QStringLiteral("select Agency_LinkNo, LoginName from TMP_AGENCYCONNECTION"));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().at(0).toLongLong(), 47);
+            QCOMPARE(rows.first().at(1).toString(), QStringLiteral("BOB"));
+            s->ReadWriteTransaction()->Execute(
+                QStringLiteral("insert into ChangeLog (TableName, LogAction) values ('CTX', 'Older')"));
+            s->CommitDBTransaction();
+        }
+        s->ReleaseDatabaseConnection();
+    }
+    FreePooledConnections();
+    auto c = db->Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    QCOMPARE(t->SelectRows(QStringLiteral("select Agency_LinkNo, LoginName from ChangeLog where LogAction='Older'")),
+             (QList<QVariantList>{{qint64(47), QStringLiteral("BOB")}, {qint64(47), QStringLiteral("BOB")}}));
 }
 
 void tst_SessionModule::innerRollbackDecidesOuterCommit()
