@@ -635,17 +635,17 @@ bool TDMLocalInterface::CheckDupeInvoiceNo(qint64 InvoiceNo, qint32 Branch, Tran
 
 // ---------------------------------------------------------------- pending records
 
-void TDMLocalInterface::UpdateImportRec(qint64, const QString &Message)
+void TDMLocalInterface::UpdateImportRec(qint64, const QString &ErrorMsg)
 {
     // The column's width: a longer reason (a database refusal, say) would
     // fail the very save that sets the record aside; its messages keep it whole.
-    const QString ErrorMsg = Message.left(80);
+    const QString reason = ErrorMsg.left(80);
     const QDateTime now = QDateTime::currentDateTime();
     TClientDataSet *rows = MainQueryDataset();
     if (rows && rows->Active() && !rows->IsEmpty()) {
         rows->Edit();
         rows->FieldByName(QStringLiteral("Process_TimeStamp"))->SetAsDateTime(now);
-        rows->FieldByName(QStringLiteral("Process_ErrorMsg"))->SetAsString(ErrorMsg);
+        rows->FieldByName(QStringLiteral("Process_ErrorMsg"))->SetAsString(reason);
         TField *recLoc = rows->FieldByName(QStringLiteral("RecLoc"));
         if (recLoc->AsString().isEmpty())
             recLoc->SetAsString(QStringLiteral(" "));
@@ -656,7 +656,7 @@ void TDMLocalInterface::UpdateImportRec(qint64, const QString &Message)
         stored->Edit();
         stored->FieldByName(QStringLiteral("Process_TimeStamp"))->SetAsDateTime(now);
         if (TField *msg = stored->FindField(QStringLiteral("Process_ErrorMsg")))
-            msg->SetAsString(ErrorMsg);
+            msg->SetAsString(reason);
         stored->Post();
     }
 }
