@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/server/TdmBaseDSProvider.h"
+#include <QHash>
 
 class ESqlError;
 
@@ -46,6 +47,16 @@ public:
     {
         Q_UNUSED(BookingNo);
         Q_UNUSED(Flag);
+    }
+    // The card-paid flags ("Y"/"N") that the new payments in Payments (a
+    // payment level of a change set, applications nested) leave on the
+    // bookings they apply to, by the booking keys the applications carry. A
+    // booking also applied to by a payment saved before is left out, as is
+    // everything by default.
+    virtual QHash<qint64, QString> NewPaymentsCardFlags(TClientDataSet &Payments)
+    {
+        Q_UNUSED(Payments);
+        return {};
     }
     // Ends an apply opened with BeforeApplyUpdates with its rows undone: the
     // save of the module that handed the rows on failed after them.

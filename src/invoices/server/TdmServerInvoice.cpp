@@ -736,6 +736,7 @@ void TdmServerInvoice::BeforeApplyUpdates()
     m_cityPairBookings.clear();
     m_bookingKeys.clear();
     m_insertedCardFlags.clear();
+    m_newPaymentFlags = {};
     m_newStatus = {};
     m_invoiceKey = 0;
     m_invoiceType.clear();
@@ -784,6 +785,10 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
             m_bookingKeys.insert(sent, recNo);
         SetAllParamsFromFields(InsertBooking, Delta);
         SetAgencyParam(InsertBooking);
+        const bool hasCardFlag = InsertBooking.HasParam(QStringLiteral("ClientPaidByCC"));
+        const QString paidFlag = hasCardFlag && sent != 0 ? NewPaymentCardFlag(Delta, sent) : QString();
+        if (!paidFlag.isEmpty())
+            InsertBooking.SetParam(QStringLiteral("ClientPaidByCC"), paidFlag);
         const QString card = Value(Delta, "QuorvelCCNo").toString();
         if (!card.isEmpty()) {
             InsertBooking.SetParam(QStringLiteral("QuorvelCCNo"), DatabaseDM().MaskNo(card, true));
@@ -793,8 +798,8 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
         LogQueryParams(InsertBooking, QStringLiteral("QuorvelCCNoEncrypt"));
         if (ExecuteQuery(InsertBooking) != 1)
             throw Exception(QStringLiteral("Error Inserting Booking"));
-        if (InsertBooking.HasParam(QStringLiteral("ClientPaidByCC"))) {
-            const QString flag = Value(Delta, "ClientPaidByCC").toString();
+        if (hasCardFlag) {
+            const QString flag = paidFlag.isEmpty() ? Value(Delta, "ClientPaidByCC").toString() : paidFlag;
             if (!flag.isEmpty()) {
                 if (m_paymentOpen)
                     Payment().NoteBookingCardFlag(recNo, flag);
@@ -828,6 +833,23 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
     }
     if (m_invoiceKey == 0)
         m_invoiceKey = Value(Delta, "Invoice_LinkNo").toLongLong();
+}
+
+QString TdmServerInvoice::NewPaymentCardFlag(TClientDataSet &Bookings, qint64 BookingKey)
+{
+    TDataSetField *master = Bookings.DataSetField();
+    auto *invoices = master ? dynamic_cast<TClientDataSet *>(master->DataSet()) : nullptr;
+    if (!invoices)
+        return {};
+    const qint64 row = invoices->GetBookmark();
+    if (m_newPaymentFlags.Invoices != invoices || m_newPaymentFlags.Row != row) {
+        m_newPaymentFlags = {invoices, row, {}};
+        TField *payments = invoices->FindField(QStringLiteral("PaymentQuery"));
+        if (payments && payments->DataType() == ftDataSet && DatasetProcs::NestedRowsStored(*invoices, payments->Index()))
+            if (TClientDataSet *rows = static_cast<TDataSetField *>(payments)->NestedDataSet(); rows && rows->Active())
+                m_newPaymentFlags.Flags = Payment().NewPaymentsCardFlags(*rows);
+    }
+    return m_newPaymentFlags.Flags.value(BookingKey);
 }
 
 void TdmServerInvoice::WriteSegment(TClientDataSet &Delta, TUpdateKind Kind)

@@ -161,6 +161,15 @@ private:
     // Card-paid flags of the bookings inserted in this save, for the payment
     // module once it is opened.
     QHash<qint64, QString> m_insertedCardFlags;
+    // The flags the save's new payments leave on its bookings, by the keys
+    // the client sent, worked out for one invoice row at its first new booking:
+    // such a booking is inserted with its final flag rather than updated.
+    struct TNewPaymentFlags
+    {
+        const TDataSet *Invoices = nullptr;
+        qint64 Row = -1;
+        QHash<qint64, QString> Flags;
+    } m_newPaymentFlags;
     qint64 m_invoiceKey = 0;
     QString m_invoiceType;
     // A new invoice whose pay status, as inserted, follows from its own new
@@ -186,6 +195,7 @@ private:
     void ReadBookingChildren(TClientDataSet &Bookings);
     void WriteHeader(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteBooking(TClientDataSet &Delta, TUpdateKind Kind);
+    QString NewPaymentCardFlag(TClientDataSet &Bookings, qint64 BookingKey);
     void WriteSegment(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteUDID(TClientDataSet &Delta, TUpdateKind Kind);
     void WritePayment(TClientDataSet &Delta, TUpdateKind Kind, const QString &ProviderName);

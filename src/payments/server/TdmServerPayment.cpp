@@ -19,6 +19,7 @@
 #include "profiles/server/TdmServerAttachment.h"
 #include "setup/server/TdmServerBank.h"
 
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -638,9 +639,52 @@ bool TdmServerPayment::PaidByCard(qint64 PaymentNo, const QString &DetailProfile
             type = rows.first().value(1).toString().trimmed();
         }
     }
-    if (type.isEmpty())
-        type = DetailProfileType;
-    return method == 3 && TPaymentApplications::IsClient(type);
+    return PaidByCard(method, type, DetailProfileType);
+}
+
+bool TdmServerPayment::PaidByCard(int PayMethod, const QString &PaymentProfileType, const QString &DetailProfileType)
+{
+    return PayMethod == 3 &&
+           TPaymentApplications::IsClient(PaymentProfileType.isEmpty() ? DetailProfileType : PaymentProfileType);
+}
+
+QHash<qint64, QString> TdmServerPayment::NewPaymentsCardFlags(TClientDataSet &Payments)
+{
+    // As WritePayDetail will queue them, in the order the apply walks the
+    // rows: the last application to a booking sets its flag.
+    QHash<qint64, QString> flags;
+    QSet<qint64> unknown;
+    TField *detailsField = Payments.FindField(QStringLiteral("PayDtlQuery"));
+    if (!detailsField || detailsField->DataType() != ftDataSet)
+        return flags;
+    for (Payments.First(); !Payments.Eof(); Payments.Next()) {
+        if (!DatasetProcs::NestedRowsStored(Payments, detailsField->Index()))
+            continue;
+        TClientDataSet *details = static_cast<TDataSetField *>(detailsField)->NestedDataSet();
+        if (!details || !details->Active())
+            continue;
+        const bool fresh = Payments.UpdateStatus() == usInserted;
+        const int method = fresh ? Value(Payments, "PayMethod_LinkNo").toInt() : 0;
+        const QString paymentType = fresh ? Text(Payments, "ProfileType_LinkCode") : QString();
+        for (details->First(); !details->Eof(); details->Next()) {
+            if (details->UpdateStatus() != usInserted)
+                continue;
+            const QVariant booking = Value(*details, "Booking_LinkNo");
+            const QString type = Text(*details, "ProfileType_LinkCode");
+            if (booking.isNull() || !TPaymentApplications::IsClient(type))
+                continue;
+            if (!fresh)
+                unknown.insert(booking.toLongLong());
+            else
+                flags.insert(booking.toLongLong(),
+                             PaidByCard(method, paymentType, type) ? QStringLiteral("Y") : QStringLiteral("N"));
+        }
+        details->First();
+    }
+    Payments.First();
+    for (qint64 booking : unknown)
+        flags.remove(booking);
+    return flags;
 }
 
 void TdmServerPayment::QueuePaidByCard(qint64 PaymentNo, qint64 BookingNo, bool Paid)

@@ -45,6 +45,7 @@ public:
     void AfterApplyUpdates() override;
     void LeaveRecordToCaller(qint64 RecNo) override { m_invoiceTouchedByCaller = RecNo; }
     void NoteBookingCardFlag(qint64 BookingNo, const QString &Flag) override { m_cardFlags.insert(BookingNo, Flag); }
+    QHash<qint64, QString> NewPaymentsCardFlags(TClientDataSet &Payments) override;
 
     // Server methods.
     bool FindCheckNo(qint32 BankNo, qint32 CheckNo);
@@ -88,6 +89,7 @@ private:
     // Whether the client paid by card: the payment's method and type, from
     // this apply's rows, else as stored.
     bool PaidByCard(qint64 PaymentNo, const QString &DetailProfileType);
+    static bool PaidByCard(int PayMethod, const QString &PaymentProfileType, const QString &DetailProfileType);
     // A payment's applications set their bookings' card-paid flag together:
     // queued per payment and flag, written before any other row or the end.
     void QueuePaidByCard(qint64 PaymentNo, qint64 BookingNo, bool Paid);
