@@ -2,8 +2,16 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+#include <cstddef>
+#include <new>
+
 TDataSet::TDataSet() = default;
-TDataSet::~TDataSet() = default;
+
+TDataSet::~TDataSet()
+{
+    DestroyFields();
+    ::operator delete(m_fieldBlock);
+}
 
 TField *TDataSet::FindField(const QString &name) const
 {
@@ -13,15 +21,15 @@ TField *TDataSet::FindField(const QString &name) const
     // Keys are upper case and callers mostly pass them so: try as given first.
     auto it = positions.constFind(name);
     if (it != positions.constEnd())
-        return m_fields[size_t(*it)].get();
+        return m_fields[size_t(*it)];
     auto alias = m_aliasIndex.constFind(name);
     if (alias != m_aliasIndex.constEnd())
-        return m_fields[size_t(*alias)].get();
+        return m_fields[size_t(*alias)];
     it = positions.constFind(name.toUpper());
     if (it == positions.constEnd())
         return nullptr;
     m_aliasIndex.insert(name, *it);
-    return m_fields[size_t(*it)].get();
+    return m_fields[size_t(*it)];
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
@@ -47,6 +55,13 @@ void TDataSet::Delete() { ReadOnlyError(); }
 void TDataSet::SetFieldData(int, const QVariant &) { ReadOnlyError(); }
 TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr; }
 
+namespace {
+constexpr size_t FieldSlot(size_t size)
+{
+    return (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+}
+
 void TDataSet::BuildFields(const TFieldDefs &defs)
 {
     // Nested datasets are built for every record they are opened on: the
@@ -56,21 +71,43 @@ void TDataSet::BuildFields(const TFieldDefs &defs)
     if (names != m_names)
         ClearFields();
     else
-        m_fields.clear();
+        DestroyFields();
     m_names = std::move(names);
+    size_t bytes = 0;
+    for (int i = 0; i < defs.Count(); ++i)
+        bytes += FieldSlot(defs.Items(i).DataType == ftDataSet ? sizeof(TDataSetField) : sizeof(TField));
+    if (bytes > m_fieldBlockSize) {
+        ::operator delete(m_fieldBlock);
+        m_fieldBlock = nullptr;
+        m_fieldBlockSize = 0;
+        m_fieldBlock = ::operator new(bytes);
+        m_fieldBlockSize = bytes;
+    }
     m_fields.reserve(size_t(defs.Count()));
+    auto *at = static_cast<std::byte *>(m_fieldBlock);
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef &d = defs.Items(i);
-        if (d.DataType == ftDataSet)
-            m_fields.push_back(std::make_unique<TDataSetField>(this, i, d));
-        else
-            m_fields.push_back(std::make_unique<TField>(this, i, d));
+        if (d.DataType == ftDataSet) {
+            m_fields.push_back(new (at) TDataSetField(this, i, d));
+            at += FieldSlot(sizeof(TDataSetField));
+        } else {
+            m_fields.push_back(new (at) TField(this, i, d));
+            at += FieldSlot(sizeof(TField));
+        }
     }
+}
+
+void TDataSet::DestroyFields()
+{
+    // In field order, as the fields always went.
+    for (TField *f : m_fields)
+        f->~TField();
+    m_fields.clear();
 }
 
 void TDataSet::ClearFields()
 {
-    m_fields.clear();
+    DestroyFields();
     m_names.reset();
     m_aliasIndex.clear();
 }

@@ -22,7 +22,7 @@ public:
     void SetName(const QString &name) { m_name = name; }
 
     int FieldCount() const { return int(m_fields.size()); }
-    TField *Fields(int index) const { return m_fields.at(size_t(index)).get(); }
+    TField *Fields(int index) const { return m_fields.at(size_t(index)); }
     TField *FindField(const QString &name) const;      // nullptr when missing
     TField *FieldByName(const QString &name) const;    // raises EDatabaseError when missing
 
@@ -63,7 +63,12 @@ protected:
 
 private:
     QString m_name;
-    std::vector<std::unique_ptr<TField>> m_fields;
+    // The fields are made in one block: nested datasets are built again for
+    // every record they show, and a wide one cost an allocation per field.
+    std::vector<TField *> m_fields;
+    void *m_fieldBlock = nullptr;
+    size_t m_fieldBlockSize = 0;
+    void DestroyFields();
     // The upper-case names of the definitions the fields were built on.
     std::shared_ptr<const TFieldDefs::TNameIndex> m_names;
     // Other spellings callers used, found once through the upper-case names.

@@ -52,6 +52,9 @@ std::shared_ptr<TFieldDefs> TFieldDefs::Clone() const
             n.SetChildDefs(d.ChildDefsOrNull()->Clone());
         copy->m_items.push_back(std::move(n));
     }
+    // Same names: the copy shares their index (it holds the same strings,
+    // which NameIndex recognises without comparing them).
+    copy->m_nameIndex.store(m_nameIndex.load(std::memory_order_acquire), std::memory_order_release);
     return copy;
 }
 

@@ -5,19 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-// A table's columns are made with its first row (or reservation): the nested
-// tables of most rows stay empty, and wide ones cost a column each.
-void MakeColumns(std::vector<std::unique_ptr<TColumn>> &columns, const TFieldDefs &defs, int count)
-{
-    if (!columns.empty())
-        return;
-    columns.reserve(size_t(count));
-    for (int f = 0; f < count; ++f)
-        columns.push_back(TColumn::Make(defs.Items(f).DataType));
-}
-}
-
 TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
     : Defs(std::move(defs)), FieldCount(Defs->Count())
 {
@@ -37,19 +24,50 @@ void TRowStore::SetDeltaCell(int row, int field, QVariant value)
     Touch(row);
 }
 
+// The rows so far go into typed columns, which a large table keeps in about
+// a third of the space.
+void TRowStore::MakeColumns(size_t reserve)
+{
+    if (m_columnar)
+        return;
+    m_columns.reserve(size_t(FieldCount));
+    for (int f = 0; f < FieldCount; ++f) {
+        m_columns.push_back(TColumn::Make(Defs->Items(f).DataType));
+        m_columns.back()->Reserve(std::max(reserve, m_rows.size()));
+    }
+    for (std::vector<QVariant> &values : m_rows)
+        for (int f = 0; f < FieldCount; ++f)
+            m_columns[size_t(f)]->Append(std::move(values[size_t(f)]));
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_columnar = true;
+}
+
 void TRowStore::Reserve(size_t rows)
 {
-    MakeColumns(m_columns, *Defs, FieldCount);
-    for (auto &c : m_columns)
-        c->Reserve(rows);
+    if (rows > SmallRows)
+        MakeColumns(rows);
+    if (m_columnar) {
+        for (auto &c : m_columns)
+            c->Reserve(rows);
+    } else {
+        m_rows.reserve(rows);
+    }
     Meta.reserve(rows);
     Order.reserve(rows);
 }
 
+// Takes the values of a new row; values is left empty or null.
 void TRowStore::AppendValues(std::vector<QVariant> &values)
 {
-    MakeColumns(m_columns, *Defs, FieldCount);
+    if (!m_columnar && m_rows.size() >= SmallRows)
+        MakeColumns(2 * m_rows.size());
     values.resize(size_t(FieldCount));
+    if (!m_columnar) {
+        m_rows.push_back(std::move(values));
+        values.clear();
+        return;
+    }
     for (int f = 0; f < FieldCount; ++f)
         m_columns[size_t(f)]->Append(std::exchange(values[size_t(f)], QVariant()));
 }
@@ -57,6 +75,10 @@ void TRowStore::AppendValues(std::vector<QVariant> &values)
 void TRowStore::WriteValues(int row, std::vector<QVariant> &values)
 {
     values.resize(size_t(FieldCount));
+    if (!m_columnar) {
+        m_rows[size_t(row)].swap(values);
+        return;
+    }
     for (int f = 0; f < FieldCount; ++f)
         m_columns[size_t(f)]->Set(size_t(row), std::move(values[size_t(f)]));
 }
@@ -96,6 +118,8 @@ TRowStorePtr TRowStore::NewChildStore(int field)
 
 std::vector<QVariant> TRowStore::RowValues(int row) const
 {
+    if (!m_columnar)
+        return m_rows[size_t(row)];
     std::vector<QVariant> values;
     values.reserve(size_t(FieldCount));
     for (int f = 0; f < FieldCount; ++f)
@@ -121,12 +145,14 @@ TRowStorePtr TRowStore::ChildStore(int row, int field)
 
 int TRowStore::AddRow(std::vector<QVariant> values, TUpdateStatus status)
 {
-    return AddRowFrom(values, status);
+    AppendValues(values);
+    return AddedRow(status);
 }
 
 int TRowStore::AddRowFrom(std::vector<QVariant> &values, TUpdateStatus status)
 {
     AppendValues(values);
+    values.resize(size_t(FieldCount));
     return AddedRow(status);
 }
 
@@ -143,11 +169,11 @@ int TRowStore::AddedRow(TUpdateStatus status)
 
 int TRowStore::AddRowCopy(const TRowStore &source, int sourceRow, TUpdateStatus status)
 {
-    if (source.Defs != Defs) {
+    if (source.Defs != Defs || !source.m_columnar || !m_columnar) {
         std::vector<QVariant> values = source.RowValues(sourceRow);
-        return AddRowFrom(values, status);
+        AppendValues(values);
+        return AddedRow(status);
     }
-    MakeColumns(m_columns, *Defs, FieldCount);
     for (int f = 0; f < FieldCount; ++f)
         m_columns[size_t(f)]->AppendFrom(*source.m_columns[size_t(f)], size_t(sourceRow));
     return AddedRow(status);
@@ -355,6 +381,7 @@ void TRowStore::MergeChangeLog()
 
 void TRowStore::Clear()
 {
+    m_rows.clear();
     for (auto &c : m_columns)
         c->Clear();
     Meta.clear();

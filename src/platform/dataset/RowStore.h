@@ -14,9 +14,10 @@ using TRowStorePtr = std::shared_ptr<TRowStore>;
 Q_DECLARE_METATYPE(TRowStorePtr)
 
 // The rows of one table, shared by every cursor opened on it (clones, the
-// nested views of a master row). Values live in one typed column per field;
-// rows keep their number for life; Order lists the visible rows in natural
-// order.
+// nested views of a master row). A small table keeps each row's values as
+// they were posted; one that grows past SmallRows moves them to one typed
+// column per field. Rows keep their number for life; Order lists the
+// visible rows in natural order.
 // Every change is written to the change log of the root store, so save
 // points and CancelUpdates cover nested tables too.
 class TRowStore : public std::enable_shared_from_this<TRowStore>
@@ -68,9 +69,18 @@ public:
     void SetParent(const TRowStorePtr &parent);
 
     int RowCount() const { return int(Meta.size()); }
-    QVariant Cell(int row, int field) const { return m_columns[size_t(field)]->Get(size_t(row)); }
+    QVariant Cell(int row, int field) const
+    {
+        return m_columnar ? m_columns[size_t(field)]->Get(size_t(row)) : m_rows[size_t(row)][size_t(field)];
+    }
     // Writes a cell as it is, outside the change log (loading, nested stores).
-    void SetCell(int row, int field, QVariant value) { m_columns[size_t(field)]->Set(size_t(row), std::move(value)); }
+    void SetCell(int row, int field, QVariant value)
+    {
+        if (m_columnar)
+            m_columns[size_t(field)]->Set(size_t(row), std::move(value));
+        else
+            m_rows[size_t(row)][size_t(field)] = std::move(value);
+    }
     // A cell of a delta row written as a post writes it there (deltas keep no
     // change log); cursors on the rows see the change.
     void SetDeltaCell(int row, int field, QVariant value);
@@ -102,7 +112,14 @@ public:
     TRowStorePtr BuildDelta() const;
 
 private:
+    // Most tables of an edited record hold a few rows (the nested tables of
+    // one invoice, a delta): a column per field would cost more to make and
+    // free than the rows themselves.
+    static constexpr size_t SmallRows = 32;
+    bool m_columnar = false;
+    std::vector<std::vector<QVariant>> m_rows;          // until then
     std::vector<std::unique_ptr<TColumn>> m_columns;
+    void MakeColumns(size_t reserve);
     std::weak_ptr<TRowStore> m_root;
     bool m_isChild = false;
     std::vector<std::vector<QVariant>> m_origs;

@@ -188,16 +188,27 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("integer") << int(ftInteger) << QVariant(42);
-        QTest::newRow("null integer") << int(ftInteger) << QVariant();
-        QTest::newRow("unassigned integer") << int(ftInteger) << Unassigned();
-        QTest::newRow("text in an integer column") << int(ftInteger) << QVariant(QStringLiteral("x"));
-        QTest::newRow("text") << int(ftString) << QVariant(QStringLiteral("abc"));
-        QTest::newRow("cents") << int(ftCurrency) << QVariant(qint64(123456));
-        QTest::newRow("date and time") << int(ftDateTime) << QVariant(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
-        QTest::newRow("bytes") << int(ftBlob) << QVariant(QByteArray("\x01\x02", 2));
-        QTest::newRow("flag") << int(ftBoolean) << QVariant(true);
-        QTest::newRow("number") << int(ftFloat) << QVariant(1.5);
+        QTest::addColumn<int>("rows");
+        const struct {
+            const char *Name;
+            TFieldType Type;
+            QVariant Value;
+        } values[] = {
+            {"integer", ftInteger, QVariant(42)},
+            {"null integer", ftInteger, QVariant()},
+            {"unassigned integer", ftInteger, Unassigned()},
+            {"text in an integer column", ftInteger, QVariant(QStringLiteral("x"))},
+            {"text", ftString, QVariant(QStringLiteral("abc"))},
+            {"cents", ftCurrency, QVariant(qint64(123456))},
+            {"date and time", ftDateTime, QVariant(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC))},
+            {"bytes", ftBlob, QVariant(QByteArray("\x01\x02", 2))},
+            {"flag", ftBoolean, QVariant(true)},
+            {"number", ftFloat, QVariant(1.5)},
+        };
+        // Two rows, and enough rows for a large table's own storage.
+        for (const auto &v : values)
+            for (int rows : {2, 70})
+                QTest::addRow("%s, %d rows", v.Name, rows) << int(v.Type) << v.Value << rows;
     }
     // A new row reaches the delta cell for cell as it was stored, its nested
     // table replaced by that table's own delta (none without changes).
@@ -205,13 +216,14 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(QVariant, value);
+        QFETCH(int, rows);
         TClientDataSet ds;
         ds.FieldDefs().Add(QStringLiteral("Key"), ftInteger);
         ds.FieldDefs().Add(QStringLiteral("V"), TFieldType(type), 20);
         ds.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs().Add(QStringLiteral("X"), ftInteger);
         ds.CreateDataSet();
         TClientDataSet *lines = static_cast<TDataSetField *>(ds.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
-        for (int key = 1; key <= 2; ++key) {
+        for (int key = 1; key <= rows; ++key) {
             ds.Append();
             ds.FieldByName(QStringLiteral("Key"))->SetAsInteger(key);
             ds.SetFieldData(1, value);
@@ -221,8 +233,8 @@ private slots:
         lines->AppendRecord({5});
         auto d = ds.Delta();
         const TRowStorePtr store = d->Store();
-        QCOMPARE(store->RowCount(), 2);
-        for (int row = 0; row < 2; ++row) {
+        QCOMPARE(store->RowCount(), rows);
+        for (int row = 0; row < rows; ++row) {
             QCOMPARE(store->Meta[size_t(row)].Status, usInserted);
             QCOMPARE(store->Cell(row, 0), QVariant(row + 1));
             const QVariant got = store->Cell(row, 1);
@@ -273,23 +285,37 @@ private slots:
 
     void savePoint_data()
     {
+        QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("names");
         QTest::addColumn<QString>("delta");
-        QTest::newRow("rollback removes a new row") << "edit 1 A" << "ins 9 X" << "A,N2,N3" << "U:1,N1 M:~,A";
-        QTest::newRow("rollback restores a deleted row in its place") << QString() << "del 2" << "N1,N2,N3" << QString();
+        QTest::newRow("rollback removes a new row") << 3 << "edit 1 A" << "ins 9 X" << "A,N2,N3" << "U:1,N1 M:~,A";
+        QTest::newRow("rollback restores a deleted row in its place") << 3 << QString() << "del 2" << "N1,N2,N3" << QString();
         QTest::newRow("rollback keeps the first old value of an earlier edit")
-            << "edit 2 B" << "edit 2 C; edit 2 D" << "N1,B,N3" << "U:2,N2 M:~,B";
-        QTest::newRow("rollback of insert-modify-delete") << QString() << "ins 9 X; edit 9 Y; del 9" << "N1,N2,N3" << QString();
+            << 3 << "edit 2 B" << "edit 2 C; edit 2 D" << "N1,B,N3" << "U:2,N2 M:~,B";
+        QTest::newRow("rollback of insert-modify-delete") << 3 << QString() << "ins 9 X; edit 9 Y; del 9" << "N1,N2,N3" << QString();
+        // A table that grows large while changes are pending keeps every
+        // value and every old value through the rollback.
+        QStringList many;
+        for (int i = 1; i <= 31; ++i)
+            many << (i == 2 ? QStringLiteral("B") : QStringLiteral("N%1").arg(i));
+        QTest::newRow("rollback after the table grew large")
+            << 31 << "edit 2 B" << "ins 40 X; ins 41 Y; edit 2 C; del 3; ins 42 Z" << many.join(QLatin1Char(','))
+            << "U:2,N2 M:~,B";
+        many << QStringLiteral("X") << QStringLiteral("Y");
+        QTest::newRow("rollback of the last changes of a table grown large")
+            << 31 << "edit 2 B; ins 40 X; ins 41 Y" << "edit 40 Q; del 41; ins 42 Z" << many.join(QLatin1Char(','))
+            << "U:2,N2 M:~,B I:40,X I:41,Y";
     }
     void savePoint()
     {
+        QFETCH(int, rows);
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(QString, names);
         QFETCH(QString, delta);
-        auto ds = MakeBooks(3);
+        auto ds = MakeBooks(rows);
         RunOps(*ds, before);
         const int sp = ds->SavePoint();
         RunOps(*ds, after);
