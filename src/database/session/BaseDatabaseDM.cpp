@@ -1148,7 +1148,7 @@ void TBaseDatabaseDataModule::LogMessage(const QString &Msg, int Priority)
     if (m_sessionID.isEmpty())
         DatabaseLog::Add(Priority, Msg);
     else
-        DatabaseLog::Add(Priority, SessionMark(m_sessionID) + Msg);
+        DatabaseLog::Add(Priority, Msg, SessionMark(m_sessionID));
 }
 
 void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Priority)
@@ -1166,12 +1166,8 @@ void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build,
 {
     if (!DatabaseLog::Keeps(Priority))
         return;
-    if (m_sessionID.isEmpty()) {
-        DatabaseLog::AddDeferred(Priority, std::move(Build));
-        return;
-    }
-    DatabaseLog::AddDeferred(Priority, [prefix = SessionMark(m_sessionID),
-                                        build = std::move(Build)] { return prefix + build(); });
+    // The session prefix ends in a tab, so masking it with the text would change nothing.
+    DatabaseLog::AddDeferred(Priority, std::move(Build), m_sessionID.isEmpty() ? QString() : SessionMark(m_sessionID));
 }
 
 void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo,

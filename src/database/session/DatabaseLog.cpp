@@ -4,9 +4,9 @@
 
 namespace DatabaseLog
 {
-void Add(int Priority, const QString &Text)
+void Add(int Priority, const QString &Text, const QString &Prefix)
 {
-    DebugLog().AddPriority(Text, Priority);
+    DebugLog().AddPriority(Text, Priority, Prefix);
 }
 
 void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPrefix)
@@ -14,9 +14,9 @@ void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPre
     DebugLog().AddMaskedPriority(MaskedText, Priority, MaskedPrefix);
 }
 
-void AddDeferred(int Priority, std::function<QString()> Build)
+void AddDeferred(int Priority, std::function<QString()> Build, const QString &MaskedPrefix)
 {
-    DebugLog().AddDeferredPriority(std::move(Build), Priority);
+    DebugLog().AddDeferredPriority(std::move(Build), Priority, MaskedPrefix);
 }
 
 bool Keeps(int Priority)

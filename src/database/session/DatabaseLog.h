@@ -10,11 +10,12 @@ namespace DatabaseLog
 {
 // Priorities as the rest of the program uses them: 0 progress, 1 detail,
 // 2 caught errors, 9 critical.
-void Add(int Priority, const QString &Text);
+// Prefix (a session's mark) comes before the text, masked with it.
+void Add(int Priority, const QString &Text, const QString &Prefix = QString());
 // A text masked already (LogMasking::MaskSecrets), after a prefix that is too.
 void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPrefix = QString());
 // A line made only when it is read (see TDebugLog::AddDeferredPriority).
-void AddDeferred(int Priority, std::function<QString()> Build);
+void AddDeferred(int Priority, std::function<QString()> Build, const QString &MaskedPrefix = QString());
 // Whether the log keeps lines of this priority.
 bool Keeps(int Priority);
 }

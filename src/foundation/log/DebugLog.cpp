@@ -73,10 +73,13 @@ QDateTime TDebugLog::now() const
     return clock ? clock->Now() : TClock::System().Now();
 }
 
-QString TDebugLog::stampNow() const
+TDebugLog::Stamp TDebugLog::stampNow() const
 {
-    if (m_clock.load())
-        return Timestamp(now());
+    Stamp stamp;
+    if (m_clock.load()) {
+        stamp.fixed = Timestamp(now());
+        return stamp;
+    }
     // The local offset asked once a minute per thread: reading the time zone
     // costs a file check on every call, and offsets only change on whole
     // minutes.
@@ -92,7 +95,16 @@ QString TDebugLog::stampNow() const
         cache.OffsetSecs = QDateTime::fromMSecsSinceEpoch(minute * 60000, Qt::LocalTime).offsetFromUtc();
         cache.Minute = minute;
     }
-    const qint64 localMs = utcMs + qint64(cache.OffsetSecs) * 1000;
+    stamp.utcMs = utcMs;
+    stamp.offsetSecs = cache.OffsetSecs;
+    return stamp;
+}
+
+QString TDebugLog::Stamp::text() const
+{
+    if (!fixed.isEmpty())
+        return fixed;
+    const qint64 localMs = utcMs + qint64(offsetSecs) * 1000;
     const qint64 dayMs = qint64(86400) * 1000;
     const qint64 day = localMs >= 0 ? localMs / dayMs : (localMs - dayMs + 1) / dayMs;
     const int msOfDay = int(localMs - day * dayMs);
@@ -120,11 +132,11 @@ QString TDebugLog::stampNow() const
     put(msOfDay / 1000 % 60, 2);
     buf[n++] = u'.';
     put(msOfDay % 1000, 3);
-    if (cache.OffsetSecs == 0) {
+    if (offsetSecs == 0) {
         buf[n++] = u'Z';
     } else {
-        const int minutes = std::abs(cache.OffsetSecs) / 60;
-        buf[n++] = cache.OffsetSecs < 0 ? u'-' : u'+';
+        const int minutes = std::abs(offsetSecs) / 60;
+        buf[n++] = offsetSecs < 0 ? u'-' : u'+';
         put(minutes / 60, 2);
         buf[n++] = u':';
         put(minutes % 60, 2);
@@ -134,15 +146,18 @@ QString TDebugLog::stampNow() const
 
 QString TDebugLog::Line::resolved() const
 {
-    if (!later)
-        return head.isEmpty() ? text : head + text;
-    std::lock_guard<std::mutex> l(later->lock);
-    if (later->build) {
-        later->text = later->stamp + u'\t' + LogMasking::MaskSecrets(later->build());
-        later->build = nullptr;
-        later->stamp.clear();
+    if (later) {
+        std::lock_guard<std::mutex> l(later->lock);
+        if (later->build) {
+            later->text = later->stamp.text() + u'\t' + later->prefix + LogMasking::MaskSecrets(later->build());
+            later->build = nullptr;
+            later->prefix.clear();
+        }
+        return later->text;
     }
-    return later->text;
+    if (!stamped)
+        return text;
+    return stamp.text() + u'\t' + (mask ? LogMasking::MaskSecrets(prefix + text) : prefix + text);
 }
 
 void TDebugLog::push(Queue &q, const Line &line, size_t bound)
@@ -172,11 +187,16 @@ void TDebugLog::Add(const QString &msg, bool critical)
     AddPriority(msg, critical ? CriticalPriority : 0);
 }
 
-void TDebugLog::AddPriority(const QString &msg, int priority)
+void TDebugLog::AddPriority(const QString &msg, int priority, const QString &prefix)
 {
     if (!Keeps(priority))
         return;
-    keep(Line(stampNow() + u'\t' + LogMasking::MaskSecrets(msg)), priority);
+    Line line(msg);
+    line.prefix = prefix;
+    line.stamp = stampNow();
+    line.stamped = true;
+    line.mask = true;
+    keep(std::move(line), priority);
 }
 
 void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority, const QString &maskedPrefix)
@@ -186,17 +206,20 @@ void TDebugLog::AddMaskedPriority(const QString &maskedMsg, int priority, const 
     // A statement's text runs to hundreds of characters and is mostly
     // dropped unread: joined to its stamp only when read.
     Line line(maskedMsg);
-    line.head = stampNow() + u'\t' + maskedPrefix;
+    line.prefix = maskedPrefix;
+    line.stamp = stampNow();
+    line.stamped = true;
     keep(std::move(line), priority);
 }
 
-void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority)
+void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority, const QString &maskedPrefix)
 {
     if (!Keeps(priority) || !build)
         return;
     Line line;
     line.later = std::make_shared<Deferred>();
     line.later->stamp = stampNow();
+    line.later->prefix = maskedPrefix;
     line.later->build = std::move(build);
     keep(std::move(line), priority);
 }
@@ -204,12 +227,12 @@ void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority
 void TDebugLog::keep(Line line, int priority)
 {
     std::vector<TDebugListenerProc> listeners;
-    {
+    if (m_listenerCount.load(std::memory_order_acquire) > 0) {
         std::lock_guard<std::mutex> l(m_settingsLock);
         listeners = m_listeners;
     }
     // A listener sees every line as it comes: nothing is left for later then.
-    if (!listeners.empty() && (line.later || !line.head.isEmpty()))
+    if (!listeners.empty() && (line.later || line.stamped))
         line = Line(line.resolved());
     const size_t pendingBound = m_enabled.load() ? 0 : m_pendingLimit.load();
     if (priority == CriticalPriority) {
@@ -232,9 +255,11 @@ void TDebugLog::RegisterListener(TDebugListenerProc listener, bool unregister)
             auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
             if (it != m_listeners.end())
                 m_listeners.erase(it);
+            m_listenerCount.store(int(m_listeners.size()), std::memory_order_release);
             return;
         }
         m_listeners.push_back(listener);
+        m_listenerCount.store(int(m_listeners.size()), std::memory_order_release);
     }
     listener(snapshot(m_recent).join(kCrLf));
 }

@@ -40,7 +40,10 @@ public:
     TDebugLog &operator=(const TDebugLog &) = delete;
 
     void Add(const QString &msg, bool critical = false);
-    void AddPriority(const QString &msg, int priority);
+    // The line is prefix followed by msg (a session's mark), masked together.
+    // Stamp, join and masking wait until the line is read: most lines are
+    // dropped from the recent lines unread.
+    void AddPriority(const QString &msg, int priority, const QString &prefix = QString());
     // For a text that has passed LogMasking::MaskSecrets already (a statement
     // text masked once and logged for every row), after maskedPrefix (a
     // session's mark). The line shares the text instead of copying it.
@@ -49,7 +52,8 @@ public:
     // lines, the file writer, a listener), for lines logged per saved row
     // that are mostly dropped unread. It is stamped now; Build runs at most
     // once and its text is masked as any other.
-    void AddDeferredPriority(std::function<QString()> build, int priority);
+    // maskedPrefix (a session's mark) comes before the built text.
+    void AddDeferredPriority(std::function<QString()> build, int priority, const QString &maskedPrefix = QString());
     // Whether a line of this priority is kept; callers skip building lines
     // that would be dropped.
     bool Keeps(int priority) const { return priority >= m_logPriority.load(std::memory_order_relaxed); }
@@ -91,19 +95,33 @@ public:
     static QString Timestamp(const QDateTime &local);
 
 private:
+    // When a line was logged, written out only when the line is read.
+    struct Stamp
+    {
+        qint64 utcMs = 0;
+        int offsetSecs = 0;
+        // A clock set for tests: the stamp is written at once.
+        QString fixed;
+        QString text() const;
+    };
     struct Deferred
     {
         std::mutex lock;
-        QString stamp;
+        Stamp stamp;
+        QString prefix;
         std::function<QString()> build;
         QString text;
     };
-    // A kept line: its text (after head, when there is one), or a deferred
-    // one made on first read.
+    // A kept line: its text as it is (a line resolved already), or stamp,
+    // tab, prefix and text, with prefix and text masked on reading when
+    // mask is set; or a deferred one made on first read.
     struct Line
     {
         QString text;
-        QString head;
+        QString prefix;
+        Stamp stamp;
+        bool stamped = false;
+        bool mask = false;
         std::shared_ptr<Deferred> later;
         Line(const QString &t = QString()) : text(t) {}
         QString resolved() const;
@@ -117,8 +135,9 @@ private:
     static QStringList snapshot(const Queue &q);
     static QJsonObject listJSON(const Queue &q, const QString &name);
     QDateTime now() const;
-    // Timestamp(now()) without a time-zone look-up per line.
-    QString stampNow() const;
+    // Now, to be written as Timestamp(now()) writes it, without a time-zone
+    // look-up per line.
+    Stamp stampNow() const;
     void keep(Line line, int priority);
     QString fileFor(bool critical) const;
     void flushQueue(Queue &q, bool critical);
@@ -131,6 +150,8 @@ private:
     QString m_logMask;
     std::atomic<const TClock *> m_clock{nullptr};
     std::vector<TDebugListenerProc> m_listeners;
+    // Lines skip the settings lock while nobody listens.
+    std::atomic<int> m_listenerCount{0};
 
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_enabled{false};

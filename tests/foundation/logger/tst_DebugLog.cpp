@@ -291,12 +291,17 @@ private slots:
         QTest::addColumn<QString>("readBy");
         QTest::addColumn<int>("priority");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("recent list") << "list" << 0 << true;
-        QTest::newRow("last entry") << "last" << 0 << true;
-        QTest::newRow("json") << "json" << 0 << true;
-        QTest::newRow("file") << "file" << 0 << true;
-        QTest::newRow("listener, made at once") << "listener" << 0 << true;
-        QTest::newRow("below the threshold, never made") << "list" << -1 << false;
+        QTest::addColumn<QString>("prefix");
+        const QString mark = QStringLiteral("{1A2B3C-XXXX}\t");
+        QTest::newRow("recent list") << "list" << 0 << true << QString();
+        QTest::newRow("last entry") << "last" << 0 << true << QString();
+        QTest::newRow("json") << "json" << 0 << true << QString();
+        QTest::newRow("file") << "file" << 0 << true << QString();
+        QTest::newRow("listener, made at once") << "listener" << 0 << true << QString();
+        QTest::newRow("below the threshold, never made") << "list" << -1 << false << QString();
+        QTest::newRow("recent list, session prefix") << "list" << 0 << true << mark;
+        QTest::newRow("file, session prefix") << "file" << 0 << true << mark;
+        QTest::newRow("listener, session prefix") << "listener" << 0 << true << mark;
     }
     // A deferred line reads as the plain line would have: stamped when it was
     // logged, masked, in its place among the others; it is made once.
@@ -305,6 +310,7 @@ private slots:
         QFETCH(QString, readBy);
         QFETCH(int, priority);
         QFETCH(bool, kept);
+        QFETCH(QString, prefix);
         TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
         auto log = logReadBy(readBy, clock);
         int made = 0;
@@ -314,11 +320,12 @@ private slots:
                 ++made;
                 return QStringLiteral("row CC=4111111111111111, password=abc");
             },
-            priority);
+            priority, prefix);
         clock.AdvanceSecs(61);
         log->AddPriority(QStringLiteral("after"), 0);
         QCOMPARE(made, readBy == QLatin1String("listener") && kept ? 1 : 0);
-        const QString expected = QStringLiteral("2024-03-05T01:02:03.000Z\trow CC=41-XXXX-1111, password=<XXXX>");
+        const QString expected =
+            QStringLiteral("2024-03-05T01:02:03.000Z\t") + prefix + QStringLiteral("row CC=41-XXXX-1111, password=<XXXX>");
         QStringList lines;
         if (readBy == QLatin1String("list") || readBy == QLatin1String("listener")) {
             lines = log->LogList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -358,22 +365,33 @@ private slots:
     {
         QTest::addColumn<QString>("readBy");
         QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("maskedByLog");
         for (const char *by : {"list", "last", "json", "file", "listener"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, no prefix").arg(QLatin1String(by)))) << by << QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1, no prefix").arg(QLatin1String(by)))) << by << QString() << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, session prefix").arg(QLatin1String(by))))
-                << by << QStringLiteral("{1A2B3C-XXXX}\t");
+                << by << QStringLiteral("{1A2B3C-XXXX}\t") << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, plain line").arg(QLatin1String(by)))) << by << QString() << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, plain line, session prefix").arg(QLatin1String(by))))
+                << by << QStringLiteral("{1A2B3C-XXXX}\t") << true;
         }
     }
     // A text masked by the caller reads as stamp, prefix and text, whoever
-    // reads it.
+    // reads it; a plain line's prefix and text read masked.
     void maskedLines()
     {
         QFETCH(QString, readBy);
         QFETCH(QString, prefix);
+        QFETCH(bool, maskedByLog);
         TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3), Qt::UTC));
         auto log = logReadBy(readBy, clock);
-        const QString text = QStringLiteral("Running Q [SQL] select CODE from T where NO=:NO");
-        log->AddMaskedPriority(text, 0, prefix);
+        QString text = QStringLiteral("Running Q [SQL] select CODE from T where NO=:NO");
+        if (maskedByLog) {
+            log->AddPriority(text + QStringLiteral(" CC=4111111111111111, password=abc"), 0, prefix);
+            clock.AdvanceSecs(61);
+            text += QStringLiteral(" CC=41-XXXX-1111, password=<XXXX>");
+        } else {
+            log->AddMaskedPriority(text, 0, prefix);
+        }
         const QString expected = QStringLiteral("2024-03-05T01:02:03.000Z\t") + prefix + text;
         QString line;
         if (readBy == QLatin1String("list")) {
