@@ -396,6 +396,7 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     // Scratch of each binding, kept to spare allocations per row.
     std::vector<ColumnInfo> want;
     std::vector<QByteArray> bytes;
+    std::vector<char> nulls;
     FbStatus st;
 
     bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
@@ -592,12 +593,16 @@ void TFbStatement::BuildInput()
     std::vector<QByteArray> &bytes = P.bytes;
     want.assign(P.inCols.begin(), P.inCols.end());
     bytes.resize(n);
+    P.nulls.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         const QVariant &v = Values()[Parsed().Placeholders[i]];
         ColumnInfo &w = want[i];
         const ColumnInfo &orig = P.inCols[i];
-        bytes[i].clear();
-        if (v.isNull())
+        if (!bytes[i].isNull())
+            bytes[i] = QByteArray();
+        const bool isNull = v.isNull();
+        P.nulls[size_t(i)] = isNull;
+        if (isNull)
             continue;
         const int t = v.metaType().id();
         auto asText = [&](const QByteArray &data, unsigned charset) {
@@ -638,6 +643,9 @@ void TFbStatement::BuildInput()
                 break;
             case QMetaType::QByteArray:
                 asText(v.toByteArray(), kCharsetOctets);
+                break;
+            case QMetaType::QString:
+                asText(static_cast<const QString *>(v.constData())->toUtf8(), kCharsetUtf8);
                 break;
             default:
                 asText(v.toString().toUtf8(), kCharsetUtf8);
@@ -683,7 +691,7 @@ void TFbStatement::BuildInput()
         const ColumnInfo &c = P.inBound[i];
         short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
         unsigned char *p = buf + c.offset;
-        if (v.isNull()) {
+        if (P.nulls[size_t(i)]) {
             *nullFlag = -1;
             continue;
         }
@@ -693,7 +701,12 @@ void TFbStatement::BuildInput()
             *p = v.toBool() ? 1 : 0;
             break;
         case SQL_INT64: {
-            const qint64 x = v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled() : v.toLongLong();
+            // Keys and amounts arrive as 64-bit numbers: read in place.
+            const int t = v.typeId();
+            const qint64 x = t == QMetaType::LongLong ? *static_cast<const qint64 *>(v.constData())
+                             : t == QMetaType::Int    ? qint64(*static_cast<const int *>(v.constData()))
+                             : v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled()
+                                                                                 : v.toLongLong();
             std::memcpy(p, &x, 8);
             break;
         }
@@ -731,7 +744,7 @@ void TFbStatement::BuildInput()
         }
         case SQL_BLOB: {
             QByteArray data = bytes[i];
-            if (data.isNull() && !v.isNull())
+            if (data.isNull())
                 data = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             const ISC_QUAD id = WriteBlob(data);
             std::memcpy(p, &id, sizeof id);

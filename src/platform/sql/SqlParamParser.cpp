@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <iterator>
+
 namespace {
 
 bool IsNameStart(QChar c)
@@ -86,15 +88,14 @@ SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine 
     return out;
 }
 
-SqlParamParser::TParsedSql SqlParamParser::ParseCached(const QString &sql, TSqlEngine engine)
+namespace {
+
+// Parse through a bounded cache that every thread shares.
+SqlParamParser::TParsedSql ParseShared(const QString &sql, TSqlEngine engine)
 {
-    // Long texts (key lists) rarely repeat and would crowd the cache.
-    constexpr qsizetype kLongestKept = 4096;
     constexpr qsizetype kEntries = 512;
-    if (sql.size() > kLongestKept)
-        return Parse(sql, engine);
     static QMutex lock;
-    static QHash<QPair<int, QString>, TParsedSql> cache;
+    static QHash<QPair<int, QString>, SqlParamParser::TParsedSql> cache;
     const QPair<int, QString> key(int(engine), sql);
     {
         QMutexLocker guard(&lock);
@@ -102,10 +103,43 @@ SqlParamParser::TParsedSql SqlParamParser::ParseCached(const QString &sql, TSqlE
         if (hit != cache.constEnd())
             return *hit;
     }
-    TParsedSql parsed = Parse(sql, engine);
+    SqlParamParser::TParsedSql parsed = SqlParamParser::Parse(sql, engine);
     QMutexLocker guard(&lock);
     if (cache.size() >= kEntries)
         cache.clear();
     cache.insert(key, parsed);
+    return parsed;
+}
+
+} // namespace
+
+SqlParamParser::TParsedSql SqlParamParser::ParseCached(const QString &sql, TSqlEngine engine)
+{
+    // Long texts (key lists) rarely repeat and would crowd the cache.
+    constexpr qsizetype kLongestKept = 4096;
+    if (sql.size() > kLongestKept)
+        return Parse(sql, engine);
+    // A module's statement comes back with the same shared text for every
+    // saved row: the thread's last few are found by their characters'
+    // address before hashing the whole text. An entry holds its text, so
+    // the address stays its own.
+    struct TRecent
+    {
+        QString Sql;
+        int Engine = -1;
+        TParsedSql Parsed;
+    };
+    thread_local TRecent recent[64];
+    thread_local unsigned next = 0;
+    for (const TRecent &r : recent)
+        if (r.Engine == int(engine) && r.Sql.constData() == sql.constData() && r.Sql.size() == sql.size() && !sql.isNull())
+            return r.Parsed;
+    TParsedSql parsed = ParseShared(sql, engine);
+    TRecent &r = recent[next];
+    next = (next + 1) % std::size(recent);
+    r.Engine = -1;
+    r.Parsed = parsed;
+    r.Sql = sql;
+    r.Engine = int(engine);
     return parsed;
 }

@@ -127,13 +127,15 @@ void TSqlStatementCache::SchemaChanged()
 
 bool TSqlStatementCache::ChangesSchema(const QString &sql)
 {
-    static const QSet<QString> kData{
-        QStringLiteral("SELECT"),   QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
-        QStringLiteral("MERGE"),    QStringLiteral("WITH"),    QStringLiteral("EXECUTE"),  QStringLiteral("VALUES"),
-        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"), QStringLiteral("COMMIT"),
-        QStringLiteral("SET"),      QStringLiteral("SHOW"),    QStringLiteral("EXPLAIN"),  QStringLiteral("CALL"),
-        QStringLiteral("LOCK"),     QStringLiteral("TRUNCATE"), QStringLiteral("TABLE"),   QStringLiteral("FETCH"),
-        QStringLiteral("BEGIN"),    QStringLiteral("START"),
+    static const QLatin1StringView kData[] = {
+        QLatin1StringView("SELECT"),    QLatin1StringView("INSERT"),  QLatin1StringView("UPDATE"),
+        QLatin1StringView("DELETE"),    QLatin1StringView("MERGE"),   QLatin1StringView("WITH"),
+        QLatin1StringView("EXECUTE"),   QLatin1StringView("VALUES"),  QLatin1StringView("SAVEPOINT"),
+        QLatin1StringView("RELEASE"),   QLatin1StringView("ROLLBACK"), QLatin1StringView("COMMIT"),
+        QLatin1StringView("SET"),       QLatin1StringView("SHOW"),    QLatin1StringView("EXPLAIN"),
+        QLatin1StringView("CALL"),      QLatin1StringView("LOCK"),    QLatin1StringView("TRUNCATE"),
+        QLatin1StringView("TABLE"),     QLatin1StringView("FETCH"),   QLatin1StringView("BEGIN"),
+        QLatin1StringView("START"),
     };
     // The first word, past blanks, comments and opening brackets.
     qsizetype i = 0;
@@ -141,11 +143,11 @@ bool TSqlStatementCache::ChangesSchema(const QString &sql)
     for (;;) {
         while (i < n && (sql[i].isSpace() || sql[i] == u'('))
             ++i;
-        if (sql.mid(i, 2) == QLatin1String("--")) {
+        if (QStringView(sql).mid(i, 2) == QLatin1StringView("--")) {
             while (i < n && sql[i] != u'\n')
                 ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+        } else if (QStringView(sql).mid(i, 2) == QLatin1StringView("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1StringView("*/"), i + 2);
             i = end < 0 ? n : end + 2;
         } else {
             break;
@@ -154,5 +156,12 @@ bool TSqlStatementCache::ChangesSchema(const QString &sql)
     qsizetype j = i;
     while (j < n && sql[j].isLetter())
         ++j;
-    return j > i && !kData.contains(sql.mid(i, j - i).toUpper());
+    if (j == i)
+        return false;
+    // Asked for every statement prepared: compared in place, without an upper-cased copy.
+    const QStringView word = QStringView(sql).mid(i, j - i);
+    for (const QLatin1StringView &d : kData)
+        if (word.compare(d, Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
 }
