@@ -670,7 +670,8 @@ QHash<qint64, QString> TdmServerPayment::NewPaymentsCardFlags(TClientDataSet &Pa
             if (details->UpdateStatus() != usInserted)
                 continue;
             const QVariant booking = Value(*details, "Booking_LinkNo");
-            const QString type = Text(*details, "ProfileType_LinkCode");
+            // A new payment's side becomes its applications' side when it is saved.
+            const QString type = paymentType.isEmpty() ? Text(*details, "ProfileType_LinkCode") : paymentType;
             if (booking.isNull() || !TPaymentApplications::IsClient(type))
                 continue;
             if (!fresh)
