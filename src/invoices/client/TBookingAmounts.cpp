@@ -7,6 +7,7 @@
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const char *const ConvTaxCols[4] = {"ConvTax1Amt", "ConvTax2Amt", "ConvTax3Amt",
 
 TField *Col(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 qint64 Cents(TDataSet &Ds, const char *Name)

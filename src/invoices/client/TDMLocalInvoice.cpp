@@ -13,9 +13,8 @@
 #include "invoices/client/TNewPaymentRows.h"
 #include "invoices/server/TdmServerInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "platform/dataset/LocalTimeMemo.h"
-
-#include <QHash>
 
 #include <limits>
 #include <utility>
@@ -24,30 +23,10 @@ VESKO_REGISTER_CLIENT_DM(TDMLocalInvoice)
 
 namespace
 {
-// The batch sets about a hundred fields by name per row: positions are
-// remembered per dataset and name. A remembered position counts only while
-// the field there still has that name, so rebuilt fields, other definitions
-// or a dataset at a reused address fall back to the look-up.
+// The batch sets about a hundred fields by name per row.
 TField *F(TDataSet &Ds, const char *Name)
 {
-    using TKey = std::pair<const void *, const void *>;
-    thread_local QHash<TKey, int> positions;
-    const TKey key{&Ds, Name};
-    const auto known = positions.constFind(key);
-    if (known != positions.constEnd() && *known < Ds.FieldCount()) {
-        TField *field = Ds.Fields(*known);
-        if (field->FieldName().compare(QLatin1StringView(Name), Qt::CaseInsensitive) == 0)
-            return field;
-    }
-    TField *field = Ds.FieldByName(QString::fromLatin1(Name));
-    const int at = field->Index();
-    if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field) {
-        // Datasets come and go with their modules.
-        if (positions.size() >= 4096)
-            positions.clear();
-        positions.insert(key, at);
-    }
-    return field;
+    return FieldByLiteral(Ds, Name);
 }
 TDataSetField *Nested(TDataSet &Ds, const char *Name)
 {
@@ -284,7 +263,7 @@ qint64 TDMLocalInvoice::NewInvoice(const QString &InvoiceType, bool FetchInvoice
     F(head, "PartPayAmt")->SetAsLargeInt(0);
     F(head, "PayStatus_LinkCode")->SetAsString(QStringLiteral("O"));
     F(head, "Client_LinkNo")->SetAsLargeInt(0);
-    F(head, "IssueDate")->SetAsDateTime(AtMidnight(QDate::currentDate()));
+    F(head, "IssueDate")->SetAsDateTime(AtMidnight(LocalTimeMemo::Today()));
     bool ok = false;
     const int branch = Settings().GetGlobalSetting(1, kDefaultBranchSetting, QStringLiteral("-1")).toInt(&ok);
     F(head, "Branch_LinkNo")->SetAsInteger(ok ? branch : -1);

@@ -7,6 +7,7 @@
 #include "invoices/client/TDMLocalInvoice.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "profiles/client/TDMLocalProfile.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalInvoiceQuery)
@@ -15,7 +16,7 @@ namespace
 {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 // Whole part of the rate (ten-thousandths) applied to Base, halves away from zero.

@@ -14,6 +14,7 @@
 #include "invoices/client/TNewPaymentRows.h"
 #include "invoices/server/TdmServerNewInvoiceMethods.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 #include <cmath>
 #include <limits>
@@ -24,7 +25,7 @@ namespace
 {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 TDataSetField *Nested(TDataSet &Ds, const char *Name)
 {

@@ -5,11 +5,12 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 namespace {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 QString Status(TDataSet &B, const char *Name)

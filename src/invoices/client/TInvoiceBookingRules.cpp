@@ -7,12 +7,13 @@
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 namespace
 {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 qint64 Cents(TDataSet &Ds, const char *Name)

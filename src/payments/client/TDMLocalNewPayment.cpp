@@ -7,6 +7,7 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include "payments/server/TdmServerNewPaymentMethods.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalNewPayment)
 
@@ -14,7 +15,7 @@ namespace
 {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 void SetTextOrNull(TField *Field, const QString &Value)

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/LocalTimeMemo.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalPayment)
 
@@ -16,7 +17,7 @@ namespace
 {
 TField *F(TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 void SetTextOrNull(TField *Field, const QString &Value)

@@ -65,4 +65,17 @@ QDateTime Local(const QDate &Date, const QTime &Time)
     return memo.Get(Date, Time, 0, [&] { return QDateTime(Date, Time); });
 }
 
+QDate Today()
+{
+    // Zones are whole minutes off UTC: the local date only turns with a minute.
+    thread_local qint64 minute = std::numeric_limits<qint64>::min();
+    thread_local QDate today;
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    if (msecs / 60000 != minute) {
+        today = QDateTime::fromMSecsSinceEpoch(msecs).date();
+        minute = msecs / 60000;
+    }
+    return today;
+}
+
 } // namespace LocalTimeMemo

@@ -12,5 +12,7 @@ namespace LocalTimeMemo {
 QDateTime ToUtc(const QDateTime &Local);
 // QDateTime(Date, Time), the wall clock as local time.
 QDateTime Local(const QDate &Date, const QTime &Time);
+// QDate::currentDate(), asked of the zone once a minute.
+QDate Today();
 
 } // namespace LocalTimeMemo

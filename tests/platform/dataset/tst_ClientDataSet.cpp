@@ -1,4 +1,5 @@
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 #include <QtTest>
 
@@ -182,6 +183,30 @@ private slots:
             return;
         }
         QCOMPARE(views.front()->FieldByName(name)->FieldName(), defs.Items(index).Name);
+    }
+
+    // A name written in the code is found again by position; fields made
+    // again on another layout (in the same place) are found by name anew.
+    void fieldByLiteralFollowsNewFields()
+    {
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Key"), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral("Name"), ftString, 10);
+        ds.CreateDataSet();
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(FieldByLiteral(ds, "Name"), ds.Fields(1));
+            QCOMPARE(FieldByLiteral(ds, "NAME"), ds.Fields(1));
+            QCOMPARE(FieldByLiteral(ds, "Key"), ds.Fields(0));
+        }
+        TClientDataSet other;
+        other.FieldDefs().Add(QStringLiteral("Name"), ftString, 10);
+        other.FieldDefs().Add(QStringLiteral("Code"), ftInteger);
+        ds.CopyStructure(other);
+        ds.CreateDataSet();
+        QCOMPARE(FieldByLiteral(ds, "Name"), ds.Fields(0));
+        QCOMPARE(FieldByLiteral(ds, "NAME"), ds.Fields(0));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FieldByLiteral(ds, "Key"));
+        QCOMPARE(FieldByLiteral(ds, "Code")->FieldName(), QStringLiteral("Code"));
     }
 
     void deltaOfNewRows_data()
