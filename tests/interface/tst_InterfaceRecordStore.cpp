@@ -249,12 +249,23 @@ private slots:
                              {{QStringLiteral("R"), recNo}}),
                  QStringLiteral("Vendor Not Found/1/0/8/-1/[]"));
         QVERIFY(storeB->LoadInterfaceRecord(recNo, QDateTime(), text));
+        const QString loaded = text;
+        storeB->Log_Interface_Msg(QStringLiteral("Client Not Found"), 1, 0, 8, QString(), -1, -1);
+        storeB->SaveInterfaceRecords();
 
-        // An ended session gives it back too.
+        // An ended session gives it back too; the record comes once, with
+        // its messages in their order.
         storeA.reset();
         storeB.reset();
         auto storeC = Store(*a);
         QVERIFY(storeC->LoadInterfaceRecord(recNo, QDateTime(), text));
+        QCOMPARE(text, loaded);
+        QCOMPARE(storeC->MainQueryDataset()->RecordCount(), 1);
+        TClientDataSet *msgs = storeC->InterfaceMsgCDS();
+        QStringList read;
+        for (msgs->First(); !msgs->Eof(); msgs->Next())
+            read << msgs->FieldByName(QStringLiteral("Msg"))->AsString();
+        QCOMPARE(read, QStringList({QStringLiteral("Vendor Not Found"), QStringLiteral("Client Not Found")}));
         storeC.reset();
         a.reset();
         QVERIFY(Store(*b)->LoadInterfaceRecord(recNo, QDateTime(), text));

@@ -15,6 +15,7 @@
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QBuffer>
+#include <algorithm>
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerInterfaceRecord)
 
@@ -209,30 +210,34 @@ void TdmServerInterfaceRecord::SetRowValues(TClientDataSet &Rows, const QStringL
 
 void TdmServerInterfaceRecord::ReadRecord(qint64 RecNo)
 {
-    // One record by its key: two keyed reads instead of the listing's join,
-    // which is built for many records.
+    // One record by its key with its messages in one keyed read, rather than
+    // the listing's join, which is built for many records: a row for each
+    // message, or one without a message.
     TClientDataSet &rows = MainCDSQuery();
     if (RecNo < 1)
         return;
     TVeskoFieldDefs &defs = VeskoFieldDefs();
     const TVeskoFieldDef *nested = defs.FindField(QStringLiteral("InterfaceMsg"));
     if (m_recordSQL.isEmpty()) {
-        m_recordSQL = ExpandMacros(QStringLiteral("select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo")
-                                       .arg(SelectList(defs, m_recordFields), defs.TableName));
-        m_messagesSQL = ExpandMacros(QStringLiteral("select %1 from %2 where Interface_LinkNo=:RecNo order by RecNo")
-                                         .arg(SelectList(*nested->ChildDefs(), m_messageFields),
-                                              nested->ChildDefs()->TableName));
+        const QString record = SelectList(defs, m_recordFields);
+        const QString messages = SelectList(*nested->ChildDefs(), m_messageFields);
+        m_recordSQL = ExpandMacros(
+            QStringLiteral("select r.*, m.* from (select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo) r "
+                           "left join (select %3 from %4 where Interface_LinkNo=:RecNo) m on 1=1 order by m.RecNo")
+                .arg(record, defs.TableName, messages, nested->ChildDefs()->TableName));
     }
-    TSqlTransaction &t = QueryTransaction(MainQuery);
-    const QList<QVariantList> record = t.SelectRows(
+    const QList<QVariantList> read = QueryTransaction(MainQuery).SelectRows(
         m_recordSQL, {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}});
-    if (record.isEmpty())
+    if (read.isEmpty())
         return;
-    const QList<QVariantList> messages = t.SelectRows(m_messagesSQL, {{QStringLiteral("RecNo"), RecNo}});
-    SetRowValues(rows, m_recordFields, record.first());
+    const qsizetype recordColumns = m_recordFields.size();
+    SetRowValues(rows, m_recordFields, read.first().mid(0, recordColumns));
     TClientDataSet *msgs = static_cast<TDataSetField *>(rows.FieldByName(nested->Name))->NestedDataSet();
-    for (const QVariantList &m : messages)
-        SetRowValues(*msgs, m_messageFields, m);
+    for (const QVariantList &row : read) {
+        const QVariantList message = row.mid(recordColumns);
+        if (std::any_of(message.cbegin(), message.cend(), [](const QVariant &v) { return !v.isNull(); }))
+            SetRowValues(*msgs, m_messageFields, message);
+    }
     msgs->First();
     rows.First();
 }

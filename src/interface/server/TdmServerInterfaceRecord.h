@@ -53,9 +53,9 @@ private:
     void DecipherTexts(bool OneRecord);
     void StoreText(TClientDataSet &Row);
 
-    // The keyed read of one record and of its messages, and the dataset
-    // fields their columns fill, made on first use.
-    QString m_recordSQL, m_messagesSQL;
+    // The keyed read of one record with its messages, and the dataset fields
+    // their columns fill, made on first use.
+    QString m_recordSQL;
     QStringList m_recordFields, m_messageFields;
 
     // Kept between locks and started again, so that statements prepared on
