@@ -162,9 +162,14 @@ QString TDebugLog::Line::resolved() const
 
 void TDebugLog::push(Queue &q, const Line &line, size_t bound)
 {
+    // A line dropped for the bound is freed after the lock: a deferred one
+    // may hold a row's values.
+    Line dropped;
     std::lock_guard<std::mutex> l(q.lock);
-    if (bound > 0 && q.lines.size() >= bound)
+    if (bound > 0 && q.lines.size() >= bound) {
+        dropped = std::move(q.lines.front());
         q.lines.pop_front();
+    }
     q.lines.push_back(line);
 }
 

@@ -125,8 +125,14 @@ const QVariant &TModuleQuery::ParamRef(const QString &UpperName) const
 
 const QString &TModuleQuery::MaskedStartLine(const QString &ModuleName, const QString &Title) const
 {
-    const QString key = Title.isEmpty() ? ModuleName + QLatin1Char('\n') + Name : QLatin1Char('\t') + Title;
-    if (m_startLine.isEmpty() || key != m_startLineKey) {
+    // Asked for every row of an apply: the kept key is compared in place.
+    const QStringView kept(m_startLineKey);
+    const bool same = Title.isEmpty()
+                          ? kept.size() == ModuleName.size() + 1 + Name.size() && kept.startsWith(ModuleName) &&
+                                kept[ModuleName.size()] == QLatin1Char('\n') && kept.endsWith(Name)
+                          : kept.size() == Title.size() + 1 && kept[0] == QLatin1Char('\t') && kept.sliced(1) == Title;
+    if (m_startLine.isEmpty() || !same) {
+        const QString key = Title.isEmpty() ? ModuleName + QLatin1Char('\n') + Name : QLatin1Char('\t') + Title;
         const QString line = Title.isEmpty() ? QStringLiteral("Running ") + ModuleName + QLatin1Char(' ') + Name +
                                                    QStringLiteral("\r\n[SQL] ") + m_sql
                                              : QStringLiteral("Running ") + Title + QStringLiteral("\r\n[SQL, ") + Title +

@@ -384,7 +384,16 @@ void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
                            .arg(m_logQueryMsg, secs, eof, hash),
                        1);
         } else {
-            LogMessage(QStringLiteral("[Execution Time] %1, [EOF] %2, SQL Hash = %3").arg(secs, eof, hash), 0);
+            // One line per executed statement: joined in one buffer.
+            QString line;
+            line.reserve(64 + hash.size());
+            line += QLatin1StringView("[Execution Time] ");
+            line += secs;
+            line += QLatin1StringView(", [EOF] ");
+            line += Query.Eof() ? QLatin1StringView("True") : QLatin1StringView("False");
+            line += QLatin1StringView(", SQL Hash = ");
+            line += hash;
+            LogMessage(line, 0);
         }
     }
     m_logParamsPending = false;

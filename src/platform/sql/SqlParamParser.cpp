@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QMutex>
 
-#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -120,23 +120,24 @@ SqlParamParser::TParsedSql SqlParamParser::ParseCached(const QString &sql, TSqlE
     if (sql.size() > kLongestKept)
         return Parse(sql, engine);
     // A module's statement comes back with the same shared text for every
-    // saved row: the thread's last few are found by their characters'
-    // address before hashing the whole text. An entry holds its text, so
-    // the address stays its own.
+    // saved row: the thread's recent texts are found by their characters'
+    // address (one slot per address) before the whole text is hashed. An
+    // entry holds its text, so the address stays its own.
     struct TRecent
     {
         QString Sql;
         int Engine = -1;
         TParsedSql Parsed;
     };
-    thread_local TRecent recent[64];
-    thread_local unsigned next = 0;
-    for (const TRecent &r : recent)
-        if (r.Engine == int(engine) && r.Sql.constData() == sql.constData() && r.Sql.size() == sql.size() && !sql.isNull())
-            return r.Parsed;
+    constexpr size_t kSlots = 128;
+    thread_local std::unique_ptr<TRecent[]> recent;
+    if (!recent)
+        recent = std::make_unique<TRecent[]>(kSlots);
+    const quint64 key = quint64(reinterpret_cast<quintptr>(sql.constData())) ^ quint64(engine);
+    TRecent &r = recent[size_t((key * 0x9E3779B97F4A7C15ull) >> 57)]; // 7 bits: kSlots
+    if (r.Engine == int(engine) && r.Sql.constData() == sql.constData() && r.Sql.size() == sql.size() && !sql.isNull())
+        return r.Parsed;
     TParsedSql parsed = ParseShared(sql, engine);
-    TRecent &r = recent[next];
-    next = (next + 1) % std::size(recent);
     r.Engine = -1;
     r.Parsed = parsed;
     r.Sql = sql;
