@@ -35,6 +35,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
     m_valueAt = QVariantList(m_paramNames.size());
     m_isSet.assign(size_t(m_paramNames.size()), false);
+    m_setCount = 0;
 }
 
 void TModuleQuery::ClearParams()
@@ -43,21 +44,28 @@ void TModuleQuery::ClearParams()
     if (!m_valueAt.isDetached()) {
         m_valueAt = QVariantList(m_valueAt.size());
         std::fill(m_isSet.begin(), m_isSet.end(), false);
+        m_setCount = 0;
         return;
     }
     // Only a value set since the last clear is non-null: a module releasing
     // its connection clears dozens of untouched queries.
+    if (m_setCount == 0)
+        return;
     for (size_t i = 0; i < m_isSet.size(); ++i)
         if (m_isSet[i]) {
             m_valueAt[qsizetype(i)] = QVariant();
             m_isSet[i] = false;
         }
+    m_setCount = 0;
 }
 
 void TModuleQuery::SetParamAt(int Index, const QVariant &Value)
 {
     m_valueAt[Index] = Value;
-    m_isSet[size_t(Index)] = true;
+    if (!m_isSet[size_t(Index)]) {
+        m_isSet[size_t(Index)] = true;
+        ++m_setCount;
+    }
 }
 
 bool TModuleQuery::IsParamSet(const QString &Name) const
@@ -98,8 +106,8 @@ TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
     // Read without detaching: the values may be shared with a log line.
     const QVariantList &values = m_valueAt;
     if (m_sameOrder) {
-        for (int i = 0; i < values.size(); ++i)
-            m_statement->SetParamAt(i, values.at(i));
+        // Shared with the statement, not copied value by value.
+        m_statement->SetValues(values);
     } else {
         m_statement->ClearParams();
         for (int i = 0; i < m_paramNames.size(); ++i)

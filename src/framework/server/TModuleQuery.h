@@ -80,6 +80,8 @@ private:
     // values per row without looking names up.
     QVariantList m_valueAt;
     std::vector<bool> m_isSet;
+    // How many of m_isSet are set: a release clears dozens of untouched queries.
+    qsizetype m_setCount = 0;
     std::unique_ptr<TSqlStatement> m_statement;
     TSqlTransaction *m_preparedOn = nullptr;
     // The prepared statement lists the names in the same order.

@@ -13,6 +13,9 @@
 #include "platform/sql/TSqlConnection.h"
 #include <QBuffer>
 
+#include <array>
+#include <iterator>
+
 namespace {
 bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -408,13 +411,40 @@ void TdmBaseDataSnap::SetParamsFromOldValues(TModuleQuery &Query, TDataSet &Delt
     SetAgencyParam(Query);
 }
 
+namespace {
+// Where AGENCYNO and AGENCY_LINKNO sit among a statement's names (-1: not
+// there). Asked for every saved row: the thread's recent name lists are
+// found by the address of their shared names; an entry holds its list.
+std::array<qsizetype, 2> AgencyParamsOf(const QStringList &Names)
+{
+    struct TEntry
+    {
+        QStringList Names;
+        std::array<qsizetype, 2> At{-1, -1};
+        bool Made = false;
+    };
+    thread_local TEntry kept[32];
+    thread_local unsigned next = 0;
+    for (const TEntry &e : kept)
+        if (e.Made && e.Names.constData() == Names.constData() && e.Names.size() == Names.size())
+            return e.At;
+    static const QString agencyNo = QStringLiteral("AGENCYNO");
+    static const QString agencyLinkNo = QStringLiteral("AGENCY_LINKNO");
+    TEntry &e = kept[next];
+    next = (next + 1) % std::size(kept);
+    e.Made = false;
+    e.At = {Names.indexOf(agencyNo), Names.indexOf(agencyLinkNo)};
+    e.Names = Names;
+    e.Made = !Names.isEmpty();
+    return e.At;
+}
+}
+
 bool TdmBaseDataSnap::SetAgencyParam(TModuleQuery &Query)
 {
     // Runs for every saved row: the names are upper case already.
-    static const QString names[] = {QStringLiteral("AGENCYNO"), QStringLiteral("AGENCY_LINKNO")};
     bool found = false;
-    for (const QString &n : names) {
-        const qsizetype at = Query.ParamNames().indexOf(n);
+    for (const qsizetype at : AgencyParamsOf(Query.ParamNames())) {
         if (at >= 0) {
             Query.SetParamAt(int(at), DatabaseDM().AgencyNo());
             found = true;

@@ -87,6 +87,13 @@ void TSqlStatement::SetParams(const QVariantMap &values)
     }
 }
 
+void TSqlStatement::SetValues(const QVariantList &values)
+{
+    if (values.size() != m_values.size())
+        throw ESqlError(QStringLiteral("%1 values for %2 parameters").arg(values.size()).arg(m_values.size()));
+    m_values = values;
+}
+
 void TSqlStatement::ClearParams()
 {
     for (QVariant &v : m_values)

@@ -31,6 +31,8 @@ public:
     void SetParamAt(int index, const QVariant &value);
     // Sets those that the statement has; other names are skipped.
     void SetParams(const QVariantMap &values);
+    // All values at once, in ParamNames() order; raises unless there is one per name.
+    void SetValues(const QVariantList &values);
     void ClearParams();
 
     // Runs the statement; returns the rows inserted, updated or deleted.

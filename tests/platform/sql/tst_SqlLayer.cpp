@@ -198,6 +198,31 @@ private slots:
         t->Rollback();
     }
 
+    // Values given all at once bind by name position, the list left as the
+    // caller had it; a list of another length is refused before anything runs.
+    void valuesAtOnce_data() { addEngineColumn(); }
+    void valuesAtOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare("insert into UQ (ID, NAME) values (:ID, :NAME)");
+        QVariantList values{qint64(2000), QStringLiteral("first")};
+        ins->SetValues(values);
+        QCOMPARE(ins->Execute(), qint64(1));
+        values[0] = qint64(2001);
+        values[1] = QVariant();
+        ins->SetValues(values);
+        values[1] = QStringLiteral("not bound");
+        QCOMPARE(ins->Execute(), qint64(1));
+        QVERIFY_THROWS_EXCEPTION(ESqlError, ins->SetValues({qint64(2002)}));
+        const QList<QVariantList> rows = t->SelectRows("select ID, NAME from UQ where ID >= 2000 order by ID");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][1].toString(), QStringLiteral("first"));
+        QVERIFY(rows[1][1].isNull());
+        t->Rollback();
+    }
+
     void uniqueViolationReportsMappedCode_data() { addEngineColumn(); }
     void uniqueViolationReportsMappedCode()
     {
