@@ -24,8 +24,10 @@ TFieldDef &TFieldDefs::Add(const QString &name, TFieldType type, int size, bool 
 
 int TFieldDefs::IndexOf(const QString &name) const
 {
+    // Names equal but for letter case are of one length: a wide table's
+    // columns are added one by one, each checked against all before it.
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_items[i].Name.size() == name.size() && m_items[i].Name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -14,8 +14,6 @@ void TRowStore::Touch(int row)
 {
     ++Version;
     Touched.push_back({Version, row});
-    if (Touched.size() > MaxTouched)
-        Touched.pop_front();
 }
 
 void TRowStore::SetDeltaCell(int row, int field, QVariant value)

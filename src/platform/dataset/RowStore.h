@@ -4,7 +4,6 @@
 #include "platform/dataset/FieldDefs.h"
 
 #include <QVariant>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,7 +54,29 @@ public:
         quint64 Version;
         int Row;
     };
-    std::deque<TouchedRow> Touched;
+    // The last MaxTouched of them, oldest first; nothing is allocated for a
+    // table whose rows are never touched (a delta, an empty nested table).
+    class TTouchedRows
+    {
+    public:
+        size_t size() const { return m_rows.size(); }
+        const TouchedRow &operator[](size_t i) const { return m_rows[(m_first + i) % m_rows.size()]; }
+        const TouchedRow &back() const { return (*this)[m_rows.size() - 1]; }
+        void push_back(const TouchedRow &touched)
+        {
+            if (m_rows.size() < MaxTouched) {
+                m_rows.push_back(touched);
+                return;
+            }
+            m_rows[m_first] = touched;
+            m_first = (m_first + 1) % MaxTouched;
+        }
+
+    private:
+        std::vector<TouchedRow> m_rows;
+        size_t m_first = 0;
+    };
+    TTouchedRows Touched;
     bool IsLive(int row) const { return !Meta[size_t(row)].Dead && Meta[size_t(row)].Status != usDeleted; }
     bool IsDelta = false;
 
