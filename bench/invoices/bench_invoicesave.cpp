@@ -6,7 +6,9 @@
 // 10,000 invoices of 3 bookings with 2 segments each and 1 payment applied
 // to the 3 bookings; VESKO_BENCH_ROWS sets the number of invoices (a small
 // number makes a quick check). Both sides write the same rows, city pairs
-// included; the tables are emptied outside the timing. The module/hand
+// included: the first and last invoice of the hand-written run are compared
+// with the module's, column by column. The tables are emptied outside the
+// timing. The module/hand
 // ratios are printed at the end.
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
@@ -84,15 +86,67 @@ void Empty(TBenchDb &B)
     t->Commit();
 }
 
+// The stored rows of one invoice (its number given), keys and links to
+// parent rows left out: the hand-written side must leave the same rows as
+// the module.
+QString RowsText(TBenchDb &B, int Number)
+{
+    auto c = B.Db->Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QVariant inv = t->SelectValue(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=%1").arg(Number));
+    const QString i = inv.toString();
+    const QStringList keys = {"INVOICENO", "BOOKINGNO", "SEGMENTNO", "PAYMENTNO", "PAYDTLNO", "CITYPAIRNO",
+                              "INVOICE_LINKNO", "BOOKING_LINKNO", "PAYMENT_LINKNO", "MINSEGMENTNO",
+                              "MAXSEGMENTNO"};
+    const std::pair<const char *, QString> queries[] = {
+        {"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
+        {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
+        {"Segments", QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by Booking_LinkNo, IndexNo").arg(i)},
+        {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from PayDtl "
+                                   "where Invoice_LinkNo=%1)").arg(i)},
+        {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1 order by Booking_LinkNo").arg(i)},
+        {"CityPair", QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by Booking_LinkNo, DepartCity").arg(i)},
+    };
+    QString text;
+    for (const auto &[table, sql] : queries) {
+        auto st = t->Prepare(sql);
+        TSqlResult &r = st->Open();
+        while (r.Next()) {
+            text += QLatin1String(table) + QLatin1Char(':');
+            for (int col = 0; col < r.ColumnCount(); ++col) {
+                if (keys.contains(r.ColumnName(col).toUpper()))
+                    continue;
+                const QVariant v = r.Value(col);
+                text += QLatin1Char(' ') + r.ColumnName(col).toUpper() + QLatin1Char('=') +
+                        (v.isNull() ? QStringLiteral("null") : v.toString());
+            }
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+std::map<int, QString> &ModuleRows()
+{
+    static std::map<int, QString> rows;
+    return rows;
+}
+
+QString SampleRows(TBenchDb &B)
+{
+    return RowsText(B, 1) + RowsText(B, kInvoices);
+}
+
 // Every invoice with all its rows (two city pairs a booking: each segment
 // is a stopover), or the run is void.
-void Check(benchmark::State &State, TBenchDb &B)
+bool Check(benchmark::State &State, TBenchDb &B)
 {
     qint64 rows = 0;
     for (const char *table : {"Invoice", "Booking", "Segments", "Payment", "PayDtl", "CityPair"})
         rows += Value(*B.Db, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
     if (rows != qint64(kInvoices) * (1 + kBookings * 3 + 1 + kBookings + kBookings * 2))
         State.SkipWithError("saved rows differ");
+    return !State.error_occurred();
 }
 
 void SaveOne(TDMLocalInvoice &Inv, int Number)
@@ -134,7 +188,11 @@ void ModuleSave(benchmark::State &State, TSqlEngine Engine)
         for (int n = 1; n <= kInvoices; ++n)
             SaveOne(*inv, n);
         State.PauseTiming();
-        Check(State, b);
+        if (!Check(State, b))
+            break;
+        ModuleRows()[int(Engine)] = SampleRows(b);
+        if (qEnvironmentVariableIsSet("VESKO_BENCH_SHOW_ROWS"))
+            fprintf(stderr, "%s", qPrintable(ModuleRows()[int(Engine)]));
         State.ResumeTiming();
     }
 }
@@ -154,23 +212,34 @@ void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
         Empty(b);
         State.ResumeTiming();
         auto t = c->StartTransaction();
+        // The values the module's new rows get (empty texts and zero amounts
+        // included), as literals.
         auto invoice = t->Prepare(QStringLiteral(
             "insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, IssueDate, Branch_LinkNo, RecordLocator, "
-            "PayStatus_LinkCode, InvoiceType_LinkCode, InvoiceNumber, PartPayAmt) values (:I, 1, 100, :D, 1, "
-            "'ABC123', 'O', 'S', :N, 0)"));
+            "PayStatus_LinkCode, InvoiceType_LinkCode, InvoiceNumber, PartPayAmt, InvoiceGroup, Remarks, MarketId) "
+            "values (:I, 1, 100, :D, 1, 'ABC123', 'O', 'S', :N, 0, '', '', '')"));
         auto booking = t->Prepare(QStringLiteral(
             "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, IndexNo, TotalFare, "
             "Tax1Amt, Tax1Rate, CommAmt, CommRate, TicketType_LinkNo, TravelType_LinkNo, StartingTicketNo, "
             "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, Inter_LinkCode, ClientPaidByCC, "
-            "CCDataMasked) values (:B, 1, :I, 200, :X, 50000, 1200, 500, 5000, 1000, 1, 1, :T, 'A', 'O', 'O', 'D', "
-            "'N', 'N')"));
+            "CCDataMasked, PassengerName, PassengerDept, ClientGSTAmt, GSTAmt, Tax2Amt, Tax3Amt, Tax4Amt, "
+            "ConvTotalFare, ConvCurrCode, EndingTicketNo, OrigTicketNo, ConfirmNo, RecordLocator, TourCode, "
+            "TicketDesig, Itinerary, ClientRemarks, VendorRemarks, CarDesc, FareCode, NumberInParty, NumberOfRooms, "
+            "ValidAL, FlownCarrier, FaceValue, FinalPayAmt, FinalPayCommAmt, HighFare, LowFare, QSTAmt, QSTRate, "
+            "Tax2Rate, Tax3Rate, Tax4Rate, GSTRate, ETicketInd, ConvCommAmt, ConvTax1Amt, ConvTax2Amt, ConvTax3Amt, "
+            "ConvTax4Amt, ConvGSTAmt, ConvQSTAmt, ConvFaceValue, ConvRate, ClientGSTRate, ConvClientGSTAmt) "
+            "values (:B, 1, :I, 200, :X, 50000, 1200, 500, 5000, 1000, 1, 1, :T, 'A', 'O', 'O', 'D', 'Y', 'N', '', "
+            "'', 0, 0, 0, 0, 0, 0, '', '', '', '', '', '', '', '', '', '', '', '', 0, 0, '', '', 0, 0, 0, 0, 0, 0, "
+            "0, 0, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
         auto segment = t->Prepare(QStringLiteral(
             "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo, Airline, "
             "DepartCity, ArriveCity, DepartDateTime, ArriveDateTime, Connection, FareBasis, FlightNo, Fare, "
-            "ClassOfSvc, Mileage) values (:S, 1, :I, :B, :X, 'AC', :F, :A, :D, :D, 'O', 'Y', :N, 25000, 'Y', 3400)"));
+            "ClassOfSvc, Mileage, TicketDesig, DepartCityName, ArriveCityName) values (:S, 1, :I, :B, :X, 'AC', "
+            ":F, :A, :D, :D, 'O', 'Y', :N, 25000, 'Y', 3400, '', '', '')"));
         auto payment = t->Prepare(QStringLiteral(
             "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, Amount, Bank_LinkNo, PaymentDate, "
-            "PayMethod_LinkNo, Profile_LinkNo, Remarks, Branch_LinkNo) values (:P, 1, 0, 150000, 1, :D, 3, 100, '', 1)"));
+            "PayMethod_LinkNo, Profile_LinkNo, Remarks, Branch_LinkNo, CCDataMasked, AppExCr, ConvRate, EquivAmount) "
+            "values (:P, 1, 0, 150000, 1, :D, 3, 100, '', 1, 'N', 0, 10000, 150000)"));
         auto detail = t->Prepare(QStringLiteral(
             "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, Amount, "
             "ProfileType_LinkCode) values (:K, 1, :P, :I, :B, 50000, 'C')"));
@@ -225,7 +294,15 @@ void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
         }
         t->Commit();
         State.PauseTiming();
-        Check(State, b);
+        if (!Check(State, b))
+            break;
+        const auto module = ModuleRows().find(int(Engine));
+        if (module != ModuleRows().end() && module->second != SampleRows(b)) {
+            fprintf(stderr, "module's rows:\n%s\nhand-written rows:\n%s\n", qPrintable(module->second),
+                    qPrintable(SampleRows(b)));
+            State.SkipWithError("hand-written rows differ from the module's");
+            break;
+        }
         State.ResumeTiming();
     }
 }
