@@ -8,8 +8,9 @@
 // number makes a quick check). Both sides write the same rows, city pairs
 // included: the first and last invoice of the hand-written run are compared
 // with the module's, column by column. The tables are emptied outside the
-// timing. The module/hand
-// ratios are printed at the end.
+// timing. The module/hand ratios are printed at the end;
+// --benchmark_repetitions=N with --benchmark_enable_random_interleaving=true
+// gives ratios of medians.
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"

@@ -68,6 +68,15 @@ void TModuleQuery::SetParamAt(int Index, const QVariant &Value)
     }
 }
 
+void TModuleQuery::SetParamAt(int Index, QVariant &&Value)
+{
+    m_valueAt[Index] = std::move(Value);
+    if (!m_isSet[size_t(Index)]) {
+        m_isSet[size_t(Index)] = true;
+        ++m_setCount;
+    }
+}
+
 bool TModuleQuery::IsParamSet(const QString &Name) const
 {
     const qsizetype at = m_paramNames.indexOf(Name.toUpper());

@@ -44,6 +44,7 @@ public:
     void SetParam(const QString &Name, const QVariant &Value);
     // The value of the Index-th name of ParamNames().
     void SetParamAt(int Index, const QVariant &Value);
+    void SetParamAt(int Index, QVariant &&Value);
     // Null when unset.
     QVariant Param(const QString &Name) const { return ParamRef(Name.toUpper()); }
     // The value of an upper-cased name without a copy; a null value when unset.

@@ -263,8 +263,9 @@ QVariant TdmBaseDataSnap::GetFieldValue(TField &Field)
 
 namespace {
 // Values leave the dataset in the form the SQL layer binds: currency as an
-// exact amount, not as cents.
-QVariant BindValue(TField &Field, const QVariant &Stored)
+// exact amount, not as cents. Taken by value: most callers hand over a value
+// read just for this, which then leaves without another copy.
+QVariant BindValue(TField &Field, QVariant Stored)
 {
     if (Stored.isNull() || VarIsUnassigned(Stored))
         return QVariant();
@@ -282,7 +283,7 @@ QVariant BindValue(TField &Field, const QVariant &Stored)
 // A value to be written: text longer than its field is refused by name
 // before the engine raises its own text. Only a value the client typed is
 // checked; an unchanged one is what the table already holds.
-QVariant WrittenValue(TField &Field, const QVariant &Stored, bool Typed = true)
+QVariant WrittenValue(TField &Field, QVariant Stored, bool Typed = true)
 {
     const int max = Field.Size();
     if (Typed && max > 0 && (Field.DataType() == ftString || Field.DataType() == ftWideString) &&
@@ -291,7 +292,7 @@ QVariant WrittenValue(TField &Field, const QVariant &Stored, bool Typed = true)
         if (text.size() > max && text.toUcs4().size() > max)
             throw Exception(TdmBaseDataSnap::ValueTooLongMessage(Field.FieldName(), max));
     }
-    return BindValue(Field, Stored);
+    return BindValue(Field, std::move(Stored));
 }
 }
 
