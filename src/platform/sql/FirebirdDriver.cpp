@@ -585,6 +585,40 @@ unsigned RoundUp(unsigned n)
     return qMax(64u, (n + 63u) & ~63u);
 }
 
+qsizetype Utf8Chars(const QByteArray &Utf8)
+{
+    qsizetype n = 0;
+    for (const char c : Utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+bool SameType(const ColumnInfo &a, const ColumnInfo &b)
+{
+    return a.type == b.type && a.subType == b.subType && a.length == b.length && a.scale == b.scale &&
+           a.charset == b.charset;
+}
+
+// A value that fits the parameter's own type is sent in that type, so that
+// the engine copies it instead of converting it. Only values the column takes
+// as they stand qualify (integers in range, UTF-8 text within the length in
+// characters, the date of a date-time for a DATE); any other goes as before
+// and the engine converts or refuses it.
+void TakeOwnType(ColumnInfo &Want, const ColumnInfo &Own, const QVariant &Value, const QByteArray &Text)
+{
+    if (Own.scale == 0 && Want.type == SQL_INT64 && Want.scale == 0) {
+        const qint64 x = Value.toLongLong();
+        if ((Own.type == SQL_LONG && x == qint64(qint32(x))) || (Own.type == SQL_SHORT && x == qint64(qint16(x))))
+            Want = Own;
+    } else if ((Own.type == SQL_VARYING || Own.type == SQL_TEXT) && Own.charset == kCharsetUtf8 &&
+               Want.type == SQL_VARYING && Want.charset == kCharsetUtf8 && unsigned(Text.size()) <= Own.length &&
+               Utf8Chars(Text) <= qsizetype(Own.length / 4)) {
+        Want = Own;
+    } else if (Own.type == SQL_TYPE_DATE && Want.type == SQL_TIMESTAMP) {
+        Want = Own;
+    }
+}
+
 void TFbStatement::BuildInput()
 {
     TFbPrepared &P = *m_p;
@@ -653,6 +687,12 @@ void TFbStatement::BuildInput()
             }
         }
     }
+    bool own = true;
+    for (int i = 0; i < n; ++i) {
+        if (!P.nulls[size_t(i)] && !SameType(want[i], P.inCols[i]))
+            TakeOwnType(want[i], P.inCols[i], Values()[Parsed().Placeholders[i]], bytes[i]);
+        own = own && SameType(want[i], P.inCols[i]);
+    }
     auto sameShape = [&] {
         if (want.size() != P.inWant.size())
             return false;
@@ -664,7 +704,18 @@ void TFbStatement::BuildInput()
     };
     FbStatus &st = P.st;
     st.Reset();
-    if (!P.inMeta || !sameShape()) {
+    if (own) {
+        // Every value in the statement's own types: its own message.
+        if (P.inMeta != P.in) {
+            if (P.inMeta)
+                P.inMeta->release();
+            P.inMeta = P.in;
+            P.inWant = want;
+            P.inBound = P.inCols;
+            P.inBuf.assign(P.in->getMessageLength(st.W()), 0);
+            st.Check();
+        }
+    } else if (!P.inMeta || !sameShape()) {
         IMetadataBuilder *b = P.in->getBuilder(st.W());
         st.Check();
         for (int i = 0; i < n; ++i) {
@@ -733,6 +784,23 @@ void TFbStatement::BuildInput()
             x.timestamp_date = FbDate(dt.date());
             x.timestamp_time = FbTime(dt.time());
             std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_SHORT: {
+            const qint16 x = qint16(v.toLongLong());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_LONG: {
+            const qint32 x = qint32(v.toLongLong());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TEXT: {
+            // CHAR is blank-padded to its length in bytes, as the engine pads it.
+            const QByteArray &b = bytes[i];
+            std::memcpy(p, b.constData(), b.size());
+            std::memset(p + b.size(), ' ', c.length - unsigned(b.size()));
             break;
         }
         case SQL_VARYING: {

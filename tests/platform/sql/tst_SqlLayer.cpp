@@ -72,6 +72,8 @@ private slots:
             t->ExecuteDirect(RoundTripTable(e));
             t->ExecuteDirect("create table UQ (ID bigint not null primary key, NAME varchar(40))");
             t->ExecuteDirect("create table BT (ID bigint not null primary key, NAME varchar(40), N integer)");
+            t->ExecuteDirect("create table OT (ID bigint not null primary key, SI smallint, I integer, V3 varchar(3), "
+                             "C2 char(2), D date)");
             if (e == TSqlEngine::PostgreSQL) {
                 // Checked at commit, so that a commit can fail.
                 t->ExecuteDirect("create table DC (ID bigint not null, constraint DC_U unique (ID) deferrable initially deferred)");
@@ -220,6 +222,70 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1].toString(), QStringLiteral("first"));
         QVERIFY(rows[1][1].isNull());
+        t->Rollback();
+    }
+
+    // A value is stored as the column takes it, whatever type it is bound
+    // in; one the column cannot hold is refused and nothing is stored.
+    void valuesInColumnTypes_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored"); // invalid: refused
+        const QVariant refused;
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            auto row = [&](const char *name, const char *column, const QVariant &value, const QVariant &stored) {
+                QTest::newRow(qPrintable(n + QLatin1String(name))) << e << QString::fromLatin1(column) << value << stored;
+            };
+            row("largest integer", "I", qint64(2147483647), qint64(2147483647));
+            row("smallest integer", "I", int(-2147483647 - 1), qint64(-2147483647 - 1));
+            row("integer out of range", "I", qint64(2147483648), refused);
+            row("smallint", "SI", 32767, qint64(32767));
+            row("smallint out of range", "SI", 40000, refused);
+            row("number as text", "I", QStringLiteral("42"), qint64(42));
+            row("text of the full length", "V3", QStringLiteral("abc"), QStringLiteral("abc"));
+            row("accented text of the full length", "V3", QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00e9t\u00e9"));
+            row("empty text", "V3", QString(), QString(""));
+            row("text one character too long", "V3", QStringLiteral("abcd"), refused);
+            row("accented text too long in characters, not in bytes", "V3", QStringLiteral("\u00e9\u00e9\u00e9\u00e9"), refused);
+            row("four-byte characters of the full length", "V3", QStringLiteral("\U0001F600\U0001F600\U0001F600"),
+                QStringLiteral("\U0001F600\U0001F600\U0001F600"));
+            row("short char", "C2", QStringLiteral("A"), QStringLiteral("A"));
+            row("accented char of the full length", "C2", QStringLiteral("\u00e9\u00e9"), QStringLiteral("\u00e9\u00e9"));
+            row("char too long", "C2", QStringLiteral("abc"), refused);
+            row("date of a date-time", "D", QDateTime(QDate(2026, 6, 1), QTime(13, 45)), QDate(2026, 6, 1));
+        }
+    }
+    void valuesInColumnTypes()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare(QStringLiteral("insert into OT (ID, %1) values (:ID, :V)").arg(column));
+        // A value that fits first, so that the statement has run in its own types before.
+        ins->SetParam("ID", 1);
+        ins->SetParam("V", column == u"D" ? QVariant(QDate(2000, 1, 1)) : column == u"I" || column == u"SI" ? QVariant(1) : QVariant(QStringLiteral("x")));
+        QCOMPARE(ins->Execute(), qint64(1));
+        ins->SetParam("ID", 2);
+        ins->SetParam("V", value);
+        if (!stored.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(ESqlError, ins->Execute());
+            // A failed statement leaves a Firebird transaction usable (PostgreSQL's is spoilt).
+            if (engine == TSqlEngine::Firebird)
+                QCOMPARE(t->SelectValue("select count(*) from OT where ID = 2").toLongLong(), qint64(0));
+        } else {
+            QCOMPARE(ins->Execute(), qint64(1));
+            const QVariant got = t->SelectValue(QStringLiteral("select %1 from OT where ID = 2").arg(column));
+            if (stored.metaType().id() == QMetaType::LongLong)
+                QCOMPARE(got.toLongLong(), stored.toLongLong());
+            else
+                QCOMPARE(got, stored);
+        }
         t->Rollback();
     }
 
