@@ -67,7 +67,12 @@ private slots:
             TClientDataSet ds;
             TDatasetJSONConverter::JSONToDataset(m.GetDataJSON(params), ds);
             QCOMPARE(ds.RecordCount(), 2);
-            QCOMPARE(ds.FieldByName("CODE")->AsString(), QStringLiteral("A"));
+            // The query sets no order: the codes in any order.
+            QStringList codes;
+            for (ds.First(); !ds.Eof(); ds.Next())
+                codes << ds.FieldByName("CODE")->AsString();
+            codes.sort();
+            QCOMPARE(codes.join(QLatin1Char(',')), QStringLiteral("A,B"));
         } catch (const Exception &e) {
             got = e.Message();
         }
