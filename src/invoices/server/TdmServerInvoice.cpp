@@ -12,6 +12,7 @@
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlTransaction.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "platform/dataset/FieldDefs.h"
 #include "profiles/server/TdmServerAttachment.h"
 
@@ -477,12 +478,12 @@ namespace
 {
 QVariant Value(TClientDataSet &Delta, const char *Name)
 {
-    return TdmBaseDataSnap::FieldValueOfKind(*Delta.FieldByName(QString::fromLatin1(Name)), TdmBaseDataSnap::fvtNewOrOld);
+    return TdmBaseDataSnap::FieldValueOfKind(*FieldByLiteral(Delta, Name), TdmBaseDataSnap::fvtNewOrOld);
 }
 
 QVariant OldValue(TClientDataSet &Delta, const char *Name)
 {
-    return TdmBaseDataSnap::FieldValueOfKind(*Delta.FieldByName(QString::fromLatin1(Name)), TdmBaseDataSnap::fvtOld);
+    return TdmBaseDataSnap::FieldValueOfKind(*FieldByLiteral(Delta, Name), TdmBaseDataSnap::fvtOld);
 }
 
 const QString kBookingComputed = QStringLiteral(

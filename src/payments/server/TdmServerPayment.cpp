@@ -15,6 +15,7 @@
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
 #include "platform/Exception.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "platform/sql/ESqlError.h"
 #include "profiles/server/TdmServerAttachment.h"
 #include "setup/server/TdmServerBank.h"
@@ -43,9 +44,10 @@ bool Is(const QString &ProviderName, const char *Name)
     return ProviderName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
 }
 
+// Names are literals: found through the remembered position.
 QVariant Value(TDataSet &Delta, const char *Name)
 {
-    return TdmBaseDataSnap::GetFieldValue(*Delta.FieldByName(QString::fromLatin1(Name)));
+    return TdmBaseDataSnap::GetFieldValue(*FieldByLiteral(Delta, Name));
 }
 
 QString Text(TDataSet &Delta, const char *Name)
