@@ -44,7 +44,11 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
         if (Named(field, Name, slot.Length))
             return field;
     }
-    TField *field = Ds.FieldByName(QString::fromLatin1(Name));
+    // The name's text goes into a buffer kept by the thread: a miss (a new
+    // delta each save) costs a look-up, not an allocation.
+    thread_local QString name;
+    name = QLatin1StringView(Name);
+    TField *field = Ds.FieldByName(name);
     const int at = field->Index();
     if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field)
         slot = {&Ds, Name, at, int(std::strlen(Name))};

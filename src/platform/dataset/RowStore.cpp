@@ -5,6 +5,17 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+// Most tables of a record hold a few rows: room for four at the first row
+// instead of growing one, two, four.
+template <typename T>
+void RoomForOneMore(std::vector<T> &v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(v.size() < 4 ? 4 : 2 * v.size());
+}
+}
+
 TRowStore::TRowStore(std::shared_ptr<const TFieldDefs> defs)
     : Defs(std::move(defs)), FieldCount(Defs->Count())
 {
@@ -62,6 +73,7 @@ void TRowStore::AppendValues(std::vector<QVariant> &values)
         MakeColumns(2 * m_rows.size());
     values.resize(size_t(FieldCount));
     if (!m_columnar) {
+        RoomForOneMore(m_rows);
         m_rows.push_back(std::move(values));
         values.clear();
         return;
@@ -159,7 +171,9 @@ int TRowStore::AddedRow(TUpdateStatus status)
     const int row = RowCount();
     RowMeta meta;
     meta.Status = status;
+    RoomForOneMore(Meta);
     Meta.push_back(meta);
+    RoomForOneMore(Order);
     Order.push_back(row);
     ++Version;
     return row;
@@ -224,8 +238,10 @@ int TRowStore::PostInsert(std::vector<QVariant> values, int orderPos)
     AppendValues(values);
     RowMeta meta;
     meta.Status = logging ? usInserted : usUnmodified;
+    RoomForOneMore(Meta);
     Meta.push_back(meta);
     orderPos = std::clamp(orderPos, 0, int(Order.size()));
+    RoomForOneMore(Order);
     Order.insert(Order.begin() + orderPos, row);
     Touch(row);
     if (logging) {

@@ -65,6 +65,9 @@ public:
         void push_back(const TouchedRow &touched)
         {
             if (m_rows.size() < MaxTouched) {
+                // One block for a small table's touches, not one per doubling.
+                if (m_rows.empty())
+                    m_rows.reserve(16);
                 m_rows.push_back(touched);
                 return;
             }
