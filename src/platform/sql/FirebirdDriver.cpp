@@ -693,15 +693,7 @@ void TFbStatement::BuildInput()
             TakeOwnType(want[i], P.inCols[i], Values()[Parsed().Placeholders[i]], bytes[i]);
         own = own && SameType(want[i], P.inCols[i]);
     }
-    auto sameShape = [&] {
-        if (want.size() != P.inWant.size())
-            return false;
-        for (size_t i = 0; i < want.size(); ++i)
-            if (want[i].type != P.inWant[i].type || want[i].length != P.inWant[i].length || want[i].scale != P.inWant[i].scale
-                || want[i].charset != P.inWant[i].charset || want[i].subType != P.inWant[i].subType)
-                return false;
-        return true;
-    };
+    auto sameShape = [&] { return std::equal(want.begin(), want.end(), P.inWant.begin(), P.inWant.end(), SameType); };
     FbStatus &st = P.st;
     st.Reset();
     if (own) {

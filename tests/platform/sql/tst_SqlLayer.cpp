@@ -245,6 +245,7 @@ private slots:
             row("smallint", "SI", 32767, qint64(32767));
             row("smallint out of range", "SI", 40000, refused);
             row("number as text", "I", QStringLiteral("42"), qint64(42));
+            row("exact decimal without places", "I", QVariant::fromValue(TSqlDecimal(42, 0)), qint64(42));
             row("text of the full length", "V3", QStringLiteral("abc"), QStringLiteral("abc"));
             row("accented text of the full length", "V3", QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00e9t\u00e9"));
             row("empty text", "V3", QString(), QString(""));
