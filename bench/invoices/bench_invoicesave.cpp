@@ -85,6 +85,13 @@ void Empty(TBenchDb &B)
     for (const char *table : {"CityPair", "PayDtl", "Payment", "Segments", "Booking", "Invoice"})
         t->Execute(QStringLiteral("delete from %1").arg(QLatin1String(table)));
     t->Commit();
+    // Reading the tables through removes the deleted rows' versions now
+    // (Firebird collects them as it meets them), instead of leaving them
+    // to be collected during the next timed run.
+    t->Start();
+    for (const char *table : {"CityPair", "PayDtl", "Payment", "Segments", "Booking", "Invoice"})
+        t->SelectValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+    t->Commit();
 }
 
 // The stored rows of one invoice (its number given), keys and links to
