@@ -25,6 +25,10 @@ public:
     TField *Fields(int index) const { return m_fields.at(size_t(index)); }
     TField *FindField(const QString &name) const;      // nullptr when missing
     TField *FieldByName(const QString &name) const;    // raises EDatabaseError when missing
+    // The name index of the definitions the fields were built on (null
+    // without fields): a name finds the same position in every dataset
+    // that has this index.
+    const TFieldDefs::TNameIndex *NameIndex() const { return m_names.get(); }
 
     virtual bool Active() const = 0;
     virtual TDataSetState State() const = 0;

@@ -91,7 +91,9 @@ std::shared_ptr<const TFieldDefs::TNameIndex> TFieldDefs::NameIndex() const
     }
     if (current)
         return index;
+    static std::atomic<quint64> serials{0};
     auto made = std::make_shared<TNameIndex>();
+    made->Serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
     made->Positions.reserve(qsizetype(m_items.size()) * 2);
     made->Names.reserve(m_items.size());
     std::vector<QString> uppers;

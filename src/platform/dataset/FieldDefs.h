@@ -38,6 +38,9 @@ public:
     struct TNameIndex {
         QHash<QString, int> Positions;
         std::vector<QString> Names;
+        // Never the same for two indexes of a process, even at one address:
+        // a position remembered for an index holds while it is in use.
+        quint64 Serial = 0;
     };
 
     TFieldDefs() = default;

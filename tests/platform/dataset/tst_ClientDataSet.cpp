@@ -209,6 +209,38 @@ private slots:
         QCOMPARE(FieldByLiteral(ds, "Code")->FieldName(), QStringLiteral("Code"));
     }
 
+    // Datasets on the same definitions (the nested views made for every
+    // master record) share what was found, each getting its own field; a
+    // view made again on changed definitions does not.
+    void fieldByLiteralAcrossViews()
+    {
+        TClientDataSet master;
+        master.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+        TFieldDefs &child = master.FieldDefs().Add(QStringLiteral("Rows"), ftDataSet).ChildDefs();
+        child.Add(QStringLiteral("Key"), ftInteger);
+        child.Add(QStringLiteral("Name"), ftString, 10);
+        master.CreateDataSet();
+        master.AppendRecord({1});
+        master.AppendRecord({2});
+        std::vector<std::unique_ptr<TClientDataSet>> views;
+        for (master.First(); !master.Eof(); master.Next()) {
+            views.push_back(std::make_unique<TClientDataSet>());
+            views.back()->SetDataSetField(static_cast<TDataSetField *>(master.FieldByName(QStringLiteral("Rows"))));
+        }
+        QCOMPARE(views[0]->NameIndex(), views[1]->NameIndex());
+        for (int round = 0; round < 2; ++round)
+            for (auto &view : views) {
+                QCOMPARE(FieldByLiteral(*view, "name"), view->Fields(1));
+                QCOMPARE(FieldByLiteral(*view, "Key"), view->Fields(0));
+            }
+        TClientDataSet plain;
+        plain.FieldDefs().Add(QStringLiteral("Name"), ftString, 10);
+        plain.FieldDefs().Add(QStringLiteral("Key"), ftInteger);
+        plain.CreateDataSet();
+        QCOMPARE(FieldByLiteral(plain, "name"), plain.Fields(0));
+        QCOMPARE(FieldByLiteral(plain, "Key"), plain.Fields(1));
+    }
+
     void deltaOfNewRows_data()
     {
         QTest::addColumn<int>("type");
