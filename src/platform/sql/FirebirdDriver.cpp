@@ -593,6 +593,15 @@ qsizetype Utf8Chars(const QByteArray &Utf8)
     return n;
 }
 
+// Keys and amounts arrive as 64-bit numbers: read in place.
+qint64 IntegerOf(const QVariant &Value)
+{
+    const int t = Value.typeId();
+    return t == QMetaType::LongLong ? *static_cast<const qint64 *>(Value.constData())
+           : t == QMetaType::Int    ? qint64(*static_cast<const int *>(Value.constData()))
+                                    : Value.toLongLong();
+}
+
 bool SameType(const ColumnInfo &a, const ColumnInfo &b)
 {
     return a.type == b.type && a.subType == b.subType && a.length == b.length && a.scale == b.scale &&
@@ -607,7 +616,7 @@ bool SameType(const ColumnInfo &a, const ColumnInfo &b)
 void TakeOwnType(ColumnInfo &Want, const ColumnInfo &Own, const QVariant &Value, const QByteArray &Text)
 {
     if (Own.scale == 0 && Want.type == SQL_INT64 && Want.scale == 0) {
-        const qint64 x = Value.toLongLong();
+        const qint64 x = IntegerOf(Value);
         if ((Own.type == SQL_LONG && x == qint64(qint32(x))) || (Own.type == SQL_SHORT && x == qint64(qint16(x))))
             Want = Own;
     } else if ((Own.type == SQL_VARYING || Own.type == SQL_TEXT) && Own.charset == kCharsetUtf8 &&
@@ -744,12 +753,8 @@ void TFbStatement::BuildInput()
             *p = v.toBool() ? 1 : 0;
             break;
         case SQL_INT64: {
-            // Keys and amounts arrive as 64-bit numbers: read in place.
-            const int t = v.typeId();
-            const qint64 x = t == QMetaType::LongLong ? *static_cast<const qint64 *>(v.constData())
-                             : t == QMetaType::Int    ? qint64(*static_cast<const int *>(v.constData()))
-                             : v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled()
-                                                                                 : v.toLongLong();
+            const qint64 x = v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled()
+                                                                               : IntegerOf(v);
             std::memcpy(p, &x, 8);
             break;
         }
@@ -779,12 +784,12 @@ void TFbStatement::BuildInput()
             break;
         }
         case SQL_SHORT: {
-            const qint16 x = qint16(v.toLongLong());
+            const qint16 x = qint16(IntegerOf(v));
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_LONG: {
-            const qint32 x = qint32(v.toLongLong());
+            const qint32 x = qint32(IntegerOf(v));
             std::memcpy(p, &x, sizeof x);
             break;
         }
