@@ -98,6 +98,25 @@ void RunOps(TClientDataSet &ds, const QString &ops)
     }
 }
 
+// A master of two records whose nested table "Rows" has the given
+// definitions, and a view on the nested rows of each record.
+std::vector<std::unique_ptr<TClientDataSet>> NestedViews(TClientDataSet &Master, const TFieldDefs &Defs)
+{
+    Master.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+    TFieldDefs &child = Master.FieldDefs().Add(QStringLiteral("Rows"), ftDataSet).ChildDefs();
+    for (int i = 0; i < Defs.Count(); ++i)
+        child.Add(Defs.Items(i).Name, Defs.Items(i).DataType, Defs.Items(i).Size);
+    Master.CreateDataSet();
+    Master.AppendRecord({1});
+    Master.AppendRecord({2});
+    std::vector<std::unique_ptr<TClientDataSet>> views;
+    for (Master.First(); !Master.Eof(); Master.Next()) {
+        views.push_back(std::make_unique<TClientDataSet>());
+        views.back()->SetDataSetField(static_cast<TDataSetField *>(Master.FieldByName(QStringLiteral("Rows"))));
+    }
+    return views;
+}
+
 } // namespace
 
 class TestClientDataSet : public QObject
@@ -162,22 +181,12 @@ private slots:
         QCOMPARE(copy.NameIndex()->Positions.value(name.toUpper(), -1), index);
 
         TClientDataSet master;
-        master.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
-        TFieldDefs &child = master.FieldDefs().Add(QStringLiteral("Rows"), ftDataSet).ChildDefs();
-        for (int i = 0; i < defs.Count(); ++i)
-            child.Add(defs.Items(i).Name, defs.Items(i).DataType, defs.Items(i).Size);
-        master.CreateDataSet();
-        master.AppendRecord({1});
-        master.AppendRecord({2});
-        std::vector<std::unique_ptr<TClientDataSet>> views;
-        for (master.First(); !master.Eof(); master.Next()) {
-            views.push_back(std::make_unique<TClientDataSet>());
-            views.back()->SetDataSetField(static_cast<TDataSetField *>(master.FieldByName(QStringLiteral("Rows"))));
+        const auto views = NestedViews(master, defs);
+        for (const auto &view : views)
             for (int round = 0; round < 2; ++round) {
-                TField *f = views.back()->FindField(name);
+                TField *f = view->FindField(name);
                 QCOMPARE(f ? f->Index() : -1, index);
             }
-        }
         if (index < 0) {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, views.front()->FieldByName(name));
             return;
@@ -214,19 +223,11 @@ private slots:
     // view made again on changed definitions does not.
     void fieldByLiteralAcrossViews()
     {
+        TFieldDefs defs;
+        defs.Add(QStringLiteral("Key"), ftInteger);
+        defs.Add(QStringLiteral("Name"), ftString, 10);
         TClientDataSet master;
-        master.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
-        TFieldDefs &child = master.FieldDefs().Add(QStringLiteral("Rows"), ftDataSet).ChildDefs();
-        child.Add(QStringLiteral("Key"), ftInteger);
-        child.Add(QStringLiteral("Name"), ftString, 10);
-        master.CreateDataSet();
-        master.AppendRecord({1});
-        master.AppendRecord({2});
-        std::vector<std::unique_ptr<TClientDataSet>> views;
-        for (master.First(); !master.Eof(); master.Next()) {
-            views.push_back(std::make_unique<TClientDataSet>());
-            views.back()->SetDataSetField(static_cast<TDataSetField *>(master.FieldByName(QStringLiteral("Rows"))));
-        }
+        const auto views = NestedViews(master, defs);
         QCOMPARE(views[0]->NameIndex(), views[1]->NameIndex());
         for (int round = 0; round < 2; ++round)
             for (auto &view : views) {
