@@ -593,13 +593,18 @@ qsizetype Utf8Chars(const QByteArray &Utf8)
     return n;
 }
 
-// Keys and amounts arrive as 64-bit numbers: read in place.
+// Keys and amounts arrive as 64-bit numbers: read in place. An exact
+// decimal gives its unscaled digits (its scale goes with the parameter).
 qint64 IntegerOf(const QVariant &Value)
 {
     const int t = Value.typeId();
-    return t == QMetaType::LongLong ? *static_cast<const qint64 *>(Value.constData())
-           : t == QMetaType::Int    ? qint64(*static_cast<const int *>(Value.constData()))
-                                    : Value.toLongLong();
+    if (t == QMetaType::LongLong)
+        return *static_cast<const qint64 *>(Value.constData());
+    if (t == QMetaType::Int)
+        return *static_cast<const int *>(Value.constData());
+    if (Value.metaType() == QMetaType::fromType<TSqlDecimal>())
+        return Value.value<TSqlDecimal>().Unscaled();
+    return Value.toLongLong();
 }
 
 bool SameType(const ColumnInfo &a, const ColumnInfo &b)
@@ -753,8 +758,7 @@ void TFbStatement::BuildInput()
             *p = v.toBool() ? 1 : 0;
             break;
         case SQL_INT64: {
-            const qint64 x = v.metaType() == QMetaType::fromType<TSqlDecimal>() ? v.value<TSqlDecimal>().Unscaled()
-                                                                               : IntegerOf(v);
+            const qint64 x = IntegerOf(v);
             std::memcpy(p, &x, 8);
             break;
         }
