@@ -101,7 +101,7 @@ private slots:
                        [&](const QString &Plain) { return db.MaskNo(Plain, true); });
         }
         // The embedded engine lets one process at a time open the file.
-        IBDatabaseModPool().FreeDatabase(m_dbs(engine).Params());
+        m_dbs.FreeDatabase(engine);
 
         TCCGatewayFixture gateways;
         QVERIFY(gateways.Start());

@@ -22,23 +22,33 @@ class TSetupDatabases
 public:
     void Create(const QString &Tag)
     {
-        for (TSqlEngine e : TestDatabases::Engines())
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            m_conns.erase(int(e));
             m_dbs[int(e)] = TestDatabases::CreateWithSchema(e, Tag);
+        }
     }
     void Clear()
     {
         // Pooled connections go before their databases.
+        m_conns.clear();
         for (TDatabaseConnectionPool *pool : {&IBDatabaseModPool(), &OraDatabaseModPool()})
             for (int n = pool->Count(); n > 0; --n)
                 pool->ReleaseTag(QStringLiteral("*"));
         m_dbs.clear();
     }
     TTestDatabase &operator()(TSqlEngine e) { return *m_dbs.at(int(e)); }
+    // Closes the fixture's own connection and the pooled ones, for a test
+    // that hands the database to another process (embedded Firebird lets one
+    // process at a time open the file).
+    void FreeDatabase(TSqlEngine e)
+    {
+        m_conns.erase(int(e));
+        IBDatabaseModPool().FreeDatabase(m_dbs.at(int(e))->Params());
+    }
 
     void Exec(TSqlEngine e, const QString &Sql, const QVariantMap &Params = {})
     {
-        auto c = m_dbs.at(int(e))->Connect();
-        auto t = c->StartTransaction();
+        auto t = Connection(e).StartTransaction();
         t->Execute(Sql, Params);
         t->Commit();
     }
@@ -50,15 +60,13 @@ public:
     }
     QVariant Value(TSqlEngine e, const QString &Sql, const QVariantMap &Params = {})
     {
-        auto c = m_dbs.at(int(e))->Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto t = Connection(e).StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         return t->SelectValue(Sql, Params);
     }
     // The first column of every row, joined with commas.
     QString Texts(TSqlEngine e, const QString &Sql, const QVariantMap &Params = {})
     {
-        auto c = m_dbs.at(int(e))->Connect();
-        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        auto t = Connection(e).StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         QStringList texts;
         for (const QVariantList &r : t->SelectRows(Sql, Params))
             texts << r.value(0).toString();
@@ -66,7 +74,19 @@ public:
     }
 
 private:
+    // Seeding and checks share one connection per engine: a connection per
+    // statement made most of the fixtures' time.
+    TSqlConnection &Connection(TSqlEngine e)
+    {
+        auto &c = m_conns[int(e)];
+        if (!c)
+            c = m_dbs.at(int(e))->Connect();
+        return *c;
+    }
+
     std::map<int, std::unique_ptr<TTestDatabase>> m_dbs;
+    // Declared after the databases, so they close before the drops.
+    std::map<int, std::unique_ptr<TSqlConnection>> m_conns;
 };
 
 // A two-tier session of one agency: client modules made on Connection run
