@@ -89,10 +89,31 @@ function(vesko_strip_test_debug target)
   endif()
 endfunction()
 
+# Every test unit includes the whole QtCore module through QtTest; parsing it
+# was some three seconds of each test's compile. One precompiled copy serves
+# all test programs (QtTest itself stays out: its macros differ per test).
+function(vesko_test_pch target)
+  if(NOT TARGET vesko_test_pch)
+    set(pch_src ${CMAKE_BINARY_DIR}/generated/vesko_test_pch.cpp)
+    if(NOT EXISTS ${pch_src})
+      file(WRITE ${pch_src} "// The test programs' precompiled header's own unit.\n")
+    endif()
+    add_library(vesko_test_pch OBJECT ${pch_src})
+    target_link_libraries(vesko_test_pch PRIVATE Qt6::Core)
+    set_target_properties(vesko_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(vesko_test_pch PRIVATE <QtCore/QtCore> ${VESKO_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vesko_test_pch)
+  # The moc unit is mostly empty; loading the header would be its whole cost.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(vesko_test name)
   cmake_parse_arguments(A "DATABASE;GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
+  vesko_test_pch(${name})
   if(TARGET vesko_version_stamp)
     target_link_libraries(${name} PRIVATE vesko_version_stamp)
   endif()
