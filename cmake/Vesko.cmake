@@ -15,6 +15,22 @@ else()
   set(VESKO_LIBRARY_TYPE SHARED)
 endif()
 
+# vesko_shared_pch(<pch target> <headers>...)
+# Makes, once, an object target whose precompiled header other targets reuse.
+function(vesko_shared_pch pch)
+  if(TARGET ${pch})
+    return()
+  endif()
+  set(pch_src ${CMAKE_BINARY_DIR}/generated/${pch}.cpp)
+  if(NOT EXISTS ${pch_src})
+    file(WRITE ${pch_src} "// The precompiled header's own unit.\n")
+  endif()
+  add_library(${pch} OBJECT ${pch_src})
+  target_link_libraries(${pch} PRIVATE Qt6::Core)
+  set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(${pch} PRIVATE ${ARGN})
+endfunction()
+
 # vesko_library(<target> DIRS <folder>... [EXCLUDE <folder>...] [ONLY <folder>] LIBS <deps>...)
 # Globs *.cpp/*.h under each folder (recursively, minus EXCLUDE folders).
 # Makes nothing when the folders have no sources yet.
@@ -59,18 +75,9 @@ function(vesko_library target)
     endif()
   endforeach()
   target_link_libraries(${target} PUBLIC ${deps})
-  if(NOT TARGET vesko_pch)
-    # One precompiled header for every library: a copy per library, with its
-    # debug info, took gigabytes of the build tree.
-    set(pch_src ${CMAKE_BINARY_DIR}/generated/vesko_pch.cpp)
-    if(NOT EXISTS ${pch_src})
-      file(WRITE ${pch_src} "// The precompiled header's own unit.\n")
-    endif()
-    add_library(vesko_pch OBJECT ${pch_src})
-    target_link_libraries(vesko_pch PRIVATE Qt6::Core)
-    set_target_properties(vesko_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_precompile_headers(vesko_pch PRIVATE ${VESKO_PCH_HEADERS})
-  endif()
+  # One precompiled header for every library: a copy per library, with its
+  # debug info, took gigabytes of the build tree.
+  vesko_shared_pch(vesko_pch ${VESKO_PCH_HEADERS})
   target_precompile_headers(${target} REUSE_FROM vesko_pch)
 endfunction()
 
@@ -93,16 +100,7 @@ endfunction()
 # was some three seconds of each test's compile. One precompiled copy serves
 # all test programs (QtTest itself stays out: its macros differ per test).
 function(vesko_test_pch target)
-  if(NOT TARGET vesko_test_pch)
-    set(pch_src ${CMAKE_BINARY_DIR}/generated/vesko_test_pch.cpp)
-    if(NOT EXISTS ${pch_src})
-      file(WRITE ${pch_src} "// The test programs' precompiled header's own unit.\n")
-    endif()
-    add_library(vesko_test_pch OBJECT ${pch_src})
-    target_link_libraries(vesko_test_pch PRIVATE Qt6::Core)
-    set_target_properties(vesko_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_precompile_headers(vesko_test_pch PRIVATE <QtCore/QtCore> ${VESKO_PCH_HEADERS})
-  endif()
+  vesko_shared_pch(vesko_test_pch <QtCore/QtCore> ${VESKO_PCH_HEADERS})
   target_precompile_headers(${target} REUSE_FROM vesko_test_pch)
   # The moc unit is mostly empty; loading the header would be its whole cost.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
