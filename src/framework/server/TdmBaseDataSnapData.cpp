@@ -342,11 +342,11 @@ const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
 void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset)
 {
     const std::vector<int> &fields = ParamFieldsOf(Query, Dataset);
+    // The row's values read at once, then handed over without a copy.
+    Dataset.GetFieldValues(fields, m_paramValues);
     for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] >= 0) {
-            TField *f = Dataset.Fields(fields[i]);
-            Query.SetParamAt(int(i), WrittenValue(*f, f->Value()));
-        }
+        if (fields[i] >= 0)
+            Query.SetParamAt(int(i), WrittenValue(*Dataset.Fields(fields[i]), std::move(m_paramValues[i])));
     SetAgencyParam(Query);
 }
 

@@ -712,6 +712,21 @@ QVariant TClientDataSet::GetFieldData(int field) const
     return row < 0 ? QVariant() : m_store->Cell(row, field);
 }
 
+void TClientDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const
+{
+    // A browsed record is found once for all of its fields.
+    if (m_state != dsBrowse) {
+        TDataSet::GetFieldValues(fields, values);
+        return;
+    }
+    values.resize(fields.size());
+    const int row = CurrentRow();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QVariant v = fields[i] < 0 || row < 0 ? QVariant() : m_store->Cell(row, fields[i]);
+        values[i] = VarIsUnassigned(v) ? QVariant() : std::move(v);
+    }
+}
+
 void TClientDataSet::SetFieldData(int field, const QVariant &storedValue)
 {
     if (m_state == dsSetKey) {

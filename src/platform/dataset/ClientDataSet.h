@@ -160,6 +160,7 @@ public:
     void SetFieldData(int field, const QVariant &storedValue) override;
     QVariant GetOldFieldData(int field) const override;
     QVariant GetNewFieldData(int field) const override;
+    void GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const override;
     TClientDataSet *CreateNestedDataSet(TDataSetField *field) override;
 
 private:

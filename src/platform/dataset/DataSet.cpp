@@ -53,6 +53,15 @@ void TDataSet::Post() { ReadOnlyError(); }
 void TDataSet::Cancel() {}
 void TDataSet::Delete() { ReadOnlyError(); }
 void TDataSet::SetFieldData(int, const QVariant &) { ReadOnlyError(); }
+
+void TDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const
+{
+    values.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QVariant v = fields[i] < 0 ? QVariant() : GetFieldData(fields[i]);
+        values[i] = VarIsUnassigned(v) ? QVariant() : std::move(v);
+    }
+}
 TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr; }
 
 namespace {

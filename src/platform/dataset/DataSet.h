@@ -53,6 +53,9 @@ public:
     virtual void SetFieldData(int field, const QVariant &storedValue);
     virtual QVariant GetOldFieldData(int field) const { return GetFieldData(field); }
     virtual QVariant GetNewFieldData(int field) const { return GetFieldData(field); }
+    // The current record's values of the fields at these positions as
+    // TField::Value gives them (a position of -1 gives null), read at once.
+    virtual void GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const;
     // The nested cursor of a dataset field; nullptr when there is none.
     virtual TClientDataSet *CreateNestedDataSet(TDataSetField *field);
 

@@ -5,14 +5,25 @@ QVariant Unassigned()
     return QVariant::fromValue(TUnassignedValue{});
 }
 
+namespace {
+// Asked for every value read or written: comparing the types themselves
+// looks the type up each time, its number is known once.
+int UnassignedTypeId()
+{
+    static const int id = QMetaType::fromType<TUnassignedValue>().id();
+    return id;
+}
+}
+
 bool VarIsUnassigned(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<TUnassignedValue>();
+    return value.typeId() == UnassignedTypeId();
 }
 
 bool VarIsNullOrUnassigned(const QVariant &value)
 {
-    return !value.isValid() || value.isNull() || VarIsUnassigned(value);
+    const int type = value.typeId();
+    return type == QMetaType::UnknownType || type == UnassignedTypeId() || value.isNull();
 }
 
 bool IsTextFieldType(TFieldType type)

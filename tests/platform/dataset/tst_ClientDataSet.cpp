@@ -328,6 +328,40 @@ private slots:
         QCOMPARE(d->FieldByName(QStringLiteral("Amt"))->OldValue().toLongLong(), 200);
     }
 
+    // The values read at once are those read field by field, on every
+    // record of a delta (an untouched field of an edited row is null) and
+    // on a record being edited; a position of -1 gives null.
+    void fieldValuesAtOnceMatchFieldByField()
+    {
+        auto ds = MakeBooks(3);
+        RunOps(*ds, QStringLiteral("edit 2 X"));
+        auto d = ds->Delta();
+        const std::vector<int> fields{2, -1, 0, 1};
+        std::vector<QVariant> values{QStringLiteral("left from before")};
+        auto check = [&](TDataSet &Ds, const QString &At) {
+            Ds.GetFieldValues(fields, values);
+            QCOMPARE(values.size(), fields.size());
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QVariant want = fields[i] < 0 ? QVariant() : Ds.Fields(fields[i])->Value();
+                QVERIFY2(!VarIsUnassigned(values[i]), qPrintable(At));
+                QVERIFY2(values[i].isValid() == want.isValid() && values[i] == want, qPrintable(At));
+            }
+        };
+        int records = 0;
+        for (d->First(); !d->Eof(); d->Next(), ++records)
+            check(*d, QStringLiteral("delta record %1").arg(records));
+        QCOMPARE(records, 2);
+        d->Last();
+        d->GetFieldValues(fields, values);
+        QVERIFY(!values[0].isValid());
+        ds->First();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Y"));
+        check(*ds, QStringLiteral("edited record"));
+        QCOMPARE(values[3].toString(), QStringLiteral("Y"));
+        ds->Cancel();
+    }
+
     void mergeAndCancel()
     {
         auto ds = MakeBooks(3);

@@ -200,6 +200,47 @@ private slots:
         t->Rollback();
     }
 
+    // One statement run row after row keeps no text of an earlier row:
+    // texts turn from plain to accented, long to short, empty or null.
+    void textsChangingFromRowToRow_data() { addEngineColumn(); }
+    void textsChangingFromRowToRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QString accented = QStringLiteral("\u00e9t\u00e9 \u20ac\U0001F600");
+        const QString longText = QString(5000, QLatin1Char('x')) + QStringLiteral("end");
+        const QList<QVariantList> rows{
+            {QStringLiteral("plain"), QStringLiteral("AB"), QStringLiteral("memo")},
+            {accented, QStringLiteral("\u00e9"), accented},
+            {QStringLiteral("short"), QStringLiteral("C"), longText},
+            {longText.left(200), QStringLiteral(""), QString()},
+            {QString(""), QVariant(), QStringLiteral("\u00e9")},
+            {QStringLiteral("42"), QStringLiteral("Z"), QStringLiteral("again plain")},
+            {QStringLiteral("last"), QStringLiteral("Y"), QStringLiteral("x")},
+        };
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare("insert into RT (ID, S, C, TB) values (:ID, :S, :C, :TB)");
+        for (int i = 0; i < rows.size(); ++i) {
+            ins->SetParam("ID", qint64(5000 + i));
+            ins->SetParam("S", rows[i][0]);
+            ins->SetParam("C", rows[i][1]);
+            ins->SetParam("TB", rows[i][2]);
+            QCOMPARE(ins->Execute(), qint64(1));
+        }
+        const QList<QVariantList> got = t->SelectRows("select S, C, TB from RT where ID >= 5000 and ID < 5100 order by ID");
+        QCOMPARE(got.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString at = QStringLiteral("row %1").arg(i);
+            QCOMPARE(got[i][0].toString(), rows[i][0].toString());
+            // CHAR(5) comes back blank-padded.
+            QCOMPARE(got[i][1].isNull(), rows[i][1].isNull());
+            QCOMPARE(got[i][1].toString().trimmed(), rows[i][1].toString());
+            QVERIFY2(got[i][2].isNull() == rows[i][2].isNull(), qPrintable(at));
+            QCOMPARE(got[i][2].toString(), rows[i][2].toString());
+        }
+        t->Rollback();
+    }
+
     // Values given all at once bind by name position, the list left as the
     // caller had it; a list of another length is refused before anything runs.
     void valuesAtOnce_data() { addEngineColumn(); }
