@@ -267,7 +267,7 @@ namespace {
 // read just for this, which then leaves without another copy.
 QVariant BindValue(TField &Field, QVariant Stored)
 {
-    if (Stored.isNull() || VarIsUnassigned(Stored))
+    if (VarIsNullOrUnassigned(Stored))
         return QVariant();
     if (Field.DataType() == ftCurrency)
         return FieldValue::CentsToString(Stored.toLongLong());
@@ -288,7 +288,10 @@ QVariant WrittenValue(TField &Field, QVariant Stored, bool Typed = true)
     const int max = Field.Size();
     if (Typed && max > 0 && (Field.DataType() == ftString || Field.DataType() == ftWideString) &&
         !VarIsNullOrUnassigned(Stored)) {
-        const QString text = Stored.toString();
+        // Mostly a text already: measured in place.
+        const bool isText = Stored.typeId() == QMetaType::QString;
+        const QString converted = isText ? QString() : Stored.toString();
+        const QString &text = isText ? *static_cast<const QString *>(Stored.constData()) : converted;
         if (text.size() > max && text.toUcs4().size() > max)
             throw Exception(TdmBaseDataSnap::ValueTooLongMessage(Field.FieldName(), max));
     }

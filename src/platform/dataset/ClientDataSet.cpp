@@ -722,22 +722,27 @@ void TClientDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<
     values.resize(fields.size());
     const int row = CurrentRow();
     for (size_t i = 0; i < fields.size(); ++i) {
-        QVariant v = fields[i] < 0 || row < 0 ? QVariant() : m_store->Cell(row, fields[i]);
-        values[i] = VarIsUnassigned(v) ? QVariant() : std::move(v);
+        QVariant &v = values[i];
+        if (fields[i] < 0 || row < 0)
+            v.clear();
+        else
+            v = m_store->Cell(row, fields[i]);
+        if (VarIsUnassigned(v))
+            v.clear();
     }
 }
 
-void TClientDataSet::SetFieldData(int field, const QVariant &storedValue)
+void TClientDataSet::SetFieldData(int field, QVariant storedValue)
 {
     if (m_state == dsSetKey) {
-        m_keyBuffer[size_t(field)] = storedValue;
+        m_keyBuffer[size_t(field)] = std::move(storedValue);
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (Fields(field)->ReadOnly)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Fields(field)->FieldName()));
-    m_buffer[size_t(field)] = storedValue;
+    m_buffer[size_t(field)] = std::move(storedValue);
 }
 
 QVariant TClientDataSet::GetOldFieldData(int field) const

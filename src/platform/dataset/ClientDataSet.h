@@ -157,7 +157,7 @@ public:
     TRowStorePtr Store() const { return m_store; }
 
     QVariant GetFieldData(int field) const override;
-    void SetFieldData(int field, const QVariant &storedValue) override;
+    void SetFieldData(int field, QVariant storedValue) override;
     QVariant GetOldFieldData(int field) const override;
     QVariant GetNewFieldData(int field) const override;
     void GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const override;

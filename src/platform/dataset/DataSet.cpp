@@ -52,7 +52,7 @@ void TDataSet::Append() { ReadOnlyError(); }
 void TDataSet::Post() { ReadOnlyError(); }
 void TDataSet::Cancel() {}
 void TDataSet::Delete() { ReadOnlyError(); }
-void TDataSet::SetFieldData(int, const QVariant &) { ReadOnlyError(); }
+void TDataSet::SetFieldData(int, QVariant) { ReadOnlyError(); }
 
 void TDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const
 {

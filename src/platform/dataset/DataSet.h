@@ -50,7 +50,8 @@ public:
 
     // Value access of the current record, used by TField.
     virtual QVariant GetFieldData(int field) const = 0;
-    virtual void SetFieldData(int field, const QVariant &storedValue);
+    // Taken by value: a value made for the call moves into the record.
+    virtual void SetFieldData(int field, QVariant storedValue);
     virtual QVariant GetOldFieldData(int field) const { return GetFieldData(field); }
     virtual QVariant GetNewFieldData(int field) const { return GetFieldData(field); }
     // The current record's values of the fields at these positions as

@@ -64,6 +64,8 @@ qint64 ReadInt64(const QVariant &value, TFieldType type, const QString &fieldNam
 bool HoldsStoredForm(TFieldType type, const QVariant &value)
 {
     switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return IsTextFieldType(type);
     case QMetaType::Int:
         return type == ftSmallint || type == ftInteger;
     case QMetaType::LongLong:
