@@ -31,6 +31,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_startLine.clear();
     ParamFields.clear();
     ParamFieldsCount = -1;
+    ParamFieldsSerial = 0;
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
     m_valueAt = QVariantList(m_paramNames.size());

@@ -31,6 +31,9 @@ public:
     // tells the next row's dataset has the same fields).
     QStringList ParamFieldNames;
     int ParamFieldsCount = -1;
+    // The serial of the field names' index they were found in (0: none): a
+    // dataset on the same index has the fields at the same places.
+    quint64 ParamFieldsSerial = 0;
 
     const QString &SQL() const { return m_sql; }
     // Closes the query and forgets every parameter value (a new statement,

@@ -320,6 +320,10 @@ namespace {
 const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
 {
     const QStringList &names = Query.ParamNames();
+    const TFieldDefs::TNameIndex *index = Dataset.NameIndex();
+    const quint64 serial = index ? index->Serial : 0;
+    if (serial != 0 && serial == Query.ParamFieldsSerial && Query.ParamFieldsCount == Dataset.FieldCount())
+        return Query.ParamFields;
     bool same = Query.ParamFieldsCount == Dataset.FieldCount() && Query.ParamFields.size() == size_t(names.size()) &&
                 Query.ParamFieldNames.size() == names.size();
     for (qsizetype i = 0; same && i < names.size(); ++i) {
@@ -338,6 +342,7 @@ const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
         }
         Query.ParamFieldsCount = Dataset.FieldCount();
     }
+    Query.ParamFieldsSerial = serial;
     return Query.ParamFields;
 }
 }

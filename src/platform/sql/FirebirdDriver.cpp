@@ -666,7 +666,9 @@ void TFbStatement::BuildInput()
             const bool textColumn = orig.type == SQL_VARYING || orig.type == SQL_TEXT;
             w.length = qMin(32765u, qMax(textColumn ? orig.length : 0u, RoundUp(unsigned(data.size()))));
         };
-        if (v.metaType() == QMetaType::fromType<TSqlDecimal>()) {
+        // Every value's type is compared with it: its number is found once.
+        static const int decimalType = QMetaType::fromType<TSqlDecimal>().id();
+        if (t == decimalType) {
             w.type = SQL_INT64, w.length = 8, w.scale = -v.value<TSqlDecimal>().Scale(), w.subType = 0;
         } else {
             switch (t) {
