@@ -62,6 +62,7 @@ void TDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVaria
         values[i] = VarIsUnassigned(v) ? QVariant() : std::move(v);
     }
 }
+
 TClientDataSet *TDataSet::CreateNestedDataSet(TDataSetField *) { return nullptr; }
 
 namespace {
