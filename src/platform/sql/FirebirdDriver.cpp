@@ -388,11 +388,18 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     std::vector<ColumnInfo> inCols, outCols;
     QList<TSqlColumn> columns;
     std::vector<unsigned char> outBuf;
-    // Input as last bound: the metadata is rebuilt only when the value types change.
+    // The input as last bound: `in` with ownBuf when every value was in the
+    // statement's own types, else `converted` with its buffer.
     IMessageMetadata *inMeta = nullptr;
-    std::vector<ColumnInfo> inWant;
-    std::vector<ColumnInfo> inBound;
-    std::vector<unsigned char> inBuf;
+    std::vector<unsigned char> ownBuf;
+    std::vector<size_t> blobParams;
+    // The metadata for values of other types (the engine converts them),
+    // kept while they come in the same types: rows that alternate between
+    // the two layouts build it once.
+    IMessageMetadata *converted = nullptr;
+    std::vector<ColumnInfo> convertedWant;
+    std::vector<ColumnInfo> convertedBound;
+    std::vector<unsigned char> convertedBuf;
     // Scratch of each binding, kept to spare allocations per row.
     std::vector<ColumnInfo> want;
     std::vector<QByteArray> bytes;
@@ -400,11 +407,12 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     FbStatus st;
 
     bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
+    unsigned char *Message() { return inMeta == in ? ownBuf.data() : convertedBuf.data(); }
 
     ~TFbPrepared() override
     {
-        if (inMeta && inMeta != in)
-            inMeta->release();
+        if (converted)
+            converted->release();
         if (in)
             in->release();
         if (out)
@@ -553,7 +561,7 @@ private:
         BuildInput();
         FbStatus &st = m_p->st;
         st.Reset();
-        IResultSet *rs = m_p->stmt->openCursor(st.W(), m_tx.Handle(), m_p->inMeta, m_p->inBuf.data(), m_p->out, 0);
+        IResultSet *rs = m_p->stmt->openCursor(st.W(), m_tx.Handle(), m_p->inMeta, m_p->Message(), m_p->out, 0);
         st.Check();
         return rs;
     }
@@ -565,11 +573,13 @@ private:
         FbStatus &st = m_p->st;
         st.Reset();
         const bool output = !m_p->outCols.empty();
-        m_p->stmt->execute(st.W(), m_tx.Handle(), m_p->inMeta, m_p->inBuf.data(), output ? m_p->out : nullptr,
+        m_p->stmt->execute(st.W(), m_tx.Handle(), m_p->inMeta, m_p->Message(), output ? m_p->out : nullptr,
                            output ? m_p->outBuf.data() : nullptr);
         st.Check();
     }
     void BuildInput();
+    bool BindOwnTypes();
+    void BindConverted();
     QByteArray ReadBlob(ISC_QUAD id);
     ISC_QUAD WriteBlob(const QByteArray &data);
 
@@ -607,6 +617,28 @@ qint64 IntegerOf(const QVariant &Value)
     return Value.toLongLong();
 }
 
+// Digits, perhaps after a minus, and nothing else, at most 18 of them: the
+// number the engine would read from the text. Any other text is left to
+// the engine's own conversion.
+bool PlainInteger(const QString &Text, qint64 &Value)
+{
+    const QChar *c = Text.constData();
+    qsizetype n = Text.size();
+    const bool negative = n > 0 && *c == u'-';
+    if (negative)
+        ++c, --n;
+    if (n == 0 || n > 18)
+        return false;
+    qint64 x = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (c[k] < u'0' || c[k] > u'9')
+            return false;
+        x = x * 10 + (c[k].unicode() - u'0');
+    }
+    Value = negative ? -x : x;
+    return true;
+}
+
 bool SameType(const ColumnInfo &a, const ColumnInfo &b)
 {
     return a.type == b.type && a.subType == b.subType && a.length == b.length && a.scale == b.scale &&
@@ -634,6 +666,156 @@ void TakeOwnType(ColumnInfo &Want, const ColumnInfo &Own, const QVariant &Value,
 }
 
 void TFbStatement::BuildInput()
+{
+    if (!BindOwnTypes())
+        BindConverted();
+}
+
+// Most rows bring every value in its parameter's own type (keys, amounts,
+// dates, plain ASCII text within the column): those are written straight
+// into the statement's own message. False at the first other value; the
+// general binding then writes the whole message again.
+bool TFbStatement::BindOwnTypes()
+{
+    TFbPrepared &P = *m_p;
+    if (P.ownBuf.empty()) {
+        FbStatus &st = P.st;
+        st.Reset();
+        P.ownBuf.assign(P.in->getMessageLength(st.W()), 0);
+        st.Check();
+    }
+    static const int decimalType = QMetaType::fromType<TSqlDecimal>().id();
+    const QVariantList &values = Values();
+    const auto &places = Parsed().Placeholders;
+    unsigned char *buf = P.ownBuf.data();
+    const size_t n = P.inCols.size();
+    P.blobParams.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const QVariant &v = values[places[qsizetype(i)]];
+        const ColumnInfo &c = P.inCols[i];
+        short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
+        unsigned char *p = buf + c.offset;
+        if (v.isNull()) {
+            *nullFlag = -1;
+            continue;
+        }
+        *nullFlag = 0;
+        const int t = v.typeId();
+        switch (c.type) {
+        case SQL_INT64:
+        case SQL_LONG:
+        case SQL_SHORT: {
+            qint64 x = 0;
+            if (t == QMetaType::LongLong && c.scale == 0)
+                x = *static_cast<const qint64 *>(v.constData());
+            else if (t == QMetaType::Int && c.scale == 0)
+                x = *static_cast<const int *>(v.constData());
+            else if (t == decimalType && c.scale == -static_cast<const TSqlDecimal *>(v.constData())->Scale())
+                x = static_cast<const TSqlDecimal *>(v.constData())->Unscaled();
+            else if (t != QMetaType::QString || c.scale != 0 || !PlainInteger(*static_cast<const QString *>(v.constData()), x))
+                return false;
+            if (c.type == SQL_INT64) {
+                std::memcpy(p, &x, 8);
+            } else if (c.type == SQL_LONG) {
+                if (x != qint64(qint32(x)))
+                    return false;
+                const qint32 y = qint32(x);
+                std::memcpy(p, &y, sizeof y);
+            } else {
+                if (x != qint64(qint16(x)))
+                    return false;
+                const qint16 y = qint16(x);
+                std::memcpy(p, &y, sizeof y);
+            }
+            break;
+        }
+        case SQL_VARYING:
+        case SQL_TEXT: {
+            if (t != QMetaType::QString || c.charset != kCharsetUtf8)
+                return false;
+            const QString &text = *static_cast<const QString *>(v.constData());
+            const qsizetype len = text.size();
+            // Within the column's length in characters, as one byte each.
+            if (len > qsizetype(c.length / 4))
+                return false;
+            const char16_t *from = reinterpret_cast<const char16_t *>(text.constData());
+            char *to = reinterpret_cast<char *>(c.type == SQL_VARYING ? p + 2 : p);
+            for (qsizetype k = 0; k < len; ++k) {
+                if (from[k] >= 0x80)
+                    return false;
+                to[k] = char(from[k]);
+            }
+            if (c.type == SQL_VARYING) {
+                const unsigned short l = static_cast<unsigned short>(len);
+                std::memcpy(p, &l, 2);
+            } else {
+                std::memset(to + len, ' ', c.length - unsigned(len));
+            }
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            if (t != QMetaType::QDateTime)
+                return false;
+            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+            ISC_TIMESTAMP x;
+            x.timestamp_date = FbDate(dt.date());
+            x.timestamp_time = FbTime(dt.time());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE x;
+            if (t == QMetaType::QDate)
+                x = FbDate(*static_cast<const QDate *>(v.constData()));
+            else if (t == QMetaType::QDateTime)
+                x = FbDate(static_cast<const QDateTime *>(v.constData())->date());
+            else
+                return false;
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            if (t != QMetaType::QTime)
+                return false;
+            const ISC_TIME x = FbTime(*static_cast<const QTime *>(v.constData()));
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_BOOLEAN:
+            if (t != QMetaType::Bool)
+                return false;
+            *p = *static_cast<const bool *>(v.constData()) ? 1 : 0;
+            break;
+        case SQL_DOUBLE: {
+            if (t != QMetaType::Double)
+                return false;
+            std::memcpy(p, v.constData(), 8);
+            break;
+        }
+        case SQL_BLOB:
+            // Written once every other value has fitted: a blob made for a
+            // row that then goes the general way would be made twice.
+            if (t != QMetaType::QString && t != QMetaType::QByteArray)
+                return false;
+            P.blobParams.push_back(i);
+            break;
+        default:
+            return false;
+        }
+    }
+    for (size_t i : P.blobParams) {
+        const QVariant &v = values[places[qsizetype(i)]];
+        const ISC_QUAD id = WriteBlob(v.typeId() == QMetaType::QByteArray ? *static_cast<const QByteArray *>(v.constData())
+                                                                         : static_cast<const QString *>(v.constData())->toUtf8());
+        std::memcpy(buf + P.inCols[i].offset, &id, sizeof id);
+    }
+    P.inMeta = P.in;
+    return true;
+}
+
+// Values of other types: each is sent in the type it has (the engine
+// converts it), or in the parameter's own type where that holds it.
+void TFbStatement::BindConverted()
 {
     TFbPrepared &P = *m_p;
     const int n = int(P.inCols.size());
@@ -709,45 +891,46 @@ void TFbStatement::BuildInput()
             TakeOwnType(want[i], P.inCols[i], Values()[Parsed().Placeholders[i]], bytes[i]);
         own = own && SameType(want[i], P.inCols[i]);
     }
-    auto sameShape = [&] { return std::equal(want.begin(), want.end(), P.inWant.begin(), P.inWant.end(), SameType); };
     FbStatus &st = P.st;
     st.Reset();
     if (own) {
         // Every value in the statement's own types: its own message.
-        if (P.inMeta != P.in) {
-            if (P.inMeta)
-                P.inMeta->release();
-            P.inMeta = P.in;
-            P.inWant = want;
-            P.inBound = P.inCols;
-            P.inBuf.assign(P.in->getMessageLength(st.W()), 0);
+        if (P.ownBuf.empty()) {
+            P.ownBuf.assign(P.in->getMessageLength(st.W()), 0);
             st.Check();
         }
-    } else if (!P.inMeta || !sameShape()) {
-        IMetadataBuilder *b = P.in->getBuilder(st.W());
-        st.Check();
-        for (int i = 0; i < n; ++i) {
-            b->setType(st.W(), i, want[i].type);
-            b->setSubType(st.W(), i, want[i].subType);
-            b->setLength(st.W(), i, want[i].length);
-            b->setScale(st.W(), i, want[i].scale);
-            b->setCharSet(st.W(), i, want[i].charset);
+        P.inMeta = P.in;
+    } else {
+        const bool sameShape = P.converted && std::equal(want.begin(), want.end(), P.convertedWant.begin(),
+                                                         P.convertedWant.end(), SameType);
+        if (!sameShape) {
+            IMetadataBuilder *b = P.in->getBuilder(st.W());
+            st.Check();
+            for (int i = 0; i < n; ++i) {
+                b->setType(st.W(), i, want[i].type);
+                b->setSubType(st.W(), i, want[i].subType);
+                b->setLength(st.W(), i, want[i].length);
+                b->setScale(st.W(), i, want[i].scale);
+                b->setCharSet(st.W(), i, want[i].charset);
+            }
+            IMessageMetadata *meta = b->getMetadata(st.W());
+            b->release();
+            st.Check();
+            if (P.converted)
+                P.converted->release();
+            P.converted = meta;
+            P.convertedWant = want;
+            P.convertedBound = Describe(meta);
+            P.convertedBuf.assign(meta->getMessageLength(st.W()), 0);
+            st.Check();
         }
-        IMessageMetadata *meta = b->getMetadata(st.W());
-        b->release();
-        st.Check();
-        if (P.inMeta && P.inMeta != P.in)
-            P.inMeta->release();
-        P.inMeta = meta;
-        P.inWant = want;
-        P.inBound = Describe(meta);
-        P.inBuf.assign(meta->getMessageLength(st.W()), 0);
-        st.Check();
+        P.inMeta = P.converted;
     }
-    unsigned char *buf = P.inBuf.data();
+    unsigned char *buf = P.Message();
+    const std::vector<ColumnInfo> &bound = own ? P.inCols : P.convertedBound;
     for (int i = 0; i < n; ++i) {
         const QVariant &v = Values()[Parsed().Placeholders[i]];
-        const ColumnInfo &c = P.inBound[i];
+        const ColumnInfo &c = bound[i];
         short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
         unsigned char *p = buf + c.offset;
         if (P.nulls[size_t(i)]) {

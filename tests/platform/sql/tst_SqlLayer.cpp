@@ -241,6 +241,66 @@ private slots:
         t->Rollback();
     }
 
+    // One prepared statement over rows whose values come now in the columns'
+    // own types, now in others the engine converts, then in their own again:
+    // every row must be stored as its own values say, whichever way it went.
+    void valueTypesChangingFromRowToRow_data() { addEngineColumn(); }
+    void valueTypesChangingFromRowToRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QDate day(2026, 7, 1);
+        const QDateTime at(day, QTime(9, 30, 15));
+        const QList<QVariantList> rows{
+            {qint64(7), QVariant::fromValue(TSqlDecimal(12345, 2)), QVariant::fromValue(TSqlDecimal(-250, 2)), day, at,
+             QStringLiteral("plain"), QStringLiteral("AB"), 1.25, true},
+            {QStringLiteral("8"), 5, QVariant::fromValue(TSqlDecimal(15, 1)), at, day, QStringLiteral("\u00e9t\u00e9"),
+             QStringLiteral("\u00e9"), QVariant(float(0.5)), false},
+            {QStringLiteral("-9"), QVariant::fromValue(TSqlDecimal(1, 2)), QVariant::fromValue(TSqlDecimal(99999999, 2)), day, at,
+             QString(), QStringLiteral("ABCDE"), QVariant(), QVariant()},
+            {QStringLiteral(" 10"), QVariant::fromValue(TSqlDecimal(-12300, 4)), 3, QVariant(), QVariant(), QString(201, QLatin1Char('x')).left(200),
+             QStringLiteral(""), -2.0, true},
+        };
+        const QList<QStringList> stored{
+            {"7", "123.45", "-2.50", "2026-07-01", "2026-07-01T09:30:15", "plain", "AB", "1.25", "true"},
+            {"8", "5.00", "1.50", "2026-07-01", "2026-07-01T00:00:00", "\u00e9t\u00e9", "\u00e9", "0.5", "false"},
+            {"-9", "0.01", "999999.99", "2026-07-01", "2026-07-01T09:30:15", "", "ABCDE", "", ""},
+            {"10", "-1.23", "3.00", "", "", QString(200, QLatin1Char('x')), "", "-2", "true"},
+        };
+        const QStringList cols{"I64", "MONEY", "SMALLDEC", "D", "TS", "S", "C", "F", "B"};
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare("insert into RT (ID, " + cols.join(", ") + ") values (:ID, :" + cols.join(", :") + ")");
+        for (int i = 0; i < rows.size(); ++i) {
+            ins->SetParam("ID", qint64(6000 + i));
+            for (int k = 0; k < cols.size(); ++k)
+                ins->SetParam(cols[k], rows[i][k]);
+            QCOMPARE(ins->Execute(), qint64(1));
+        }
+        const QList<QVariantList> got = t->SelectRows("select " + cols.join(", ") + " from RT where ID >= 6000 and ID < 6100 order by ID");
+        QCOMPARE(got.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            for (int k = 0; k < cols.size(); ++k) {
+                const QVariant &v = got[i][k];
+                QString text;
+                if (v.isNull())
+                    text.clear();
+                else if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
+                    text = v.value<TSqlDecimal>().ToString();
+                else if (v.metaType().id() == QMetaType::QDate)
+                    text = v.toDate().toString(Qt::ISODate);
+                else if (v.metaType().id() == QMetaType::QDateTime)
+                    text = v.toDateTime().toString(Qt::ISODate);
+                else if (v.metaType().id() == QMetaType::Bool)
+                    text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                else
+                    text = v.toString();
+                if (cols[k] == QLatin1String("C"))
+                    text = text.trimmed();
+                QVERIFY2(text == stored[i][k], qPrintable(QStringLiteral("row %1, %2: %3").arg(i).arg(cols[k], text)));
+            }
+        t->Rollback();
+    }
+
     // Values given all at once bind by name position, the list left as the
     // caller had it; a list of another length is refused before anything runs.
     void valuesAtOnce_data() { addEngineColumn(); }
