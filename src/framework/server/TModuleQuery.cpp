@@ -32,6 +32,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     ParamFields.clear();
     ParamFieldsCount = -1;
     ParamFieldsSerial = 0;
+    ParamKinds.clear();
     // The engine only changes the placeholders, never the names.
     m_paramNames = SqlParamParser::ParseCached(Sql, TSqlEngine::Firebird).Names;
     m_valueAt = QVariantList(m_paramNames.size());
@@ -76,6 +77,23 @@ void TModuleQuery::SetParamAt(int Index, QVariant &&Value)
         m_isSet[size_t(Index)] = true;
         ++m_setCount;
     }
+}
+
+QVariant *TModuleQuery::RowValues(const std::vector<int> &Fields)
+{
+    if (!m_valueAt.isDetached()) {
+        QVariantList fresh(m_valueAt.size());
+        for (size_t i = 0; i < Fields.size(); ++i)
+            if (Fields[i] < 0)
+                fresh[qsizetype(i)] = std::as_const(m_valueAt)[qsizetype(i)];
+        m_valueAt = std::move(fresh);
+    }
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (Fields[i] >= 0 && !m_isSet[i]) {
+            m_isSet[i] = true;
+            ++m_setCount;
+        }
+    return m_valueAt.data();
 }
 
 bool TModuleQuery::IsParamSet(const QString &Name) const

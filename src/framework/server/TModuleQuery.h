@@ -34,6 +34,9 @@ public:
     // The serial of the field names' index they were found in (0: none): a
     // dataset on the same index has the fields at the same places.
     quint64 ParamFieldsSerial = 0;
+    // How each of those fields' values is made ready to be written, found
+    // with them.
+    std::vector<char> ParamKinds;
 
     const QString &SQL() const { return m_sql; }
     // Closes the query and forgets every parameter value (a new statement,
@@ -48,6 +51,11 @@ public:
     // The value of the Index-th name of ParamNames().
     void SetParamAt(int Index, const QVariant &Value);
     void SetParamAt(int Index, QVariant &&Value);
+    // The values of the next row, written in place by name position. Names
+    // at a position of -1 in Fields keep their values; the others count as
+    // set. A list still shared with a log line is left to it: only the
+    // values kept are copied.
+    QVariant *RowValues(const std::vector<int> &Fields);
     // Null when unset.
     QVariant Param(const QString &Name) const { return ParamRef(Name.toUpper()); }
     // The value of an upper-cased name without a copy; a null value when unset.

@@ -282,7 +282,4 @@ private:
     TLocalQueryStatusCallbackMethod m_localCallback;
     std::shared_ptr<TQueryStatusCallback> m_statusChannel;
     std::unique_ptr<TVeskoFieldDefs> m_veskoFieldDefs;
-    // A saved row's values on their way to the parameters (kept to spare
-    // an allocation per row).
-    std::vector<QVariant> m_paramValues;
 };

@@ -315,6 +315,13 @@ void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset
 }
 
 namespace {
+// How a field's value is made ready to be written.
+enum : char {
+    kAsStored,    // as the record holds it
+    kLimitedText, // text checked against the field's size
+    kConverted,   // currency and date-times (BindValue)
+};
+
 // The parameters' field positions of the query, found again only when the
 // dataset's fields differ from those they were found in.
 const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
@@ -342,6 +349,17 @@ const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
         }
         Query.ParamFieldsCount = Dataset.FieldCount();
     }
+    Query.ParamKinds.assign(Query.ParamFields.size(), kAsStored);
+    for (size_t i = 0; i < Query.ParamFields.size(); ++i) {
+        const int at = Query.ParamFields[i];
+        if (at < 0)
+            continue;
+        const TField &f = *Dataset.Fields(at);
+        if (f.DataType() == ftCurrency || f.DataType() == ftDateTime || f.DataType() == ftTimeStamp)
+            Query.ParamKinds[i] = kConverted;
+        else if (f.Size() > 0 && (f.DataType() == ftString || f.DataType() == ftWideString))
+            Query.ParamKinds[i] = kLimitedText;
+    }
     Query.ParamFieldsSerial = serial;
     return Query.ParamFields;
 }
@@ -350,11 +368,28 @@ const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
 void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Dataset)
 {
     const std::vector<int> &fields = ParamFieldsOf(Query, Dataset);
-    // The row's values read at once, then handed over without a copy.
-    Dataset.GetFieldValues(fields, m_paramValues);
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] >= 0)
-            Query.SetParamAt(int(i), WrittenValue(*Dataset.Fields(fields[i]), std::move(m_paramValues[i])));
+    // The row's values read at once into the query's own, then made ready
+    // in place: most go as they are stored.
+    QVariant *values = Query.RowValues(fields);
+    Dataset.GetFieldValues(fields, values);
+    const std::vector<char> &kinds = Query.ParamKinds;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] < 0)
+            continue;
+        QVariant &v = values[i];
+        switch (kinds[i]) {
+        case kAsStored:
+            if (v.isValid() && VarIsNullOrUnassigned(v))
+                v = QVariant();
+            break;
+        case kLimitedText:
+            v = WrittenValue(*Dataset.Fields(fields[i]), std::move(v));
+            break;
+        default:
+            v = BindValue(*Dataset.Fields(fields[i]), std::move(v));
+            break;
+        }
+    }
     SetAgencyParam(Query);
 }
 

@@ -712,18 +712,19 @@ QVariant TClientDataSet::GetFieldData(int field) const
     return row < 0 ? QVariant() : m_store->Cell(row, field);
 }
 
-void TClientDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const
+void TClientDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *values) const
 {
     // A browsed record is found once for all of its fields.
     if (m_state != dsBrowse) {
         TDataSet::GetFieldValues(fields, values);
         return;
     }
-    values.resize(fields.size());
     const int row = CurrentRow();
     for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] < 0)
+            continue;
         QVariant &v = values[i];
-        if (fields[i] < 0 || row < 0)
+        if (row < 0)
             v.clear();
         else
             v = m_store->Cell(row, fields[i]);

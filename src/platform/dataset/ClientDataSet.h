@@ -160,7 +160,7 @@ public:
     void SetFieldData(int field, QVariant storedValue) override;
     QVariant GetOldFieldData(int field) const override;
     QVariant GetNewFieldData(int field) const override;
-    void GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const override;
+    void GetFieldValues(const std::vector<int> &fields, QVariant *values) const override;
     TClientDataSet *CreateNestedDataSet(TDataSetField *field) override;
 
 private:

@@ -54,11 +54,12 @@ void TDataSet::Cancel() {}
 void TDataSet::Delete() { ReadOnlyError(); }
 void TDataSet::SetFieldData(int, QVariant) { ReadOnlyError(); }
 
-void TDataSet::GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const
+void TDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *values) const
 {
-    values.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
-        QVariant v = fields[i] < 0 ? QVariant() : GetFieldData(fields[i]);
+        if (fields[i] < 0)
+            continue;
+        QVariant v = GetFieldData(fields[i]);
         values[i] = VarIsUnassigned(v) ? QVariant() : std::move(v);
     }
 }

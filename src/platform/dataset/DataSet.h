@@ -55,8 +55,9 @@ public:
     virtual QVariant GetOldFieldData(int field) const { return GetFieldData(field); }
     virtual QVariant GetNewFieldData(int field) const { return GetFieldData(field); }
     // The current record's values of the fields at these positions as
-    // TField::Value gives them (a position of -1 gives null), read at once.
-    virtual void GetFieldValues(const std::vector<int> &fields, std::vector<QVariant> &values) const;
+    // TField::Value gives them, read at once into values[0 .. fields.size());
+    // the entry of a position of -1 is left as it was.
+    virtual void GetFieldValues(const std::vector<int> &fields, QVariant *values) const;
     // The nested cursor of a dataset field; nullptr when there is none.
     virtual TClientDataSet *CreateNestedDataSet(TDataSetField *field);
 

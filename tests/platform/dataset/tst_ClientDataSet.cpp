@@ -330,19 +330,19 @@ private slots:
 
     // The values read at once are those read field by field, on every
     // record of a delta (an untouched field of an edited row is null) and
-    // on a record being edited; a position of -1 gives null.
+    // on a record being edited; the entry of a position of -1 is left alone.
     void fieldValuesAtOnceMatchFieldByField()
     {
         auto ds = MakeBooks(3);
         RunOps(*ds, QStringLiteral("edit 2 X"));
         auto d = ds->Delta();
         const std::vector<int> fields{2, -1, 0, 1};
-        std::vector<QVariant> values{QStringLiteral("left from before")};
+        const QVariant kept(QStringLiteral("left from before"));
+        std::vector<QVariant> values(fields.size(), kept);
         auto check = [&](TDataSet &Ds, const QString &At) {
-            Ds.GetFieldValues(fields, values);
-            QCOMPARE(values.size(), fields.size());
+            Ds.GetFieldValues(fields, values.data());
             for (size_t i = 0; i < fields.size(); ++i) {
-                const QVariant want = fields[i] < 0 ? QVariant() : Ds.Fields(fields[i])->Value();
+                const QVariant want = fields[i] < 0 ? kept : Ds.Fields(fields[i])->Value();
                 QVERIFY2(!VarIsUnassigned(values[i]), qPrintable(At));
                 QVERIFY2(values[i].isValid() == want.isValid() && values[i] == want, qPrintable(At));
             }
@@ -352,7 +352,7 @@ private slots:
             check(*d, QStringLiteral("delta record %1").arg(records));
         QCOMPARE(records, 2);
         d->Last();
-        d->GetFieldValues(fields, values);
+        d->GetFieldValues(fields, values.data());
         QVERIFY(!values[0].isValid());
         ds->First();
         ds->Edit();
