@@ -17,6 +17,7 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -226,6 +227,77 @@ std::vector<ColumnInfo> Describe(IMessageMetadata *meta)
     return cols;
 }
 
+// A statement's own input layout answered from memory. The engine asks the
+// layout for every parameter's type, length, scale, character set and
+// place at every execution; the client library's object answers each
+// question through two more calls.
+class TFbInputLayout final : public IMessageMetadataImpl<TFbInputLayout, CheckStatusWrapper>
+{
+public:
+    // Own stays the statement's: names, builder and questions out of range
+    // go to it.
+    TFbInputLayout(IMessageMetadata *Own, std::vector<ColumnInfo> Columns, unsigned Length)
+        : m_own(Own), m_cols(std::move(Columns)), m_length(Length)
+    {
+        m_own->addRef();
+    }
+
+    void addRef() override { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    int release() override
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+            return 0;
+        }
+        return 1;
+    }
+
+    unsigned getCount(CheckStatusWrapper *) override { return unsigned(m_cols.size()); }
+    const char *getField(CheckStatusWrapper *S, unsigned I) override { return m_own->getField(S, I); }
+    const char *getRelation(CheckStatusWrapper *S, unsigned I) override { return m_own->getRelation(S, I); }
+    const char *getOwner(CheckStatusWrapper *S, unsigned I) override { return m_own->getOwner(S, I); }
+    const char *getAlias(CheckStatusWrapper *S, unsigned I) override { return m_own->getAlias(S, I); }
+    FB_BOOLEAN isNullable(CheckStatusWrapper *S, unsigned I) override { return m_own->isNullable(S, I); }
+    unsigned getType(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].type : m_own->getType(S, I);
+    }
+    int getSubType(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].subType : m_own->getSubType(S, I);
+    }
+    unsigned getLength(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].length : m_own->getLength(S, I);
+    }
+    int getScale(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].scale : m_own->getScale(S, I);
+    }
+    unsigned getCharSet(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].charset : m_own->getCharSet(S, I);
+    }
+    unsigned getOffset(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].offset : m_own->getOffset(S, I);
+    }
+    unsigned getNullOffset(CheckStatusWrapper *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].nullOffset : m_own->getNullOffset(S, I);
+    }
+    IMetadataBuilder *getBuilder(CheckStatusWrapper *S) override { return m_own->getBuilder(S); }
+    unsigned getMessageLength(CheckStatusWrapper *) override { return m_length; }
+
+private:
+    ~TFbInputLayout() override { m_own->release(); }
+
+    IMessageMetadata *m_own;
+    const std::vector<ColumnInfo> m_cols;
+    const unsigned m_length;
+    std::atomic<int> m_refs{1};
+};
+
 TSqlColumn DeclaredColumn(const ColumnInfo &c)
 {
     // Message lengths are bytes: a UTF8 character takes up to 4, UNICODE_FSS 3.
@@ -388,9 +460,10 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     std::vector<ColumnInfo> inCols, outCols;
     QList<TSqlColumn> columns;
     std::vector<unsigned char> outBuf;
-    // The input as last bound: `in` with ownBuf when every value was in the
-    // statement's own types, else `converted` with its buffer.
+    // The input as last bound: the own layout with ownBuf when every value
+    // was in the statement's own types, else `converted` with its buffer.
     IMessageMetadata *inMeta = nullptr;
+    TFbInputLayout *ownLayout = nullptr;
     std::vector<unsigned char> ownBuf;
     std::vector<size_t> blobParams;
     // The metadata for values of other types (the engine converts them),
@@ -407,12 +480,14 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     FbStatus st;
 
     bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
-    unsigned char *Message() { return inMeta == in ? ownBuf.data() : convertedBuf.data(); }
+    unsigned char *Message() { return inMeta == ownLayout ? ownBuf.data() : convertedBuf.data(); }
 
     ~TFbPrepared() override
     {
         if (converted)
             converted->release();
+        if (ownLayout)
+            ownLayout->release();
         if (in)
             in->release();
         if (out)
@@ -523,6 +598,10 @@ private:
         st.Check();
         p->inCols = Describe(p->in);
         p->outCols = Describe(p->out);
+        const unsigned inLength = p->in->getMessageLength(st.W());
+        st.Check();
+        p->ownLayout = new TFbInputLayout(p->in, p->inCols, inLength);
+        p->ownBuf.assign(inLength, 0);
         p->outBuf.resize(p->out->getMessageLength(st.W()));
         for (unsigned i = 0; i < p->outCols.size(); ++i) {
             TSqlColumn c = DeclaredColumn(p->outCols[i]);
@@ -678,12 +757,6 @@ void TFbStatement::BuildInput()
 bool TFbStatement::BindOwnTypes()
 {
     TFbPrepared &P = *m_p;
-    if (P.ownBuf.empty()) {
-        FbStatus &st = P.st;
-        st.Reset();
-        P.ownBuf.assign(P.in->getMessageLength(st.W()), 0);
-        st.Check();
-    }
     static const int decimalType = QMetaType::fromType<TSqlDecimal>().id();
     const QVariantList &values = Values();
     const auto &places = Parsed().Placeholders;
@@ -809,7 +882,7 @@ bool TFbStatement::BindOwnTypes()
                                                                          : static_cast<const QString *>(v.constData())->toUtf8());
         std::memcpy(buf + P.inCols[i].offset, &id, sizeof id);
     }
-    P.inMeta = P.in;
+    P.inMeta = P.ownLayout;
     return true;
 }
 
@@ -895,11 +968,7 @@ void TFbStatement::BindConverted()
     st.Reset();
     if (own) {
         // Every value in the statement's own types: its own message.
-        if (P.ownBuf.empty()) {
-            P.ownBuf.assign(P.in->getMessageLength(st.W()), 0);
-            st.Check();
-        }
-        P.inMeta = P.in;
+        P.inMeta = P.ownLayout;
     } else {
         const bool sameShape = P.converted && std::equal(want.begin(), want.end(), P.convertedWant.begin(),
                                                          P.convertedWant.end(), SameType);
