@@ -30,11 +30,31 @@ void TField::SetValue(const QVariant &value)
 }
 
 QString TField::AsString() const { return FieldValue::ToString(m_type, m_dataSet->GetFieldData(m_index)); }
-void TField::SetAsString(const QString &value) { SetValue(value); }
+// A value already in the form the field keeps goes to the record as it is:
+// new records get dozens of these each.
+void TField::SetAsString(const QString &value)
+{
+    if (IsTextFieldType(m_type))
+        m_dataSet->SetFieldData(m_index, QVariant(value));
+    else
+        SetValue(value);
+}
 int TField::AsInteger() const { return int(FieldValue::ToInt64(m_type, m_dataSet->GetFieldData(m_index))); }
-void TField::SetAsInteger(int value) { SetValue(m_type == ftCurrency ? QVariant(qint64(value) * 100) : QVariant(value)); }
+void TField::SetAsInteger(int value)
+{
+    if (m_type == ftInteger || m_type == ftSmallint)
+        m_dataSet->SetFieldData(m_index, QVariant(value));
+    else
+        SetValue(m_type == ftCurrency ? QVariant(qint64(value) * 100) : QVariant(value));
+}
 qint64 TField::AsLargeInt() const { return FieldValue::ToInt64(m_type, m_dataSet->GetFieldData(m_index)); }
-void TField::SetAsLargeInt(qint64 value) { SetValue(m_type == ftCurrency ? QVariant(value * 100) : QVariant(value)); }
+void TField::SetAsLargeInt(qint64 value)
+{
+    if (m_type == ftLargeint || m_type == ftFMTBcd)
+        m_dataSet->SetFieldData(m_index, QVariant(value));
+    else
+        SetValue(m_type == ftCurrency ? QVariant(value * 100) : QVariant(value));
+}
 double TField::AsFloat() const { return FieldValue::ToDouble(m_type, m_dataSet->GetFieldData(m_index)); }
 void TField::SetAsFloat(double value) { SetValue(value); }
 bool TField::AsBoolean() const { return FieldValue::ToBool(m_type, m_dataSet->GetFieldData(m_index)); }
