@@ -383,6 +383,10 @@ void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Data
                 v = QVariant();
             break;
         case kLimitedText:
+            // Mostly a text within its size: measured in place and kept.
+            if (v.typeId() == QMetaType::QString &&
+                static_cast<const QString *>(v.constData())->size() <= Dataset.Fields(fields[i])->Size())
+                break;
             v = WrittenValue(*Dataset.Fields(fields[i]), std::move(v));
             break;
         default:
