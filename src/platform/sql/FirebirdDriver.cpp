@@ -227,11 +227,21 @@ std::vector<ColumnInfo> Describe(IMessageMetadata *meta)
     return cols;
 }
 
+// The status the engine hands to the layout, passed on as it is: the
+// layout's own answers cannot fail, and a full status wrapper costs more to
+// make at every question than the answer.
+struct TPassedStatus
+{
+    explicit TPassedStatus(IStatus *Status) : Raw(Status) {}
+    static void catchException(TPassedStatus *) {}
+    IStatus *Raw;
+};
+
 // A statement's own input layout answered from memory. The engine asks the
 // layout for every parameter's type, length, scale, character set and
 // place at every execution; the client library's object answers each
 // question through two more calls.
-class TFbInputLayout final : public IMessageMetadataImpl<TFbInputLayout, CheckStatusWrapper>
+class TFbInputLayout final : public IMessageMetadataImpl<TFbInputLayout, TPassedStatus>
 {
 public:
     // Own stays the statement's: names, builder and questions out of range
@@ -252,45 +262,78 @@ public:
         return 1;
     }
 
-    unsigned getCount(CheckStatusWrapper *) override { return unsigned(m_cols.size()); }
-    const char *getField(CheckStatusWrapper *S, unsigned I) override { return m_own->getField(S, I); }
-    const char *getRelation(CheckStatusWrapper *S, unsigned I) override { return m_own->getRelation(S, I); }
-    const char *getOwner(CheckStatusWrapper *S, unsigned I) override { return m_own->getOwner(S, I); }
-    const char *getAlias(CheckStatusWrapper *S, unsigned I) override { return m_own->getAlias(S, I); }
-    FB_BOOLEAN isNullable(CheckStatusWrapper *S, unsigned I) override { return m_own->isNullable(S, I); }
-    unsigned getType(CheckStatusWrapper *S, unsigned I) override
+    unsigned getCount(TPassedStatus *) override { return unsigned(m_cols.size()); }
+    const char *getField(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].type : m_own->getType(S, I);
+        CheckStatusWrapper w(S->Raw);
+        return m_own->getField(&w, I);
     }
-    int getSubType(CheckStatusWrapper *S, unsigned I) override
+    const char *getRelation(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].subType : m_own->getSubType(S, I);
+        CheckStatusWrapper w(S->Raw);
+        return m_own->getRelation(&w, I);
     }
-    unsigned getLength(CheckStatusWrapper *S, unsigned I) override
+    const char *getOwner(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].length : m_own->getLength(S, I);
+        CheckStatusWrapper w(S->Raw);
+        return m_own->getOwner(&w, I);
     }
-    int getScale(CheckStatusWrapper *S, unsigned I) override
+    const char *getAlias(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].scale : m_own->getScale(S, I);
+        CheckStatusWrapper w(S->Raw);
+        return m_own->getAlias(&w, I);
     }
-    unsigned getCharSet(CheckStatusWrapper *S, unsigned I) override
+    FB_BOOLEAN isNullable(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].charset : m_own->getCharSet(S, I);
+        CheckStatusWrapper w(S->Raw);
+        return m_own->isNullable(&w, I);
     }
-    unsigned getOffset(CheckStatusWrapper *S, unsigned I) override
+    unsigned getType(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].offset : m_own->getOffset(S, I);
+        return I < m_cols.size() ? m_cols[I].type : Asked(S, &IMessageMetadata::getType<CheckStatusWrapper>, I);
     }
-    unsigned getNullOffset(CheckStatusWrapper *S, unsigned I) override
+    int getSubType(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].nullOffset : m_own->getNullOffset(S, I);
+        return I < m_cols.size() ? m_cols[I].subType : Asked(S, &IMessageMetadata::getSubType<CheckStatusWrapper>, I);
     }
-    IMetadataBuilder *getBuilder(CheckStatusWrapper *S) override { return m_own->getBuilder(S); }
-    unsigned getMessageLength(CheckStatusWrapper *) override { return m_length; }
+    unsigned getLength(TPassedStatus *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].length : Asked(S, &IMessageMetadata::getLength<CheckStatusWrapper>, I);
+    }
+    int getScale(TPassedStatus *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].scale : Asked(S, &IMessageMetadata::getScale<CheckStatusWrapper>, I);
+    }
+    unsigned getCharSet(TPassedStatus *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].charset : Asked(S, &IMessageMetadata::getCharSet<CheckStatusWrapper>, I);
+    }
+    unsigned getOffset(TPassedStatus *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].offset : Asked(S, &IMessageMetadata::getOffset<CheckStatusWrapper>, I);
+    }
+    unsigned getNullOffset(TPassedStatus *S, unsigned I) override
+    {
+        return I < m_cols.size() ? m_cols[I].nullOffset
+                                 : Asked(S, &IMessageMetadata::getNullOffset<CheckStatusWrapper>, I);
+    }
+    IMetadataBuilder *getBuilder(TPassedStatus *S) override
+    {
+        CheckStatusWrapper w(S->Raw);
+        return m_own->getBuilder(&w);
+    }
+    unsigned getMessageLength(TPassedStatus *) override { return m_length; }
 
 private:
     ~TFbInputLayout() override { m_own->release(); }
+
+    // A question out of range: the statement's own layout raises it.
+    template <typename R>
+    R Asked(TPassedStatus *S, R (IMessageMetadata::*Question)(CheckStatusWrapper *, unsigned), unsigned I)
+    {
+        CheckStatusWrapper w(S->Raw);
+        return (m_own->*Question)(&w, I);
+    }
 
     IMessageMetadata *m_own;
     const std::vector<ColumnInfo> m_cols;
