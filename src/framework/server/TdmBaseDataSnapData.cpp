@@ -286,14 +286,15 @@ QVariant BindValue(TField &Field, QVariant Stored)
 QVariant WrittenValue(TField &Field, QVariant Stored, bool Typed = true)
 {
     const int max = Field.Size();
-    if (Typed && max > 0 && (Field.DataType() == ftString || Field.DataType() == ftWideString) &&
-        !VarIsNullOrUnassigned(Stored)) {
-        // Mostly a text already: measured in place.
-        const bool isText = Stored.typeId() == QMetaType::QString;
-        const QString converted = isText ? QString() : Stored.toString();
-        const QString &text = isText ? *static_cast<const QString *>(Stored.constData()) : converted;
-        if (text.size() > max && text.toUcs4().size() > max)
-            throw Exception(TdmBaseDataSnap::ValueTooLongMessage(Field.FieldName(), max));
+    if (max > 0 && (Field.DataType() == ftString || Field.DataType() == ftWideString)) {
+        // Mostly a text within its size already: measured in place and kept.
+        if (Stored.typeId() == QMetaType::QString && static_cast<const QString *>(Stored.constData())->size() <= max)
+            return Stored;
+        if (Typed && !VarIsNullOrUnassigned(Stored)) {
+            const QString text = Stored.toString();
+            if (text.size() > max && text.toUcs4().size() > max)
+                throw Exception(TdmBaseDataSnap::ValueTooLongMessage(Field.FieldName(), max));
+        }
     }
     return BindValue(Field, std::move(Stored));
 }
@@ -317,9 +318,8 @@ void TdmBaseDataSnap::SetParamsFromFields(TModuleQuery &Query, TDataSet &Dataset
 namespace {
 // How a field's value is made ready to be written.
 enum : char {
-    kAsStored,    // as the record holds it
-    kLimitedText, // text checked against the field's size
-    kConverted,   // currency and date-times (BindValue)
+    kAsStored, // as the record holds it
+    kWritten,  // text checked against its field's size, currency, date-times (WrittenValue)
 };
 
 // The parameters' field positions of the query, found again only when the
@@ -355,10 +355,9 @@ const std::vector<int> &ParamFieldsOf(TModuleQuery &Query, TDataSet &Dataset)
         if (at < 0)
             continue;
         const TField &f = *Dataset.Fields(at);
-        if (f.DataType() == ftCurrency || f.DataType() == ftDateTime || f.DataType() == ftTimeStamp)
-            Query.ParamKinds[i] = kConverted;
-        else if (f.Size() > 0 && (f.DataType() == ftString || f.DataType() == ftWideString))
-            Query.ParamKinds[i] = kLimitedText;
+        if (f.DataType() == ftCurrency || f.DataType() == ftDateTime || f.DataType() == ftTimeStamp ||
+            (f.Size() > 0 && (f.DataType() == ftString || f.DataType() == ftWideString)))
+            Query.ParamKinds[i] = kWritten;
     }
     Query.ParamFieldsSerial = serial;
     return Query.ParamFields;
@@ -377,22 +376,10 @@ void TdmBaseDataSnap::SetAllParamsFromFields(TModuleQuery &Query, TDataSet &Data
         if (fields[i] < 0)
             continue;
         QVariant &v = values[i];
-        switch (kinds[i]) {
-        case kAsStored:
-            if (v.isValid() && VarIsNullOrUnassigned(v))
-                v = QVariant();
-            break;
-        case kLimitedText:
-            // Mostly a text within its size: measured in place and kept.
-            if (v.typeId() == QMetaType::QString &&
-                static_cast<const QString *>(v.constData())->size() <= Dataset.Fields(fields[i])->Size())
-                break;
+        if (kinds[i] == kWritten)
             v = WrittenValue(*Dataset.Fields(fields[i]), std::move(v));
-            break;
-        default:
-            v = BindValue(*Dataset.Fields(fields[i]), std::move(v));
-            break;
-        }
+        else if (v.isValid() && VarIsNullOrUnassigned(v))
+            v = QVariant();
     }
     SetAgencyParam(Query);
 }

@@ -265,57 +265,51 @@ public:
     unsigned getCount(TPassedStatus *) override { return unsigned(m_cols.size()); }
     const char *getField(TPassedStatus *S, unsigned I) override
     {
-        CheckStatusWrapper w(S->Raw);
-        return m_own->getField(&w, I);
+        return Asked(S, &IMessageMetadata::getField<CheckStatusWrapper>, I);
     }
     const char *getRelation(TPassedStatus *S, unsigned I) override
     {
-        CheckStatusWrapper w(S->Raw);
-        return m_own->getRelation(&w, I);
+        return Asked(S, &IMessageMetadata::getRelation<CheckStatusWrapper>, I);
     }
     const char *getOwner(TPassedStatus *S, unsigned I) override
     {
-        CheckStatusWrapper w(S->Raw);
-        return m_own->getOwner(&w, I);
+        return Asked(S, &IMessageMetadata::getOwner<CheckStatusWrapper>, I);
     }
     const char *getAlias(TPassedStatus *S, unsigned I) override
     {
-        CheckStatusWrapper w(S->Raw);
-        return m_own->getAlias(&w, I);
+        return Asked(S, &IMessageMetadata::getAlias<CheckStatusWrapper>, I);
     }
     FB_BOOLEAN isNullable(TPassedStatus *S, unsigned I) override
     {
-        CheckStatusWrapper w(S->Raw);
-        return m_own->isNullable(&w, I);
+        return Asked(S, &IMessageMetadata::isNullable<CheckStatusWrapper>, I);
     }
     unsigned getType(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].type : Asked(S, &IMessageMetadata::getType<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::type, &IMessageMetadata::getType<CheckStatusWrapper>);
     }
     int getSubType(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].subType : Asked(S, &IMessageMetadata::getSubType<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::subType, &IMessageMetadata::getSubType<CheckStatusWrapper>);
     }
     unsigned getLength(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].length : Asked(S, &IMessageMetadata::getLength<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::length, &IMessageMetadata::getLength<CheckStatusWrapper>);
     }
     int getScale(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].scale : Asked(S, &IMessageMetadata::getScale<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::scale, &IMessageMetadata::getScale<CheckStatusWrapper>);
     }
     unsigned getCharSet(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].charset : Asked(S, &IMessageMetadata::getCharSet<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::charset, &IMessageMetadata::getCharSet<CheckStatusWrapper>);
     }
     unsigned getOffset(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].offset : Asked(S, &IMessageMetadata::getOffset<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::offset, &IMessageMetadata::getOffset<CheckStatusWrapper>);
     }
     unsigned getNullOffset(TPassedStatus *S, unsigned I) override
     {
-        return I < m_cols.size() ? m_cols[I].nullOffset
-                                 : Asked(S, &IMessageMetadata::getNullOffset<CheckStatusWrapper>, I);
+        return Held(S, I, &ColumnInfo::nullOffset, &IMessageMetadata::getNullOffset<CheckStatusWrapper>);
     }
     IMetadataBuilder *getBuilder(TPassedStatus *S) override
     {
@@ -327,12 +321,21 @@ public:
 private:
     ~TFbInputLayout() override { m_own->release(); }
 
-    // A question out of range: the statement's own layout raises it.
     template <typename R>
-    R Asked(TPassedStatus *S, R (IMessageMetadata::*Question)(CheckStatusWrapper *, unsigned), unsigned I)
+    using TQuestion = R (IMessageMetadata::*)(CheckStatusWrapper *, unsigned);
+
+    // A question the layout does not hold the answer to (a name, a place
+    // out of range): the statement's own layout answers or raises it.
+    template <typename R>
+    R Asked(TPassedStatus *S, TQuestion<R> Question, unsigned I)
     {
         CheckStatusWrapper w(S->Raw);
         return (m_own->*Question)(&w, I);
+    }
+    template <typename R, typename T>
+    R Held(TPassedStatus *S, unsigned I, T ColumnInfo::*Answer, TQuestion<R> Question)
+    {
+        return I < m_cols.size() ? R(m_cols[I].*Answer) : Asked(S, Question, I);
     }
 
     IMessageMetadata *m_own;
