@@ -167,10 +167,10 @@ public:
         if (!p.Role.isEmpty())
             m_b->insertString(m_st.W(), isc_dpb_sql_role_name, p.Role.toUtf8().constData());
         m_b->insertString(m_st.W(), isc_dpb_lc_ctype, "UTF8");
-        // An embedded database is open in this process alone: the transaction
-        // that meets old record versions removes them. Otherwise the engine
-        // wakes its collector thread at the start of every transaction, a
-        // thread switch for each record saved in its own transaction.
+        // In an embedded database the transaction that meets old record
+        // versions removes them. Otherwise the engine wakes its collector
+        // thread at the start of every transaction: a thread switch for each
+        // record saved in its own transaction.
         if (IsEmbedded(p))
             m_b->insertString(m_st.W(), isc_dpb_config, "GCPolicy = cooperative");
         m_st.Check();
