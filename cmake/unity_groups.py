@@ -8,7 +8,8 @@ source that joins a group; a source left out compiles on its own.
 Files that each keep a helper of the same name to themselves (an anonymous
 namespace, static, a constant, a local class or macro) would collide in one
 unit, so they go to different groups. A file that opens a namespace to the
-whole unit (using namespace at file scope) stays on its own.
+whole unit (using namespace at file scope) or has its own meta-object code
+stays on its own.
 """
 
 import re
@@ -61,9 +62,13 @@ def local_names(path):
     """The names a file keeps to itself, and whether it must stay alone."""
     try:
         with open(path, encoding='utf-8', errors='replace') as f:
-            src = strip_text(f.read())
+            raw = f.read()
     except OSError:
         return set(), True
+    # A source with its own meta-object code keeps it to itself.
+    if re.search(r'#\s*include\s*"[^"]*\.moc"|\bQ_OBJECT\b|\bQ_GADGET\b', raw):
+        return set(), True
+    src = strip_text(raw)
     names = set(re.findall(r'^\s*#\s*define\s+(\w+)', src, re.M))
     alone = False
     # Preprocessor lines are no statements.
