@@ -6,6 +6,66 @@ set(VESKO_PCH_HEADERS
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QObject>
   <memory> <vector> <functional> <optional> <cstdint>)
 
+# Each library compiles as a few large units of up to VESKO_UNITY_SIZE sources:
+# most of a small unit's compile is the Qt code every unit instantiates again.
+option(VESKO_UNITY_BUILD "Compile the libraries' sources in groups" ON)
+set(VESKO_UNITY_SIZE 8 CACHE STRING "Sources in one unit of a library")
+if(VESKO_UNITY_BUILD)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "No Python 3: the libraries compile source by source")
+    set(VESKO_UNITY_BUILD OFF)
+  endif()
+endif()
+
+# vesko_unity_sources(<target> <out var> <cpp files>...)
+# Writes the target's group units and makes the grouped sources part of them
+# only. A unit includes its sources by their path below src/, not by an
+# absolute path, so that the compiler cache serves a clone in another folder.
+# cmake/unity_groups.py keeps files with file-local names in common apart.
+function(vesko_unity_sources target out)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
+  set(list_file ${dir}/${target}.sources)
+  list(JOIN ARGN "\n" text)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}\n" @ONLY)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py ${VESKO_UNITY_SIZE} ${list_file}
+                  OUTPUT_VARIABLE groups RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(WARNING "Grouping the sources of ${target} failed; they compile one by one")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\n" ";" lines "${groups}")
+  set(units)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([0-9]+)\t(.+)$")
+      continue()
+    endif()
+    set(unit ${dir}/${target}_${CMAKE_MATCH_1}.cpp)
+    set(file ${CMAKE_MATCH_2})
+    if(NOT unit IN_LIST units)
+      list(APPEND units ${unit})
+      set(content_${CMAKE_MATCH_1} "// Made by the build: a group of ${target}'s sources compiled as one unit.\n")
+    endif()
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${file})
+    string(APPEND content_${CMAKE_MATCH_1} "#include \"${rel}\"\n")
+    set_source_files_properties(${file} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+  foreach(unit IN LISTS units)
+    string(REGEX REPLACE "^.*_([0-9]+)\\.cpp$" "\\1" n "${unit}")
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content_${n}}" @ONLY)
+  endforeach()
+  # Units of groups that no longer exist.
+  file(GLOB old ${dir}/${target}_*.cpp)
+  foreach(f IN LISTS old)
+    get_filename_component(name ${f} NAME)
+    if(name MATCHES "^${target}_[0-9]+\\.cpp$" AND NOT f IN_LIST units)
+      file(REMOVE ${f})
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
 # Shared libraries: each of the several hundred test programs links most of
 # the libraries, and static copies of them filled a build machine's disk.
 # The fuzz targets stay static, for the sanitizer coverage of one binary.
@@ -53,7 +113,11 @@ function(vesko_library target)
   if(NOT cpps)
     return()
   endif()
-  add_library(${target} ${VESKO_LIBRARY_TYPE} ${srcs})
+  set(units)
+  if(VESKO_UNITY_BUILD)
+    vesko_unity_sources(${target} units ${cpps})
+  endif()
+  add_library(${target} ${VESKO_LIBRARY_TYPE} ${srcs} ${units})
   if(A_ONLY)
     set(root ${CMAKE_BINARY_DIR}/include-only/${A_ONLY})
     set(link_to)
@@ -96,11 +160,24 @@ function(vesko_strip_test_debug target)
   endif()
 endfunction()
 
+# The test programs are linked without debug info, so their own units need
+# none, nor optimisation: that halves their compile, and the libraries under
+# test keep both.
+function(vesko_test_compile_options target)
+  if(NOT VESKO_TEST_DEBUG_INFO AND NOT VESKO_SANITIZE
+     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -O0 -g0)
+  endif()
+endfunction()
+
 # Every test unit includes the whole QtCore module through QtTest; parsing it
 # was some three seconds of each test's compile. One precompiled copy serves
 # all test programs (QtTest itself stays out: its macros differ per test).
 function(vesko_test_pch target)
-  vesko_shared_pch(vesko_test_pch <QtCore/QtCore> ${VESKO_PCH_HEADERS})
+  if(NOT TARGET vesko_test_pch)
+    vesko_shared_pch(vesko_test_pch <QtCore/QtCore> ${VESKO_PCH_HEADERS})
+    vesko_test_compile_options(vesko_test_pch)
+  endif()
   target_precompile_headers(${target} REUSE_FROM vesko_test_pch)
   # The moc unit is mostly empty; loading the header would be its whole cost.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
@@ -112,6 +189,7 @@ function(vesko_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
   vesko_test_pch(${name})
+  vesko_test_compile_options(${name})
   if(TARGET vesko_version_stamp)
     target_link_libraries(${name} PRIVATE vesko_version_stamp)
   endif()

@@ -225,6 +225,13 @@ private slots:
         view.SetDataset(&ds);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Whole rows only: a row shown in part below the last one would
+        // fetch the next packet, and how much of it shows depends on the
+        // machine's font.
+        const int rowHeight = view.visualRect(view.model()->index(0, 0)).height();
+        QVERIFY(rowHeight > 0);
+        view.resize(view.width(), view.height() - view.viewport()->height() % rowHeight);
+        QTRY_COMPARE(view.viewport()->height() % rowHeight, 0);
         QCOMPARE(view.ItemCount(), itemsAtOpen);
 
         if (touchRow >= 0) {

@@ -626,7 +626,7 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
         for (const char *name : {"ImportRecord0.txt", "ImportRecord1.txt"}) {
-            QFile golden(QFINDTESTDATA(QStringLiteral("golden/") + QLatin1String(name)));
+            QFile golden(qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/interface/golden/") + QLatin1String(name));
             QVERIFY(golden.open(QIODevice::ReadOnly));
             file.write(golden.readAll());
         }

@@ -20,7 +20,7 @@ class tst_InterfaceRecordStore : public QObject
 
     static QByteArray Golden(const char *Name)
     {
-        QFile f(QFINDTESTDATA(QStringLiteral("golden/") + QLatin1String(Name)));
+        QFile f(qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/interface/golden/") + QLatin1String(Name));
         if (!f.open(QIODevice::ReadOnly))
             qFatal("golden file %s missing", Name);
         return f.readAll();

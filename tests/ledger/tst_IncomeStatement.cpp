@@ -498,7 +498,7 @@ private slots:
             dlg->ExecuteReport(false);
             TfmBaseReportDlg::MailmergeSaveDialog = saved;
             QVERIFY(!ReadAll(file).isEmpty());
-            QCOMPARE(ReadAll(file), ReadAll(QFINDTESTDATA("golden/IncomeStatement.mailmerge.txt")));
+            QCOMPARE(ReadAll(file), ReadAll(qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/IncomeStatement.mailmerge.txt")));
         }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

@@ -331,7 +331,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("tb.txt"));
         TDMLocalTrialBalance::MailmergeDelimiter = QStringLiteral("\t");
         dm->GenerateMailmerge(file);
-        QFile got(file), golden(QFINDTESTDATA("golden/TrialBalance.mailmerge.txt"));
+        QFile got(file), golden(qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/TrialBalance.mailmerge.txt"));
         QVERIFY(got.open(QIODevice::ReadOnly));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), golden.readAll());
@@ -520,7 +520,7 @@ private slots:
             dlg->TrialBalanceDM().RunQuery();
             dlg->ExecuteReport(false);
             TfmBaseReportDlg::MailmergeSaveDialog = saved;
-            QFile got(file), golden(QFINDTESTDATA("golden/TrialBalance.mailmerge.txt"));
+            QFile got(file), golden(qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/tests/ledger/golden/TrialBalance.mailmerge.txt"));
             QVERIFY(got.open(QIODevice::ReadOnly));
             QVERIFY(golden.open(QIODevice::ReadOnly));
             QCOMPARE(got.readAll(), golden.readAll());

@@ -200,7 +200,7 @@ private slots:
         dlg.CDSListView1->SelectRow(0);
         QVERIFY(dlg.PreviewMemo->toPlainText().contains(QString(132, QLatin1Char('-'))));
         QCOMPARE(dlg.PreviewMemo->palette().color(QPalette::Text), QColor(0x80, 0, 0));
-        QVERIFY(dlg.PreviewMemo->font().fixedPitch() || QFontInfo(dlg.PreviewMemo->font()).fixedPitch());
+        QVERIFY(QFontInfo(dlg.PreviewMemo->font()).fixedPitch());
         dlg.Button3->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.SelectedFileName(), folder + QStringLiteral("/clients.rpt"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,6 +25,27 @@
 
 namespace
 {
+// The preview lines report columns up. The "monospace" family the system
+// names may fall back to a proportional font where no font is mapped to it;
+// then a fixed-pitch font that is installed takes its place.
+QFont PreviewFont()
+{
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(system).fixedPitch())
+        return system;
+    QFont font = system;
+    font.setFamily(QStringLiteral("Courier New"));
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    for (const QString &family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            font.setFamily(family);
+            return font;
+        }
+    }
+    return system;
+}
+
 const QString sRGDir = QStringLiteral("RGDir");
 const QString sFormName = QStringLiteral("SelRepGen");
 
@@ -78,7 +100,7 @@ TfmOpenRptDialog::TfmOpenRptDialog(QWidget *Owner)
     PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
     PreviewMemo->setReadOnly(true);
     PreviewMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    PreviewMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    PreviewMemo->setFont(PreviewFont());
     layout->addWidget(PreviewMemo, 1);
 
     auto *buttons = new QHBoxLayout;

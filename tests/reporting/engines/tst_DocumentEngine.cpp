@@ -1,6 +1,7 @@
 #include "ChartPixels.h"
 #include "MasterDetailReport.h"
 
+#include "foundation/zip/ZipProcs.h"
 #include "platform/Exception.h"
 #include "reporting/engines/TDocumentRenderEngine.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineSeries>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,10 +54,7 @@ QString PdfText(const QString &path, int *pages = nullptr)
 
 QString Unzip(const QString &path, const QString &member)
 {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(ZipProcs::UnzipEntryToStream(ReadAll(path), member));
 }
 
 QString Generate(TReportOutputFormat format, unsigned paper = 0)

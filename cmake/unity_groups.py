@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Sorts a library's sources into unity groups for the build.
+
+unity_groups.py <size> <list file>
+The list file holds one source path a line. Prints "<group>\t<path>" for every
+source that joins a group; a source left out compiles on its own.
+
+Files that each keep a helper of the same name to themselves (an anonymous
+namespace, static, a constant, a local class or macro) would collide in one
+unit, so they go to different groups. A file that opens a namespace to the
+whole unit (using namespace at file scope) or has its own meta-object code
+stays on its own.
+"""
+
+import re
+import sys
+
+DECLARED = re.compile(
+    r'^(?:template\s*<[^>]*>\s*)?(?:(?:struct|class|union)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)'
+    r'|enum(?:\s+class|\s+struct)?\s+(\w+)'
+    r'|using\s+(\w+)\s*='
+    r'|typedef\s+[^;]*?(\w+)\s*(?:\[[^\]]*\]\s*)?$'
+    r'|[\w:<>,\s\*&]+?\b(\w+)\s*(?:\(|=|\{|\[|$))', re.S)
+LOCAL = re.compile(r'(?:static|constexpr|const|inline\s+const|inline\s+constexpr)\b')
+
+
+def strip_text(src):
+    src = re.sub(r'/\*.*?\*/', ' ', src, flags=re.S)
+    src = re.sub(r'//[^\n]*', '', src)
+    src = re.sub(r'R"(\w*)\((.*?)\)\1"', '""', src, flags=re.S)
+    src = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', src)
+    src = re.sub(r"'(?:\\.|[^'\\\n])*'", "''", src)
+    return src
+
+
+def record(head, anonymous, definition, names):
+    head = ' '.join(head.split())
+    if not head or head.startswith(('extern', 'friend', 'return', 'static_assert', 'template class')):
+        return
+    if re.match(r'namespace\b', head):
+        return
+    local = anonymous or LOCAL.match(head)
+    is_type = re.match(r'(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum)\b', head)
+    if not local and not (is_type and definition):
+        return
+    if is_type and not definition and not re.search(r'\benum\b', head):
+        return  # a forward declaration
+    m = DECLARED.match(head)
+    if not m:
+        return
+    name = next((g for g in m.groups() if g), None)
+    if not name or name in ('operator', 'const', 'static', 'constexpr'):
+        return
+    # A member defined out of its class is no file-local name.
+    before = head.split('(')[0] if '(' in head else head
+    if re.search(r'::\s*~?' + re.escape(name) + r'\b', before):
+        return
+    names.add(name)
+
+
+def local_names(path):
+    """The names a file keeps to itself, and whether it must stay alone."""
+    try:
+        with open(path, encoding='utf-8', errors='replace') as f:
+            raw = f.read()
+    except OSError:
+        return set(), True
+    # A source with its own meta-object code keeps it to itself.
+    if re.search(r'#\s*include\s*"[^"]*\.moc"|\bQ_OBJECT\b|\bQ_GADGET\b', raw):
+        return set(), True
+    src = strip_text(raw)
+    names = set(re.findall(r'^\s*#\s*define\s+(\w+)', src, re.M))
+    alone = False
+    # Preprocessor lines are no statements.
+    src = re.sub(r'^\s*#[^\n]*(?:\\\n[^\n]*)*', '', src, flags=re.M)
+    scopes = []  # 'anon', 'ns', 'enum' or 'other' for each open brace
+    start = 0
+    for i, c in enumerate(src):
+        if c not in '{};':
+            continue
+        at_file_scope = all(s in ('anon', 'ns') for s in scopes)
+        anonymous = 'anon' in scopes
+        head = src[start:i]
+        if c == '{':
+            tail = ' '.join(head.split())
+            if re.search(r'(?:^|\s)(?:inline\s+)?namespace$', tail):
+                scopes.append('anon')
+            elif re.search(r'(?:^|\s)(?:inline\s+)?namespace\s+[\w:]+$', tail):
+                scopes.append('ns')
+            elif re.search(r'extern\s*""$', tail):
+                scopes.append('ns')
+            else:
+                if at_file_scope:
+                    record(tail, anonymous, True, names)
+                    enum = re.match(r'(?:typedef\s+)?enum(?!\s+(?:class|struct)\b)', tail)
+                    if enum:
+                        scopes.append('enum')
+                        start = i + 1
+                        continue
+                scopes.append('other')
+        elif c == '}':
+            if scopes:
+                kind = scopes.pop()
+                if kind == 'enum':
+                    # Unscoped enumerators land in the enclosing scope.
+                    for part in src[start:i].split(','):
+                        m = re.match(r'\s*(\w+)', part)
+                        if m:
+                            names.add(m.group(1))
+        elif c == ';':
+            if at_file_scope:
+                tail = ' '.join(head.split())
+                if re.match(r'using\s+namespace\b', tail) and not anonymous and len(scopes) == 0:
+                    alone = True
+                else:
+                    record(tail, anonymous, False, names)
+            elif scopes and scopes[-1] == 'enum':
+                continue
+        start = i + 1
+    return names, alone
+
+
+def main():
+    size = max(1, int(sys.argv[1]))
+    with open(sys.argv[2], encoding='utf-8') as f:
+        paths = [line.strip() for line in f if line.strip().endswith(('.cpp', '.cc', '.cxx'))]
+    groups = []  # [set of names, count]
+    out = []
+    for path in paths:
+        names, alone = local_names(path)
+        if alone:
+            continue
+        for n, g in enumerate(groups):
+            if g[1] < size and not (g[0] & names):
+                g[0].update(names)
+                g[1] += 1
+                out.append((n, path))
+                break
+        else:
+            groups.append([set(names), 1])
+            out.append((len(groups) - 1, path))
+    for n, path in out:
+        if groups[n][1] > 1:
+            print(f'{n}\t{path}')
+
+
+if __name__ == '__main__':
+    main()
