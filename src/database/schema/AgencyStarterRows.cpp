@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <iterator>
+
 namespace {
 
 struct TCategory
