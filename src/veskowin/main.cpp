@@ -178,8 +178,14 @@ int main(int argc, char *argv[])
         if (StartsInProcess(vars)) {
             try {
                 const QString path = EmbeddedDatabase::DefaultPath();
-                EmbeddedDatabase::Ensure(path, unattended ? [] { return qEnvironmentVariable("VESKO_ADMIN_PASSWORD"); }
-                                                          : EmbeddedDatabase::TPasswordPrompt(AskAdminPassword));
+                // Making the database takes a few seconds: the start-up screen says what is being done.
+                EmbeddedDatabase::Ensure(path,
+                                         unattended ? [] { return qEnvironmentVariable("VESKO_ADMIN_PASSWORD"); }
+                                                    : EmbeddedDatabase::TPasswordPrompt(AskAdminPassword),
+                                         [&initialScreen](const QString &Step) {
+                                             if (initialScreen)
+                                                 initialScreen->ShowMsg(Step, false);
+                                         });
                 ProgramStart::EnsureLocalAlias(path);
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s\n", e.what());

@@ -2,7 +2,9 @@
 
 #include "database/ciphers/RijndaelCipher.h"
 #include "database/ciphers/SCrypt.h"
+#include "database/schema/AgencyStarterRows.h"
 #include "database/schema/SchemaUpdater.h"
+#include "platform/sql/FirebirdDriver.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 
@@ -65,7 +67,6 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
     t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                               "values (:NO, 5000, 0, 1, :AGENCYNO)"),
                {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo}});
-    t->Execute(QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (:AGENCYNO)"), {{QStringLiteral("AGENCYNO"), agencyNo}});
     // Spoiled ticket stock is booked to client 1 and vendor 2; the profile
     // generator starts above them.
     auto profile = t->Prepare(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
@@ -76,44 +77,44 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
         profile->SetParam(QStringLiteral("KIND"), QString::fromLatin1(kind));
         profile->Execute();
     }
-    // The built-in header/footer setups 0 to 3, each kind's first the default, so every
-    // report, invoice and statement has a layout to print with; users copy them.
-    auto layout = t->Prepare(QStringLiteral("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, "
-                                            "SetupInd, IsDefault, LeftMargin, TopMargin, RightMargin, BottomMargin, "
-                                            "FirstPageOnly, AppType_LinkNo) "
-                                            "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1)"));
-    layout->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
-    const QList<std::tuple<int, const char *, int, const char *>> layouts{
-        {0, "Standard Report", 0, "Y"},
-        {1, "Standard Invoice", 1, "Y"},
-        {2, "Standard Statement", 2, "Y"},
-        {3, "Blank Report", 0, "N"},
-    };
-    for (const auto &[no, description, kind, isDefault] : layouts) {
-        layout->SetParam(QStringLiteral("NO"), no);
-        layout->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(description));
-        layout->SetParam(QStringLiteral("KIND"), kind);
-        layout->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(isDefault));
-        layout->Execute();
-    }
-    // Lookup categories 54 and 55 are the two user-defined fields; their values
-    // are kept in a setup list that edits but never adds categories.
-    auto field = t->Prepare(QStringLiteral("insert into QMPLookupCat (QMPLookupCatNo, Agency_LinkNo, Description, MaxLen, "
-                                           "IsFreeFlow) values (:NO, :AGENCYNO, :DESCRIPTION, 128, 'Y')"));
-    field->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
-    for (const auto &[no, description] : {std::pair{54, "User-Defined Field 1"}, std::pair{55, "User-Defined Field 2"}}) {
-        field->SetParam(QStringLiteral("NO"), no);
-        field->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(description));
-        field->Execute();
-    }
+    AgencyStarterRows::Add(*t, agencyNo);
     t->Commit();
 }
 
-bool EmbeddedDatabase::Ensure(const QString &path, const TPasswordPrompt &askAdminPassword)
+void EmbeddedDatabase::Create(const TSqlConnectParams &params, const QString &agencyName, const QString &adminPassword,
+                              const TProgress &progress)
+{
+    auto report = [&](const QString &Step) {
+        if (progress)
+            progress(Step);
+    };
+    report(QStringLiteral("Creating the database..."));
+    // Nothing is worth keeping until the database is complete, so its pages
+    // are written through to disk only from then on; a disk write per
+    // statement made most of the creation's time.
+    TSqlConnectParams building = params;
+    building.ForcedWrites = false;
+    TSqlConnection::CreateDatabase(building);
+    {
+        auto c = TSqlConnection::Open(params);
+        SchemaUpdater::Apply(*c, [&](int Step, int Count) {
+            report(QStringLiteral("Creating the database tables (%1 of %2)...").arg(Step).arg(Count));
+        });
+        report(QStringLiteral("Setting up the agency..."));
+        CreateFirstAgency(*c, agencyName, adminPassword);
+    }
+    if (params.ForcedWrites && params.Engine == TSqlEngine::Firebird)
+        FirebirdDriver::SetForcedWrites(params, true);
+}
+
+bool EmbeddedDatabase::Ensure(const QString &path, const TPasswordPrompt &askAdminPassword, const TProgress &progress)
 {
     if (QFileInfo::exists(path)) {
         auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(path));
-        SchemaUpdater::Apply(*c);
+        SchemaUpdater::Apply(*c, [&](int Step, int Count) {
+            if (progress)
+                progress(QStringLiteral("Upgrading the database (%1 of %2)...").arg(Step).arg(Count));
+        });
         return false;
     }
     const QString password = askAdminPassword ? askAdminPassword() : QString();
@@ -121,12 +122,8 @@ bool EmbeddedDatabase::Ensure(const QString &path, const TPasswordPrompt &askAdm
         throw EFirstRunException(QStringLiteral("No administrator password was given; the database was not created."));
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
-    const TSqlConnectParams params = TSqlConnectParams::EmbeddedFirebird(building);
     try {
-        TSqlConnection::CreateDatabase(params);
-        auto c = TSqlConnection::Open(params);
-        SchemaUpdater::Apply(*c);
-        CreateFirstAgency(*c, QStringLiteral("Agency"), password);
+        Create(TSqlConnectParams::EmbeddedFirebird(building), QStringLiteral("Agency"), password, progress);
     } catch (...) {
         QFile::remove(building);
         throw;

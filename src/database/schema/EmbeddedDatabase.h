@@ -6,6 +6,7 @@
 #include <functional>
 
 class TSqlConnection;
+struct TSqlConnectParams;
 
 VESKO_EXCEPTION(EFirstRunException, Exception);
 
@@ -21,15 +22,23 @@ QString DefaultPath();
 // Asked once, on the first run only; an empty answer gives up.
 using TPasswordPrompt = std::function<QString()>;
 
+// Told what is being done while a database is made or upgraded.
+using TProgress = std::function<void(const QString &Step)>;
+
 // Makes sure a database exists at Path and is of the program's schema
 // version (upgrading an older one). When none exists: asks for the
 // administrator's password, builds the database beside Path and moves it
 // into place only once it is complete, so a cancelled first run leaves
 // nothing behind. Returns true when it created the database.
-bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword);
+bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword, const TProgress &progress = {});
 
-// The first agency, its card-data key settings and the administrator
-// "ADMIN" with the given password (stored as an enciphered scrypt hash).
+// Makes a new database (either engine) with the schema and its first agency.
+void Create(const TSqlConnectParams &params, const QString &agencyName, const QString &adminPassword,
+            const TProgress &progress = {});
+
+// The first agency, its card-data key settings, the administrator "ADMIN"
+// with the given password (stored as an enciphered scrypt hash) and the
+// agency's starter rows.
 void CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword);
 
 }

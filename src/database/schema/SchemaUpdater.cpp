@@ -1,6 +1,7 @@
 #include "database/schema/SchemaUpdater.h"
 
 #include "VeskoVersion.h"
+#include "database/schema/AgencyStarterRows.h"
 #include "database/schema/SchemaScript.h"
 #include "database/schema/SchemaSource.h"
 #include "platform/sql/ESqlError.h"
@@ -31,6 +32,24 @@ QString StepKey(const SchemaUpdater::TStep &s)
     return s.Area + QLatin1Char('/') + s.Name;
 }
 
+// Steps of the program's own code, applied in version order with the files.
+QList<SchemaUpdater::TStep> CodeSteps()
+{
+    return {
+        // Agencies made before the program created their starter rows get them now.
+        {QStringLiteral("setup"), QStringLiteral("117.029_agencystarterrows"), {117, 29}, QString(),
+         [](TSqlTransaction &t) { AgencyStarterRows::AddToEveryAgency(t); }},
+    };
+}
+
+// Rows written by a statement are seen by the next one in the same
+// transaction; new metadata is not (on Firebird).
+bool ChangesRowsOnly(const QString &sql)
+{
+    static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return dml.match(sql).hasMatch();
+}
+
 } // namespace
 
 QString SchemaUpdater::TVersion::ToString() const
@@ -46,8 +65,9 @@ QList<SchemaUpdater::TStep> SchemaUpdater::ProgramSteps()
         const auto m = name.match(QString::fromUtf8(f->Path));
         if (!m.hasMatch())
             throw Exception(QStringLiteral("Schema file name \"%1\" is not <area>/<major>.<minor>_<title>.sql").arg(f->Path));
-        steps << TStep{m.captured(1), m.captured(2), {m.captured(3).toInt(), m.captured(4).toInt()}, QString::fromUtf8(f->Text)};
+        steps << TStep{m.captured(1), m.captured(2), {m.captured(3).toInt(), m.captured(4).toInt()}, QString::fromUtf8(f->Text), {}};
     }
+    steps << CodeSteps();
     std::stable_sort(steps.begin(), steps.end(), [](const TStep &a, const TStep &b) {
         if (!(a.Version == b.Version))
             return a.Version < b.Version;
@@ -73,12 +93,12 @@ SchemaUpdater::TVersion SchemaUpdater::DatabaseVersion(TSqlConnection &connectio
     return {rows[0][0].toInt(), rows[0][1].toInt()};
 }
 
-QStringList SchemaUpdater::Apply(TSqlConnection &connection)
+QStringList SchemaUpdater::Apply(TSqlConnection &connection, const TProgress &progress)
 {
-    return Apply(connection, ProgramSteps());
+    return Apply(connection, ProgramSteps(), progress);
 }
 
-QStringList SchemaUpdater::Apply(TSqlConnection &connection, const QList<TStep> &steps)
+QStringList SchemaUpdater::Apply(TSqlConnection &connection, const QList<TStep> &steps, const TProgress &progress)
 {
     const TSqlEngine engine = connection.Engine();
     const TVersion programVersion = steps.isEmpty() ? TVersion{} : steps.last().Version;
@@ -117,23 +137,31 @@ QStringList SchemaUpdater::Apply(TSqlConnection &connection, const QList<TStep> 
                 .arg(unknown.join(QStringLiteral(", "))));
     }
 
+    int toApply = 0;
+    for (const TStep &step : steps)
+        if (!applied.contains(StepKey(step)))
+            ++toApply;
     QStringList done;
     TVersion current = dbVersion;
     for (const TStep &step : steps) {
         if (applied.contains(StepKey(step)))
             continue;
-        const QStringList statements = SchemaScript::Statements(step.Text, engine);
+        if (progress)
+            progress(int(done.size()) + 1, toApply);
+        const QStringList statements = step.Run ? QStringList() : SchemaScript::Statements(step.Text, engine);
         try {
             // Firebird needs new metadata committed before the next statement
             // may use it; PostgreSQL runs the whole step as one transaction.
             auto t = connection.StartTransaction();
             for (const QString &sql : statements) {
                 t->ExecuteDirect(sql);
-                if (engine == TSqlEngine::Firebird) {
+                if (engine == TSqlEngine::Firebird && !ChangesRowsOnly(sql)) {
                     t->Commit();
                     t->Start();
                 }
             }
+            if (step.Run)
+                step.Run(*t);
             t->Execute(QStringLiteral("insert into SchemaStep (Area, StepName, AppliedAt) values (:AREA, :NAME, :AT)"),
                        {{QStringLiteral("AREA"), step.Area}, {QStringLiteral("NAME"), step.Name},
                         {QStringLiteral("AT"), QDateTime::currentDateTime()}});

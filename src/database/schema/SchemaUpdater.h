@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TSqlConnection;
+class TSqlTransaction;
 
 // The database is of a schema version this program does not know.
 VESKO_EXCEPTION(ESchemaVersionException, Exception);
@@ -33,6 +36,9 @@ struct TStep
     QString Name;     // "117.003_core"
     TVersion Version;
     QString Text;
+    // A step of the program's own code (rows made from what the database
+    // holds) instead of statements; runs in the step's transaction.
+    std::function<void(TSqlTransaction &)> Run;
 };
 
 // The steps compiled into the program, in the order they are applied.
@@ -42,12 +48,16 @@ TVersion ProgramVersion();
 // The active TableVersion row; 0.0 when the database has no schema yet.
 TVersion DatabaseVersion(TSqlConnection &connection);
 
+// Reports each step as it starts: its position (from 1) and the count of
+// steps to apply.
+using TProgress = std::function<void(int Step, int Count)>;
+
 // Brings the database up to the program's version; returns the names
 // ("core/117.003_core") of the steps applied now. Raises
 // ESchemaVersionException, changing nothing, when the database is newer than
 // the program or holds steps the program does not know.
-QStringList Apply(TSqlConnection &connection);
+QStringList Apply(TSqlConnection &connection, const TProgress &progress = {});
 // The same with an explicit list of steps (tests, tools).
-QStringList Apply(TSqlConnection &connection, const QList<TStep> &steps);
+QStringList Apply(TSqlConnection &connection, const QList<TStep> &steps, const TProgress &progress = {});
 
 }

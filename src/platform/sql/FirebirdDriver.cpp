@@ -186,10 +186,15 @@ private:
     IXpbBuilder *m_b = nullptr;
 };
 
-IAttachment *Attach(const TSqlConnectParams &p)
+// ForceWrite 0 or 1 also stores the database's forced-writes setting.
+IAttachment *Attach(const TSqlConnectParams &p, int ForceWrite = -1)
 {
     KeepSignalHandlers keep;
     Dpb dpb(p);
+    if (ForceWrite >= 0) {
+        dpb.B()->insertInt(dpb.St().W(), isc_dpb_force_write, ForceWrite);
+        dpb.St().Check();
+    }
     FbStatus st;
     IProvider *prov = Master()->getDispatcher();
     IAttachment *att = prov->attachDatabase(st.W(), DatabaseString(p).constData(), dpb.Length(), dpb.Buffer());
@@ -1358,6 +1363,15 @@ void FirebirdDriver::CreateDatabase(const TSqlConnectParams &params)
     IAttachment *att = prov->createDatabase(st.W(), DatabaseString(params).constData(), dpb.Length(), dpb.Buffer());
     prov->release();
     st.Check();
+    att->detach(st.W());
+    if (st.Failed())
+        att->release();
+}
+
+void FirebirdDriver::SetForcedWrites(const TSqlConnectParams &params, bool on)
+{
+    IAttachment *att = Attach(params, on ? 1 : 0);
+    FbStatus st;
     att->detach(st.W());
     if (st.Failed())
         att->release();

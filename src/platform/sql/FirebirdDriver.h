@@ -14,6 +14,8 @@ std::unique_ptr<TSqlConnection> Open(const TSqlConnectParams &params);
 void CreateDatabase(const TSqlConnectParams &params);
 void DropDatabase(const TSqlConnectParams &params);
 bool DatabaseExists(const TSqlConnectParams &params);
+// Stores the database's forced-writes setting (by attaching with it).
+void SetForcedWrites(const TSqlConnectParams &params, bool on);
 // Runs closeConnections (which should close every connection the program
 // keeps), then shuts the client library and the embedded engine down, which
 // the library would otherwise do from a destructor at exit. Both run on a

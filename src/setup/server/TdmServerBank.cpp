@@ -1,5 +1,6 @@
 #include "setup/server/TdmServerBank.h"
 
+#include "database/schema/AgencyStarterRows.h"
 #include "database/session/TConnectionBorrow.h"
 #include "framework/server/ServerModuleRegistration.h"
 
@@ -62,6 +63,8 @@ void TdmServerBank::PrepareUpdateQueries()
     UpdateBankCheckNo.SetSQL(
         QStringLiteral("update Bank_CheckNo set CheckNo=:CheckNo where BankNo=:BankNo and Agency_LinkNo=:AgencyNo"));
     DeleteBankCheckNo.SetSQL(QStringLiteral("delete from bank_checkno where bankno=:bankno and agency_linkno=:AgencyNo"));
+    InsertBankGLSetup.SetSQL(AgencyStarterRows::BankSetupRowSQL());
+    DeleteBankGLSetup.SetSQL(AgencyStarterRows::DeleteBankSetupRowsSQL());
 }
 
 void TdmServerBank::UnbindQueries()
@@ -70,6 +73,8 @@ void TdmServerBank::UnbindQueries()
     InsertBankCheckNo.Unprepare();
     UpdateBankCheckNo.Unprepare();
     DeleteBankCheckNo.Unprepare();
+    InsertBankGLSetup.Unprepare();
+    DeleteBankGLSetup.Unprepare();
 }
 
 void TdmServerBank::AfterProcessUpdates(TClientDataSet &Delta, TUpdateKind UpdateKind)
@@ -79,9 +84,24 @@ void TdmServerBank::AfterProcessUpdates(TClientDataSet &Delta, TUpdateKind Updat
         return;
     if (!query->HasSQL())
         PrepareUpdateQueries();
-    query->SetParam(QStringLiteral("BankNo"), GetFieldValue(*Delta.FieldByName(QStringLiteral("BankNo"))));
+    const QVariant bankNo = GetFieldValue(*Delta.FieldByName(QStringLiteral("BankNo")));
+    query->SetParam(QStringLiteral("BankNo"), bankNo);
     SetAgencyParam(*query);
     ExecuteQuery(*query);
+    // The G/L setup window only updates the bank's account rows: they come
+    // and go with the bank.
+    if (UpdateKind == ukInsert) {
+        for (int kind : AgencyStarterRows::BankSetupKinds()) {
+            InsertBankGLSetup.SetParam(QStringLiteral("Kind"), kind);
+            InsertBankGLSetup.SetParam(QStringLiteral("BankNo"), bankNo);
+            SetAgencyParam(InsertBankGLSetup);
+            ExecuteQuery(InsertBankGLSetup);
+        }
+    } else {
+        DeleteBankGLSetup.SetParam(QStringLiteral("BankNo"), bankNo);
+        SetAgencyParam(DeleteBankGLSetup);
+        ExecuteQuery(DeleteBankGLSetup);
+    }
 }
 
 int TdmServerBank::FirstAvailBankNo()

@@ -3,14 +3,17 @@
 #include "setup/server/TdmServerSetupTable.h"
 
 // The agency's bank accounts with their next check number (Bank_CheckNo,
-// one row per bank, made and removed with the bank), whether payments use
-// them and, on request ("IncludeBookBal"), the uncleared payment total.
+// one row per bank, made and removed with the bank, as are its two G/L
+// setup rows), whether payments use them and, on request
+// ("IncludeBookBal"), the uncleared payment total.
 class TdmServerBank : public TdmServerSetupTable
 {
 public:
     TModuleQuery InsertBankCheckNo{QStringLiteral("InsertBankCheckNo"), true};
     TModuleQuery UpdateBankCheckNo{QStringLiteral("UpdateBankCheckNo"), true};
     TModuleQuery DeleteBankCheckNo{QStringLiteral("DeleteBankCheckNo"), true};
+    TModuleQuery InsertBankGLSetup{QStringLiteral("InsertBankGLSetup"), true};
+    TModuleQuery DeleteBankGLSetup{QStringLiteral("DeleteBankGLSetup"), true};
 
     QString ClassName() const override { return QStringLiteral("TdmServerBank"); }
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;

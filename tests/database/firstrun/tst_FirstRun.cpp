@@ -2,6 +2,7 @@
 // and an administrator whose password is the one given then.
 #include "database/schema/EmbeddedDatabase.h"
 #include "database/ciphers/RijndaelCipher.h"
+#include "database/schema/AgencyStarterRows.h"
 #include "database/ciphers/SCrypt.h"
 #include "database/schema/SchemaUpdater.h"
 #include "platform/sql/TSqlConnection.h"
@@ -16,6 +17,26 @@ class TestFirstRun : public QObject
     Q_OBJECT
 
     QString m_dir;
+
+    static void EngineRows()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    // What an agency's starter rows come to, table by table.
+    static QStringList StarterCounts(TSqlTransaction &t, qint64 Agency)
+    {
+        QStringList counts;
+        for (const char *table : {"GLCategory", "TravelType", "GLSetup", "UDIDDesc", "QMPLookupCat", "ReportHeaderFooter",
+                                  "Vesko_Global"})
+            counts << QStringLiteral("%1:%2").arg(QLatin1String(table))
+                          .arg(t.SelectValue(QStringLiteral("select count(*) from %1 where Agency_LinkNo=:A").arg(QLatin1String(table)),
+                                             {{"A", Agency}})
+                                   .toLongLong());
+        counts << QStringLiteral("TravelCategory:%1").arg(t.SelectValue("select count(*) from TravelCategory").toLongLong());
+        return counts;
+    }
 
 private slots:
     void init()
@@ -65,6 +86,77 @@ private slots:
                                "order by QMPLookupCatNo"),
                  (QList<QVariantList>{{qint64(54), "User-Defined Field 1", 128, "Y"},
                                       {qint64(55), "User-Defined Field 2", 128, "Y"}}));
+    }
+
+    void newAgencyHasItsStarterRows()
+    {
+        const QString path = m_dir + "/vesko.fdb";
+        QVERIFY(EmbeddedDatabase::Ensure(path, [] { return QStringLiteral("Tr0ub4dor&3"); }));
+        auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(path));
+        auto t = c->StartTransaction();
+        const qint64 agency = t->SelectValue("select AgencyNo from Agency").toLongLong();
+        // 14 miscellaneous G/L setup rows and 6 for each of the 11 travel types.
+        QCOMPARE(StarterCounts(*t, agency),
+                 (QStringList{"GLCategory:9", "TravelType:11", "GLSetup:80", "UDIDDesc:99", "QMPLookupCat:2",
+                              "ReportHeaderFooter:4", "Vesko_Global:1", "TravelCategory:10"}));
+        QCOMPARE(t->SelectRows("select Cat_Type, MinGLNo, MaxGLNo, Name from GLCategory where Cat_Type in (1, 6, 9) "
+                               "order by Cat_Type"),
+                 (QList<QVariantList>{{1, 1000, 1999, "Assets"}, {6, 6000, 6999, "Expenses (6000)"},
+                                      {9, 9000, 9999, "Expenses (9000)"}}));
+        // Adding them again adds nothing.
+        AgencyStarterRows::Add(*t, agency);
+        QCOMPARE(StarterCounts(*t, agency).join(','),
+                 QString("GLCategory:9,TravelType:11,GLSetup:80,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:4,"
+                         "Vesko_Global:1,TravelCategory:10"));
+        t->Rollback();
+        // Made without waiting for the disk, it is kept safe once it is in use.
+        auto r = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        QCOMPARE(r->SelectValue("select mon$forced_writes from mon$database").toInt(), 1);
+    }
+
+    // A database of an older program: its agencies get what they lack once,
+    // their own travel types and chart stay as they are, and their banks and
+    // travel types get their G/L setup rows.
+    void olderAgenciesGetStarterRows_data() { EngineRows(); }
+    void olderAgenciesGetStarterRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, "starterupgrade");
+        auto c = db->Connect();
+        const QString stepName = "setup/117.029_agencystarterrows";
+        QList<SchemaUpdater::TStep> before;
+        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
+            if (s.Area + "/" + s.Name != stepName)
+                before << s;
+        SchemaUpdater::Apply(*c, before);
+        {
+            auto t = c->StartTransaction();
+            for (int agency : {3, 4})
+                t->Execute("insert into Agency (AgencyNo, Name) values (:A, 'Older')", {{"A", agency}});
+            t->Execute("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType, SortNo) values (5, 3, 'Tours', 1)");
+            t->Execute("insert into GLSetup (GLSetupType_LinkNo, SetupNumber, Agency_LinkNo, GL_LinkNo) values (1, 5, 3, 4500)");
+            t->Execute("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+                       "values (1, 3, 1, 10000, 19999, 1)");
+            t->Execute("insert into Bank (BankNo, Agency_LinkNo, IsActive) values (2, 4, 'Y')");
+            t->Execute("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, SetupInd) "
+                       "values (0, 3, 'Own', 0)");
+            t->Commit();
+        }
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList{stepName});
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList());
+        auto t = c->StartTransaction();
+        QCOMPARE(StarterCounts(*t, 3).join(','),
+                 QString("GLCategory:1,TravelType:1,GLSetup:20,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:1,"
+                         "Vesko_Global:1,TravelCategory:10"));
+        QCOMPARE(StarterCounts(*t, 4).join(','),
+                 QString("GLCategory:9,TravelType:11,GLSetup:82,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:4,"
+                         "Vesko_Global:1,TravelCategory:10"));
+        QCOMPARE(t->SelectValue("select GL_LinkNo from GLSetup where GLSetupType_LinkNo=1 and SetupNumber=5 and "
+                                "Agency_LinkNo=3").toInt(), 4500);
+        QCOMPARE(t->SelectValue("select count(*) from GLSetup where GLSetupType_LinkNo in (5,6) and SetupNumber=2 and "
+                                "Agency_LinkNo=4").toInt(), 2);
+        // Numbers 0 to 3 were taken: the second agency's setups are numbered above them.
+        QCOMPARE(t->SelectValue("select min(HeaderFooterNo) from ReportHeaderFooter where Agency_LinkNo=4").toLongLong() > 3, true);
     }
 
     void laterRunsAskNothing()

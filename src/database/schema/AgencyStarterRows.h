@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TSqlTransaction;
+
+// The rows an agency needs before anyone can work in it and that no window
+// adds: the G/L categories of the standard chart, the G/L setup rows the
+// G/L setup window only updates (the miscellaneous accounts and those of
+// every travel type and bank account), the travel categories, the starter
+// travel types, the UDID descriptions, the two user-defined fields and the
+// built-in header/footer setups. Adding them twice adds nothing: a new
+// agency gets them when it is made, an older database once when upgraded.
+namespace AgencyStarterRows {
+
+// Adds what the agency lacks, in the caller's transaction.
+void Add(TSqlTransaction &t, qint64 agencyNo);
+// The same for every agency of the database.
+void AddToEveryAgency(TSqlTransaction &t);
+
+// The G/L setup kinds kept per bank account: its primary and its
+// conversion account.
+QList<int> BankSetupKinds();
+// Inserts the G/L setup row of kind :Kind for bank :BankNo of agency
+// :AgencyNo unless it exists.
+QString BankSetupRowSQL();
+// Removes the G/L setup rows of bank :BankNo of agency :AgencyNo.
+QString DeleteBankSetupRowsSQL();
+
+}
