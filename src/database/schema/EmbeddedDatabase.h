@@ -28,6 +28,9 @@ using TPasswordPrompt = std::function<QString()>;
 // nothing behind. Returns true when it created the database.
 bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword);
 
+// The login name of a new agency's first user, its administrator.
+QString FirstUserName();
+
 // The first agency, its card-data key settings and the administrator
 // "ADMIN" with the given password (stored as an enciphered scrypt hash).
 void CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword);
