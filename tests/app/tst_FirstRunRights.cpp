@@ -18,6 +18,7 @@
 #include "setup/ui/TfmAddModifyBranch.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QFormLayout>
 #include <QLabel>
@@ -84,7 +85,7 @@ class tst_FirstRunRights : public QObject
     TAppSessionTests m_app;
     std::unique_ptr<TThreeTierServer> m_server;
     std::map<TSqlEngine, QString> m_aliases;
-    QTemporaryDir m_firstRun;
+    QString m_firstRun;
 
     QStringList Refused() const
     {
@@ -147,6 +148,8 @@ class tst_FirstRunRights : public QObject
                 d->NewButton->click();
             SetupListDriving::Type(d->EditName, Bank);
             addOffered = d->AddButton->isEnabled();
+            // Pickers show an account by its description.
+            SetupListDriving::Type(d->EditDescription, Bank);
             d->AddButton->click();
             d->Button1->click();
             bankDriven = true;
@@ -197,6 +200,10 @@ private slots:
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
         });
         m_server = std::make_unique<TThreeTierServer>();
+        m_firstRun = QDir(TestDatabases::ScratchDir())
+                         .absoluteFilePath(QStringLiteral("firstrunrights_%1").arg(QCoreApplication::applicationPid()));
+        QDir(m_firstRun).removeRecursively();
+        QDir().mkpath(m_firstRun);
     }
     void init() { m_app.Init(); }
     void cleanup()
@@ -211,13 +218,14 @@ private slots:
         m_server.reset();
         TThreeTierServer::ReleasePools();
         m_app.Clear();
+        QDir(m_firstRun).removeRecursively();
     }
 
     // The real first start: the embedded database made, the login dialog offering ADMIN
     // with every box labelled, the dialling codes asked for with what they are.
     void firstStartOfANewAgency()
     {
-        const QString path = m_firstRun.filePath(QStringLiteral("vesko.fdb"));
+        const QString path = QDir(m_firstRun).absoluteFilePath(QStringLiteral("vesko.fdb"));
         QVERIFY(EmbeddedDatabase::Ensure(path, [] { return kPassword; }));
         ProgramStart::EnsureLocalAlias(path);
         m_app.Session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});

@@ -260,8 +260,8 @@ void TFmAddModifyBankDlg::FieldChange()
     UpdateButton->setEnabled(shown);
     DeleteButton->setEnabled(shown && EditCurrCode->isEnabled() && EnableDelete());
     // Typing with no account shown describes a new one.
-    if (!shown)
-        AddButton->setEnabled(!EditName->text().trimmed().isEmpty());
+    if (!shown && !EditName->text().trimmed().isEmpty())
+        AddButton->setEnabled(true);
 }
 
 void TFmAddModifyBankDlg::CheckBoxActiveOnlyClick()
