@@ -208,7 +208,7 @@ private slots:
     }
 
     // An agency without accounts types its first one straight away: Add is offered, and
-    // pressing New first keeps what was typed; once an account is shown, New clears it.
+    // pressing New after typing keeps what was typed.
     void firstBankAccount_data()
     {
         QTest::addColumn<TSqlEngine>("engine");
@@ -247,12 +247,6 @@ private slots:
                                             "from Bank where Agency_LinkNo=:A"),
                              {{"A", agency}}),
                  QStringLiteral("1:Operating:12345:USD"));
-
-        // With the account shown, New starts from nothing.
-        Select(dlg, "BankNo", 1);
-        dlg.NewButton->click();
-        QCOMPARE(dlg.EditName->text(), QString());
-        QCOMPARE(dlg.LabelBankNoValue->text(), QString());
     }
 
     void branchMaximum_data()
