@@ -182,7 +182,7 @@ public:
                 break;
             } catch (const ETransportBusy &) {
                 ++m_busyAnswers;
-                if (attempt >= 200)
+                if (attempt >= 1000)
                     throw;
                 QThread::msleep(20);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/client/ClientTestModules.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <QMutex>
 #include <QUuid>

@@ -19,6 +19,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -228,14 +229,15 @@ private slots:
 
         // Anonymous calls that hold their worker until released.
         QSemaphore gate, entered;
+        std::vector<std::unique_ptr<TTransportClient>> clients;
+        std::vector<std::future<QString>> held;
+        // Released before the held calls are waited for, should a check fail.
+        auto release = qScopeGuard([&] { gate.release(100); });
         fixture.Server->Store().SetBeforeCall(QStringLiteral("TdmTestAppMethods.GetVersionStr"),
                                               [&](TTransportCallContext &, const TTransportValues &) {
                                                   entered.release();
                                                   gate.acquire();
                                               });
-        auto release = qScopeGuard([&] { gate.release(100); });
-        std::vector<std::unique_ptr<TTransportClient>> clients;
-        std::vector<std::future<QString>> held;
         auto call = [](TTransportClient *c) {
             return std::async(std::launch::async, [c] {
                 try {
