@@ -41,6 +41,6 @@ int TTransportServerOptions::CallsPerSessionCap() const
 int TTransportServerOptions::AnonymousCallsCap() const
 {
     if (maxAnonymousCalls <= 0)
-        return qMax(1, maxWorkers / 2);
+        return 0;
     return qMax(1, qMin(maxAnonymousCalls, maxWorkers / 2));
 }

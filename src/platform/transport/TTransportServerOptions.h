@@ -46,7 +46,7 @@ struct TTransportServerOptions
     int maxCallsPerSession = 16;
     // With sessionsNeedLogin: calls of anonymous sessions running or waiting,
     // from one peer address and from all together; one more is answered
-    // ETransportBusy at once. 0: no bound. The total is at most half the
+    // ETransportBusy at once. 0: no bound. A total bound is at most half the
     // workers, so logged-in sessions always find one.
     int maxAnonymousCallsPerPeer = 2;
     int maxAnonymousCalls = 4;
