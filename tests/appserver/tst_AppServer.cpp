@@ -452,6 +452,8 @@ private slots:
         QCOMPARE(limits.maxCallsPerSession, 16);
         QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(1024 * 1024));
         QCOMPARE(limits.loginTimeoutMs, 30000);
+        QCOMPARE(limits.maxAnonymousCallsPerPeer, 2);
+        QCOMPARE(limits.maxAnonymousCalls, 4);
         {
             auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
             const QString key = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver"));
@@ -463,6 +465,8 @@ private slots:
             reg->setValue(key + "/MaxCallsPerSession", 4);
             reg->setValue(key + "/PreLoginFrameKB", 64);
             reg->setValue(key + "/LoginTimeoutSeconds", 0); // no deadline
+            reg->setValue(key + "/MaxLoginCallsPerAddress", 5);
+            reg->setValue(key + "/MaxLoginCalls", 0); // no bound in all
             reg->sync();
         }
         const TAppServerSettings s = TAppServerSettings::Read();
@@ -477,6 +481,9 @@ private slots:
         QCOMPARE(limits.maxCallsPerSession, 4);
         QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(64 * 1024));
         QCOMPARE(limits.loginTimeoutMs, 0);
+        QCOMPARE(limits.maxAnonymousCallsPerPeer, 5);
+        QCOMPARE(limits.maxAnonymousCalls, 0);
+        QCOMPARE(limits.AnonymousCallsCap(), 0);
     }
 
     void internalMethodsAreRefused_data()
