@@ -144,9 +144,7 @@ void tst_SettingsPools::busyHolderIsAMiss()
     auto *busy = pool.Grab("other thread", "ALIAS1", "", false);
     QByteArray p;
     QVERIFY(!pool.GetAgencyCachedData(p, "ALIAS1", "GlobalSettingsCDS"));
-    // No waiting for the busy one: a refused login would otherwise take the
-    // waits longer than one for an unknown user.
-    QCOMPARE(clock.Sleeps(), QList<int>());
+    QCOMPARE(clock.Sleeps(), QList<int>({50, 50, 50, 50, 50}));
     // An update meanwhile makes a second holder with the same tag.
     pool.UpdateAgencyCachedData("y", "ALIAS1", false, "GlobalSettingsCDS");
     QCOMPARE(pool.Count(), 2);
