@@ -195,14 +195,14 @@ class tst_AppServerRights : public QObject
     QString Snapshot(TSqlEngine e)
     {
         QString text;
+        auto c = F(e).Db().Connect();
+        auto t = c->StartTransaction();
         for (const char *sql :
              {"select * from JE order by JERecordNo", "select * from JEDtl order by JEDtlNo",
               "select * from Invoice order by InvoiceNo", "select * from Payment order by PaymentNo",
               "select * from Profile order by ProfileNo", "select * from GL order by GLNo, Agency_LinkNo",
               "select * from Branch order by BranchNo, Agency_LinkNo",
               "select * from Vesko_Settings order by FieldNo, Agency_LinkNo, AppType_LinkNo"}) {
-            auto c = F(e).Db().Connect();
-            auto t = c->StartTransaction();
             for (const QVariantList &row : t->SelectRows(QString::fromLatin1(sql))) {
                 for (const QVariant &v : row)
                     text += v.toString() + QLatin1Char('|');
