@@ -26,6 +26,8 @@ struct TClassEntry
     TArea area = TArea::None;
     TReads reads = TReads::View;
     QHash<QString, TNeed> own;
+    // The record screens word a refused read their own way.
+    QString viewRefusal;
 };
 
 using TOwn = std::initializer_list<std::pair<const char *, TNeed>>;
@@ -62,9 +64,12 @@ const QHash<QString, TNeed> &FamilyMethods()
     return upper;
 }
 
-void Add(QHash<QString, TClassEntry> &Table, const char *Class, TArea Area, TReads Reads, TOwn Own = {})
+void Add(QHash<QString, TClassEntry> &Table, const char *Class, TArea Area, TReads Reads, TOwn Own = {},
+         const char *ViewRefusal = nullptr)
 {
     TClassEntry e;
+    if (ViewRefusal)
+        e.viewRefusal = QString::fromLatin1(ViewRefusal);
     e.area = Area;
     e.reads = Reads;
     e.name = QString::fromLatin1(Class);
@@ -98,7 +103,7 @@ const QHash<QString, TClassEntry> &Table()
                               {"InsertAgentBooking", TNeed::Change},
                               {"DummyUpdateInvoice", TNeed::Change}};
         Add(t, "TdmServerInvoice", TArea::Invoice, TReads::Lookup, invoiceOwn);
-        Add(t, "TdmServerNewInvoice", TArea::Invoice, TReads::View, invoiceOwn);
+        Add(t, "TdmServerNewInvoice", TArea::Invoice, TReads::View, invoiceOwn, "No permission to view invoices.");
         Add(t, "TdmServerInvoiceQuery", TArea::Invoice, TReads::View);
         Add(t, "TdmServerKDVInvoicePrint", TArea::Invoice, TReads::View);
         Add(t, "TdmServerPurgeInvoice", TArea::Invoice, TReads::View);
@@ -109,7 +114,7 @@ const QHash<QString, TClassEntry> &Table()
                               {"FindCheckNo", TNeed::Lookup},
                               {"InsertPay", TNeed::Change}};
         Add(t, "TdmServerPayment", TArea::Payment, TReads::Lookup, paymentOwn);
-        Add(t, "TdmServerNewPayment", TArea::Payment, TReads::View, paymentOwn);
+        Add(t, "TdmServerNewPayment", TArea::Payment, TReads::View, paymentOwn, "No permission to view payments.");
         Add(t, "TdmServerPayable", TArea::Payment, TReads::Lookup, {{"CheckDupeInvoiceRef", TNeed::Lookup}});
         Add(t, "TdmServerNewPayable", TArea::Payment, TReads::Lookup, {{"CheckDupeInvoiceRef", TNeed::Lookup}});
         Add(t, "TdmServerPayableQuery", TArea::Payment, TReads::View);
@@ -193,7 +198,7 @@ int LevelOf(const TKDVUserPermissions &P, TArea Area)
     return TKDVUserPermissions::NoLevel;
 }
 
-[[noreturn]] void Refuse(TArea Area, TNeed Need)
+[[noreturn]] void Refuse(TArea Area, TNeed Need, const QString &ViewRefusal)
 {
     struct TTexts
     {
@@ -216,7 +221,7 @@ int LevelOf(const TKDVUserPermissions &P, TArea Area)
     const TTexts t = texts.value(int(Area));
     switch (Need) {
     case TNeed::View:
-        throw EViewPermissionException(QString::fromLatin1(t.view));
+        throw EViewPermissionException(ViewRefusal.isEmpty() ? QString::fromLatin1(t.view) : ViewRefusal);
     case TNeed::Change:
         throw EInsertUpdatePermissionException(QString::fromLatin1(t.change));
     case TNeed::Close:
@@ -273,16 +278,17 @@ void TServerRights::Check(const TBaseDatabaseDataModule &Session, const QString 
     const TRule rule = RuleOf(Call);
     if (rule.Area == TArea::None || rule.Need == TNeed::Nothing || rule.Need == TNeed::Lookup)
         return;
+    const QString viewRefusal = Table().value(Call.left(Call.indexOf(QLatin1Char('.'))).toUpper()).viewRefusal;
     if (Session.AppType() == kBackOffice) {
         if (!LevelAllows(LevelOf(Session.KDVUserPermissions(), rule.Area), rule.Need))
-            Refuse(rule.Area, rule.Need);
+            Refuse(rule.Area, rule.Need, viewRefusal);
         return;
     }
     // The other programs have no ledger levels: the books are a manager's or
     // an administrator's there. Their other areas follow the modules' own
     // rules for those programs.
     if (rule.Area == TArea::Ledger && Session.UserAuthorization() != 0 && Session.UserAuthorization() != 2)
-        Refuse(rule.Area, rule.Need);
+        Refuse(rule.Area, rule.Need, viewRefusal);
 }
 
 QStringList TServerRights::Classes()
