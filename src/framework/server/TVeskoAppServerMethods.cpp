@@ -302,14 +302,21 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     return QString::fromUtf8(TJSONValue(json).ToJSON());
 }
 
+// An agency is its number in one database: the same number in another
+// database is another agency.
+bool TVeskoAppServerMethods::SameAgency(const TVeskoAppServerMethods &Other) const
+{
+    return Other.DatabaseDM().AgencyNo() == DatabaseDM().AgencyNo()
+           && Other.DatabaseDM().DatabasePath() == DatabaseDM().DatabasePath();
+}
+
 QString TVeskoAppServerMethods::GetStatus()
 {
     RequireAdministrator();
-    const int agency = DatabaseDM().AgencyNo();
     QMutexLocker lock(&g_sessionsLock);
     QString text;
     for (TVeskoAppServerMethods *m : g_sessions)
-        if (m->DatabaseDM().AgencyNo() == agency)
+        if (SameAgency(*m))
             text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
                 QLatin1Char(' ') + m->DatabaseDM().DatabasePath() + QStringLiteral("\r\n");
     return text;
@@ -333,12 +340,11 @@ QString TVeskoAppServerMethods::GetServerStatusJSON()
                                                 ? DebugLog().CriticalLogListJSON()
                                                 : QJsonObject{{QStringLiteral("CriticalLog"), QJsonArray()}});
     o.insert(QStringLiteral("Pools"), serverAdministrator ? DatabaseDM().PoolStatusJSON() : QJsonObject());
-    const int agency = DatabaseDM().AgencyNo();
     QJsonArray sessions;
     {
         QMutexLocker lock(&g_sessionsLock);
         for (TVeskoAppServerMethods *m : g_sessions)
-            if (m->DatabaseDM().AgencyNo() == agency)
+            if (SameAgency(*m))
                 sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
                                         {QStringLiteral("Username"), m->DatabaseDM().Username()},
                                         {QStringLiteral("DBPath"), m->DatabaseDM().DatabasePath()}});
