@@ -86,6 +86,7 @@ class tst_EndOfPeriod : public QObject
         qint64 Amount = 0, Equiv = 0;
         qint64 Profile = 200;
         QDate Date{2026, 6, 15};
+        QTime Time{10, 30};
     };
     // A payment with one pay detail on the booking of invoice Invoice.
     void Pay(TSqlEngine E, int No, const TPay &P, int Invoice, qint64 DetailAmount, const QString &Side,
@@ -94,7 +95,7 @@ class tst_EndOfPeriod : public QObject
         Exec(E, "insert into Payment (PaymentNo, Agency_LinkNo, PaymentDate, Profile_LinkNo, SubmitTo_LinkCode, "
                 "Bank_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Amount, EquivAmount, AppExCr) "
                 "values (:N, :A, :D, :P, :S, 1, :T, :M, :AM, :EQ, 0)",
-             {{"N", No}, {"A", AgencyNo}, {"D", QDateTime(P.Date, QTime(10, 30))}, {"P", P.Profile}, {"S", P.SubmitTo},
+             {{"N", No}, {"A", AgencyNo}, {"D", QDateTime(P.Date, P.Time)}, {"P", P.Profile}, {"S", P.SubmitTo},
               {"T", P.Type}, {"M", P.Method}, {"AM", P.Amount}, {"EQ", P.Equiv}});
         if (Invoice)
             Exec(E, "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
@@ -135,12 +136,13 @@ class tst_EndOfPeriod : public QObject
         }
         return out.join(QStringLiteral("; "));
     }
-    QString Lines(TSqlEngine E, const QString &Only = QString())
+    QString Lines(TSqlEngine E, const QString &Only = QString()) { return Lines(E, From, To, Only); }
+    QString Lines(TSqlEngine E, const QDate &FromDate, const QDate &ToDate, const QString &Only = QString())
     {
         auto db = Session(E);
         TdmServerEndOfPeriod m;
         m.SetDatabaseDM(db.get());
-        return Lines(m, From, To, Only);
+        return Lines(m, FromDate, ToDate, Only);
     }
     QDate EOPDate(TSqlEngine E, int AgencyNo = Agency)
     {
@@ -438,6 +440,55 @@ private slots:
         }
         Pay(engine, 1, p, 1000, 10000, side);
         QCOMPARE(Lines(engine), expected);
+    }
+
+    // A cash receipt of 100.00 stamped at the edges of June's last day and
+    // of the first days before and after June: its lines come in exactly one
+    // period, June or May or July.
+    void periodBoundary_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QDateTime>("stamp");
+        QTest::addColumn<QString>("period");
+        const QList<std::tuple<const char *, QDateTime, const char *>> stamps = {
+            {"last day midnight", QDateTime(QDate(2026, 6, 30), QTime(0, 0)), "June"},
+            {"last day's last second", QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59)), "June"},
+            {"next day midnight", QDateTime(QDate(2026, 7, 1), QTime(0, 0)), "July"},
+            {"next day's last second", QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59)), "July"},
+            {"first day midnight", QDateTime(QDate(2026, 6, 1), QTime(0, 0)), "June"},
+            {"day before's last second", QDateTime(QDate(2026, 5, 31), QTime(23, 59, 59)), "May"},
+        };
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const auto &[name, stamp, period] : stamps)
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QLatin1Char(' ') + QLatin1String(name)))
+                    << e << stamp << QString::fromLatin1(period);
+    }
+    void periodBoundary()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QDateTime, stamp);
+        QFETCH(QString, period);
+        Reset(engine);
+        TBooking b;
+        b.TotalFare = 10000;
+        Sale(engine, 1000, 10, QDate(2026, 4, 2), b);
+        TPay p;
+        p.Amount = p.Equiv = 10000;
+        p.SubmitTo = QString();
+        p.Profile = 100;
+        p.Date = stamp.date();
+        p.Time = stamp.time();
+        Pay(engine, 1, p, 1000, 10000, QStringLiteral("C"));
+        const QString receipt = QStringLiteral("-/1000 Dr10000; -/1201 Cr10000");
+        const QList<std::tuple<QString, QDate, QDate>> periods = {{QStringLiteral("May"), QDate(2026, 5, 1), QDate(2026, 5, 31)},
+                                                                 {QStringLiteral("June"), From, To},
+                                                                 {QStringLiteral("July"), QDate(2026, 7, 1), QDate(2026, 7, 31)}};
+        QStringList got, expected;
+        for (const auto &[name, first, last] : periods) {
+            got << name + QLatin1Char('=') + Lines(engine, first, last);
+            expected << name + QLatin1Char('=') + (name == period ? receipt : QString());
+        }
+        QCOMPARE(got.join(QLatin1String(" | ")), expected.join(QLatin1String(" | ")));
     }
 
     // The client receivable without its account: the run fails once a line

@@ -202,28 +202,48 @@ private slots:
         QCOMPARE(JEImport::AmountToCents(text, TMoneyRounding::HalfEven), cents);
     }
 
-    // Ok refuses an entry whose sides differ, naming credits minus debits.
-    void unbalanced_data() { EngineRows(); }
+    // Ok refuses an entry whose sides differ either way, naming credits minus
+    // debits; a line on the short side makes it good.
+    void unbalanced_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<QString>("saved");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " debits over credits")
+                << e << qint64(6000) << "-40.00" << "1000:-:10000:0,4000:-:0:4000,4000:-:0:6000";
+            QTest::newRow(n + " credits over debits")
+                << e << qint64(14000) << "40.00" << "1000:-:4000:0,1000:-:10000:0,4000:-:0:14000";
+        }
+    }
     void unbalanced()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, credit);
+        QFETCH(QString, difference);
+        QFETCH(QString, saved);
         TLogin l = LogIn(engine, 1);
         auto dlg = NewDialog(l);
         dlg->AddDetail(1000, QString(), -1, QString(), QString(), 10000, 0);
-        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 6000);
+        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, credit);
         QCOMPARE(dlg->EditDebitTotal->text(), QStringLiteral("100.00"));
-        QCOMPARE(dlg->EditCreditTotal->text(), QStringLiteral("60.00"));
+        QCOMPARE(dlg->EditCreditTotal->text(), QStringLiteral("%1.00").arg(credit / 100));
         dlg->Button1->click();
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Credits and Debits do not balance: Difference is: -40.00")});
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Credits and Debits do not balance: Difference is: ") + difference});
         QVERIFY(dlg->isVisible());
         QCOMPARE(Saved(engine, l.Agency), QString());
         // Made good, it saves.
-        dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 4000);
+        if (credit < 10000)
+            dlg->AddDetail(4000, QString(), -1, QString(), QString(), 0, 10000 - credit);
+        else
+            dlg->AddDetail(1000, QString(), -1, QString(), QString(), credit - 10000, 0);
         m_shown.clear();
         dlg->Button1->click();
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(Saved(engine, l.Agency), QStringLiteral("1000:-:10000:0,4000:-:0:4000,4000:-:0:6000"));
+        QCOMPARE(Saved(engine, l.Agency), saved);
     }
 
     // The line typed in the fields: a 250.00 debit proposes a 250.00

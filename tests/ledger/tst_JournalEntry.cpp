@@ -256,8 +256,10 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString posted = QStringLiteral("Posted Journal Entries cannot be changed.");
         for (TSqlEngine e : TestDatabases::Engines()) {
-            Row(e, "unbalanced") << QStringLiteral("unbalanced")
-                                 << QStringLiteral("Credits and Debits do not balance: Difference is: 1.00");
+            Row(e, "debits over credits") << QStringLiteral("debits")
+                                          << QStringLiteral("Credits and Debits do not balance: Difference is: 1.00");
+            Row(e, "credits over debits") << QStringLiteral("credits")
+                                          << QStringLiteral("Credits and Debits do not balance: Difference is: -1.00");
             Row(e, "posted date") << QStringLiteral("date") << posted;
             Row(e, "posted line amount") << QStringLiteral("amount") << posted;
             Row(e, "posted line added") << QStringLiteral("line") << posted;
@@ -271,11 +273,18 @@ private slots:
         QFETCH(QString, message);
         const int a = NewAgency(engine);
         TSession s(Db(engine), a);
-        if (change == QLatin1String("unbalanced")) {
-            QCOMPARE(Failure([&] { Save(s, 1, QDate(2026, 3, 1), {{1010, -1, 10100, 0}, {4010, -1, 0, 10000}}); }), message);
-            QCOMPARE(Value(engine, QStringLiteral("select count(*) from je where agency_linkno=:a"), {{QStringLiteral("a"), a}})
-                         .toInt(),
-                     0);
+        if (change == QLatin1String("debits") || change == QLatin1String("credits")) {
+            const bool debits = change == QLatin1String("debits");
+            QCOMPARE(Failure([&] {
+                         Save(s, 1, QDate(2026, 3, 1),
+                              {{1010, -1, debits ? 10100 : 10000, 0}, {4010, -1, 0, debits ? 10000 : 10100}});
+                     }),
+                     message);
+            for (const char *table : {"je", "jedtl"})
+                QCOMPARE(Value(engine, QStringLiteral("select count(*) from %1 where agency_linkno=:a").arg(QLatin1String(table)),
+                               {{QStringLiteral("a"), a}})
+                             .toInt(),
+                         0);
             return;
         }
         const qint64 no = Save(s, 1, QDate(2026, 3, 1), {{1010, -1, 10000, 0}, {4010, -1, 0, 10000}});

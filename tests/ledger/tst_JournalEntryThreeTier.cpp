@@ -58,6 +58,52 @@ private slots:
             f.reset();
     }
 
+    // An entry out of balance on either side is refused by the server with
+    // its message, and nothing of it is stored.
+    void unbalancedRefused_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("debit");
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " debits over credits")
+                << e << qint64(10025) << qint64(10000)
+                << QStringLiteral("Credits and Debits do not balance: Difference is: 0.25");
+            QTest::newRow(n + " credits over debits")
+                << e << qint64(10000) << qint64(10025)
+                << QStringLiteral("Credits and Debits do not balance: Difference is: -0.25");
+        }
+    }
+    void unbalancedRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, debit);
+        QFETCH(qint64, credit);
+        QFETCH(QString, message);
+        TLoginFixture &f = Fixture(engine);
+        const QString before = f.Value("select count(*) from je where agency_linkno=1").toString();
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("JECLERK"), kRight);
+        auto je = TDMBaseLocalDatasnap::Create<TDMLocalNewJE>(&client->Connection);
+        je->NewJE(1, QDate(2026, 11, 2), false);
+        qint64 d = debit, c = 0;
+        je->SaveJEDtl(1010, QStringLiteral("Bank"), -1, d, c, QString(), QString(), true, -1);
+        d = 0, c = credit;
+        je->SaveJEDtl(4010, QStringLiteral("Sales"), -1, d, c, QString(), QString(), true, -1);
+        QString error;
+        try {
+            je->ApplyUpdates(QStringLiteral("JE"));
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.endsWith(message), qPrintable(error));
+        QCOMPARE(f.Value("select count(*) from je where agency_linkno=1").toString(), before);
+        QCOMPARE(f.Value("select count(*) from jedtl where agency_linkno=1 and (debitamount=10025 or creditamount=10025)")
+                     .toInt(),
+                 0);
+    }
+
     void saveReadPostVoid_data() { EngineRows(); }
     void saveReadPostVoid()
     {

@@ -7,6 +7,7 @@
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalBankRec.h"
 #include "reconciliation/client/TDMLocalBaseReconciliation.h"
+#include "reconciliation/client/TDMLocalNewBankRec.h"
 
 #include <QtTest>
 
@@ -235,6 +236,68 @@ private slots:
         dm->GetClearedCount(cleared, uncleared);
         QCOMPARE(cleared, 3);
         QCOMPARE(uncleared, 1);
+    }
+
+    // One reconciliation code at a time (pay method N carries code N, method
+    // 9 none): an item cleared in the range and one not cleared land in the
+    // code's column of both generations, and one cleared before the range
+    // makes the starting balance when the code is a deposit or withdrawal.
+    void totalsByCode_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("column");
+        const QList<std::pair<int, const char *>> codes = {{1, "deposit"},    {2, "deposit"},    {3, "withdrawal"},
+                                                           {4, "withdrawal"}, {5, "withdrawal"}, {6, "deposit"},
+                                                           {7, "withdrawal"}, {8, "none"},       {9, "none"}};
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const auto &[method, column] : codes)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3")
+                                             .arg(TestDatabases::EngineName(e),
+                                                  method == 9 ? QStringLiteral("no code") : QStringLiteral("code %1").arg(method),
+                                                  QLatin1String(column))))
+                    << e << method << QString::fromLatin1(column);
+    }
+    void totalsByCode()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, method);
+        QFETCH(QString, column);
+        const TDb db = Db(engine);
+        Clear(db, {QStringLiteral("PAYMENT"), QStringLiteral("Bank"), QStringLiteral("BankRecReportCode")});
+        AddBank(db, 1, 0);
+        for (int code = 1; code <= 8; ++code)
+            db.Exec(QStringLiteral("insert into BankRecReportCode (BankRecReportCodeNo, PayType_LinkNo, PayMethod_LinkNo, "
+                                   "CodeNo, PaymentCode) values (:C, 1, :C, :C, 'C')"),
+                    {{"C", code}});
+        const qint64 sign = column == u"withdrawal" ? -1 : 1;
+        const QList<std::tuple<qint64, qint64, QDateTime>> items = {
+            {301, 50000, Day(2, 20)}, {302, 1200, Day(3, 8)}, {303, 340, QDateTime()}};
+        for (const auto &[no, amount, cleared] : items)
+            db.Exec(QStringLiteral("insert into PAYMENT (PaymentNo, Agency_LinkNo, Bank_LinkNo, PayType_LinkNo, "
+                                   "PayMethod_LinkNo, Amount, PaymentDate, DateCleared) values (:N, 1, 1, 1, :M, :A, :D, :C)"),
+                    {{"N", no}, {"M", method}, {"A", sign * amount}, {"D", Day(2, 2)},
+                     {"C", cleared.isValid() ? QVariant(cleared) : QVariant()}});
+        TTotals expected;
+        if (column == u"deposit")
+            expected = {1200, 340, 0, 0};
+        else if (column == u"withdrawal")
+            expected = {0, 0, -1200, -340};
+        auto s = Session(engine);
+        auto first = Query(*s->Connection, kFrom, kTo);
+        TTotals t;
+        first->CalculateTotals(t.Deposits, t.UnclearedDeposits, t.Withdrawals, t.UnclearedWithdrawals);
+        QCOMPARE(Show(t), Show(expected));
+        QCOMPARE(first->GetStartingBalance(kFrom, 1), column == u"none" ? qint64(0) : sign * 50000);
+
+        auto newer = TDMBaseLocalDatasnap::Create<TDMLocalNewBankRec>(s->Connection.get());
+        newer->PrepareQuery();
+        SetRange(newer->GetParams());
+        newer->RunQuery();
+        QCOMPARE(newer->MainQueryDataset()->RecordCount(), 2);
+        t = {};
+        newer->CalculateTotals(t.Deposits, t.UnclearedDeposits, t.Withdrawals, t.UnclearedWithdrawals);
+        QCOMPARE(Show(t), Show(expected));
     }
 
     void save_data() { EngineRows(); }

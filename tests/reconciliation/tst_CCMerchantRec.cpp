@@ -279,6 +279,19 @@ private slots:
         dm->GetClearedCount(cleared, uncleared);
         QCOMPARE(cleared, 0);
         QCOMPARE(uncleared, 2);
+
+        // The refund 503, not cleared yet, goes to the disbursements once
+        // marked; the receipts keep their own.
+        m_dbs.Exec(engine, QStringLiteral("update Payment set DateCleared=null where PaymentNo=503"));
+        auto refunds = Query(*s, all);
+        QVERIFY(Goto(*refunds, 502));
+        refunds->InvertRecord(Day(3, 20), r, d);
+        QVERIFY(Goto(*refunds, 503));
+        refunds->InvertRecord(Day(3, 20), r, d);
+        QCOMPARE(QList<qint64>({r, d}), QList<qint64>({0, -1250}));
+        QVERIFY(Goto(*refunds, 501));
+        refunds->InvertRecord(Day(3, 20), r, d);
+        QCOMPARE(QList<qint64>({r, d}), QList<qint64>({10000, -1250}));
     }
 
     // Marks are written onto the payments as listed; a payment changed since

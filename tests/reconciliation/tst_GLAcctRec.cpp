@@ -97,22 +97,38 @@ private slots:
         QCOMPARE(Lines(*dm), lines);
     }
 
-    void balanceAndSave_data() { EngineRows(); }
+    // The debit line 11 or the credit line 12 cleared alone does not save;
+    // both together do.
+    void balanceAndSave_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<QList<qint64>>("totals");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " debit first") << e << qint64(11) << qint64(12) << QList<qint64>{10000, 0};
+            QTest::newRow(n + " credit first") << e << qint64(12) << qint64(11) << QList<qint64>{0, 10000};
+        }
+    }
     void balanceAndSave()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, first);
+        QFETCH(qint64, second);
+        QFETCH(QList<qint64>, totals);
         WriteLines(engine);
         TSetupSession s(m_dbs(engine), 1);
         auto dm = Query(s, {0, -1, 0, 2});
         TClientDataSet &rows = *dm->MainQueryDataset();
-        Toggle(*dm, 11);
+        Toggle(*dm, first);
         qint64 debits = -1, credits = -1;
         dm->CalculateTotals(debits, credits);
-        QCOMPARE(QList<qint64>({debits, credits}), QList<qint64>({10000, 0}));
-        QCOMPARE(rows.FieldByName(QStringLiteral("JEDetailNo"))->AsLargeInt(), qint64(11));
+        QCOMPARE(QList<qint64>({debits, credits}), totals);
+        QCOMPARE(rows.FieldByName(QStringLiteral("JEDetailNo"))->AsLargeInt(), first);
         QCOMPARE(RaisedText([&] { dm->CheckBalanced(); }),
                  QStringLiteral("Cleared Debits and Credits Do Not Match -- Cannot Save"));
-        Toggle(*dm, 12);
+        Toggle(*dm, second);
         dm->CalculateTotals(debits, credits);
         QCOMPARE(QList<qint64>({debits, credits}), QList<qint64>({10000, 10000}));
         dm->CheckBalanced();

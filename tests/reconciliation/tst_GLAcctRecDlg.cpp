@@ -85,10 +85,24 @@ private slots:
         m_dbs.Clear();
     }
 
-    void balancedSave_data() { EngineRows(); }
+    // The debit line 11 or the credit line 12 cleared alone shows red and
+    // does not save; both together do.
+    void balancedSave_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("second");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " debit first") << e << qint64(11) << qint64(12);
+            QTest::newRow(n + " credit first") << e << qint64(12) << qint64(11);
+        }
+    }
     void balancedSave()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, first);
+        QFETCH(qint64, second);
         GLAcctRecLines::Write(m_dbs, engine);
         TfmGLAcctRecDlg dlg(nullptr, true, Login(engine).Connection.get());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("GL Account Reconciliation"));
@@ -96,9 +110,9 @@ private slots:
         dlg.BtnQuery->click();
         QCOMPARE(dlg.Dm().MainQueryDataset()->RecordCount(), 3);
         QCOMPARE(dlg.ListView->ItemCount(), 3);
-        Toggle(dlg, 11);
-        QCOMPARE(dlg.EditClearedDebits->Value(), qint64(10000));
-        QCOMPARE(dlg.EditClearedCredits->Value(), qint64(0));
+        Toggle(dlg, first);
+        QCOMPARE(dlg.EditClearedDebits->Value(), qint64(first == 11 ? 10000 : 0));
+        QCOMPARE(dlg.EditClearedCredits->Value(), qint64(first == 12 ? 10000 : 0));
         QVERIFY(dlg.EditClearedDebits->styleSheet().contains(QStringLiteral("#ff0000")));
         QVERIFY(dlg.EditClearedCredits->styleSheet().contains(QStringLiteral("#ff0000")));
         m_shown.clear();
@@ -112,7 +126,8 @@ private slots:
         dlg.BtnApply->click();
         QCOMPARE(m_shown, QStringList{QStringLiteral("Cleared Debits and Credits Do Not Match -- Cannot Save")});
         QCOMPARE(Cleared(engine), QStringLiteral("-,N"));
-        Toggle(dlg, 12);
+        Toggle(dlg, second);
+        QCOMPARE(dlg.EditClearedDebits->Value(), qint64(10000));
         QCOMPARE(dlg.EditClearedCredits->Value(), qint64(10000));
         QVERIFY(dlg.EditClearedDebits->styleSheet().isEmpty());
         dlg.BtnOk->click();

@@ -276,12 +276,10 @@ void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Para
     }
     // Last, so a client-sent AgencyNo never stands for the session's agency.
     const bool hasAgency = SetAgencyParam(Query);
-    if (CheckAgency && !hasAgency) {
-        const QString msg = QStringLiteral("AgencyNo parameter not included in SQL");
-        if (DatabaseDM().DBType() == 1)
-            throw Exception(msg);
-        LogMessage(msg, 1);
-    }
+    // Refused on every engine: a query that only logged here would read or
+    // write other agencies' rows.
+    if (CheckAgency && !hasAgency)
+        throw Exception(QStringLiteral("AgencyNo parameter not included in SQL"));
 }
 
 void TdmBaseDataSnap::LogQueryStart(const TModuleQuery &Query, const QString &Title)

@@ -146,8 +146,7 @@ public:
     bool IsColumnExcluded(const QString &Name) const;
     // Copies the request values of same-named parameters, then the agency
     // number into AGENCYNO / AGENCY_LINKNO. With CheckAgency a query that has
-    // neither raises "AgencyNo parameter not included in SQL" on PostgreSQL
-    // and logs it on Firebird.
+    // neither raises "AgencyNo parameter not included in SQL" on every engine.
     void AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency);
     void LogQueryStart(const TModuleQuery &Query, const QString &Title = QString());
     void LogQueryParams(const TModuleQuery &Query, const QString &MaskNames = QString());

@@ -26,12 +26,18 @@ public:
         Params.AddInteger(QStringLiteral("AgencyNo"));
         Params.AddInteger(QStringLiteral("AGENCY_LINKNO"));
         Params.AddBoolean(QStringLiteral("useAgencyNo"));
+        Params.AddBoolean(QStringLiteral("forgetAgency"));
     }
     QString PrepareQuery() override
     {
         InitQuery();
         const bool agencyNo = !IsParamNull(QStringLiteral("useAgencyNo")) && GetParamAsBoolean(QStringLiteral("useAgencyNo"));
-        AddWhere(agencyNo ? QStringLiteral("A.AGENCY_LINKNO=:AGENCYNO") : QStringLiteral("A.AGENCY_LINKNO=:AGENCY_LINKNO"));
+        // A careless read that leaves the agency out altogether.
+        const bool forget = !IsParamNull(QStringLiteral("forgetAgency")) && GetParamAsBoolean(QStringLiteral("forgetAgency"));
+        if (forget)
+            AddWhere(QStringLiteral("A.ITEMNO>0"));
+        else
+            AddWhere(agencyNo ? QStringLiteral("A.AGENCY_LINKNO=:AGENCYNO") : QStringLiteral("A.AGENCY_LINKNO=:AGENCY_LINKNO"));
         QString sql;
         GenerateSelectSQL(QString(), nullptr, sql);
         return sql + QStringLiteral(" order by A.NAME");
@@ -210,6 +216,44 @@ private slots:
                 p.CreateParam(ftInteger, it.key()).SetAsInteger(it.value().toInt());
         }
         QCOMPARE(ResultNames(m.GetData(&p)), QStringLiteral("mine,mine too"));
+    }
+
+    // A read without the agency condition is refused on every engine, through
+    // the JSON door and in-process, and hands back no row.
+    void readWithoutAgencyRefused_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("json");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " JSON") << e << true;
+            QTest::newRow(n + " in-process") << e << false;
+        }
+    }
+    void readWithoutAgencyRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, json);
+        TdmServerSfwAgencyItem m;
+        auto session = Start(engine, m);
+        QString names = QStringLiteral("none");
+        QString error;
+        try {
+            if (json) {
+                TClientDataSet ds;
+                TDatasetJSONConverter::JSONToDataset(m.GetDataJSON(QStringLiteral(R"({"forgetAgency":true})")), ds);
+                names = ResultNames(ds);
+            } else {
+                TParams p;
+                p.CreateParam(ftBoolean, QStringLiteral("forgetAgency")).SetAsBoolean(true);
+                names = ResultNames(m.GetData(&p));
+            }
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error, QStringLiteral("AgencyNo parameter not included in SQL"));
+        QCOMPARE(names, QStringLiteral("none"));
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 
     void providerIgnoresClientAgency_data() { EngineRows(); }
