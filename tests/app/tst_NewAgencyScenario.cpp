@@ -9,6 +9,7 @@
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
 #include "controls/TVKBaseComboEdit.h"
+#include "controls/TVKComboCheckList.h"
 #include "controls/TVKListBox.h"
 #include "database/aliases/AliasLocations.h"
 #include "database/schema/EmbeddedDatabase.h"
@@ -31,6 +32,8 @@ using namespace ShellDriver;
 namespace
 {
 const QString kAdminPassword = QStringLiteral("Adm1n#First");
+const QString kManager = QStringLiteral("MARIA");
+const QString kManagerPassword = QStringLiteral("Mgr#Pass42");
 
 // The folder that stands for the user's home, made before the application object reads it.
 QTemporaryDir &Home()
@@ -344,6 +347,86 @@ private slots:
             Click(invoice, QStringLiteral("BtnOK"));
             QVERIFY2(WaitUntil([&] { return !invoiceWindow || !invoiceWindow->isVisible(); }),
                      qPrintable(QStringLiteral("the invoice stayed open: ") + script.Messages.join(QLatin1Char(' '))));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join(QLatin1Char('\n'))));
+    }
+
+    // Utilities > Setup > User Profile: a manager with full rights in every area and every
+    // bank, branch and G/L branch.
+    void managerUser()
+    {
+        TModalScript script;
+        script.Then(QStringLiteral("fmAddModifyUserDlg"), [](QWidget *D) {
+            Click(D, QStringLiteral("NewButton"));
+            Type(D, QStringLiteral("EditLoginName"), kManager);
+            Type(D, QStringLiteral("EditPassword"), kManagerPassword);
+            Type(D, QStringLiteral("EditUserName"), QStringLiteral("Maria Lopez"));
+            Choose(D, QStringLiteral("ComboBoxAuthorization"), QStringLiteral("Manager"));
+            Find<QTabWidget>(D, QStringLiteral("PageControl1"))->setCurrentIndex(1);
+            for (const char *level : {"ComboBoxInvoice", "ComboBoxPayment", "ComboBoxProfile", "ComboBoxGL"})
+                Choose(D, QString::fromLatin1(level), QStringLiteral("Read/Write/Delete"));
+            for (const char *list : {"AllowBankCheckList", "AllowBranchCheckList", "AllowGLBranchCheckList"}) {
+                auto *l = Find<TVKComboCheckList>(D, QString::fromLatin1(list));
+                l->SetAllChecked(true);
+                Q_EMIT l->OnValueChanged(l);
+            }
+            Click(D, QStringLiteral("AddButton"));
+            Click(D, QStringLiteral("Button1"));
+        });
+        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("UserProfile1")); });
+    }
+
+    // File > Login as the manager.
+    void managerLogsIn()
+    {
+        TModalScript script;
+        script.Then(QStringLiteral("DatabasePathForm"), [](QWidget *D) {
+            Choose(D, QStringLiteral("ComboBoxAlias"), ProgramStart::LocalAliasName());
+            Type(D, QStringLiteral("EditUserName"), kManager);
+            Type(D, QStringLiteral("EditPassword"), kManagerPassword);
+            Click(D, QStringLiteral("BtnOK"));
+        });
+        script.AnswerMessagesWith(QStringLiteral("OK"));
+        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("Login1")); });
+        QCOMPARE(TSessionVariables::Current().LoginName, kManager);
+    }
+
+    // The manager opens the windows the administrator used, and each opens without a word.
+    void managerOpensWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("global defaults") << "GlobalDefault1" << "DefaultForm" << true;
+        QTest::newRow("branches") << "ARCNumber1" << "fmAddModifyBranch" << true;
+        QTest::newRow("bank accounts") << "BankAccount1" << "FmAddModifyBankDlg" << true;
+        QTest::newRow("accounts") << "Accounts1" << "fmGLListDlg" << true;
+        QTest::newRow("g/l setup") << "GLAccts1" << "fmGLSetupDlg" << true;
+        QTest::newRow("client") << "Commercial1" << "ProfileForm1" << false;
+        QTest::newRow("sale") << "Sales1" << "fmInvoiceDlg" << false;
+        QTest::newRow("payment received") << "Received1" << "fmPaymentDlg" << false;
+        QTest::newRow("deposit") << "Deposit1" << "fmPaymentDlg" << false;
+        QTest::newRow("end of period") << "EndofPeriod1" << "fmEndOfPeriodDlg" << false;
+    }
+    void managerOpensWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(bool, modal);
+        TModalScript script;
+        if (modal) {
+            script.Then(window, [](QWidget *D) { TModalScript::ClickMessageButton(D, QStringLiteral("Cancel")); });
+            Run(script, [&] { TriggerMenu(Main(), item); });
+            return;
+        }
+        try {
+            TriggerMenu(Main(), item);
+            QWidget *w = WaitForWindow(window);
+            QPointer<QWidget> open(w);
+            w->close();
+            WaitUntil([&] { return !open || !open->isVisible(); });
         } catch (const std::exception &e) {
             QFAIL(e.what());
         }
