@@ -105,6 +105,12 @@ class tst_NewAgencyScenario : public QObject
             Type(D, QStringLiteral("EditPassword"), Password);
             Click(D, QStringLiteral("BtnOK"));
         });
+        // The agency's dialling codes, asked while none are set.
+        script.Whenever(QStringLiteral("DefaultCodeForm"), [](QWidget *D) {
+            Type(D, QStringLiteral("EditCountryCode"), QStringLiteral("1"));
+            Type(D, QStringLiteral("EditAreaCode"), QStringLiteral("312"));
+            Click(D, QStringLiteral("BtnOK"));
+        });
         // Questions a login may ask on a new database are answered as offered.
         script.AnswerMessagesWith(QStringLiteral("OK"));
         Run(script, [&] {
@@ -266,11 +272,7 @@ private slots:
             banks->setCurrentIndex(banks->model()->index(0, 0));
             banks->selectionModel()->select(banks->model()->index(0, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            for (QWidget *e : bank->findChildren<TVKBaseComboEdit *>())
-                if (e->isVisible()) {
-                    Lookup(bank, e->objectName(), QStringLiteral("1000"));
-                    break;
-                }
+            Lookup(bank, QStringLiteral("EditBankGLNo"), QStringLiteral("1000"));
             Click(bank, QStringLiteral("UpdateButton"));
             pages->setCurrentIndex(2);
             Lookup(D, QStringLiteral("ClientBalances"), QStringLiteral("1200"));

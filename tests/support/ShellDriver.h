@@ -101,14 +101,18 @@ inline void TypePlain(QWidget *W, const QString &Name, const QString &Text)
     QTest::keyClicks(e, Text);
 }
 
-// Picks the entry of a combo box whose text starts with Text (letter case ignored), as a
-// click in its list does.
+// Picks the entry of a combo box whose text starts with Text, else the first that holds it
+// (letter case ignored), as a click in its list does.
 inline void Choose(QWidget *W, const QString &Name, const QString &Text)
 {
     auto *c = Find<QComboBox>(W, Name);
     int index = -1;
     for (int i = 0; i < c->count() && index < 0; ++i)
         if (c->itemText(i).startsWith(Text, Qt::CaseInsensitive))
+            index = i;
+    // Lists that show a number before the name ("1 Main Office").
+    for (int i = 0; i < c->count() && index < 0; ++i)
+        if (c->itemText(i).contains(Text, Qt::CaseInsensitive))
             index = i;
     if (index < 0) {
         QStringList items;
@@ -225,6 +229,14 @@ public:
         m_timer.start();
         return *this;
     }
+    // A modal window that may or may not come (a question asked once, say); Handler answers
+    // it each time it shows.
+    TModalScript &Whenever(const QString &Name, THandler Handler)
+    {
+        m_optional.append({Name, std::move(Handler)});
+        m_timer.start();
+        return *this;
+    }
     // A message box expected next: its text is recorded and the button clicked.
     TModalScript &ThenMessage(const QString &Button = QStringLiteral("OK"))
     {
@@ -281,6 +293,17 @@ private:
             m_busy = nullptr;
             return;
         }
+        for (const TStep &optional : std::as_const(m_optional))
+            if (Matches(w, optional.Name)) {
+                m_busy = w;
+                try {
+                    optional.Handler(w);
+                } catch (const std::exception &e) {
+                    Failures << QString::fromUtf8(e.what());
+                }
+                m_busy = nullptr;
+                return;
+            }
         if (qobject_cast<QMessageBox *>(w) && !m_messageAnswer.isEmpty()) {
             Messages << TextOf(w);
             ClickMessageButton(w, m_messageAnswer);
@@ -292,6 +315,7 @@ private:
     }
 
     QList<TStep> m_steps;
+    QList<TStep> m_optional;
     QTimer m_timer;
     QPointer<QWidget> m_busy;
     QString m_messageAnswer;
