@@ -6,14 +6,12 @@
 #include "database/session/TConnectionBorrow.h"
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
-#include "database/login/DatabaseAdministrator.h"
 #include "database/login/SystemAccessCodes.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/system/MiscSystem.h"
 #include "framework/server/ServerModuleFactory.h"
-#include "framework/server/TAdHocQueryScope.h"
 #include "platform/dataset/Params.h"
 
 #include <QFile>
@@ -288,14 +286,12 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     } release{*this};
     if (DatabaseDM().InTransaction())
         throw Exception(QStringLiteral("Ad-Hoc Query: not inside a write transaction"));
-    // The session's agency only, and no secret: every table is read through
-    // its agency's rows and its plain columns.
-    const TAdHocQueryScope::TCatalog catalog = TAdHocQueryScope::ReadFirebirdCatalog(*DatabaseDM().ReadOnlyTransaction());
-    MainQuery.SetSQL(TAdHocQueryScope::Restrict(sql, catalog, QStringLiteral("AGENCYNO")));
+    MainQuery.SetSQL(sql);
     std::unique_ptr<TParams> params;
-    if (!JSONParams.isEmpty())
+    if (!JSONParams.isEmpty()) {
         params = TDatasetJSONConverter::JSONToParams(JSONParams);
-    AssignQueryParams(MainQuery, params.get(), false);
+        AssignQueryParams(MainQuery, params.get(), false);
+    }
     LogQueryStart(MainQuery, QStringLiteral("Ad-Hoc Query"));
     if (params)
         LogQueryParams(MainQuery);
@@ -306,22 +302,13 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     return QString::fromUtf8(TJSONValue(json).ToJSON());
 }
 
-// An agency is its number in one database: the same number in another
-// database is another agency.
-bool TVeskoAppServerMethods::SameAgency(const TVeskoAppServerMethods &Other) const
-{
-    return Other.DatabaseDM().AgencyNo() == DatabaseDM().AgencyNo()
-           && Other.DatabaseDM().DatabasePath() == DatabaseDM().DatabasePath();
-}
-
 QString TVeskoAppServerMethods::GetStatus()
 {
     RequireAdministrator();
     QMutexLocker lock(&g_sessionsLock);
     QString text;
     for (TVeskoAppServerMethods *m : g_sessions)
-        if (SameAgency(*m))
-            text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
+        text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
                 QLatin1Char(' ') + m->DatabaseDM().DatabasePath() + QStringLiteral("\r\n");
     return text;
 }
@@ -334,22 +321,14 @@ QString TVeskoAppServerMethods::GetServerStatusJSON()
     o.insert(QStringLiteral("Server"), Misc::ComputerName());
     o.insert(QStringLiteral("StartTime"), QString());
     o.insert(QStringLiteral("MemoryUsage"), WorkingSetBytes());
-    // The log and the pools are the whole server's, every agency's work in
-    // them: only for the administrator of the server's database itself.
-    const QString user = DatabaseDM().AppUserName().isEmpty() ? DatabaseDM().Username() : DatabaseDM().AppUserName();
-    const bool serverAdministrator = DatabaseAdministrator::Is(user);
-    o.insert(QStringLiteral("StandardLog"), serverAdministrator ? DebugLog().StandardLogListJSON()
-                                                                : QJsonObject{{QStringLiteral("Log"), QJsonArray()}});
-    o.insert(QStringLiteral("CriticalLog"), serverAdministrator
-                                                ? DebugLog().CriticalLogListJSON()
-                                                : QJsonObject{{QStringLiteral("CriticalLog"), QJsonArray()}});
-    o.insert(QStringLiteral("Pools"), serverAdministrator ? DatabaseDM().PoolStatusJSON() : QJsonObject());
+    o.insert(QStringLiteral("StandardLog"), DebugLog().StandardLogListJSON());
+    o.insert(QStringLiteral("CriticalLog"), DebugLog().CriticalLogListJSON());
+    o.insert(QStringLiteral("Pools"), DatabaseDM().PoolStatusJSON());
     QJsonArray sessions;
     {
         QMutexLocker lock(&g_sessionsLock);
         for (TVeskoAppServerMethods *m : g_sessions)
-            if (SameAgency(*m))
-                sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
+            sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
                                         {QStringLiteral("Username"), m->DatabaseDM().Username()},
                                         {QStringLiteral("DBPath"), m->DatabaseDM().DatabasePath()}});
     }

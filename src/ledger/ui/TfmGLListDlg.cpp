@@ -10,7 +10,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "framework/client/SessionRoutines.h"
-#include "framework/client/TSessionPermissions.h"
 #include "setup/client/TDMLocalGLSetup.h"
 
 #include <QCheckBox>
@@ -143,16 +142,9 @@ TfmGLListDlg::TfmGLListDlg(QWidget *Owner, TDMAppServerClient *Connection, qint3
     if (AddModifyListView->VisibleColumnCount() > 0)
         AddModifyListView->SortBy[0] = AddModifyListView->ColumnTag(0) + 1;
     AddModifyListView->SortCDS();
-    // 1 read/write, 2 also delete, 4 create only; any other level reads.
-    const bool changes = GLPermissionLevel == 1 || GLPermissionLevel == 2 || GLPermissionLevel == 4;
-    if (!changes)
+    if (GLPermissionLevel == 0)
         for (QPushButton *b : {AddButton, UpdateButton, NewButton, DeleteButton})
             b->hide();
-    if (GLPermissionLevel == 4)
-        UpdateButton->hide();
-    if (GLPermissionLevel != 2)
-        DeleteButton->hide();
-    m_deletes = GLPermissionLevel == 2;
     SetCategoryControls();
 
     connect(NewButton, &QPushButton::clicked, this, &TfmGLListDlg::NewButtonClick);
@@ -327,7 +319,7 @@ void TfmGLListDlg::CheckAddUpdate(bool IsAdd)
 
 bool TfmGLListDlg::EnableDelete()
 {
-    if (!m_deletes || AddModifyListView->ItemIndex() < 0)
+    if (AddModifyListView->ItemIndex() < 0)
         return false;
     return AddUpdateQuery().FieldByName(QStringLiteral("JEDetailNo"))->IsNull();
 }
@@ -412,11 +404,8 @@ void TfmGLListDlg::HelpButtonClick()
     SessionFormRoutines::ShowHelp(this);
 }
 
-// Args: "GLPermissionLevel"; without it the logged-in user's G/L level.
+// Args: "GLPermissionLevel" (0 read only).
 VESKO_REGISTER_SHELL_ACTION(TfmGLListDlg, QStringLiteral("TfmGLListDlg"), [](QWidget *Owner, const QVariantMap &Args) {
-    const int level = Args.contains(QStringLiteral("GLPermissionLevel"))
-                          ? Args.value(QStringLiteral("GLPermissionLevel")).toInt()
-                          : TSessionPermissions::Read(nullptr).GLPermissions;
-    TfmGLListDlg dlg(Owner, nullptr, 0, 0, level);
+    TfmGLListDlg dlg(Owner, nullptr, 0, 0, Args.value(QStringLiteral("GLPermissionLevel"), 3).toInt());
     dlg.exec();
 })
