@@ -1,7 +1,5 @@
 #include "foundation/net/BaseEmail.h"
 
-#include "platform/net/MailHeaders.h"
-
 #include <QFile>
 
 TBaseEmail::~TBaseEmail()
@@ -17,11 +15,4 @@ void TBaseEmail::Clear()
             QFile::remove(path);
     Attachments.clear();
     Subject.clear();
-}
-
-void TBaseEmail::RefuseLineBreaks(const QString &Sender) const
-{
-    const QString refusal = MailHeaders::LineBreakRefusal(ToRecipients + QStringList{Sender}, Subject, Attachments);
-    if (!refusal.isEmpty())
-        throw EEmailHeaderError(refusal);
 }

@@ -55,7 +55,6 @@ bool TDesktopEmail::Run(QString &error) const
 
 void TDesktopEmail::Send()
 {
-    RefuseLineBreaks();
     DebugLog().Add(QStringLiteral("Sending e-mail via the desktop mail client: ") + Subject);
     QString error;
     if (Run(error)) {

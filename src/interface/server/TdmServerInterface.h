@@ -65,7 +65,6 @@ protected:
     void UnbindQueries() override;
 
 private:
-    void ListWithoutDetail(TClientDataSet &Rows, TClientDataSet &Invoice, const std::exception &E);
     QList<QVariantList> Select(TModuleQuery &Query, const QString &SQL, const QVariantMap &Params);
     void LoadTravelTypeAgentRates();
 

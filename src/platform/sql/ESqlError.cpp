@@ -56,14 +56,6 @@ const StateCode kStateCodes[] = {
 
 } // namespace
 
-namespace {
-template <class E> [[noreturn]] void RaiseEngineText(E error)
-{
-    error.SetEngineText(true);
-    throw error;
-}
-} // namespace
-
 ESqlError::ESqlError(const QString &message) : Exception(message) {}
 
 ESqlError::ESqlError(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
@@ -113,13 +105,13 @@ void SqlErrors::Raise(const QString &message, TSqlErrorKind kind, qint64 errorCo
 {
     switch (kind) {
     case TSqlErrorKind::ConnectionLost:
-        RaiseEngineText(ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes, batchRow));
+        throw ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes, batchRow);
     case TSqlErrorKind::Cancelled:
-        RaiseEngineText(ESqlCancelled(message, kind, errorCode, sqlState, allCodes, batchRow));
+        throw ESqlCancelled(message, kind, errorCode, sqlState, allCodes, batchRow);
     case TSqlErrorKind::LoginFailed:
-        RaiseEngineText(ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes, batchRow));
+        throw ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes, batchRow);
     default:
-        RaiseEngineText(ESqlError(message, kind, errorCode, sqlState, allCodes, batchRow));
+        throw ESqlError(message, kind, errorCode, sqlState, allCodes, batchRow);
     }
 }
 

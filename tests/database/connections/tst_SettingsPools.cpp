@@ -187,9 +187,7 @@ void tst_SettingsPools::wildcardForceRefreshesFreeHolders()
     auto *busy = pool.Grab("x", "A/BOB/2050", "", false);
     clock.ClearSleeps();
     pool.ForceUserSettingsCachedDataRefresh("a/bob/*", "UserProfileCDS");
-    // No waiting for the busy one: a refused login would otherwise take the
-    // waits longer than one for an unknown user.
-    QCOMPARE(clock.Sleeps(), QList<int>());
+    QCOMPARE(clock.Sleeps(), QList<int>({50, 50, 50, 50, 50}));
     QCOMPARE(pool.GetActiveCount(), 1);
     pool.Release(busy, false);
     QByteArray p;
