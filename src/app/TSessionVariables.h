@@ -37,8 +37,9 @@ struct TSessionVariables
     int PaymentPermissionLevel = 3;
     int ProfilePermissionLevel = 3;
     int GLPermissionLevel = 3;
-    // The allowed bank, branch and G/L-branch lists live with the lookup lists the
-    // pickers read (TGlobalLookupLists).
+    QString AllowedBankList;
+    QString AllowedBranchList;
+    QString AllowedGLBranchList;
     bool EnableViewFullCCNo = false;
     bool EnableCCReportGenerator = false;
     bool DisableJEClosedPeriod = false;

@@ -1,7 +1,6 @@
 #include "setup/client/TDMLocalBranch.h"
 
 #include "platform/dataset/ClientDataSet.h"
-#include "setup/client/LoginSettings.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalBranch, "")
 
@@ -80,11 +79,4 @@ void TDMLocalBranch::SetNewBranchDefaults(TClientDataSet &BranchCDS)
 
     SetTexts(BranchCDS, {"INVSHOWAGENCYCURR", "INVSHOWVENDORCURR", "INVSHOWCLIENTCURR"}, yes);
     SetTexts(BranchCDS, {"DISPLAYINVZEROBAL"}, no);
-}
-
-qint64 TDMLocalBranch::ApplyUpdates(const QString &FormName)
-{
-    const qint64 result = TDMBaseLocalDSProvider::ApplyUpdates(FormName);
-    LoginSettings::RebuildAfterSave(&LoginSettings::BuildBranchList);
-    return result;
 }

@@ -224,32 +224,19 @@ bool TFmAddModifyBankDlg::EnableDelete()
 
 void TFmAddModifyBankDlg::NewButtonClick()
 {
-    // What was typed for a new account before New stays; a shown account's values go.
-    const bool keepTyped = !RowShown();
     AddModifyListView->clearSelection();
-    if (!keepTyped) {
-        for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription})
-            e->clear();
-        EditCurrCode->setText(HomeCurrencyCode);
-        EditConvRate->SetValue(kRateOne);
-        ComboGLBranch->SetNumber(-1);
-        CheckBoxInactive->setChecked(false);
-    }
-    StartNewAccount();
-    AddButton->setEnabled(true);
-}
-
-void TFmAddModifyBankDlg::StartNewAccount()
-{
+    for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription})
+        e->clear();
     LabelBankNoValue->clear();
-    if (EditCurrCode->text().isEmpty())
-        EditCurrCode->setText(HomeCurrencyCode);
-    if (EditConvRate->Value() == 0)
-        EditConvRate->SetValue(kRateOne);
+    EditCurrCode->setText(HomeCurrencyCode);
     EditCurrCode->setEnabled(true);
     LabelCurrCode->setEnabled(true);
+    EditConvRate->SetValue(kRateOne);
+    ComboGLBranch->SetNumber(-1);
     LabelBankBalanceValue->clear();
     LabelBookBalanceValue->clear();
+    CheckBoxInactive->setChecked(false);
+    AddButton->setEnabled(true);
     UpdateButton->setEnabled(false);
     DeleteButton->setEnabled(false);
 }
@@ -259,9 +246,6 @@ void TFmAddModifyBankDlg::FieldChange()
     const bool shown = RowShown() && AddModifyListView->SelCount() > 0;
     UpdateButton->setEnabled(shown);
     DeleteButton->setEnabled(shown && EditCurrCode->isEnabled() && EnableDelete());
-    // Typing with no account shown describes a new one.
-    if (!shown && !EditName->text().trimmed().isEmpty())
-        AddButton->setEnabled(true);
 }
 
 void TFmAddModifyBankDlg::CheckBoxActiveOnlyClick()
@@ -275,9 +259,7 @@ void TFmAddModifyBankDlg::CheckBoxActiveOnlyClick()
         AddModifyListView->SetCurrentRecNo(1);
         UpdateFieldsFromGrid();
     } else {
-        // Nothing to show (a new agency): the fields describe a new account.
         AddModifyListView->clearSelection();
-        StartNewAccount();
     }
     AddModifyListView->viewport()->update();
 }

@@ -64,6 +64,4 @@ public slots:
 
 private:
     bool RowShown() const;
-    // The fields as a new account's: no number, no balances, the currency editable.
-    void StartNewAccount();
 };

@@ -1,7 +1,0 @@
-#include "framework/client/TSecondLogin.h"
-
-TSecondLogin::TLogin &TSecondLogin::Current()
-{
-    static TLogin login;
-    return login;
-}
