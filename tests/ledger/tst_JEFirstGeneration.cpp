@@ -236,6 +236,39 @@ private slots:
         QCOMPARE(credit, qint64(12345));
     }
 
+    // An entry asked for as posted keeps its post date; one asked for as
+    // pending has none.
+    void batchEntryPosted_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("posted");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            Row(e, "asked posted") << true;
+            Row(e, "asked pending") << false;
+        }
+    }
+    void batchEntryPosted()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, posted);
+        const int a = NewAgency(engine);
+        TSession s(Db(engine), a, 1);
+        const QDate day(2026, 4, 30);
+        s.Server->StartTransaction(QStringLiteral("RecNo"));
+        const qint32 no = s.Server->InsertJE(1, QDateTime(day, QTime(0, 0), Qt::UTC), QStringLiteral("Opening"), false,
+                                             0, 0, posted);
+        int index = 1;
+        s.Server->Insert_JEDtl(no, index, QString(), 1010, -1, 500, 0, QString());
+        s.Server->Insert_JEDtl(no, index, QString(), 4010, -1, 0, 500, QString());
+        s.Server->CommitTransaction();
+        const QVariantMap p{{QStringLiteral("a"), a}, {QStringLiteral("n"), no}};
+        const QVariant postDate =
+            Value(engine, QStringLiteral("select postdate from je where jerecordno=:n and agency_linkno=:a"), p);
+        QCOMPARE(postDate.isNull(), !posted);
+        if (posted)
+            QCOMPARE(postDate.toDate(), day);
+    }
+
     void readNothing_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

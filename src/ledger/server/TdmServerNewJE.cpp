@@ -198,6 +198,23 @@ void TdmServerNewJE::InsertOpeningEndOfPeriod(const QDate &Date)
 
 void TdmServerNewJE::EndApplyUpdates()
 {
+    // The post date is written by updates only: an entry another server
+    // module built as posted is stamped once its lines are in.
+    if (!RollbackInProgress()) {
+        try {
+            for (const auto &[recNo, postDate] : std::exchange(m_postedBatch, {}))
+                Exec(m_work,
+                     QStringLiteral("update je set postdate=:PostDate where jerecordno=:JERecNo and "
+                                    "agency_linkno=:AgencyNo and postdate is null"),
+                     {{QStringLiteral("PostDate"), postDate}, {QStringLiteral("JERecNo"), recNo}});
+        } catch (const std::exception &e) {
+            m_touched.clear();
+            HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("ApplyUpdates"));
+            SetRollbackInProgress(true);
+            TdmServerBaseUpdateDataset::EndApplyUpdates();
+            throw;
+        }
+    }
     if (!RollbackInProgress() && !m_touched.empty()) {
         try {
             CheckBalanced();
@@ -210,6 +227,7 @@ void TdmServerNewJE::EndApplyUpdates()
         }
     }
     m_touched.clear();
+    m_postedBatch.clear();
     TdmServerBaseUpdateDataset::EndApplyUpdates();
 }
 
@@ -280,8 +298,10 @@ qint64 TdmServerNewJE::InsertJE(int JEType, const QDateTime &CreateDate, const Q
     je.FieldByName(QStringLiteral("JEType_LinkNo"))->SetAsInteger(JEType);
     je.FieldByName(QStringLiteral("creationDate"))->SetAsDateTime(CreateDate);
     je.FieldByName(QStringLiteral("remarks"))->SetAsString(Remarks);
-    if (Posted)
+    if (Posted) {
         je.FieldByName(QStringLiteral("postDate"))->SetAsDateTime(CreateDate);
+        m_postedBatch[recNo] = CreateDate.date();
+    }
     je.FieldByName(QStringLiteral("postedByBranch"))->SetAsString(PostByBranch ? QStringLiteral("Y") : QStringLiteral("N"));
     if (PaymentNo != 0)
         je.FieldByName(QStringLiteral("paymentNo"))->SetAsLargeInt(PaymentNo);

@@ -4,6 +4,7 @@
 #include "ledger/server/TdmServerNewJEMethods.h"
 
 #include <QDate>
+#include <map>
 #include <set>
 
 // Journal entries: one entry of the session agency with its nested lines,
@@ -31,8 +32,8 @@ public:
     int PostJournalEntries(const QDateTime &AsOfDate, bool CountOnly, qint64 JERecNo) override;
 
     // Entries built in the module's own dataset between StartTransaction
-    // and CommitTransaction, for other server modules. Posted sets the
-    // post date in memory only: the insert stores every entry pending.
+    // and CommitTransaction, for other server modules. A Posted entry is
+    // stored with CreateDate as its post date and is never posted again.
     qint64 InsertJE(int JEType, const QDateTime &CreateDate, const QString &Remarks, bool PostByBranch,
                     qint64 PaymentNo, qint64 PayableNo, bool Posted);
     // Nothing for two zero amounts; otherwise IndexNo moves on by one.
@@ -72,4 +73,7 @@ private:
     TModuleQuery m_updateNoBranch{QStringLiteral("UpdateGLBalancesNoBranch"), true};
     // Entries written by the apply in progress, checked for balance at its end.
     std::set<qint64> m_touched;
+    // Batch entries asked for as posted, with their post dates, stamped
+    // at the end of the apply.
+    std::map<qint64, QDate> m_postedBatch;
 };
