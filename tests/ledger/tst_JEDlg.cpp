@@ -273,6 +273,44 @@ private slots:
         QCOMPARE(dlg->Lines().RecordCount(), 2);
     }
 
+    // Amounts typed key by key stay as typed: the other side empties, the
+    // text is not reformatted under the cursor, and the line takes the amount.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " debit with cents") << e << false << "12.50" << "1000:-:1250:0";
+            QTest::newRow(n + " debit with thousands") << e << false << "1,234.56" << "1000:-:123456:0";
+            QTest::newRow(n + " credit, whole amount") << e << true << "250" << "1000:-:0:25000";
+            QTest::newRow(n + " credit, one decimal") << e << true << "0.5" << "1000:-:0:50";
+        }
+    }
+    void typedAmounts()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, credit);
+        QFETCH(QString, typed);
+        TLogin l = LogIn(engine, 1);
+        auto dlg = NewDialog(l);
+        dlg->GLNameNo->SetGLNo(1000);
+        TDecimalEdit *edit = credit ? dlg->EditCr : dlg->EditDr;
+        TDecimalEdit *other = credit ? dlg->EditDr : dlg->EditCr;
+        other->SetValue(700);
+        edit->setFocus();
+        QCOMPARE(RaisedText([&] { QTest::keyClicks(edit, typed); }), QString());
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(other->Value(), qint64(0));
+        dlg->AddButton->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QFETCH(QString, line);
+        QCOMPARE(Lines(*dlg), line);
+    }
+
     // Lines edited in the list: invert swaps every line's side and the two
     // totals; several selected lines take the remarks and group only; a
     // deleted line leaves the totals; a line moves up and keeps its place
@@ -564,6 +602,9 @@ private slots:
             QTest::newRow(n + " plus ten percent") << e << 10 << "4000:-:0:110005,5000:-:22000:0";
             QTest::newRow(n + " minus a hundred percent") << e << -100 << "";
             QTest::newRow(n + " unchanged") << e << 0 << "4000:-:0:100005,5000:-:20000:0";
+            // 100005 × 50 % = 50002.5: the fraction of the whole amount goes, not of the share.
+            QTest::newRow(n + " minus fifty percent on an odd amount") << e << -50 << "4000:-:0:50002,5000:-:10000:0";
+            QTest::newRow(n + " minus ninety-nine percent") << e << -99 << "4000:-:0:1000,5000:-:200:0";
         }
     }
     void budget()

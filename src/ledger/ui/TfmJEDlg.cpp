@@ -10,6 +10,7 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKGLNoEdit.h"
 #include "foundation/files/TextFile.h"
+#include "foundation/money/MoneyMath.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/SessionRoutines.h"
@@ -66,6 +67,22 @@ TfmJEDlg::TSessionFacts &TfmJEDlg::Session()
     static TSessionFacts facts;
     return facts;
 }
+
+namespace {
+// The amount an edit's text shows while it is typed, neither checked nor
+// reformatted under the cursor; 0 while it is no amount.
+qint64 TypedAmount(const TDecimalEdit &Edit)
+{
+    qint64 value = 0;
+    try {
+        if (!Edit.ParseAmount(Edit.text(), value))
+            return 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+    return value;
+}
+} // namespace
 
 TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
     : TFmBaseAddModifyCDSDlg(Owner, Modal), m_connection(Connection)
@@ -223,11 +240,11 @@ TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
             LineFieldChanged();
     });
     connect(EditDr, &QLineEdit::textEdited, this, [this] {
-        if (EditDr->Value() != 0)
+        if (TypedAmount(*EditDr) != 0)
             EditCr->SetValue(0);
     });
     connect(EditCr, &QLineEdit::textEdited, this, [this] {
-        if (EditCr->Value() != 0)
+        if (TypedAmount(*EditCr) != 0)
             EditDr->SetValue(0);
     });
     connect(BtnInvert, &QPushButton::clicked, this, [this] { ControlErrors::Run(this, [this] { InvertLines(); }); });
@@ -1054,8 +1071,8 @@ void TfmJEDlg::GenerateBudget(const QDate &BudgetDate, const QDate &FromDate, co
                               ShortDate(ToDate));
     for (BudgetDataset.First(); !BudgetDataset.Eof(); BudgetDataset.Next()) {
         const qint64 total = Cents(BudgetDataset, "JETotal");
-        // The percentage's fraction of a cent is dropped toward zero.
-        const qint64 amount = total + total * Delta / 100;
+        // The changed amount's fraction of a cent is dropped toward zero.
+        const qint64 amount = Money::MulDiv(total, 100 + qint64(Delta), 100, TMoneyRounding::TowardZero);
         if (amount == 0)
             continue;
         const qint32 glNo = F(BudgetDataset, "GL_LinkNo")->AsInteger();
