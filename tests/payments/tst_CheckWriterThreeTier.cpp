@@ -68,6 +68,16 @@ private slots:
         // A payment that is not there is left alone.
         checks.UpdateCheckNo(987654, 9002);
         QCOMPARE(Text(engine, "select count(*) from Payment where CheckNo=9002"), QStringLiteral("0"));
+        // A payment number beyond 32 bits reaches its own payment, not the
+        // one its lower half would name.
+        for (const char *no : {"6000000050", "1705032754"})
+            f.Exec(QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                                  "Profile_LinkNo, Amount, AppExCr, PaymentDate, Bank_LinkNo, CheckNo) values (%1, 1, 2, "
+                                  "2, 200, -700, 0, '2026-06-02', 1, null)")
+                       .arg(QLatin1String(no)));
+        checks.UpdateCheckNo(qint64(6000000050), 9003);
+        QCOMPARE(Text(engine, "select cast(PaymentNo as varchar(20)) from Payment where CheckNo=9003"),
+                 QStringLiteral("6000000050"));
 
         // The item kinds of the layouts: a line each, a carriage return alone.
         TdmServerCheckWriterClient layouts(client->Connection.TransportClient(), false);

@@ -55,6 +55,10 @@ class tst_OperPayableReport : public QObject
         exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) values (6349, :A, "
                             "'Elsewhere', 'O')"),
              {{"A", OtherAgency}});
+        // A payee whose number needs more than 32 bits.
+        exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode) values "
+                            "(6000000349, :A, 'Far Landlord', 'O')"),
+             {{"A", OtherAgency}});
         for (auto [no, name] : {std::pair{2100, "Operating Payable"}, std::pair{6000, "Rent"}})
             exec(QStringLiteral("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance) values "
                                 "(:G, :A, :N, 'D', 'Y', 0)"),
@@ -98,13 +102,16 @@ class tst_OperPayableReport : public QObject
              QDate(2026, 6, 20)},
             {6309, OtherAgency, 1, "RENT", 6349, {}, {}, 100, "Other agency", "OFFICE", "", "", QDate(2026, 6, 1),
              QDate(2026, 6, 10)},
+            {6310, OtherAgency, 1, "LEASE", 0, {}, {}, 300, "Far lease", "OFFICE", "", "", QDate(2026, 6, 2),
+             QDate(2026, 6, 12)},
         };
         for (const auto &p : payables)
             exec(QStringLiteral("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Code, Profile_LinkNo, "
                                 "Payment_LinkNo, JERecord_LinkNo, Amount, Remarks, PayableGroup, RecurCreationDate, "
                                 "RecurPayableDate, CreationDate, PayableDate) values (:P, :A, :S, :C, :F, :Y, :J, :M, :R, "
                                 ":G, :RC, :RP, :D1, :D2)"),
-                 {{"P", p.No}, {"A", p.Agency}, {"S", p.Status}, {"C", QString::fromLatin1(p.Code)}, {"F", p.Profile},
+                 {{"P", p.No}, {"A", p.Agency}, {"S", p.Status}, {"C", QString::fromLatin1(p.Code)},
+                  {"F", p.Profile ? qint64(p.Profile) : qint64(6000000349)},
                   {"Y", p.Payment.isValid() ? p.Payment : QVariant(QMetaType::fromType<qint64>())},
                   {"J", p.JE.isValid() ? p.JE : QVariant(QMetaType::fromType<qint64>())}, {"M", p.Amount},
                   {"R", QString::fromLatin1(p.Remarks)}, {"G", QString::fromLatin1(p.Group)},
@@ -326,6 +333,54 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Windows")) && text.contains(QStringLiteral("Cleaning")) &&
                      !text.contains(QStringLiteral("May rent")),
                  qPrintable(text));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The payee decides: a typed name that matches no profile is refused
+    // rather than dropped (which would print every payee), and a payee
+    // number beyond 32 bits reaches the server whole.
+    void payee_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("picked");
+        QTest::addColumn<QString>("payables");
+        QTest::addColumn<QString>("error");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " typed name matching no profile")
+                << e << QStringLiteral("Nobody") << qint64(0) << QString() << QStringLiteral("No Matching Profiles Found.");
+            QTest::newRow(n + " payee number above 32 bits")
+                << e << QString() << qint64(6000000349) << QStringLiteral("6310/1/2026-06-02") << QString();
+            QTest::newRow(n + " no payee: all of the agency's")
+                << e << QString() << qint64(0) << QStringLiteral("6309/1/2026-06-01 6310/1/2026-06-02") << QString();
+        }
+    }
+    void payee()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(qint64, picked);
+        TSetupSession session(m_dbs(engine), OtherAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        WithoutTemplates(*dlg);
+        auto lookup = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(session.Connection.get());
+        if (!typed.isEmpty())
+            QTest::keyClicks(dlg->EditProfile, typed);
+        if (picked != 0) {
+            dlg->PickProfile = [picked](const QString &) { return picked; };
+            dlg->BtnProfile->click();
+            QCOMPARE(dlg->EditProfile->ProfileNo(), picked);
+        }
+        QFETCH(QString, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(RaisedText([&] { dlg->GenerateReport(true); }), error);
+        } else {
+            Run(*dlg);
+            QFETCH(QString, payables);
+            QCOMPARE(Payables(dlg->OperPayableDM()), payables);
+        }
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 

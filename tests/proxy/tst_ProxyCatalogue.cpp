@@ -290,7 +290,7 @@ private slots:
         row("TdmServerJournalEntryAnalysis", provider, {}, 12);
         row("TdmServerPaymentAnalysis", provider, steps, 15);
         row("TdmServerOperPayable", provider, {}, 12);
-        row("TdmServerCheckWriterChecks", provider, {"UpdateCheckNo(PaymentNo: int32; CheckNo: int32)"}, 13);
+        row("TdmServerCheckWriterChecks", provider, {"UpdateCheckNo(PaymentNo: int64; CheckNo: int32)"}, 13);
         row("TdmServerChartOfAccounts", provider, {}, 12);
         row("TdmServerGLQuery", query, {}, 14);
         // Sales reports, exports, reconciliation reports and searches.

@@ -97,7 +97,7 @@ private slots:
                 TTransportValue::Text(";")});
         Record("TdmServerARCBSPBalances.GetARCBSPBalanceTotalsByBranch", {0, 1},
                {TTransportValue::Text("changed"), TTransportValue::Null()});
-        Record("TdmServerCheckWriterChecks.UpdateCheckNo", {0, 1}, {TTransportValue::Int32(0), TTransportValue::Int32(0)});
+        Record("TdmServerCheckWriterChecks.UpdateCheckNo", {0, 1}, {TTransportValue::Int64(0), TTransportValue::Int32(0)});
         for (const char *server : {"TdmServerCityPair", "TdmServerACHExport", "TdmServerBalanceSheet",
                                    "TdmServerGLAccountHistory", "TdmServerRecDisb", "TdmServerPaymentAnalysis"}) {
             const QString prefix = QString::fromLatin1(server) + QLatin1Char('.');
@@ -229,14 +229,14 @@ private slots:
     void checkNumberGoesOut()
     {
         TdmServerCheckWriterChecksClient client(m_connection.get(), false);
-        client.UpdateCheckNo(2147483647, 1001);
+        client.UpdateCheckNo(Q_INT64_C(6000000050), 1001);
         const auto calls = TakeCalls();
         QCOMPARE(calls.size(), 1);
         const TCall &call = calls.first();
         QCOMPARE(call.method, QStringLiteral("TdmServerCheckWriterChecks.UpdateCheckNo"));
         QCOMPARE(call.args.size(), 2);
-        QCOMPARE(call.args.at(0).Kind(), TTransportValue::EKind::Int32);
-        QCOMPARE(call.args.at(0).AsInt32(), 2147483647);
+        QCOMPARE(call.args.at(0).Kind(), TTransportValue::EKind::Int64);
+        QCOMPARE(call.args.at(0).AsInt64(), Q_INT64_C(6000000050));
         QCOMPARE(call.args.at(1).AsInt32(), 1001);
     }
 

@@ -307,10 +307,10 @@ void TDMLocalCheckWriterChecks::UpdateCheckNo(qint64 PaymentNo, int CheckNo)
 {
     CallServerOnce(QStringLiteral("TDMLocalCheckWriterChecks.UpdateCheckNo"), [&](const QString &OnceKey) {
         if (auto *server = dynamic_cast<TdmServerCheckWriterChecks *>(LocalAppServer())) {
-            server->UpdateCheckNo(qint32(PaymentNo), CheckNo);
+            server->UpdateCheckNo(PaymentNo, CheckNo);
             return;
         }
-        TTransportValues args{TransportValues::FromInt32(qint32(PaymentNo)), TransportValues::FromInt32(CheckNo)};
+        TTransportValues args{TransportValues::FromInt64(PaymentNo), TransportValues::FromInt32(CheckNo)};
         Channel().Call(QStringLiteral("UpdateCheckNo"), args, OnceKey);
     });
 }

@@ -188,13 +188,11 @@ void TfmOperPayableDlg::PrepareQuery()
     const QString code = EditCode->text().trimmed();
     if (!code.isEmpty())
         param("PayableCode").SetAsString(code);
-    qint64 profile = 0;
-    try {
-        profile = EditProfile->text().trimmed().isEmpty() ? 0 : EditProfile->ProfileNo();
-    } catch (const std::exception &) {
-        profile = 0;
-    }
-    param("PayableProfileNo").SetAsInteger(int(profile));
+    // A typed payee must name a profile: dropping it would print every payee.
+    const qint64 profile = EditProfile->text().trimmed().isEmpty() ? 0 : EditProfile->ProfileNo();
+    if (profile == 0 && !EditProfile->text().trimmed().isEmpty())
+        throw Exception(QStringLiteral("No Matching Profiles Found."));
+    param("PayableProfileNo").SetAsLargeInt(profile);
     param("PayableRemarksCond").SetAsInteger(ComboRemarks->currentIndex());
     param("PayableRemarks").SetAsString(EditRemarks->text());
     const QString group = ComboPaymentGroup->currentText().trimmed();

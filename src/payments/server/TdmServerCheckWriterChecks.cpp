@@ -209,7 +209,7 @@ void TdmServerCheckWriterChecks::TestNumbersFree(int Count)
         throw Exception(Translated("AlreadyAssignedCheck", "Starting %STRCHECK% Number Already Assigned"));
 }
 
-void TdmServerCheckWriterChecks::UpdateCheckNo(qint32 PaymentNo, qint32 CheckNo)
+void TdmServerCheckWriterChecks::UpdateCheckNo(qint64 PaymentNo, qint32 CheckNo)
 {
     TParams params = m_payment->GetProviderParams();
     params.ParamByName(QStringLiteral("RecNo")).SetAsLargeInt(PaymentNo);

@@ -26,7 +26,7 @@ public:
     // Server method: writes a printed check's number into its payment
     // through the payment module (which also keeps the bank's last number).
     // A payment that does not exist is left alone.
-    void UpdateCheckNo(qint32 PaymentNo, qint32 CheckNo);
+    void UpdateCheckNo(qint64 PaymentNo, qint32 CheckNo);
 
 private:
     QString BuildWhere();
