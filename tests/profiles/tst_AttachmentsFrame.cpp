@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -215,12 +216,27 @@ private slots:
     void editedCopy_data()
     {
         QTest::addColumn<bool>("answer");
-        QTest::newRow("OK stores the edit") << true;
-        QTest::newRow("Cancel keeps the old bytes") << false;
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("OK stores the edit") << true << true << QByteArray("second draft, longer")
+                                            << QByteArray("second draft, longer") << QStringList();
+        QTest::newRow("Cancel keeps the old bytes") << false << true << QByteArray("second draft, longer")
+                                                    << QByteArray("first draft") << QStringList();
+        // The user hears why and keeps the edited file to shorten it. Bytes
+        // that do not compress stay too large in the archive too.
+        QByteArray noise(8388609, '\0');
+        QRandomGenerator(96).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QTest::newRow("an edit too large to store is refused and kept")
+            << true << false << noise << QByteArray("first draft")
+            << QStringList{QStringLiteral("The attachment you are trying to save is too large")};
     }
     void editedCopy()
     {
         QFETCH(bool, answer);
+        QFETCH(bool, compressed);
+        QFETCH(QByteArray, edit);
         TClientDataSet ds;
         MakeAttachments(ds);
         auto frame = NewFrame(ds);
@@ -229,21 +245,31 @@ private slots:
             asked << Question;
             return answer;
         };
-        AddFile(*frame, QStringLiteral("notes.txt"), "first draft", true);
+        AddFile(*frame, QStringLiteral("notes.txt"), "first draft", compressed);
         frame->AddModifyListView->SelectRow(0);
         const QString copy = frame->ViewAttachment();
         // Unchanged: nothing is asked.
         frame->CopyChanged(copy);
         QCOMPARE(asked, QStringList());
         QTest::qWait(20);
-        WriteFile(copy, "second draft, longer");
+        WriteFile(copy, edit);
         frame->CopyChanged(copy);
         QCOMPARE(asked, QStringList{QStringLiteral("Attachment \"notes.txt\" has been modified. Save changes?")});
+        QFETCH(QStringList, shown);
+        QCOMPARE(m_shown.size(), shown.size());
+        for (int i = 0; i < shown.size(); ++i)
+            QVERIFY2(m_shown.at(i).startsWith(shown.at(i)), qPrintable(m_shown.at(i)));
         ds.First();
-        QCOMPARE(StoredFile(ds), answer ? QByteArray("second draft, longer") : QByteArray("first draft"));
+        QFETCH(QByteArray, stored);
+        QCOMPARE(StoredFile(ds), stored);
         QCOMPARE(ds.State(), dsBrowse);
-        QVERIFY(!QFile::exists(copy));
-        QCOMPARE(frame->CopyOf(-1), QString());
+        if (shown.isEmpty()) {
+            QVERIFY(!QFile::exists(copy));
+            QCOMPARE(frame->CopyOf(-1), QString());
+        } else {
+            QCOMPARE(ReadFile(copy), edit);
+            QCOMPARE(frame->CopyOf(ds.FieldByName(QStringLiteral("AttachNo"))->AsLargeInt()), copy);
+        }
     }
 
     void savedRowReadFromTheDatabase_data() { EngineRows(); }

@@ -217,13 +217,6 @@ void TfmAddModifyAttachmentsFrame::StoreAttachmentFile(const QString &FullPath, 
     const QByteArray bytes = file.readAll();
     file.close();
     TClientDataSet &ds = *Dataset();
-    // A copy made of the old contents is out of date (read first: it may be
-    // the file being stored).
-    if (ds.State() == dsBrowse || ds.State() == dsEdit) {
-        const QString old = CopyOf(ds.FieldByName(QStringLiteral("AttachNo"))->AsLargeInt());
-        if (!old.isEmpty())
-            ForgetCopy(old);
-    }
     const QFileInfo info(FullPath);
     QByteArray data;
     QString compressed;
@@ -235,6 +228,13 @@ void TfmAddModifyAttachmentsFrame::StoreAttachmentFile(const QString &FullPath, 
         compressed = QStringLiteral("N");
     }
     AttachmentLimits::CheckSize(data.size());
+    // A copy made of the old contents is out of date (read first: it may be
+    // the file being stored; a refused file stays for the user).
+    if (ds.State() == dsBrowse || ds.State() == dsEdit) {
+        const QString old = CopyOf(ds.FieldByName(QStringLiteral("AttachNo"))->AsLargeInt());
+        if (!old.isEmpty())
+            ForgetCopy(old);
+    }
     const bool ownEdit = ds.State() == dsBrowse;
     if (ownEdit)
         ds.Edit();
@@ -362,10 +362,13 @@ void TfmAddModifyAttachmentsFrame::CopyChanged(const QString &Path)
         if (save) {
             try {
                 StoreAttachmentFile(path, registered.Filename);
-            } catch (...) {
+            } catch (const std::exception &E) {
                 if (ds->State() != dsBrowse)
                     ds->Cancel();
-                throw;
+                // The edit stays on disk and registered: the user hears why
+                // and may change it and save again.
+                ControlErrors::Show(this, E);
+                return;
             }
             AddModifyListView->viewport()->update();
         }
