@@ -198,26 +198,17 @@ void TdmServerNewJE::InsertOpeningEndOfPeriod(const QDate &Date)
 
 void TdmServerNewJE::EndApplyUpdates()
 {
-    // The post date is written by updates only: an entry another server
-    // module built as posted is stamped once its lines are in.
     if (!RollbackInProgress()) {
         try {
+            // The post date is written by updates only: an entry another
+            // server module built as posted is stamped once its lines are in.
             for (const auto &[recNo, postDate] : std::exchange(m_postedBatch, {}))
                 Exec(m_work,
                      QStringLiteral("update je set postdate=:PostDate where jerecordno=:JERecNo and "
                                     "agency_linkno=:AgencyNo and postdate is null"),
                      {{QStringLiteral("PostDate"), postDate}, {QStringLiteral("JERecNo"), recNo}});
-        } catch (const std::exception &e) {
-            m_touched.clear();
-            HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("ApplyUpdates"));
-            SetRollbackInProgress(true);
-            TdmServerBaseUpdateDataset::EndApplyUpdates();
-            throw;
-        }
-    }
-    if (!RollbackInProgress() && !m_touched.empty()) {
-        try {
-            CheckBalanced();
+            if (!m_touched.empty())
+                CheckBalanced();
         } catch (const std::exception &e) {
             m_touched.clear();
             HandleUpdateError(QString::fromUtf8(e.what()), QStringLiteral("ApplyUpdates"));
