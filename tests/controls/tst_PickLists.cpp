@@ -27,6 +27,16 @@ class tst_PickLists : public QObject
         return L;
     }
 
+    // A dataset of numbered names, as the group lists are.
+    static void Groups(TClientDataSet& D, const QList<QPair<int, QString>>& Rows)
+    {
+        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        D.CreateDataSet();
+        for (const auto& [No, Name] : Rows)
+            D.AppendRecord({No, Name});
+    }
+
     static QString Failure(const std::function<void()>& F)
     {
         try {
@@ -209,11 +219,7 @@ private slots:
     {
         QFETCH(bool, allowBlank);
         TClientDataSet D;
-        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
-        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
-        D.CreateDataSet();
-        D.AppendRecord({10, QStringLiteral("East")});
-        D.AppendRecord({20, QStringLiteral("West")});
+        Groups(D, {{10, QStringLiteral("East")}, {20, QStringLiteral("West")}});
         TQLXComboNumCDS C;
         C.SetAllowBlank(allowBlank);
         C.SetDataset(&D);
@@ -235,11 +241,7 @@ private slots:
 
         // Refreshed as the lookup cache does it: closed, then opened on new rows.
         TClientDataSet Fresh;
-        Fresh.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
-        Fresh.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
-        Fresh.CreateDataSet();
-        Fresh.AppendRecord({20, QStringLiteral("West Coast")});
-        Fresh.AppendRecord({40, QStringLiteral("South")});
+        Groups(Fresh, {{20, QStringLiteral("West Coast")}, {40, QStringLiteral("South")}});
         D.Close();
         QCOMPARE(C.count(), 0);
         D.CloneCursor(&Fresh, true);
@@ -257,10 +259,7 @@ private slots:
     void datasetComboWaitsForEnabledControls()
     {
         TClientDataSet D;
-        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
-        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
-        D.CreateDataSet();
-        D.AppendRecord({10, QStringLiteral("East")});
+        Groups(D, {{10, QStringLiteral("East")}});
         TQLXComboNumCDS C;
         C.SetDataset(&D);
         C.SetValue(10);
@@ -279,10 +278,7 @@ private slots:
         TQLXComboNumCDS C;
         {
             TClientDataSet D;
-            D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
-            D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
-            D.CreateDataSet();
-            D.AppendRecord({10, QStringLiteral("East")});
+            Groups(D, {{10, QStringLiteral("East")}});
             C.SetDataset(&D);
             C.SetDataset(nullptr);
         }
