@@ -10,6 +10,7 @@
 #include "app/TfmPromptSYSDBAPasswordDlg.h"
 #include "app/TfmResetPasswordDlg.h"
 #include "controls/ControlErrors.h"
+#include "controls/TVKGLNoEdit.h"
 #include "database/aliases/DatabaseAliases.h"
 #include "database/login/DatabaseAdministrator.h"
 #include "database/permissions/KDVUserPermissions.h"
@@ -119,6 +120,7 @@ TDataModule1::~TDataModule1()
     LoginSettings::SetHooks({});
     TdmLocalGlobal::SetInstance(nullptr);
     m_glAcctPicker.reset();
+    TVKGLNoEdit::SetDefaultRange(0, 0);
     m_profilePicker.reset();
     m_globalLookups.reset();
     m_appMethods.reset();
@@ -480,6 +482,8 @@ void TDataModule1::AfterLoginChecks(bool ReLogin)
         LoginSettingsHooks::Install(&m_appMethods->dmGlobalSettings(), v.BatchMode,
                                     [](QDialog &Dialog) { return Prompts().Exec(Dialog); });
         LoginSettings::LoadGlobalSettings(true, true);
+        // Every G/L edit from now on keeps to the agency's account numbers.
+        TVKGLNoEdit::SetDefaultRange(TGlobalDefaults::Instance().GLMin, TGlobalDefaults::Instance().GLMax);
         v.AgencyName = TGlobalDefaults::Instance().Title1;
         v.TrackVoidPayments = TGlobalDefaults::Instance().TrackVoidPay || m_permissions->AlwaysTrackVoidPay;
 

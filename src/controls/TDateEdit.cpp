@@ -113,9 +113,14 @@ void TDateEdit::ValidateEdit()
     }
     if (fVal != Old) {
         SetValueChanged(true);
-        if (m_toDateControl && fVal != 0 && m_toDateControl->DayValue() == 0)
-            m_toDateControl->SetValue(DayValueToDate(fVal));
+        FillToDate();
     }
+}
+
+void TDateEdit::FillToDate()
+{
+    if (m_toDateControl && fVal != 0 && m_toDateControl->DayValue() == 0)
+        m_toDateControl->SetValue(DayValueToDate(fVal));
 }
 
 void TDateEdit::SetParamValue(TParam& P)
@@ -159,9 +164,11 @@ void TDateEdit::ShowCalendar()
         Calendar.SetDate(DayValueToDate(fVal));
     if (Calendar.exec() != QDialog::Accepted)
         return;
-    if (Calendar.PrintDate().isEmpty())
+    if (Calendar.PrintDate().isEmpty()) {
         Clear();
-    else
+    } else {
         SetValue(Calendar.GetDate());
+        FillToDate(); // a picked date fills its range partner as a typed one does
+    }
     SetValueChanged(true);
 }

@@ -55,6 +55,8 @@ protected:
 
 private:
     QString FormatValue(qint64 Value) const;
+    // A "from" date that is set fills an empty "to" date.
+    void FillToDate();
 
     bool m_resolveDateExpr = true;
     QString m_dateFormat = QStringLiteral("c");

@@ -218,29 +218,47 @@ void TFmBaseAddModifyCDSDlg::SwapOrder(int Step)
 {
     QString field;
     GetOrderFieldName(field);
-    if (field.isEmpty() || AddModifyListView->SelCount() != 1)
-        return;
-    const int row = AddModifyListView->ItemIndex();
-    const int other = row + Step;
-    if (other < 0 || other >= AddModifyListView->ItemCount())
-        return;
     TClientDataSet &ds = *m_addUpdateQuery;
+    const int row = AddModifyListView->ItemIndex();
+    if (field.isEmpty() || AddModifyListView->SelCount() != 1 || row < 0 || row >= ds.RecordCount())
+        return;
+    TField *order = ds.FieldByName(field);
     ds.SetRecNo(row + 1);
     const TClientDataSet::TBookmark mineMark = ds.GetBookmark();
-    const QVariant mine = ds.FieldByName(field)->Value();
-    ds.SetRecNo(other + 1);
-    const TClientDataSet::TBookmark theirsMark = ds.GetBookmark();
-    const QVariant theirs = ds.FieldByName(field)->Value();
+    const QVariant mine = order->Value();
+    const qint64 mineNo = order->AsLargeInt();
+    // The neighbour in the saved order, whichever column the list is sorted by.
+    TClientDataSet::TBookmark theirsMark = -1;
+    QVariant theirs;
+    qint64 theirsNo = 0;
+    for (int r = 1; r <= ds.RecordCount(); ++r) {
+        if (r == row + 1)
+            continue;
+        ds.SetRecNo(r);
+        const qint64 no = order->AsLargeInt();
+        const bool beyond = Step < 0 ? no < mineNo : no > mineNo;
+        const bool nearer = theirsMark < 0 || (Step < 0 ? no > theirsNo : no < theirsNo);
+        if (beyond && nearer) {
+            theirsMark = ds.GetBookmark();
+            theirs = order->Value();
+            theirsNo = no;
+        }
+    }
+    if (theirsMark < 0) {
+        ds.GotoBookmark(mineMark);
+        return;
+    }
     // By bookmark: a post may move the rows of a list sorted on the order field.
     ds.GotoBookmark(theirsMark);
     ds.Edit();
-    ds.FieldByName(field)->SetValue(mine);
+    order->SetValue(mine);
     ds.Post();
     ds.GotoBookmark(mineMark);
     ds.Edit();
-    ds.FieldByName(field)->SetValue(theirs);
+    order->SetValue(theirs);
     ds.Post();
-    AddModifyListView->SelectRow(other);
+    ds.GotoBookmark(mineMark);
+    AddModifyListView->SelectRow(ds.RecNo() - 1);
     AddModifyListView->viewport()->update();
 }
 

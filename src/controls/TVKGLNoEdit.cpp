@@ -11,8 +11,9 @@ constexpr int MaxGLName = 255;
 
 using TDefaults = TLookupEditDefaults<TVKGLNoEdit>;
 
+constexpr qint32 OpenMax = 99999999;
 qint32 g_defaultMin = 0;
-qint32 g_defaultMax = 99999999;
+qint32 g_defaultMax = OpenMax;
 
 bool AllDigits(const QString& S)
 {
@@ -50,8 +51,9 @@ void TVKGLNoEdit::SetDefaultDSProvider(TDMLocalBaseQuery* Provider)
 
 void TVKGLNoEdit::SetDefaultRange(qint32 Min, qint32 Max)
 {
-    g_defaultMin = Min;
-    g_defaultMax = Max;
+    const bool None = Max <= 0;
+    g_defaultMin = None ? 0 : Min;
+    g_defaultMax = None ? OpenMax : Max;
 }
 
 void TVKGLNoEdit::PrepareQuery(qint64 RecNo)

@@ -34,7 +34,8 @@ public:
     // The module that answers G/L lookups, given to every G/L edit now and later.
     static TDMLocalBaseQuery* DefaultDSProvider();
     static void SetDefaultDSProvider(TDMLocalBaseQuery* Provider);
-    // The agency's account number range a new edit takes (0 to 99999999 until set).
+    // The agency's account number range a new edit takes (0 to 99999999 until set); an
+    // agency without G/L categories (a maximum of 0) limits nothing.
     static void SetDefaultRange(qint32 Min, qint32 Max);
 
     void PrepareQuery(qint64 RecNo) override;

@@ -3,6 +3,7 @@
 #include "controls/TVKGLNoEdit.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMLocalBaseQuery.h"
+#include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 
@@ -56,6 +57,29 @@ private slots:
         m_app.Cleanup();
         QVERIFY(!TVKProfileEdit::DefaultDSProvider());
         QVERIFY(!TVKGLNoEdit::DefaultDSProvider());
+    }
+
+    // Every G/L edit made after the login keeps to the agency's account numbers, and the
+    // range error names them.
+    void glEditsTakeTheAgencyRange_data() { TAppSessionTests::EngineRows(); }
+    void glEditsTakeTheAgencyRange()
+    {
+        QFETCH(TSqlEngine, engine);
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        TLoginFixture &f = m_app.F(engine);
+        const int low = f.Value("select min(MinGLNo) from GLCategory where Agency_LinkNo=1").toInt();
+        const int high = f.Value("select max(MaxGLNo) from GLCategory where Agency_LinkNo=1").toInt();
+        QVERIFY(low > 0 && high > low);
+        TVKGLNoEdit edit;
+        QCOMPARE(edit.GLMin, low);
+        QCOMPARE(edit.GLMax, high);
+        QString message;
+        try {
+            edit.SetGLNo(low - 1);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, QStringLiteral("Invalid G/L Number: Must Be In Range %1 To %2").arg(low).arg(high));
     }
 };
 

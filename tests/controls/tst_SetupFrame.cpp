@@ -5,6 +5,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -237,6 +238,46 @@ private slots:
         QCOMPARE(dlg.Shown(), order);
         QCOMPARE(dlg.AddModifyListView->ItemIndex(), selectedAfter);
         QCOMPARE(Column(dlg.AddUpdateQuery(), "SORTORDER"), QList<int>({10, 20, 30, 40}));
+    }
+
+    // Sorted by another column, Move Up and Down still swap neighbours of the saved order.
+    void moveSelectedWhileSortedByCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QList<int>>("orders"); // of C1..C4
+        QTest::newRow("up") << "C3" << -1 << QList<int>{10, 30, 20, 40};
+        QTest::newRow("down") << "C3" << 1 << QList<int>{10, 20, 40, 30};
+        QTest::newRow("last of the saved order down") << "C4" << 1 << QList<int>{10, 20, 30, 40};
+        QTest::newRow("first of the saved order up") << "C1" << -1 << QList<int>{10, 20, 30, 40};
+    }
+    void moveSelectedWhileSortedByCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, step);
+        QFETCH(QList<int>, orders);
+        TTestOrderedDlg dlg(4);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        // Two clicks on the Code heading: codes descending.
+        QHeaderView *heading = dlg.AddModifyListView->header();
+        const QPoint section(heading->sectionViewportPosition(0) + 5, heading->height() / 2);
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, section);
+        QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, section);
+        QCOMPARE(dlg.Shown(), (QStringList{"C4", "C3", "C2", "C1"}));
+        dlg.AddModifyListView->SelectRow(int(dlg.Shown().indexOf(code)));
+        if (step > 0)
+            dlg.MoveSelectedDown();
+        else
+            dlg.MoveSelectedUp();
+        QList<int> saved;
+        TClientDataSet &ds = dlg.AddUpdateQuery();
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(ds.Locate(QStringLiteral("CODE"), QStringLiteral("C%1").arg(i)));
+            saved << ds.FieldByName(QStringLiteral("SORTORDER"))->AsInteger();
+        }
+        QCOMPARE(saved, orders);
+        QCOMPARE(dlg.Shown().value(dlg.AddModifyListView->ItemIndex()), code);
     }
 
     void moveRowTo_data()

@@ -394,6 +394,38 @@ private slots:
         QCOMPARE(Changes > 0, changes > 0);
     }
 
+    // A "from" date picked in the calendar fills an empty "to" date, as a typed one does.
+    void calendarFillsTheRangePartner_data()
+    {
+        QTest::addColumn<QDate>("toBefore");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QDate>("toAfter");
+        QTest::newRow("empty partner takes the date") << QDate() << "OKButton" << QDate(2024, 4, 5);
+        QTest::newRow("partner with a date keeps it") << QDate(2024, 6, 1) << "OKButton" << QDate(2024, 6, 1);
+        QTest::newRow("cleared date leaves the partner") << QDate() << "ClearButton" << QDate();
+    }
+    void calendarFillsTheRangePartner()
+    {
+        QFETCH(QDate, toBefore);
+        QFETCH(QString, button);
+        QFETCH(QDate, toAfter);
+        TEditDialog T(new TDateEdit);
+        auto* From = static_cast<TDateEdit*>(T.Edit);
+        auto* To = new TDateEdit(&T.D);
+        T.D.layout()->addWidget(To);
+        From->SetToDateControl(To);
+        From->SetValue(QDate(2024, 3, 5));
+        To->SetValue(toBefore);
+        QTimer::singleShot(0, this, [&] {
+            auto* C = qobject_cast<TCalendarForm*>(QApplication::activeModalWidget());
+            QVERIFY(C);
+            QTest::mouseClick(C->NextMonthButton, Qt::LeftButton);
+            QTest::mouseClick(C->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+        QTest::mouseDClick(From, Qt::LeftButton);
+        QCOMPARE(To->DayValue() == 0 ? QDate() : TDateEdit::DayValueToDate(To->DayValue()), toAfter);
+    }
+
     void cleanupTestCase() { ControlErrors::SetHandler({}); }
 };
 

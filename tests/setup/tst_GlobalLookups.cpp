@@ -195,6 +195,33 @@ private slots:
         QCOMPARE(TGlobalDefaults::Instance().DelimChar, QStringLiteral("\t"));
     }
 
+    // Setting 43 holds cents, as the Global Defaults window writes them.
+    void qstMinimumInCents_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("minimum");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "ten dollars")) << e << "1000" << qint64(1000);
+            QTest::newRow(qPrintable(n + "decimal text rounded")) << e << " 999.5 " << qint64(1000);
+            QTest::newRow(qPrintable(n + "none stored")) << e << "" << qint64(0);
+            QTest::newRow(qPrintable(n + "unreadable")) << e << "ten" << qint64(0);
+        }
+    }
+    void qstMinimumInCents()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, stored);
+        QFETCH(qint64, minimum);
+        auto l = Login(engine);
+        Setting(engine, *l, 33, "1");
+        if (!stored.isEmpty())
+            Setting(engine, *l, 43, stored);
+        LoginSettings::LoadGlobalSettings(false, false);
+        QCOMPARE(TSessionValues::Current().QSTMinimum, minimum);
+    }
+
     void groupNameLists_data() { EngineRows(); }
     void groupNameLists()
     {

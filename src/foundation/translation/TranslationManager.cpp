@@ -20,6 +20,9 @@ constexpr int MaxSubstituteDepth = 16;
 
 const QString ResourceName = QStringLiteral(":/translate_msg");
 
+// How deep the placeholders of the lookup running on this thread nest.
+thread_local int SubstituteDepth = 0;
+
 bool IsAsciiLetter(QChar C)
 {
     return (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) || (C >= QLatin1Char('a') && C <= QLatin1Char('z'));
@@ -54,13 +57,17 @@ TTranslationManager::TTranslationManager() = default;
 
 bool TTranslationManager::EnsureLoaded()
 {
-    if (!fTranslationsLoaded && !fTranslationLoadFailed)
+    if (fTranslationsLoaded.load(std::memory_order_acquire))
+        return true;
+    if (!fTranslationLoadFailed.load(std::memory_order_acquire))
         LoadTranslations();
-    return fTranslationsLoaded;
+    return fTranslationsLoaded.load(std::memory_order_acquire);
 }
 
 void TTranslationManager::LoadTranslations(const QString& FileName, const QString& ModuleName, const QString&)
 {
+    // Threads that look up meanwhile wait here for the one that loads.
+    const std::lock_guard<std::mutex> Lock(fLoadLock);
     if (fTranslationLoadFailed || fTranslationsLoaded)
         return;
     bool Open = false;
@@ -80,8 +87,9 @@ void TTranslationManager::LoadTranslations(const QString& FileName, const QStrin
     fAppName = fTable.AppName;
     fVersion = fTable.Version;
     fDate = fTable.Date.isValid() ? fTable.Date.toString(Qt::ISODate) : QString();
-    fTranslationsLoaded = true;
-    DeriveCountryNo();
+    if (fCountryNo == 0 && !fLanguageCode.isEmpty() && !fCountryCode.isEmpty())
+        MatchCountryNo();
+    fTranslationsLoaded.store(true, std::memory_order_release);
 }
 
 void TTranslationManager::SaveTranslations(const QString& FileName)
@@ -111,8 +119,12 @@ void TTranslationManager::DeriveCountryNo()
     if (fCountryNo != 0 || fLanguageCode.isEmpty() || fCountryCode.isEmpty())
         return;
     // The language table is needed to know the number of a country code.
-    if (!EnsureLoaded())
-        return;
+    if (EnsureLoaded())
+        MatchCountryNo();
+}
+
+void TTranslationManager::MatchCountryNo()
+{
     for (const auto& L : fTable.Languages) {
         if (L.LanguageCode == fLanguageCode && L.CountryCode == fCountryCode) {
             fCountryNo = L.CountryNo;
@@ -169,13 +181,12 @@ QString TTranslationManager::LookupString(const QString& StringName, const QStri
 
 QString TTranslationManager::StrSubstitute(const QString& S)
 {
-    if (fSubstituteDepth >= MaxSubstituteDepth)
+    if (SubstituteDepth >= MaxSubstituteDepth)
         return S;
-    ++fSubstituteDepth;
+    ++SubstituteDepth;
     struct DepthGuard {
-        int& Depth;
-        ~DepthGuard() { --Depth; }
-    } Guard { fSubstituteDepth };
+        ~DepthGuard() { --SubstituteDepth; }
+    } Guard;
 
     QString Result;
     Result.reserve(S.size());

@@ -1,13 +1,17 @@
 #pragma once
 // The process-wide translation tables: named strings by language and country,
 // with "%Name%" placeholders, and the caption/hint/item rows of forms.
-// Used from the main thread only: lookups share the table state.
+// Lookups may come from many threads at once (the server translates on each of its
+// request threads); the tables load once, under a lock, on first use. Changing the
+// language or the tables is for one thread while no other looks up.
 
 #include "foundation/translation/TranslationTables.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TClientDataSet;
@@ -64,7 +68,7 @@ public:
     void SetVersion(const QString& Value) { fVersion = Value; }
     QString Date() const { return fDate; }
     void SetDate(const QString& Value) { fDate = Value; }
-    bool TranslationsLoaded() const { return fTranslationsLoaded; }
+    bool TranslationsLoaded() const { return fTranslationsLoaded.load(std::memory_order_acquire); }
     const TTranslationTable& Table() const { return fTable; }
 
     // The language code for a system locale: "SP" for Spanish, "FR" for French, else "EN".
@@ -73,6 +77,8 @@ public:
 private:
     bool EnsureLoaded();
     void DeriveCountryNo();
+    // The country number of the language and country code in the loaded table.
+    void MatchCountryNo();
     const TTranslationMsgRow* FindMsg(const QString& Name) const;
     void AddLanguageRow(int CountryNo, const QString& LanguageCode, const QString& CountryCode);
 
@@ -85,9 +91,9 @@ private:
     QString fAppName;
     QString fDate;
     TTranslationTable fTable;
-    bool fTranslationsLoaded = false;
-    bool fTranslationLoadFailed = false;
-    int fSubstituteDepth = 0;
+    std::mutex fLoadLock;
+    std::atomic<bool> fTranslationsLoaded = false;
+    std::atomic<bool> fTranslationLoadFailed = false;
 };
 
 namespace Translate {

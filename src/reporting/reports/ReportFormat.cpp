@@ -2,6 +2,8 @@
 
 #include "foundation/text/FormatSettings.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 QString ReportFormat::GeneralNumber(double value)
@@ -63,36 +65,152 @@ QString ReportFormat::FormatFloat(const QString &format, double value)
     return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
 }
 
+namespace
+{
+QString Padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// The marker at position i ("am/pm", "a/p" or "ampm"); its length, 0 when none.
+int AmPmLength(const QString &format, int i)
+{
+    for (const QLatin1String marker : {QLatin1String("am/pm"), QLatin1String("a/p"), QLatin1String("ampm")})
+        if (QStringView(format).mid(i, marker.size()).compare(marker, Qt::CaseInsensitive) == 0)
+            return int(marker.size());
+    return 0;
+}
+
+bool HasAmPm(const QString &format)
+{
+    QChar quote;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'')
+            quote = c;
+        else if (AmPmLength(format, i) > 0)
+            return true;
+    }
+    return false;
+}
+
+QString LongTime(const QTime &t)
+{
+    return t.toString(QStringLiteral("h:mm:ss AP"));
+}
+} // namespace
+
 QString ReportFormat::FormatDateTime(const QString &format, const QDateTime &value)
 {
     const TFormatSettings &fs = TFormatSettings::Current();
+    const QDate date = value.date();
+    const QTime time = value.time();
     if (format.isEmpty()) {
-        QString s = value.date().toString(fs.ShortDateFormat);
-        if (value.time() != QTime(0, 0))
-            s += u' ' + value.time().toString(QStringLiteral("h:mm:ss AP"));
+        QString s = date.toString(fs.ShortDateFormat);
+        if (time != QTime(0, 0))
+            s += u' ' + LongTime(time);
         return s;
     }
-    // The stored formats use m for months and n for minutes.
-    QString qt;
-    for (int i = 0; i < format.size(); ++i) {
+    // The stored formats are the platform's: m is the month, except right after an hour,
+    // where it is the minute (as n always is); an am/pm marker anywhere makes hours 12-hour.
+    const bool twelveHour = HasAmPm(format);
+    const QLocale locale;
+    QString out;
+    QChar lastLetter;
+    int i = 0;
+    while (i < format.size()) {
         const QChar c = format[i];
-        if (format.mid(i, 5).compare(QStringLiteral("am/pm"), Qt::CaseInsensitive) == 0) {
-            qt += QStringLiteral("AP");
-            i += 4;
-        } else if (c == u'm' || c == u'M')
-            qt += u'M';
-        else if (c == u'n' || c == u'N')
-            qt += u'm';
-        else if (c == u'D')
-            qt += u'd';
-        else if (c == u'Y')
-            qt += u'y';
-        else if (c == u'H')
-            qt += u'h';
-        else
-            qt += c;
+        if (c == u'"' || c == u'\'') {
+            const int close = int(format.indexOf(c, i + 1));
+            const int stop = close < 0 ? int(format.size()) : close;
+            out += format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (const int marker = AmPmLength(format, i); marker > 0) {
+            const bool pm = time.hour() >= 12;
+            if (marker == 4)
+                out += pm ? QStringLiteral("PM") : QStringLiteral("AM");
+            else {
+                // The marker's own letter case is kept: "am/pm" gives "pm", "A/P" gives "P".
+                const QString part = format.mid(pm ? i + (marker == 5 ? 3 : 2) : i, marker == 5 ? 2 : 1);
+                out += part;
+            }
+            lastLetter = u'A';
+            i += marker;
+            continue;
+        }
+        QChar token = c.toUpper();
+        int count = 1;
+        while (i + count < format.size() && format[i + count].toUpper() == token)
+            ++count;
+        if (token >= u'A' && token <= u'Z') {
+            if (token == u'M' && lastLetter == u'H')
+                token = u'N';
+            lastLetter = token;
+        }
+        switch (token.unicode()) {
+        case u'Y':
+            out += count <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
+            break;
+        case u'M':
+            if (count <= 2)
+                out += Padded(date.month(), count);
+            else if (count == 3)
+                out += fs.ShortMonthNames.size() == 12 ? fs.ShortMonthNames.at(date.month() - 1)
+                                                      : locale.monthName(date.month(), QLocale::ShortFormat);
+            else
+                out += locale.monthName(date.month(), QLocale::LongFormat);
+            break;
+        case u'D':
+            if (count <= 2)
+                out += Padded(date.day(), count);
+            else if (count == 3)
+                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (count == 4)
+                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else if (count == 5)
+                out += date.toString(fs.ShortDateFormat);
+            else
+                out += locale.toString(date, QLocale::LongFormat);
+            break;
+        case u'H': {
+            int h = time.hour();
+            if (twelveHour)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += Padded(h, qMin(count, 2));
+            break;
+        }
+        case u'N':
+            out += Padded(time.minute(), qMin(count, 2));
+            break;
+        case u'S':
+            out += Padded(time.second(), qMin(count, 2));
+            break;
+        case u'Z':
+            out += Padded(time.msec(), count >= 3 ? 3 : 1);
+            break;
+        case u'T':
+            out += count == 1 ? time.toString(QStringLiteral("h:mm AP")) : LongTime(time);
+            break;
+        case u'C':
+            out += date.toString(fs.ShortDateFormat);
+            if (time != QTime(0, 0))
+                out += u' ' + LongTime(time);
+            break;
+        case u'/':
+            out += QString(count, fs.DateSeparator);
+            break;
+        default:
+            out += format.mid(i, count);
+            break;
+        }
+        i += count;
     }
-    return value.toString(qt);
+    return out;
 }
 
 QString ReportFormat::FormatMaskText(const QString &mask, const QString &text)

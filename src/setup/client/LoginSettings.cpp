@@ -260,7 +260,7 @@ void LoadGlobalSettings(bool ReadPrinters, bool ReadGroups)
     sv.DefaultCCMerchantBankNo = d.CCMerchantBankNo;
     sv.DefaultCountryCode = d.DefaultCountryCode;
     sv.DefaultAreaCode = d.DefaultAreaCode;
-    sv.QSTMinimum = qint64(d.QSTMin) * 100;
+    sv.QSTMinimum = d.QSTMin; // the setting holds cents
 }
 
 void BuildConversionRateList()

@@ -4,7 +4,10 @@
 
 #include <QtCore/QDir>
 #include <QtTest/QtTest>
+#include <latch>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -289,6 +292,30 @@ private slots:
         QCOMPARE(int(M.Table().Languages.size()), 11);
         M.SetCurrentCountryNo(4);
         QCOMPARE(M.LookupString("StrARCSettlement", "x"), QString("BSP Settlement"));
+    }
+
+    // The server translates on many threads at once; the first lookups load the table.
+    void LookupsFromManyThreadsAtOnce()
+    {
+        for (int Round = 0; Round < 20; ++Round) {
+            TTranslationManager M;
+            constexpr int Threads = 12;
+            std::latch Start(Threads);
+            std::vector<QString> Results(Threads);
+            std::vector<std::thread> Workers;
+            for (int T = 0; T < Threads; ++T)
+                Workers.emplace_back([&, T] {
+                    Start.arrive_and_wait();
+                    QString Last;
+                    for (int I = 0; I < 50; ++I)
+                        Last = M.LookupString("StrARC", "x") + M.StrSubstitute("/%StrARC%");
+                    Results[size_t(T)] = Last;
+                });
+            for (auto& W : Workers)
+                W.join();
+            for (const QString& R : Results)
+                QCOMPARE(R, QString("ARC/ARC"));
+        }
     }
 
     void GetFormTranslations_data()

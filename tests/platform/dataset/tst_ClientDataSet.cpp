@@ -929,6 +929,79 @@ private slots:
         QCOMPARE(RenderKeys(*bk, QStringLiteral("Fare")), QStringLiteral("10.00,20.00"));
     }
 
+    // Walking a master's nested rows under an index and deleting some on the way loses
+    // none of the others, with or without the change log, through the nested field's own
+    // cursor or a detail dataset bound to it.
+    void nestedDeleteWhileWalking_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("logChanges");
+        QTest::addColumn<bool>("boundDetail");
+        QTest::addColumn<bool>("masterDescending");
+        for (const char *index : {"", "X", "X desc", "Kind;X"})
+            for (bool log : {true, false})
+                for (bool bound : {false, true})
+                    for (bool desc : {false, true})
+                        QTest::addRow("index '%s', %s, %s%s", index, log ? "logged" : "unlogged",
+                                      bound ? "bound detail" : "nested cursor", desc ? ", masters descending" : "")
+                            << QString::fromLatin1(index) << log << bound << desc;
+    }
+    void nestedDeleteWhileWalking()
+    {
+        QFETCH(QString, index);
+        QFETCH(bool, logChanges);
+        QFETCH(bool, boundDetail);
+        QFETCH(bool, masterDescending);
+        TClientDataSet m;
+        m.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+        TFieldDefs &lines = m.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs();
+        lines.Add(QStringLiteral("X"), ftInteger);
+        lines.Add(QStringLiteral("Kind"), ftInteger);
+        m.CreateDataSet();
+        auto *field = static_cast<TDataSetField *>(m.FieldByName(QStringLiteral("Lines")));
+        TClientDataSet bound;
+        if (boundDetail)
+            bound.SetDataSetField(field);
+        auto detail = [&]() -> TClientDataSet & { return boundDetail ? bound : *field->NestedDataSet(); };
+        const QList<int> values{5, 3, 9, 1, 8, 7, 2, 6, 4, 11};
+        for (int id = 1; id <= 3; ++id) {
+            m.AppendRecord({id});
+            for (int x : values)
+                detail().AppendRecord({id * 100 + x, x % 3});
+        }
+        m.MergeChangeLog();
+        m.SetLogChanges(logChanges);
+        if (masterDescending) {
+            m.AddIndex(QStringLiteral("ByIdDesc"), QStringLiteral("Id"), ixDescending);
+            m.SetIndexName(QStringLiteral("ByIdDesc"));
+        }
+        if (index == QLatin1String("X desc")) {
+            detail().AddIndex(QStringLiteral("ByXDesc"), QStringLiteral("X"), ixDescending);
+            detail().SetIndexName(QStringLiteral("ByXDesc"));
+        } else {
+            detail().SetIndexFieldNames(index);
+        }
+        for (m.First(); !m.Eof(); m.Next()) {
+            TClientDataSet &d = detail();
+            for (d.First(); !d.Eof();) {
+                if (d.FieldByName(QStringLiteral("X"))->AsInteger() % 2 == 1)
+                    d.Delete();
+                else
+                    d.Next();
+            }
+        }
+        for (m.First(); !m.Eof(); m.Next()) {
+            const int id = m.FieldByName(QStringLiteral("Id"))->AsInteger();
+            QList<int> kept;
+            TClientDataSet &d = detail();
+            for (d.First(); !d.Eof(); d.Next())
+                kept << d.FieldByName(QStringLiteral("X"))->AsInteger() - id * 100;
+            std::sort(kept.begin(), kept.end());
+            QCOMPARE(kept, (QList<int>{2, 4, 6, 8}));
+        }
+        QCOMPARE(m.RecordCount(), 3);
+    }
+
     void detailWithoutMasterRefusesInsert()
     {
         TClientDataSet m;

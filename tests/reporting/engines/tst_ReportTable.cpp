@@ -1,11 +1,13 @@
 #include "FixedWidthEngine.h"
 
+#include "foundation/text/FormatSettings.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -68,6 +70,8 @@ private slots:
     void fitting();
     void columnValues_data();
     void columnValues();
+    void dateFormats_data();
+    void dateFormats();
     void eventValues();
     void assignedCurrencyText();
     void findTable();
@@ -195,6 +199,46 @@ void tst_ReportTable::columnValues()
     c->BlankNull = blankNull;
     t.SetFieldValue(*c);
     QCOMPARE(c->StrValue, text);
+}
+
+void tst_ReportTable::dateFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    // The value is 2024-03-07 14:05:09.
+    QTest::newRow("short date when no format") << "" << "3/7/2024 2:05:09 PM";
+    QTest::newRow("month day year") << "mm/dd/yyyy" << "03/07/2024";
+    QTest::newRow("unpadded") << "m/d/yy" << "3/7/24";
+    QTest::newRow("minutes after hours") << "hh:mm" << "14:05";
+    QTest::newRow("date and time") << "mm/dd/yyyy hh:mm:ss" << "03/07/2024 14:05:09";
+    QTest::newRow("n is always minutes") << "h:nn" << "14:05";
+    QTest::newRow("12-hour with am/pm") << "h:mm am/pm" << "2:05 pm";
+    QTest::newRow("upper-case marker") << "hh:mm AM/PM" << "02:05 PM";
+    QTest::newRow("one-letter marker") << "h:nn a/p" << "2:05 p";
+    QTest::newRow("month names") << "dd-mmm-yyyy" << "07-Mar-2024";
+    QTest::newRow("long month name") << "mmmm d, yyyy" << "March 7, 2024";
+    QTest::newRow("quoted text is kept") << "\"at\" hh:mm" << "at 14:05";
+    QTest::newRow("month after other letters stays the month") << "yyyy-mm-dd" << "2024-03-07";
+}
+
+void tst_ReportTable::dateFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    const TFormatSettings system = TFormatSettings::Current();
+    TFormatSettings::SetCurrent(TFormatSettings{});
+    const auto restore = qScopeGuard([&] { TFormatSettings::SetCurrent(system); });
+    TClientDataSet ds;
+    ds.FieldDefs().Add("WHEN", ftDateTime);
+    ds.CreateDataSet();
+    ds.AppendRecord({QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9))});
+    ds.First();
+    TReportTable t("Main");
+    t.Dataset = &ds;
+    TReportTableColumn &c = t.AddColumn("WHEN", "When", 1, format, TTableColumnJustification::tcjLeft, false, 0, false,
+        ftDateTime, false);
+    t.SetFieldValue(c);
+    QCOMPARE(c.StrValue, text);
 }
 
 void tst_ReportTable::eventValues()
