@@ -1,5 +1,6 @@
 #include "setup/client/LoginSettings.h"
 
+#include "foundation/log/DebugLog.h"
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscNumbers.h"
 #include "framework/client/SessionRoutines.h"
@@ -294,6 +295,17 @@ void BuildHomeHostLists()
             lists.HomeCodeList << line;
         else if (type == 2)
             lists.HostCodeList << line;
+    }
+}
+
+void RebuildAfterSave(void (*Build)())
+{
+    if (!TdmLocalGlobal::Instance())
+        return;
+    try {
+        Build();
+    } catch (const std::exception &e) {
+        DebugLog().AddPriority(QStringLiteral("Lookup lists not rebuilt after a save: ") + QString::fromUtf8(e.what()), 2);
     }
 }
 
