@@ -186,8 +186,22 @@ inline QWidget *OpenWindow(const QString &Name)
     return nullptr;
 }
 
-// Lets events run until Condition holds; false when it never did.
-inline bool WaitUntil(const std::function<bool()> &Condition, int Milliseconds = 30000)
+// What is on the screen now: the modal window and every visible top-level window, with
+// their texts, to tell what a step met instead of what it waited for.
+inline QString OnScreen()
+{
+    QStringList shown;
+    if (QWidget *m = QApplication::activeModalWidget())
+        shown << QStringLiteral("modal ") + Describe(m) + QStringLiteral(": ") + TextOf(m);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != QApplication::activeModalWidget() && !qobject_cast<QMenu *>(w))
+            shown << Describe(w);
+    return shown.join(QStringLiteral("; "));
+}
+
+// Lets events run until Condition holds; false when it never did. The program answers a
+// click at once, so a few seconds are plenty even on a slow machine.
+inline bool WaitUntil(const std::function<bool()> &Condition, int Milliseconds = 5000)
 {
     QDeadlineTimer deadline(Milliseconds);
     while (!Condition()) {
@@ -202,8 +216,64 @@ inline QWidget *WaitForWindow(const QString &Name)
 {
     QWidget *w = nullptr;
     if (!WaitUntil([&] { return (w = OpenWindow(Name)) != nullptr; }))
-        throw EDriveFailure(("no window " + Name + " opened").toStdString());
+        throw EDriveFailure(("no window " + Name + " opened; on screen: " + OnScreen()).toStdString());
     return w;
+}
+
+// Waits for a window to go after its OK; says what kept it open.
+inline void WaitClosed(const QPointer<QWidget> &Window, const QString &What)
+{
+    if (!WaitUntil([&] { return !Window || !Window->isVisible(); }))
+        throw EDriveFailure((What + " stayed open; on screen: " + OnScreen()).toStdString());
+}
+
+// Selects the row of a list whose text in Column starts with Text, else the first that
+// holds it, as a click on it does.
+inline void SelectRow(QWidget *W, const QString &Name, const QString &Text, int Column = 0)
+{
+    auto *list = Find<QAbstractItemView>(W, Name);
+    QAbstractItemModel *m = list->model();
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << m->index(r, Column).data().toString();
+    int row = -1;
+    for (int r = 0; r < rows.size() && row < 0; ++r)
+        if (rows[r].startsWith(Text, Qt::CaseInsensitive))
+            row = r;
+    for (int r = 0; r < rows.size() && row < 0; ++r)
+        if (rows[r].contains(Text, Qt::CaseInsensitive))
+            row = r;
+    if (row < 0)
+        throw EDriveFailure(("no \"" + Text + "\" in " + Name + " of " + Describe(W) + ": " + rows.join(QStringLiteral(" | ")))
+                                .toStdString());
+    const QModelIndex at = m->index(row, Column);
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(at);
+}
+
+// The column of a list headed Caption.
+inline int ColumnOf(QWidget *W, const QString &Name, const QString &Caption)
+{
+    auto *list = Find<QAbstractItemView>(W, Name);
+    QStringList captions;
+    for (int c = 0; c < list->model()->columnCount(); ++c) {
+        const QString text = list->model()->headerData(c, Qt::Horizontal).toString();
+        if (text == Caption)
+            return c;
+        captions << text;
+    }
+    throw EDriveFailure(("no column " + Caption + " in " + Name + ": " + captions.join(QStringLiteral(" | "))).toStdString());
+}
+
+// The text of every row of a list in Column, to check what it shows.
+inline QStringList RowTexts(QWidget *W, const QString &Name, int Column)
+{
+    auto *list = Find<QAbstractItemView>(W, Name);
+    QStringList rows;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        rows << list->model()->index(r, Column).data().toString();
+    return rows;
 }
 
 // Answers the modal dialogs that the next action opens, in order: each handler runs once
@@ -215,10 +285,13 @@ class TModalScript : public QObject
 public:
     using THandler = std::function<void(QWidget *)>;
 
+    // Watches from the start: a modal window that comes while a step runs is answered or,
+    // when nobody expects it, recorded and closed, so nothing waits on it.
     TModalScript()
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
     }
     ~TModalScript() override { m_timer.stop(); }
 
@@ -226,7 +299,6 @@ public:
     TModalScript &Then(const QString &Name, THandler Handler)
     {
         m_steps.append({Name, std::move(Handler)});
-        m_timer.start();
         return *this;
     }
     // A modal window that may or may not come (a question asked once, say); Handler answers
@@ -234,7 +306,6 @@ public:
     TModalScript &Whenever(const QString &Name, THandler Handler)
     {
         m_optional.append({Name, std::move(Handler)});
-        m_timer.start();
         return *this;
     }
     // A message box expected next: its text is recorded and the button clicked.
@@ -245,12 +316,21 @@ public:
             ClickMessageButton(W, Button);
         });
     }
-    // Every message box is answered with Button and recorded, wherever it comes.
-    void AnswerMessagesWith(const QString &Button) { m_messageAnswer = Button; }
+    // Every message box is answered with the first of Buttons it offers and recorded,
+    // wherever it comes.
+    void AnswerMessagesWith(const QStringList &Buttons) { m_messageAnswers = Buttons; }
 
     bool Done() const { return m_steps.isEmpty(); }
     QStringList Failures;
     QStringList Messages;
+
+    static bool HasButton(QMessageBox *Box, const QString &Button)
+    {
+        for (QAbstractButton *b : Box->buttons())
+            if (b->text().remove(QLatin1Char('&')).compare(Button, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
 
     static void ClickMessageButton(QWidget *W, const QString &Button)
     {
@@ -275,49 +355,67 @@ private:
         THandler Handler;
     };
 
+    // Finds what the modal window on top needs and does it from a posted call, not from the
+    // timer: a handler that opens another modal window runs a nested event loop, in which
+    // this timer keeps ticking only if its own call has returned.
     void Poll()
     {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w == m_busy)
+        m_busy.removeAll(QPointer<QWidget>());
+        if (!w || !w->isVisible() || m_busy.contains(w))
             return;
+        THandler handler;
+        bool expected = false;
         if (!m_steps.isEmpty() && Matches(w, m_steps.first().Name)) {
-            const TStep step = m_steps.takeFirst();
-            m_busy = w;
-            try {
-                step.Handler(w);
-            } catch (const std::exception &e) {
-                Failures << QString::fromUtf8(e.what());
-                if (w == QApplication::activeModalWidget())
-                    ClickMessageButton(w, QStringLiteral("Cancel"));
-            }
-            m_busy = nullptr;
-            return;
+            handler = m_steps.takeFirst().Handler;
+            expected = true;
+        } else {
+            for (const TStep &optional : std::as_const(m_optional))
+                if (Matches(w, optional.Name))
+                    handler = optional.Handler;
         }
-        for (const TStep &optional : std::as_const(m_optional))
-            if (Matches(w, optional.Name)) {
-                m_busy = w;
+        if (!handler) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && !m_messageAnswers.isEmpty()) {
+                QString answer = m_messageAnswers.first();
+                for (const QString &b : std::as_const(m_messageAnswers))
+                    if (HasButton(box, b)) {
+                        answer = b;
+                        break;
+                    }
+                handler = [this, answer](QWidget *W) {
+                    Messages << TextOf(W);
+                    ClickMessageButton(W, answer);
+                };
+            } else {
+                // A window nobody expected: record it and close it.
+                handler = [this](QWidget *W) {
+                    Failures << QStringLiteral("unexpected %1: %2").arg(Describe(W), TextOf(W));
+                    ClickMessageButton(W, QStringLiteral("OK"));
+                };
+            }
+        }
+        m_busy.append(w);
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = QPointer<QWidget>(w), handler, expected] {
+                if (!window)
+                    return;
                 try {
-                    optional.Handler(w);
+                    handler(window);
                 } catch (const std::exception &e) {
                     Failures << QString::fromUtf8(e.what());
+                    if (expected && window && window == QApplication::activeModalWidget())
+                        ClickMessageButton(window, QStringLiteral("Cancel"));
                 }
-                m_busy = nullptr;
-                return;
-            }
-        if (qobject_cast<QMessageBox *>(w) && !m_messageAnswer.isEmpty()) {
-            Messages << TextOf(w);
-            ClickMessageButton(w, m_messageAnswer);
-            return;
-        }
-        // A window nobody expected: record it and close it.
-        Failures << QStringLiteral("unexpected %1: %2").arg(Describe(w), TextOf(w));
-        ClickMessageButton(w, QStringLiteral("OK"));
+                m_busy.removeAll(window);
+            },
+            Qt::QueuedConnection);
     }
 
     QList<TStep> m_steps;
     QList<TStep> m_optional;
     QTimer m_timer;
-    QPointer<QWidget> m_busy;
-    QString m_messageAnswer;
+    QList<QPointer<QWidget>> m_busy;
+    QStringList m_messageAnswers;
 };
 } // namespace ShellDriver
