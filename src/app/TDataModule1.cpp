@@ -126,6 +126,7 @@ TDataModule1::~TDataModule1()
     if (g_instance == this) {
         g_instance = nullptr;
         TSecondLogin::Current() = nullptr;
+        TSessionValues::Current().EOPDateReader = nullptr;
     }
     LoginSettings::SetHooks({});
     TdmLocalGlobal::SetInstance(nullptr);
@@ -489,6 +490,13 @@ void TDataModule1::AfterLoginChecks(bool ReLogin)
         v.DatabaseEncrypted = true;
         TSessionValues &session = TSessionValues::Current();
         session.LoginName = v.LoginName;
+        // The closed period is read from the database when first asked and again after each
+        // end of period, never kept from an earlier login.
+        session.EOPDateReader = [this] {
+            const QDateTime closed = m_appMethods->EOPDate();
+            return closed.isValid() ? closed.date() : QDate();
+        };
+        session.InvalidateEOPDate();
 
         Log(QStringLiteral("Validating User Profile"));
         LoadUserProfile();
@@ -556,6 +564,8 @@ void TDataModule1::ExecuteLogout()
     v.LoginName.clear();
     v.LoginPassword.clear();
     TGlobalLookupLists::Instance().ClearAllowedLists();
+    TSessionValues::Current().EOPDateReader = nullptr;
+    TSessionValues::Current().InvalidateEOPDate();
     m_connection->Disconnect();
 }
 

@@ -22,6 +22,8 @@
 #include "support/ShellDriver.h"
 
 #include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +51,7 @@ QTemporaryDir &Home()
 void Lookup(QWidget *W, const QString &Name, const QString &Text, const QString &Pick = {})
 {
     auto *e = Find<TVKBaseComboEdit>(W, Name);
+    Activate(e);
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
@@ -62,11 +65,62 @@ void Lookup(QWidget *W, const QString &Name, const QString &Text, const QString 
                 row = i;
         if (row < 0)
             throw EDriveFailure(("no \"" + want + "\" offered by " + Name).toStdString());
+        // Enter in the list hands the entry to the edit, as leaving the list does.
         list->setCurrentRow(row);
-        list->SelectItem();
+        QTest::keyClick(list, Qt::Key_Return);
+        if (list->isVisible())
+            throw EDriveFailure(("the list of " + Name + " stayed open").toStdString());
     }
     if (e->IsInvalid() || e->GetNumber() == 0)
         throw EDriveFailure(("\"" + Text + "\" not found by " + Name).toStdString());
+}
+
+struct TSides
+{
+    qint64 Debit = 0;
+    qint64 Credit = 0;
+};
+
+struct TPrintedTrialBalance
+{
+    QMap<QString, TSides> Accounts; // by account number
+    TSides Totals;
+};
+
+// The trial balance as the program writes it to a text file: each amount counts as a debit
+// or a credit by the column heading it is printed under; the line of amounts without an
+// account is the totals.
+TPrintedTrialBalance ReadTrialBalance(const QString &Text)
+{
+    TPrintedTrialBalance result;
+    int debits = -1, credits = -1;
+    static const QRegularExpression amount(QStringLiteral("-?[0-9][0-9,]*\\.[0-9]{2}"));
+    static const QRegularExpression account(QStringLiteral("^\\s*([0-9]{4,})\\s"));
+    for (const QString &line : Text.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Debits")) && line.contains(QLatin1String("Credits"))) {
+            debits = int(line.indexOf(QLatin1String("Debits")));
+            credits = int(line.indexOf(QLatin1String("Credits")));
+            continue;
+        }
+        if (debits < 0)
+            continue;
+        TSides sides;
+        bool any = false;
+        for (auto it = amount.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qint64 cents = m.captured().remove(QLatin1Char(',')).remove(QLatin1Char('.')).toLongLong();
+            (qAbs(m.capturedStart() - debits) < qAbs(m.capturedStart() - credits) ? sides.Debit : sides.Credit) += cents;
+            any = true;
+        }
+        if (!any)
+            continue;
+        const QRegularExpressionMatch no = account.match(line);
+        if (no.hasMatch())
+            result.Accounts.insert(no.captured(1), sides);
+        else
+            result.Totals = sides;
+    }
+    return result;
 }
 } // namespace
 
@@ -281,7 +335,7 @@ private slots:
             Click(tt, QStringLiteral("UpdateButton"));
             pages->setCurrentIndex(1);
             QWidget *bank = Find(D, QStringLiteral("fmGLSetupByBankFrame"));
-            SelectRow(bank, QStringLiteral("AddModifyListView"), QStringLiteral("First National"));
+            SelectRow(bank, QStringLiteral("AddModifyListView"), QStringLiteral("Operating account"));
             Lookup(bank, QStringLiteral("EditBankGLNo"), QStringLiteral("1000"));
             Click(bank, QStringLiteral("UpdateButton"));
             pages->setCurrentIndex(2);
@@ -366,7 +420,7 @@ private slots:
             QWidget *pay = WaitForWindow(QStringLiteral("fmPaymentDlg"));
             Choose(pay, QStringLiteral("ProfileType"), QStringLiteral("Client"));
             Lookup(pay, QStringLiteral("ProfileName"), QStringLiteral("Acme"), QStringLiteral("Acme Widgets"));
-            Type(pay, QStringLiteral("EditAmount"), QStringLiteral("550.00"));
+            Type(pay, QStringLiteral("EditAmount"), QStringLiteral("500.00"));
             auto *number = Find<QComboBox>(pay, QStringLiteral("CheckNo"));
             number->setFocus();
             QTest::keyClicks(number, QStringLiteral("2041"));
@@ -392,7 +446,7 @@ private slots:
             QWidget *pay = WaitForWindow(QStringLiteral("fmPaymentDlg"));
             Click(pay, QStringLiteral("BtnDepositsQuery"));
             const QString included = Find<QLabel>(pay, QStringLiteral("DisplayIncReceipts"))->text();
-            if (included != QLatin1String("550.00"))
+            if (included != QLatin1String("500.00"))
                 throw EDriveFailure(("the deposit includes " + included).toStdString());
             QPointer<QWidget> window(pay);
             Click(pay, QStringLiteral("BtnOK"));
@@ -404,7 +458,7 @@ private slots:
     void endOfPeriod()
     {
         TModalScript script;
-        script.Then(QStringLiteral("fmJEDlg"), [](QWidget *JE) { Click(JE, QStringLiteral("BtnOK")); });
+        script.Then(QStringLiteral("fmJEDlg"), [](QWidget *JE) { Click(JE, QStringLiteral("Button1")); });
         script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
         Drive(script, [&] {
             TriggerMenu(Main(), QStringLiteral("EndofPeriod1"));
@@ -434,8 +488,9 @@ private slots:
         Drive(script, [&] {
             TriggerMenu(Main(), QStringLiteral("TrialBalance1"));
             QWidget *report = WaitForWindow(QStringLiteral("TfmTrialBalanceDlg"));
-            // Only what end of period posted.
-            Check(report, QStringLiteral("chPseudoPost"), false);
+            // As offered: the end of period's entry counted before it is posted.
+            if (!Find<QCheckBox>(report, QStringLiteral("chPseudoPost"))->isChecked())
+                throw EDriveFailure("the trial balance does not count the entries not yet posted");
             auto *asText = report->findChild<QAction *>(QStringLiteral("FileAsText"));
             if (!asText)
                 throw EDriveFailure("no Export > To File > As Text");
@@ -446,8 +501,19 @@ private slots:
         });
         QFile text(file);
         QVERIFY(text.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(text.readAll()).split(QLatin1Char('\n'));
-        qInfo("%s", qPrintable(lines.join(QLatin1Char('\n'))));
+        const TPrintedTrialBalance printed = ReadTrialBalance(QString::fromUtf8(text.readAll()));
+        QVERIFY2(printed.Totals.Debit != 0, "no totals line");
+        QCOMPARE(printed.Totals.Debit, printed.Totals.Credit);
+        // The client paid the sale into the bank; the airline is owed the fare less the
+        // agency's commission, which is what the sale leaves over its cost.
+        QCOMPARE(printed.Accounts.value(QStringLiteral("1000")).Debit, qint64(50000));
+        QCOMPARE(printed.Accounts.value(QStringLiteral("4000")).Credit, qint64(50000));
+        QCOMPARE(printed.Accounts.value(QStringLiteral("5000")).Debit, qint64(46000));
+        QCOMPARE(printed.Accounts.value(QStringLiteral("2000")).Credit, qint64(46000));
+        QCOMPARE(printed.Accounts.value(QStringLiteral("4000")).Credit - printed.Accounts.value(QStringLiteral("5000")).Debit,
+                 qint64(4000));
+        // Paid in full: nothing left on the client's balance.
+        QVERIFY(!printed.Accounts.contains(QStringLiteral("1200")));
     }
 
     // Utilities > Setup > User Profile: a manager with full rights in every area and every

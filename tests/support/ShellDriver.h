@@ -76,6 +76,18 @@ T *Find(QWidget *W, const QString &Name)
     return c;
 }
 
+// Brings W's window to the front as a click into it does, so focus moves within it as
+// it would for a person (a field left, a drop-down list closed).
+inline void Activate(QWidget *W)
+{
+    QWidget *window = W->window();
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 2000))
+        throw EDriveFailure(("cannot bring " + Describe(window) + " to the front").toStdString());
+}
+
 // Types Text into an edit as keys, replacing what it held; a validated edit then checks it
 // as on leaving the field.
 inline void Type(QWidget *W, const QString &Name, const QString &Text)
@@ -83,6 +95,7 @@ inline void Type(QWidget *W, const QString &Name, const QString &Text)
     auto *e = Find<QLineEdit>(W, Name);
     if (!e->isEnabled() || e->isReadOnly())
         throw EDriveFailure(("cannot type into " + Name + " of " + Describe(W)).toStdString());
+    Activate(e);
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);

@@ -81,6 +81,8 @@ void SetHooks(const THooks &Value)
 void LoadGlobalSettings(bool ReadPrinters, bool ReadGroups)
 {
     TDMLocalGlobalSettings &s = Settings();
+    // Read again, not from the copy of the login: a setup window has just saved new values.
+    s.Refresh(AppType);
     TGlobalDefaults &d = TGlobalDefaults::Instance();
     TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
     auto get = [&](int No, const QString &Default = QString()) { return s.GetGlobalSetting(AppType, No, Default); };
