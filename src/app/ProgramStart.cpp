@@ -1,12 +1,16 @@
 #include "app/ProgramStart.h"
 
+#include "app/BatchReportRuns.h"
 #include "app/ReportSessionSetup.h"
 #include "app/TDataModule1.h"
+#include "app/TMainForm.h"
 #include "app/TSessionVariables.h"
 #include "app/TVeskoApplication.h"
 #include "app/UnattendedModes.h"
 #include "database/aliases/TAliasList.h"
 #include "foundation/log/DebugLog.h"
+#include "framework/client/TDMBaseLocalDatasnap.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -65,6 +69,23 @@ void ProgramStart::InstallTerminateHandler()
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         std::abort();
     });
+}
+
+void ProgramStart::ConnectMainForm(TMainForm &MainForm, TDataModule1 &Session)
+{
+    MainForm.UserAuthorization = [&Session] { return Session.UserAuthorization(); };
+    MainForm.NewLogin = [&Session] {
+        BatchReportRuns::FreeBatchReportWindow();
+        Session.ExecuteLogout();
+        if (!Session.ExecuteLogin(false))
+            return false;
+        ReportSessionSetup::Fill();
+        return true;
+    };
+    MainForm.GlobalSetting = [&Session](int FieldNo, const QString &Default) {
+        return TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&Session.DMAppServerClient())
+            ->GetGlobalSetting(1, FieldNo, Default);
+    };
 }
 
 int ProgramStart::LoginAndDispatch(QWidget &MainForm, TDataModule1 &Session)

@@ -4,6 +4,7 @@
 
 class QWidget;
 class TDataModule1;
+class TMainForm;
 
 // Start-up steps of the desktop program that are not the session's.
 namespace ProgramStart
@@ -14,6 +15,10 @@ QString LocalAliasName();
 // Makes the local alias "VESKO" lead to Path when no InterBase alias of that
 // name exists yet; an existing one is left as it is. True when it was added.
 bool EnsureLocalAlias(const QString &Path);
+
+// The main window's hooks into the session: the user's authorization, a new login (File >
+// Login) and the global settings.
+void ConnectMainForm(TMainForm &MainForm, TDataModule1 &Session);
 
 // The first show of the main window: the login, then the one unattended
 // mode asked for. Returns the program's exit code when it is to end now (the

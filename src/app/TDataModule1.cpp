@@ -27,6 +27,8 @@
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TDMLocalKDVUserProfile.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
+#include "framework/client/TSecondLogin.h"
 #include "framework/client/TSessionValues.h"
 #include "ledger/ui/TDMLocalSelectGLAcct.h"
 #include "ledger/ui/TfmBasePurge.h"
@@ -110,13 +112,23 @@ TDataModule1::TDataModule1(const QStringList &CommandLine)
     m_userAuthorization = -1;
     Terminate = [](int Code) { std::exit(Code); };
     LocalDatabase = EmbeddedDatabase;
+    // The alarms and other second connections log in the way this session did.
+    TSecondLogin::Current() = [this](TDMLocalAppMethods &Methods, int AppType, const QString &AppName,
+                                     QString &SessionId, QString &LoginError) {
+        const TSessionVariables &v = Vars();
+        return LoginAs(Methods, v.AliasName, v.DatabasePath, v.LoginName, v.LoginPassword, {}, AppType, AppName, 0,
+                       false, SessionId, LoginError);
+    };
     g_instance = this;
 }
 
 TDataModule1::~TDataModule1()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        TSecondLogin::Current() = nullptr;
+        TSessionValues::Current().EOPDateReader = nullptr;
+    }
     LoginSettings::SetHooks({});
     TdmLocalGlobal::SetInstance(nullptr);
     m_glAcctPicker.reset();
@@ -349,24 +361,29 @@ void TDataModule1::ShowLoginDialog(TLoginState &State)
     State.ShowAdvanced = false;
 }
 
+int TDataModule1::LoginAs(TDMLocalAppMethods &Methods, const QString &AliasName, const QString &DatabasePath,
+                          const QString &UserName, const QString &Password, const QString &NewPassword, int AppType,
+                          const QString &AppName, int LoginCount, bool RegisterCallbacks, QString &SessionId,
+                          QString &LoginError)
+{
+    if (!Vars().AppServerName.isEmpty() && !AliasName.isEmpty())
+        return Methods.Login(AliasName, {}, {}, {}, UserName, Password, AppType, AppName, LoginCount, 0, 0, {}, {},
+                             SessionId, LoginError, {}, RegisterCallbacks, NewPassword, {});
+    // The user's own password is checked in process too: the embedded
+    // engine checks no database password.
+    const TLocalDatabase db = LocalDatabase(AliasName, DatabasePath);
+    const QString loginAlias = db.DBType == 0 ? QString() : db.LoginAliasName.isEmpty() ? AliasName : db.LoginAliasName;
+    return Methods.Login(loginAlias, db.DatabasePath, db.DBUsername, db.DBPassword, UserName, Password, AppType,
+                         AppName, LoginCount, db.DBType, db.AgencyNo, db.AdminUserName, db.AdminPassword, SessionId,
+                         LoginError, {}, false, NewPassword, {});
+}
+
 int TDataModule1::DoLogin(const QString &AliasName, const QString &DatabasePath, const QString &UserName,
                           const QString &Password, const QString &NewPassword, bool Interactive, QString &LoginError)
 {
     QString sessionId;
-    int code = 0;
-    const int loginCount = Interactive ? 1 : 0;
-    if (!Vars().AppServerName.isEmpty() && !AliasName.isEmpty()) {
-        code = m_appMethods->Login(AliasName, {}, {}, {}, UserName, Password, 1, {}, loginCount, 0, 0, {}, {}, sessionId,
-                                   LoginError, {}, true, NewPassword, {});
-    } else {
-        // The user's own password is checked in process too: the embedded
-        // engine checks no database password.
-        const TLocalDatabase db = LocalDatabase(AliasName, DatabasePath);
-        const QString loginAlias = db.DBType == 0 ? QString() : db.LoginAliasName.isEmpty() ? AliasName : db.LoginAliasName;
-        code = m_appMethods->Login(loginAlias, db.DatabasePath, db.DBUsername,
-                                   db.DBPassword, UserName, Password, 1, {}, loginCount, db.DBType, db.AgencyNo,
-                                   db.AdminUserName, db.AdminPassword, sessionId, LoginError, {}, false, NewPassword, {});
-    }
+    const int code = LoginAs(*m_appMethods, AliasName, DatabasePath, UserName, Password, NewPassword, 1, {},
+                             Interactive ? 1 : 0, true, sessionId, LoginError);
     if (code == 0) {
         m_userAuthorization = -1;
         m_euaEnabled = m_appMethods->EUAEnabled();
@@ -398,9 +415,11 @@ void TDataModule1::LoadUserProfile()
         profile->LoadUserProfile(m_appMethods->UserProfileNo(), false);
         profile->GetPermissions(p);
     }
-    v.AllowedBankList = p.AllowBankList;
-    v.AllowedBranchList = p.AllowBranchList;
-    v.AllowedGLBranchList = p.AllowGLBranchList;
+    // Where every bank, branch and G/L-branch picker and check list reads them.
+    TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+    lists.AllowedBankList = p.AllowBankList;
+    lists.AllowedBranchList = p.AllowBranchList;
+    lists.AllowedGLBranchList = p.AllowGLBranchList;
     v.DisabledMenuTags = p.DisabledMenuItems;
     v.InvoicePermissionLevel = p.InvoicePermissions;
     v.PaymentPermissionLevel = p.PaymentPermissions;
@@ -473,6 +492,13 @@ void TDataModule1::AfterLoginChecks(bool ReLogin)
         v.DatabaseEncrypted = true;
         TSessionValues &session = TSessionValues::Current();
         session.LoginName = v.LoginName;
+        // The closed period is read from the database when first asked and again after each
+        // end of period, never kept from an earlier login.
+        session.EOPDateReader = [this] {
+            const QDateTime closed = m_appMethods->EOPDate();
+            return closed.isValid() ? closed.date() : QDate();
+        };
+        session.InvalidateEOPDate();
 
         Log(QStringLiteral("Validating User Profile"));
         LoadUserProfile();
@@ -541,6 +567,9 @@ void TDataModule1::ExecuteLogout()
     v.AliasName.clear();
     v.LoginName.clear();
     v.LoginPassword.clear();
+    TGlobalLookupLists::Instance().ClearAllowedLists();
+    TSessionValues::Current().EOPDateReader = nullptr;
+    TSessionValues::Current().InvalidateEOPDate();
     m_connection->Disconnect();
 }
 

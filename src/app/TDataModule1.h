@@ -106,6 +106,11 @@ private:
 
     void SelectAppServer(TLoginState &State, bool ReLogin);
     void ShowLoginDialog(TLoginState &State);
+    // One login of Methods to the session's server or in-process database.
+    int LoginAs(TDMLocalAppMethods &Methods, const QString &AliasName, const QString &DatabasePath,
+                const QString &UserName, const QString &Password, const QString &NewPassword, int AppType,
+                const QString &AppName, int LoginCount, bool RegisterCallbacks, QString &SessionId,
+                QString &LoginError);
     int DoLogin(const QString &AliasName, const QString &DatabasePath, const QString &UserName,
                 const QString &Password, const QString &NewPassword, bool Interactive, QString &LoginError);
     void CheckLoginResult(int Code, const QString &LoginError, TLoginState &State);

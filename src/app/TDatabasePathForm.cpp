@@ -5,6 +5,7 @@
 #include "database/aliases/TAliasList.h"
 #include "database/ciphers/CredentialCipher.h"
 #include "database/login/DatabaseAdministrator.h"
+#include "database/schema/EmbeddedDatabase.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/SessionRoutines.h"
 #include "platform/Exception.h"
@@ -73,7 +74,7 @@ TDatabasePathForm::TDatabasePathForm(QWidget *Owner) : TfmBaseDlg(Owner, true)
     CheckBoxPassword = new QCheckBox(QStringLiteral("Remember Password"), this);
     CheckBoxPassword->setObjectName(QStringLiteral("CheckBoxPassword"));
     form->addRow(QStringLiteral("Alias Name"), ComboBoxAlias);
-    form->addRow(QString(), ActualDatabasePath);
+    form->addRow(QStringLiteral("Database Path"), ActualDatabasePath);
     form->addRow(QStringLiteral("Login"), EditUserName);
     form->addRow(QStringLiteral("Password"), EditPassword);
     form->addRow(QString(), CheckBoxPassword);
@@ -178,7 +179,9 @@ void TDatabasePathForm::ReadAlias(const QString &DefaultUserName, const QString 
         EditUserName->setText(DefaultUserName);
         EditPassword->clear();
     } else {
-        EditUserName->setText(SessionRoutines::GetRegString(QStringLiteral("UserName"), QString(), false));
+        // Nobody logged in here yet: a new agency's only user.
+        EditUserName->setText(
+            SessionRoutines::GetRegString(QStringLiteral("UserName"), EmbeddedDatabase::FirstUserName(), false));
         if (!EditUserName->text().isEmpty() && CheckBoxPassword->isEnabled()) {
             CheckBoxPassword->setChecked(SessionRoutines::GetRegBool(QStringLiteral("RememberPassword"), false, false));
             if (CheckBoxPassword->isChecked())

@@ -19,6 +19,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>
@@ -451,8 +452,8 @@ int TDefaultForm::BranchMode() const
 
 void TDefaultForm::DefaultSetting()
 {
-    const TSessionVariables &v = TSessionVariables::Current();
-    for (const QString &allowed : {v.AllowedBankList, v.AllowedBranchList, v.AllowedGLBranchList})
+    const TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
+    for (const QString &allowed : {lists.AllowedBankList, lists.AllowedBranchList, lists.AllowedGLBranchList})
         if (allowed != QLatin1String("*"))
             throw Exception(QStringLiteral("You Do Not Have Enough Permission To View Global Defaults"));
     m_loading = true;

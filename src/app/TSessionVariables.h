@@ -37,9 +37,8 @@ struct TSessionVariables
     int PaymentPermissionLevel = 3;
     int ProfilePermissionLevel = 3;
     int GLPermissionLevel = 3;
-    QString AllowedBankList;
-    QString AllowedBranchList;
-    QString AllowedGLBranchList;
+    // The allowed bank, branch and G/L-branch lists live with the lookup lists the
+    // pickers read (TGlobalLookupLists).
     bool EnableViewFullCCNo = false;
     bool EnableCCReportGenerator = false;
     bool DisableJEClosedPeriod = false;

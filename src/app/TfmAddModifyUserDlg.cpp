@@ -55,6 +55,16 @@ QString GroupListValue(TVKComboCheckList *List)
 {
     return List->AllChecked() && !List->IsSubset ? QStringLiteral("*") : List->CheckedValueList();
 }
+
+// With nothing to list yet (a new agency), "all" can still be granted, and then takes in
+// every entry added later; a user who may not use all of them cannot grant it.
+void OfferAllWhenEmpty(TVKComboCheckList &List, const QString &Caption)
+{
+    if (List.Count() > 0 || List.IsSubset)
+        return;
+    List.SetItems({Caption});
+    List.SetLookup({QStringLiteral("-1")});
+}
 } // namespace
 
 TfmAddModifyUserDlg::TSession TfmAddModifyUserDlg::TSession::FromProgram()
@@ -331,6 +341,9 @@ void TfmAddModifyUserDlg::Prepare()
     FillBankCheckList(*AllowBankCheckList);
     FillBranchCheckList(*AllowBranchCheckList);
     FillGLBranchCheckList(*AllowGLBranchCheckList);
+    OfferAllWhenEmpty(*AllowBankCheckList, QStringLiteral("All Bank Accounts"));
+    OfferAllWhenEmpty(*AllowBranchCheckList, QStringLiteral("All Branches"));
+    OfferAllWhenEmpty(*AllowGLBranchCheckList, QStringLiteral("All G/L Branches"));
     PageControl1->setCurrentWidget(TabGeneral);
     VoidPayMethodCheckList->SetItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("C/C"),
                                       QStringLiteral("Other"), QStringLiteral("CC Merch"), QStringLiteral("EFT"),

@@ -1,7 +1,6 @@
 #include "VeskoVersion.h"
 #include "app/BatchReportRuns.h"
 #include "app/CommandLine.h"
-#include "app/ReportSessionSetup.h"
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
 #include "app/TFmDebugWindow.h"
@@ -14,7 +13,6 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/client/TDMLocalAppMethods.h"
-#include "framework/client/TDMLocalGlobalSettings.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
@@ -161,19 +159,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
-        window.UserAuthorization = [&session] { return session.UserAuthorization(); };
-        window.NewLogin = [&session] {
-            BatchReportRuns::FreeBatchReportWindow();
-            session.ExecuteLogout();
-            if (!session.ExecuteLogin(false))
-                return false;
-            ReportSessionSetup::Fill();
-            return true;
-        };
-        window.GlobalSetting = [&session](int FieldNo, const QString &Default) {
-            return TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&session.DMAppServerClient())
-                ->GetGlobalSetting(1, FieldNo, Default);
-        };
+        ProgramStart::ConnectMainForm(window, session);
         TSessionVariables &vars = TSessionVariables::Current();
         if (StartsInProcess(vars)) {
             try {

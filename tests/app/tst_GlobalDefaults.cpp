@@ -141,7 +141,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         LogIn(engine, "LIMITED");
-        QCOMPARE(TSessionVariables::Current().AllowedBankList, QStringLiteral("3"));
+        QCOMPARE(TGlobalLookupLists::Instance().AllowedBankList, QStringLiteral("3"));
         TDefaultForm d(nullptr, &m_app.Session->DMAppServerClient());
         QString message;
         try {

@@ -252,6 +252,52 @@ private slots:
         QVERIFY(CanLogIn(engine, login, kPassword));
     }
 
+    // Before a new agency has any bank, branch or G/L branch, "all" can be granted and is
+    // stored as such, so those added later are in; a Manager limited to some branches is
+    // offered no "all" to grant.
+    void allGrantedBeforeAnyEntryExists_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("ownBranches");
+        QTest::addColumn<int>("allRows");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + QStringLiteral(" all"))) << e << QStringLiteral("*") << 3;
+            QTest::newRow(qPrintable(n + QStringLiteral(" limited"))) << e << QStringLiteral("1") << 2;
+        }
+    }
+    void allGrantedBeforeAnyEntryExists()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, ownBranches);
+        QFETCH(int, allRows);
+        LogIn(engine, "BOSS");
+        TGlobalLookupLists &l = TGlobalLookupLists::Instance();
+        l.BankList.clear();
+        l.BranchList.clear();
+        l.GLBranchList.clear();
+        l.AllowedBranchList = ownBranches;
+        l.AllowedGLBranchList = QStringLiteral("*");
+        auto d = Open();
+        d->NewButtonClick();
+        QCOMPARE(d->AllowGLBranchCheckList->Items(), QStringList{QStringLiteral("All G/L Branches")});
+        QVERIFY(d->AllowGLBranchCheckList->AllChecked());
+        QCOMPARE(d->AllowBranchCheckList->Count(), ownBranches == QLatin1String("*") ? 1 : 0);
+        const QString login = NewLogin();
+        d->EditLoginName->setText(login);
+        d->EditPassword->setText(kPassword);
+        d->AddButtonClick();
+        d->Button1Click();
+        QCOMPARE(m_refused, QStringList());
+        QCOMPARE(F(engine)
+                     .Value("select count(*) from UserSecurityItem US join UserProfile UP on "
+                            "UP.UserProfileNo = US.UserProfile_LinkNo where UP.LoginName = :L and "
+                            "US.FieldNo1 in (5200, 5201, 5202) and US.FieldNo2 = -1",
+                            {{"L", login}})
+                     .toInt(),
+                 allRows);
+    }
+
     void managerChangesAndDeletesUser_data() { engines(); }
     void managerChangesAndDeletesUser()
     {

@@ -207,6 +207,48 @@ private slots:
                  QStringLiteral("1:N:USD:0,2:Y:USD:5000,3:N:CAD:0,5:N:USD:0"));
     }
 
+    // An agency without accounts types its first one straight away: Add is offered, and
+    // pressing New after typing keeps what was typed.
+    void firstBankAccount_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("pressNew");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + QStringLiteral(" typed"))) << e << false;
+            QTest::newRow(qPrintable(n + QStringLiteral(" New after typing"))) << e << true;
+        }
+    }
+    void firstBankAccount()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, pressNew);
+        const int agency = ++m_agency;
+        TSetupSession session(m_dbs(engine), agency);
+        TFmAddModifyBankDlg dlg(nullptr, session.Connection.get());
+        dlg.show();
+        QCOMPARE(dlg.AddModifyListView->ItemCount(), 0);
+        QVERIFY(!dlg.AddButton->isEnabled());
+        Type(dlg.EditName, QStringLiteral("Operating"));
+        Type(dlg.EditAccountNo, QStringLiteral("12345"));
+        QVERIFY(dlg.AddButton->isEnabled());
+        if (pressNew) {
+            dlg.NewButton->click();
+            QCOMPARE(dlg.EditName->text(), QStringLiteral("Operating"));
+            QVERIFY(dlg.AddButton->isEnabled());
+        }
+        dlg.AddButton->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(dlg.AddModifyListView->ItemCount(), 1);
+        dlg.Button1->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_dbs.Texts(engine,
+                             QStringLiteral("select BankNo || ':' || Name || ':' || AccountNo || ':' || CurrCode "
+                                            "from Bank where Agency_LinkNo=:A"),
+                             {{"A", agency}}),
+                 QStringLiteral("1:Operating:12345:USD"));
+    }
+
     void branchMaximum_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

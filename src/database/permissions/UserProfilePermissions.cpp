@@ -25,6 +25,24 @@ void UserProfilePermissions::AddToNumberList(QString &List, int Value)
         List += QLatin1Char(',') + QString::number(Value);
 }
 
+QList<TUserSecurityItem> UserProfilePermissions::FullRightsItems()
+{
+    constexpr int readWriteDelete = 2;
+    constexpr int all = -1;
+    constexpr int everyPayMethod = 65535;
+    return {{5000, 0, 1},
+            {5100, 0, readWriteDelete},
+            {5101, 0, readWriteDelete},
+            {5102, 0, readWriteDelete},
+            {5103, 0, readWriteDelete},
+            {5200, all, 1},
+            {5201, all, 1},
+            {5202, all, 1},
+            {5400, 0, 1},
+            {5401, 0, 1},
+            {5403, 0, everyPayMethod}};
+}
+
 void UserProfilePermissions::GetKDVPermissions(const TUserProfileRow &Row, TKDVUserPermissions &P)
 {
     P.Reset();

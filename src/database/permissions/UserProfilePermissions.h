@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct TUserProfileRow;
+struct TUserSecurityItem;
 class TKDVUserPermissions;
 class TQMUserPermissions;
 
@@ -15,4 +17,8 @@ void GetKDVPermissions(const TUserProfileRow &Row, TKDVUserPermissions &Permissi
 void GetQMPermissions(const TUserProfileRow &Row, TQMUserPermissions &Permissions);
 // "*" for -1; otherwise appended after "," (or replacing "*" or nothing).
 void AddToNumberList(QString &List, int Value);
+// The back-office items of a user who may do everything: the program enabled, every area
+// at Read/Write/Delete, every bank, branch and G/L branch stored as "all" (so those added
+// later are included), full card numbers in screens and reports, every void pay method.
+QList<TUserSecurityItem> FullRightsItems();
 }

@@ -2,6 +2,8 @@
 
 #include "database/ciphers/RijndaelCipher.h"
 #include "database/ciphers/SCrypt.h"
+#include "database/login/TUserProfileStore.h"
+#include "database/permissions/UserProfilePermissions.h"
 #include "database/schema/AgencyStarterRows.h"
 #include "database/schema/SchemaUpdater.h"
 #include "platform/sql/FirebirdDriver.h"
@@ -25,6 +27,11 @@ const char kCipherTestText[] = "6011903825170045";
 QString EmbeddedDatabase::DefaultPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absoluteFilePath(QStringLiteral("vesko.fdb"));
+}
+
+QString EmbeddedDatabase::FirstUserName()
+{
+    return QStringLiteral("ADMIN");
 }
 
 void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword)
@@ -63,10 +70,17 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
                               "values (:NO, :AGENCYNO, 'ADMIN', 'Administrator', 2, :CURRENTPASSWORDHASH, :NOW, 'N')"),
                {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo},
                 {QStringLiteral("CURRENTPASSWORDHASH"), passwordHash}, {QStringLiteral("NOW"), now}});
-    // Security item 5000: the user may use the back-office program.
-    t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
-                              "values (:NO, 5000, 0, 1, :AGENCYNO)"),
-               {{QStringLiteral("NO"), userNo}, {QStringLiteral("AGENCYNO"), agencyNo}});
+    // The agency's first user may do everything, in every branch and bank it will ever have.
+    auto item = t->Prepare(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
+                                          "FieldIntValue, Agency_LinkNo) values (:NO, :FIELDNO1, :FIELDNO2, :VALUE, :AGENCYNO)"));
+    item->SetParam(QStringLiteral("NO"), userNo);
+    item->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
+    for (const TUserSecurityItem &i : UserProfilePermissions::FullRightsItems()) {
+        item->SetParam(QStringLiteral("FIELDNO1"), i.FieldNo1);
+        item->SetParam(QStringLiteral("FIELDNO2"), i.FieldNo2);
+        item->SetParam(QStringLiteral("VALUE"), i.FieldIntValue);
+        item->Execute();
+    }
     // Spoiled ticket stock is booked to client 1 and vendor 2; the profile
     // generator starts above them.
     auto profile = t->Prepare(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "

@@ -36,9 +36,12 @@ bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword, const 
 void Create(const TSqlConnectParams &params, const QString &agencyName, const QString &adminPassword,
             const TProgress &progress = {});
 
+// The login name of a new agency's first user, its administrator.
+QString FirstUserName();
+
 // The first agency, its card-data key settings, the administrator "ADMIN"
-// with the given password (stored as an enciphered scrypt hash) and the
-// agency's starter rows.
+// with the given password (stored as an enciphered scrypt hash) and full
+// rights, and the agency's starter rows.
 void CreateFirstAgency(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword);
 
 }

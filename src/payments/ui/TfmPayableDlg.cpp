@@ -495,3 +495,8 @@ VESKO_REGISTER_SHELL_ACTION(TfmPayableDlg, QStringLiteral("TfmPayableDlg"), [](Q
     }
     NewPayable(Args.value(QStringLiteral("CopyRecNo"), -1).toLongLong(), nullptr, Owner);
 })
+
+// Payments > Create Payable: a fresh payable, not modal, owned by the main window.
+VESKO_REGISTER_SHELL_ACTION(NewPayable, QStringLiteral("NewPayable"), [](QWidget *Owner, const QVariantMap &) {
+    NewPayable(-1, nullptr, Owner);
+})

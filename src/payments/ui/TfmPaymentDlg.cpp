@@ -2871,3 +2871,26 @@ VESKO_REGISTER_SHELL_ACTION(TfmPaymentDlg, QStringLiteral("TfmPaymentDlg"),
                                     Args.value(QStringLiteral("ProfileNo"), -1).toLongLong(),
                                     Args.value(QStringLiteral("Amount"), 0).toLongLong(), false, false, modal);
                             })
+
+// The Payments menu's entries: Received (pay type 1) and Deposit (3) start on the receipts
+// bank, Made (2), Withdrawal (4) and the airline settlement on the disbursements bank.
+// Received and Made take the pay method last used in this session, else a check; the
+// settlement is a check where the country writes them, else a transfer. Args: "PayType",
+// "ProfileType", "Settlement", "Date", "Modal".
+VESKO_REGISTER_SHELL_ACTION(NewPayment, QStringLiteral("NewPayment"), [](QWidget *Owner, const QVariantMap &Args) {
+    const int payType = qBound(1, Args.value(QStringLiteral("PayType"), 1).toInt(), 4);
+    const bool settlement = Args.value(QStringLiteral("Settlement"), false).toBool();
+    const bool receipt = payType == 1 || payType == 3;
+    int payMethod = -1;
+    if (settlement) {
+        payMethod = TSessionValues::Current().CountryVersionNo == 3 ? 2 : 6;
+    } else if (payType <= 2) {
+        const int last = TGlobalDefaults::Instance().LastPaymentMethod;
+        payMethod = last >= 1 ? last : 2;
+    }
+    TfmPaymentDlg::NewPayment(payType, SessionRoutines::GetDefaultBankNo(receipt ? 0 : 1), payMethod,
+                              Args.value(QStringLiteral("ProfileType"), -1).toInt(),
+                              Args.value(QStringLiteral("Date"), QDate::currentDate()).toDate(), true, -1, 0, false,
+                              false, Args.value(QStringLiteral("Modal"), false).toBool(), 0, 0, 0, -1, nullptr, nullptr,
+                              Owner);
+})

@@ -2,6 +2,7 @@
 
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
+#include "framework/client/TSecondLogin.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -48,9 +49,14 @@ void TdmAlarmsClone::dbLogin(const QString &UserName, const QString &Password, c
     try {
         m_client->Connect(AppServerName);
         m_appMethods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(m_client.get());
-        const bool byAlias = !AppServerName.isEmpty() && !AliasName.isEmpty();
-        code = m_appMethods->Login(AliasName, byAlias ? QString() : DBPath, {}, {}, UserName, Password, m_appType,
-                                   QStringLiteral("Alarms"), 0, 0, 0, {}, {}, sid, msg, {}, false, {}, {});
+        if (const TSecondLogin::TLogin &sessionLogin = TSecondLogin::Current()) {
+            // As the session logged in: an in-process alias names no server alias.
+            code = sessionLogin(*m_appMethods, m_appType, QStringLiteral("Alarms"), sid, msg);
+        } else {
+            const bool byAlias = !AppServerName.isEmpty() && !AliasName.isEmpty();
+            code = m_appMethods->Login(AliasName, byAlias ? QString() : DBPath, {}, {}, UserName, Password, m_appType,
+                                       QStringLiteral("Alarms"), 0, 0, 0, {}, {}, sid, msg, {}, false, {}, {});
+        }
     } catch (const std::exception &e) {
         msg = QString::fromUtf8(e.what());
     }

@@ -44,7 +44,8 @@ public:
     std::function<void()> BeforeAlarmRefresh;
     std::function<void()> AfterAlarmRefresh;
 
-    // Connects to AppServerName (empty: in process) and logs in; raises
+    // Connects to AppServerName (empty: in process) and logs in, as the session
+    // did when the shell says how (TSecondLogin), else by alias or path; raises
     // "Unable to create secondary connection for alarms: <reason>".
     void dbLogin(const QString &UserName, const QString &Password, const QString &DBPath, const QString &AliasName,
                  const QString &AppServerName);

@@ -1,5 +1,6 @@
 #include "setup/client/LoginSettings.h"
 
+#include "foundation/log/DebugLog.h"
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscNumbers.h"
 #include "framework/client/SessionRoutines.h"
@@ -80,6 +81,8 @@ void SetHooks(const THooks &Value)
 void LoadGlobalSettings(bool ReadPrinters, bool ReadGroups)
 {
     TDMLocalGlobalSettings &s = Settings();
+    // Read again, not from the copy of the login: a setup window has just saved new values.
+    s.Refresh(AppType);
     TGlobalDefaults &d = TGlobalDefaults::Instance();
     TGlobalLookupLists &lists = TGlobalLookupLists::Instance();
     auto get = [&](int No, const QString &Default = QString()) { return s.GetGlobalSetting(AppType, No, Default); };
@@ -294,6 +297,17 @@ void BuildHomeHostLists()
             lists.HomeCodeList << line;
         else if (type == 2)
             lists.HostCodeList << line;
+    }
+}
+
+void RebuildAfterSave(void (*Build)())
+{
+    if (!TdmLocalGlobal::Instance())
+        return;
+    try {
+        Build();
+    } catch (const std::exception &e) {
+        DebugLog().AddPriority(QStringLiteral("Lookup lists not rebuilt after a save: ") + QString::fromUtf8(e.what()), 2);
     }
 }
 

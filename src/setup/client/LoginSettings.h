@@ -37,6 +37,10 @@ void BuildBranchList();
 void BuildARCNumberList();
 void BuildTravelTypeLists();
 void BuildUDIDLists();
+// After one of the lookup tables was saved, from whatever window: Build runs at once,
+// so every picker offers the change without a new login. Nothing without a session's
+// lookups; a failure to rebuild is logged and leaves the save standing.
+void RebuildAfterSave(void (*Build)());
 // The end-of-period date read again through TSessionValues::EOPDateReader.
 void RefreshEOPDate();
 

@@ -2,6 +2,7 @@
 
 #include "foundation/datasetjson/TransportValues.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "setup/client/LoginSettings.h"
 #include "setup/server/TdmServerBank.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalBank, "")
@@ -36,5 +37,7 @@ qint64 TDMLocalBank::ApplyUpdates(const QString &FormName)
         anyActive = banks.FieldByName(QStringLiteral("IsActive"))->AsString() == QLatin1String("Y");
     if (!anyActive)
         throw Exception(QStringLiteral("At Least One Bank Account Must Be Active."));
-    return TDMLocalBaseUpdateDataset::ApplyUpdates(FormName);
+    const qint64 result = TDMLocalBaseUpdateDataset::ApplyUpdates(FormName);
+    LoginSettings::RebuildAfterSave(&LoginSettings::BuildBankList);
+    return result;
 }

@@ -13,6 +13,7 @@ public:
     int GetNewCheckNo(int BankNo);
     void UpdateCheckNo(int BankNo, int CheckNo);
     // Refuses, before anything is sent, a list without an active account
-    // ("At Least One Bank Account Must Be Active.").
+    // ("At Least One Bank Account Must Be Active."); after the save the program-wide
+    // bank list the pickers read is rebuilt.
     qint64 ApplyUpdates(const QString &FormName) override;
 };

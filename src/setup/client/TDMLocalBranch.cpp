@@ -1,6 +1,7 @@
 #include "setup/client/TDMLocalBranch.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "setup/client/LoginSettings.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalBranch, "")
 
@@ -79,4 +80,11 @@ void TDMLocalBranch::SetNewBranchDefaults(TClientDataSet &BranchCDS)
 
     SetTexts(BranchCDS, {"INVSHOWAGENCYCURR", "INVSHOWVENDORCURR", "INVSHOWCLIENTCURR"}, yes);
     SetTexts(BranchCDS, {"DISPLAYINVZEROBAL"}, no);
+}
+
+qint64 TDMLocalBranch::ApplyUpdates(const QString &FormName)
+{
+    const qint64 result = TDMBaseLocalDSProvider::ApplyUpdates(FormName);
+    LoginSettings::RebuildAfterSave(&LoginSettings::BuildBranchList);
+    return result;
 }

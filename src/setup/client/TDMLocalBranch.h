@@ -8,6 +8,8 @@ class TDMLocalBranch : public TDMBaseLocalDSProvider
     VESKO_CLIENT_DM("TDMLocalBranch", "TdmServerBranch")
 public:
     using TDMBaseLocalDSProvider::TDMBaseLocalDSProvider;
+    // Saves, then rebuilds the program-wide branch lists the pickers read.
+    qint64 ApplyUpdates(const QString &FormName) override;
 
     // Fills the row being inserted into BranchCDS: the lowest free branch
     // number, the sort number after the highest, the first voucher number

@@ -1,6 +1,7 @@
 #include "setup/client/TDMLocalCurrencyConv.h"
 
 #include "foundation/datasetjson/TransportValues.h"
+#include "setup/client/LoginSettings.h"
 #include "setup/server/TdmServerCurrencyConv.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalCurrencyConv, "")
@@ -14,4 +15,11 @@ double TDMLocalCurrencyConv::GetConversionRate(const QString &FromCurrency, cons
             QStringLiteral("GetConversionRate"),
             {TransportValues::FromText(FromCurrency), TransportValues::FromText(ToCurrency)}));
     });
+}
+
+qint64 TDMLocalCurrencyConv::ApplyUpdates(const QString &FormName)
+{
+    const qint64 result = TDMLocalBaseUpdateDataset::ApplyUpdates(FormName);
+    LoginSettings::RebuildAfterSave(&LoginSettings::BuildConversionRateList);
+    return result;
 }

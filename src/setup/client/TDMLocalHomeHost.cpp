@@ -1,6 +1,7 @@
 #include "setup/client/TDMLocalHomeHost.h"
 
 #include "foundation/datasetjson/TransportValues.h"
+#include "setup/client/LoginSettings.h"
 #include "setup/server/TdmServerHomeHost.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalHomeHost, "")
@@ -13,4 +14,11 @@ bool TDMLocalHomeHost::CheckDelete(qint64 HomeHostNo)
         return TransportValues::ToBoolean(
             Channel().Call(QStringLiteral("CheckDelete"), {TransportValues::FromInt64(HomeHostNo)}));
     });
+}
+
+qint64 TDMLocalHomeHost::ApplyUpdates(const QString &FormName)
+{
+    const qint64 result = TDMLocalBaseUpdateDataset::ApplyUpdates(FormName);
+    LoginSettings::RebuildAfterSave(&LoginSettings::BuildHomeHostLists);
+    return result;
 }

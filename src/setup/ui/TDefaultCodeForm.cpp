@@ -25,7 +25,13 @@ TDefaultCodeForm::TDefaultCodeForm(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     // A dialog frame with the system menu only: no minimize, maximize or help.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    resize(300, 130);
+    resize(360, 170);
+    // The two captions alone do not say which codes are meant.
+    auto *explanation = new QLabel(QStringLiteral("Telephone dialling codes of the agency: phone numbers typed without "
+                                                  "a country or area code are completed with these."),
+                                   this);
+    explanation->setObjectName(QStringLiteral("LabelExplanation"));
+    explanation->setWordWrap(true);
     Label2 = new QLabel(QStringLiteral("Default Country Code "), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     EditCountryCode = new QLineEdit(this);
@@ -41,11 +47,12 @@ TDefaultCodeForm::TDefaultCodeForm(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     BtnCancel = buttons.Cancel;
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(EditCountryCode, 0, 1);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(EditAreaCode, 1, 1);
-    grid->addLayout(buttons.Row, 2, 0, 1, 2);
+    grid->addWidget(explanation, 0, 0, 1, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(EditCountryCode, 1, 1);
+    grid->addWidget(Label1, 2, 0);
+    grid->addWidget(EditAreaCode, 2, 1);
+    grid->addLayout(buttons.Row, 3, 0, 1, 2);
     connect(BtnOK, &QPushButton::clicked, this, &TDefaultCodeForm::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TDefaultCodeForm::BtnCancelClick);
 

@@ -224,19 +224,32 @@ bool TFmAddModifyBankDlg::EnableDelete()
 
 void TFmAddModifyBankDlg::NewButtonClick()
 {
+    // What was typed for a new account before New stays; a shown account's values go.
+    const bool keepTyped = !RowShown();
     AddModifyListView->clearSelection();
-    for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription})
-        e->clear();
+    if (!keepTyped) {
+        for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription})
+            e->clear();
+        EditCurrCode->setText(HomeCurrencyCode);
+        EditConvRate->SetValue(kRateOne);
+        ComboGLBranch->SetNumber(-1);
+        CheckBoxInactive->setChecked(false);
+    }
+    StartNewAccount();
+    AddButton->setEnabled(true);
+}
+
+void TFmAddModifyBankDlg::StartNewAccount()
+{
     LabelBankNoValue->clear();
-    EditCurrCode->setText(HomeCurrencyCode);
+    if (EditCurrCode->text().isEmpty())
+        EditCurrCode->setText(HomeCurrencyCode);
+    if (EditConvRate->Value() == 0)
+        EditConvRate->SetValue(kRateOne);
     EditCurrCode->setEnabled(true);
     LabelCurrCode->setEnabled(true);
-    EditConvRate->SetValue(kRateOne);
-    ComboGLBranch->SetNumber(-1);
     LabelBankBalanceValue->clear();
     LabelBookBalanceValue->clear();
-    CheckBoxInactive->setChecked(false);
-    AddButton->setEnabled(true);
     UpdateButton->setEnabled(false);
     DeleteButton->setEnabled(false);
 }
@@ -246,6 +259,9 @@ void TFmAddModifyBankDlg::FieldChange()
     const bool shown = RowShown() && AddModifyListView->SelCount() > 0;
     UpdateButton->setEnabled(shown);
     DeleteButton->setEnabled(shown && EditCurrCode->isEnabled() && EnableDelete());
+    // Typing with no account shown describes a new one.
+    if (!shown && !EditName->text().trimmed().isEmpty())
+        AddButton->setEnabled(true);
 }
 
 void TFmAddModifyBankDlg::CheckBoxActiveOnlyClick()
@@ -259,7 +275,9 @@ void TFmAddModifyBankDlg::CheckBoxActiveOnlyClick()
         AddModifyListView->SetCurrentRecNo(1);
         UpdateFieldsFromGrid();
     } else {
+        // Nothing to show (a new agency): the fields describe a new account.
         AddModifyListView->clearSelection();
+        StartNewAccount();
     }
     AddModifyListView->viewport()->update();
 }

@@ -64,4 +64,6 @@ public slots:
 
 private:
     bool RowShown() const;
+    // The fields as a new account's: no number, no balances, the currency editable.
+    void StartNewAccount();
 };

@@ -368,3 +368,9 @@ VESKO_REGISTER_SHELL_ACTION(AddModifyDefaultGroup, QStringLiteral("AddModifyDefa
                                 if (QObject *edit = Args.value(QStringLiteral("Edit")).value<QObject *>(); edit && !name.isEmpty())
                                     edit->setProperty("text", name);
                             })
+
+// Utilities > Setup > Groups: every group type; the menu rebuilds the group lists after OK.
+VESKO_REGISTER_SHELL_ACTION(TfmAddModifyGroups, QStringLiteral("TfmAddModifyGroups"), [](QWidget *Owner, const QVariantMap &) {
+    TfmAddModifyGroups dlg(Owner);
+    dlg.exec();
+})

@@ -50,9 +50,14 @@ TfmGLSetupByTTFrame::TfmGLSetupByTTFrame(QWidget *Parent) : TfmBaseAddModifyCDSF
                                         std::pair{"VAT Sales", 8}, std::pair{"VAT Cost Of Sales", 9}})
         columns.Add(QString::fromLatin1(caption), QStringLiteral("GLNo%1").arg(pair));
     AddModifyListView->OnGetFieldText = [](TCDSListView &Sender, int FieldTag, QString &FieldVal) {
+        if (!Sender.Dataset())
+            return;
         const QString name = Sender.QueryColFields().Items(FieldTag).FieldName();
-        if (name.startsWith(QLatin1String("GLNo")) && Sender.Dataset())
+        // The handler answers for every column: the travel type's name too.
+        if (name.startsWith(QLatin1String("GLNo")))
             FieldVal = GLSetupAccountPairs::Text(*Sender.Dataset(), name.mid(4).toInt());
+        else
+            FieldVal = Sender.Dataset()->FieldByName(name)->AsString();
     };
 }
 

@@ -1,5 +1,7 @@
+#include "database/login/TUserProfileStore.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/permissions/QMUserPermissions.h"
+#include "database/permissions/UserProfilePermissions.h"
 
 #include <QtTest>
 
@@ -282,6 +284,39 @@ private slots:
         QCOMPARE(EUpdatePermissionException(QString()).ClassName(), QStringLiteral("EUpdatePermissionException"));
         QCOMPARE(EInsertUpdatePermissionException(QString()).ClassName(),
                  QStringLiteral("EInsertUpdatePermissionException"));
+    }
+
+    // A new agency's first user: every area, every bank, branch and G/L branch (stored as
+    // "all", so entries added later are in), card numbers, every void pay method; an
+    // ordinary login, so the items themselves give it all.
+    void fullRightsItems_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::newRow("first user") << QStringLiteral("ADMIN");
+        QTest::newRow("any other name") << QStringLiteral("OWNER");
+    }
+    void fullRightsItems()
+    {
+        QFETCH(QString, login);
+        TUserProfileRow row;
+        row.LoginName = login;
+        row.Authorization = 2;
+        row.Items = UserProfilePermissions::FullRightsItems();
+        TKDVUserPermissions p;
+        UserProfilePermissions::GetKDVPermissions(row, p);
+        QVERIFY(p.KDVEnabled);
+        QCOMPARE(p.Authorization, 2);
+        for (int level : {p.InvoicePermissions, p.PaymentPermissions, p.ProfilePermissions, p.GLPermissions})
+            QCOMPARE(level, 2);
+        QCOMPARE(QStringList({p.AllowBankList, p.AllowBranchList, p.AllowGLBranchList}).join(QLatin1Char(' ')),
+                 QStringLiteral("* * *"));
+        QVERIFY(p.EnableViewFullCCNo);
+        QVERIFY(p.EnableCCReportGenerator);
+        QVERIFY(!p.DisableJEClosedPeriod);
+        QCOMPARE(p.AllowVoidPayMethods, 65535);
+        QCOMPARE(p.DisabledMenuItems, QString());
+        for (int group : {p.AllowBankGroup, p.AllowBranchGroup, p.AllowGLBranchGroup})
+            QCOMPARE(group, TKDVUserPermissions::NoGroup);
     }
 };
 
