@@ -46,14 +46,35 @@ QString Rights()
         .arg(v.GLPermissionLevel);
 }
 
-// Runs Drive on the modal window the menu item opens, as soon as it is shown.
-void OnNextModal(const std::function<void(QWidget &)> &Drive)
+// Drives the modal window of type T that a menu item opens, once it shows, however long the
+// item works (a server call, say) before. Any other modal window met on the way is noted
+// and closed, so that a wrong window fails the test instead of holding it.
+template <class T>
+class TNextModal
 {
-    QTimer::singleShot(0, [Drive] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            Drive(*w);
-    });
-}
+public:
+    explicit TNextModal(std::function<void(T &)> Drive)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, Drive] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            if (auto *d = qobject_cast<T *>(w)) {
+                m_poll.stop();
+                Drive(*d);
+                return;
+            }
+            Others << QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        m_poll.start(10);
+    }
+
+    QStringList Others;
+
+private:
+    QTimer m_poll;
+};
 
 TfmInvoiceDlg *OpenInvoiceWindow()
 {
@@ -119,19 +140,17 @@ class tst_FirstRunRights : public QObject
         QVERIFY(!Entries(*invoice->EditBranch).join(QLatin1Char(',')).contains(Branch));
 
         bool branchDriven = false;
-        OnNextModal([&](QWidget &M) {
-            auto *d = qobject_cast<TfmAddModifyBranch *>(&M);
-            if (!d)
-                return M.close();
-            d->NewButton->click();
-            SetupListDriving::Type(d->EditName, Branch);
-            d->AddButton->click();
-            d->Button1->click();
+        TNextModal<TfmAddModifyBranch> branches([&](TfmAddModifyBranch &d) {
+            d.NewButton->click();
+            SetupListDriving::Type(d.EditName, Branch);
+            d.AddButton->click();
+            d.Button1->click();
             branchDriven = true;
         });
         W.Item(QStringLiteral("ARCNumber1"))->trigger();
-        QVERIFY(branchDriven);
+        QCOMPARE(branches.Others, QStringList());
         QCOMPARE(Refused(), QStringList());
+        QVERIFY(branchDriven);
         invoice->EditBranch->LoadItems();
         QVERIFY2(Entries(*invoice->EditBranch).join(QLatin1Char(',')).contains(Branch),
                  qPrintable(Entries(*invoice->EditBranch).join(QLatin1Char(','))));
@@ -140,24 +159,22 @@ class tst_FirstRunRights : public QObject
         // Typed into the empty list without New: Add takes it.
         bool bankDriven = false;
         bool addOffered = false;
-        OnNextModal([&](QWidget &M) {
-            auto *d = qobject_cast<TFmAddModifyBankDlg *>(&M);
-            if (!d)
-                return M.close();
-            if (d->AddModifyListView->ItemCount() > 0)
-                d->NewButton->click();
-            SetupListDriving::Type(d->EditName, Bank);
-            addOffered = d->AddButton->isEnabled();
+        TNextModal<TFmAddModifyBankDlg> accounts([&](TFmAddModifyBankDlg &d) {
+            if (d.AddModifyListView->ItemCount() > 0)
+                d.NewButton->click();
+            SetupListDriving::Type(d.EditName, Bank);
+            addOffered = d.AddButton->isEnabled();
             // Pickers show an account by its description.
-            SetupListDriving::Type(d->EditDescription, Bank);
-            d->AddButton->click();
-            d->Button1->click();
+            SetupListDriving::Type(d.EditDescription, Bank);
+            d.AddButton->click();
+            d.Button1->click();
             bankDriven = true;
         });
         W.Item(QStringLiteral("BankAccount1"))->trigger();
+        QCOMPARE(accounts.Others, QStringList());
+        QCOMPARE(Refused(), QStringList());
         QVERIFY(bankDriven);
         QVERIFY(addOffered);
-        QCOMPARE(Refused(), QStringList());
         TQLXComboBank banks;
         QVERIFY2(Entries(banks).join(QLatin1Char(',')).contains(Bank), qPrintable(Entries(banks).join(',')));
     }
@@ -166,24 +183,22 @@ class tst_FirstRunRights : public QObject
     void AddManager(TMainForm &W, const QString &Login)
     {
         bool driven = false;
-        OnNextModal([&](QWidget &M) {
-            auto *d = qobject_cast<TfmAddModifyUserDlg *>(&M);
-            if (!d)
-                return M.close();
-            d->NewButton->click();
-            d->EditLoginName->setText(Login);
-            d->EditPassword->setText(kPassword);
-            d->EditUserName->setText(QStringLiteral("Office Manager"));
-            d->ComboBoxAuthorization->setCurrentIndex(1);
-            d->AddButtonClick();
-            d->Button1Click();
-            driven = d->result() == QDialog::Accepted;
+        TNextModal<TfmAddModifyUserDlg> users([&](TfmAddModifyUserDlg &d) {
+            d.NewButton->click();
+            d.EditLoginName->setText(Login);
+            d.EditPassword->setText(kPassword);
+            d.EditUserName->setText(QStringLiteral("Office Manager"));
+            d.ComboBoxAuthorization->setCurrentIndex(1);
+            d.AddButtonClick();
+            d.Button1Click();
+            driven = d.result() == QDialog::Accepted;
             if (!driven)
-                d->reject();
+                d.reject();
         });
         W.Item(QStringLiteral("UserProfile1"))->trigger();
-        QVERIFY(driven);
+        QCOMPARE(users.Others, QStringList());
         QCOMPARE(Refused(), QStringList());
+        QVERIFY(driven);
     }
 
 private slots:

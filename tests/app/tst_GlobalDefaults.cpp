@@ -45,7 +45,7 @@ class tst_GlobalDefaults : public QObject
         l.BankList = QStringList{"3\tMain\tUSD\t10000\t0\tY\tMain Bank", "5\tSecond\tUSD\t10000\t0\tY\tSecond Bank"};
         l.BranchList = QStringList{"1\tB1\tNorth\t0\tY", "2\tB2\tSouth\t0\tN"};
         l.GLBranchList = QStringList{"4\tGL Four"};
-        l.AllowedBankList = l.AllowedBranchList = l.AllowedGLBranchList = QStringLiteral("*");
+        // The allowed lists stay as the login filled them from the user's rights.
         TGlobalDefaults &g = TGlobalDefaults::Instance();
         g.ActiveUDIDDescNoList = {{QStringLiteral("Cost Center"), 1}, {QStringLiteral("Project"), 5}};
         g.UDIDDescNoList = {{QStringLiteral("Cost Center"), 1}, {QStringLiteral("Old Code"), 3},

@@ -89,8 +89,10 @@ private slots:
                                                  "-EMAILBATCH", "1", "ap@x.example"}
                                   << 1 << QStringList{"Login Failed: Alias not specified"}
                                   << QStringList{"Starting Auto Batch"};
+        // The first run's administrator holds the card rights the interface asks for.
+        const bool interfaces = TShellActions::Has(UnattendedModes::AutoInterfaceAction());
         QTest::newRow("interface before batch")
-            << admin + QStringList{"-AUTOINTERFACE", "-PRINTBATCH", "1"} << 2
+            << admin + QStringList{"-AUTOINTERFACE", "-PRINTBATCH", "1"} << (interfaces ? 0 : 2)
             << QStringList{"Starting Auto Interface Processing"} << QStringList{"Starting Auto Batch"};
     }
 
@@ -117,10 +119,11 @@ private slots:
             QSKIP("interface processing is not part of this program");
         const QStringList admin{"-DEBUG", "-USERNAME", "admin", "-PASSWORD", kAdminPassword, "-ALIAS", "vesko"};
         const QString db = m_dir.filePath("data/VESKO/veskowin/vesko.fdb");
-        // Without the card rights the run is refused (and the first run makes the database).
+        // The first run's administrator holds the card rights: with nothing pending the run
+        // goes through (and the first run makes the database).
         TRun r = Run(admin + QStringList{"-AUTOINTERFACE"});
-        QCOMPARE(r.ExitCode, 2);
-        QVERIFY2(r.Log.contains("Access Denied, User Permission Setting"), qPrintable(r.Log));
+        QVERIFY2(r.ExitCode == 0, qPrintable(r.Output + r.Log));
+        QVERIFY2(!r.Log.contains("Access Denied"), qPrintable(r.Log));
         QVERIFY(QFileInfo::exists(db));
         auto query = [&db](const QString &Sql) {
             auto c = TSqlConnection::Open(TSqlConnectParams::EmbeddedFirebird(db));
@@ -129,10 +132,15 @@ private slots:
             t->Commit();
             return v;
         };
-        query("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
-              "select UserProfileNo, 5400, 0, 1, Agency_LinkNo from UserProfile where LoginName='ADMIN'");
-        query("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
-              "select UserProfileNo, 5401, 0, 1, Agency_LinkNo from UserProfile where LoginName='ADMIN'");
+        // Without the card rights the run is refused.
+        const QString cardRights = QStringLiteral(
+            "update UserSecurityItem set FieldIntValue=%1 where FieldNo1 in (5400, 5401) and UserProfile_LinkNo in "
+            "(select UserProfileNo from UserProfile where LoginName='ADMIN')");
+        QCOMPARE(query(cardRights.arg(0)).toInt(), 2);
+        r = Run(admin + QStringList{"-AUTOINTERFACE"});
+        QCOMPARE(r.ExitCode, 2);
+        QVERIFY2(r.Log.contains("Access Denied, User Permission Setting"), qPrintable(r.Log));
+        query(cardRights.arg(1));
         const QString file = m_dir.filePath("import.txt");
         {
             QFile f(file);

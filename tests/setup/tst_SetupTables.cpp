@@ -35,6 +35,21 @@ class tst_SetupTables : public QObject
         m_dbs.Exec(e, QStringLiteral("insert into Bank (BankNo, Agency_LinkNo, Name, IsActive) values (:B, :A, :N, :Y)"),
                    {{"B", BankNo}, {"A", Agency}, {"N", QStringLiteral("Bank %1").arg(BankNo)}, {"Y", Active}});
     }
+    // Bank 3 of agency 1 with 1000 not yet cleared in a reported pay type, beside payments
+    // that do not count (cleared, another pay type, another agency).
+    void AddBankWithPayments(TSqlEngine e)
+    {
+        Clear(e, {"Bank_CheckNo", "Bank", "Payment", "BankRecReportCode"});
+        AddBank(e, 1, 3, "Y");
+        m_dbs.Exec(e, "insert into BankRecReportCode (BankRecReportCodeNo, PayType_LinkNo, PayMethod_LinkNo) "
+                      "values (1, 1, 2)");
+        const QString pay = QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Bank_LinkNo, PayType_LinkNo, "
+                                           "PayMethod_LinkNo, Amount, DateCleared) values (:K, :A, 3, :T, 2, :M, :D)");
+        m_dbs.Exec(e, pay, {{"K", 1}, {"A", 1}, {"T", 1}, {"M", 1000}, {"D", QVariant()}});
+        m_dbs.Exec(e, pay, {{"K", 2}, {"A", 1}, {"T", 1}, {"M", 500}, {"D", QDateTime(QDate(2026, 1, 5), QTime())}});
+        m_dbs.Exec(e, pay, {{"K", 3}, {"A", 1}, {"T", 9}, {"M", 7}, {"D", QVariant()}});
+        m_dbs.Exec(e, pay, {{"K", 4}, {"A", 2}, {"T", 1}, {"M", 30}, {"D", QVariant()}});
+    }
     void Clear(TSqlEngine e, const QStringList &Tables)
     {
         for (const QString &t : Tables)
@@ -396,16 +411,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(QVariant, include);
         QFETCH(QVariant, expected);
-        Clear(engine, {"Bank_CheckNo", "Bank", "Payment", "BankRecReportCode"});
-        AddBank(engine, 1, 3, "Y");
-        m_dbs.Exec(engine, "insert into BankRecReportCode (BankRecReportCodeNo, PayType_LinkNo, PayMethod_LinkNo) "
-                           "values (1, 1, 2)");
-        const QString pay = QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, Bank_LinkNo, PayType_LinkNo, "
-                                           "PayMethod_LinkNo, Amount, DateCleared) values (:K, :A, 3, :T, 2, :M, :D)");
-        m_dbs.Exec(engine, pay, {{"K", 1}, {"A", 1}, {"T", 1}, {"M", 1000}, {"D", QVariant()}});
-        m_dbs.Exec(engine, pay, {{"K", 2}, {"A", 1}, {"T", 1}, {"M", 500}, {"D", QDateTime(QDate(2026, 1, 5), QTime())}});
-        m_dbs.Exec(engine, pay, {{"K", 3}, {"A", 1}, {"T", 9}, {"M", 7}, {"D", QVariant()}});
-        m_dbs.Exec(engine, pay, {{"K", 4}, {"A", 2}, {"T", 1}, {"M", 30}, {"D", QVariant()}});
+        AddBankWithPayments(engine);
         TSetupSession session(m_dbs(engine), 1);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBank>(session.Connection.get());
         dm->PrepareQuery();
@@ -418,6 +424,48 @@ private slots:
         QCOMPARE(ds.FieldByName("BookBalance")->IsNull(), expected.isNull());
         if (!expected.isNull())
             QCOMPARE(ds.FieldByName("BookBalance")->AsLargeInt(), expected.toLongLong());
+    }
+
+    // One server module answers request after request (the application server keeps it):
+    // the program-wide bank list leaves the book balance out, the Bank Accounts window asks
+    // for it; each request gets what it asked for, in either order.
+    void bookBalanceAskedPerRequest_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("windowFirst");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " window after the list")) << e << false;
+            QTest::newRow(qPrintable(n + " list after the window")) << e << true;
+        }
+    }
+    void bookBalanceAskedPerRequest()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, windowFirst);
+        AddBankWithPayments(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBank>(session.Connection.get());
+        auto &server = dynamic_cast<TdmServerBank &>(*dm->LocalAppServer());
+        for (bool window : {windowFirst, !windowFirst}) {
+            TParams &p = server.ParamDefs().Params;
+            server.ParamDefs().ResetValues(true);
+            if (window)
+                p.ParamByName(QStringLiteral("IncludeBookBal")).SetAsBoolean(true);
+            else
+                p.ParamByName(QStringLiteral("excludeCols")).SetAsString(QStringLiteral("CheckNo,HasPay,BookBalance"));
+            TClientDataSet *got = nullptr;
+            try {
+                got = &server.GetData(&p);
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            TClientDataSet &ds = *got;
+            QCOMPARE(ds.RecordCount(), 1);
+            QCOMPARE(ds.FieldByName("BookBalance")->IsNull(), !window);
+            if (window)
+                QCOMPARE(ds.FieldByName("BookBalance")->AsLargeInt(), qint64(1000));
+        }
     }
 
     void firstAvailableBankNumber_data()

@@ -201,11 +201,17 @@ void TdmServerBaseDataset::GenerateFieldList(const QString &ChildDatasetName, co
     const TVeskoFieldDefs &defs = FieldDefs ? *FieldDefs : VeskoFieldDefs();
     const QString include = IncludeCols.join(QLatin1Char(','));
     const QString exclude = JoinLists(ExcludeCols.join(QLatin1Char(',')), ExtraExclude);
-    // A search builds the same list on every request; the key holds all it depends on.
+    // A search builds the same list on every request; the key holds all it depends on, the
+    // columns a module leaves out of this request's select included.
     const QChar sep(u'|');
+    const TVeskoFieldDefs *listed = &defs;
+    if (!ChildDatasetName.isEmpty())
+        if (const TVeskoFieldDef *child = defs.FindField(ChildDatasetName); child && child->ChildDefs())
+            listed = child->ChildDefs();
     const QString key = QString::number(quintptr(&defs)) + sep + QString::number(defs.Count()) + sep +
                         QString::number(HasDatabaseDM() ? DatabaseDM().DBType() : -1) + sep +
-                        QString::number(int(IncludeTableAlias)) + sep + ChildDatasetName + sep + include + sep + exclude;
+                        QString::number(int(IncludeTableAlias)) + sep + ChildDatasetName + sep + include + sep + exclude +
+                        sep + listed->GetNonSelectFields();
     if (key == m_fieldListKey) {
         List = m_fieldList;
         return;
