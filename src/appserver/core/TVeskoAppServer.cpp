@@ -2,8 +2,6 @@
 
 #include "appserver/core/AppServerProgramMethods.h"
 #include "appserver/core/TServerRights.h"
-#include "foundation/log/DebugLog.h"
-#include "platform/sql/ESqlError.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "platform/transport/TTransportServer.h"
