@@ -6,10 +6,13 @@
 #include "controls/TShellActions.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "ledger/ui/TfmGLListDlg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <map>
@@ -57,6 +60,9 @@ private slots:
             f.AddUser("BOSS", kPassword, today, 1, 0);
             f.AddUser("ADMIN", kPassword, today, 1, 2);
             f.AddUser("CLERK", kPassword, today, 1, 1);
+            TThreeTierServer::Grant(f, f.AddUser("GLVIEW", kPassword, today, 1, 1), {{5103, 0}});
+            TThreeTierServer::Grant(f, f.AddUser("GLWRITE", kPassword, today, 1, 1), {{5103, 1}});
+            TThreeTierServer::Grant(f, f.AddUser("GLFULL", kPassword, today, 1, 1), {{5103, 2}});
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
         });
         m_server = std::make_unique<TThreeTierServer>();
@@ -174,6 +180,48 @@ private slots:
         });
         QCOMPARE(key, QString());
         QCOMPARE(Releases(engine), before);
+    }
+
+    // The accounts list opened from the main window follows the user's G/L
+    // level: Add, Update, New and Delete only where the level allows them.
+    void accountsFollowTheUsersLevel_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<bool>("deletes");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + ": ";
+            QTest::newRow(qPrintable(n + "view only")) << e << "GLVIEW" << false << false;
+            QTest::newRow(qPrintable(n + "read/write")) << e << "GLWRITE" << true << false;
+            QTest::newRow(qPrintable(n + "read/write/delete")) << e << "GLFULL" << true << true;
+        }
+    }
+    void accountsFollowTheUsersLevel()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        QFETCH(bool, changes);
+        QFETCH(bool, deletes);
+        LogIn(engine, user);
+        QList<bool> shown;
+        bool seen = false;
+        // A timer of this scope: it never fires after the test returns.
+        QTimer look;
+        look.setSingleShot(true);
+        connect(&look, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<TfmGLListDlg *>(QApplication::activeModalWidget());
+            if (dlg) {
+                seen = true;
+                for (QPushButton *b : {dlg->AddButton, dlg->UpdateButton, dlg->NewButton, dlg->DeleteButton})
+                    shown << b->isVisible();
+                dlg->reject();
+            }
+        });
+        look.start(0);
+        QVERIFY(TShellActions::Run(QStringLiteral("TfmGLListDlg")));
+        QVERIFY(seen);
+        QCOMPARE(shown, (QList<bool>{changes, changes, changes, deletes}));
     }
 
     void conversionRatesNeedLocalCurrency_data()

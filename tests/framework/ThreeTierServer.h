@@ -65,6 +65,17 @@ public:
         return F.AddUser(Login, Password, daysAgo, 1, Authorization, QString(), AgencyNo);
     }
 
+    // Security items of a user: the area levels 5100 invoices, 5101 payments,
+    // 5102 profiles, 5103 ledger (0 view, 1 change, 2 also delete).
+    static qint64 Grant(TLoginFixture &F, qint64 User, const QList<std::pair<int, int>> &Items, int AgencyNo = 1)
+    {
+        for (const auto &[item, value] : Items)
+            F.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
+                   "values (:U, :I, 0, :V, :A)",
+                   {{"U", User}, {"I", item}, {"V", value}, {"A", AgencyNo}});
+        return User;
+    }
+
     static void AddAgency(TLoginFixture &F, int AgencyNo)
     {
         F.Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (:N, :NAME, :G)",

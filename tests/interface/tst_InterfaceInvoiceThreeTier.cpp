@@ -59,7 +59,7 @@ private slots:
             auto &f = m_tt.Engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFINV3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kRight, 1), {{5100, 2}, {5101, 2}});
             for (const char *sql :
                  {"insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, TravelType) values "
                   "(1, 1, 1, 'Air')",

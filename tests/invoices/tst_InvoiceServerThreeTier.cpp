@@ -75,7 +75,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("INVSRV3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("INVCLERK"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("INVCLERK"), kRight, 1), {{5100, 2}, {5101, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

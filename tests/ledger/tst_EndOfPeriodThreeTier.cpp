@@ -41,7 +41,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("EOP3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("EOPCLERK"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("EOPCLERK"), kRight, 1), {{5103, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("delete from Vesko_Global where Agency_LinkNo=1");
             f->Exec("insert into Vesko_Global (Agency_LinkNo, EOPDate) values (1, '2026-05-31')");

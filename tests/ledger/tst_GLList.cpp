@@ -298,7 +298,7 @@ private slots:
                        {{"N", 1000 + agency * 100 + i}, {"NAME", QStringLiteral("Revenue %1").arg(i)}});
         }
         TSetupSession session(m_dbs(engine), agency);
-        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999);
+        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999, 2);
         QCOMPARE(dlg.RevenueCategories.size(), revenue + 25);
         QCOMPARE(dlg.RevCatIndex.size(), revenue + 25);
         QCOMPARE(dlg.ExpenseCategories.size(), expense);
@@ -318,7 +318,7 @@ private slots:
         Account(engine, agency, 6100, "Rent", "D", {}, {}, "Y", rentCategory, "F");
         PostedLine(engine, agency, 1110);
         TSetupSession session(m_dbs(engine), agency);
-        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999);
+        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999, 2);
         dlg.show();
         QCOMPARE(dlg.AddModifyListView->ItemCount(), 4);
 
@@ -409,18 +409,36 @@ private slots:
         QCOMPARE(dlg.GL_Max, 6999);
     }
 
-    void readOnly_data() { EngineRows(); }
-    void readOnly()
+    // The buttons each G/L level leaves: Add, Update, New, Delete.
+    void levelButtons_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QList<bool>>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray name = TestDatabases::EngineName(e).toUtf8();
+            const char *n = name.constData();
+            QTest::addRow("%s read only", n) << e << 0 << QList<bool>{false, false, false, false};
+            QTest::addRow("%s read/write", n) << e << 1 << QList<bool>{true, true, true, false};
+            QTest::addRow("%s read/write/delete", n) << e << 2 << QList<bool>{true, true, true, true};
+            QTest::addRow("%s none", n) << e << 3 << QList<bool>{false, false, false, false};
+            QTest::addRow("%s create", n) << e << 4 << QList<bool>{true, false, true, false};
+        }
+    }
+    void levelButtons()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(QList<bool>, shown);
         const int agency = ++m_agency;
         Account(engine, agency, 1100, "Cash", "D");
         TSetupSession session(m_dbs(engine), agency);
-        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999, 0);
+        TfmGLListDlg dlg(nullptr, session.Connection.get(), 1000, 9999, level);
         dlg.show();
         QCOMPARE(dlg.AddModifyListView->ItemCount(), 1);
-        for (QPushButton *b : {dlg.AddButton, dlg.UpdateButton, dlg.NewButton, dlg.DeleteButton})
-            QVERIFY(!b->isVisible());
+        const QList<QPushButton *> buttons{dlg.AddButton, dlg.UpdateButton, dlg.NewButton, dlg.DeleteButton};
+        for (int i = 0; i < buttons.size(); ++i)
+            QCOMPARE(buttons.at(i)->isVisible(), shown.at(i));
     }
 };
 

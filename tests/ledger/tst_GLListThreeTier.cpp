@@ -36,7 +36,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("GLL3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("GLCLERK"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("GLCLERK"), kRight, 1), {{5103, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -372,10 +372,11 @@ private slots:
             auto f = std::make_unique<TLoginFixture>(e, QStringLiteral("JEF3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), password, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), password, 1), {{5103, 2}});
             aliases.push_back(TThreeTierServer::AddAlias(*f, 1));
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::AddUser(*f, QStringLiteral("JEOTHER"), password, 2);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("JEOTHER"), password, 2), {{5103, 2}},
+                                    2);
             otherAliases.push_back(TThreeTierServer::AddAlias(*f, 2));
             f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
                     "values (1, 1, 1, 1000, 1999, 1)");

@@ -37,7 +37,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("JE3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("JECLERK"), kRight, 1), {{5103, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
                     "values (1, 1, 1, 1000, 1999, 1)");

@@ -89,7 +89,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("CLOSE3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Ledger', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLOSER"), kRight, 1);
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("CLOSER"), kRight, 1), {{5103, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("alter sequence JENo_Generator restart with 1000");
             f->Exec("delete from Vesko_Settings where FieldNo=29");

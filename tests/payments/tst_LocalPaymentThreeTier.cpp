@@ -147,7 +147,8 @@ private slots:
             row("create cannot void", 4, "void tracked", "No permission to void payments.");
             row("read/write voids tracked", 1, "void tracked", "");
             row("read/write cannot delete", 1, "void untracked", "No permission to void payments.");
-            row("none cannot save", 3, "save", "No permission to insert/update payments.");
+            // The server refuses the new record's read before any save.
+            row("none cannot open a payment", 3, "save", "No permission to view payments.");
         }
     }
     void permissionLevels()

@@ -33,7 +33,8 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYVOID3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1);
+            // A clerk who may change payments: voiding is a change.
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1), {{5101, 1}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

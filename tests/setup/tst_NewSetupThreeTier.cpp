@@ -67,6 +67,8 @@ private slots:
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                         "values (:U, :I, :N, 1, 1)",
                         {{"U", manager}, {"I", item}, {"N", number}});
+            // Keeps the G/L set-up: the ledger's full level.
+            TThreeTierServer::Grant(*f, manager, {{5103, 2}});
             const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CLERK33"), kPassword, 1);
             for (int bank : {1, 3})
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "

@@ -1,6 +1,7 @@
 #include "appserver/core/TVeskoAppServer.h"
 
 #include "appserver/core/AppServerProgramMethods.h"
+#include "appserver/core/TServerRights.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "platform/transport/TTransportServer.h"
@@ -90,8 +91,16 @@ bool TVeskoAppServer::PlainSessionAllowed(const QString &PeerAddress, bool Encry
 
 void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) const
 {
-    if (!m_preLogin.contains(Method) && !IsLoggedIn(Session))
-        throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+    auto login = TAppServerLogin::Of(Session);
+    if (!login) {
+        if (!m_preLogin.contains(Method))
+            throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+        return;
+    }
+    // A client can call any published method: the user's rights are
+    // checked here, before the module touches the database.
+    if (login->Database.database)
+        TServerRights::Check(*login->Database.database, Method);
 }
 
 void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,

@@ -6,12 +6,14 @@
 #include "database/session/TConnectionBorrow.h"
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
+#include "database/login/DatabaseAdministrator.h"
 #include "database/login/SystemAccessCodes.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/system/MiscSystem.h"
 #include "framework/server/ServerModuleFactory.h"
+#include "framework/server/TAdHocQueryScope.h"
 #include "platform/dataset/Params.h"
 
 #include <QFile>
@@ -282,12 +284,14 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     } release{*this};
     if (DatabaseDM().InTransaction())
         throw Exception(QStringLiteral("Ad-Hoc Query: not inside a write transaction"));
-    MainQuery.SetSQL(sql);
+    // The session's agency only, and no secret: every table is read through
+    // its agency's rows and its plain columns.
+    const TAdHocQueryScope::TCatalog catalog = TAdHocQueryScope::ReadFirebirdCatalog(*DatabaseDM().ReadOnlyTransaction());
+    MainQuery.SetSQL(TAdHocQueryScope::Restrict(sql, catalog, QStringLiteral("AGENCYNO")));
     std::unique_ptr<TParams> params;
-    if (!JSONParams.isEmpty()) {
+    if (!JSONParams.isEmpty())
         params = TDatasetJSONConverter::JSONToParams(JSONParams);
-        AssignQueryParams(MainQuery, params.get(), false);
-    }
+    AssignQueryParams(MainQuery, params.get(), false);
     LogQueryStart(MainQuery, QStringLiteral("Ad-Hoc Query"));
     if (params)
         LogQueryParams(MainQuery);
@@ -298,13 +302,22 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     return QString::fromUtf8(TJSONValue(json).ToJSON());
 }
 
+// An agency is its number in one database: the same number in another
+// database is another agency.
+bool TVeskoAppServerMethods::SameAgency(const TVeskoAppServerMethods &Other) const
+{
+    return Other.DatabaseDM().AgencyNo() == DatabaseDM().AgencyNo()
+           && Other.DatabaseDM().DatabasePath() == DatabaseDM().DatabasePath();
+}
+
 QString TVeskoAppServerMethods::GetStatus()
 {
     RequireAdministrator();
     QMutexLocker lock(&g_sessionsLock);
     QString text;
     for (TVeskoAppServerMethods *m : g_sessions)
-        text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
+        if (SameAgency(*m))
+            text += CutSessionID(m->DatabaseDM().SessionID()) + QLatin1Char(' ') + m->DatabaseDM().Username() +
                 QLatin1Char(' ') + m->DatabaseDM().DatabasePath() + QStringLiteral("\r\n");
     return text;
 }
@@ -317,14 +330,22 @@ QString TVeskoAppServerMethods::GetServerStatusJSON()
     o.insert(QStringLiteral("Server"), Misc::ComputerName());
     o.insert(QStringLiteral("StartTime"), QString());
     o.insert(QStringLiteral("MemoryUsage"), WorkingSetBytes());
-    o.insert(QStringLiteral("StandardLog"), DebugLog().StandardLogListJSON());
-    o.insert(QStringLiteral("CriticalLog"), DebugLog().CriticalLogListJSON());
-    o.insert(QStringLiteral("Pools"), DatabaseDM().PoolStatusJSON());
+    // The log and the pools are the whole server's, every agency's work in
+    // them: only for the administrator of the server's database itself.
+    const QString user = DatabaseDM().AppUserName().isEmpty() ? DatabaseDM().Username() : DatabaseDM().AppUserName();
+    const bool serverAdministrator = DatabaseAdministrator::Is(user);
+    o.insert(QStringLiteral("StandardLog"), serverAdministrator ? DebugLog().StandardLogListJSON()
+                                                                : QJsonObject{{QStringLiteral("Log"), QJsonArray()}});
+    o.insert(QStringLiteral("CriticalLog"), serverAdministrator
+                                                ? DebugLog().CriticalLogListJSON()
+                                                : QJsonObject{{QStringLiteral("CriticalLog"), QJsonArray()}});
+    o.insert(QStringLiteral("Pools"), serverAdministrator ? DatabaseDM().PoolStatusJSON() : QJsonObject());
     QJsonArray sessions;
     {
         QMutexLocker lock(&g_sessionsLock);
         for (TVeskoAppServerMethods *m : g_sessions)
-            sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
+            if (SameAgency(*m))
+                sessions.append(QJsonObject{{QStringLiteral("Name"), CutSessionID(m->DatabaseDM().SessionID())},
                                         {QStringLiteral("Username"), m->DatabaseDM().Username()},
                                         {QStringLiteral("DBPath"), m->DatabaseDM().DatabasePath()}});
     }

@@ -131,6 +131,8 @@ private:
     void EnsureDatabaseDM();
     void RequireLogin() const;
     void RequireAdministrator() const;
+    // Whether a session of this process works for this session's agency.
+    bool SameAgency(const TVeskoAppServerMethods &Other) const;
     static QString CutSessionID(const QString &SessionID);
 
     std::unique_ptr<TBaseDatabaseDataModule> m_ownedDM;

@@ -43,6 +43,25 @@ QVariant DeltaValue(TClientDataSet &Delta, const QString &Name)
     return f ? TdmBaseDataSnap::GetFieldValue(*f) : QVariant();
 }
 
+// The fields of its own row that a user without a manager's rights may change.
+bool OwnRowField(const QString &Name)
+{
+    static const QStringList fields{
+        QStringLiteral("userProfileNo"),    QStringLiteral("loginPassword"),      QStringLiteral("countryCode"),
+        QStringLiteral("areaCode"),         QStringLiteral("defPhoneDesc"),       QStringLiteral("defFaxDesc"),
+        QStringLiteral("defEmailDesc"),     QStringLiteral("defWebDesc"),         QStringLiteral("defSocialMediaDesc"),
+        QStringLiteral("title"),            QStringLiteral("agentEmail"),         QStringLiteral("userProfEmail"),
+        QStringLiteral("SMTPHostAddr"),     QStringLiteral("SMTPPort"),           QStringLiteral("SMTPLoginType"),
+        QStringLiteral("SMTPAccountLogin"), QStringLiteral("SMTPAccountPassword"), QStringLiteral("defSMTPMode"),
+        QStringLiteral("SMTPSecConn"),      QStringLiteral("defEmailClient"),     QStringLiteral("handOffSetting"),
+        QStringLiteral("QMPRemToEmailCal"), QStringLiteral("defaultEmailSignature"), QStringLiteral("privLabWebUserName"),
+        QStringLiteral("privLabWebPassword"), QStringLiteral("QMPDefProfQuery"),  QStringLiteral("QMPDefActQuery"),
+        QStringLiteral("QMPDefResCardQuery"), QStringLiteral("QMPDefInvenQuery"), QStringLiteral("QMPDefIndProfTab"),
+        QStringLiteral("QMPDefComProfTab"), QStringLiteral("QMPDefVenProfTab"),   QStringLiteral("QMPDefProvProfTab"),
+        QStringLiteral("QMPDefVenProvProfTab"), QStringLiteral("QMPDefAgtProfTab"), QStringLiteral("QMPDefOthProfTab")};
+    return fields.contains(Name, Qt::CaseInsensitive);
+}
+
 // Whether the change of the current delta row assigned the field.
 bool Assigned(TClientDataSet &Delta, const QString &Name)
 {
@@ -214,9 +233,14 @@ void TdmServerUserProfile::BeforeProcessRow(TClientDataSet &Delta, TUpdateKind K
             throw EInsertUpdatePermissionException(QStringLiteral("No permission to insert/delete users"));
         if (DeltaValue(Delta, kKey).toLongLong() != DatabaseDM().UserProfileNo())
             throw EUpdatePermissionException(QStringLiteral("No permission to update other users"));
-        // Nobody raises their own level.
-        if (Assigned(Delta, QStringLiteral("authorization")))
-            throw EUpdatePermissionException(QStringLiteral("No permission to update other users"));
+        // A user keeps its own password, contact and mail settings and its
+        // screen defaults; who it is and what it may use (level, program
+        // access, group, agent, reservation identity) are a manager's.
+        for (int i = 0; i < Delta.FieldCount(); ++i) {
+            TField *f = Delta.Fields(i);
+            if (f->DataType() != ftDataSet && !OwnRowField(f->FieldName()) && Assigned(Delta, f->FieldName()))
+                throw EUpdatePermissionException(QStringLiteral("No permission to update other users"));
+        }
     }
     if (Kind != ukInsert)
         return;

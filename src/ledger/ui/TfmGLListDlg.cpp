@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TSessionPermissions.h"
 #include "setup/client/TDMLocalGLSetup.h"
 
 #include <QCheckBox>
@@ -142,9 +143,16 @@ TfmGLListDlg::TfmGLListDlg(QWidget *Owner, TDMAppServerClient *Connection, qint3
     if (AddModifyListView->VisibleColumnCount() > 0)
         AddModifyListView->SortBy[0] = AddModifyListView->ColumnTag(0) + 1;
     AddModifyListView->SortCDS();
-    if (GLPermissionLevel == 0)
+    // 1 read/write, 2 also delete, 4 create only; any other level reads.
+    const bool changes = GLPermissionLevel == 1 || GLPermissionLevel == 2 || GLPermissionLevel == 4;
+    if (!changes)
         for (QPushButton *b : {AddButton, UpdateButton, NewButton, DeleteButton})
             b->hide();
+    if (GLPermissionLevel == 4)
+        UpdateButton->hide();
+    if (GLPermissionLevel != 2)
+        DeleteButton->hide();
+    m_deletes = GLPermissionLevel == 2;
     SetCategoryControls();
 
     connect(NewButton, &QPushButton::clicked, this, &TfmGLListDlg::NewButtonClick);
@@ -319,7 +327,7 @@ void TfmGLListDlg::CheckAddUpdate(bool IsAdd)
 
 bool TfmGLListDlg::EnableDelete()
 {
-    if (AddModifyListView->ItemIndex() < 0)
+    if (!m_deletes || AddModifyListView->ItemIndex() < 0)
         return false;
     return AddUpdateQuery().FieldByName(QStringLiteral("JEDetailNo"))->IsNull();
 }
@@ -404,8 +412,11 @@ void TfmGLListDlg::HelpButtonClick()
     SessionFormRoutines::ShowHelp(this);
 }
 
-// Args: "GLPermissionLevel" (0 read only).
+// Args: "GLPermissionLevel"; without it the logged-in user's G/L level.
 VESKO_REGISTER_SHELL_ACTION(TfmGLListDlg, QStringLiteral("TfmGLListDlg"), [](QWidget *Owner, const QVariantMap &Args) {
-    TfmGLListDlg dlg(Owner, nullptr, 0, 0, Args.value(QStringLiteral("GLPermissionLevel"), 3).toInt());
+    const int level = Args.contains(QStringLiteral("GLPermissionLevel"))
+                          ? Args.value(QStringLiteral("GLPermissionLevel")).toInt()
+                          : TSessionPermissions::Read(nullptr).GLPermissions;
+    TfmGLListDlg dlg(Owner, nullptr, 0, 0, level);
     dlg.exec();
 })

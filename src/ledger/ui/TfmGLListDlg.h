@@ -26,9 +26,10 @@ class TfmGLListDlg : public TFmBaseAddModifyCDSDlg
 public:
     // Connection: the session's (null: the process-wide one). GLMin and
     // GLMax: the agency's account number bounds (0, 0: read from its G/L
-    // setup). GLPermissionLevel 0 shows the list read only.
+    // setup). GLPermissionLevel: the user's G/L level; 1 and 4 change the
+    // list (4 adds only), 2 also deletes, any other level only reads it.
     explicit TfmGLListDlg(QWidget *Owner = nullptr, TDMAppServerClient *Connection = nullptr, qint32 GLMin = 0,
-                          qint32 GLMax = 0, int GLPermissionLevel = 3);
+                          qint32 GLMax = 0, int GLPermissionLevel = 0);
     ~TfmGLListDlg() override;
 
     QLineEdit *EditGLNo = nullptr;
@@ -91,4 +92,5 @@ private:
     bool IsSummary() const;
     qint32 m_categoryNo = 0; // of the row shown last
     QString m_expType;
+    bool m_deletes = false;
 };

@@ -42,6 +42,8 @@ private slots:
     void newUserGetsAHashedPassword();
     void limitedSessionRefusals_data() { engines(); }
     void limitedSessionRefusals();
+    void ownRowFields_data();
+    void ownRowFields();
     void passwordChangeFollowsHistory_data() { engines(); }
     void passwordChangeFollowsHistory();
     void secretsAreWriteOnly_data() { engines(); }
@@ -272,6 +274,74 @@ void tst_ServerUserProfile::limitedSessionRefusals()
     }
     QVERIFY(f.Value("select UserName from UserProfile where LoginName = 'BOSS'").toString() != QLatin1String("Hacked"));
     QCOMPARE(f.Value("select count(*) from UserProfile where LoginName = 'SNEAKY'").toInt(), 0);
+}
+
+void tst_ServerUserProfile::ownRowFields_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("allowed");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e);
+        const auto row = [&](const char *Name) { return &QTest::newRow(qPrintable(n + QLatin1Char(' ') + Name)); };
+        // The second program and the group that would grant it.
+        *row("second program") << e << "QMPENABLED" << "QMPEnabled" << QVariant(QStringLiteral("X")) << false;
+        *row("group security") << e << "QMPGROUPSECURITY_LINKNO" << "QMPGroupSecurity_LinkNo" << QVariant(qint64(7))
+                               << false;
+        *row("agent profile") << e << "QMPDEFAGENTPROFILE_LINKNO" << "QMPDefAgentProfile_LinkNo"
+                              << QVariant(qint64(55)) << false;
+        *row("own name") << e << "USERNAME" << "UserName" << QVariant(QStringLiteral("Renamed")) << false;
+        *row("single sign-on") << e << "ENABLESINGLESIGNON" << "EnableSingleSignOn" << QVariant(1) << false;
+        *row("reservation identity") << e << "PCC" << "PCC" << QVariant(QStringLiteral("ZZ9")) << false;
+        // What a user keeps for itself.
+        *row("own e-mail") << e << "USERPROFEMAIL" << "UserProfEmail" << QVariant(QStringLiteral("me@agency.test"))
+                           << true;
+        *row("own title") << e << "TITLE" << "Title" << QVariant(QStringLiteral("Agent")) << true;
+        *row("own default query") << e << "QMPDEFPROFQUERY" << "QMPDefProfQuery" << QVariant(3) << true;
+    }
+}
+
+void tst_ServerUserProfile::ownRowFields()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, allowed);
+    TLoginFixture &f = F(engine);
+    static int users = 0;
+    const QString login = QStringLiteral("OWNROW%1").arg(++users);
+    const qint64 no = f.AddUser(login, kRight);
+    const QString sql = QStringLiteral("select %1 from UserProfile where UserProfileNo = :N").arg(column);
+    const QVariant before = f.Value(sql, {{"N", no}});
+    auto s = LoggedIn(engine, login);
+    TdmServerUserProfile m;
+    m.SetDatabaseDM(s.get());
+    auto ds = ClientRows(m);
+    ds->Append();
+    ds->FieldByName("USERPROFILENO")->SetAsLargeInt(no);
+    ds->FieldByName("LOGINNAME")->SetAsString(login);
+    ds->Post();
+    ds->MergeChangeLog();
+    ds->Edit();
+    ds->FieldByName(field)->SetValue(value);
+    ds->Post();
+    QString refusal;
+    try {
+        m.ApplyUpdatesJSON(DeltaJSON(*ds));
+    } catch (const Exception &e) {
+        refusal = e.Message();
+    }
+    const QVariant after = f.Value(sql, {{"N", no}});
+    if (allowed) {
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(after.toString(), value.toString());
+    } else {
+        QCOMPARE(refusal, QStringLiteral("No permission to update other users"));
+        QCOMPARE(after, before);
+    }
 }
 
 void tst_ServerUserProfile::passwordChangeFollowsHistory()
