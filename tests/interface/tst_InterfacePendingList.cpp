@@ -208,6 +208,45 @@ private slots:
         QCOMPARE(read.value(6), QString());
     }
 
+    // A stored text with a number out of range is listed without detail and
+    // names itself; every other record still loads.
+    void oneBadRecordDoesNotBlockTheList_data() { EngineRows(); }
+    void oneBadRecordDoesNotBlockTheList()
+    {
+        QFETCH(TSqlEngine, engine);
+        {
+            auto writer = m_dbs(engine).NewSession(QStringLiteral("IFPENDINGBAD%1").arg(int(engine)), 1);
+            QByteArray archive = ZipProcs::ZipStreamToArchive(
+                QByteArrayLiteral("0\t99999999999\tGRP\t010526\tSMITH/JOHN\r\n1\t1\tAIR\tSMITH/JOHN\r\n"),
+                QStringLiteral("Text2"));
+            QBuffer buffer(&archive);
+            buffer.open(QIODevice::ReadOnly);
+            Record(engine, *writer, 7, 1, 1, QVariant(), QVariant(), 111, At(6, 10), QVariant(),
+                   writer->EncryptParamFromStream(buffer));
+        }
+        auto removeBad = qScopeGuard([&] { m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text where RecNo = 7")); });
+        std::unique_ptr<TBaseDatabaseDataModule> session;
+        auto m = Module(engine, session);
+        TParams params;
+        params.Assign(m->GetParams());
+        params.ParamByName(QStringLiteral("IncludeDetail")).SetValue(true);
+        TClientDataSet &rows = m->GetData(&params);
+        QMap<qint64, int> invoices;
+        QString error;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const qint64 no = rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+            invoices[no] = Nested(rows, "Invoice").RecordCount();
+            if (no == 7)
+                error = rows.FieldByName(QStringLiteral("Process_ErrorMsg"))->AsString();
+        }
+        QCOMPARE(invoices.keys(), (QList<qint64>{1, 2, 6, 7}));
+        QCOMPARE(invoices.value(1), 1);
+        QCOMPARE(invoices.value(2), 1);
+        QCOMPARE(invoices.value(7), 0);
+        QVERIFY2(error.startsWith(QStringLiteral("Interface Record 7 Not Read: Invalid Integer Format")),
+                 qPrintable(error));
+    }
+
     void detailNeedsBothCardRights_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

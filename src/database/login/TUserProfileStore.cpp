@@ -148,6 +148,9 @@ TUserProfileStore::TUserProfileStore(TSqlTransaction &Transaction, qint64 Agency
 std::optional<TUserProfileRow> TUserProfileStore::FindByLoginName(const QString &LoginName, int AppType,
                                                                    bool WithItems)
 {
+    // Firebird would refuse the value for the column's width with its own text.
+    if (LoginName.size() > LoginNameLength)
+        return std::nullopt;
     return Find(QStringLiteral("upper(UP.LoginName) = :LOGINNAME"), QStringLiteral("LOGINNAME"), LoginName.toUpper(),
                 AppType, WithItems);
 }

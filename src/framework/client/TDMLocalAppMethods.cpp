@@ -6,8 +6,13 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/server/TVeskoAppServerMethods.h"
+#include "platform/transport/TransportExceptions.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalAppMethods, "TDMServerTVeskoAppServerMethods")
 
@@ -21,6 +26,8 @@ QString ErrorText(const std::exception &e)
         return x->Message();
     return QString::fromUtf8(e.what());
 }
+
+constexpr int kBusyLoginAttempts = 20;
 
 // The four getters that run under the retry rule share one log name.
 const QString kRetriedName = QStringLiteral("TDMLocalAppMethods.GetUserAuthorization");
@@ -92,7 +99,18 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
                               FromText(appName), FromInt32(aLoginCount), FromInt32(aDBType), FromInt32(AgencyNo),
                               FromText(aSessionID), FromText({}), FromText(DomainName), FromText(NewPassword),
                               FromText(PseudoAppUserName)};
-        result = ToInt32(Channel().Call(QStringLiteral("Login"), args));
+        // A server busy with other logins refuses at once, having run
+        // nothing: ask again after a short, growing pause.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                result = ToInt32(Channel().Call(QStringLiteral("Login"), args));
+                break;
+            } catch (const ETransportBusy &) {
+                if (attempt >= kBusyLoginAttempts)
+                    throw;
+                QThread::msleep(std::min(50 * attempt, 500) + QRandomGenerator::global()->bounded(50));
+            }
+        }
         aSessionID = ToText(args.at(13));
         LoginErrorMsg = ToText(args.at(14));
         if (result != 0 || !LoginErrorMsg.isEmpty())
