@@ -26,6 +26,7 @@
 #include "database/ciphers/CredentialCipher.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/RegistryStore.h"
+#include "platform/transport/TTransportBusyRetry.h"
 #include "platform/transport/TTransportClient.h"
 #include "platform/transport/TransportExceptions.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
@@ -172,21 +173,14 @@ public:
         m_client->Connect(QStringLiteral("127.0.0.1"), m_port);
         m_methods = std::make_unique<TVeskoAppServerMethodsClient>(m_client.get(), false);
         QString sessionId, error;
-        qint32 code = -1;
         // A server busy with logins answers so at once: ask again, as the
         // program's own login does.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                code = m_methods->Login(m_alias, {}, {}, {}, {}, {}, kUser, kPassword, 1,
-                                        QStringLiteral("soak_appserver"), 1, 0, 0, sessionId, error, {}, {}, {});
-                break;
-            } catch (const ETransportBusy &) {
-                ++m_busyAnswers;
-                if (attempt >= 1000)
-                    throw;
-                QThread::msleep(20);
-            }
-        }
+        TTransportBusyRetry retry;
+        const qint32 code = retry.Run([&] {
+            return m_methods->Login(m_alias, {}, {}, {}, {}, {}, kUser, kPassword, 1, QStringLiteral("soak_appserver"),
+                                    1, 0, 0, sessionId, error, {}, {}, {});
+        });
+        m_busyAnswers += retry.BusyAnswers();
         if (code != 0)
             throw Exception(QStringLiteral("Login %1: %2").arg(code).arg(error));
         m_sessionId = sessionId;

@@ -14,6 +14,7 @@
 #include "platform/transport/TTransportSession.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QThread>
@@ -319,6 +320,44 @@ private slots:
         QCOMPARE(Login(*c, alias, "KINDS", kRight, msg), 99);
         QCOMPARE(msg, QStringLiteral("Cannot Log In Now"));
         QCOMPARE(FailureClass([&] { c->Methods->DBPath(); }), QStringLiteral("EVeskoNotLoggedInException"));
+    }
+
+    // An office whose staff all start the program at once, from one address:
+    // the server lets only a few logins run at a time and answers the rest
+    // "busy", and every program asks again until it is in.
+    void anOfficeStartingTogetherAllGetIn()
+    {
+        constexpr int kStaff = 12;
+        const QString alias = m_engines[int(TSqlEngine::Firebird)]->Request({}, {}).LoginAliasName;
+        std::vector<std::unique_ptr<TClient>> office;
+        for (int i = 0; i < kStaff; ++i)
+            office.push_back(Connect());
+        std::vector<int> results(kStaff, -1);
+        std::vector<QString> messages(kStaff);
+        QList<QThread *> threads;
+        for (int i = 0; i < kStaff; ++i) {
+            threads << QThread::create([&, i] {
+                try {
+                    office[i]->Methods->VersionStr();
+                    results[i] = Login(*office[i], alias, "KINDS", kRight, messages[i]);
+                } catch (const Exception &e) {
+                    messages[i] = e.ClassName() + QStringLiteral(": ") + e.Message();
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QSet<QString> sessions;
+        for (int i = 0; i < kStaff; ++i) {
+            QVERIFY2(results[i] == 0, qPrintable(messages[i]));
+            sessions << office[i]->Methods->SessionID();
+        }
+        QCOMPARE(sessions.size(), kStaff);
+        for (auto &c : office)
+            c->Methods->Logout();
     }
 
     // A user name longer than any stored one is an unknown user, refused in

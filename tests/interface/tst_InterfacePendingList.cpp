@@ -77,7 +77,7 @@ class tst_InterfacePendingList : public QObject
     {
         auto session = m_dbs(E).NewSession(QStringLiteral("IFPENDINGFILL%1").arg(int(E)), 1);
         QByteArray archive = ZipProcs::ZipStreamToArchive(RecordText(), QStringLiteral("Text2"));
-        QBuffer buffer(&archive);
+            QBuffer buffer(&archive);
         buffer.open(QIODevice::ReadOnly);
         const QVariant stored = session->EncryptParamFromStream(buffer);
         const QVariant none;
@@ -210,15 +210,27 @@ private slots:
 
     // A stored text with a number out of range is listed without detail and
     // names itself; every other record still loads.
-    void oneBadRecordDoesNotBlockTheList_data() { EngineRows(); }
+    void oneBadRecordDoesNotBlockTheList_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("text");
+        // A number beyond 32 bits in the invoice line's branch, or in the
+        // first number of a booking under an invoice line already read.
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " invoice line")
+                << e << QByteArrayLiteral("0\t7\tGRP\t010526\tSMITH/JOHN\t\t\t\t\t\t99999999999\r\n");
+            QTest::newRow(n + " booking line")
+                << e << QByteArrayLiteral("0\t7\tGRP\t010526\tSMITH/JOHN\r\n1\t99999999999\tAIR\tSMITH/JOHN\r\n");
+        }
+    }
     void oneBadRecordDoesNotBlockTheList()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, text);
         {
             auto writer = m_dbs(engine).NewSession(QStringLiteral("IFPENDINGBAD%1").arg(int(engine)), 1);
-            QByteArray archive = ZipProcs::ZipStreamToArchive(
-                QByteArrayLiteral("0\t99999999999\tGRP\t010526\tSMITH/JOHN\r\n1\t1\tAIR\tSMITH/JOHN\r\n"),
-                QStringLiteral("Text2"));
+            QByteArray archive = ZipProcs::ZipStreamToArchive(text, QStringLiteral("Text2"));
             QBuffer buffer(&archive);
             buffer.open(QIODevice::ReadOnly);
             Record(engine, *writer, 7, 1, 1, QVariant(), QVariant(), 111, At(6, 10), QVariant(),

@@ -6,13 +6,9 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/server/TVeskoAppServerMethods.h"
-#include "platform/transport/TransportExceptions.h"
+#include "platform/transport/TTransportBusyRetry.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QThread>
-
-#include <algorithm>
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalAppMethods, "TDMServerTVeskoAppServerMethods")
 
@@ -26,8 +22,6 @@ QString ErrorText(const std::exception &e)
         return x->Message();
     return QString::fromUtf8(e.what());
 }
-
-constexpr int kBusyLoginAttempts = 20;
 
 // The four getters that run under the retry rule share one log name.
 const QString kRetriedName = QStringLiteral("TDMLocalAppMethods.GetUserAuthorization");
@@ -57,8 +51,12 @@ template <class T, class L, class R> T TDMLocalAppMethods::Ask(const QString &Me
 {
     if (TVeskoAppServerMethods *s = Server())
         return Local(*s);
-    TTransportValues args;
-    return Remote(Channel().Call(Method, args));
+    // Several of these are asked before the login, under the server's
+    // admission bound.
+    return Remote(TTransportBusyRetry().Run([&] {
+        TTransportValues args;
+        return Channel().Call(Method, args);
+    }));
 }
 
 template <class T, class L, class R> T TDMLocalAppMethods::AskRetried(const QString &Method, L Local, R Remote)
@@ -100,17 +98,8 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
                               FromText(aSessionID), FromText({}), FromText(DomainName), FromText(NewPassword),
                               FromText(PseudoAppUserName)};
         // A server busy with other logins refuses at once, having run
-        // nothing: ask again after a short, growing pause.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                result = ToInt32(Channel().Call(QStringLiteral("Login"), args));
-                break;
-            } catch (const ETransportBusy &) {
-                if (attempt >= kBusyLoginAttempts)
-                    throw;
-                QThread::msleep(std::min(50 * attempt, 500) + QRandomGenerator::global()->bounded(50));
-            }
-        }
+        // nothing: ask again, as every other client starting now does.
+        result = TTransportBusyRetry().Run([&] { return ToInt32(Channel().Call(QStringLiteral("Login"), args)); });
         aSessionID = ToText(args.at(13));
         LoginErrorMsg = ToText(args.at(14));
         if (result != 0 || !LoginErrorMsg.isEmpty())

@@ -209,14 +209,25 @@ void TdmServerInterface::RunQuery()
     rows.First();
 }
 
+namespace
+{
+// A failed read leaves its row open at whatever level it failed: a booking
+// under a posted invoice, or the invoice itself.
+void CancelUnpostedRows(TClientDataSet &Rows)
+{
+    for (int i = 0; i < Rows.FieldCount(); ++i)
+        if (auto *nested = dynamic_cast<TDataSetField *>(Rows.Fields(i)))
+            if (TClientDataSet *d = nested->NestedDataSet(); d && d->Active())
+                CancelUnpostedRows(*d);
+    if (Rows.State() != dsBrowse)
+        Rows.Cancel();
+}
+} // namespace
+
 void TdmServerInterface::ListWithoutDetail(TClientDataSet &Rows, TClientDataSet &Invoice, const std::exception &E)
 {
-    if (Invoice.State() != dsBrowse)
-        Invoice.Cancel();
-    while (Invoice.RecordCount() > 0) {
-        Invoice.First();
-        Invoice.Delete();
-    }
+    CancelUnpostedRows(Invoice);
+    Invoice.EmptyDataSet();
     const auto *x = dynamic_cast<const Exception *>(&E);
     const QString why = x ? x->Message() : QString::fromUtf8(E.what());
     const qint64 recNo = Rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
