@@ -85,6 +85,21 @@ QByteArray ReadRaw(QTcpSocket &s, int timeoutMs = 5000)
 
 } // namespace
 
+// "TTest.Hold": a call that counts itself and waits until the gate lets it go.
+struct THold
+{
+    QSemaphore gate;
+    std::atomic<int> holding{0};
+    explicit THold(TTransportTestServer &Server)
+    {
+        Server.dispatcher.Register(QStringLiteral("TTest.Hold"), [this](TTransportCallContext &, TTransportValues &) {
+            ++holding;
+            gate.acquire();
+            return TTransportValue::Boolean(true);
+        });
+    }
+};
+
 class TestTransport : public QObject
 {
     Q_OBJECT
@@ -765,13 +780,9 @@ private slots:
         o.maxWorkers = 3; // one session gets two of them at most, whatever its cap says
         o.maxCallsPerSession = 16;
         TTransportTestServer srv(o);
-        QSemaphore gate;
-        std::atomic<int> holding{0};
-        srv.dispatcher.Register(QStringLiteral("TTest.Hold"), [&](TTransportCallContext &, TTransportValues &) {
-            ++holding;
-            gate.acquire();
-            return TTransportValue::Boolean(true);
-        });
+        THold hold(srv);
+        QSemaphore &gate = hold.gate;
+        std::atomic<int> &holding = hold.holding;
         TTransportClient greedy, other;
         greedy.Connect(kLocal, srv.Start());
         other.Connect(kLocal, srv.port);
@@ -805,13 +816,9 @@ private slots:
         o.maxAnonymousCallsPerPeer = 1;
         o.maxAnonymousCalls = 0;
         TTransportTestServer srv(o);
-        QSemaphore gate;
-        std::atomic<int> holding{0};
-        srv.dispatcher.Register(QStringLiteral("TTest.Hold"), [&](TTransportCallContext &, TTransportValues &) {
-            ++holding;
-            gate.acquire();
-            return TTransportValue::Boolean(true);
-        });
+        THold hold(srv);
+        QSemaphore &gate = hold.gate;
+        std::atomic<int> &holding = hold.holding;
         TTransportClient first, second;
         first.Connect(kLocal, srv.Start());
         second.Connect(kLocal, srv.port);
