@@ -1,6 +1,6 @@
 // Feeds any bytes, as Windows-1252 text, through the statement line reader
-// of every layout. A strict date that is no number is the file's error;
-// anything else is a finding.
+// of every layout. A line error (a strict date that is no number, an amount
+// out of range) is the file's error; anything else is a finding.
 
 #include "foundation/text/AnsiCodec.h"
 #include "reconciliation/server/TdmServerCCFileReconciliation.h"
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         QDateTime date;
         try {
             TdmServerCCFileReconciliation::ParseCCFileLine(layout, line, ticket, card, passenger, airline, amount, date);
-        } catch (const ECCFileDateError &) {
+        } catch (const ECCFileLineError &) {
         }
     }
     return 0;

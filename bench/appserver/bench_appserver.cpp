@@ -31,6 +31,10 @@ TVeskoAppServer &Server()
         TTransportServerOptions o;
         o.address = QHostAddress::LocalHost;
         o.port = 0;
+        // Its calls count as calls before login: unbounded, so the bench
+        // measures the call and not the admission of logins.
+        o.maxAnonymousCallsPerPeer = 0;
+        o.maxAnonymousCalls = 0;
         auto *s = new TVeskoAppServer(o, false); // lives for the whole run
         BenchDispatch::RegisterAll(s->Dispatcher(), s->Store());
         s->Start();

@@ -12,16 +12,23 @@
 //   build/bench/appserver/soak_appserver --clients 64 --seconds 60 --after 60
 // A short run (idle connections closed after 5 s, so within 75 s):
 //   build/bench/appserver/soak_appserver --clients 8 --seconds 10 --after 10 --set IdleConnectionThreshold=5
+// With --flood N, first N connections each send --flood-logins (50) logins
+// of a user that does not exist, all at once, while one logged-in client
+// keeps calling and another client logs in; their wait is reported (goal:
+// every call of the logged-in client under --flood-max-ms, 100).
+//   build/bench/appserver/soak_appserver --flood 60 --clients 8 --seconds 10 --after 0
 // Exit code 0 when no call failed, the server exited in time and its memory
 // once the idle connections were closed stayed within --max-ratio (1.5)
-// times the memory before; else 1.
+// times the memory before, and a flood kept to its goal; else 1.
 #include "../../tests/database/login/LoginFixture.h"
 
 #include "appserver/core/TAppServerSettings.h"
 #include "database/ciphers/CredentialCipher.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/RegistryStore.h"
+#include "platform/transport/TTransportBusyRetry.h"
 #include "platform/transport/TTransportClient.h"
+#include "platform/transport/TransportExceptions.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 
 #include <QCommandLineParser>
@@ -58,6 +65,9 @@ struct TOptions
     double maxRatio = 1.5;
     QString server;
     QStringList serverSettings; // NAME=VALUE under the server's key
+    int floodConnections = 0;
+    int floodLogins = 50;
+    double floodMaxMs = 100.0;
 };
 
 template <class... A> void Say(const char *Format, A... Args)
@@ -122,7 +132,18 @@ TOptions ParseOptions(const QCoreApplication &App)
                                      QStringLiteral("A server setting, e.g. --set IdleConnectionThreshold=30 "
                                                     "(repeatable)."),
                                      QStringLiteral("name=value"));
-    p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting});
+    const QCommandLineOption flood(QStringLiteral("flood"),
+                                   QStringLiteral("Connections that flood the server with unknown-user logins "
+                                                  "before the run (0: none)."),
+                                   QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption floodLogins(QStringLiteral("flood-logins"),
+                                         QStringLiteral("Logins each flooding connection sends (50)."),
+                                         QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption floodMax(QStringLiteral("flood-max-ms"),
+                                      QStringLiteral("Longest call of the logged-in client during the flood that "
+                                                     "passes (100)."),
+                                      QStringLiteral("ms"), QStringLiteral("100"));
+    p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting, flood, floodLogins, floodMax});
     p.process(App);
     TOptions o;
     o.clients = std::max(1, p.value(clients).toInt());
@@ -134,6 +155,9 @@ TOptions ParseOptions(const QCoreApplication &App)
     o.maxRatio = p.value(ratio).toDouble();
     o.server = p.value(server);
     o.serverSettings = p.values(setting);
+    o.floodConnections = std::max(0, p.value(flood).toInt());
+    o.floodLogins = std::max(1, p.value(floodLogins).toInt());
+    o.floodMaxMs = p.value(floodMax).toDouble();
     return o;
 }
 
@@ -149,8 +173,14 @@ public:
         m_client->Connect(QStringLiteral("127.0.0.1"), m_port);
         m_methods = std::make_unique<TVeskoAppServerMethodsClient>(m_client.get(), false);
         QString sessionId, error;
-        const qint32 code = m_methods->Login(m_alias, {}, {}, {}, {}, {}, kUser, kPassword, 1,
-                                             QStringLiteral("soak_appserver"), 1, 0, 0, sessionId, error, {}, {}, {});
+        // A server busy with logins answers so at once: ask again, as the
+        // program's own login does.
+        TTransportBusyRetry retry;
+        const qint32 code = retry.Run([&] {
+            return m_methods->Login(m_alias, {}, {}, {}, {}, {}, kUser, kPassword, 1, QStringLiteral("soak_appserver"),
+                                    1, 0, 0, sessionId, error, {}, {}, {});
+        });
+        m_busyAnswers += retry.BusyAnswers();
         if (code != 0)
             throw Exception(QStringLiteral("Login %1: %2").arg(code).arg(error));
         m_sessionId = sessionId;
@@ -186,8 +216,10 @@ public:
     }
 
     TVeskoAppServerMethodsClient &Methods() { return *m_methods; }
+    int BusyAnswers() const { return m_busyAnswers; }
 
 private:
+    int m_busyAnswers = 0;
     quint16 m_port;
     QString m_alias;
     std::unique_ptr<TTransportClient> m_client;
@@ -257,6 +289,116 @@ int ClosedAfterSeconds()
     const TDatabaseConnectionPool probe(QStringLiteral("SoakProbe"), 0);
     const int tick = TAppServerSettings::Read().PoolMaintenanceMinutes * 60;
     return tick > 0 ? probe.IdleConnectionThreshold() + tick + 10 : -1;
+}
+
+struct TFloodResult
+{
+    qint64 refused = 0;        // answered "invalid login"
+    qint64 busy = 0;           // answered "busy" at once
+    qint64 otherErrors = 0;
+    QString firstError;
+    double floodSeconds = 0;
+    QList<double> memberCallsMs; // the logged-in client's calls during the flood
+    double newcomerLoginMs = -1; // another client's login, busy answers and retries included
+    int newcomerBusy = 0;
+};
+
+double Percentile(QList<double> Values, double P)
+{
+    if (Values.isEmpty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    return Values.at(std::min<qsizetype>(Values.size() - 1, qsizetype(P * double(Values.size() - 1) + 0.5)));
+}
+
+// Connections that each send unknown-user logins one after the other, while
+// a logged-in client calls a small method in a loop and one more client
+// connects and logs in halfway through.
+TFloodResult Flood(quint16 Port, const QString &Alias, int Connections, int Logins)
+{
+    TFloodResult result;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    TSoakClient member(Port, Alias);
+    member.LogIn();
+    std::thread memberThread([&] {
+        while (!done) {
+            QElapsedTimer t;
+            t.start();
+            member.Methods().GetUserProfileNo();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            std::lock_guard<std::mutex> l(lock);
+            result.memberCallsMs << ms;
+            QThread::msleep(5);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> flooders;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < Connections; ++i)
+        flooders.emplace_back([&, i] {
+            TTransportClient client;
+            try {
+                client.Connect(QStringLiteral("127.0.0.1"), Port);
+            } catch (const std::exception &e) {
+                std::lock_guard<std::mutex> l(lock);
+                ++result.otherErrors;
+                if (result.firstError.isEmpty())
+                    result.firstError = QString::fromUtf8(e.what());
+                return;
+            }
+            TVeskoAppServerMethodsClient methods(&client, false);
+            ++ready;
+            for (int n = 0; n < Logins; ++n) {
+                QString sessionId, error;
+                try {
+                    const qint32 code = methods.Login(Alias, {}, {}, {}, {}, {}, QStringLiteral("NOBODY%1").arg(i),
+                                                      QStringLiteral("Guess#%1").arg(n), 1, QStringLiteral("flood"), 1,
+                                                      0, 0, sessionId, error, {}, {}, {});
+                    std::lock_guard<std::mutex> l(lock);
+                    if (code == 1)
+                        ++result.refused;
+                    else {
+                        ++result.otherErrors;
+                        if (result.firstError.isEmpty())
+                            result.firstError = QStringLiteral("login %1: %2").arg(code).arg(error);
+                    }
+                } catch (const ETransportBusy &) {
+                    std::lock_guard<std::mutex> l(lock);
+                    ++result.busy;
+                } catch (const std::exception &e) {
+                    std::lock_guard<std::mutex> l(lock);
+                    ++result.otherErrors;
+                    if (result.firstError.isEmpty())
+                        result.firstError = QString::fromUtf8(e.what());
+                }
+            }
+        });
+    // Halfway: one more client comes and logs in.
+    while (ready < Connections / 2 && clock.elapsed() < 30000)
+        QThread::msleep(1);
+    try {
+        QElapsedTimer t;
+        t.start();
+        TSoakClient newcomer(Port, Alias);
+        newcomer.LogIn();
+        result.newcomerLoginMs = double(t.nsecsElapsed()) / 1e6;
+        result.newcomerBusy = newcomer.BusyAnswers();
+        newcomer.LogOut();
+    } catch (const std::exception &e) {
+        std::lock_guard<std::mutex> l(lock);
+        ++result.otherErrors;
+        if (result.firstError.isEmpty())
+            result.firstError = QStringLiteral("newcomer: ") + QString::fromUtf8(e.what());
+    }
+    for (std::thread &t : flooders)
+        t.join();
+    result.floodSeconds = clock.elapsed() / 1000.0;
+    done = true;
+    memberThread.join();
+    member.LogOut();
+    return result;
 }
 
 // Reads the memory every second until Seconds after Start; raises Peak.
@@ -343,6 +485,21 @@ int main(int argc, char **argv)
     const qint64 beforeKb = RssKb(pid);
     Say("Server pid %lld on port %u: %.1f MB at start, %.1f MB after one client (before)\n", pid, unsigned(port),
         Mb(startKb), Mb(beforeKb));
+    bool floodOk = true;
+    if (o.floodConnections > 0) {
+        Say("Flood: %d connections x %d unknown-user logins...\n", o.floodConnections, o.floodLogins);
+        const TFloodResult f = Flood(port, base.LoginAliasName, o.floodConnections, o.floodLogins);
+        const double maxMs = f.memberCallsMs.isEmpty() ? 0 : *std::max_element(f.memberCallsMs.begin(), f.memberCallsMs.end());
+        floodOk = f.otherErrors == 0 && !f.memberCallsMs.isEmpty() && maxMs < o.floodMaxMs;
+        Say("flood              %.1f s: %lld refused logins, %lld busy answers, %lld other errors%s%s\n",
+            f.floodSeconds, f.refused, f.busy, f.otherErrors, f.firstError.isEmpty() ? "" : ", first: ",
+            qPrintable(f.firstError));
+        Say("logged-in client   %lld calls during the flood: median %.1f ms, p99 %.1f ms, max %.1f ms (goal < %.0f ms)\n",
+            qint64(f.memberCallsMs.size()), Percentile(f.memberCallsMs, 0.5), Percentile(f.memberCallsMs, 0.99),
+            maxMs, o.floodMaxMs);
+        Say("newcomer login     %.1f ms, after %d busy answers\n", f.newcomerLoginMs, f.newcomerBusy);
+        Say("%s\n", floodOk ? "flood PASS" : "flood FAIL");
+    }
     Say("%d clients for %d s...\n", o.clients, o.seconds);
 
     TCounters counters;
@@ -412,7 +569,7 @@ int main(int argc, char **argv)
     Say("pooled connections %d at the end (the asking client's included)\n", pooled);
     Say("server stop        %s in %.1f s, %s %d\n", stopped ? "exited" : "DID NOT EXIT", stopSeconds,
         server.exitStatus() == QProcess::NormalExit ? "exit code" : "crashed, code", server.exitCode());
-    const bool ok = counters.errors == 0 && ratio <= o.maxRatio && stopped
+    const bool ok = floodOk && counters.errors == 0 && ratio <= o.maxRatio && stopped
                     && server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0;
     Say("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

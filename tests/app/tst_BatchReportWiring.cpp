@@ -372,16 +372,23 @@ private slots:
         QTest::addColumn<bool>("mailServer");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("mails");
+        QTest::addColumn<QString>("addresses");
+        const QString two = QStringLiteral("a@x,b@y");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e);
-            QTest::addRow("%s printed", qPrintable(n)) << e << QList<int>{kClients} << false << false << 0 << 0;
-            QTest::addRow("%s e-mailed", qPrintable(n)) << e << QList<int>{kClients, kClients} << true << true << 0 << 1;
+            QTest::addRow("%s printed", qPrintable(n)) << e << QList<int>{kClients} << false << false << 0 << 0 << two;
+            QTest::addRow("%s e-mailed", qPrintable(n)) << e << QList<int>{kClients, kClients} << true << true << 0 << 1
+                                                        << two;
         }
         const TSqlEngine e = TestDatabases::Engines().front();
-        QTest::addRow("failed entry, later ones still printed") << e << QList<int>{kJammed, kClients} << false << false << 2 << 0;
-        QTest::addRow("failed entry, the others still e-mailed") << e << QList<int>{kJammed, kClients} << true << true << 2 << 1;
-        QTest::addRow("no mail server") << e << QList<int>{kClients} << true << false << 2 << 0;
-        QTest::addRow("unknown batch") << e << QList<int>{} << false << false << 2 << 0;
+        QTest::addRow("failed entry, later ones still printed") << e << QList<int>{kJammed, kClients} << false << false << 2 << 0 << two;
+        QTest::addRow("failed entry, the others still e-mailed") << e << QList<int>{kJammed, kClients} << true << true << 2 << 1 << two;
+        QTest::addRow("no mail server") << e << QList<int>{kClients} << true << false << 2 << 0 << two;
+        QTest::addRow("unknown batch") << e << QList<int>{} << false << false << 2 << 0 << two;
+        // A line break would smuggle a recipient of its own into the conversation.
+        QTest::addRow("line break in the address list")
+            << e << QList<int>{kClients} << true << true << 2 << 0
+            << QStringLiteral("a@x\r\nRCPT TO:<spy@evil.test>,b@y");
     }
     void unattendedRuns()
     {
@@ -391,6 +398,7 @@ private slots:
         QFETCH(bool, mailServer);
         QFETCH(int, exitCode);
         QFETCH(int, mails);
+        QFETCH(QString, addresses);
         Open(engine);
         auto f = NewForm();
         TSmtpTestServer server("relay", "relay-pw");
@@ -405,12 +413,14 @@ private slots:
         TSessionVariables &v = TSessionVariables::Current();
         v.BatchMode = true;
         v.BatchReportList = entries.isEmpty() ? QStringLiteral("987654") : QString::number(no);
-        v.BatchEmailAddress = email ? QStringLiteral("a@x,b@y") : QString();
+        v.BatchEmailAddress = email ? addresses : QString();
         QCOMPARE(UnattendedModes::Run(v, f.get()), exitCode);
         // The menu's batch window is not involved.
         QVERIFY(!BatchReportRuns::BatchReportWindow());
 
         QCOMPARE(server.Mails().size(), mails);
+        for (const QByteArray &command : server.Commands())
+            QVERIFY2(!command.contains("spy@evil.test"), command.constData());
         if (mails > 0) {
             const TSmtpTestServer::TMail mail = server.Mails().first();
             QCOMPARE(mail.rcptTo, (QList<QByteArray>{"<a@x>", "<b@y>"}));

@@ -7,6 +7,7 @@
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "platform/transport/RemoteExceptions.h"
+#include "platform/transport/TTransportBusyRetry.h"
 #include "platform/transport/TTransportClient.h"
 
 // An application server on a loopback port with the test modules.
@@ -36,13 +37,15 @@ struct TAppServerFixture
     }
 
     // Logs the connection in; returns the session id, raises on a refused login.
+    // A busy answer is asked again, as the program's client does.
     static QString Login(TTransportClient &Client, const QString &User, const QString &Password, qint32 *Code = nullptr)
     {
         TdmTestAppMethodsClient methods(&Client, false);
         QString sessionId, error;
-        const qint32 code = methods.Login(QStringLiteral("TESTALIAS"), {}, {}, {}, {}, {}, User, Password, 1,
-                                          QStringLiteral("tst_AppServer 4.10.00.002"), 1, 0, 0, sessionId, error, {},
-                                          {}, {});
+        const qint32 code = TTransportBusyRetry().Run([&] {
+            return methods.Login(QStringLiteral("TESTALIAS"), {}, {}, {}, {}, {}, User, Password, 1,
+                                 QStringLiteral("tst_AppServer 4.10.00.002"), 1, 0, 0, sessionId, error, {}, {}, {});
+        });
         if (Code)
             *Code = code;
         else if (code != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/client/ClientTestModules.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include <QMutex>
 #include <QUuid>
@@ -85,6 +86,26 @@ public:
         return sql + QStringLiteral(" order by I.ITEMNO");
     }
     qint32 Add(qint32 A, qint32 B) { return A + B; }
+    // Writes a name straight through the engine, past the framework's own
+    // length check: the engine's refusal is what the caller would hear of.
+    void StoreNameDirectly(const QString &Name)
+    {
+        GrabDatabaseConnection(QStringLiteral("StoreNameDirectly"));
+        TBaseDatabaseDataModule &db = DatabaseDM();
+        db.StartDBTransaction(true, QStringLiteral("StoreNameDirectly"));
+        try {
+            db.ReadWriteTransaction()->Execute(
+                QStringLiteral("insert into APT_ITEM (ITEMNO, AGENCY_LINKNO, NAME) values (-7, 1, :NAME)"),
+                {{QStringLiteral("NAME"), Name}});
+            db.CommitDBTransaction();
+        } catch (...) {
+            if (db.InTransaction())
+                db.RollbackDBTransaction();
+            ReleaseDatabaseConnection(QStringLiteral("StoreNameDirectly"));
+            throw;
+        }
+        ReleaseDatabaseConnection(QStringLiteral("StoreNameDirectly"));
+    }
     // Reports each step to the client; true when the client cancelled.
     bool ReportProgress(qint32 Steps)
     {

@@ -19,11 +19,14 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
+
+#include <future>
 
 #include <atomic>
 
@@ -39,6 +42,17 @@ public:
 };
 
 
+
+qint64 Run(TTestDatabase &Db, const QString &Sql)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    auto s = t->Prepare(Sql);
+    auto &r = s->Open();
+    const qint64 n = r.Next() ? r.Value(0).toLongLong() : -1;
+    t->Commit();
+    return n;
+}
 
 qint64 CountRows(TTestDatabase &Db, const QString &Name, const QString &Table = QStringLiteral("APT_ITEM"))
 {
@@ -166,6 +180,90 @@ private slots:
         // After logout the session is back to the pre-login methods.
         methods.Logout(sessionId);
         QCOMPARE(FailureClass([&] { items.Add(1, 2); }), QStringLiteral("EVeskoNotLoggedInException"));
+    }
+
+    // The engine's own words about a refused value stay in the server's
+    // log; the caller hears the program's message, nothing is stored.
+    void engineTextAboutAValueIsNotPassedOn_data() { engines(); }
+    void engineTextAboutAValueIsNotPassedOn()
+    {
+        QFETCH(TSqlEngine, engine);
+        UseEngine(engine);
+        auto conn = m_fixture->Connect();
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmServerAppTestItemClient items(conn.get(), false);
+        const QString name = QString(300, QLatin1Char('N'));
+        QString message;
+        try {
+            items.StoreNameDirectly(name);
+            QFAIL("stored");
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, QStringLiteral("A Value Is Too Long For Its Field"));
+        TTestDatabase &db = *m_dbs.at(int(engine));
+        QCOMPARE(Run(db, QStringLiteral("select count(*) from APT_ITEM where ITEMNO = -7")), 0);
+        // A value that fits is stored as it is.
+        items.StoreNameDirectly(QStringLiteral("Fits"));
+        QCOMPARE(CountRows(db, QStringLiteral("Fits")), 1);
+        {
+            auto c = db.Connect();
+            auto t = c->StartTransaction();
+            t->Execute(QStringLiteral("delete from APT_ITEM where ITEMNO = -7"));
+            t->Commit();
+        }
+    }
+
+    // Calls before login are bounded per address and in all: beyond the
+    // bound the answer is "busy" at once, and a logged-in session's calls
+    // are still served.
+    void anonymousCallsAreBoundedNotQueued()
+    {
+        TTransportServerOptions options;
+        options.maxAnonymousCallsPerPeer = 2;
+        options.maxAnonymousCalls = 3;
+        TAppServerFixture fixture(options);
+        auto member = fixture.Connect();
+        TAppServerFixture::Login(*member, "alice", "secret");
+        TdmServerAppTestItemClient memberItems(member.get(), false);
+
+        // Anonymous calls that hold their worker until released.
+        QSemaphore gate, entered;
+        std::vector<std::unique_ptr<TTransportClient>> clients;
+        std::vector<std::future<QString>> held;
+        // Released before the held calls are waited for, should a check fail.
+        auto release = qScopeGuard([&] { gate.release(100); });
+        fixture.Server->Store().SetBeforeCall(QStringLiteral("TdmTestAppMethods.GetVersionStr"),
+                                              [&](TTransportCallContext &, const TTransportValues &) {
+                                                  entered.release();
+                                                  gate.acquire();
+                                              });
+        auto call = [](TTransportClient *c) {
+            return std::async(std::launch::async, [c] {
+                try {
+                    return TdmTestAppMethodsClient(c, false).GetVersionStr();
+                } catch (const Exception &e) {
+                    return e.ClassName();
+                }
+            });
+        };
+        for (int i = 0; i < 2; ++i) {
+            clients.push_back(fixture.Connect());
+            held.push_back(call(clients.back().get()));
+        }
+        QVERIFY(entered.tryAcquire(2, 10000));
+        // A third from the same address is over its share.
+        clients.push_back(fixture.Connect());
+        QCOMPARE(call(clients.back().get()).get(), QStringLiteral("ETransportBusy"));
+        QCOMPARE(fixture.Server->Sessions().size(), 4);
+        // A logged-in session is not counted.
+        QCOMPARE(memberItems.Add(2, 3), 5);
+        gate.release(2);
+        for (auto &f : held)
+            QCOMPARE(f.get(), QStringLiteral("4.10.00.002"));
+        // Freed again: the refused client gets its answer now.
+        fixture.Server->Store().SetBeforeCall(QStringLiteral("TdmTestAppMethods.GetVersionStr"), {});
+        QCOMPARE(TdmTestAppMethodsClient(clients.back().get(), false).GetVersionStr(), QStringLiteral("4.10.00.002"));
     }
 
     void sessionsAreKeptApart()
@@ -354,6 +452,8 @@ private slots:
         QCOMPARE(limits.maxCallsPerSession, 16);
         QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(1024 * 1024));
         QCOMPARE(limits.loginTimeoutMs, 30000);
+        QCOMPARE(limits.maxAnonymousCallsPerPeer, 2);
+        QCOMPARE(limits.maxAnonymousCalls, 4);
         {
             auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
             const QString key = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver"));
@@ -365,6 +465,8 @@ private slots:
             reg->setValue(key + "/MaxCallsPerSession", 4);
             reg->setValue(key + "/PreLoginFrameKB", 64);
             reg->setValue(key + "/LoginTimeoutSeconds", 0); // no deadline
+            reg->setValue(key + "/MaxLoginCallsPerAddress", 5);
+            reg->setValue(key + "/MaxLoginCalls", 0); // no bound in all
             reg->sync();
         }
         const TAppServerSettings s = TAppServerSettings::Read();
@@ -379,6 +481,9 @@ private slots:
         QCOMPARE(limits.maxCallsPerSession, 4);
         QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(64 * 1024));
         QCOMPARE(limits.loginTimeoutMs, 0);
+        QCOMPARE(limits.maxAnonymousCallsPerPeer, 5);
+        QCOMPARE(limits.maxAnonymousCalls, 0);
+        QCOMPARE(limits.AnonymousCallsCap(), 0);
     }
 
     void internalMethodsAreRefused_data()

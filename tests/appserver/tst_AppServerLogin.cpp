@@ -14,6 +14,7 @@
 #include "platform/transport/TTransportSession.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QThread>
@@ -301,6 +302,98 @@ private slots:
         c->Methods->Logout();
         QCOMPARE(Login(*c, alias, "OTHER", kRight, msg), 0);
         QCOMPARE(c->Methods->UserAuthorization(), 1);
+    }
+
+    // Before its login a caller learns nothing of where the database is or
+    // as whom the server connects; that stays in the server's log.
+    void unopenedDatabaseSaysOnlyCannotLogInNow_data() { engines(); }
+    void unopenedDatabaseSaysOnlyCannotLogInNow()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = *m_engines[int(engine)];
+        TAppServerAlias a = AliasOf(f, kDBPassword);
+        a.DatabasePath += engine == TSqlEngine::Firebird ? QStringLiteral(".missing") : QStringLiteral("_missing");
+        const QString alias = QStringLiteral("GONE%1").arg(int(engine));
+        WriteAlias(alias, a);
+        auto c = Connect();
+        QString msg;
+        QCOMPARE(Login(*c, alias, "KINDS", kRight, msg), 99);
+        QCOMPARE(msg, QStringLiteral("Cannot Log In Now"));
+        QCOMPARE(FailureClass([&] { c->Methods->DBPath(); }), QStringLiteral("EVeskoNotLoggedInException"));
+    }
+
+    // An office whose staff all start the program at once, from one address:
+    // the server lets only a few logins run at a time and answers the rest
+    // "busy", and every program asks again until it is in.
+    void anOfficeStartingTogetherAllGetIn()
+    {
+        constexpr int kStaff = 12;
+        const QString alias = m_engines[int(TSqlEngine::Firebird)]->Request({}, {}).LoginAliasName;
+        std::vector<std::unique_ptr<TClient>> office;
+        for (int i = 0; i < kStaff; ++i)
+            office.push_back(Connect());
+        std::vector<int> results(kStaff, -1);
+        std::vector<QString> messages(kStaff);
+        QList<QThread *> threads;
+        for (int i = 0; i < kStaff; ++i) {
+            threads << QThread::create([&, i] {
+                try {
+                    office[i]->Methods->VersionStr();
+                    results[i] = Login(*office[i], alias, "KINDS", kRight, messages[i]);
+                } catch (const Exception &e) {
+                    messages[i] = e.ClassName() + QStringLiteral(": ") + e.Message();
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QSet<QString> sessions;
+        for (int i = 0; i < kStaff; ++i) {
+            QVERIFY2(results[i] == 0, qPrintable(messages[i]));
+            sessions << office[i]->Methods->SessionID();
+        }
+        QCOMPARE(sessions.size(), kStaff);
+        for (auto &c : office)
+            c->Methods->Logout();
+    }
+
+    // A user name longer than any stored one is an unknown user, refused in
+    // the same words, not with the engine's.
+    void overlongUserNameIsAnUnknownUser_data() { engines(); }
+    void overlongUserNameIsAnUnknownUser()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QString alias = m_engines[int(engine)]->Request({}, {}).LoginAliasName;
+        auto c = Connect();
+        QString msg;
+        QCOMPARE(Login(*c, alias, QString(300, QLatin1Char('K')), kRight, msg), 1);
+        QCOMPARE(msg, QStringLiteral("Invalid Username/Password"));
+        QCOMPARE(Login(*c, alias, QStringLiteral("KINDS") + QString(30, QLatin1Char(' ')), kRight, msg), 1);
+        QCOMPARE(msg, QStringLiteral("Invalid Username/Password"));
+    }
+
+    // A log line with names longer than their columns is kept, cut to them.
+    void longLogNamesAreKept_data() { engines(); }
+    void longLogNamesAreKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = *m_engines[int(engine)];
+        const QString alias = f.Request({}, {}).LoginAliasName;
+        auto c = Connect();
+        QString msg;
+        QCOMPARE(Login(*c, alias, "OTHER", kRight, msg), 0);
+        c->Methods->LogMessage(QString(100, QLatin1Char('T')), QString(100, QLatin1Char('A')), 4242,
+                               QString(400, QLatin1Char('D')), QString(100, QLatin1Char('F')), QString());
+        QCOMPARE(f.Value("select count(*) from ChangeLog where RecNo = 4242 and TableName = :T and LogAction = :A "
+                         "and FieldName = :F",
+                         {{"T", QString(60, QLatin1Char('T'))}, {"A", QString(40, QLatin1Char('A'))},
+                          {"F", QString(60, QLatin1Char('F'))}})
+                     .toInt(),
+                 1);
+        c->Methods->Logout();
     }
 
     // The documented set-up: the program made the database, the server has an

@@ -77,7 +77,7 @@ class tst_InterfacePendingList : public QObject
     {
         auto session = m_dbs(E).NewSession(QStringLiteral("IFPENDINGFILL%1").arg(int(E)), 1);
         QByteArray archive = ZipProcs::ZipStreamToArchive(RecordText(), QStringLiteral("Text2"));
-        QBuffer buffer(&archive);
+            QBuffer buffer(&archive);
         buffer.open(QIODevice::ReadOnly);
         const QVariant stored = session->EncryptParamFromStream(buffer);
         const QVariant none;
@@ -206,6 +206,57 @@ private slots:
         QCOMPARE(read.value(2), read.value(1));
         // The unreadable record is listed without detail.
         QCOMPARE(read.value(6), QString());
+    }
+
+    // A stored text with a number out of range is listed without detail and
+    // names itself; every other record still loads.
+    void oneBadRecordDoesNotBlockTheList_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("text");
+        // A number beyond 32 bits in the invoice line's branch, or in the
+        // first number of a booking under an invoice line already read.
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " invoice line")
+                << e << QByteArrayLiteral("0\t7\tGRP\t010526\tSMITH/JOHN\t\t\t\t\t\t99999999999\r\n");
+            QTest::newRow(n + " booking line")
+                << e << QByteArrayLiteral("0\t7\tGRP\t010526\tSMITH/JOHN\r\n1\t99999999999\tAIR\tSMITH/JOHN\r\n");
+        }
+    }
+    void oneBadRecordDoesNotBlockTheList()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, text);
+        {
+            auto writer = m_dbs(engine).NewSession(QStringLiteral("IFPENDINGBAD%1").arg(int(engine)), 1);
+            QByteArray archive = ZipProcs::ZipStreamToArchive(text, QStringLiteral("Text2"));
+            QBuffer buffer(&archive);
+            buffer.open(QIODevice::ReadOnly);
+            Record(engine, *writer, 7, 1, 1, QVariant(), QVariant(), 111, At(6, 10), QVariant(),
+                   writer->EncryptParamFromStream(buffer));
+        }
+        auto removeBad = qScopeGuard([&] { m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text where RecNo = 7")); });
+        std::unique_ptr<TBaseDatabaseDataModule> session;
+        auto m = Module(engine, session);
+        TParams params;
+        params.Assign(m->GetParams());
+        params.ParamByName(QStringLiteral("IncludeDetail")).SetValue(true);
+        TClientDataSet &rows = m->GetData(&params);
+        QMap<qint64, int> invoices;
+        QString error;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const qint64 no = rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+            invoices[no] = Nested(rows, "Invoice").RecordCount();
+            if (no == 7)
+                error = rows.FieldByName(QStringLiteral("Process_ErrorMsg"))->AsString();
+        }
+        QCOMPARE(invoices.keys(), (QList<qint64>{1, 2, 6, 7}));
+        QCOMPARE(invoices.value(1), 1);
+        QCOMPARE(invoices.value(2), 1);
+        QCOMPARE(invoices.value(7), 0);
+        QVERIFY2(error.startsWith(QStringLiteral("Interface Record 7 Not Read: Invalid Integer Format")),
+                 qPrintable(error));
     }
 
     void detailNeedsBothCardRights_data()

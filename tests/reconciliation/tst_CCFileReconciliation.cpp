@@ -422,6 +422,40 @@ private slots:
         QVERIFY(!dm);
     }
 
+    // An amount beyond any charge ends the request naming its line, as a bad
+    // date does; the lines before it do not hide it.
+    void amountOutOfRange_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("amount");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " past 64 bits") << e << QStringLiteral("99999999999999999999.99");
+            QTest::newRow(n + " past 64 bits in cents") << e << QStringLiteral("999999999999999999");
+        }
+    }
+    void amountOutOfRange()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, amount);
+        QString bad = Kr1022(QStringLiteral("1"), QStringLiteral("01"));
+        QStringList fields = bad.split(u',');
+        fields[15] = amount;
+        bad = fields.join(u',');
+        QString t, c, p, a;
+        qint64 cents = 0;
+        QDateTime date;
+        QVERIFY_THROWS_EXCEPTION(ECCFileAmountError,
+                                 TdmServerCCFileReconciliation::ParseCCFileLine(7, bad, t, c, p, a, cents, date));
+        auto s = Session(m_dbs(engine));
+        std::unique_ptr<TDMLocalCCFileReconciliation> dm;
+        const QString good = Kr1022(QStringLiteral("1"), QStringLiteral("01"));
+        const QString raised =
+            RaisedText([&] { dm = Run(*s, 7, 0, good + QStringLiteral("\r\n") + bad + QStringLiteral("\r\n") + good); });
+        QVERIFY2(raised.startsWith(QStringLiteral("Invalid Amount on Line 2: '")), qPrintable(raised));
+        QVERIFY(!dm);
+    }
+
     void matching_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -301,6 +301,9 @@ private slots:
         QTest::newRow("udid past 999") << QVariantMap{{"FieldList", "InvoiceNumber"}, {"UDIDSelNo", 1000}, {"UDIDCond", 1},
                                                       {"UDIDValue", "x"}}
                                        << "Invalid UDID Number: 1000";
+        const QString noColumns = QStringLiteral("The Report Has No Columns. Add At Least One Field To The Report.");
+        QTest::newRow("no columns") << QVariantMap{{"FieldList", ""}} << noColumns;
+        QTest::newRow("only separators") << QVariantMap{{"FieldList", " , ,"}} << noColumns;
     }
     void refusals()
     {

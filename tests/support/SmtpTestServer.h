@@ -252,6 +252,33 @@ struct TMimeMessage
         return (end < 0 ? v : v.left(end)).trimmed();
     }
 
+    // The file name of a Content-Disposition: "filename" or its RFC 2231
+    // form "filename*0*=UTF-8''..; filename*1*=..", decoded to UTF-8.
+    static QByteArray FileName(const QByteArray &disposition)
+    {
+        const QByteArray plain = Param(disposition, "filename");
+        if (!plain.isEmpty())
+            return plain;
+        QByteArray joined;
+        for (int n = 0;; ++n) {
+            const QByteArray key = "filename*" + QByteArray::number(n);
+            QByteArray v = Param(disposition, key + "*");
+            const bool encoded = !v.isEmpty();
+            if (!encoded)
+                v = Param(disposition, key);
+            if (v.isEmpty())
+                break;
+            if (n == 0 && encoded)
+                v = v.mid(v.indexOf("''") + 2);
+            joined += encoded ? QByteArray::fromPercentEncoding(v) : v;
+        }
+        if (joined.isEmpty()) {
+            const QByteArray single = Param(disposition, "filename*");
+            joined = QByteArray::fromPercentEncoding(single.mid(single.indexOf("''") + 2));
+        }
+        return joined;
+    }
+
     static QByteArray DecodeQp(const QByteArray &in)
     {
         QByteArray out;
@@ -296,7 +323,7 @@ struct TMimeMessage
                 p.body = DecodeQp(raw);
             else
                 p.body = raw;
-            p.fileName = Param(HeaderOf(p.headers, "Content-Disposition"), "filename");
+            p.fileName = FileName(HeaderOf(p.headers, "Content-Disposition"));
             m.parts.append(p);
         };
         for (QByteArray line : chunks) {

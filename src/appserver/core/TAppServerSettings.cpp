@@ -32,6 +32,8 @@ TAppServerSettings TAppServerSettings::Read()
     s.MaxCallsPerSession = IntValue(*key, "MaxCallsPerSession", s.MaxCallsPerSession, 1, 1024);
     s.PreLoginFrameKB = IntValue(*key, "PreLoginFrameKB", s.PreLoginFrameKB, 1, 256 * 1024);
     s.LoginTimeoutSeconds = IntValue(*key, "LoginTimeoutSeconds", s.LoginTimeoutSeconds, 0, 24 * 3600);
+    s.MaxLoginCallsPerAddress = IntValue(*key, "MaxLoginCallsPerAddress", s.MaxLoginCallsPerAddress, 0, 1024);
+    s.MaxLoginCalls = IntValue(*key, "MaxLoginCalls", s.MaxLoginCalls, 0, 1024);
     return s;
 }
 
@@ -42,4 +44,6 @@ void TAppServerSettings::ApplyLimits(TTransportServerOptions &Options) const
     Options.maxCallsPerSession = MaxCallsPerSession;
     Options.maxFrameSizeBeforeLogin = qint64(PreLoginFrameKB) * 1024;
     Options.loginTimeoutMs = LoginTimeoutSeconds * 1000;
+    Options.maxAnonymousCallsPerPeer = MaxLoginCallsPerAddress;
+    Options.maxAnonymousCalls = MaxLoginCalls;
 }

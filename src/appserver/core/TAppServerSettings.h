@@ -32,6 +32,10 @@ struct TAppServerSettings
     int MaxCallsPerSession = 16;
     int PreLoginFrameKB = 1024;
     int LoginTimeoutSeconds = 30;
+    // Calls of connections not logged in, from one address and from all
+    // together, beyond which the answer is "busy" (0: no bound).
+    int MaxLoginCallsPerAddress = 2;
+    int MaxLoginCalls = 4;
 
     // Defaults for what the key does not hold.
     static TAppServerSettings Read();

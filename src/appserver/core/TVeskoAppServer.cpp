@@ -1,7 +1,10 @@
 #include "appserver/core/TVeskoAppServer.h"
 
 #include "appserver/core/AppServerProgramMethods.h"
+#include "appserver/core/EngineErrorTexts.h"
 #include "appserver/core/TServerRights.h"
+#include "foundation/log/DebugLog.h"
+#include "platform/sql/ESqlError.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "platform/transport/TTransportServer.h"
@@ -28,6 +31,18 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
         if (!PlainSessionAllowed(peer, encrypted, m_allowPlainRemote))
             throw EAppServerPlainConnection(
                 QStringLiteral("The Application Server Accepts Unencrypted Connections From Its Own Computer Only"));
+    });
+    // An engine's text about a value goes to the log; the caller gets the
+    // program's message.
+    m_server->SetErrorFilter([](const Exception &error, TTransportSession &, const QString &method, QString &message) {
+        const auto *sql = dynamic_cast<const ESqlError *>(&error);
+        if (!sql)
+            return;
+        const QString mapped = EngineErrorTexts::ProgramMessage(*sql);
+        if (mapped.isEmpty())
+            return;
+        DebugLog().Add(method + QStringLiteral(" Database Error: ") + sql->Message());
+        message = mapped;
     });
     m_server->SetSessionOpened([this](const std::shared_ptr<TTransportSession> &session) {
         QMutexLocker lock(&m_sessionsLock);

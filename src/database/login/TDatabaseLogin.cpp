@@ -141,6 +141,16 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
         checkUser = m_dm.Username();
     }
 
+    // A name no user can have is an unknown user, refused before it goes
+    // with the connection to the database, which would refuse it in its
+    // own words.
+    if (!TUserProfileStore::CanBeLoginName(R.AppUsername) || !TUserProfileStore::CanBeLoginName(R.PseudoAppUsername)) {
+        if (!service)
+            SpendPasswordCheckTime(R.AppPassword);
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login refused: no user can have the name given"), 0);
+        throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
+    }
+
     TConnectionBorrow borrow(m_dm, QStringLiteral("Login"));
     if (R.FindAgency && R.AgencyNo == 0)
         FindAgency();

@@ -148,6 +148,9 @@ TUserProfileStore::TUserProfileStore(TSqlTransaction &Transaction, qint64 Agency
 std::optional<TUserProfileRow> TUserProfileStore::FindByLoginName(const QString &LoginName, int AppType,
                                                                    bool WithItems)
 {
+    // Firebird would refuse a longer value with its own text.
+    if (!CanBeLoginName(LoginName))
+        return std::nullopt;
     return Find(QStringLiteral("upper(UP.LoginName) = :LOGINNAME"), QStringLiteral("LOGINNAME"), LoginName.toUpper(),
                 AppType, WithItems);
 }
@@ -209,6 +212,11 @@ void TUserProfileStore::ReadItems(TUserProfileRow &Row, int AppType)
                                 "order by Profile_LinkNo"),
                  {{QStringLiteral("NO"), Row.UserProfileNo}}))
             Row.Agents << r.value(0).toLongLong();
+}
+
+bool TUserProfileStore::CanBeLoginName(const QString &LoginName)
+{
+    return LoginName.size() <= LoginNameLength && (LoginName.isEmpty() || !LoginName.back().isSpace());
 }
 
 qint64 TUserProfileStore::FindUserProfileNo(const QString &LoginName)

@@ -57,7 +57,12 @@ public:
 
     // The user by login name (compared upper-cased), with the security
     // items of the application type (1: 5000-9999, 2000: 1-4999, others: all;
-    // items from 10000 up always); none when there is no such user.
+    // items from 10000 up always); none when there is no such user, a name
+    // no user can have included.
+    static constexpr int LoginNameLength = 20;
+    // False for a name longer than the column, or ending in a blank (which
+    // one engine would ignore in the comparison and the other not).
+    static bool CanBeLoginName(const QString &LoginName);
     std::optional<TUserProfileRow> FindByLoginName(const QString &LoginName, int AppType, bool WithItems = true);
     std::optional<TUserProfileRow> FindByNo(qint64 UserProfileNo, int AppType, bool WithItems = true);
     // -1 when there is no such user.

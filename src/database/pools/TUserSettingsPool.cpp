@@ -1,5 +1,6 @@
 #include "database/pools/TUserSettingsPool.h"
 
+#include "database/pools/TPoolException.h"
 #include "database/session/CachedDatasetPacket.h"
 #include "platform/TClock.h"
 
@@ -43,9 +44,19 @@ void TUserSettingsPool::ForceUserSettingsCachedDataRefresh(const QString &Tag, c
 {
     QList<Member *> held;
     try {
-        // Members already held still match, so the last grab only comes back
-        // empty after the pool's waits.
-        while (Member *m = GrabRetry(QString(), Tag, QString(), false, 50)) {
+        // Every free member that matches, without the pool's waits: the
+        // members taken here still match, so a waiting grab would end only
+        // after all its waits, and a refused login would answer that much
+        // later than one for a user that does not exist.
+        for (;;) {
+            Member *m = nullptr;
+            try {
+                m = Grab(QString(), Tag, QString(), false);
+            } catch (const TPoolExceptionTagNotFound &) {
+                break;
+            } catch (const TPoolExceptionUnlockedTagNotFound &) {
+                break;
+            }
             held.append(m);
             m->Item->ForceCachedDataRefresh(CachedCDSName);
         }

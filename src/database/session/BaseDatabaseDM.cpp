@@ -1176,11 +1176,13 @@ void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &Lo
 {
     // Every change-log row passes here: texts from clients, ad-hoc query
     // texts and old and new values are stored with card numbers masked, cut
-    // to their columns only after masking.
+    // to their columns only after masking. The names are cut to their
+    // columns too: a log row is never refused for a long name.
     WithConnection(QStringLiteral("LogMsg"), [&] {
-        HeldConnection().LogMsg(TableName, LogAction, RecNo, LogMasking::MaskSecretsForColumn(Description, 255),
-                                FieldName, LogMasking::MaskSecretsForColumn(OldValue, 2048),
-                                LogMasking::MaskSecretsForColumn(NewValue, 2048), UserID);
+        HeldConnection().LogMsg(TableName.left(60), LogAction.left(40), RecNo,
+                                LogMasking::MaskSecretsForColumn(Description, 255), FieldName.left(60),
+                                LogMasking::MaskSecretsForColumn(OldValue, 2048),
+                                LogMasking::MaskSecretsForColumn(NewValue, 2048), UserID.left(40));
     });
 }
 

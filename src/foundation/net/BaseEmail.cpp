@@ -1,5 +1,7 @@
 #include "foundation/net/BaseEmail.h"
 
+#include "platform/net/MailHeaders.h"
+
 #include <QFile>
 
 TBaseEmail::~TBaseEmail()
@@ -15,4 +17,11 @@ void TBaseEmail::Clear()
             QFile::remove(path);
     Attachments.clear();
     Subject.clear();
+}
+
+void TBaseEmail::RefuseLineBreaks(const QString &Sender) const
+{
+    const QString refusal = MailHeaders::LineBreakRefusal(ToRecipients + QStringList{Sender}, Subject, Attachments);
+    if (!refusal.isEmpty())
+        throw EEmailHeaderError(refusal);
 }

@@ -55,6 +55,7 @@ bool TDesktopEmail::Run(QString &error) const
 
 void TDesktopEmail::Send()
 {
+    RefuseLineBreaks();
     DebugLog().Add(QStringLiteral("Sending e-mail via the desktop mail client: ") + Subject);
     QString error;
     if (Run(error)) {

@@ -48,6 +48,7 @@ void TSMTPEmail::Fail(const ESmtpError &error) const
 
 void TSMTPEmail::Send()
 {
+    RefuseLineBreaks(m_sender);
     SmtpClient::TMessage m;
     m.from = m.sender = m_sender;
     m.to = ToRecipients;

@@ -6,6 +6,7 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/server/TVeskoAppServerMethods.h"
+#include "platform/transport/TTransportBusyRetry.h"
 
 #include <QFileInfo>
 
@@ -50,8 +51,12 @@ template <class T, class L, class R> T TDMLocalAppMethods::Ask(const QString &Me
 {
     if (TVeskoAppServerMethods *s = Server())
         return Local(*s);
-    TTransportValues args;
-    return Remote(Channel().Call(Method, args));
+    // Several of these are asked before the login, under the server's
+    // admission bound.
+    return Remote(TTransportBusyRetry().Run([&] {
+        TTransportValues args;
+        return Channel().Call(Method, args);
+    }));
 }
 
 template <class T, class L, class R> T TDMLocalAppMethods::AskRetried(const QString &Method, L Local, R Remote)
@@ -92,7 +97,9 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
                               FromText(appName), FromInt32(aLoginCount), FromInt32(aDBType), FromInt32(AgencyNo),
                               FromText(aSessionID), FromText({}), FromText(DomainName), FromText(NewPassword),
                               FromText(PseudoAppUserName)};
-        result = ToInt32(Channel().Call(QStringLiteral("Login"), args));
+        // A server busy with other logins refuses at once, having run
+        // nothing: ask again, as every other client starting now does.
+        result = TTransportBusyRetry().Run([&] { return ToInt32(Channel().Call(QStringLiteral("Login"), args)); });
         aSessionID = ToText(args.at(13));
         LoginErrorMsg = ToText(args.at(14));
         if (result != 0 || !LoginErrorMsg.isEmpty())

@@ -212,6 +212,10 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
         if (dynamic_cast<const EVeskoDatabaseAliasNotFoundException *>(&e))
             return lrAliasNotFound;
         LogMessage(QStringLiteral("TVeskoAppServerMethods.Login Error: ") + LoginErrorMsg, 2);
+        // Before its login a remote caller is nobody: where the database is
+        // and as whom the server connects stay in the server's log.
+        if (m_servedRemotely && !dynamic_cast<const EVeskoDatabaseLoginException *>(&e))
+            LoginErrorMsg = QStringLiteral("Cannot Log In Now");
         return lrOtherError;
     }
 }

@@ -196,11 +196,46 @@ void TdmServerInterface::RunQuery()
         if (!text.isEmpty()) {
             TClientDataSet &invoice =
                 *static_cast<TDataSetField *>(rows.FieldByName(QStringLiteral("Invoice")))->NestedDataSet();
-            TInterfaceRecordReader::ReadText(text, invoice);
+            try {
+                TInterfaceRecordReader::ReadText(text, invoice);
+            } catch (const std::exception &e) {
+                // One record's bad text must not keep the others from the
+                // list: it is listed without detail, its error on its row.
+                ListWithoutDetail(rows, invoice, e);
+            }
         }
         CheckCancelQuery(++rowNo);
     }
     rows.First();
+}
+
+namespace
+{
+// A failed read leaves its row open at whatever level it failed: a booking
+// under a posted invoice, or the invoice itself.
+void CancelUnpostedRows(TClientDataSet &Rows)
+{
+    for (int i = 0; i < Rows.FieldCount(); ++i)
+        if (auto *nested = dynamic_cast<TDataSetField *>(Rows.Fields(i)))
+            if (TClientDataSet *d = nested->NestedDataSet(); d && d->Active())
+                CancelUnpostedRows(*d);
+    if (Rows.State() != dsBrowse)
+        Rows.Cancel();
+}
+} // namespace
+
+void TdmServerInterface::ListWithoutDetail(TClientDataSet &Rows, TClientDataSet &Invoice, const std::exception &E)
+{
+    CancelUnpostedRows(Invoice);
+    Invoice.EmptyDataSet();
+    const auto *x = dynamic_cast<const Exception *>(&E);
+    const QString why = x ? x->Message() : QString::fromUtf8(E.what());
+    const qint64 recNo = Rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt();
+    const QString text = QStringLiteral("Interface Record %1 Not Read: %2").arg(recNo).arg(why);
+    LogMessage(text, 2);
+    Rows.Edit();
+    Rows.FieldByName(QStringLiteral("Process_ErrorMsg"))->SetAsString(text.left(80));
+    Rows.Post();
 }
 
 // ---------------------------------------------------------------- lookups

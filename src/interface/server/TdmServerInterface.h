@@ -65,6 +65,7 @@ protected:
     void UnbindQueries() override;
 
 private:
+    void ListWithoutDetail(TClientDataSet &Rows, TClientDataSet &Invoice, const std::exception &E);
     QList<QVariantList> Select(TModuleQuery &Query, const QString &SQL, const QVariantMap &Params);
     void LoadTravelTypeAgentRates();
 

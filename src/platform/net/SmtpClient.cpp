@@ -1,6 +1,7 @@
 #include "platform/net/SmtpClient.h"
 
 #include "platform/net/CurlGlobal.h"
+#include "platform/net/MailHeaders.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -46,18 +47,6 @@ TStage StageOf(CURLcode code)
     }
 }
 
-// Header text: plain when ASCII, else an RFC 2047 encoded word.
-QByteArray HeaderText(const QString &text)
-{
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() > 0x7E || c.unicode() < 0x20)
-            ascii = false;
-    if (ascii)
-        return text.toLatin1();
-    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
-}
-
 QByteArray Address(const QString &address)
 {
     QString a = address.trimmed();
@@ -97,6 +86,16 @@ void Setup(TCurlHandles &h, const TSettings &s, char *errorBuffer)
     }
 }
 
+// A line break in an address or header would start a command or header of
+// its own: such a message is not sent at all.
+void RefuseLineBreaks(const TMessage &m)
+{
+    const QString refusal =
+        MailHeaders::LineBreakRefusal(m.to + QStringList{m.from, m.sender}, m.subject, m.attachments);
+    if (!refusal.isEmpty())
+        throw ESmtpError(TStage::Send, refusal);
+}
+
 [[noreturn]] void Fail(CURLcode code, const char *errorBuffer)
 {
     QString text = QString::fromUtf8(errorBuffer);
@@ -109,6 +108,7 @@ void Setup(TCurlHandles &h, const TSettings &s, char *errorBuffer)
 
 void Send(const TSettings &settings, const TMessage &message)
 {
+    RefuseLineBreaks(message);
     CurlGlobal::EnsureInitialized();
     TCurlHandles h;
     if (!h.easy)
@@ -132,8 +132,9 @@ void Send(const TSettings &settings, const TMessage &message)
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
         "From: " + Address(message.from),
         "Sender: " + sender,
-        "To: " + to.join(QStringLiteral(", ")).toUtf8(),
-        "Subject: " + HeaderText(message.subject),
+        MailHeaders::AddressList("To", to),
+        MailHeaders::Text("Subject", message.subject),
+        "Message-ID: " + MailHeaders::MessageId(message.sender.isEmpty() ? message.from : message.sender),
         "MIME-Version: 1.0"};
     for (const QByteArray &line : headerLines)
         h.headers = curl_slist_append(h.headers, line.constData());
@@ -151,7 +152,10 @@ void Send(const TSettings &settings, const TMessage &message)
         curl_mimepart *part = curl_mime_addpart(h.mime);
         if (curl_mime_filedata(part, QFile::encodeName(path).constData()) != CURLE_OK)
             throw ESmtpError(TStage::Send, QStringLiteral("Attachment not readable: %1").arg(path));
-        curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData());
+        // Set here rather than by curl, which would send a UTF-8 name raw.
+        curl_slist *partHeaders = curl_slist_append(
+            nullptr, ("Content-Disposition: " + MailHeaders::AttachmentDisposition(QFileInfo(path).fileName())).constData());
+        curl_mime_headers(part, partHeaders, 1);
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }

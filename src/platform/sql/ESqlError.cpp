@@ -56,6 +56,14 @@ const StateCode kStateCodes[] = {
 
 } // namespace
 
+namespace {
+template <class E> [[noreturn]] void RaiseEngineText(E error)
+{
+    error.SetEngineText(true);
+    throw error;
+}
+} // namespace
+
 ESqlError::ESqlError(const QString &message) : Exception(message) {}
 
 ESqlError::ESqlError(const QString &message, TSqlErrorKind kind, qint64 errorCode, const QString &sqlState,
@@ -105,13 +113,13 @@ void SqlErrors::Raise(const QString &message, TSqlErrorKind kind, qint64 errorCo
 {
     switch (kind) {
     case TSqlErrorKind::ConnectionLost:
-        throw ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes, batchRow);
+        RaiseEngineText(ESqlConnectionLost(message, kind, errorCode, sqlState, allCodes, batchRow));
     case TSqlErrorKind::Cancelled:
-        throw ESqlCancelled(message, kind, errorCode, sqlState, allCodes, batchRow);
+        RaiseEngineText(ESqlCancelled(message, kind, errorCode, sqlState, allCodes, batchRow));
     case TSqlErrorKind::LoginFailed:
-        throw ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes, batchRow);
+        RaiseEngineText(ESqlLoginFailed(message, kind, errorCode, sqlState, allCodes, batchRow));
     default:
-        throw ESqlError(message, kind, errorCode, sqlState, allCodes, batchRow);
+        RaiseEngineText(ESqlError(message, kind, errorCode, sqlState, allCodes, batchRow));
     }
 }
 

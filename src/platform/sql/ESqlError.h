@@ -45,6 +45,11 @@ public:
     // The engine's message without the "Batch row N: " of a batch row's error.
     QString RowMessage() const;
 
+    // True when the message is the engine's own text, as the driver got it;
+    // false once the program has put its own message in its place.
+    bool EngineText() const { return m_engineText; }
+    void SetEngineText(bool Value) { m_engineText = Value; }
+
     // True when the error is this code or one of the same kind: Matches(335544349)
     // holds for a unique-key violation whichever of its codes the engine gave.
     bool Matches(qint64 iscCode) const;
@@ -59,6 +64,7 @@ private:
     QString m_sqlState;
     QList<qint64> m_allCodes;
     int m_batchRow = -1;
+    bool m_engineText = false;
 };
 
 // The server went away or the link broke; the connection must be reopened.

@@ -1,5 +1,6 @@
 #include "platform/transport/TTransportConnectionCore.h"
 
+#include "platform/transport/TTransportAdmission.h"
 #include "platform/transport/TTransportCallContext.h"
 #include "platform/transport/TTransportDispatcher.h"
 #include "platform/transport/TTransportOnceMemory.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // The outcome of the exception being handled.
-TTransportCallOutcome Failure(const QString &method)
+TTransportCallOutcome Failure(const TTransportServerState &state, TTransportSession &session, const QString &method)
 {
     TTransportCallOutcome outcome;
     outcome.failed = true;
@@ -20,6 +21,13 @@ TTransportCallOutcome Failure(const QString &method)
     } catch (const Exception &e) {
         outcome.errorClass = e.ClassName();
         outcome.errorMessage = e.Message();
+        if (state.errorFilter) {
+            try {
+                state.errorFilter(e, session, method, outcome.errorMessage);
+            } catch (...) {
+                // the call's own failure is what the peer hears of
+            }
+        }
     } catch (const std::exception &e) {
         outcome.errorClass = QStringLiteral("Exception");
         outcome.errorMessage = QString::fromUtf8(e.what());
@@ -44,7 +52,7 @@ TTransportCallOutcome Execute(const TTransportServerState &state, const std::sha
         outcome.result = state.dispatcher->Dispatch(context, call.args, outcome.outs);
         return outcome;
     } catch (...) {
-        return Failure(call.method);
+        return Failure(state, *session, call.method);
     }
 }
 
@@ -64,7 +72,7 @@ QByteArray Run(const TTransportServerState &state, const std::shared_ptr<TTransp
         if (!outcome.failed)
             return TransportProtocol::ReturnFrame(call.id, outcome.result, outcome.outs, maxFrame);
     } catch (...) {
-        outcome = Failure(call.method); // refused by the guard, or a reply too large
+        outcome = Failure(state, *session, call.method); // refused by the guard, or a reply too large
     }
     return TransportProtocol::ErrorFrame(call.id, outcome.errorClass, outcome.errorMessage, maxFrame);
 }
@@ -122,7 +130,21 @@ TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
                                             m_state.options.maxFrameSize));
         return {};
     }
-    return [state = &m_state, session = m_session, link = m_link, inFlight = m_callsInFlight,
+    // Before its login a peer gets a bounded share, answered "busy" beyond
+    // it, so anonymous work cannot make everyone else wait.
+    std::shared_ptr<TTransportAdmission::TTicket> ticket;
+    if (m_state.options.sessionsNeedLogin && m_state.admission && !m_session->IsLoggedIn()) {
+        ticket = m_state.admission->Admit(m_session->PeerAddress());
+        if (!ticket) {
+            --*m_callsInFlight;
+            Write(TransportProtocol::ErrorFrame(message.id, QStringLiteral("ETransportBusy"),
+                                                QStringLiteral("Server busy: too many logins in progress, please "
+                                                               "try again"),
+                                                m_state.options.maxFrameSize));
+            return {};
+        }
+    }
+    return [state = &m_state, session = m_session, link = m_link, inFlight = m_callsInFlight, ticket = std::move(ticket),
             message = std::move(message)]() mutable {
         struct TCountDown
         {
@@ -135,6 +157,7 @@ TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
             // as soon as it has the answer is not taken for one more in flight.
             TCountDown done{*inFlight};
             reply = Run(*state, session, link, message);
+            ticket.reset();
         }
         link->Post(reply);
     };

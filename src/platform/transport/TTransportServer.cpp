@@ -1,6 +1,7 @@
 #include "platform/transport/TTransportServer.h"
 
 #include "platform/transport/TNetworkThread.h"
+#include "platform/transport/TTransportAdmission.h"
 #include "platform/transport/TTransportOnceMemory.h"
 #include "platform/transport/TTransportPoller.h"
 #include "platform/transport/TTransportServerConnection.h"
@@ -96,6 +97,8 @@ struct TTransportServer::TPrivate
     }
 
     TTransportServerState state;
+    // Before the workers: a job not yet run still holds its ticket.
+    std::unique_ptr<TTransportAdmission> admission;
     TTransportWorkers workers;
     TTransportPoller poller;
     std::unique_ptr<TTransportOnceMemory> onceMemory;
@@ -186,6 +189,9 @@ TTransportServer::TTransportServer(TTransportDispatcher &dispatcher, TTransportS
     d->onceMemory = std::make_unique<TTransportOnceMemory>(d->state.options.onceKeepMinutes,
                                                            d->state.options.onceMaxEntries);
     d->state.onceMemory = d->onceMemory.get();
+    d->admission = std::make_unique<TTransportAdmission>(d->state.options.maxAnonymousCallsPerPeer,
+                                                         d->state.options.AnonymousCallsCap());
+    d->state.admission = d->admission.get();
 }
 
 TTransportServer::~TTransportServer()
@@ -197,6 +203,7 @@ void TTransportServer::SetSessionOpened(TSessionHook hook) { d->state.sessionOpe
 void TTransportServer::SetSessionClosed(TSessionHook hook) { d->state.sessionClosed = std::move(hook); }
 void TTransportServer::SetCallGuard(TCallGuard guard) { d->state.callGuard = std::move(guard); }
 void TTransportServer::SetConnectionFilter(TConnectionFilter filter) { d->state.connectionFilter = std::move(filter); }
+void TTransportServer::SetErrorFilter(TErrorFilter filter) { d->state.errorFilter = std::move(filter); }
 
 quint16 TTransportServer::Start()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Exception.h"
+
 #include "platform/transport/TTransportServerOptions.h"
 
 #include <functional>
@@ -25,6 +27,11 @@ public:
     // it before anything is read from it and before the greeting: the peer
     // gets the exception as an error frame and the connection is closed.
     using TConnectionFilter = std::function<void(const QString &peerAddress, bool encrypted)>;
+    // Runs on the worker when a call failed, before the error leaves: may put
+    // another message in place of the exception's (a text meant for the
+    // server's log only).
+    using TErrorFilter = std::function<void(const Exception &error, TTransportSession &, const QString &method,
+                                            QString &message)>;
 
     explicit TTransportServer(TTransportDispatcher &dispatcher);
     TTransportServer(TTransportDispatcher &dispatcher, TTransportServerOptions options);
@@ -38,6 +45,7 @@ public:
     void SetSessionClosed(TSessionHook hook);
     void SetCallGuard(TCallGuard guard);
     void SetConnectionFilter(TConnectionFilter filter);
+    void SetErrorFilter(TErrorFilter filter);
 
     // Listens and returns the port; raises ETransportError when it cannot.
     quint16 Start();

@@ -37,3 +37,10 @@ int TTransportServerOptions::CallsPerSessionCap() const
 {
     return qMax(1, qMin(maxCallsPerSession, maxWorkers - 1));
 }
+
+int TTransportServerOptions::AnonymousCallsCap() const
+{
+    if (maxAnonymousCalls <= 0)
+        return 0;
+    return qMax(1, qMin(maxAnonymousCalls, maxWorkers / 2));
+}

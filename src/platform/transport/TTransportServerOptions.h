@@ -44,9 +44,16 @@ struct TTransportServerOptions
     // answered ETransportBusy at once. Never more than maxWorkers - 1, so one
     // session cannot take every worker.
     int maxCallsPerSession = 16;
+    // With sessionsNeedLogin: calls of anonymous sessions running or waiting,
+    // from one peer address and from all together; one more is answered
+    // ETransportBusy at once. 0: no bound. A total bound is at most half the
+    // workers, so logged-in sessions always find one.
+    int maxAnonymousCallsPerPeer = 2;
+    int maxAnonymousCalls = 4;
 
     bool UsesTls() const { return !certificate.isNull() && !privateKey.isNull(); }
     int CallsPerSessionCap() const;
+    int AnonymousCallsCap() const;
 
     // Reads a PEM certificate (chain) and PEM key; raises ETransportError when unusable.
     void LoadTlsFiles(const QString &certificatePath, const QString &keyPath,

@@ -2,12 +2,15 @@
 
 #include "platform/transport/TTransportServerOptions.h"
 
+#include "platform/Exception.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+class TTransportAdmission;
 class TTransportDispatcher;
 class TTransportOnceMemory;
 class TTransportPoller;
@@ -26,7 +29,10 @@ struct TTransportServerState
     std::function<void(const std::shared_ptr<TTransportSession> &)> sessionClosed;
     std::function<void(TTransportSession &, const QString &method)> callGuard;
     std::function<void(const QString &peerAddress, bool encrypted)> connectionFilter;
+    std::function<void(const Exception &, TTransportSession &, const QString &method, QString &message)> errorFilter;
     TTransportOnceMemory *onceMemory = nullptr;
+    // Bounds the calls of sessions not logged in.
+    TTransportAdmission *admission = nullptr;
     // Counted up as a connection is taken, down as it goes.
     mutable std::atomic<int> openConnections{0};
 };

@@ -36,7 +36,26 @@ QChar Col(const QString &Line, int At)
 
 qint64 WholeCents(const QString &Text)
 {
-    return Misc::StrToInt64Checked(Text);
+    try {
+        return Misc::StrToInt64Checked(Text);
+    } catch (const Exception &) {
+        throw ECCFileAmountError(QStringLiteral("'%1' is not a valid amount").arg(Text.trimmed()));
+    }
+}
+
+// Cents of a decimal amount text.
+qint64 DecimalCents(const QString &Text, double Scale)
+{
+    double value = 0;
+    try {
+        value = Misc::StrToDecimal(Text) * Scale;
+    } catch (const Exception &) {
+        value = HUGE_VAL;
+    }
+    // Beyond this llround has no answer.
+    if (!(std::fabs(value) < 9.0e18))
+        throw ECCFileAmountError(QStringLiteral("'%1' is not a valid amount").arg(Text.trimmed()));
+    return qint64(std::llround(value));
 }
 
 QString DigitsOf(const QString &Text)
@@ -91,11 +110,6 @@ QDateTime LenientDate(const QString &Year, const QString &Month, const QString &
     QDateTime date;
     TdmServerCCFileReconciliation::EncodeCCFileDate(Year, Month, Day, date);
     return date;
-}
-
-qint64 Rounded(double Value)
-{
-    return qint64(std::llround(Value));
 }
 
 void Clear(QString &TicketNo, QString &CardNo, QString &PassengerName, QString &AirlineNo, qint64 &Amount,
@@ -249,7 +263,7 @@ bool TdmServerCCFileReconciliation::ParseCCFileLine(int CCType, const QString &L
         const QString card = fields.Field(3);
         CardNo = card.mid(0, 4) + card.mid(5, 6) + card.mid(12, 5);
         PassengerName = fields.Field(64);
-        Amount = Rounded(Misc::StrToDecimal(fields.Field(16)) * 100.0);
+        Amount = DecimalCents(fields.Field(16), 100.0);
         if (fields.Field(6) == QLatin1String("2"))
             Amount = -qAbs(Amount);
         const QString ticket = fields.Field(5);
@@ -263,7 +277,7 @@ bool TdmServerCCFileReconciliation::ParseCCFileLine(int CCType, const QString &L
         CardNo = Cols(Line, 2, 17);
         AirlineNo = Cols(Line, 21, 23);
         TicketNo = Cols(Line, 24, 33);
-        Amount = Rounded(Misc::StrToDecimal(Cols(Line, 35, 45)));
+        Amount = DecimalCents(Cols(Line, 35, 45), 1.0);
         if (Col(Line, 95) == u'6')
             Amount = -qAbs(Amount);
         PassengerName = Cols(Line, 52, 71);
@@ -359,6 +373,8 @@ void TdmServerCCFileReconciliation::GetData(TClientDataSet &DataSet, TDataSet *S
                     continue;
             } catch (const ECCFileDateError &e) {
                 throw Exception(QStringLiteral("Invalid Date on Line %1: %2").arg(lineNo).arg(e.Message()));
+            } catch (const ECCFileAmountError &e) {
+                throw Exception(QStringLiteral("Invalid Amount on Line %1: %2").arg(lineNo).arg(e.Message()));
             }
             const QString invoiceType = amount < 0 ? QStringLiteral("R") : QStringLiteral("S");
             QString message, mcoNo;

@@ -301,6 +301,9 @@ QString TdmServerReportGeneratorQuery::SelectList()
         if (!entries.contains(entry))
             entries << entry;
     }
+    // Without a column the statement would be no statement at all.
+    if (entries.isEmpty())
+        throw Exception(QStringLiteral("The Report Has No Columns. Add At Least One Field To The Report."));
     return QStringLiteral("Select ") + entries.join(QStringLiteral(", ")) + kCRLF;
 }
 

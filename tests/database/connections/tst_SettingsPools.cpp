@@ -187,7 +187,9 @@ void tst_SettingsPools::wildcardForceRefreshesFreeHolders()
     auto *busy = pool.Grab("x", "A/BOB/2050", "", false);
     clock.ClearSleeps();
     pool.ForceUserSettingsCachedDataRefresh("a/bob/*", "UserProfileCDS");
-    QCOMPARE(clock.Sleeps(), QList<int>({50, 50, 50, 50, 50}));
+    // No waiting for the busy one: a refused login would otherwise take the
+    // waits longer than one for an unknown user.
+    QCOMPARE(clock.Sleeps(), QList<int>());
     QCOMPARE(pool.GetActiveCount(), 1);
     pool.Release(busy, false);
     QByteArray p;

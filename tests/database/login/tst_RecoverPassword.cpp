@@ -12,6 +12,12 @@
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
+namespace
+{
+// An address stored with a line break and a command of its own behind it.
+const QString kSneakyAddress = QStringLiteral("sneaky@agency.test\r\nRCPT TO:<spy@evil.test>");
+}
+
 class tst_RecoverPassword : public QObject
 {
     Q_OBJECT
@@ -27,6 +33,8 @@ private slots:
     void databaseUserRefused();
     void unsentMailKeepsTheOldPassword_data() { engines(); }
     void unsentMailKeepsTheOldPassword();
+    void lineBreakInStoredAddressSendsNothing_data() { engines(); }
+    void lineBreakInStoredAddressSendsNothing();
 
 private:
     void engines();
@@ -54,6 +62,7 @@ void tst_RecoverPassword::initTestCase()
         m_fixtures[int(e)]->AddUser("FORGETFUL", "Old#Pass1", 0, 1, 1, "Forgetful@Agency.test");
         m_fixtures[int(e)]->AddUser("CAREFUL", "Old#Pass1", 0, 1, 1, "careful@agency.test");
         m_fixtures[int(e)]->AddUser("UNLUCKY", "Old#Pass1", 0, 1, 1, "unlucky@agency.test");
+        m_fixtures[int(e)]->AddUser("SNEAKY", "Old#Pass1", 0, 1, 1, kSneakyAddress);
     }
 }
 
@@ -156,6 +165,25 @@ void tst_RecoverPassword::unsentMailKeepsTheOldPassword()
     const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'UNLUCKY'").toString();
     QVERIFY_THROWS_EXCEPTION(Exception, Recover(engine, "UNLUCKY", "unlucky@agency.test"));
     QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'UNLUCKY'").toString(), before);
+}
+
+void tst_RecoverPassword::lineBreakInStoredAddressSendsNothing()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = *m_fixtures[int(engine)];
+    TSmtpTestServer server("relay", "relay-pw");
+    SetSmtp(server.Port());
+    const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'SNEAKY'").toString();
+    try {
+        Recover(engine, "SNEAKY", kSneakyAddress);
+        QFAIL("sent");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("E-mail Address Contains A Line Break"));
+    }
+    QVERIFY(server.Mails().isEmpty());
+    for (const QByteArray &command : server.Commands())
+        QVERIFY2(!command.toUpper().startsWith("RCPT"), command.constData());
+    QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'SNEAKY'").toString(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_RecoverPassword)

@@ -4,6 +4,7 @@
 #include "support/SmtpTestServer.h"
 
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -163,6 +164,68 @@ private slots:
         QCOMPARE(SendError(inOrder), QStringLiteral("<sent>"));
         QCOMPARE(server.Logins().last().mechanism, QByteArray("LOGIN"));
         QCOMPARE(server.Mails().size(), 1);
+    }
+
+    // A line break in an address, the sender or the subject would add
+    // recipients or headers of its own: neither sender lets it out.
+    void lineBreaks_areRefusedByEverySender_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        const QString address = QStringLiteral("E-mail Address Contains A Line Break");
+        for (bool desktop : {false, true}) {
+            const char *kind = desktop ? "desktop" : "smtp";
+            QTest::addRow("%s recipient", kind) << desktop << "to" << address;
+            QTest::addRow("%s subject", kind) << desktop << "subject"
+                                              << QStringLiteral("E-mail Subject Contains A Line Break");
+        }
+        QTest::addRow("smtp sender") << false << "sender" << address;
+    }
+    void lineBreaks_areRefusedByEverySender()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const QString injected = QStringLiteral("x@example.test\r\nRCPT TO:<spy@evil.test>");
+        TSmtpTestServer server;
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("args.txt"));
+        const QString script = dir.filePath(QStringLiteral("xdg-email"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\necho run >> '" + log.toUtf8() + "'\n");
+        }
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()));
+        auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+        std::unique_ptr<TBaseEmail> mail;
+        if (desktop) {
+            mail = std::make_unique<TDesktopEmail>();
+        } else {
+            auto smtp = std::make_unique<TSMTPEmail>();
+            smtp->SetHost(QStringLiteral("127.0.0.1"));
+            smtp->SetPort(server.Port());
+            smtp->SetSender(field == QLatin1String("sender") ? injected : QStringLiteral("office@agency.test"));
+            mail = std::move(smtp);
+        }
+        mail->ToRecipients << QStringLiteral("client@example.test");
+        if (field == QLatin1String("to"))
+            mail->ToRecipients << injected;
+        mail->Subject = field == QLatin1String("subject") ? QStringLiteral("Report\r\nBcc: spy@evil.test")
+                                                          : QStringLiteral("Report");
+        QString message;
+        try {
+            mail->Send();
+        } catch (const EEmailHeaderError &e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, expected);
+        QVERIFY(server.Mails().isEmpty());
+        QVERIFY(server.Commands().isEmpty()); // not even connected
+        QVERIFY(!QFile::exists(log));         // the mail client never ran
     }
 
     void desktop_handsMessageToXdgEmail()

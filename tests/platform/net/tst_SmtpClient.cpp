@@ -80,6 +80,112 @@ private slots:
         QCOMPARE(server.Logins().value(0).accepted, true);
     }
 
+    void lineBreakInAddressOrHeader_isRefusedBeforeAnyCommand_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        const QString injected = QStringLiteral("anna@example.test\r\nRCPT TO:<spy@evil.test>");
+        QTest::newRow("recipient CR LF") << "to" << injected;
+        QTest::newRow("recipient LF only") << "to" << QStringLiteral("anna@example.test\nRCPT TO:<spy@evil.test>");
+        QTest::newRow("recipient CR only") << "to" << QStringLiteral("anna@example.test\rRCPT TO:<spy@evil.test>");
+        QTest::newRow("from") << "from" << QStringLiteral("office@agency.test>\r\nRCPT TO:<spy@evil.test");
+        QTest::newRow("subject") << "subject" << QStringLiteral("Hello\r\nBcc: spy@evil.test");
+    }
+    void lineBreakInAddressOrHeader_isRefusedBeforeAnyCommand()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        TSmtpTestServer server;
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        TMessage m;
+        m.from = QStringLiteral("office@agency.test");
+        m.to = {QStringLiteral("bob@example.test")};
+        m.subject = QStringLiteral("Statement");
+        if (field == QLatin1String("to"))
+            m.to << value;
+        else if (field == QLatin1String("from"))
+            m.from = value;
+        else
+            m.subject = value;
+        QString message;
+        QCOMPARE(StageOfFailure([&] { Send(s, m); }, &message), TStage::Send);
+        QVERIFY2(message.contains(QLatin1String("Line Break")), qPrintable(message));
+        QVERIFY(server.Mails().isEmpty());
+        for (const QByteArray &c : server.Commands())
+            QVERIFY2(!c.toUpper().startsWith("RCPT") && !c.toUpper().startsWith("MAIL"), c.constData());
+    }
+
+    void headers_areFoldedEncodedAndCarryAMessageId_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("short ASCII") << QStringLiteral("Invoice 1042") << QStringLiteral("report.pdf");
+        QTest::newRow("long ASCII") << QStringLiteral("Statement of account ").repeated(8).trimmed()
+                                    << QStringLiteral("a rather long attachment name for the yearly statement.pdf");
+        QTest::newRow("long UTF-8") << QStringLiteral("Reiseübersicht für März – Überweisung ausstehend – ").repeated(3)
+                                    << QStringLiteral("Übersicht März 2026 – Zürich.pdf");
+        QTest::newRow("astral characters") << QStringLiteral("Trip 🌍✈️ ").repeated(12)
+                                           << QStringLiteral("🌍 itinerary.pdf");
+    }
+    void headers_areFoldedEncodedAndCarryAMessageId()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, fileName);
+        TSmtpTestServer server;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("PDF");
+        }
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        TMessage m;
+        m.from = m.sender = QStringLiteral("office@agency.test");
+        for (int i = 0; i < 8; ++i)
+            m.to << QStringLiteral("customer.number.%1@example.test").arg(i);
+        m.subject = subject;
+        m.body = QStringLiteral("see attached");
+        m.attachments = {path};
+        Send(s, m);
+        Send(s, m);
+
+        const auto mails = server.Mails();
+        QCOMPARE(mails.size(), 2);
+        QCOMPARE(mails[0].rcptTo.size(), 8);
+        const TMimeMessage mime = TMimeMessage::Parse(mails[0].data);
+        // The lines of the headers written here (the multipart type and its
+        // boundary are the mail library's).
+        for (const QByteArray &line : mime.headers.split('\n') + mime.parts.value(1).headers.split('\n'))
+            if (!line.startsWith("Content-Type:"))
+                QVERIFY2(line.size() <= 78 + 1, line.constData()); // the CR before LF
+
+        // Encoded words at most 75 characters, and the subject reads back whole.
+        const QByteArray raw = mime.Header("Subject");
+        QString decoded;
+        if (raw.startsWith("=?")) {
+            for (const QByteArray &word : raw.split(' ')) {
+                QVERIFY2(word.size() <= 75, word.constData());
+                QVERIFY(word.startsWith("=?UTF-8?B?") && word.endsWith("?="));
+                decoded += QString::fromUtf8(QByteArray::fromBase64(word.mid(10, word.size() - 12)));
+            }
+        } else {
+            decoded = QString::fromLatin1(raw);
+        }
+        QCOMPARE(decoded, subject);
+        QCOMPARE(QString::fromUtf8(mime.parts.value(1).fileName), fileName);
+        QVERIFY(!mime.parts.value(1).headers.contains(fileName.toUtf8()) || fileName.toUtf8() == fileName.toLatin1());
+        QCOMPARE(mime.Header("To").split(',').size(), 8);
+
+        const QByteArray id = mime.Header("Message-ID");
+        QVERIFY2(id.startsWith('<') && id.endsWith("@agency.test>"), id.constData());
+        QVERIFY(TMimeMessage::Parse(mails[1].data).Header("Message-ID") != id);
+    }
+
     void refusedLogin_isAnAuthenticationFailure()
     {
         TSmtpTestServer server("mailer", "S3cret!");

@@ -1,6 +1,7 @@
 #include "TransportTestServer.h"
 
 #include "platform/transport/RemoteExceptions.h"
+#include "platform/transport/TTransportBusyRetry.h"
 #include "platform/transport/TTransportClient.h"
 #include "platform/transport/TTransportSession.h"
 #include "platform/transport/TransportFrame.h"
@@ -83,6 +84,21 @@ QByteArray ReadRaw(QTcpSocket &s, int timeoutMs = 5000)
 }
 
 } // namespace
+
+// "TTest.Hold": a call that counts itself and waits until the gate lets it go.
+struct THold
+{
+    QSemaphore gate;
+    std::atomic<int> holding{0};
+    explicit THold(TTransportTestServer &Server)
+    {
+        Server.dispatcher.Register(QStringLiteral("TTest.Hold"), [this](TTransportCallContext &, TTransportValues &) {
+            ++holding;
+            gate.acquire();
+            return TTransportValue::Boolean(true);
+        });
+    }
+};
 
 class TestTransport : public QObject
 {
@@ -764,13 +780,9 @@ private slots:
         o.maxWorkers = 3; // one session gets two of them at most, whatever its cap says
         o.maxCallsPerSession = 16;
         TTransportTestServer srv(o);
-        QSemaphore gate;
-        std::atomic<int> holding{0};
-        srv.dispatcher.Register(QStringLiteral("TTest.Hold"), [&](TTransportCallContext &, TTransportValues &) {
-            ++holding;
-            gate.acquire();
-            return TTransportValue::Boolean(true);
-        });
+        THold hold(srv);
+        QSemaphore &gate = hold.gate;
+        std::atomic<int> &holding = hold.holding;
         TTransportClient greedy, other;
         greedy.Connect(kLocal, srv.Start());
         other.Connect(kLocal, srv.port);
@@ -792,6 +804,51 @@ private slots:
         for (auto &f : held)
             QVERIFY(f.get());
         QCOMPARE(greedy.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(1), TTransportValue::Int64(2)}).AsInt64(), 3);
+    }
+
+    // Before login a call over the admission bound is answered "busy" at
+    // once; a client asks again until it is served, or until its budget is
+    // spent and the busy answer is raised.
+    void busyAnswerIsAskedAgain()
+    {
+        TTransportServerOptions o;
+        o.sessionsNeedLogin = true;
+        o.maxAnonymousCallsPerPeer = 1;
+        o.maxAnonymousCalls = 0;
+        TTransportTestServer srv(o);
+        THold hold(srv);
+        QSemaphore &gate = hold.gate;
+        std::atomic<int> &holding = hold.holding;
+        TTransportClient first, second;
+        first.Connect(kLocal, srv.Start());
+        second.Connect(kLocal, srv.port);
+        auto release = qScopeGuard([&] { gate.release(1); });
+        auto held = std::async(std::launch::async, [&] { return first.Call(QStringLiteral("TTest.Hold")).AsBoolean(); });
+        QTRY_COMPARE(holding.load(), 1);
+        auto add = [&] {
+            return second.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(3)}).AsInt64();
+        };
+
+        // A budget smaller than one pause: the first busy answer is raised.
+        TTransportBusyRetry spent(0);
+        QVERIFY_THROWS_EXCEPTION(ETransportBusy, spent.Run(add));
+        QCOMPARE(spent.BusyAnswers(), 1);
+
+        // Asked again while the first call holds its place, served once it is done.
+        std::atomic<int> attempts{0};
+        TTransportBusyRetry retry;
+        auto served = std::async(std::launch::async, [&] {
+            return retry.Run([&] {
+                ++attempts;
+                return add();
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(attempts.load() >= 2, 20000);
+        release.dismiss();
+        gate.release(1);
+        QVERIFY(held.get());
+        QCOMPARE(served.get(), 5);
+        QVERIFY(retry.BusyAnswers() >= 1);
     }
 
     void connectionsBeyondTheCapAreTurnedAway()
