@@ -32,16 +32,18 @@ inline constexpr int kExportOtherAgency = 722;
 using TExecFn = std::function<void(const QString &, const QVariantMap &)>;
 using TCipherFn = std::function<QVariant(const QString &)>;
 
-// The bank lookup lines of the dialogs: bank 1 with its routing number in
-// the bank setup, bank 2 without one.
+// The bank lookup lines of the dialogs: bank 1 with its routing number and
+// ACH company in the bank setup, bank 2 without them, bank 3 like bank 1 but
+// for a bank that wants a descriptor line before the file header.
 inline QStringList ExportBankLines()
 {
-    return {QStringLiteral("1\tOperating\tUSD\t1\t\tY\tFirst\t021000021\t4455667788"),
-            QStringLiteral("2\tPayroll\tUSD\t1\t\tY\tSecond\t\t")};
+    return {QStringLiteral("1\tOperating\tUSD\t1\t\tY\tFirst\t021000021\t4455667788\tGlobe Travel\t1234567890\tPayables\tN"),
+            QStringLiteral("2\tPayroll\tUSD\t1\t\tY\tSecond\t\t\t\t\t\t"),
+            QStringLiteral("3\tTrust\tUSD\t1\t\tY\tThird\t021000021\t4455667799\tGlobe Travel\t1234567890\tPayables\tY")};
 }
 
-// ACH payments 7211-7220: individuals 7211 and 7212 (a name over 22 and an
-// account over 17 characters), company 7213, a refund 7214 with a negative
+// ACH payments 7211-7220: individuals 7211 and 7212 (a name over 22
+// characters), company 7213, a refund 7214 with a negative
 // amount, and six that are no uncleared ACH payment made from bank 1.
 inline void FillACHData(const TExecFn &Exec, const TCipherFn &Cipher)
 {
@@ -62,7 +64,7 @@ inline void FillACHData(const TExecFn &Exec, const TCipherFn &Cipher)
         const char *Account, *Voided, *Remarks;
         bool Cleared;
     } pays[] = {{11, kExportAgency, 1, 1, 2, 7, 1, 12345, "123456789/021000021", "N", "June commission", false},
-                {12, kExportAgency, 2, 1, 2, 7, 2, 50000, "12345678901234567890/011000015", "N", "Refund of deposit",
+                {12, kExportAgency, 2, 1, 2, 7, 2, 50000, "1234567890123/011000015", "N", "Refund of deposit",
                  false},
                 {13, kExportAgency, 3, 1, 2, 7, 3, 100000, "9876543210/026009593", "N", "Supplier rebate", false},
                 {14, kExportAgency, 3, 1, 2, 7, 4, -2500, "9876543210/026009593", "N", "Returned", false},

@@ -13,7 +13,9 @@
 #include "reconciliation/reports/TrmACHExport.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
+#include "support/NachaFileCheck.h"
 
+#include <QToolButton>
 #include <QtTest>
 
 // The ACH export of agency 721 on each engine: the uncleared ACH payments
@@ -117,7 +119,7 @@ private slots:
         dlg->PrepareQuery();
         dlg->ACHExportDM().RunQuery();
         QCOMPARE(Payments(dlg->ACHExportDM()),
-                 QStringLiteral("7211:123456789/021000021 7212:12345678901234567890/011000015 "
+                 QStringLiteral("7211:123456789/021000021 7212:1234567890123/011000015 "
                                 "7213:9876543210/026009593 7214:9876543210/026009593"));
         QCOMPARE(ViewLogRows(engine), logged + 4);
         // The payment type shown is "Made" and cannot be changed.
@@ -142,8 +144,10 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
-    // The file byte for byte (descriptor line, header, a PPD batch of two,
-    // a CCD batch of one, control and "9" fill), the refund named, not sent.
+    // The file byte for byte (header, a PPD batch of two, a CCD batch of one,
+    // control and "9" fill) passes the strict check; the refund is named,
+    // not sent; the descriptor typed is not written for a bank that does not
+    // ask for one.
     void file_data() { EngineRows(); }
     void file()
     {
@@ -156,11 +160,105 @@ private slots:
         const QString diff = GoldenFile::Compare(QStringLiteral("reconciliation"), QStringLiteral("ACHExport.txt"), bytes);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY2(message.endsWith(QStringLiteral(": 7214")), qPrintable(message));
-        const QList<QByteArray> lines = bytes.split('\n');
-        QCOMPARE(lines.size(), 12); // descriptor, ten records, nothing after the last CR LF
-        QCOMPARE(lines.first(), QByteArray("ABC\r"));
-        for (qsizetype i = 1; i < 11; ++i)
-            QCOMPARE(lines.at(i).size(), 95);
+        const TNachaFileCheck check(bytes);
+        QVERIFY2(check.Problems.isEmpty(), qPrintable(check.Problems.join(u'\n')));
+        QCOMPARE(check.Entries, 3);
+        QCOMPARE(check.Batches, 2);
+        QCOMPARE(check.CreditTotal, Q_INT64_C(162345));
+        QCOMPARE(check.Names, (QStringList{"ADAMS/JOHN", "BAKER/MARY ELIZABETH L", "ACME WIDGETS INC"}));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Through the window as a user works it: bank, dates, format and client
+    // number chosen, Preview pressed; the file goes where the save dialog
+    // says and is opened for viewing. A bank that asks for the descriptor
+    // line gets it before the file header.
+    void fileThroughWindow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QByteArray>("firstLine");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::addRow("%s, no descriptor", qPrintable(TestDatabases::EngineName(e))) << e << 1 << QByteArray("101 021000021");
+            QTest::addRow("%s, bank asks for the descriptor", qPrintable(TestDatabases::EngineName(e))) << e << 3 << QByteArray("ACHPAY");
+        }
+    }
+    void fileThroughWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, bank);
+        QFETCH(QByteArray, firstLine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        // Bank 3 holds no payment: the ones of bank 1 are moved there and back.
+        auto moveTo = [&](int From, int To) {
+            m_dbs.Exec(engine, QStringLiteral("update Payment set Bank_LinkNo=:T where Bank_LinkNo=:F and PaymentNo "
+                                              "between 7211 and 7220"),
+                       {{"T", To}, {"F", From}});
+        };
+        if (bank != 1)
+            moveTo(1, bank);
+        dlg->ComboBoxFormat->setCurrentText(QStringLiteral("File"));
+        dlg->edBankNo->SetBankNo(bank);
+        QCOMPARE(dlg->EditFileDescriptor->isEnabled(), bank == 3);
+        dlg->EditClientNumber->setText(QStringLiteral("12345"));
+        if (dlg->EditFileDescriptor->isEnabled())
+            dlg->EditFileDescriptor->setText(QStringLiteral("achpay"));
+        TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+        dlg->Clock = &clock;
+        QString message;
+        dlg->ShowInformation = [&](const QString &Text) { message = Text; };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ach.txt"));
+        QString opened;
+        const auto savedDialog = TfmBaseReportDlg::MailmergeSaveDialog;
+        const auto savedOpen = TfmBaseReportDlg::OpenFile;
+        TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return path; };
+        TfmBaseReportDlg::OpenFile = [&](const QString &Name) { opened = Name; };
+        dlg->btnPreview->click();
+        TfmBaseReportDlg::MailmergeSaveDialog = savedDialog;
+        TfmBaseReportDlg::OpenFile = savedOpen;
+        dlg->Clock = nullptr;
+        if (bank != 1)
+            moveTo(bank, 1);
+        QCOMPARE(opened, path);
+        QByteArray bytes = GoldenFile::Read(path);
+        QVERIFY2(bytes.startsWith(firstLine), bytes.left(20).constData());
+        if (bank == 3)
+            bytes = bytes.mid(bytes.indexOf('\n') + 1);
+        const TNachaFileCheck check(bytes);
+        QVERIFY2(check.Problems.isEmpty(), qPrintable(check.Problems.join(u'\n')));
+        QCOMPARE(check.CreditTotal, Q_INT64_C(162345));
+        QVERIFY2(message.endsWith(QStringLiteral(": 7214")), qPrintable(message));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // A bank account without its routing number and ACH company in the bank
+    // setup: the window says what to fix and no file name is even asked for.
+    void refusedThroughWindow_data() { EngineRows(); }
+    void refusedThroughWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        m_dbs.Exec(engine, QStringLiteral("update Payment set Bank_LinkNo=2 where PaymentNo=7211"));
+        bool asked = false;
+        const auto saved = TfmBaseReportDlg::MailmergeSaveDialog;
+        TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) {
+            asked = true;
+            return QString();
+        };
+        dlg->ComboBoxFormat->setCurrentIndex(1);
+        dlg->edBankNo->SetBankNo(2);
+        const QString raised = RaisedText([&] { dlg->GenerateReport(false); });
+        TfmBaseReportDlg::MailmergeSaveDialog = saved;
+        m_dbs.Exec(engine, QStringLiteral("update Payment set Bank_LinkNo=1 where PaymentNo=7211"));
+        QVERIFY2(raised.startsWith(QStringLiteral("The ACH File Was Not Written:")), qPrintable(raised));
+        QVERIFY2(raised.contains(QStringLiteral("Routing No Of The Bank Account")), qPrintable(raised));
+        QVERIFY2(raised.contains(QStringLiteral("ACH Company Name")), qPrintable(raised));
+        QVERIFY(!asked);
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
@@ -206,47 +304,75 @@ private slots:
                 r->ReportSubTitle = QStringLiteral("Bank Acct: ") + dlg->edBankNo->currentText().trimmed();
                 return r;
             },
-            {QStringLiteral("011000015"), QStringLiteral("Acme Widgets Inc"), QStringLiteral("1,598.45")});
+            // The list's total is the file's credit total; the refund under its own.
+            {QStringLiteral("011000015"), QStringLiteral("Acme Widgets Inc"), QStringLiteral("1,623.45"),
+             QStringLiteral("Not Sent"), QStringLiteral("-25.00")});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The bank setup every file below is written with.
+    static void BankSetup(TACHFile &Ach)
+    {
+        Ach.ClientNumber = QStringLiteral("12345");
+        Ach.BankRoutingNo = QStringLiteral("021000021");
+        Ach.CompanyName = QStringLiteral("Globe Travel");
+        Ach.CompanyID = QStringLiteral("1234567890");
+        Ach.EntryDescription = QStringLiteral("Payables");
     }
 
     // The file's fields from rows held in memory: each row names the case.
     void records_data()
     {
-        QTest::addColumn<QString>("bankRouting");
-        QTest::addColumn<QStringList>("rows"); // type|payment|amount|name|ckccno
-        QTest::addColumn<QStringList>("want"); // record:1-based position:text
+        QTest::addColumn<QStringList>("setup"); // field=value over the bank setup
+        QTest::addColumn<QStringList>("rows");  // type|payment|amount|name|ckccno
+        QTest::addColumn<QStringList>("want");  // record:1-based position:text
         QTest::addColumn<QString>("leftOut");
-        QTest::newRow("no routing in the bank setup: blank destination and originating bank")
-            << QString() << QStringList{"0|1|100|A|1/021000021"}
-            << QStringList{"0:4:          ", "1:80:        ", "3:80:        "} << "";
-        QTest::newRow("routing in the bank setup: destination and originating bank")
-            << "021000021" << QStringList{"0|1|100|A|1/021000021"}
-            << QStringList{"0:4: 021000021", "1:80:02100002", "3:80:02100002"} << "";
-        QTest::newRow("no slash: the whole text is the account, routing zeros")
-            << QString() << QStringList{"0|1|100|A|55512345"} << QStringList{"2:4:000000000", "2:13:55512345 "} << "";
-        QTest::newRow("entry hash: last ten digits of the sum of 8-digit routings")
-            << QString()
-            << QStringList{"0|1|100|A|1/999999999", "0|2|100|B|1/999999999", "0|3|100|C|1/123456789"}
-            << QStringList{"5:11:0212345676", "6:22:0212345676"} << "";
+        QTest::newRow("bank setup: destination, company, description, originating bank")
+            << QStringList{} << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{"0:4: 021000021", "0:14:0000012345", "1:5:GLOBE TRAVEL    ", "1:41:1234567890PPDPAYABLES  ",
+                           "1:80:02100002", "3:45:1234567890", "3:80:02100002"}
+            << "";
+        QTest::newRow("no company ID in the setup: the client number")
+            << QStringList{"CompanyID="} << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{"1:41:0000012345", "3:45:0000012345"} << "";
+        QTest::newRow("descriptor line only where the bank asks for it")
+            << QStringList{"DescriptorLine=Y", "FileDescriptor=abc"} << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{"0:1:ABC", "1:1:101"} << "";
+        QTest::newRow("descriptor typed, bank does not ask: none")
+            << QStringList{"FileDescriptor=abc"} << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{"0:1:101"} << "";
+        QTest::newRow("trace numbers: originating bank and a number rising through the file")
+            << QStringList{}
+            << QStringList{"0|1|100|A|1/021000021", "0|2|100|B|2/011000015", "1|3|100|C|3/026009593"}
+            << QStringList{"2:80:021000020000001", "3:80:021000020000002", "6:80:021000020000003"} << "";
+        QTest::newRow("entry hash: sum of the receiving banks' 8-digit numbers")
+            << QStringList{}
+            << QStringList{"0|1|100|A|1/021000021", "0|2|100|B|1/011000015", "0|3|100|C|1/026009593"}
+            << QStringList{"5:11:0005800962", "6:22:0005800962"} << "";
         QTest::newRow("block count counts the fill to ten records")
-            << QString() << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{} << QStringList{"0|1|100|A|1/021000021"}
             << QStringList{"4:8:000001", "5:1:9999999999", "9:1:9999"} << "";
         QTest::newRow("batches follow the payee kind; counts and totals in the control")
-            << QString() << QStringList{"0|1|100|A|1/021000021", "1|2|250|B|2/021000021"}
+            << QStringList{} << QStringList{"0|1|100|A|1/021000021", "1|2|250|B|2/021000021"}
             << QStringList{"1:51:PPD", "3:88:0000001", "4:51:CCD", "6:88:0000002", "7:2:000002", "7:14:00000002",
                            "7:44:000000000350"}
             << "";
+        QTest::newRow("names and the company spelled in plain letters")
+            << QStringList{QStringLiteral("CompanyName=Zoë Reisen")}
+            << QStringList{QStringLiteral("0|1|100|Łukasz Müller-Søren|1/021000021")}
+            << QStringList{"1:5:ZOE REISEN      ", "2:55:LUKASZ MULLER-SOREN   "} << "";
+        QTest::newRow("letters in an account are upper-cased")
+            << QStringList{} << QStringList{"0|1|100|A|ab12/021000021"} << QStringList{"2:13:AB12             "} << "";
         QTest::newRow("a negative amount is left out and named")
-            << QString() << QStringList{"0|1|100|A|1/021000021", "0|2|-50|B|1/021000021"}
+            << QStringList{} << QStringList{"0|1|100|A|1/021000021", "0|2|-50|B|1/021000021"}
             << QStringList{"3:5:000001", "3:33:000000000100"} << "2";
         QTest::newRow("only negative amounts: no file")
-            << QString() << QStringList{"0|7|-50|B|1/021000021"} << QStringList{} << "7";
+            << QStringList{} << QStringList{"0|7|-50|B|1/021000021"} << QStringList{} << "7";
     }
     void records()
     {
-        QFETCH(QString, bankRouting);
+        QFETCH(QStringList, setup);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, want);
         QFETCH(QString, leftOut);
@@ -254,8 +380,8 @@ private slots:
         FillRows(ds, rows);
         TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
         TACHFile ach;
-        ach.ClientNumber = QStringLiteral("12345");
-        ach.BankRoutingNo = bankRouting;
+        BankSetup(ach);
+        Apply(ach, setup);
         ach.Clock = &clock;
         const QByteArray bytes = ach.Build(ds);
         QStringList left;
@@ -268,11 +394,9 @@ private slots:
         }
         QList<QByteArray> records = bytes.split('\n');
         QCOMPARE(records.takeLast(), QByteArray());
-        QCOMPARE(records.size() % 10, 0);
         for (QByteArray &r : records) {
             QVERIFY(r.endsWith('\r'));
             r.chop(1);
-            QCOMPARE(r.size(), 94);
         }
         for (const QString &w : want) {
             const QStringList p = w.split(u':');
@@ -280,15 +404,124 @@ private slots:
             const QString got = QString::fromLatin1(records.value(p.at(0).toInt()).mid(p.at(1).toInt() - 1, text.size()));
             QVERIFY2(got == text, qPrintable(w + QStringLiteral(" got ") + got));
         }
+        const bool descriptor = !records.first().startsWith("101");
+        const TNachaFileCheck check(descriptor ? bytes.mid(bytes.indexOf('\n') + 1) : bytes);
+        QVERIFY2(check.Problems.isEmpty(), qPrintable(check.Problems.join(u'\n')));
+    }
+    static void Apply(TACHFile &Ach, const QStringList &Setup)
+    {
+        for (const QString &s : Setup) {
+            const QString name = s.section(u'=', 0, 0), value = s.section(u'=', 1);
+            if (name == QLatin1String("CompanyID"))
+                Ach.CompanyID = value;
+            else if (name == QLatin1String("CompanyName"))
+                Ach.CompanyName = value;
+            else if (name == QLatin1String("EntryDescription"))
+                Ach.EntryDescription = value;
+            else if (name == QLatin1String("BankRoutingNo"))
+                Ach.BankRoutingNo = value;
+            else if (name == QLatin1String("ClientNumber"))
+                Ach.ClientNumber = value;
+            else if (name == QLatin1String("DescriptorLine"))
+                Ach.DescriptorLine = value == QLatin1String("Y");
+            else if (name == QLatin1String("FileDescriptor"))
+                Ach.FileDescriptor = value;
+            else
+                QFAIL(qPrintable(name));
+        }
     }
 
-    // Ten digits of cents hold the amount; a larger one is refused, never cut.
-    void amountTooLarge()
+    // Input a bank would refuse, or that would send money astray, is refused
+    // before anything is written, naming the payee and what to fix; with
+    // several faults, all of them.
+    void refused_data()
     {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("said");
+        const QStringList none;
+        QTest::newRow("bad check digit") << none << QStringList{"0|11|100|Adams/John|123/021000022"}
+                                         << QStringList{"Adams/John (Payment No 11): Routing No \"021000022\" Is Not A "
+                                                        "Valid 9-Digit Routing Number."};
+        QTest::newRow("eight-digit routing, never reshaped")
+            << none << QStringList{"0|11|100|Adams/John|123/21000021"}
+            << QStringList{"Adams/John (Payment No 11): Routing No \"21000021\" Is Not"};
+        QTest::newRow("ten-digit routing, never cut")
+            << none << QStringList{"0|11|100|Adams/John|123/0210000210"}
+            << QStringList{"Adams/John (Payment No 11): Routing No \"0210000210\" Is Not"};
+        QTest::newRow("20-digit account, never cut")
+            << none << QStringList{"0|12|100|Baker/Mary|12345678901234567890/011000015"}
+            << QStringList{"Baker/Mary (Payment No 12): The Bank Account No Is Longer Than 17 Characters."};
+        QTest::newRow("dashes in the account")
+            << none << QStringList{"0|12|100|Baker/Mary|123-456-789/011000015"}
+            << QStringList{"Baker/Mary (Payment No 12): The Bank Account No May Hold Only Letters And Digits."};
+        QTest::newRow("blank account") << none << QStringList{"1|13|100|Acme Widgets Inc|/026009593"}
+                                       << QStringList{"Acme Widgets Inc (Payment No 13): The Bank Account No Is Blank."};
+        QTest::newRow("no routing at all") << none << QStringList{"1|13|100|Acme Widgets Inc|55512345"}
+                                           << QStringList{"Acme Widgets Inc (Payment No 13): Routing No \"\" Is Not"};
+        QTest::newRow("$0.00") << none << QStringList{"1|13|0|Acme Widgets Inc|9876543210/026009593"}
+                               << QStringList{"Acme Widgets Inc (Payment No 13): The Amount Is Zero."};
+        QTest::newRow("amount over ten digits of cents, never cut")
+            << none << QStringList{"0|9|12345678901|A|1/021000021"}
+            << QStringList{"A (Payment No 9): The Amount Is Too Large For The ACH File."};
+        QTest::newRow("name without an ASCII spelling")
+            << none << QStringList{QStringLiteral("0|14|100|王伟|1/021000021")}
+            << QStringList{QStringLiteral("王伟 (Payment No 14): The Name Has Characters That Cannot Be Written In Plain "
+                                          "Letters.")};
+        QTest::newRow("blank name") << none << QStringList{"0|14|100| |1/021000021"}
+                                    << QStringList{"(Payment No 14): The Name Is Blank."};
+        QTest::newRow("every fault of every payee")
+            << none << QStringList{"0|11|100|Adams/John|123/021000021", "0|12|0|Baker/Mary|12-3/21000021"}
+            << QStringList{"Baker/Mary (Payment No 12): The Amount Is Zero.", "Baker/Mary (Payment No 12): Routing No",
+                           "Baker/Mary (Payment No 12): The Bank Account No May Hold"};
+        QTest::newRow("bank setup without its routing number")
+            << QStringList{"BankRoutingNo="} << QStringList{"0|11|100|Adams/John|123/021000021"}
+            << QStringList{"The Routing No Of The Bank Account Is Not A Valid 9-Digit Routing Number"};
+        QTest::newRow("bank setup without the company name and description")
+            << QStringList{"CompanyName=", "EntryDescription="} << QStringList{"0|11|100|Adams/John|123/021000021"}
+            << QStringList{"The ACH Company Name Of The Bank Account Is Missing",
+                           "The ACH Entry Description Of The Bank Account Is Missing"};
+        QTest::newRow("no company ID and no client number")
+            << QStringList{"CompanyID=", "ClientNumber="} << QStringList{"0|11|100|Adams/John|123/021000021"}
+            << QStringList{"The ACH Company ID Of The Bank Account Is Missing"};
+    }
+    void refused()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, said);
         TClientDataSet ds;
-        FillRows(ds, {"0|9|12345678901|A|1/021000021"});
+        FillRows(ds, rows);
         TACHFile ach;
-        QCOMPARE(RaisedText([&] { ach.Build(ds); }), QStringLiteral("Amount Too Large For The ACH File, Payment No 9"));
+        BankSetup(ach);
+        Apply(ach, setup);
+        QByteArray bytes;
+        const QString raised = RaisedText([&] { bytes = ach.Build(ds); });
+        QVERIFY2(raised.startsWith(QStringLiteral("The ACH File Was Not Written:\n")), qPrintable(raised));
+        for (const QString &s : said)
+            QVERIFY2(raised.contains(s), qPrintable(raised));
+        QVERIFY(bytes.isEmpty());
+    }
+
+    void routingCheckDigit_data()
+    {
+        QTest::addColumn<QString>("routing");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("021000021") << "021000021" << true;
+        QTest::newRow("011000015") << "011000015" << true;
+        QTest::newRow("026009593") << "026009593" << true;
+        QTest::newRow("last digit off") << "026009594" << false;
+        QTest::newRow("two digits swapped") << "012000021" << false;
+        QTest::newRow("letters") << "02100002A" << false;
+        QTest::newRow("all zeros pass the sum but are no bank") << "000000000" << false;
+        QTest::newRow("no district 13") << "130000006" << false;
+        QTest::newRow("thrift district") << "211274450" << true;
+    }
+    void routingCheckDigit()
+    {
+        QFETCH(QString, routing);
+        QFETCH(bool, valid);
+        QCOMPARE(TACHFile::ValidRoutingNo(routing), valid);
     }
 };
 

@@ -15,6 +15,8 @@
 #include "support/GoldenFile.h"
 #include "support/TestDatabases.h"
 
+#include "support/NachaFileCheck.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,6 +107,8 @@ private slots:
         const QString diff = GoldenFile::Compare(QStringLiteral("reconciliation"), QStringLiteral("ACHExport.txt"), bytes);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QVERIFY2(message.endsWith(QStringLiteral(": 7214")), qPrintable(message));
+        const TNachaFileCheck check(bytes);
+        QVERIFY2(check.Problems.isEmpty(), qPrintable(check.Problems.join(u'\n')));
         dlg.reset();
         TDMAppServerClient::SetProcessConnection(nullptr);
     }

@@ -114,10 +114,10 @@ private slots:
                             invoice(1, QString(), QStringLiteral("S"), 10),
                             invoice(1, QString(), QStringLiteral("S"), 11)});
         const QList<QByteArray> r = records(files.Bytes("cwt.txt"));
-        QCOMPARE(r.size(), 1 + 2 + 3 * 8 + 1 + 2); // header, clients, bookings, trailer, empty line, split tail
+        QCOMPARE(r.size(), 1 + 2 + 3 * 8 + 1 + 1); // header, clients, bookings, trailer, split tail
         QVERIFY(r.last().isEmpty());
-        QVERIFY(r.at(r.size() - 2).isEmpty());
-        for (qsizetype i = 0; i < r.size() - 2; ++i)
+        QCOMPARE(r.at(r.size() - 2).mid(20, 2), QByteArray("90")); // the file ends with its trailer
+        for (qsizetype i = 0; i < r.size() - 1; ++i)
             QVERIFY2(r.at(i).size() == TCWTAirFile::kRecordLength, r.at(i).constData());
         QCOMPARE(r.at(0).left(33), QByteArray("0001234567          00MAIN OFFICE"));
         QList<QByteArray> types;
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(refund.at(48), 'Z');
         QCOMPARE(refund.at(55), '-');
         QCOMPARE(refund.mid(62, 3), QByteArray("REF"));
-        const QByteArray &trailer = r.at(r.size() - 3);
+        const QByteArray &trailer = r.at(r.size() - 2);
         QCOMPARE(trailer.mid(20, 8), QByteArray("90033126"));
         QCOMPARE(trailer.mid(52, 18), QByteArray("00000105000 000026"));
     }

@@ -82,13 +82,13 @@ private slots:
                                  invoice(2, QStringLiteral("C0002"), QStringLiteral("S"), 2)});
         const QList<QByteArray> r = records(files.Bytes("cwt.txt"));
         QByteArray kinds;
-        for (qsizetype i = 0; i < r.size() - 2; ++i) {
+        for (qsizetype i = 0; i < r.size() - 1; ++i) {
             QVERIFY2(r.at(i).size() == TCWTHotelCarFile::kRecordLength, r.at(i).constData());
             kinds += r.at(i).mid(0, 5) + ' ';
         }
         QCOMPARE(kinds, QByteArray("00000 00011 00012 00013 00013 00015 00016 "
                                    "00021 00022 00023 00025 00026 00031 00032 00034 00035 00036 "));
-        QVERIFY(r.at(r.size() - 2).isEmpty());
+        QVERIFY(r.last().isEmpty()); // the file ends with its last totals record
         const QByteArray &sale = r.at(3);
         QCOMPARE(sale.mid(5, 12), QByteArray("312-555-0199"));
         QCOMPARE(sale.mid(17, 5), QByteArray("1    "));
@@ -114,7 +114,7 @@ private slots:
         THandOffFiles files(dir.path(), {QStringLiteral("cwt.txt")});
         TCWTHotelCarFile::Write(files, QStringLiteral("cwt.txt"), QDate(), QDate(),
                                 {invoice(1, QStringLiteral("C0001"), QStringLiteral("S"), 1)});
-        QCOMPARE(files.LineCount("cwt.txt"), 4); // header, totals pair, closing empty line
+        QCOMPARE(files.LineCount("cwt.txt"), 3); // header, totals pair
         QVERIFY_THROWS_EXCEPTION(Exception, TCWTHotelCarFile::Write(files, QStringLiteral("cwt.txt"), QDate(), QDate(), {}));
     }
 };

@@ -154,10 +154,10 @@ private slots:
         const QByteArray inv = key + "ACME\tD\t\t20260305\t20260305\t0.00\t0.00\t" + card + "\tAG1\t\t\t\tUSD\t1\r\n";
         QCOMPARE(files.Bytes("invoice.inp"), inv + inv + inv);
         QCOMPARE(files.Bytes("ticket.inp"), key + "0011234567\t568\t2\t500.00\t45.00\t25.00\tAA\tM\xFCller\tAnna\t"
-                                                  "windowseat\t\tAR\t0.00\t0.00\t\t\r\n");
+                                                  "window seat\t\tAR\t0.00\t0.00\t\t\r\n");
         QCOMPARE(files.Bytes("segment.inp"), key + "0011234567\t1\tABC123\tJFK\tLAX\tAA\tYUP/CH\t10\tY\t20260310\t8\t5\t"
                                                    "20260310\t11\t30\t\t500.00\r\n");
-        QCOMPARE(files.Bytes("userdef.inp"), key + "7\tDEPT42\r\n");
+        QCOMPARE(files.Bytes("userdef.inp"), key + "7\tDEPT 42\r\n");
         QCOMPARE(files.Bytes("carbook.inp"), key + "ACME\tZE\tLAX\tN\tAG1\t20260305\t20260310\t1\t0\t1\t123.45\t0.00\t\t\t"
                                                    "123.45\tM\xFCller\tAnna\tABC123\t\tCAR-CONFIRMATIO\tUSD\t1\r\n");
         QCOMPARE(files.Bytes("htlbook.inp"), key + "ACME\tHI\t310-555-0100\tN\tAG2\t20260305\t\t1\t3\t2\t16.67\t0.00\t\t\t"

@@ -249,6 +249,50 @@ private slots:
                  QStringLiteral("1:Operating:12345:USD"));
     }
 
+    // What the bank wants in an ACH file's headers is kept with the account
+    // through the window, shown again when the window is opened anew, and
+    // upper-cased as typed; a new account starts without a descriptor line.
+    void bankACHSetup_data() { EngineRows(); }
+    void bankACHSetup()
+    {
+        QFETCH(TSqlEngine, engine);
+        const int agency = ++m_agency;
+        Bank(engine, agency, 1, "Y");
+        TSetupSession session(m_dbs(engine), agency);
+        {
+            TFmAddModifyBankDlg dlg(nullptr, session.Connection.get());
+            dlg.show();
+            Select(dlg, "BankNo", 1);
+            QVERIFY(!dlg.CheckBoxACHDescriptorLine->isChecked());
+            Type(dlg.EditACHCompanyName, QStringLiteral("Globe Travel"));
+            Type(dlg.EditACHCompanyID, QStringLiteral("1234567890"));
+            Type(dlg.EditACHEntryDesc, QStringLiteral("payables"));
+            dlg.CheckBoxACHDescriptorLine->click();
+            QVERIFY(dlg.UpdateButton->isEnabled());
+            dlg.UpdateButton->click();
+            dlg.NewButton->click();
+            QVERIFY(!dlg.CheckBoxACHDescriptorLine->isChecked());
+            QVERIFY(dlg.EditACHCompanyName->text().isEmpty());
+            Type(dlg.EditName, QStringLiteral("Savings"));
+            dlg.AddButton->click();
+            dlg.Button1->click();
+            QCOMPARE(m_shown, QStringList());
+        }
+        QCOMPARE(m_dbs.Texts(engine,
+                             QStringLiteral("select BankNo || ':' || coalesce(nullif(ACHCompanyName, ''), '-') || ':' || "
+                                            "coalesce(nullif(ACHCompanyID, ''), '-') || ':' || "
+                                            "coalesce(nullif(ACHEntryDesc, ''), '-') || ':' || "
+                                            "coalesce(ACHDescriptorLine, '-') from Bank where Agency_LinkNo=:A order by BankNo"),
+                             {{"A", agency}}),
+                 QStringLiteral("1:GLOBE TRAVEL:1234567890:PAYABLES:Y,2:-:-:-:N"));
+        TFmAddModifyBankDlg again(nullptr, session.Connection.get());
+        again.show();
+        Select(again, "BankNo", 1);
+        QCOMPARE(again.EditACHCompanyName->text(), QStringLiteral("GLOBE TRAVEL"));
+        QCOMPARE(again.EditACHEntryDesc->text(), QStringLiteral("PAYABLES"));
+        QVERIFY(again.CheckBoxACHDescriptorLine->isChecked());
+    }
+
     void branchMaximum_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

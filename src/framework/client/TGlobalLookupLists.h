@@ -6,7 +6,8 @@
 //
 // Lines (1-based fields):
 //   BankList        BankNo, Remarks, CurrCode, ConvRate, GLBranch_LinkNo, IsActive, Name,
-//                   RoutingNo, AccountNo
+//                   RoutingNo, AccountNo, ACHCompanyName, ACHCompanyID, ACHEntryDesc,
+//                   ACHDescriptorLine
 //   BranchList      BranchNo, BranchId, Name, ARCNo, IsActive, GL branch, check bank,
 //                   card-merchant bank, EFT bank
 //   GLBranchList    GLBranchNo, Name

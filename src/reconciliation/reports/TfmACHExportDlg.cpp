@@ -33,6 +33,13 @@ QString Translated(const char *Name, const char *Default)
     return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
 }
 
+// Fields of the bank's lookup line (the bank setup).
+constexpr int kRoutingNoField = 8;
+constexpr int kCompanyNameField = 10;
+constexpr int kCompanyIDField = 11;
+constexpr int kEntryDescriptionField = 12;
+constexpr int kDescriptorLineField = 13;
+
 QDateTime DateOf(TDateEdit *D)
 {
     const QDate d = D->text().trimmed().isEmpty() ? QDate() : D->Value();
@@ -69,6 +76,7 @@ TfmACHExportDlg::TfmACHExportDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(
     EditFileDescriptor->setMaxLength(10);
     add(QStringLiteral("File Descriptor"), EditFileDescriptor, "EditFileDescriptor");
     pnMain->setMinimumSize(340, 220);
+    connect(edBankNo, &QComboBox::currentIndexChanged, this, &TfmACHExportDlg::BankChanged);
     ShowInformation = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
     Created();
 }
@@ -95,6 +103,7 @@ void TfmACHExportDlg::Reset(bool LoadDefaults)
     ComboBoxPayType->clear();
     ComboBoxPayType->addItems({Translated("StrReceived", "Received"), Translated("StrMade", "Made")});
     ComboBoxPayType->setCurrentIndex(1);
+    BankChanged();
 }
 
 bool TfmACHExportDlg::Validate()
@@ -134,20 +143,26 @@ void TfmACHExportDlg::ExecuteReport(bool IsPreview)
     PrintReport(IsPreview);
 }
 
+void TfmACHExportDlg::BankChanged()
+{
+    // Only a bank that asks for the descriptor line gets one.
+    const bool wanted = edBankNo->SelectedField(kDescriptorLineField) == QLatin1String("Y");
+    EditFileDescriptor->setEnabled(wanted);
+}
+
 void TfmACHExportDlg::WriteACHFile(bool IsPreview)
 {
-    QString folder = SessionRoutines::GetRegString(QStringLiteral("FileSavePath"), QString(), true);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString fileName = MailmergeSaveDialog(this, folder, windowTitle());
-    if (fileName.isEmpty())
-        return;
     TACHFile ach;
     ach.ClientNumber = EditClientNumber->text();
+    ach.BankRoutingNo = edBankNo->SelectedField(kRoutingNoField);
+    ach.CompanyName = edBankNo->SelectedField(kCompanyNameField);
+    ach.CompanyID = edBankNo->SelectedField(kCompanyIDField);
+    ach.EntryDescription = edBankNo->SelectedField(kEntryDescriptionField);
+    ach.DescriptorLine = edBankNo->SelectedField(kDescriptorLineField) == QLatin1String("Y");
     ach.FileDescriptor = EditFileDescriptor->text();
-    // Field 8 of the bank's lookup line: its routing number in the bank setup.
-    ach.BankRoutingNo = edBankNo->SelectedField(8);
     ach.Clock = Clock;
+    // Checked and built before a file name is asked for: a refused file
+    // leaves nothing behind.
     const QByteArray bytes = ach.Build(*m_dm->GetMainQueryDataset());
     if (!ach.LeftOut.isEmpty()) {
         QStringList numbers;
@@ -157,6 +172,12 @@ void TfmACHExportDlg::WriteACHFile(bool IsPreview)
                         numbers.join(QStringLiteral(", ")));
     }
     if (bytes.isEmpty())
+        return;
+    QString folder = SessionRoutines::GetRegString(QStringLiteral("FileSavePath"), QString(), true);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fileName = MailmergeSaveDialog(this, folder, windowTitle());
+    if (fileName.isEmpty())
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -43,6 +43,8 @@ public:
     // Asks for the file name and writes the payments fetched; the file is
     // opened for viewing with IsPreview.
     void WriteACHFile(bool IsPreview);
+    // The file descriptor can be typed only for a bank that asks for it.
+    void BankChanged();
 
 protected:
     void FormCreate() override;

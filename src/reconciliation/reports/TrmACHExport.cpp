@@ -18,32 +18,58 @@ QString Word(const char *Name, const char *Default)
 }
 } // namespace
 
+TrmACHExport::~TrmACHExport() = default;
+
 void TrmACHExport::DefineTables()
 {
     TrmBaseKDVReport::DefineTables();
     if (!ACHExportDM)
         return;
-    TClientDataSet *rows = ACHExportDM->GetMainQueryDataset();
-    TReportTable &t = AddTable(QStringLiteral("ACHExport"), rows);
-    t.OnBeforePrintTable = [rows](TReportTable &) { rows->First(); };
-    t.AddIntegerColumn(QStringLiteral("PaymentNo"), Word("StrPaymentNo", "Payment No"), 1);
-    t.AddDateColumn(QStringLiteral("PaymentDate"), Word("StrDate", "Date"), 0.9);
-    t.AddColumn(QStringLiteral("Name"), Word("StrName", "Name"), 2, {}, TTableColumnJustification::tcjLeft, false, 0.1,
-                false, ftString, false);
-    t.AddCurrencyColumn(QStringLiteral("Amount"), Word("StrAmount", "Amount"), 1, true);
-    // The two halves of the deciphered "account/routing".
-    auto part = [rows](bool Account) {
-        return [rows, Account](TReportTable &, TReportTableColumn &, QString &Value) {
-            QString account, routing;
-            TACHFile::SplitAccount(rows->FieldByName(QStringLiteral("CKCCNo"))->AsString(), account, routing);
-            Value = Misc::TrimBlanks(Account ? account : routing);
+    TClientDataSet *main = ACHExportDM->GetMainQueryDataset();
+    m_notSent = std::make_unique<TClientDataSet>();
+    m_notSent->CloneCursor(main, true);
+    // The payments the file sends, totalled as the file totals its credits;
+    // then those it leaves out (refunds), under their own total.
+    auto define = [&](const QString &Name, bool Sent) {
+        TClientDataSet *rows = Sent ? main : m_notSent.get();
+        TReportTable &t = AddTable(Name, rows);
+        t.OnBeforePrintTable = [rows](TReportTable &) { rows->First(); };
+        auto belongs = [rows, Sent] { return (rows->FieldByName(QStringLiteral("Amount"))->AsLargeInt() >= 0) == Sent; };
+        t.OnValidateRow = [belongs](TReportTable &) { return belongs(); };
+        // Whatever row an earlier print left current: any row of the table at all.
+        t.OnValidateTable = [rows, belongs](TReportTable &) {
+            bool any = false;
+            for (rows->First(); !rows->Eof() && !any; rows->Next())
+                any = belongs();
+            rows->First();
+            return any;
         };
+        if (!Sent) {
+            t.Heading = QStringLiteral("Not Sent: Payments With A Negative Amount");
+            t.PrintHeader = 2;
+            t.RowsBefore = 1;
+        }
+        t.AddIntegerColumn(QStringLiteral("PaymentNo"), Word("StrPaymentNo", "Payment No"), 1);
+        t.AddDateColumn(QStringLiteral("PaymentDate"), Word("StrDate", "Date"), 0.9);
+        t.AddColumn(QStringLiteral("Name"), Word("StrName", "Name"), 2, {}, TTableColumnJustification::tcjLeft, false,
+                    0.1, false, ftString, false);
+        t.AddCurrencyColumn(QStringLiteral("Amount"), Word("StrAmount", "Amount"), 1, true);
+        // The two halves of the deciphered "account/routing".
+        auto part = [rows](bool Account) {
+            return [rows, Account](TReportTable &, TReportTableColumn &, QString &Value) {
+                QString account, routing;
+                TACHFile::SplitAccount(rows->FieldByName(QStringLiteral("CKCCNo"))->AsString(), account, routing);
+                Value = Misc::TrimBlanks(Account ? account : routing);
+            };
+        };
+        t.AddColumn(QStringLiteral("BANKACCOUNTNO"), QStringLiteral("Bank Account"), 1.5, {},
+                    TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
+            .OnColumnSetFieldValue = part(true);
+        t.AddColumn(QStringLiteral("BANKROUTINGNO"), QStringLiteral("Routing No"), 1.5, {},
+                    TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
+            .OnColumnSetFieldValue = part(false);
+        t.AddWordWrapColumn(QStringLiteral("Remarks"), Word("StrRemarks", "Remarks"), 2, true);
     };
-    t.AddColumn(QStringLiteral("BANKACCOUNTNO"), QStringLiteral("Bank Account"), 1.5, {},
-                TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
-        .OnColumnSetFieldValue = part(true);
-    t.AddColumn(QStringLiteral("BANKROUTINGNO"), QStringLiteral("Routing No"), 1.5, {},
-                TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
-        .OnColumnSetFieldValue = part(false);
-    t.AddWordWrapColumn(QStringLiteral("Remarks"), Word("StrRemarks", "Remarks"), 2, true);
+    define(QStringLiteral("ACHExport"), true);
+    define(QStringLiteral("ACHNotSent"), false);
 }

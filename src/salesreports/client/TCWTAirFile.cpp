@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exception.h"
+#include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 
 using namespace PrismRecords;
@@ -149,6 +150,7 @@ void TCWTAirFile::Write(THandOffFiles &Files, const QString &FileName, const QDa
 {
     if (Invoices.isEmpty())
         throw Exception(QStringLiteral("Processing Completed -- No Results"));
+    Invoices = HandOffText::OneLine(std::move(Invoices));
     auto out = [&](const QString &record) { Files.WriteLine(FileName, record); };
     const TInvoice &first = Invoices.first();
     out(QStringLiteral("00") + Number(digitsOf(first.ARC), 8) + blanks(10) + QStringLiteral("00") +
@@ -276,5 +278,4 @@ void TCWTAirFile::Write(THandOffFiles &Files, const QString &FileName, const QDa
     out(blanks(20) + QStringLiteral("90") + MMDDYY(ToDate) + zeros(11) + blanks(1) + zeros(11) + blanks(1) +
         Amount(fareSum, 11) + (fareSum < 0 ? QStringLiteral("-") : blanks(1)) + Number(QString::number(count), 6) +
         blanks(58));
-    out(QString());
 }

@@ -5,6 +5,7 @@
 #include "foundation/money/MoneyMath.h"
 #include "platform/Exception.h"
 #include "salesreports/client/TCWTAirFile.h"
+#include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 
 using namespace PrismRecords;
@@ -62,6 +63,7 @@ void TCWTHotelCarFile::Write(THandOffFiles &Files, const QString &FileName, cons
 {
     if (Invoices.isEmpty())
         throw Exception(QStringLiteral("Processing Completed -- No Results"));
+    Invoices = HandOffText::OneLine(std::move(Invoices));
     auto out = [&](const QString &record) { Files.WriteLine(FileName, record); };
     const TInvoice &first = Invoices.first();
     QString arc;
@@ -134,5 +136,4 @@ void TCWTHotelCarFile::Write(THandOffFiles &Files, const QString &FileName, cons
         }
     }
     writeTotals();
-    out(QString());
 }

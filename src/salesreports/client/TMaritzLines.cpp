@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 #include "salesreports/client/TPrismLines.h"
 
@@ -84,7 +85,8 @@ QString TMaritzLines::HeaderLine(const QString &FileName)
 
 QString TMaritzLines::Quoted(const QString &Text)
 {
-    QString s = Text;
+    // A line break would split the record for importers that read by lines.
+    QString s = HandOffText::OneLine(Text);
     s.replace(u'"', QStringLiteral("\"\""));
     return u'"' + s + u'"';
 }
@@ -124,6 +126,7 @@ QString TMaritzLines::PhoneDigits(const QString &Phone)
 void TMaritzLines::Write(THandOffFiles &Files, const QString &Title, const QDate &FromDate, const QDate &ToDate,
                          QList<TInvoice> Invoices)
 {
+    Invoices = HandOffText::OneLine(std::move(Invoices));
     for (const QString &f : FileNames())
         Files.WriteLine(f, HeaderLine(f));
     // A date not given is the zero date the receiving system expects.

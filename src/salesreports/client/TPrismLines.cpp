@@ -5,6 +5,7 @@
 #include "foundation/money/MoneyMath.h"
 #include "foundation/money/TMoneyFormat.h"
 #include "foundation/text/CreditCardFuncs.h"
+#include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 
 using namespace PrismRecords;
@@ -19,13 +20,6 @@ const QString kCarBook = QStringLiteral("carbook.inp");
 const QString kHtlBook = QStringLiteral("htlbook.inp");
 const QString kCarProp = QStringLiteral("carprop.inp");
 const QString kHtlProp = QStringLiteral("htlprop.inp");
-
-QString noLineBreaks(QString s)
-{
-    s.remove(u'\r');
-    s.remove(u'\n');
-    return s;
-}
 
 bool isCardMethod(int m)
 {
@@ -110,11 +104,12 @@ void TPrismLines::writeInvoiceLine(THandOffFiles &F, const TInvoice &I) const
 void TPrismLines::writeUDIDs(THandOffFiles &F, const TInvoice &I, const TBooking &B) const
 {
     for (const TUDID &u : B.UDIDs)
-        F.WriteLine(kUserDef, QStringList{keyPrefix(I), QString::number(u.UDIDNo), noLineBreaks(u.UDID).left(50)}.join(u'\t'));
+        F.WriteLine(kUserDef, QStringList{keyPrefix(I), QString::number(u.UDIDNo), u.UDID.left(50)}.join(u'\t'));
 }
 
-void TPrismLines::AddInvoice(THandOffFiles &F, const TInvoice &I)
+void TPrismLines::AddInvoice(THandOffFiles &F, const TInvoice &Invoice)
 {
+    const TInvoice I = HandOffText::OneLine(Invoice);
     m_agent = I.Bookings.isEmpty() ? QString() : I.Bookings.first().AgentID;
     m_cardCode.clear();
     m_cardNo.clear();
@@ -155,7 +150,7 @@ void TPrismLines::AddInvoice(THandOffFiles &F, const TInvoice &I)
                                              carrier,
                                              traveler.at(0),
                                              traveler.at(1),
-                                             noLineBreaks(b.ClientRemarks).left(50),
+                                             b.ClientRemarks.left(50),
                                              b.TourCode,
                                              byCard ? QStringLiteral("CC") : QStringLiteral("AR"),
                                              Money(b.HighFare),

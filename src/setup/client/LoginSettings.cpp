@@ -323,7 +323,8 @@ void BuildBankList()
         const QString glBranch = Link(banks, "GLBranch_LinkNo");
         list << QStringList{Text(banks, "BankNo"), Text(banks, "Remarks"), Text(banks, "CurrCode"),
                             Text(banks, "ConvRate"), glBranch, Text(banks, "IsActive"), Text(banks, "Name"),
-                            Text(banks, "RoutingNo"), Text(banks, "AccountNo")}
+                            Text(banks, "RoutingNo"), Text(banks, "AccountNo"), Text(banks, "ACHCompanyName"),
+                            Text(banks, "ACHCompanyID"), Text(banks, "ACHEntryDesc"), Text(banks, "ACHDescriptorLine")}
                     .join(QLatin1Char('\t'));
         glSetup.GL_BankDefaults[banks.FieldByName(QStringLiteral("BankNo"))->AsInteger()].GLBranch = glBranch.toInt();
     }

@@ -21,6 +21,10 @@ void TdmServerBank::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.AddString(QStringLiteral("Name"), 128);
     FieldDefs.AddString(QStringLiteral("AccountNo"), 25);
     FieldDefs.AddString(QStringLiteral("RoutingNo"), 9);
+    FieldDefs.AddString(QStringLiteral("ACHCompanyName"), 16);
+    FieldDefs.AddString(QStringLiteral("ACHCompanyID"), 10);
+    FieldDefs.AddString(QStringLiteral("ACHEntryDesc"), 10);
+    FieldDefs.AddYNField(QStringLiteral("ACHDescriptorLine"));
     FieldDefs.Add(QStringLiteral("CheckNo"), ftInteger, QString(),
                   QStringLiteral("(select CheckNo from Bank_CheckNo where BankNo=B.BankNo and "
                                  "Agency_LinkNo=B.Agency_LinkNo)"));

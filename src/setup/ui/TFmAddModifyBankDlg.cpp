@@ -67,6 +67,18 @@ TFmAddModifyBankDlg::TFmAddModifyBankDlg(QWidget *Owner, TDMAppServerClient *Con
     ComboGLBranch = new TQLXComboGLBranch(Panel1);
     ComboGLBranch->SetAllowBlank(true);
     add("G/L Branch", ComboGLBranch, "ComboGLBranch");
+    EditACHCompanyName = new QLineEdit(Panel1);
+    EditACHCompanyName->setMaxLength(16);
+    EditACHCompanyName->setValidator(new TUpperCaseValidator(EditACHCompanyName));
+    add("ACH Company Name", EditACHCompanyName, "EditACHCompanyName");
+    EditACHCompanyID = new QLineEdit(Panel1);
+    EditACHCompanyID->setMaxLength(10);
+    EditACHCompanyID->setValidator(new TUpperCaseValidator(EditACHCompanyID));
+    add("ACH Company ID", EditACHCompanyID, "EditACHCompanyID");
+    EditACHEntryDesc = new QLineEdit(Panel1);
+    EditACHEntryDesc->setMaxLength(10);
+    EditACHEntryDesc->setValidator(new TUpperCaseValidator(EditACHEntryDesc));
+    add("ACH Entry Description", EditACHEntryDesc, "EditACHEntryDesc");
     LabelBankBalanceValue = new QLabel(Panel1);
     add("Bank Balance", LabelBankBalanceValue, "LabelBankBalanceValue");
     LabelBookBalanceValue = new QLabel(Panel1);
@@ -74,6 +86,9 @@ TFmAddModifyBankDlg::TFmAddModifyBankDlg(QWidget *Owner, TDMAppServerClient *Con
     CheckBoxInactive = new QCheckBox(QStringLiteral("Inactive"), Panel1);
     CheckBoxInactive->setObjectName(QStringLiteral("CheckBoxInactive"));
     grid->addWidget(CheckBoxInactive, at / 2 + 1, 0);
+    CheckBoxACHDescriptorLine = new QCheckBox(QStringLiteral("ACH File Starts With A Descriptor Line"), Panel1);
+    CheckBoxACHDescriptorLine->setObjectName(QStringLiteral("CheckBoxACHDescriptorLine"));
+    grid->addWidget(CheckBoxACHDescriptorLine, at / 2 + 2, 0, 1, 2);
     CheckBoxActiveOnly = new QCheckBox(QStringLiteral("Only Display Active Bank Accounts"), Panel1);
     CheckBoxActiveOnly->setObjectName(QStringLiteral("CheckBoxActiveOnly"));
     CheckBoxActiveOnly->setChecked(true);
@@ -126,11 +141,12 @@ TFmAddModifyBankDlg::TFmAddModifyBankDlg(QWidget *Owner, TDMAppServerClient *Con
     connect(NewButton, &QPushButton::clicked, this, &TFmAddModifyBankDlg::NewButtonClick);
     connect(CheckBoxActiveOnly, &QCheckBox::clicked, this, &TFmAddModifyBankDlg::CheckBoxActiveOnlyClick);
     connect(ButtonBookBalances, &QPushButton::clicked, this, &TFmAddModifyBankDlg::ButtonBookBalancesClick);
-    for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription, EditCurrCode,
-                         static_cast<QLineEdit *>(EditConvRate)})
+    for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription, EditACHCompanyName, EditACHCompanyID,
+                         EditACHEntryDesc, EditCurrCode, static_cast<QLineEdit *>(EditConvRate)})
         connect(e, &QLineEdit::textEdited, this, &TFmAddModifyBankDlg::FieldChange);
     connect(ComboGLBranch, &QComboBox::activated, this, &TFmAddModifyBankDlg::FieldChange);
-    connect(CheckBoxInactive, &QCheckBox::clicked, this, &TFmAddModifyBankDlg::FieldChange);
+    for (QCheckBox *c : {CheckBoxInactive, CheckBoxACHDescriptorLine})
+        connect(c, &QCheckBox::clicked, this, &TFmAddModifyBankDlg::FieldChange);
 }
 
 TFmAddModifyBankDlg::~TFmAddModifyBankDlg()
@@ -164,6 +180,11 @@ void TFmAddModifyBankDlg::UpdateFieldsFromGrid()
     EditAccountNo->setText(ds.FieldByName(QStringLiteral("AccountNo"))->AsString());
     EditRoutingNo->setText(ds.FieldByName(QStringLiteral("RoutingNo"))->AsString());
     EditDescription->setText(ds.FieldByName(QStringLiteral("Remarks"))->AsString());
+    EditACHCompanyName->setText(ds.FieldByName(QStringLiteral("ACHCompanyName"))->AsString());
+    EditACHCompanyID->setText(ds.FieldByName(QStringLiteral("ACHCompanyID"))->AsString());
+    EditACHEntryDesc->setText(ds.FieldByName(QStringLiteral("ACHEntryDesc"))->AsString());
+    CheckBoxACHDescriptorLine->setChecked(ds.FieldByName(QStringLiteral("ACHDescriptorLine"))->AsString() ==
+                                          QLatin1String("Y"));
     EditCurrCode->setText(ds.FieldByName(QStringLiteral("CurrCode"))->AsString());
     TField *rate = ds.FieldByName(QStringLiteral("ConvRate"));
     const qint64 stored = rate->IsNull() ? 0 : qint64(std::llround(rate->AsFloat()));
@@ -199,6 +220,11 @@ void TFmAddModifyBankDlg::UpdateGridFromFields()
     ds.FieldByName(QStringLiteral("AccountNo"))->SetAsString(EditAccountNo->text());
     ds.FieldByName(QStringLiteral("RoutingNo"))->SetAsString(EditRoutingNo->text());
     ds.FieldByName(QStringLiteral("Remarks"))->SetAsString(EditDescription->text());
+    ds.FieldByName(QStringLiteral("ACHCompanyName"))->SetAsString(EditACHCompanyName->text().trimmed());
+    ds.FieldByName(QStringLiteral("ACHCompanyID"))->SetAsString(EditACHCompanyID->text().trimmed());
+    ds.FieldByName(QStringLiteral("ACHEntryDesc"))->SetAsString(EditACHEntryDesc->text().trimmed());
+    ds.FieldByName(QStringLiteral("ACHDescriptorLine"))
+        ->SetAsString(CheckBoxACHDescriptorLine->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     ds.FieldByName(QStringLiteral("CurrCode"))->SetAsString(EditCurrCode->text());
     ds.FieldByName(QStringLiteral("ConvRate"))->SetAsFloat(double(EditConvRate->Value()));
     const qint64 branch = ComboGLBranch->GetNumber();
@@ -228,8 +254,10 @@ void TFmAddModifyBankDlg::NewButtonClick()
     const bool keepTyped = !RowShown();
     AddModifyListView->clearSelection();
     if (!keepTyped) {
-        for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription})
+        for (QLineEdit *e : {EditName, EditAccountNo, EditRoutingNo, EditDescription, EditACHCompanyName,
+                             EditACHCompanyID, EditACHEntryDesc})
             e->clear();
+        CheckBoxACHDescriptorLine->setChecked(false);
         EditCurrCode->setText(HomeCurrencyCode);
         EditConvRate->SetValue(kRateOne);
         ComboGLBranch->SetNumber(-1);

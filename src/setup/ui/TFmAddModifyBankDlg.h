@@ -31,6 +31,11 @@ public:
     QLineEdit *EditAccountNo = nullptr;
     QLineEdit *EditRoutingNo = nullptr;
     QLineEdit *EditDescription = nullptr;
+    // What the account's bank wants in the headers of an ACH file.
+    QLineEdit *EditACHCompanyName = nullptr;
+    QLineEdit *EditACHCompanyID = nullptr;
+    QLineEdit *EditACHEntryDesc = nullptr;
+    QCheckBox *CheckBoxACHDescriptorLine = nullptr;
     QLabel *LabelCurrCode = nullptr;
     QLineEdit *EditCurrCode = nullptr;
     TDecimalEdit *EditConvRate = nullptr; // ten-thousandths

@@ -312,6 +312,37 @@ private slots:
                  (QList<QVariantList>{{qint64(21), qint64(5), QString("OLD")}, {qint64(22), qint64(6), QString("NEW")}}));
         t->Commit();
     }
+
+    void bankACHSetupKeepsAccounts_data() { addEngineColumn(); }
+    void bankACHSetupKeepsAccounts()
+    {
+        // A bank account saved before the ACH fields existed keeps its row;
+        // the fields start empty and no descriptor line is asked for.
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, "bankachupgrade");
+        auto c = db->Connect();
+        const QString stepName = "setup/117.029_bankach";
+        QList<SchemaUpdater::TStep> before;
+        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
+            if (s.Area + "/" + s.Name != stepName)
+                before << s;
+        SchemaUpdater::Apply(*c, before);
+        {
+            auto t = c->StartTransaction();
+            t->Execute("insert into Bank (BankNo, Agency_LinkNo, Name, RoutingNo, AccountNo) values (1, 5, 'Operating', "
+                       "'021000021', '4455667788')");
+            t->Commit();
+        }
+        c.reset();
+        c = db->Connect();
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList{stepName});
+        auto t = c->StartTransaction();
+        QCOMPARE(t->SelectRows("select Name, RoutingNo, AccountNo, coalesce(ACHCompanyName, '-'), coalesce(ACHDescriptorLine, 'N') "
+                               "from Bank where BankNo = 1 and Agency_LinkNo = 5"),
+                 (QList<QVariantList>{{QString("Operating"), QString("021000021"), QString("4455667788"), QString("-"),
+                                       QString("N")}}));
+        t->Commit();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "salesreports/client/PrismRecords.h"
+
+#include <QString>
+
+// Text fields as the hand-off files carry them: a tab, CR or LF inside a
+// field would start a new field or a new record in the receiver's import, so
+// each becomes a blank, as the receivers of these files expect.
+namespace HandOffText
+{
+QString OneLine(QString Text);
+// Every text field of the invoice and of its bookings, segments and UDIDs.
+PrismRecords::TInvoice OneLine(PrismRecords::TInvoice Invoice);
+QList<PrismRecords::TInvoice> OneLine(QList<PrismRecords::TInvoice> Invoices);
+} // namespace HandOffText
