@@ -27,16 +27,6 @@ class tst_PickLists : public QObject
         return L;
     }
 
-    // A dataset of numbered names, as the group lists are.
-    static void Groups(TClientDataSet& D, const QList<QPair<int, QString>>& Rows)
-    {
-        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
-        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
-        D.CreateDataSet();
-        for (const auto& [No, Name] : Rows)
-            D.AppendRecord({No, Name});
-    }
-
     static QString Failure(const std::function<void()>& F)
     {
         try {
@@ -219,7 +209,11 @@ private slots:
     {
         QFETCH(bool, allowBlank);
         TClientDataSet D;
-        Groups(D, {{10, QStringLiteral("East")}, {20, QStringLiteral("West")}});
+        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        D.CreateDataSet();
+        D.AppendRecord({10, QStringLiteral("East")});
+        D.AppendRecord({20, QStringLiteral("West")});
         TQLXComboNumCDS C;
         C.SetAllowBlank(allowBlank);
         C.SetDataset(&D);
@@ -241,7 +235,11 @@ private slots:
 
         // Refreshed as the lookup cache does it: closed, then opened on new rows.
         TClientDataSet Fresh;
-        Groups(Fresh, {{20, QStringLiteral("West Coast")}, {40, QStringLiteral("South")}});
+        Fresh.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        Fresh.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        Fresh.CreateDataSet();
+        Fresh.AppendRecord({20, QStringLiteral("West Coast")});
+        Fresh.AppendRecord({40, QStringLiteral("South")});
         D.Close();
         QCOMPARE(C.count(), 0);
         D.CloneCursor(&Fresh, true);
@@ -259,7 +257,10 @@ private slots:
     void datasetComboWaitsForEnabledControls()
     {
         TClientDataSet D;
-        Groups(D, {{10, QStringLiteral("East")}});
+        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        D.CreateDataSet();
+        D.AppendRecord({10, QStringLiteral("East")});
         TQLXComboNumCDS C;
         C.SetDataset(&D);
         C.SetValue(10);
@@ -278,7 +279,10 @@ private slots:
         TQLXComboNumCDS C;
         {
             TClientDataSet D;
-            Groups(D, {{10, QStringLiteral("East")}});
+            D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+            D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+            D.CreateDataSet();
+            D.AppendRecord({10, QStringLiteral("East")});
             C.SetDataset(&D);
             C.SetDataset(nullptr);
         }
