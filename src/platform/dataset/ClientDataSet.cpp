@@ -85,7 +85,6 @@ void TClientDataSet::OpenOnStore()
     First();
     if (AfterOpen)
         AfterOpen(*this);
-    DataChanged();
 }
 
 void TClientDataSet::Open()
@@ -116,7 +115,6 @@ void TClientDataSet::Close()
     ++m_viewGeneration;
     m_pos = -1;
     m_bof = m_eof = true;
-    DataChanged();
 }
 
 void TClientDataSet::CheckActive() const
@@ -548,7 +546,6 @@ void TClientDataSet::AppendStoredRows(const std::function<bool(std::vector<QVari
                 m_pos = int(it - m_view.begin());
             break;
         }
-        DataChanged();
     });
     const size_t fields = size_t(m_store->FieldCount);
     std::vector<QVariant> values(fields);
@@ -639,7 +636,6 @@ void TClientDataSet::Post()
         m_bof = m_eof = true;
     if (AfterPost)
         AfterPost(*this);
-    DataChanged();
 }
 
 void TClientDataSet::Cancel()
@@ -677,7 +673,6 @@ void TClientDataSet::Delete()
     if (AfterDelete)
         AfterDelete(*this);
     Scrolled();
-    DataChanged();
 }
 
 void TClientDataSet::AppendRecord(const QVariantList &values)
@@ -810,7 +805,6 @@ void TClientDataSet::SetDataSetField(TDataSetField *field)
     CompileFilter();
     InvalidateView();
     First();
-    DataChanged();
 }
 
 // ---------------------------------------------------------------- change log
@@ -861,7 +855,6 @@ void TClientDataSet::CancelUpdates()
     Sync();
     EnsureView();
     First();
-    DataChanged();
 }
 
 int TClientDataSet::SavePoint() const
@@ -881,7 +874,6 @@ void TClientDataSet::SetSavePoint(int savePoint)
     root->UndoTo(size_t(savePoint));
     Sync();
     EnsureView();
-    DataChanged();
 }
 
 bool TClientDataSet::UndoLastChange(bool followChange)
@@ -901,7 +893,6 @@ bool TClientDataSet::UndoLastChange(bool followChange)
         if (it != m_view.end())
             SetPosition(int(it - m_view.begin()));
     }
-    DataChanged();
     return true;
 }
 
@@ -930,7 +921,6 @@ void TClientDataSet::EmptyDataSet()
     }
     InvalidateView();
     First();
-    DataChanged();
 }
 
 // ---------------------------------------------------------------- clones
@@ -969,7 +959,6 @@ void TClientDataSet::CloneCursor(TClientDataSet *source, bool reset, bool keepSe
     CompileFilter();
     InvalidateView();
     First();
-    DataChanged();
 }
 
 // ---------------------------------------------------------------- filter
@@ -997,8 +986,6 @@ void TClientDataSet::SetFilter(const QString &filter)
     InvalidateView();
     if (Active() && m_filtered)
         First();
-    if (Active())
-        DataChanged();
 }
 
 void TClientDataSet::SetFiltered(bool filtered)
@@ -1013,10 +1000,8 @@ void TClientDataSet::SetFiltered(bool filtered)
         throw;
     }
     InvalidateView();
-    if (Active()) {
+    if (Active())
         First();
-        DataChanged();
-    }
 }
 
 void TClientDataSet::SetFilterOptions(TFilterOptions options)
@@ -1026,8 +1011,6 @@ void TClientDataSet::SetFilterOptions(TFilterOptions options)
     InvalidateView();
     if (Active() && m_filtered)
         First();
-    if (Active())
-        DataChanged();
 }
 
 // ---------------------------------------------------------------- indexes
@@ -1066,7 +1049,6 @@ void TClientDataSet::ApplyIndexKeys(const QStringList &fields, const QStringList
         const auto it = std::find(m_view.begin(), m_view.end(), current);
         m_pos = it == m_view.end() ? (m_view.empty() ? -1 : 0) : int(it - m_view.begin());
         m_bof = m_eof = m_view.empty();
-        DataChanged();
     }
 }
 
