@@ -102,6 +102,7 @@ class tst_InterfaceInvoice : public QObject
         a.DPasNm = QStringLiteral("SMITH/ANN");
         a.DUDIDs.insert(4, QStringLiteral("DEPT9"));
         a.DConfirmNo = QStringLiteral("conf1");
+        a.RecLoc = QStringLiteral("ABC123");
         air.SegmentList << Segment(QStringLiteral("atl"), QStringLiteral("dfw"), QString(), 700)
                         << Segment(QStringLiteral("DFW"), QStringLiteral("LAX"), QStringLiteral("O"), 300);
         air.SegmentList[0].DepartDate = 16960;
@@ -559,11 +560,12 @@ private slots:
                                                     "Invoice_LinkNo=%1 order by IndexNo")
                                          .arg(invoice)),
                  QStringLiteral("1/A/4567890123/4567890124/ATLDFWLAX/I/C/CONF1/1,2/S/-/-/LAX/D/O//2"));
-        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select s.DepartCity || s.ArriveCity || '/' || s.Fare from "
-                                                    "Segments s join Booking b on b.BookingNo=s.Booking_LinkNo where "
-                                                    "b.Invoice_LinkNo=%1 order by s.IndexNo")
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select s.DepartCity || s.ArriveCity || '/' || s.Fare || '/' || "
+                                                    "coalesce(s.RecLoc, '-') from Segments s join Booking b on "
+                                                    "b.BookingNo=s.Booking_LinkNo where b.Invoice_LinkNo=%1 order by "
+                                                    "s.IndexNo")
                                          .arg(invoice)),
-                 QStringLiteral("ATLDFW/70000,DFWLAX/30000"));
+                 QStringLiteral("ATLDFW/70000/ABC123,DFWLAX/30000/ABC123"));
         // The record's agent, then the client's current agent at a quarter of the commission.
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select a.Agent_LinkNo || '/' || a.Amount || '/' || "
                                                     "a.AgentStatus_LinkCode from AgentBkg a join Booking b on "
@@ -716,6 +718,25 @@ private slots:
         c->Generate_Invoice();
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("1"));
         Setting(engine, 35, QStringLiteral("7"));
+    }
+
+    // A segment's record locator has at most 6 characters: a longer one is
+    // refused in words and nothing of the invoice is stored.
+    void longSegmentLocatorIsRefused_data() { EngineRows(); }
+    void longSegmentLocatorIsRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearInvoices(engine);
+        Setting(engine, 35, QStringLiteral("7"));
+        const QString before = RowCounts(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        auto c = Converter(session);
+        FillRecord(*c);
+        c->Bookings()[0].SegmentList[1].RecLoc = QStringLiteral("QWERTY12");
+        QCOMPARE(RaisedText([&] { c->Generate_Invoice(); }),
+                 QStringLiteral("Record Locator QWERTY12 Is Longer Than 6 Characters"));
+        QCOMPARE(RowCounts(engine), before);
+        QVERIFY(!c->DMInvoice().InTransaction());
     }
 
     // A listed record without a locator gets a single blank with its result.

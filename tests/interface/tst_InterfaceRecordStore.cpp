@@ -512,6 +512,22 @@ private slots:
                  2);
     }
 
+    // Stored locators have 6 characters: a longer one is refused in words,
+    // not by the engine.
+    void longLocatorIsRefused_data() { EngineRows(); }
+    void longLocatorIsRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString(Golden("ImportRecord0.txt")), 1);
+        auto search = Store(*s);
+        search->PrepareQuery();
+        search->GetParams().ParamByName(QStringLiteral("RecLoc")).SetAsString(QStringLiteral("ABC123XY"));
+        QCOMPARE(RaisedText([&] { search->RunQuery(); }),
+                 QStringLiteral("Record Locator ABC123XY Is Longer Than 6 Characters"));
+    }
+
     void processingLogRow_data() { EngineRows(); }
     void processingLogRow()
     {

@@ -329,12 +329,19 @@ private slots:
             Exec(engine, QStringLiteral("insert into Interface_Text (RecNo, Agency_LinkNo, RecLoc, IF_Type) values "
                                         "(:N, :A, :L, :K)"),
                  {{"N", no}, {"A", agency}, {"L", loc}, {"K", kind}});
+        // Messages of the records, one naming the client.
+        Exec(engine, QStringLiteral("delete from Interface_Msg"));
+        for (const auto &[no, record] : {std::pair{801, 9001}, std::pair{802, 9002}, std::pair{803, 9003}})
+            Exec(engine, QStringLiteral("insert into Interface_Msg (RecNo, Agency_LinkNo, Interface_LinkNo, Msg_Source, "
+                                        "Msg_Type, Msg) values (:N, 1, :R, 1, 0, 'Client SMITH/ANN Not Found')"),
+                 {{"N", no}, {"R", record}});
         auto session = Session(engine);
         TdmServerAnonymizeProfile m;
         m.SetDatabaseDM(session.get());
         m.Anonymize(10);
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where RecNo in (9001, 9002)")),
                  QStringLiteral("0"));
+        QCOMPARE(Text(engine, QStringLiteral("select Interface_LinkNo from Interface_Msg")), QStringLiteral("9003"));
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where RecNo in (9003, 9004)")),
                  QStringLiteral("2"));
         QCOMPARE(Text(engine, QStringLiteral("select coalesce(RecordLocator, '') from Invoice where InvoiceNo=502")),

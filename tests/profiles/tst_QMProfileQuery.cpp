@@ -5,6 +5,8 @@
 
 #include "support/SortedColumn.h"
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QVariantMap)
 
 // The profile search on each engine: its criteria, the joins they make,
@@ -220,6 +222,50 @@ private slots:
         const QString error = RaisedText([&] { found = SortedColumn(Run(m, Session(engine), params), QStringLiteral("profileNo")); });
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(found, profiles);
+    }
+
+    // Every column with each kind of communication criterion stays one
+    // statement the engine takes, and finds what the criterion finds alone.
+    void everyColumnWithCommunicationCriteria_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QVariantMap>("criteria");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            auto row = [&](const char *Name, const QVariantMap &Criteria) {
+                QTest::newRow(qPrintable(n + QLatin1String(Name))) << e << Criteria;
+            };
+            row("phone number", {{"phoneNumber", "1234567"}});
+            row("area code", {{"phoneAreaCode", "555"}});
+            row("country code", {{"phoneCountryCode", "1"}, {"phoneAreaCode", "556"}, {"phoneNumber", "123"}});
+            row("type", {{"commType", "3"}});
+            row("sub-type", {{"commSubType", 2}});
+            row("description", {{"commDescription", "Office"}});
+            row("marketing permission", {{"commMarketingPermission", "Y"}});
+            row("value", {{"commValue", "INFO@"}, {"commType", "3"}});
+            row("value with a traveler criterion", {{"commValue", "+1"}, {"travelerLastName", "smi"},
+                                                     {"travelerLastNameCombo", 5}});
+        }
+    }
+    void everyColumnWithCommunicationCriteria()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QVariantMap, criteria);
+        QList<qint64> alone, everyColumn;
+        QString error = RaisedText([&] {
+            TdmServerQMProfileQuery m;
+            alone = SortedColumn(Run(m, Session(engine), criteria), QStringLiteral("profileNo"));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVariantMap all = criteria;
+        all.insert(QStringLiteral("allColumns"), true);
+        error = RaisedText([&] {
+            TdmServerQMProfileQuery m;
+            everyColumn = SortedColumn(Run(m, Session(engine), all), QStringLiteral("profileNo"));
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        everyColumn.erase(std::unique(everyColumn.begin(), everyColumn.end()), everyColumn.end());
+        QCOMPARE(everyColumn, alone);
     }
 
     // The communications union is sorted and paged by its own columns, also

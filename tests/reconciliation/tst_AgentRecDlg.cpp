@@ -5,6 +5,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TShellActions.h"
+#include "framework/client/TGlobalDefaults.h"
 #include "platform/RegistryStore.h"
 #include "reconciliation/client/TDMLocalAgentRec.h"
 #include "reconciliation/ui/TfmAgentRecDlg.h"
@@ -199,6 +200,23 @@ private slots:
     }
 
     // Global Modify saves at once; adjustments never change.
+    // "Agent Group" suggests the agency's agent groups and starts empty.
+    void agentGroupSuggestions()
+    {
+        TGlobalDefaults &g = TGlobalDefaults::Instance();
+        g.GroupNameLists[3] = {QStringLiteral("EAST"), QStringLiteral("WEST")};
+        TfmAgentRecDlg dlg(nullptr, true, Session(TSqlEngine::Firebird).Connection.get());
+        dlg.ComboAgentGroup->setEditText(QStringLiteral("NORTH"));
+        dlg.BtnReset->click();
+        QStringList offered;
+        for (int i = 0; i < dlg.ComboAgentGroup->count(); ++i)
+            offered << dlg.ComboAgentGroup->itemText(i);
+        g.GroupNameLists[3].clear();
+        QCOMPARE(offered, (QStringList{QStringLiteral("EAST"), QStringLiteral("WEST")}));
+        QVERIFY(dlg.ComboAgentGroup->currentText().isEmpty());
+        QVERIFY(dlg.ComboAgentGroup->isEditable());
+    }
+
     void globalModify_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -434,6 +434,34 @@ private slots:
         QCOMPARE(dm->RefreshBankRecDataset()->RecordCount(), 1);
         QVERIFY(!dm->ReadPayment(203, kFrom, kTo, 1));
     }
+
+    // Another user clears a listed payment and its amount changes: the
+    // refresh shows it cleared, and neither it nor a newly listed payment
+    // counts as a change, so saving leaves that clearing alone.
+    void refreshKeepsOthersClearing_data() { EngineRows(); }
+    void refreshKeepsOthersClearing()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        std::unique_ptr<TSetupSession> s;
+        auto dm = Marked(engine, s);
+        db.Exec(QStringLiteral("update PAYMENT set Amount=-4100, DateCleared=:D where PaymentNo=203"),
+                {{"D", Day(3, 9)}});
+        AddPayment(db, 211, 1, 2, -1500, Day(3, 20), {});
+        dm->RefreshAll(kFrom, kTo, 1);
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        QVERIFY(Goto(rows, 203));
+        QCOMPARE(rows.FieldByName(QStringLiteral("DateCleared"))->AsDateTime(), Day(3, 9));
+        QCOMPARE(rows.FieldByName(QStringLiteral("Amount"))->AsLargeInt(), qint64(-4100));
+        int cleared = -1, uncleared = -1;
+        dm->GetClearedCount(cleared, uncleared);
+        QCOMPARE(cleared, 1);
+        QCOMPARE(uncleared, 0);
+        dm->ApplyUpdates(QStringLiteral("Bank Rec"));
+        QCOMPARE(db.Value(QStringLiteral("select DateCleared from PAYMENT where PaymentNo=203")).toDateTime(),
+                 Day(3, 9));
+        QCOMPARE(db.Value(QStringLiteral("select DateCleared from PAYMENT where PaymentNo=202")).toDateTime(), kTo);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_BankRec)

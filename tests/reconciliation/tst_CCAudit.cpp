@@ -5,6 +5,7 @@
 #include "controls/TDateEdit.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMLocalUserProfile.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reconciliation/reports/TDMLocalCCAudit.h"
@@ -166,10 +167,29 @@ private slots:
     void dialog()
     {
         QFETCH(TSqlEngine, engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from UserProfile where UserProfileNo in (9701, 9702)"));
+        m_dbs.Exec(engine, QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName) values "
+                                          "(9701, 1, 'dave')"));
+        m_dbs.Exec(engine, QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName) values "
+                                          "(9702, 2, 'other')"));
+        TDMLocalUserProfile::ResetUserListCaches();
         TSetupSession session(m_dbs(engine), 1);
         auto dlg = Dialog(session);
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Audits"));
+        // Every login of the agency is offered, in upper case.
+        const QStringList logins =
+            m_dbs.Texts(engine, QStringLiteral("select upper(LoginName) from UserProfile where Agency_LinkNo=1 and "
+                                               "upper(LoginName)<>'SYNCUSER' order by 1"))
+                .split(u',', Qt::SkipEmptyParts);
+        QVERIFY(logins.contains(QStringLiteral("DAVE")));
+        QVERIFY(!logins.contains(QStringLiteral("OTHER")));
+        QStringList offered;
+        for (int i = 0; i < dlg->ComboBoxUserName->count(); ++i)
+            offered << dlg->ComboBoxUserName->itemText(i);
+        offered.sort();
+        QCOMPARE(offered, logins);
+        QVERIFY(dlg->ComboBoxUserName->currentText().isEmpty());
         QCOMPARE(dlg->cbSortBy->currentText(), QStringLiteral("Date Viewed"));
         dlg->cbSortBy->setCurrentIndex(2);
         dlg->cbAuditType->setCurrentIndex(1);

@@ -14,6 +14,7 @@
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
 #include "reconciliation/client/TDMLocalCCMerchantRec.h"
 #include "reconciliation/ui/TfmCCMerchProcessingStatusDlg.h"
 #include "reconciliation/ui/TfmCCMerchantRecDlg.h"
@@ -456,6 +457,64 @@ private slots:
         QVERIFY(!dlg->CCMerchDM().MainQueryDataset()->Locate(QStringLiteral("PaymentNo"), 502));
         QCOMPARE(dlg->ListView->ItemCount(), 5);
         QCOMPARE(dlg->EditReceipts->Value(), qint64(0));
+        int cleared = -1, uncleared = -1;
+        dlg->CCMerchDM().GetClearedCount(cleared, uncleared);
+        QCOMPARE(cleared + uncleared, 0);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+    }
+
+    // The window's items with whole-day ranges up to the calendar's last day
+    // (a saved or sent criterion; the date edits stop long before) are those
+    // of open ranges: there is no day after it to compare with.
+    void rangesToTheLastDay_data() { EngineRows(); }
+    void rangesToTheLastDay()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        auto dlg = Window(*s);
+        const QDateTime last(QDate(9999, 12, 31), QTime(0, 0));
+        TDMLocalCCMerchantRec &dm = dlg->CCMerchDM();
+        dm.PrepareQuery();
+        TParams &p = dm.GetParams();
+        p.ParamByName(QStringLiteral("Bank_LinkNo")).SetAsInteger(1);
+        p.ParamByName(QStringLiteral("DateCleared1")).SetAsDateTime(Day(3, 1));
+        p.ParamByName(QStringLiteral("DateCleared2")).SetAsDateTime(last);
+        p.ParamByName(QStringLiteral("PaymentDate1")).SetAsDateTime(Day(3, 1));
+        p.ParamByName(QStringLiteral("PaymentDate2")).SetAsDateTime(last);
+        QString error;
+        try {
+            dm.RunQuery();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(dm.MainQueryDataset()->RecordCount(), 5);
+    }
+
+    // Edit saves the marks before the payment window opens, so the payment
+    // it shows and the list read again afterwards both carry the mark.
+    void editSavesMarksFirst_data() { EngineRows(); }
+    void editSavesMarksFirst()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Fresh(engine);
+        auto dlg = Window(*s);
+        TClientDataSet &rows = *dlg->CCMerchDM().MainQueryDataset();
+        Toggle(*dlg, 501);
+        QVERIFY(!Cleared(engine, 501).isValid());
+        QDateTime seenByWindow;
+        dlg->EditPayment = [&](qint64 No) {
+            seenByWindow = Cleared(engine, No);
+            m_dbs.Exec(engine, QStringLiteral("update Payment set Remarks='Checked' where PaymentNo=501"));
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(rows.Locate(QStringLiteral("PaymentNo"), 501));
+        dlg->ListView->SelectRow(rows.RecNo() - 1);
+        dlg->BtnEditClick();
+        QCOMPARE(seenByWindow, Day(3, 1));
+        QVERIFY(rows.Locate(QStringLiteral("PaymentNo"), 501));
+        QCOMPARE(rows.FieldByName(QStringLiteral("DateCleared"))->AsDateTime(), Day(3, 1));
+        QCOMPARE(rows.FieldByName(QStringLiteral("Remarks"))->AsString(), QStringLiteral("Checked"));
         int cleared = -1, uncleared = -1;
         dlg->CCMerchDM().GetClearedCount(cleared, uncleared);
         QCOMPARE(cleared + uncleared, 0);

@@ -134,6 +134,42 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // A whole-day range up to the calendar's last day (a saved or sent
+    // criterion; the date edits stop long before) lists what an open range
+    // lists: there is no day after it to compare with.
+    void rangeToTheLastDay_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("payments");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " paid from March on") << e << 0 << "501,502,508,509,510";
+            QTest::newRow(n + " cleared from February on") << e << 1 << "502,503";
+        }
+    }
+    void rangeToTheLastDay()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, status);
+        auto s = Session(engine, true, false);
+        auto dlg = Dialog(*s, status, status == 0 ? QDate(2026, 3, 1) : QDate(2026, 2, 1), QDate(2026, 3, 31));
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        const QDateTime last(QDate(9999, 12, 31), QTime(0, 0));
+        dlg->CCMerchantDM().GetParams().ParamByName(status == 0 ? QStringLiteral("PaymentDate2")
+                                                                : QStringLiteral("DateCleared2")).SetAsDateTime(last);
+        QString error;
+        try {
+            dlg->CCMerchantDM().RunQuery();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTEST(Numbers(*dlg->CCMerchantDM().GetMainQueryDataset()), "payments");
+    }
+
     void resetCardTypes()
     {
         auto s = Session(TestDatabases::Engines().first(), true, false);

@@ -3,11 +3,52 @@
 #include "platform/Exception.h"
 #include "reconciliation/client/TPaymentImportFile.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace
+{
+// A zip archive of stored (uncompressed) entries, in the given order.
+QByteArray StoredZip(const QList<QPair<QString, QByteArray>> &Entries)
+{
+    auto crc32 = [](const QByteArray &Data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (char ch : Data) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    QByteArray out, central;
+    QDataStream o(&out, QIODevice::WriteOnly), c(&central, QIODevice::WriteOnly);
+    o.setByteOrder(QDataStream::LittleEndian);
+    c.setByteOrder(QDataStream::LittleEndian);
+    for (const auto &[name, data] : Entries) {
+        const QByteArray n = name.toUtf8();
+        const quint32 crc = crc32(data), offset = quint32(out.size());
+        o << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0x21) << crc
+          << quint32(data.size()) << quint32(data.size()) << quint16(n.size()) << quint16(0);
+        o.writeRawData(n.constData(), int(n.size()));
+        o.writeRawData(data.constData(), int(data.size()));
+        c << quint32(0x02014b50) << quint16(20) << quint16(20) << quint16(0) << quint16(0) << quint16(0)
+          << quint16(0x21) << crc << quint32(data.size()) << quint32(data.size()) << quint16(n.size()) << quint16(0)
+          << quint16(0) << quint16(0) << quint16(0) << quint32(0) << offset;
+        c.writeRawData(n.constData(), int(n.size()));
+    }
+    const quint32 start = quint32(out.size());
+    out += central;
+    QDataStream e(&out, QIODevice::WriteOnly | QIODevice::Append);
+    e.setByteOrder(QDataStream::LittleEndian);
+    e << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(Entries.size()) << quint16(Entries.size())
+      << quint32(central.size()) << start << quint16(0);
+    return out;
+}
+} // namespace
 
 // The eight pay-source layouts read into payment lines and batch values,
 // compared byte for byte with golden text; the refusals of unusable files;
@@ -205,6 +246,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, reader.ResolveImportFile(path));
         QVERIFY(!reader.Extracted());
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/escaped.txt")));
+    }
+
+    // Only the archive's first entry is the payment file: what follows it is
+    // neither unpacked nor able to stop the import.
+    void onlyFirstEntryIsUnpacked()
+    {
+        QFile plain(Fixture(QStringLiteral("marriott.txt")));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        const QByteArray text = plain.readAll();
+        const QString path = m_temp.filePath(QStringLiteral("two-entries.zip"));
+        QFile zip(path);
+        QVERIFY(zip.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        zip.write(StoredZip({{QStringLiteral("marriott-0310.txt"), text},
+                             {QStringLiteral("../beside.txt"), QByteArray("not a payment file")}}));
+        zip.close();
+        TPaymentImportFile reader(7, {});
+        const QString name = reader.ResolveImportFile(path);
+        QVERIFY(reader.Extracted());
+        QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("marriott-0310.txt"));
+        QCOMPARE(QDir(QFileInfo(name).absolutePath()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("marriott-0310.txt")});
+        QVERIFY(!QFileInfo::exists(QFileInfo(QFileInfo(name).absolutePath()).absolutePath() +
+                                   QStringLiteral("/beside.txt")));
+        QFile extracted(name);
+        QVERIFY(extracted.open(QIODevice::ReadOnly));
+        QCOMPARE(extracted.readAll(), text);
+        extracted.close();
+        reader.RemoveExtracted();
     }
 
     void paySourceList()

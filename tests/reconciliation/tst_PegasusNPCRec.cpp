@@ -175,6 +175,37 @@ private slots:
         QCOMPARE(Lines(engine), expected);
     }
 
+    // Pass "1" starts the matching over, but not for lines paired by hand:
+    // a hand-marked duplicate stays, an automatic one is released.
+    void firstPassKeepsHandMarks_data() { EngineRows(); }
+    void firstPassKeepsHandMarks()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        Reset(db);
+        AddHeader(db, 1, QStringLiteral("by hand"));
+        AddBooking(db, {41, "ABC123"});
+        AddBooking(db, {42, "XYZ"});
+        AddLine(db, 1, {1, "ABC123"});
+        AddLine(db, 1, {2, "ABC123"});
+        AddLine(db, 1, {3, "QQQ", 1000, "D", 42});
+        TSetupSession s(m_dbs(engine), 1);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(s.Connection.get());
+        dm->LoadRecon(1);
+        dm->ToggleReconciled(1, 41, 41, true, false, 0);
+        dm->ToggleReconciled(2, 41, 41, true, true, 0);
+        dm->ApplyUpdates(QStringLiteral("Reconciliation"));
+        dm->PerformReconciliation(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 0, 0, 3, true, true, true, false, 1);
+        QCOMPARE(Lines(engine), QStringLiteral("1:R:41,2:D:41,3: :"));
+        // Unmarked, the line is the matching's again.
+        dm->LoadRecon(1);
+        dm->ToggleReconciled(2, 0, 0, false, false, 0);
+        dm->ApplyUpdates(QStringLiteral("Reconciliation"));
+        m_dbs.Exec(engine, QStringLiteral("update PaymentRecon set RecStatus='D', Booking_LinkNo=41 where IndexNo=2"));
+        dm->PerformReconciliation(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 0, 0, 3, true, true, true, false, 1);
+        QCOMPARE(Lines(engine), QStringLiteral("1:R:41,2: :,3: :"));
+    }
+
     void bookingLookup_data() { EngineRows(); }
     void bookingLookup()
     {

@@ -502,6 +502,10 @@ private slots:
         dlg.EditPayment = [&](qint64 No) {
             opened << No;
             m_dbs.Exec(engine, QStringLiteral("update PAYMENT set Amount=-4500 where PaymentNo=402"));
+            if (answer == QDialog::Accepted)
+                m_dbs.Exec(engine,
+                           QStringLiteral("update PAYMENT set Remarks='reissued', PaymentDate=:D where PaymentNo=402"),
+                           {{"D", Day(3, 12)}});
             return answer;
         };
         auto amountOf402 = [&] {
@@ -519,6 +523,19 @@ private slots:
         QCOMPARE(dlg.EditUnclearedWithdrawal->Value(), qint64(-4500));
         QCOMPARE(Marks(*dlg.BankRecDM().MainQueryDataset()),
                  QStringList({QStringLiteral("401*"), QStringLiteral("402"), QStringLiteral("403*")}));
+        TClientDataSet &rows = *dlg.BankRecDM().MainQueryDataset();
+        QVERIFY(rows.Locate(QStringLiteral("PaymentNo"), 402));
+        QCOMPARE(rows.FieldByName(QStringLiteral("Remarks"))->AsString(), QStringLiteral("reissued"));
+        QCOMPARE(rows.FieldByName(QStringLiteral("PaymentDate"))->AsDateTime(), Day(3, 12));
+        // The re-read is no change of the user's: only the mark on 401 is saved.
+        QStringList asked;
+        dlg.AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return true;
+        };
+        dlg.BtnOk->click();
+        QCOMPARE(asked, QStringList{QStringLiteral(
+                            "1 Payment(s) Will Be Marked Cleared and 0 Will Be Marked Uncleared. Continue?")});
     }
 
     // Cancel keeps the earlier placement; OK stores it.

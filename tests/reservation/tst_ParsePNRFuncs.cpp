@@ -170,6 +170,8 @@ private slots:
     void serviceFeeLines();
     void lineTakesNothingFromTheLineBefore();
     void wholeTicketLineGoesToItsOwnCarrier();
+    void ticketOfACarrierMarketingNoSegment_data();
+    void ticketOfACarrierMarketingNoSegment();
     void refusalStopsTheWalk();
 
     void responseAgainstGolden_data();
@@ -734,6 +736,52 @@ void tst_ParsePNRFuncs::wholeTicketLineGoesToItsOwnCarrier()
     QCOMPARE(ua.TotalCommission, qint64(0));
     // Both are ticketed through ARC all the same.
     QCOMPARE(ua.IssuedThroughARC, QStringLiteral("Y"));
+}
+
+// A ticket on a carrier that markets none of the segments, without a price
+// quote: the segments are that carrier's reservation and keep the amounts.
+void tst_ParsePNRFuncs::ticketOfACarrierMarketingNoSegment_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("otherLines");
+    QTest::addColumn<QString>("carrierOfUA");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("firstPassengerBase");
+
+    QTest::newRow("whole ticket") << "ALL" << "" << "ZZ" << qint64(40000) << qint64(40000);
+    QTest::newRow("one passenger") << "ONE" << "" << "ZZ" << qint64(40000) << qint64(40000);
+    QTest::newRow("two such carriers: none chosen")
+        << "ALL"
+        << Line(QStringLiteral("YY"), QStringLiteral("0011234567891"), QStringLiteral("02.01"), QStringLiteral("ONE"),
+                QStringLiteral("100.00"), QStringLiteral("10.00"), QStringLiteral("US"))
+        << "UA" << qint64(0) << qint64(0);
+}
+
+void tst_ParsePNRFuncs::ticketOfACarrierMarketingNoSegment()
+{
+    QFETCH(QString, application);
+    QFETCH(QString, otherLines);
+    QFETCH(QString, carrierOfUA);
+    QFETCH(qint64, base);
+    QFETCH(qint64, firstPassengerBase);
+    const QString lines = Line(QStringLiteral("ZZ"), QStringLiteral("9991234567890"), QStringLiteral("01.01"),
+                               application, QStringLiteral("400.00"), QStringLiteral("40.00"), QStringLiteral("US"),
+                               QStringLiteral("10.00")) +
+                          otherLines;
+    const auto card = Parse(Response({Flight(QStringLiteral("1"), QStringLiteral("DFW"), QStringLiteral("JFK"),
+                                             QStringLiteral("10"), QStringLiteral("UA")),
+                                      Flight(QStringLiteral("2"), QStringLiteral("JFK"), QStringLiteral("DFW"),
+                                             QStringLiteral("12"), QStringLiteral("UA"))},
+                                     lines));
+    QCOMPARE(card->Reservations.Count(), 1);
+    const TPnrReservation &r = *card->Reservations[0];
+    QCOMPARE(r.ValidatingCarrier, carrierOfUA);
+    QCOMPARE(r.Providers.Count(), 2);
+    QCOMPARE(r.TotalBase, base);
+    QCOMPARE(r.TotalTax, base / 10);
+    QCOMPARE(r.TotalCommission, base == 0 ? 0 : qint64(1000));
+    QCOMPARE(r.ResPassengerAmounts.Count(), 2);
+    QCOMPARE(r.ResPassengerAmounts[0]->Base, application == QLatin1String("ONE") ? firstPassengerBase : qint64(0));
 }
 
 void tst_ParsePNRFuncs::refusalStopsTheWalk()

@@ -136,19 +136,20 @@ void tst_PnrRescardModel::parseAddressLine2_data()
     QTest::addColumn<QString>("zip");
     QTest::addColumn<QString>("country");
 
-    QTest::newRow("city state zip") << "" << "DALLAS TX 75201" << "Dallas" << "Tx" << "75201" << "";
-    QTest::newRow("two-word city") << "" << "FORT WORTH TX 76101" << "Fort Worth" << "Tx" << "76101" << "";
+    QTest::newRow("city state zip") << "" << "DALLAS TX 75201" << "Dallas" << "TX" << "75201" << "";
+    QTest::newRow("two-word city") << "" << "FORT WORTH TX 76101" << "Fort Worth" << "TX" << "76101" << "";
     QTest::newRow("comma city, foreign country after a blank")
-        << "" << "PARIS, IDF FRANCE" << "Paris" << "Idf" << "" << " France";
-    QTest::newRow("comma city with zip") << "" << "PARIS, IDF 75001" << "Paris" << "Idf" << "75001" << "";
+        << "" << "PARIS, IDF FRANCE" << "Paris" << "IDF" << "" << " France";
+    QTest::newRow("comma city with zip") << "" << "PARIS, IDF 75001" << "Paris" << "IDF" << "75001" << "";
     QTest::newRow("city and zip") << "" << "BOSTON 02110" << "Boston" << "" << "02110" << "";
     QTest::newRow("two words, no zip: one city") << "" << "NEW YORK" << "New York" << "" << "" << "";
     QTest::newRow("one word") << "" << "ST.LOUIS" << "St.Louis" << "" << "" << "";
-    QTest::newRow("extra blanks do not make words") << "" << "  DALLAS   TX  75201 " << "Dallas" << "Tx" << "75201" << "";
+    QTest::newRow("extra blanks do not make words") << "" << "  DALLAS   TX  75201 " << "Dallas" << "TX" << "75201" << "";
     QTest::newRow("long city keeps a city set before in front")
-        << "OLD" << "SALT LAKE CITY UT 84101" << "Old Salt Lake City" << "Ut" << "84101" << "";
+        << "OLD" << "SALT LAKE CITY UT 84101" << "Old Salt Lake City" << "UT" << "84101" << "";
     QTest::newRow("digits end a word") << "" << "3RD AVE" << "3Rd Ave" << "" << "" << "";
     QTest::newRow("a zip beyond 32 bits is no number") << "" << "DALLAS 99999999999" << "Dallas 99999999999" << "" << "" << "";
+    QTest::newRow("state in mixed case kept") << "" << "MUNICH By 80331" << "Munich" << "By" << "80331" << "";
     QTest::newRow("no words leaves the fields") << "KEPT" << "   " << "KEPT" << "" << "" << "";
 }
 

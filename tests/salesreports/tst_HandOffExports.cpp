@@ -138,6 +138,9 @@ private slots:
             QTest::newRow(n + " branch") << e << with({{"BranchNo", 1}}) << april;
             QTest::newRow(n + " other branch") << e << with({{"BranchNo", 2}}) << QString();
             QTest::newRow(n + " branch list") << e << with({{"BranchList", "2,1"}}) << april;
+            // The user's branch limits hold whatever the criteria.
+            QTest::newRow(n + " the user's branches include the sales'") << e << with({{"allowed", "2,1"}}) << april;
+            QTest::newRow(n + " the user's branch is another") << e << with({{"allowed", "2"}}) << QString();
             QTest::newRow(n + " UDID included")
                 << e << with({{"UDIDNo", 3}, {"UDIDVal", "DEPT x"}, {"InclExclUDID", 1}}) << QStringLiteral("6101:61011");
             QTest::newRow(n + " UDID excluded")
@@ -152,6 +155,7 @@ private slots:
         QFETCH(QVariantMap, params);
         QFETCH(QString, expected);
         TSession s(m_books, engine);
+        s.S.Database->KDVUserPermissions().AllowBranchList = params.take(QStringLiteral("allowed")).toString();
         auto made = TDMBaseLocalDatasnap::Create<TDMLocalInvoiceExport>(s.Connection());
         TDMLocalInvoiceExport &dm = *made;
         dm.PrepareQuery();

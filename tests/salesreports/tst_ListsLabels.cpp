@@ -3,6 +3,7 @@
 
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
+#include "database/pools/TAgencySettingsPool.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TSessionValues.h"
@@ -230,6 +231,54 @@ private slots:
         TSetupSession session(m_dbs(engine), Agency);
         auto dm = Run(session, params);
         QCOMPARE(Names(*dm), names);
+    }
+
+    // States are compared in upper case, except in the country whose state
+    // codes are mixed case.
+    void stateByCountry_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("countryVersion");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("names");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " upper-case state typed in lower case") << e << "" << "ma" << "SMITH TRAVEL:0";
+            QTest::newRow(n + " a mixed-case state is no upper-case one") << e << "" << "Bw" << "";
+            QTest::newRow(n + " mixed case: any case finds it") << e << "4" << "bw" << "Smithers Inc:0";
+            QTest::newRow(n + " mixed case: an upper-case state still found") << e << "4" << "ma" << "SMITH TRAVEL:0";
+        }
+    }
+    void stateByCountry()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, countryVersion);
+        QFETCH(QString, state);
+        QFETCH(QString, names);
+        // Smithers Inc moves to a state written in mixed case, for this test only.
+        m_dbs.Exec(engine, QStringLiteral("insert into Address (AddressNo, Agency_LinkNo, Address1, City, State, Zip) "
+                                          "values (6, :A, '1 Koenigstrasse', 'Stuttgart', 'Bw', '70173')"),
+                   {{QStringLiteral("A"), Agency}});
+        m_dbs.Exec(engine, QStringLiteral("insert into AddrInstance (AddrInstanceNo, Agency_LinkNo, Profile_LinkNo, "
+                                          "Address_LinkNo, AddrType_LinkNo) values (6, :A, 8302, 6, 1)"),
+                   {{QStringLiteral("A"), Agency}});
+        QString found;
+        const QString raised = RaisedText([&] {
+            TSetupSession session(m_dbs(engine), Agency);
+            // The agency's country version as its session's settings hold it.
+            const TAgencySettingsRec kept = session.Database->AgencySettings();
+            TAgencySettingsRec settings = kept;
+            settings.CountryVersionNo = countryVersion.isEmpty() ? 1 : countryVersion.toInt();
+            AgencySettingsPool().UpdateAgencySettings(session.Database->AgencySettingsTag(), settings);
+            session.Database->LoadAgencySettings();
+            auto dm = Run(session, {{"State", state}, {"StateCond", 1}});
+            found = Names(*dm);
+            AgencySettingsPool().UpdateAgencySettings(session.Database->AgencySettingsTag(), kept);
+        });
+        m_dbs.Exec(engine, QStringLiteral("delete from AddrInstance where AddrInstanceNo=6"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Address where AddressNo=6"));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(found, names);
     }
 
     void splitNames_data()

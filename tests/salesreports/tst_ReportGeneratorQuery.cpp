@@ -196,6 +196,46 @@ private slots:
         QCOMPARE(int(run.Rows(got).size()), rows);
     }
 
+    // Only the client's group entries of this agency make its group blank
+    // or not: another kind of marketing entry, or another agency's group, does not.
+    void groupBlankCountsGroupsOnly_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<bool>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray en = TestDatabases::EngineName(e).toLatin1() + ": ";
+            QTest::newRow(en + "blank") << e << 3 << true;
+            QTest::newRow(en + "not blank") << e << 4 << false;
+        }
+    }
+    void groupBlankCountsGroupsOnly()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, condition);
+        QFETCH(bool, listed);
+        auto exec = [&](const QString &Sql) { m_books.Dbs.Exec(engine, Sql, {}); };
+        exec(QStringLiteral("delete from Marketing where MarketingNo in (9701, 9702)"));
+        exec(QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, MarketingType_LinkNo, "
+                            "MarketingValue) values (9701, 1, 103, 2, 'NEWSLETTER')"));
+        exec(QStringLiteral("insert into Marketing (MarketingNo, Agency_LinkNo, Profile_LinkNo, MarketingType_LinkNo, "
+                            "MarketingValue) values (9702, 2, 103, 1, 'VIP')"));
+        QStringList all, found;
+        {
+            TRun run(m_books, engine, {{"FieldList", "InvoiceNumber:L1C1"}, {"ClientNo", 103}});
+            all = run.Rows(run.M.GetQuerySQL());
+        }
+        {
+            // A client number would win over the group condition.
+            TRun run(m_books, engine, {{"FieldList", "InvoiceNumber:L1C1"}, {"ClientGroupCond", condition}});
+            found = run.Rows(run.M.GetQuerySQL());
+        }
+        exec(QStringLiteral("delete from Marketing where MarketingNo in (9701, 9702)"));
+        QVERIFY(!all.isEmpty());
+        for (const QString &invoice : all)
+            QVERIFY2(found.contains(invoice) == listed, qPrintable(invoice));
+    }
+
     // Every kind of statement the criteria make runs on each engine.
     void runs_data()
     {

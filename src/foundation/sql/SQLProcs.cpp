@@ -335,7 +335,13 @@ QString DateRangeWhere(const QString &f, const TSQLParamSource &params, const QS
         return wholeDays ? f + QStringLiteral(" >= :") + lo + QStringLiteral(" and ") + f + QStringLiteral(" <") + nextDay(hi)
                          : f + QStringLiteral(" Between :") + lo + QStringLiteral(" and :") + hi;
     };
+    // The calendar's last day has no day after it (the engines cannot hold
+    // one): a whole-day range up to it has no upper bound.
+    auto lastDay = [](const QDateTime &d) { return d.date() >= QDate(9999, 12, 31); };
     if (a.isValid() && b.isValid()) {
+        const QString &lo = b < a ? to : from;
+        if (wholeDays && lastDay(b < a ? a : b))
+            return f + QStringLiteral(">=:") + lo;
         if (b > a)
             return range(from, to);
         if (b < a)
@@ -344,8 +350,11 @@ QString DateRangeWhere(const QString &f, const TSQLParamSource &params, const QS
     }
     if (a.isValid())
         return f + QStringLiteral(">=:") + from;
-    if (b.isValid())
+    if (b.isValid()) {
+        if (wholeDays && lastDay(b))
+            return {};
         return wholeDays ? f + u'<' + nextDay(to) : f + QStringLiteral("<=:") + to;
+    }
     return {};
 }
 

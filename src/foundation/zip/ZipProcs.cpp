@@ -101,6 +101,47 @@ QString SafeRelativePath(const QString &EntryName)
             return QString();
     return clean;
 }
+
+// Unpacks the first Count entries (every entry when Count is negative) of
+// the zip file into Path; Path followed by the first entry's name.
+QString ExtractEntries(const QString &ZipFileName, const QString &Path, zip_int64_t Count)
+{
+    QFile file(ZipFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZipError(QStringLiteral("Cannot open %1: %2").arg(ZipFileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    TArchive archive = OpenArchive(bytes);
+    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (Count >= 0 && count > Count)
+        count = Count;
+    // Every name is checked before anything is written.
+    QStringList names, relative;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        const QString safe = SafeRelativePath(name);
+        if (safe.isEmpty())
+            throw EZipError(QStringLiteral("Zip entry %1 would be written outside %2").arg(name, Path));
+        names << name;
+        relative << safe;
+    }
+    const QDir target(Path);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString full = target.filePath(relative.at(int(i)));
+        if (names.at(int(i)).endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(full);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        const QByteArray data = ReadEntry(archive.get(), zip_uint64_t(i), ZipProcs::MaxEntrySize);
+        QFile out(full);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
+            throw EZipError(QStringLiteral("Cannot write %1: %2").arg(full, out.errorString()));
+    }
+    const QString first = names.isEmpty() ? QString() : names.first();
+    return Path + first;
+}
 } // namespace
 
 namespace ZipProcs
@@ -183,39 +224,12 @@ QByteArray UnzipEntryToStream(const QByteArray &Archive, const QString &EntryNam
 
 QString ExtractZipFile(const QString &ZipFileName, const QString &Path)
 {
-    QFile file(ZipFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZipError(QStringLiteral("Cannot open %1: %2").arg(ZipFileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    TArchive archive = OpenArchive(bytes);
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    // Every name is checked before anything is written.
-    QStringList names, relative;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        const QString name = raw ? QString::fromUtf8(raw) : QString();
-        const QString safe = SafeRelativePath(name);
-        if (safe.isEmpty())
-            throw EZipError(QStringLiteral("Zip entry %1 would be written outside %2").arg(name, Path));
-        names << name;
-        relative << safe;
-    }
-    const QDir target(Path);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QString full = target.filePath(relative.at(int(i)));
-        if (names.at(int(i)).endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(full);
-            continue;
-        }
-        QDir().mkpath(QFileInfo(full).absolutePath());
-        const QByteArray data = ReadEntry(archive.get(), zip_uint64_t(i), MaxEntrySize);
-        QFile out(full);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-            throw EZipError(QStringLiteral("Cannot write %1: %2").arg(full, out.errorString()));
-    }
-    const QString first = names.isEmpty() ? QString() : names.first();
-    return Path + first;
+    return ExtractEntries(ZipFileName, Path, -1);
+}
+
+QString ExtractFirstZipEntry(const QString &ZipFileName, const QString &Path)
+{
+    return ExtractEntries(ZipFileName, Path, 1);
 }
 
 QByteArray ReadZippedBlobText(TDataSet &DataSet, const QString &FieldName)

@@ -33,6 +33,11 @@ QByteArray UnzipEntryToStream(const QByteArray &Archive, const QString &EntryNam
 // followed by the first entry's name. An entry whose name is absolute or
 // climbs out of Path with ".." is refused before anything is written.
 QString ExtractZipFile(const QString &ZipFileName, const QString &Path);
+// Unpacks only the first entry of the zip file into the folder Path and
+// returns Path followed by its name: the archives of payment and sales files
+// carry the file as their first entry, and nothing after it is written. A
+// first entry that would land outside Path is refused.
+QString ExtractFirstZipEntry(const QString &ZipFileName, const QString &Path);
 
 // Zipped text fields: the 8-bit text held in the blob FieldName as an
 // archive whose entry is named after the field; empty for a null field.

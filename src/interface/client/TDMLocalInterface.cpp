@@ -326,7 +326,7 @@ void TDMLocalInterface::InsertInterfaceBookings()
                               WordToDateTime(s.ArriveDate, s.ArriveTime), s.Connection.left(1), s.DepartCity.toUpper(),
                               WordToDateTime(s.DepartDate, s.DepartTime), s.FareBasis.left(15),
                               QString::number(s.FlightNo), s.Fare, s.ClassOfSvc, s.TktDesig, s.Mileage,
-                              s.DepartCityName, s.ArriveCityName);
+                              s.DepartCityName, s.ArriveCityName, s.RecLoc.isEmpty() ? d.RecLoc : s.RecLoc);
         if (clientAgents)
             AddClientProfileAgents(b, *profile);
         index = 0;

@@ -33,6 +33,12 @@ const QString kPendingSQL =
     QStringLiteral("select recno from interface_text where if_type=1 and agency_linkno=:AgencyNo");
 const QString kDeletePendingSQL =
     QStringLiteral("Delete from Interface_Text where IF_Type=1 and agency_linkno=:AgencyNo");
+// A deleted record's messages go with it: they can name its client.
+const QString kDeletePendingMsgSQL = QStringLiteral(
+    "Delete from Interface_Msg where Agency_LinkNo=:AgencyNo and Interface_LinkNo in (select RecNo from "
+    "Interface_Text where IF_Type=1 and Agency_LinkNo=:AgencyNo)");
+const QString kDeleteMsgSQL =
+    QStringLiteral("Delete from Interface_Msg where Interface_LinkNo=:RecNo and Agency_LinkNo=:AgencyNo");
 // Whether Transaction belongs to Connection (a transaction whose connection
 // was closed belongs to none).
 bool OnConnection(TSqlTransaction *Transaction, TSqlConnection *Connection)
@@ -121,7 +127,10 @@ QString TdmServerInterfaceRecord::PrepareQuery()
 {
     TdmServerBaseUpdateDataset::PrepareQuery();
     if (IsParamNull(QStringLiteral("recNo"))) {
-        if (!GetParamAsString(QStringLiteral("RecLoc")).isEmpty()) {
+        const QString loc = GetParamAsString(QStringLiteral("RecLoc"));
+        if (loc.size() > 6)
+            throw Exception(QStringLiteral("Record Locator %1 Is Longer Than 6 Characters").arg(loc));
+        if (!loc.isEmpty()) {
             AddWhere(QStringLiteral("I.RecLoc = :RecLoc"));
         } else {
             TSQLParamMap dates;
@@ -444,6 +453,14 @@ void TdmServerInterfaceRecord::ProcessRecordUpdate(TClientDataSet &Delta, TUpdat
             return;
         }
     }
+    if (UpdateKind == ukDelete && DatasetName.compare(VeskoFieldDefs().Name(), Qt::CaseInsensitive) == 0) {
+        // A record deleted (not one set aside after processing, whose
+        // messages make the processing log) takes its messages along.
+        m_msgDelete.SetSQL(ExpandMacros(kDeleteMsgSQL));
+        m_msgDelete.SetParam(QStringLiteral("RecNo"), Delta.FieldByName(QStringLiteral("RecNo"))->AsLargeInt());
+        SetAgencyParam(m_msgDelete);
+        ExecuteQuery(m_msgDelete);
+    }
     TdmServerBaseUpdateDataset::ProcessRecordUpdate(Delta, UpdateKind, Applied, DatasetName);
 }
 
@@ -462,6 +479,7 @@ void TdmServerInterfaceRecord::Delete_Pending()
     options.LockTimeout = 0; // a record held by a workstation is not waited for
     std::unique_ptr<TSqlTransaction> t = dm.DBConnection()->StartTransaction(options);
     try {
+        t->Execute(ExpandMacros(kDeletePendingMsgSQL), {{QStringLiteral("AgencyNo"), dm.AgencyNo()}});
         t->Execute(ExpandMacros(kDeletePendingSQL), {{QStringLiteral("AgencyNo"), dm.AgencyNo()}});
         t->Commit();
     } catch (...) {

@@ -68,4 +68,5 @@ private:
     bool m_joined = false;
     // This save found the joined writes rolled back.
     bool m_joinedWorkLost = false;
+    TModuleQuery m_msgDelete{QStringLiteral("DeleteInterfaceMsg"), true};
 };

@@ -508,8 +508,11 @@ void TDMLocalInvoice::InsertSegment(qint64 IndexNo, qint64 Invoice_LinkNo, qint6
                                     const QString &Connection, const QString &DepartCity,
                                     const QDateTime &DepartDateTime, const QString &FareBasis, const QString &FlightNo,
                                     qint64 Fare, const QString &ClassOfSvc, const QString &TktDesig, qint32 Mileage,
-                                    const QString &DepartCityName, const QString &ArriveCityName)
+                                    const QString &DepartCityName, const QString &ArriveCityName,
+                                    const QString &RecLoc)
 {
+    if (RecLoc.trimmed().size() > 6)
+        throw Exception(QStringLiteral("Record Locator %1 Is Longer Than 6 Characters").arg(RecLoc.trimmed()));
     TClientDataSet &s = *m_segment;
     s.Append();
     F(s, "IndexNo")->SetAsInteger(qint32(IndexNo));
@@ -529,6 +532,8 @@ void TDMLocalInvoice::InsertSegment(qint64 IndexNo, qint64 Invoice_LinkNo, qint6
     F(s, "Mileage")->SetAsInteger(Mileage);
     F(s, "DepartCityName")->SetAsString(DepartCityName);
     F(s, "ArriveCityName")->SetAsString(ArriveCityName);
+    if (!RecLoc.trimmed().isEmpty())
+        F(s, "RecLoc")->SetAsString(RecLoc.trimmed());
     s.Post();
 }
 

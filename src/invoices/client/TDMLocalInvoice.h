@@ -91,7 +91,8 @@ public:
                        const QString &ArriveCity, const QDateTime &ArriveDateTime, const QString &Connection,
                        const QString &DepartCity, const QDateTime &DepartDateTime, const QString &FareBasis,
                        const QString &FlightNo, qint64 Fare, const QString &ClassOfSvc, const QString &TktDesig,
-                       qint32 Mileage, const QString &DepartCityName, const QString &ArriveCityName);
+                       qint32 Mileage, const QString &DepartCityName, const QString &ArriveCityName,
+                       const QString &RecLoc = QString());
     void InsertAgentBkg(qint64 InvoiceNo, qint64 BookingNo, qint64 IndexNo, qint64 AgentNo, const QDateTime &DatePaid,
                         const QString &Remarks, qint64 Amount, qint32 Rate, const QString &AgentStatus,
                         const QString &AgentAction);

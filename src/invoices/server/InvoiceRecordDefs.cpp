@@ -69,6 +69,7 @@ const TColumn kSegment[] = {
     {"DepartDateTime", ftDateTime, 0}, {"FlightNo", ftString, 4},        {"FareBasis", ftString, 15},
     {"Fare", ftLargeint, 0},          {"ClassOfSvc", ftString, 2},       {"TicketDesig", ftString, 25},
     {"Mileage", ftInteger, 0},        {"DepartCityName", ftString, 30},  {"ArriveCityName", ftString, 30},
+    {"RecLoc", ftString, 6},
 };
 
 const TColumn kAgent[] = {

@@ -33,8 +33,6 @@ QString PrimaryComm(const QString &Alias, const QString &Owner, int Type)
                                 false);
 }
 
-const char *const kCommCriteria[] = {"phoneCountryCode", "phoneAreaCode", "phoneNumber", "commType",
-                                     "commSubType",      "commDescription", "commMarketingPermission", "commValue"};
 } // namespace
 
 void TdmServerQMProfileQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
@@ -694,7 +692,11 @@ QString TdmServerQMProfileQuery::PrepareQuery()
             addressJoin[t] = true;
             addressCriteria1 = addressCriteria1 || t == 1;
         }
+    // The communication criteria apply to one exists test of their own (below).
+    const qsizetype beforeComms = WhereSQL.size();
     CommunicationWhere();
+    const QStringList commWhere = WhereSQL.mid(beforeComms);
+    WhereSQL.erase(WhereSQL.begin() + beforeComms, WhereSQL.end());
     for (int n = 1; n <= 9; ++n) {
         const QString codes = NumberList(QStringLiteral("checkedMarketingCategoryCodes%1").arg(n), 1,
                                          std::numeric_limits<qint64>::max());
@@ -787,49 +789,25 @@ QString TdmServerQMProfileQuery::PrepareQuery()
         AddIncludeColumns(QString());
     LoadColumnLists();
 
+    // A communication of the profile itself or of one of its travelers (the
+    // traveler found, when travelers are searched) matches. One exists test
+    // instead of a union of two selects keeps a statement with every column
+    // within the engine's limit of contexts.
+    if (!commWhere.isEmpty()) {
+        const QString owner =
+            travelerInner
+                ? QStringLiteral("CommMatchParam.Passenger_LinkNo=PP.Passenger_LinkNo")
+                : QStringLiteral("CommMatchParam.Passenger_LinkNo in (select PPC.Passenger_LinkNo from "
+                                 "ProfilePassenger PPC where PPC.Profile_LinkNo=P.ProfileNo)");
+        AddWhere(QStringLiteral("exists (select * from Communication CommMatchParam where "
+                                "(CommMatchParam.Profile_LinkNo=P.ProfileNo or %1) and %2)")
+                     .arg(owner, commWhere.join(QStringLiteral(" and "))));
+    }
     const QString innerText = inner.join(QLatin1Char(' ')), leftText = left.join(QLatin1Char(' '));
     m_union = false;
-    for (const char *n : kCommCriteria)
-        m_union = m_union || HasText(QString::fromLatin1(n));
     QString SQL;
-    if (!m_union) {
-        GenerateSelectSQL(innerText + QLatin1Char(' ') + leftText, &WhereSQL, SQL);
-        return SQL;
-    }
-    // The union is sorted by its own columns: a sort column the caller did
-    // not select is selected too.
-    QStringList sortColumns;
-    for (const QString &entry : ServerSQL::SplitList(GetParamAsString(QStringLiteral("SortBy")))) {
-        const QString name = entry.section(QLatin1Char(' '), 0, 0);
-        const TVeskoFieldDef *f = VeskoFieldDefs().FindField(name);
-        if (f && !IncludeCols.contains(f->Name, Qt::CaseInsensitive) && !sortColumns.contains(f->Name))
-            sortColumns << f->Name;
-    }
-    if (!sortColumns.isEmpty()) {
-        AddIncludeColumns(sortColumns.join(QLatin1Char(',')));
-        LoadColumnLists();
-    }
-    // Communications of the profile's travelers, then of the profile itself;
-    // the union returns a profile found through both once.
-    const QString travelerComms =
-        travelerInner ? SQLProcs::JoinClause(QStringLiteral("Communication"), QStringLiteral("CommMatchParam"),
-                                             QStringLiteral("CommMatchParam.Passenger_LinkNo=PP.Passenger_LinkNo"), true)
-                      : SQLProcs::JoinClause(QStringLiteral("ProfilePassenger"), QStringLiteral("PPC"),
-                                             QStringLiteral("PPC.Profile_LinkNo=P.ProfileNo"), true) +
-                            QLatin1Char(' ') +
-                            SQLProcs::JoinClause(QStringLiteral("Communication"), QStringLiteral("CommMatchParam"),
-                                                 QStringLiteral("CommMatchParam.Passenger_LinkNo=PPC.Passenger_LinkNo"), true);
-    const QString ownComms = SQLProcs::JoinClause(QStringLiteral("Communication"), QStringLiteral("CommMatchParam"),
-                                                  QStringLiteral("CommMatchParam.Profile_LinkNo=P.ProfileNo"), true);
-    // Both selects distinct, so that their memo columns are read alike.
-    QString first, second;
-    SetSelectDistinct(true);
-    GenerateSelectSQL(innerText + QLatin1Char(' ') + travelerComms + QLatin1Char(' ') + leftText, &WhereSQL, first);
-    SetSelectDistinct(true);
-    GenerateSelectSQL(innerText + QLatin1Char(' ') + ownComms + QLatin1Char(' ') + leftText, &WhereSQL, second);
-    // The union is read as the main table, so that sorting and paging name
-    // its columns the same way.
-    return QStringLiteral("select * from (%1 Union %2) P").arg(first, second);
+    GenerateSelectSQL(innerText + QLatin1Char(' ') + leftText, &WhereSQL, SQL);
+    return SQL;
 }
 
 bool TdmServerQMProfileQuery::BeforeRunQuery()

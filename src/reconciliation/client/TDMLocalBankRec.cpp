@@ -7,6 +7,8 @@
 #include "reconciliation/client/TBankRecMarks.h"
 #include "reconciliation/server/TdmServerBankRec.h"
 
+#include <functional>
+
 VESKO_REGISTER_CLIENT_DM(TDMLocalBankRec)
 
 namespace
@@ -94,6 +96,65 @@ bool TDMLocalBankRec::ReadPayment(qint64 PaymentNo, const QDateTime &BankRecDate
     return !m_refreshCDS->Eof();
 }
 
+namespace
+{
+// Runs Change on the list rows as fetched, not as changes: only the user's
+// marks are ever sent back.
+void Unlogged(TClientDataSet &Rows, const std::function<void()> &Change)
+{
+    const bool logging = Rows.LogChanges();
+    Rows.SetLogChanges(false);
+    try {
+        Change();
+    } catch (...) {
+        Rows.Cancel();
+        Rows.SetLogChanges(logging);
+        throw;
+    }
+    Rows.SetLogChanges(logging);
+}
+
+// Writes re-read values into the current list row. A row the user has not
+// marked also takes the database's clearing date, so another user's
+// clearing shows.
+void CopyFresh(TClientDataSet &Rows, TClientDataSet &Fresh, const QStringList &Columns)
+{
+    QStringList copied = Columns;
+    if (Rows.UpdateStatus() == usUnmodified)
+        copied << QStringLiteral("DateCleared");
+    bool differs = false;
+    for (const QString &f : copied)
+        differs = differs || Rows.FieldByName(f)->Value() != Fresh.FieldByName(f)->Value();
+    if (!differs)
+        return;
+    Unlogged(Rows, [&] {
+        Rows.Edit();
+        for (const QString &f : copied)
+            Rows.FieldByName(f)->SetValue(Fresh.FieldByName(f)->Value());
+        Rows.Post();
+    });
+}
+
+// Closes the re-read rows however the work on them ends.
+struct TCloseAfter
+{
+    TClientDataSet &Fresh;
+    ~TCloseAfter() { Fresh.Close(); }
+};
+
+// Appends the current fresh row as fetched.
+void AppendFresh(TClientDataSet &Rows, TClientDataSet &Fresh)
+{
+    Unlogged(Rows, [&] {
+        Rows.Append();
+        for (int i = 0; i < Fresh.FieldCount(); ++i)
+            if (TField *target = Rows.FindField(Fresh.Fields(i)->FieldName()))
+                target->SetValue(Fresh.Fields(i)->Value());
+        Rows.Post();
+    });
+}
+} // namespace
+
 void TDMLocalBankRec::RefreshAll(const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo, qint32 BankNo)
 {
     TClientDataSet &rows = *MainQueryDataset();
@@ -117,26 +178,13 @@ void TDMLocalBankRec::RefreshAll(const QDateTime &BankRecDateFrom, const QDateTi
                     break;
                 continue;
             }
-            bool differs = false;
-            for (const QString &f : copied)
-                differs = differs || rows.FieldByName(f)->Value() != fresh.FieldByName(f)->Value();
-            if (differs) {
-                rows.Edit();
-                for (const QString &f : copied)
-                    rows.FieldByName(f)->SetValue(fresh.FieldByName(f)->Value());
-                rows.Post();
-            }
+            CopyFresh(rows, fresh, copied);
             fresh.Delete();
             rows.Next();
         }
         // What is left qualifies newly.
-        for (fresh.First(); !fresh.Eof(); fresh.Next()) {
-            rows.Append();
-            for (int i = 0; i < fresh.FieldCount(); ++i)
-                if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
-                    target->SetValue(fresh.Fields(i)->Value());
-            rows.Post();
-        }
+        for (fresh.First(); !fresh.Eof(); fresh.Next())
+            AppendFresh(rows, fresh);
     } catch (...) {
         finish();
         throw;
@@ -144,31 +192,33 @@ void TDMLocalBankRec::RefreshAll(const QDateTime &BankRecDateFrom, const QDateTi
     finish();
 }
 
+bool TDMLocalBankRec::UpdatePayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom,
+                                    const QDateTime &BankRecDateTo, qint32 BankNo)
+{
+    TClientDataSet &rows = *MainQueryDataset();
+    TClientDataSet &fresh = *m_refreshCDS;
+    const TCloseAfter close{fresh};
+    if (!rows.Locate(QStringLiteral("PaymentNo"), PaymentNo))
+        return false;
+    if (!ReadPayment(PaymentNo, BankRecDateFrom, BankRecDateTo, BankNo)) {
+        rows.Delete();
+        return false;
+    }
+    CopyFresh(rows, fresh,
+              {QStringLiteral("Amount"), QStringLiteral("CheckNo"), QStringLiteral("Name"), QStringLiteral("PayeeName"),
+               QStringLiteral("Remarks"), QStringLiteral("PaymentDate")});
+    return true;
+}
+
 bool TDMLocalBankRec::AddPayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo,
                                  qint32 BankNo)
 {
     TClientDataSet &rows = *MainQueryDataset();
     TClientDataSet &fresh = *m_refreshCDS;
-    struct TClose
-    {
-        TClientDataSet &Fresh;
-        ~TClose() { Fresh.Close(); }
-    } close{fresh};
+    const TCloseAfter close{fresh};
     if (!ReadPayment(PaymentNo, BankRecDateFrom, BankRecDateTo, BankNo) ||
         rows.Locate(QStringLiteral("PaymentNo"), PaymentNo))
         return false;
-    const bool logging = rows.LogChanges();
-    rows.SetLogChanges(false);
-    try {
-        rows.Append();
-        for (int i = 0; i < fresh.FieldCount(); ++i)
-            if (TField *target = rows.FindField(fresh.Fields(i)->FieldName()))
-                target->SetValue(fresh.Fields(i)->Value());
-        rows.Post();
-    } catch (...) {
-        rows.SetLogChanges(logging);
-        throw;
-    }
-    rows.SetLogChanges(logging);
+    AppendFresh(rows, fresh);
     return true;
 }

@@ -30,8 +30,15 @@ public:
     void InvertRecord(const QDateTime &DateCleared, qint64 &Deposits, qint64 &UnclearedDeposits, qint64 &Withdrawals,
                       qint64 &UnclearedWithdrawals);
     // Drops the rows no longer listed, updates amount, check number and names
-    // of the others and appends the newly listed ones; marks stay.
+    // of the others and appends the newly listed ones; marks stay, and a row
+    // the user has not marked shows the database's clearing date. Nothing
+    // copied counts as a change to save.
     void RefreshAll(const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo, qint32 BankNo);
+    // After the payment was edited: re-reads it alone, drops its row when it
+    // no longer qualifies (false) or updates amount, check number, names,
+    // remarks and date in place, keeping an unsaved mark.
+    bool UpdatePayment(qint64 PaymentNo, const QDateTime &BankRecDateFrom, const QDateTime &BankRecDateTo,
+                       qint32 BankNo);
     // The dataset that re-reads single payments and the whole list, on the
     // same provider and parameters as the main dataset.
     TClientDataSet *RefreshBankRecDataset();

@@ -65,10 +65,18 @@ bool TDMLocalCCMerchantRec::ReadItem(qint64 PaymentNo)
 void TDMLocalCCMerchantRec::TakeReadItem()
 {
     TClientDataSet &fresh = *m_refreshCDS;
+    // A mark not saved yet is the user's: the stored state does not replace it.
+    const bool unsaved = MainQueryDataset()->UpdateStatus() != usUnmodified;
+    const QStringList marks{QStringLiteral("DateCleared"), QStringLiteral("AuthResult"),
+                            QStringLiteral("AuthResultMsg")};
     EditAsSaved([&](TClientDataSet &Row) {
-        for (int i = 0; i < fresh.FieldCount(); ++i)
-            if (TField *target = Row.FindField(fresh.Fields(i)->FieldName()))
+        for (int i = 0; i < fresh.FieldCount(); ++i) {
+            const QString name = fresh.Fields(i)->FieldName();
+            if (unsaved && marks.contains(name, Qt::CaseInsensitive))
+                continue;
+            if (TField *target = Row.FindField(name))
                 target->SetValue(fresh.Fields(i)->Value());
+        }
     });
 }
 

@@ -197,7 +197,7 @@ void TDMLocalPegasusNPCRec::ToggleReconciled(qint32 IndexNo, qint64 InvoiceNo, q
         lines->Edit();
         lines->FieldByName(QStringLiteral("RecStatus"))->SetAsString(QStringLiteral(" "));
         for (const char *name : {"Invoice_LinkNo", "Booking_LinkNo", "BConfirmNo", "BCustName", "BGross", "BCommAmt",
-                                 "BStartDate", "BEndDate", "BVendorName", "BNotes"})
+                                 "BStartDate", "BEndDate", "BVendorName", "BNotes", "MarkedByHand"})
             lines->FieldByName(QString::fromLatin1(name))->Clear();
         lines->Post();
     } else if (status != QLatin1String("R") && Reconciled) {
@@ -207,6 +207,7 @@ void TDMLocalPegasusNPCRec::ToggleReconciled(qint32 IndexNo, qint64 InvoiceNo, q
         lines->FieldByName(QStringLiteral("Invoice_LinkNo"))->SetAsLargeInt(InvoiceNo);
         lines->FieldByName(QStringLiteral("Booking_LinkNo"))->SetAsLargeInt(BookingNo);
         lines->FieldByName(QStringLiteral("BGST"))->SetAsLargeInt(BookingGSTAmt);
+        lines->FieldByName(QStringLiteral("MarkedByHand"))->SetAsString(QStringLiteral("Y"));
         lines->Post();
     }
 }

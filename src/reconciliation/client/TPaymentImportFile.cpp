@@ -311,7 +311,7 @@ QString TPaymentImportFile::ResolveImportFile(const QString &FileName)
         QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("paymentimport-XXXXXX")));
     if (!folder->isValid())
         throw Exception(QStringLiteral("Cannot create a temporary folder: ") + folder->errorString());
-    const QString first = ZipProcs::ExtractZipFile(FileName, folder->path() + QLatin1Char('/'));
+    const QString first = ZipProcs::ExtractFirstZipEntry(FileName, folder->path() + QLatin1Char('/'));
     const QFileInfo info(first);
     if (!info.isFile() || IsDeviceName(info.fileName()))
         throw Exception(QStringLiteral("File Not Found"));

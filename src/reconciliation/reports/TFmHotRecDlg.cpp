@@ -68,7 +68,7 @@ bool TFmHotRecDlg::Validate()
     auto folder = std::make_unique<QTemporaryDir>(QDir(appData).filePath(QStringLiteral("hotfile-XXXXXX")));
     if (!folder->isValid())
         return false;
-    const QString first = ZipProcs::ExtractZipFile(chosen, folder->path() + QLatin1Char('/'));
+    const QString first = ZipProcs::ExtractFirstZipEntry(chosen, folder->path() + QLatin1Char('/'));
     if (!QFileInfo(first).isFile())
         return false;
     m_unzipped = std::move(folder);

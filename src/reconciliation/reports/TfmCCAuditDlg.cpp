@@ -4,6 +4,7 @@
 #include "controls/TDateEdit.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TDMLocalUserProfile.h"
 #include "platform/dataset/Params.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "reconciliation/reports/TDMLocalCCAudit.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 VESKO_REGISTER_REPORT_DIALOG(TfmCCAuditDlg, 179)
 
@@ -84,6 +86,16 @@ void TfmCCAuditDlg::FormCreate()
     TfmBaseReportDlg::FormCreate();
     m_dm = TDMBaseLocalDatasnap::Create<TDMLocalCCAudit>(TDMAppServerClient::ProcessConnection());
     LocalReportDM = m_dm.get();
+    // Every login of the agency, as the change log stores it.
+    {
+        auto users = TDMBaseLocalDatasnap::Create<TDMLocalUserProfile>(TDMAppServerClient::ProcessConnection());
+        QStringList names;
+        for (const QString &name : users->GetUserList(true).split(QRegularExpression(QStringLiteral("[\r\n]+")),
+                                                                  Qt::SkipEmptyParts))
+            names << name.trimmed().toUpper();
+        ComboBoxUserName->clear();
+        ComboBoxUserName->addItems(names);
+    }
     Reset(true);
 }
 

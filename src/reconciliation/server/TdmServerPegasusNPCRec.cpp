@@ -59,7 +59,7 @@ const TLineColumn kLineColumns[] = {
     {"RecLoc", ftString, 6},               {"CityCode", ftString, 3},
     {"Agency_LinkNo", ftLargeint, 0},      {"VoidBkg", ftString, 1},
     {"GSTAmt", ftLargeint, 0},             {"GSTRate", ftInteger, 0},
-    {"IssueDate", ftDateTime, 0},
+    {"IssueDate", ftDateTime, 0},          {"MarkedByHand", ftString, 1},
 };
 
 bool IsDateType(TFieldType Type)
@@ -528,14 +528,16 @@ void TdmServerPegasusNPCRec::RunPass(const QString &Label, const TMatchOptions &
         if (Options.IncSupp && Options.EOPDate.isValid())
             stale += QStringLiteral(" or (b.SubmitTo_LinkCode='S' and i.IssueDate<=:EOPDate and "
                                     "coalesce(b.RemitAmount,0)<>PaymentRecon.CommAmt)");
+        // A line paired by hand keeps its pairing while its booking exists.
         Execute(QStringLiteral(
-                    "update PaymentRecon set RecStatus=' ', Booking_LinkNo=null, Invoice_LinkNo=null where "
-                    "PaymentRecon_RecNo=:RecNo and Agency_LinkNo=:AgencyNo and (RecStatus in ('D','M') or "
-                    "(RecStatus='R' and Booking_LinkNo is not null and (not exists (select 1 from Booking b where "
-                    "b.BookingNo=PaymentRecon.Booking_LinkNo and b.Agency_LinkNo=PaymentRecon.Agency_LinkNo) or "
-                    "exists (select 1 from Booking b join Invoice i on i.InvoiceNo=b.Invoice_LinkNo where "
-                    "b.BookingNo=PaymentRecon.Booking_LinkNo and b.Agency_LinkNo=PaymentRecon.Agency_LinkNo and "
-                    "(%1)))))")
+                    "update PaymentRecon set RecStatus=' ', Booking_LinkNo=null, Invoice_LinkNo=null, "
+                    "MarkedByHand=null where PaymentRecon_RecNo=:RecNo and Agency_LinkNo=:AgencyNo and "
+                    "((RecStatus in ('D','M') and coalesce(MarkedByHand,'N')<>'Y') or "
+                    "(RecStatus in ('R','D') and Booking_LinkNo is not null and (not exists (select 1 from Booking b "
+                    "where b.BookingNo=PaymentRecon.Booking_LinkNo and b.Agency_LinkNo=PaymentRecon.Agency_LinkNo) or "
+                    "(coalesce(MarkedByHand,'N')<>'Y' and exists (select 1 from Booking b join Invoice i on "
+                    "i.InvoiceNo=b.Invoice_LinkNo where b.BookingNo=PaymentRecon.Booking_LinkNo and "
+                    "b.Agency_LinkNo=PaymentRecon.Agency_LinkNo and (%1))))))")
                     .arg(stale),
                 params);
         return;

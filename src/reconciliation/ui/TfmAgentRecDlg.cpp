@@ -34,6 +34,7 @@
 
 namespace
 {
+constexpr int kAgentGroupType = 3;
 struct TChoice
 {
     const char *Text;
@@ -302,6 +303,10 @@ void TfmAgentRecDlg::Reset(bool LoadDefaults)
     FillBranchCheckList(*BranchCheckList);
     BranchCheckList->SetAllChecked(true);
     AgentActionCheckList->SetAllChecked(true);
+    // The agency's agent groups as suggestions; any text may still be typed.
+    ComboAgentGroup->clear();
+    ComboAgentGroup->addItems(TGlobalDefaults::Instance().GroupNames(kAgentGroupType));
+    ComboAgentGroup->setCurrentIndex(-1);
     ComboAgentGroup->setCurrentText(QString());
     CheckAdjustments->setChecked(true);
     CheckPrintCriteria->setChecked(true);

@@ -411,9 +411,16 @@ void TfmBankRecDlg::BtnEditClick()
     ControlErrors::Run(this, [&] {
         const int result =
             EditPayment ? EditPayment(paymentNo) : TfmPaymentDlg::ShowPayment(paymentNo, this, true, true);
-        // Saved: the list is read again, marks kept.
-        if (result == QDialog::Accepted)
-            RefreshAll();
+        if (result != QDialog::Accepted)
+            return;
+        // Saved: that payment is read again, its mark kept.
+        m_dm->UpdatePayment(paymentNo, DateOf(EditDateFrom), DateOf(EditDateTo), BankNo());
+        ListView->SetItemCount(m_dm->MainQueryDataset()->RecordCount());
+        RepaintList();
+        qint64 d = 0, ud = 0, w = 0, uw = 0;
+        m_dm->CalculateTotals(d, ud, w, uw);
+        SetTotals(d, ud, w, uw);
+        UpdateBalances();
     });
 }
 

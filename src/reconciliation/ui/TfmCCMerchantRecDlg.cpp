@@ -580,6 +580,10 @@ void TfmCCMerchantRecDlg::BtnEditClick()
         ListView->SetCurrentRecNo(ListView->ItemIndex() + 1);
         TClientDataSet &rows = *m_dm->MainQueryDataset();
         const qint64 paymentNo = AmountOf("PaymentNo");
+        // The payment window shows the payment as stored: the marks go first.
+        SaveChanges();
+        if (!rows.Locate(QStringLiteral("PaymentNo"), paymentNo))
+            return;
         const int result =
             EditPayment ? EditPayment(paymentNo) : TfmPaymentDlg::ShowPayment(paymentNo, this, true, true);
         if (result != QDialog::Accepted || !rows.Locate(QStringLiteral("PaymentNo"), paymentNo))

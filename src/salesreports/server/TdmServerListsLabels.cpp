@@ -110,7 +110,11 @@ void TdmServerListsLabels::GetData(TClientDataSet &DataSet, TDataSet *SourceQuer
     AddStringCompareWhere(QStringLiteral("P.NameUpper"), QStringLiteral("Name"), false, true, true, Code("NameCond"));
     bool address = false;
     address |= AddStringCompareWhere(QStringLiteral("A.City"), QStringLiteral("City"), false, true, false, Code("CityCond"));
-    address |= AddStringCompareWhere(QStringLiteral("A.State"), QStringLiteral("State"), false, true, true, Code("StateCond"));
+    // States are kept in upper case, except in the country whose state codes
+    // are written in mixed case.
+    const bool upperStates = DatabaseDM().CountryVersionNo() != 4;
+    address |= AddStringCompareWhere(QStringLiteral("A.State"), QStringLiteral("State"), false, true, upperStates,
+                                     Code("StateCond"));
     address |= AddStringCompareWhere(QStringLiteral("A.Zip"), QStringLiteral("Zip"), false, true, true, Code("ZipCond"));
     address |= AddStringCompareWhere(QStringLiteral("A.Country"), QStringLiteral("Country"), false, true, false,
                                      Code("CountryCond"));

@@ -197,6 +197,7 @@ QString TdmServerPrismExport::PrepareQuery()
         GetListParamAsSQLSet(QStringLiteral("BranchList"), count, set, true);
         AddWhere(QStringLiteral("I.Branch_LinkNo in ") + set);
     }
+    AddBranchRestrictionWhere(QStringLiteral("I.Branch_LinkNo"));
     const QString where = SQLProcs::WhereClause(WhereSQL);
     UDIDSQL = QStringLiteral("select I.InvoiceNo, B.BookingNo, U.UDIDNo, cast(U.UDID as varchar(128)) UDID from Invoice I "
                              "join Booking B on B.Invoice_LinkNo=I.InvoiceNo and B.Agency_LinkNo=I.Agency_LinkNo "

@@ -155,11 +155,16 @@ void TdmServerReportGeneratorQuery::AddGroupWhere(const QString &Subject, const 
                                           "And MarketingValue=Upper(:%1) and Agency_LinkNo=:AgencyNo)")
                                .arg(param));
         return;
+    // Only group entries (marketing type 1) of this agency make a group blank or not.
     case SQLProcs::scBlank:
-        AddWhere(QStringLiteral("Not Exists (Select MarketingNo From Marketing Where Profile_LinkNo=%1)").arg(Subject));
+        AddWhere(QStringLiteral("Not Exists (Select MarketingNo From Marketing Where Profile_LinkNo=%1 And "
+                                "Agency_LinkNo=:AgencyNo And MarketingType_LinkNo=1)")
+                     .arg(Subject));
         return;
     case SQLProcs::scNotBlank:
-        AddWhere(QStringLiteral("Exists (Select MarketingNo From Marketing Where Profile_LinkNo=%1)").arg(Subject));
+        AddWhere(QStringLiteral("Exists (Select MarketingNo From Marketing Where Profile_LinkNo=%1 And "
+                                "Agency_LinkNo=:AgencyNo And MarketingType_LinkNo=1)")
+                     .arg(Subject));
         return;
     default:
         break;

@@ -198,6 +198,13 @@ void TestSQLProcs::dateRangeWhere_data()
     QTest::newRow("only to whole days") << none << mar1 << true << 0 << "I.IssueDate<:issueDateTo+1";
     QTest::newRow("only to whole days pg") << none << mar1 << true << 1 << "I.IssueDate<CAST(:issueDateTo AS DATE)+1";
     QTest::newRow("neither") << none << none << true << 0 << "";
+    const QVariant last = QDate(9999, 12, 31);
+    QTest::newRow("whole days to the last day") << mar1 << last << true << 0 << "I.IssueDate>=:issueDateFrom";
+    QTest::newRow("whole days from the last day back") << last << mar1 << true << 1 << "I.IssueDate>=:issueDateTo";
+    QTest::newRow("only to the last day") << none << last << true << 0 << "";
+    QTest::newRow("the last day to the last day") << last << last << true << 0 << "I.IssueDate>=:issueDateFrom";
+    QTest::newRow("the last day, not whole days") << mar1 << last << false << 0
+                                                  << "I.IssueDate Between :issueDateFrom and :issueDateTo";
     QTest::newRow("date-times compared in full") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0)))
                                                  << QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 0))) << false << 0
                                                  << "I.IssueDate Between :issueDateFrom and :issueDateTo";

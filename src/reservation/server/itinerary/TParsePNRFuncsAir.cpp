@@ -10,6 +10,8 @@
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
+#include <QSet>
+
 using namespace ParsePNRNodes;
 
 namespace
@@ -18,6 +20,27 @@ QString TextAfter(const QString &S, const QString &Phrase, qsizetype Otherwise)
 {
     const qsizetype at = S.indexOf(Phrase);
     return at >= 0 ? S.mid(at + Phrase.size()) : S.mid(Otherwise);
+}
+
+// The one airline that tickets the record without marketing any of its
+// segments, when there is exactly one; empty otherwise.
+QString SoleTicketingCarrier(const QDomElement &TravelItinerary)
+{
+    QSet<QString> marketing;
+    for (const QDomElement &m : TXmlNodePath::SelectNodes(
+             TravelItinerary, QStringLiteral("ItineraryInfo/ReservationItems/Item/FlightSegment/MarketingAirline")))
+        marketing.insert(TParsePNRFuncs::GetAttributeValue(m, QStringLiteral("Code")));
+    QSet<QString> ticketing;
+    for (QDomElement line = TravelItinerary.firstChildElement(QStringLiteral("AccountingInfo")); !line.isNull();
+         line = line.nextSiblingElement(QStringLiteral("AccountingInfo"))) {
+        const QString code = ParsePNRNodes::AttAt(line, QStringLiteral("Airline"), QStringLiteral("Code"));
+        const bool ownReservation = code == QLatin1String("XD") || code == QLatin1String("XB") ||
+                                    TParsePNRFuncs::GetNodeText(line, QStringLiteral("ChargeCategory")).toUpper() ==
+                                        QLatin1String("FEE");
+        if (!code.isEmpty() && !ownReservation && !marketing.contains(code))
+            ticketing.insert(code);
+    }
+    return ticketing.size() == 1 ? *ticketing.cbegin() : QString();
 }
 } // namespace
 
@@ -190,6 +213,10 @@ void TParsePNRFuncs::FindValidatingCarrier(const QString &Airline, const QString
     QDomElement q, pi, s;
     if (FindQuotedSegment(Airline, FlightNumber, Origin, q, pi, s))
         m_air->ValidatingCarrier = GetAttributeValue(pi, QStringLiteral("ValidatingCarrier"));
+    // No line of its own carrier and no quote: the ticket of a carrier that
+    // markets no segment is the segment's ticket.
+    if (m_air->ValidatingCarrier.isEmpty())
+        m_air->ValidatingCarrier = SoleTicketingCarrier(m_travelItinerary);
 }
 
 void TParsePNRFuncs::AddAirPassengerAmounts(TPnrReservation &Reservation, TPnrProvider &Provider,

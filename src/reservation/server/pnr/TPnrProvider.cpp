@@ -118,7 +118,7 @@ void TPnrProvider::ParseAddressLine2(const QString &Address)
         for (qsizetype i = 0; i < n - 2; ++i)
             AddrCity = Trimmed(AddrCity + u' ' + words[i]);
     }
+    // State codes stay as given: some countries write theirs in mixed case.
     AddrCity = PnrText::CapitalizeWords(AddrCity);
-    AddrState = PnrText::CapitalizeWords(AddrState);
     AddrCountry = PnrText::CapitalizeWords(AddrCountry);
 }
