@@ -1,6 +1,8 @@
 #include "AppSessionFixture.h"
 
 #include "controls/TVKGLNoEdit.h"
+#include "database/schema/AgencyStarterRows.h"
+#include "platform/sql/TSqlConnection.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMLocalBaseQuery.h"
 #include "platform/Exception.h"
@@ -29,6 +31,11 @@ private slots:
             f.AddUser("CLERK", kPassword, today, 1, 1);
             f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive) "
                    "values (40, 1, 'C', 'Acme Travel', 'ACME TRAVEL', 'Y')");
+            // The G/L categories a first run makes for the agency.
+            auto c = f.Db().Connect();
+            auto t = c->StartTransaction();
+            AgencyStarterRows::Add(*t, 1);
+            t->Commit();
         });
     }
     void cleanupTestCase() { m_app.Clear(); }
