@@ -14,6 +14,19 @@
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
+namespace
+{
+// The program's steps but one: a database made before that step existed.
+QList<SchemaUpdater::TStep> StepsWithout(const QString &stepName)
+{
+    QList<SchemaUpdater::TStep> steps;
+    for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
+        if (s.Area + "/" + s.Name != stepName)
+            steps << s;
+    return steps;
+}
+} // namespace
+
 class TestSchema : public QObject
 {
     Q_OBJECT
@@ -290,11 +303,7 @@ private slots:
         auto db = TestDatabases::CreateEmpty(engine, "contextupgrade");
         auto c = db->Connect();
         const QString stepName = "core/117.028_agencycontext";
-        QList<SchemaUpdater::TStep> before;
-        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-            if (s.Area + "/" + s.Name != stepName)
-                before << s;
-        SchemaUpdater::Apply(*c, before);
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
         {
             auto t = c->StartTransaction();
             t->Execute("insert into TMP_AGENCYCONNECTION (Agency_LinkNo, LoginName) values (5, 'OLD')");
@@ -322,11 +331,7 @@ private slots:
         auto db = TestDatabases::CreateEmpty(engine, "bankachupgrade");
         auto c = db->Connect();
         const QString stepName = "setup/117.029_bankach";
-        QList<SchemaUpdater::TStep> before;
-        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-            if (s.Area + "/" + s.Name != stepName)
-                before << s;
-        SchemaUpdater::Apply(*c, before);
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
         {
             auto t = c->StartTransaction();
             t->Execute("insert into Bank (BankNo, Agency_LinkNo, Name, RoutingNo, AccountNo) values (1, 5, 'Operating', "
