@@ -13,7 +13,11 @@ TQLXComboNumCDS::TQLXComboNumCDS(QWidget* Parent)
 
 void TQLXComboNumCDS::SetDataset(TClientDataSet* Dataset)
 {
+    m_changeLink.reset();
     m_dataset = Dataset;
+    m_kept = -1;
+    if (m_dataset)
+        m_changeLink = m_dataset->ListenToChanges([this] { Reload(); });
     LoadItems();
 }
 
@@ -32,16 +36,44 @@ void TQLXComboNumCDS::LoadItems()
 {
     const QSignalBlocker Block(this);
     clear();
+    m_numbers.clear();
     if (!m_dataset || !m_dataset->Active())
         return;
     if (AllowBlank())
         addItem(QString());
     const int Keep = m_dataset->RecNo();
-    for (int R = 1; R <= m_dataset->RecordCount(); ++R)
+    for (int R = 1; R <= m_dataset->RecordCount(); ++R) {
         addItem(FormatText(R));
+        m_numbers << m_dataset->Fields(0)->AsLargeInt();
+    }
     if (Keep > 0)
         m_dataset->SetRecNo(Keep);
     setCurrentIndex(-1);
+}
+
+qint64 TQLXComboNumCDS::ChosenNumber() const
+{
+    const int Line = currentIndex() - (AllowBlank() ? 1 : 0);
+    return Line >= 0 && Line < m_numbers.size() ? m_numbers.at(Line) : m_kept;
+}
+
+void TQLXComboNumCDS::Reload()
+{
+    const qint64 Keep = ChosenNumber();
+    LoadItems();
+    m_kept = -1;
+    if (Keep == -1)
+        return;
+    if (const int Line = int(m_numbers.indexOf(Keep)); Line >= 0)
+        setCurrentIndex(ItemIndexOfLine(Line));
+    else if (!m_dataset || !m_dataset->Active())
+        m_kept = Keep; // chosen again when the dataset opens with the row
+}
+
+void TQLXComboNumCDS::showPopup()
+{
+    Reload();
+    QComboBox::showPopup();
 }
 
 int TQLXComboNumCDS::FindRecord(qint64 V) const
@@ -59,6 +91,7 @@ void TQLXComboNumCDS::SetValue(qint64 V)
     if (count() == 0)
         LoadItems();
     setCurrentIndex(-1);
+    m_kept = -1;
     if (!m_dataset || !m_dataset->Active())
         return;
     if (V == -1) {

@@ -4,6 +4,8 @@
 
 #include "controls/TBaseQLXCombo.h"
 
+#include <memory>
+
 class TClientDataSet;
 class TParam;
 
@@ -29,6 +31,9 @@ public:
     void SetValue(qint64 Value);
 
     void LoadItems() override;
+    // Reloads the items and keeps the chosen row, so a refreshed list neither loses
+    // the choice nor clears it.
+    void showPopup() override;
     void GetControlValue(QString& TxtValue, qint64& NumValue) override;
     void SetControlValue(const QString& TxtValue, qint64 NumValue) override;
     void SetParamValue(TParam& P);
@@ -39,6 +44,13 @@ protected:
 private:
     // The 1-based record of the row whose first field is V; 0 when none.
     int FindRecord(qint64 V) const;
+    // The first field of the chosen row as loaded, or the choice kept while the dataset
+    // was closed; -1 for none.
+    qint64 ChosenNumber() const;
+    void Reload();
 
     TClientDataSet* m_dataset = nullptr;
+    std::shared_ptr<void> m_changeLink;
+    QList<qint64> m_numbers; // the first field of each loaded row
+    qint64 m_kept = -1;
 };

@@ -11,6 +11,7 @@
 #include "platform/dataset/FieldDefs.h"
 #include "platform/dataset/Params.h"
 
+#include <QAbstractItemView>
 #include <QtTest/QtTest>
 
 // The pick lists over the program's lookup lists, limited to what the user may use.
@@ -195,6 +196,97 @@ private slots:
         C.SetValue(20);
         QCOMPARE(C.currentIndex(), 2);
         QCOMPARE(C.Value(), qint64(20));
+    }
+
+    // Opening the list, closing it with Escape and refreshing its dataset keep the choice.
+    void datasetComboKeepsItsChoice_data()
+    {
+        QTest::addColumn<bool>("allowBlank");
+        QTest::newRow("with a blank item") << true;
+        QTest::newRow("without") << false;
+    }
+    void datasetComboKeepsItsChoice()
+    {
+        QFETCH(bool, allowBlank);
+        TClientDataSet D;
+        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        D.CreateDataSet();
+        D.AppendRecord({10, QStringLiteral("East")});
+        D.AppendRecord({20, QStringLiteral("West")});
+        TQLXComboNumCDS C;
+        C.SetAllowBlank(allowBlank);
+        C.SetDataset(&D);
+        C.SetValue(20);
+        C.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&C));
+        C.showPopup();
+        QVERIFY(C.view()->isVisible());
+        QCOMPARE(C.currentText(), QStringLiteral("West"));
+        QTest::keyClick(C.view(), Qt::Key_Escape);
+        QVERIFY(!C.view()->isVisible());
+        QCOMPARE(C.Value(), qint64(20));
+
+        // A row added shows at once.
+        D.AppendRecord({30, QStringLiteral("North")});
+        QCOMPARE(C.count(), allowBlank ? 4 : 3);
+        QCOMPARE(C.itemText(C.count() - 1), QStringLiteral("North"));
+        QCOMPARE(C.Value(), qint64(20));
+
+        // Refreshed as the lookup cache does it: closed, then opened on new rows.
+        TClientDataSet Fresh;
+        Fresh.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        Fresh.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        Fresh.CreateDataSet();
+        Fresh.AppendRecord({20, QStringLiteral("West Coast")});
+        Fresh.AppendRecord({40, QStringLiteral("South")});
+        D.Close();
+        QCOMPARE(C.count(), 0);
+        D.CloneCursor(&Fresh, true);
+        QCOMPARE(C.currentText(), QStringLiteral("West Coast"));
+        QCOMPARE(C.Value(), qint64(20));
+
+        // The chosen row gone: nothing chosen.
+        QVERIFY(D.Locate(QStringLiteral("GroupNo"), 20));
+        D.Delete();
+        QCOMPARE(C.Value(), qint64(-1));
+        QCOMPARE(C.count(), allowBlank ? 2 : 1);
+    }
+
+    // Changes made while controls are disabled reach the list once they are enabled.
+    void datasetComboWaitsForEnabledControls()
+    {
+        TClientDataSet D;
+        D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+        D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        D.CreateDataSet();
+        D.AppendRecord({10, QStringLiteral("East")});
+        TQLXComboNumCDS C;
+        C.SetDataset(&D);
+        C.SetValue(10);
+        D.DisableControls();
+        D.AppendRecord({20, QStringLiteral("West")});
+        D.AppendRecord({30, QStringLiteral("North")});
+        QCOMPARE(C.count(), 1);
+        D.EnableControls();
+        QCOMPARE(C.count(), 3);
+        QCOMPARE(C.Value(), qint64(10));
+    }
+
+    // A combo may outlive its dataset.
+    void datasetComboOutlivesItsDataset()
+    {
+        TQLXComboNumCDS C;
+        {
+            TClientDataSet D;
+            D.FieldDefs().Add(QStringLiteral("GroupNo"), ftInteger);
+            D.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+            D.CreateDataSet();
+            D.AppendRecord({10, QStringLiteral("East")});
+            C.SetDataset(&D);
+            C.SetDataset(nullptr);
+        }
+        QCOMPARE(C.count(), 0);
     }
 };
 

@@ -85,6 +85,7 @@ void TClientDataSet::OpenOnStore()
     First();
     if (AfterOpen)
         AfterOpen(*this);
+    DataChanged();
 }
 
 void TClientDataSet::Open()
@@ -115,6 +116,7 @@ void TClientDataSet::Close()
     ++m_viewGeneration;
     m_pos = -1;
     m_bof = m_eof = true;
+    DataChanged();
 }
 
 void TClientDataSet::CheckActive() const
@@ -546,6 +548,7 @@ void TClientDataSet::AppendStoredRows(const std::function<bool(std::vector<QVari
                 m_pos = int(it - m_view.begin());
             break;
         }
+        DataChanged();
     });
     const size_t fields = size_t(m_store->FieldCount);
     std::vector<QVariant> values(fields);
@@ -636,6 +639,7 @@ void TClientDataSet::Post()
         m_bof = m_eof = true;
     if (AfterPost)
         AfterPost(*this);
+    DataChanged();
 }
 
 void TClientDataSet::Cancel()
@@ -673,6 +677,7 @@ void TClientDataSet::Delete()
     if (AfterDelete)
         AfterDelete(*this);
     Scrolled();
+    DataChanged();
 }
 
 void TClientDataSet::AppendRecord(const QVariantList &values)
@@ -805,6 +810,7 @@ void TClientDataSet::SetDataSetField(TDataSetField *field)
     CompileFilter();
     InvalidateView();
     First();
+    DataChanged();
 }
 
 // ---------------------------------------------------------------- change log
@@ -855,6 +861,7 @@ void TClientDataSet::CancelUpdates()
     Sync();
     EnsureView();
     First();
+    DataChanged();
 }
 
 int TClientDataSet::SavePoint() const
@@ -874,6 +881,7 @@ void TClientDataSet::SetSavePoint(int savePoint)
     root->UndoTo(size_t(savePoint));
     Sync();
     EnsureView();
+    DataChanged();
 }
 
 bool TClientDataSet::UndoLastChange(bool followChange)
@@ -893,6 +901,7 @@ bool TClientDataSet::UndoLastChange(bool followChange)
         if (it != m_view.end())
             SetPosition(int(it - m_view.begin()));
     }
+    DataChanged();
     return true;
 }
 
@@ -921,6 +930,7 @@ void TClientDataSet::EmptyDataSet()
     }
     InvalidateView();
     First();
+    DataChanged();
 }
 
 // ---------------------------------------------------------------- clones
@@ -959,6 +969,7 @@ void TClientDataSet::CloneCursor(TClientDataSet *source, bool reset, bool keepSe
     CompileFilter();
     InvalidateView();
     First();
+    DataChanged();
 }
 
 // ---------------------------------------------------------------- filter
@@ -986,6 +997,8 @@ void TClientDataSet::SetFilter(const QString &filter)
     InvalidateView();
     if (Active() && m_filtered)
         First();
+    if (Active())
+        DataChanged();
 }
 
 void TClientDataSet::SetFiltered(bool filtered)
@@ -1000,8 +1013,10 @@ void TClientDataSet::SetFiltered(bool filtered)
         throw;
     }
     InvalidateView();
-    if (Active())
+    if (Active()) {
         First();
+        DataChanged();
+    }
 }
 
 void TClientDataSet::SetFilterOptions(TFilterOptions options)
@@ -1011,6 +1026,8 @@ void TClientDataSet::SetFilterOptions(TFilterOptions options)
     InvalidateView();
     if (Active() && m_filtered)
         First();
+    if (Active())
+        DataChanged();
 }
 
 // ---------------------------------------------------------------- indexes
@@ -1049,6 +1066,7 @@ void TClientDataSet::ApplyIndexKeys(const QStringList &fields, const QStringList
         const auto it = std::find(m_view.begin(), m_view.end(), current);
         m_pos = it == m_view.end() ? (m_view.empty() ? -1 : 0) : int(it - m_view.begin());
         m_bof = m_eof = m_view.empty();
+        DataChanged();
     }
 }
 

@@ -3,12 +3,21 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <cstddef>
+#include <map>
 #include <new>
+
+struct TDataSet::TChangeListeners
+{
+    std::map<int, TChangeListener> Listeners;
+    int LastId = 0;
+    bool Pending = false;
+};
 
 TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet()
 {
+    m_changeListeners.reset();
     DestroyFields();
     ::operator delete(m_fieldBlock);
 }
@@ -121,4 +130,42 @@ void TDataSet::ClearFields()
     DestroyFields();
     m_names.reset();
     m_aliasIndex.clear();
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0 && m_changeListeners && m_changeListeners->Pending)
+        NotifyListeners();
+}
+
+std::shared_ptr<void> TDataSet::ListenToChanges(TChangeListener listener)
+{
+    if (!m_changeListeners)
+        m_changeListeners = std::make_shared<TChangeListeners>();
+    const int id = ++m_changeListeners->LastId;
+    m_changeListeners->Listeners.emplace(id, std::move(listener));
+    std::weak_ptr<TChangeListeners> listeners = m_changeListeners;
+    return std::shared_ptr<void>(nullptr, [listeners, id](void *) {
+        if (const auto l = listeners.lock())
+            l->Listeners.erase(id);
+    });
+}
+
+void TDataSet::NotifyListeners()
+{
+    if (ControlsDisabled()) {
+        m_changeListeners->Pending = true;
+        return;
+    }
+    // A listener may drop itself or another one, or the dataset, while being told.
+    const std::shared_ptr<TChangeListeners> keep = m_changeListeners;
+    keep->Pending = false;
+    std::vector<int> ids;
+    for (const auto &entry : keep->Listeners)
+        ids.push_back(entry.first);
+    for (int id : ids)
+        if (const auto it = keep->Listeners.find(id); it != keep->Listeners.end()) {
+            const TChangeListener tell = it->second;
+            tell();
+        }
 }

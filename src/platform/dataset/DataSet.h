@@ -4,6 +4,7 @@
 #include "platform/dataset/FieldDefs.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,13 +63,26 @@ public:
     virtual TClientDataSet *CreateNestedDataSet(TDataSetField *field);
 
     void DisableControls() { ++m_disableCount; }
-    void EnableControls() { if (m_disableCount > 0) --m_disableCount; }
+    void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Controls shown over the rows are told when the rows they show or the open state
+    // change (not when the cursor only moves); while controls are disabled the news waits
+    // for the last EnableControls. The listener stays until the returned link is dropped;
+    // a link may outlive the dataset.
+    using TChangeListener = std::function<void()>;
+    [[nodiscard]] std::shared_ptr<void> ListenToChanges(TChangeListener listener);
 
 protected:
     void BuildFields(const TFieldDefs &defs);
     void ClearFields();
     [[noreturn]] void ReadOnlyError() const;
+    // Tells the listeners; costs a test when there are none.
+    void DataChanged()
+    {
+        if (m_changeListeners)
+            NotifyListeners();
+    }
 
 private:
     QString m_name;
@@ -83,4 +97,7 @@ private:
     // Other spellings callers used, found once through the upper-case names.
     mutable QHash<QString, int> m_aliasIndex;
     int m_disableCount = 0;
+    struct TChangeListeners;
+    std::shared_ptr<TChangeListeners> m_changeListeners;
+    void NotifyListeners();
 };
