@@ -10,6 +10,7 @@
 #include "database/aliases/TAliasList.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
+#include "framework/client/TDMLocalAppMethods.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 
 #include <QStringList>
@@ -74,6 +75,7 @@ void ProgramStart::InstallTerminateHandler()
 void ProgramStart::ConnectMainForm(TMainForm &MainForm, TDataModule1 &Session)
 {
     MainForm.UserAuthorization = [&Session] { return Session.UserAuthorization(); };
+    MainForm.LoggedIn = [&Session] { return Session.DMLocalAppMethods().LoggedIn(); };
     MainForm.NewLogin = [&Session] {
         BatchReportRuns::FreeBatchReportWindow();
         Session.ExecuteLogout();

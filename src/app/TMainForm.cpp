@@ -2,6 +2,7 @@
 
 #include "VeskoVersion.h"
 #include "app/OutsidePrograms.h"
+#include "app/TExitForm.h"
 #include "app/TSessionVariables.h"
 #include "app/TfrmSplash.h"
 #include "app/TVeskoApplication.h"
@@ -582,7 +583,9 @@ void TMainForm::RunShellItem(const QString &Name)
 {
     const TSessionVariables &v = TSessionVariables::Current();
     if (Name == QLatin1String("Login1")) {
-        CloseAllWindows(true);
+        // A window whose user kept the work keeps the session too.
+        if (!CloseAllWindows(true))
+            return;
         for (QWidget *page : std::as_const(m_tabs))
             if (QWidget *screen = page->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
                 delete screen;
@@ -647,9 +650,15 @@ void TMainForm::PageControl1Change()
     setWindowTitle(kTitle);
 }
 
-void TMainForm::CloseAllWindows(bool AbortIfModal)
+bool TMainForm::CloseAllWindows(bool AbortIfModal)
 {
     TfmBaseKDVDlg::CloseAllWindows(AbortIfModal);
+    // A window that asked about its changes and was told to keep them is still there.
+    const TKDVWindowList &list = TKDVWindowList::Instance();
+    for (int i = 0; i < list.Count(); ++i)
+        if (const TfmBaseKDVDlg *d = list.Entry(i).Dialog; d && d->isVisible() && !d->IsModal())
+            return false;
+    return true;
 }
 
 void TMainForm::Guarded(const std::function<void()> &Work)
@@ -669,11 +678,31 @@ void TMainForm::resizeEvent(QResizeEvent *E)
             screen->setGeometry(page->rect());
 }
 
-void TMainForm::closeEvent(QCloseEvent *E)
+bool TMainForm::CloseApp()
 {
     SessionFormRoutines::SaveFormPosition(QStringLiteral("Main"), this, nullptr);
+    bool closed = false;
+    Guarded([&] { closed = CloseAllWindows(true); });
+    return closed;
+}
+
+void TMainForm::closeEvent(QCloseEvent *E)
+{
+    const bool session = LoggedIn && LoggedIn();
+    if (session && !TSessionVariables::Current().BatchMode && !TExitForm::ConfirmExit(this)) {
+        E->ignore();
+        return;
+    }
+    if (!CloseApp()) {
+        E->ignore();
+        return;
+    }
     QMainWindow::closeEvent(E);
     // The program ends with its main window, also while the debug window is open.
-    if (E->isAccepted())
-        QCoreApplication::quit();
+    if (E->isAccepted()) {
+        if (EndProgram)
+            EndProgram();
+        else
+            QCoreApplication::quit();
+    }
 }

@@ -35,6 +35,10 @@ public:
     std::function<bool()> NewLogin;
     // Asks the SYSDBA welcome question; true: Yes. Empty: a message box.
     std::function<bool()> AskSysdbaWelcome;
+    // Whether a session is logged in (the exit question is asked only then).
+    std::function<bool()> LoggedIn;
+    // Ends the program once the main window closed. Empty: the application quits.
+    std::function<void()> EndProgram;
 
     // After every login: the menu state, the tabs, the caption, alarms.
     void AfterLogin();
@@ -58,7 +62,8 @@ public:
     // Runs a menu item as a click does; failures reach the caller.
     void RunItem(const QString &Name);
     void PageControl1Change();
-    void CloseAllWindows(bool AbortIfModal);
+    // False when a window stayed open (its user kept the work).
+    bool CloseAllWindows(bool AbortIfModal);
 
     QAction *Item(const QString &Name) const { return m_items.value(Name); }
     QMenu *Menu(const QString &Name) const { return m_menus.value(Name); }
@@ -90,6 +95,9 @@ private:
     void Guarded(const std::function<void()> &Work);
     QString Setting(int FieldNo, const QString &Default) const;
     void SysdbaWelcome();
+    // The end of the program once the main window may close: its placement saved, every
+    // business window closed; false (the program stays) when one of them stays open.
+    bool CloseApp();
     void CheckReportPermission(int ReportId) const;
     QVariantMap ReportDialogArgs(int ReportId, bool Modal) const;
     bool IsHotReconciliation(int ReportId) const;

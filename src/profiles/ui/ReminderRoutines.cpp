@@ -119,7 +119,11 @@ VESKO_REGISTER_SHELL_ACTION(CopyReminder, QStringLiteral("CopyReminder"), [](QWi
 VESKO_REGISTER_SHELL_ACTION(TfmReminderQueryDlg, QStringLiteral("TfmReminderQueryDlg"),
                             [](QWidget *Owner, const QVariantMap &Args) {
     const bool modal = Args.value(QStringLiteral("Modal")).toBool();
-    auto *dlg = new TfmReminderQueryDlg(Owner, modal);
+    // The main window's Reminders tab hands its page: the screen lives inside it.
+    auto *page = qobject_cast<QWidget *>(Args.value(QStringLiteral("Parent")).value<QObject *>());
+    auto *dlg = new TfmReminderQueryDlg(page ? nullptr : Owner, modal && !page);
+    if (page)
+        dlg->setParent(page, Qt::Widget);
     dlg->InvNo = Arg(Args, "InvoiceNo");
     dlg->InvNum = Arg(Args, "InvoiceNumber");
     dlg->ProfileNo = Arg(Args, "ProfileNo");
@@ -140,7 +144,9 @@ VESKO_REGISTER_SHELL_ACTION(TfmReminderQueryDlg, QStringLiteral("TfmReminderQuer
             }
         }
     }
-    if (modal) {
+    if (page) {
+        // The tab shows it.
+    } else if (modal) {
         dlg->exec();
         delete dlg;
     } else {

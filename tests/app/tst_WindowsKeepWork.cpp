@@ -1,0 +1,406 @@
+// The main window of a logged-in user as a person meets it: leaving the program asks first
+// (unless the user said not to) and asks every open edit window about its changes; Cancel
+// on an edit window with typed work asks before it is thrown away; edit windows come back
+// where and as large as the user left them, inside the screen; new windows open over the
+// main window and the Reminders query sits inside its tab.
+
+#include "AppSessionFixture.h"
+
+#include "app/TExitForm.h"
+#include "app/TMainForm.h"
+#include "controls/TDateEdit.h"
+#include "database/login/TUserProfileStore.h"
+#include "database/permissions/UserProfilePermissions.h"
+#include "framework/client/SessionRoutines.h"
+#include "support/ShellDriver.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace ShellDriver;
+
+namespace
+{
+const QString kPassword = QStringLiteral("Keep#Work5");
+const QString kCancelQuestion = QStringLiteral("Are You Sure You Want To Cancel?");
+
+QRect WorkArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+} // namespace
+
+class tst_WindowsKeepWork : public QObject
+{
+    Q_OBJECT
+
+    TAppSessionTests m_app;
+    std::unique_ptr<TMainForm> m_main;
+    int m_ended = 0;
+
+    // The administrator logged in, the main window up as after every login.
+    TMainForm &LogIn(TSqlEngine Engine)
+    {
+        if (!m_app.LogIn(Engine, QStringLiteral("OWNER"), kPassword))
+            throw EDriveFailure("the login failed");
+        m_main = std::make_unique<TMainForm>();
+        ProgramStart::ConnectMainForm(*m_main, *m_app.Session);
+        m_main->EndProgram = [this] { ++m_ended; };
+        m_main->show();
+        m_main->AfterLogin();
+        if (!QTest::qWaitForWindowExposed(m_main.get()))
+            throw EDriveFailure("the main window never showed");
+        return *m_main;
+    }
+
+    // Runs Steps with Script answering the modal windows; fails with what went wrong.
+    static void Drive(TModalScript &Script, const std::function<void()> &Steps)
+    {
+        QStringList failures;
+        try {
+            Steps();
+        } catch (const std::exception &e) {
+            failures << QString::fromUtf8(e.what());
+        }
+        WaitUntil([&] { return Script.Done() || !Script.Failures.isEmpty(); }, 2000);
+        if (!Script.Done())
+            failures << QStringLiteral("an expected window never came; on screen: ") + OnScreen();
+        failures << Script.Failures;
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // The edit window a menu item opens.
+    QWidget *Open(const QString &Item, const QString &Window)
+    {
+        TriggerMenu(*m_main, Item);
+        QWidget *w = WaitForWindow(Window);
+        const QStringList refused = Refused();
+        if (!refused.isEmpty())
+            throw EDriveFailure(("opening " + Window + ": " + refused.join(QStringLiteral("; "))).toStdString());
+        return w;
+    }
+
+    // Cancel clicked and any question about changes answered Yes, as leaving a window does.
+    static void CancelWindow(const QPointer<QWidget> &W, const QString &What)
+    {
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("Yes")});
+        Drive(script, [&] { Click(W, QStringLiteral("Cancel")); });
+        WaitClosed(W, What);
+    }
+
+    QStringList Refused() const
+    {
+        QStringList l;
+        for (const QString &s : m_app.Env->User.Shown)
+            if (s.startsWith(QLatin1String("refused ")))
+                l << s;
+        return l;
+    }
+
+    static void EditWindowRows()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        // A new payable counts as changed from the start: its number is already drawn.
+        QTest::addColumn<bool>("newIsChanged");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "invoice")) << e << "Sales1" << "TfmInvoiceDlg" << "EditRecordLocator" << false;
+            QTest::newRow(qPrintable(n + "profile")) << e << "Individual1" << "TProfileForm1" << "EditLastname" << false;
+            QTest::newRow(qPrintable(n + "payment")) << e << "Received1" << "TfmPaymentDlg" << "EditInvoiceReference"
+                                                     << false;
+            QTest::newRow(qPrintable(n + "payable")) << e << "CreatePayable1" << "TfmPayableDlg" << "EditPayableCode"
+                                                     << true;
+            QTest::newRow(qPrintable(n + "journal entry")) << e << "journalEntry1" << "TfmJEDlg" << "EditJECode" << false;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_app.Create(QStringLiteral("KEEPWORK"), [](TSqlEngine, TLoginFixture &f, int today) {
+            const qint64 owner = f.AddUser(QStringLiteral("OWNER"), kPassword, today, 1, 2);
+            for (const TUserSecurityItem &i : UserProfilePermissions::FullRightsItems())
+                if (i.FieldNo1 != 5000)
+                    f.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
+                           "Agency_LinkNo) values (:U, :F1, :F2, :V, 1)",
+                           {{"U", owner}, {"F1", i.FieldNo1}, {"F2", i.FieldNo2}, {"V", i.FieldIntValue}});
+        });
+    }
+    void init()
+    {
+        m_app.Init();
+        m_ended = 0;
+    }
+    void cleanup()
+    {
+        // Nothing asks any more: what a failed step left open goes.
+        QList<QPointer<QDialog>> left;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w))
+                left << d;
+        for (const QPointer<QDialog> &d : std::as_const(left))
+            delete d.data();
+        if (m_main)
+            m_main->LoggedIn = {};
+        m_main.reset();
+        m_app.Cleanup();
+    }
+    void cleanupTestCase() { m_app.Clear(); }
+
+    // Exit asks while the login's setting says so; No keeps the program, Yes ends it and
+    // keeps the box's choice for the next time.
+    void exitAsks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("dontAskAgain");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QString>("storedAfter");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "first exit, No")) << e << QString() << "No" << false << false << QString();
+            QTest::newRow(qPrintable(n + "first exit, Yes")) << e << QString() << "Yes" << false << true << "Y";
+            QTest::newRow(qPrintable(n + "Yes, not again")) << e << "Y" << "Yes" << true << true << "N";
+            QTest::newRow(qPrintable(n + "said not to ask")) << e << "N" << QString() << false << true << "N";
+        }
+    }
+    void exitAsks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, stored);
+        QFETCH(QString, answer);
+        QFETCH(bool, dontAskAgain);
+        QFETCH(bool, ends);
+        QFETCH(QString, storedAfter);
+        TMainForm &main = LogIn(engine);
+        if (!stored.isEmpty())
+            SessionRoutines::SetPromptWhenExit(stored);
+        QString caption, question;
+        TModalScript script;
+        if (!answer.isEmpty())
+            script.Then(QStringLiteral("TExitForm"), [&](QWidget *D) {
+                caption = D->windowTitle();
+                question = TextOf(D);
+                Check(D, QStringLiteral("CheckBoxDontPrompt"), dontAskAgain);
+                Click(D, answer);
+            });
+        Drive(script, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
+        if (!answer.isEmpty()) {
+            QCOMPARE(caption, QStringLiteral("Exit Vesko Back Office"));
+            QCOMPARE(question, QStringLiteral("Are you sure you want to exit Vesko Back Office?"));
+        }
+        QCOMPARE(main.isVisible(), !ends);
+        QCOMPARE(m_ended, ends ? 1 : 0);
+        const QString now = SessionRoutines::GetRegString(QStringLiteral("PromptWhenExit"), QString(), true);
+        QCOMPARE(now, storedAfter);
+    }
+
+    // Cancel on an edit window asks only when the user changed something; No keeps the
+    // window and what was typed.
+    void cancelAsksAboutTypedWork_data() { EditWindowRows(); }
+    void cancelAsksAboutTypedWork()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(bool, newIsChanged);
+        LogIn(engine);
+
+        // Untouched: Cancel closes without a word.
+        {
+            QPointer<QWidget> w = Open(item, window);
+            TModalScript quiet;
+            quiet.AnswerMessagesWith({QStringLiteral("Yes")});
+            Drive(quiet, [&] { Click(w, QStringLiteral("Cancel")); });
+            WaitClosed(w, window);
+            QCOMPARE(quiet.Messages, newIsChanged ? QStringList{kCancelQuestion} : QStringList());
+        }
+
+        QPointer<QWidget> w = Open(item, window);
+        Type(w, field, QStringLiteral("KEEP1"));
+        TModalScript no;
+        no.ThenMessage(QStringLiteral("No"));
+        Drive(no, [&] { Click(w, QStringLiteral("Cancel")); });
+        QCOMPARE(no.Messages, QStringList{kCancelQuestion});
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(Find<QLineEdit>(w, field)->text(), QStringLiteral("KEEP1"));
+
+        // The close box asks the same, once.
+        TModalScript yes;
+        yes.ThenMessage(QStringLiteral("Yes"));
+        Drive(yes, [&] { w->close(); });
+        WaitClosed(w, window);
+        QCOMPARE(yes.Messages, QStringList{kCancelQuestion});
+    }
+
+    // Leaving the program asks each open edit window with changes; keeping the work keeps
+    // the program open with the window and its text.
+    void exitAsksOpenEditWindows_data() { TAppSessionTests::EngineRows(); }
+    void exitAsksOpenEditWindows()
+    {
+        QFETCH(TSqlEngine, engine);
+        TMainForm &main = LogIn(engine);
+        QPointer<QWidget> untouched = Open(QStringLiteral("Individual1"), QStringLiteral("TProfileForm1"));
+        QPointer<QWidget> invoice = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
+        Type(invoice, QStringLiteral("EditRecordLocator"), QStringLiteral("PNR42"));
+
+        TModalScript keep;
+        keep.Then(QStringLiteral("TExitForm"), [](QWidget *D) { Click(D, QStringLiteral("Yes")); });
+        keep.ThenMessage(QStringLiteral("No"));
+        Drive(keep, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
+        QCOMPARE(keep.Messages, QStringList{kCancelQuestion});
+        QVERIFY(main.isVisible());
+        QCOMPARE(m_ended, 0);
+        QVERIFY(invoice && invoice->isVisible());
+        QCOMPARE(Find<QLineEdit>(invoice, QStringLiteral("EditRecordLocator"))->text(), QStringLiteral("PNR42"));
+
+        TModalScript leave;
+        leave.Then(QStringLiteral("TExitForm"), [](QWidget *D) { Click(D, QStringLiteral("Yes")); });
+        leave.ThenMessage(QStringLiteral("Yes"));
+        Drive(leave, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
+        QCOMPARE(leave.Messages, QStringList{kCancelQuestion});
+        QVERIFY(!main.isVisible());
+        QCOMPARE(m_ended, 1);
+        WaitClosed(invoice, QStringLiteral("the invoice"));
+        WaitClosed(untouched, QStringLiteral("the profile"));
+    }
+
+    // An edit window comes back where and as large as the user left it.
+    void placementRestored_data() { EditWindowRows(); }
+    void placementRestored()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        LogIn(engine);
+        const QRect area = WorkArea();
+        QPointer<QWidget> w = Open(item, window);
+        QSize size = QSize(area.width() - 37, area.height() - 23).expandedTo(w->minimumSize());
+        if (size == w->size())
+            size -= QSize(20, 20);
+        const QPoint at(area.x() + 11, area.y() + 13);
+        w->resize(size);
+        w->move(at);
+        CancelWindow(w, window);
+
+        QPointer<QWidget> again = Open(item, window);
+        QCOMPARE(again->size(), size);
+        QCOMPARE(again->pos(), at);
+        CancelWindow(again, window);
+    }
+
+    // A window saved on a larger screen comes back inside this one, title bar and all.
+    void placementKeptOnScreen_data() { TAppSessionTests::EngineRows(); }
+    void placementKeptOnScreen()
+    {
+        QFETCH(TSqlEngine, engine);
+        LogIn(engine);
+        const QRect area = WorkArea();
+        QPointer<QWidget> w = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
+        w->resize(area.width() + 600, area.height() + 400);
+        w->move(area.x() - 300, area.y() - 200);
+        CancelWindow(w, QStringLiteral("the invoice"));
+
+        QPointer<QWidget> again = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
+        QVERIFY2(area.contains(again->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(again->x())
+                                .arg(again->y())
+                                .arg(again->width())
+                                .arg(again->height())));
+        CancelWindow(again, QStringLiteral("the invoice"));
+    }
+
+    // A new window without a place of its own opens over the main window, not in the
+    // screen's corner.
+    void newWindowsOverTheMainWindow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "invoice")) << e << "Sales1" << "TfmInvoiceDlg";
+            QTest::newRow(qPrintable(n + "interface process")) << e << "Process1" << "TIntfMainForm";
+        }
+    }
+    void newWindowsOverTheMainWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        TMainForm &main = LogIn(engine);
+        const QRect area = WorkArea();
+        main.setGeometry(area.x() + area.width() / 2, area.y() + area.height() / 3, area.width() / 2,
+                         area.height() * 2 / 3);
+        QPointer<QWidget> w = Open(item, window);
+        const QRect placed = w->frameGeometry();
+        const QRect over = main.frameGeometry();
+        const QString where = QStringLiteral("window at %1,%2 %3x%4, main window at %5,%6 %7x%8")
+                                  .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                  .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height());
+        // Centred on the main window as far as the screen lets it.
+        QPoint want = over.center() - QPoint(placed.width() / 2, placed.height() / 2);
+        want.setX(qBound(area.left(), want.x(), area.x() + area.width() - placed.width()));
+        want.setY(qBound(area.top(), want.y(), area.y() + area.height() - placed.height()));
+        QVERIFY2(area.contains(placed), qPrintable(where));
+        QVERIFY2(qAbs(placed.x() - want.x()) <= 1 && qAbs(placed.y() - want.y()) <= 1, qPrintable(where));
+        w->close();
+        WaitClosed(w, window);
+    }
+
+    // Sales Activity opens on today's dates.
+    void salesActivityDatesToday_data() { TAppSessionTests::EngineRows(); }
+    void salesActivityDatesToday()
+    {
+        QFETCH(TSqlEngine, engine);
+        TMainForm &main = LogIn(engine);
+        QStringList dates;
+        const auto look = [&](QWidget *D) {
+            for (const char *name : {"DateEdit1", "DateEdit2"})
+                dates << Find<TDateEdit>(D, QString::fromLatin1(name))->Value().toString(Qt::ISODate);
+        };
+        TModalScript script;
+        script.Whenever(QStringLiteral("TfmSalesActivityDlg"), [&](QWidget *D) {
+            look(D);
+            qobject_cast<QDialog *>(D)->reject();
+        });
+        Drive(script, [&] { TriggerMenu(main, QStringLiteral("Activity2")); });
+        if (QPointer<QWidget> w = OpenWindow(QStringLiteral("TfmSalesActivityDlg"))) {
+            look(w);
+            w->close();
+        }
+        QCOMPARE(Refused(), QStringList());
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(dates, (QStringList{today, today}));
+    }
+
+    // The Reminders query lives in its tab, not in a window of its own.
+    void remindersInTheirTab_data() { TAppSessionTests::EngineRows(); }
+    void remindersInTheirTab()
+    {
+        QFETCH(TSqlEngine, engine);
+        TMainForm &main = LogIn(engine);
+        TriggerMenu(main, QStringLiteral("ReminderQueryMenu"));
+        QCOMPARE(Refused(), QStringList());
+        QWidget *screen = main.QueryScreen(QStringLiteral("ReminderQueryMenu"));
+        QVERIFY(screen);
+        QVERIFY(!screen->isWindow());
+        QVERIFY(screen->isVisible());
+        QCOMPARE(screen->window(), static_cast<QWidget *>(&main));
+        QCOMPARE(main.PageControl()->currentWidget(), screen->parentWidget());
+        QCOMPARE(OpenWindow(QStringLiteral("TfmReminderQueryDlg")), nullptr);
+    }
+};
+
+QTEST_MAIN(tst_WindowsKeepWork)
+#include "tst_WindowsKeepWork.moc"
