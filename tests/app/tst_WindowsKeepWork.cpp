@@ -6,6 +6,8 @@
 
 #include "AppSessionFixture.h"
 
+#include <QAbstractItemView>
+
 #include "app/TExitForm.h"
 #include "app/TMainForm.h"
 #include "controls/TDateEdit.h"
