@@ -394,7 +394,7 @@ private slots:
         TMainForm &main = LogIn(engine);
         TriggerMenu(main, QStringLiteral("ReminderQueryMenu"));
         QCOMPARE(Refused(), QStringList());
-        QWidget *screen = main.QueryScreen(QStringLiteral("ReminderQueryMenu"));
+        QWidget *screen = main.QueryScreen(QStringLiteral("TabSheetReminders"));
         QVERIFY(screen);
         QVERIFY(!screen->isWindow());
         QVERIFY(screen->isVisible());
