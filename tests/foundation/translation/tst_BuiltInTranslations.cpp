@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<QString>("Name");
         QTest::addColumn<QString>("Expected");
         QTest::newRow("Spanish settlement") << "SP" << 3 << "StrARCSettlement" << "Liquidación BSP";
-        QTest::newRow("Spanish check register") << "SP" << 3 << "StrCheckRegRptTitle" << "Registro de Cheque";
+        QTest::newRow("Spanish check register") << "SP" << 3 << "StrCheckRegRptTitle" << "Registro de Cheques";
         QTest::newRow("Spanish period with arguments")
             << "SP" << 3 << "StrIncomeStmtPeriod" << "Estado de resultados del período del %1 al %2";
         QTest::newRow("Spanish over a US agency keeps ARC") << "SP" << 1 << "StrARCSettlement" << "Liquidación ARC";
