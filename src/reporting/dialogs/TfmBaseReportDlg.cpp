@@ -221,7 +221,10 @@ QList<QWidget *> TfmBaseReportDlg::AllButtons() const
 void TfmBaseReportDlg::FormCreate()
 {
     TfmBaseKDVDlg::FormCreate();
-    // Descendants have sized the criteria panel; the form follows it.
+    // Descendants have sized the criteria panel, or laid it out: then it takes at least the
+    // room its layout asks for. The form follows it.
+    if (pnMain->layout())
+        pnMain->resize(pnMain->size().expandedTo(pnMain->sizeHint()));
     const int width = 2 * pnMain->x() + pnMain->width();
     resize(width, pnMain->y() + pnMain->height() + 30);
     TQueryDlgButtons buttons = QueryDlgButton(qbPreview) | QueryDlgButton(qbExport) | QueryDlgButton(qbPrint) |
@@ -294,6 +297,9 @@ void TfmBaseReportDlg::CenterButtons()
 void TfmBaseReportDlg::resizeEvent(QResizeEvent *E)
 {
     TfmBaseKDVDlg::resizeEvent(E);
+    // A laid-out criteria panel grows with the form.
+    if (pnMain->layout())
+        pnMain->resize(width() - 2 * pnMain->x(), height() - pnMain->y() - 30);
     pnBottom->setGeometry(0, height() - 30, width(), 30);
     CenterButtons();
 }
