@@ -200,7 +200,10 @@ private slots:
         QVERIFY(script.Done());
         const QStringList &said = m_app.Env->User.Shown;
         QCOMPARE(said.count(QStringLiteral("dialog DatabasePathForm")), TFailedLoginTable::LockAfterFailures + 2);
-        QCOMPARE(said.filter(QStringLiteral("locked until")).size(), 2);
+        // The third stale try locks; the right archive then waits for the lock.
+        QCOMPARE(said.filter(QStringLiteral("has been locked")).size(), 1);
+        QCOMPARE(said.filter(QStringLiteral("is locked until")).size(), 1);
+        QCOMPARE(said.filter(QStringLiteral("Invalid Username/Password")).size(), TFailedLoginTable::LockAfterFailures - 1);
     }
 
     void throughTheServer_data() { TAppSessionTests::EngineRows(); }
