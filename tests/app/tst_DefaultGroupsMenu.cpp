@@ -2,6 +2,7 @@
 #include "framework/ThreeTierServer.h"
 
 #include "app/TMainForm.h"
+#include "database/login/TUserProfileStore.h"
 #include "database/permissions/UserProfilePermissions.h"
 #include "database/schema/AgencyStarterRows.h"
 #include "platform/sql/TSqlConnection.h"
