@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
         }
         ProgramStart::ConnectMainForm(window, session);
         TSessionVariables &vars = TSessionVariables::Current();
+        ProgramStart::StartupUpdateCheck(vars);
         if (StartsInProcess(vars)) {
             try {
                 const QString path = EmbeddedDatabase::DefaultPath();

@@ -78,6 +78,13 @@ const char *const kMiscNames[] = {"Client Balances",
 // Users rename and activate the ones they use; the window adds none.
 const int kUDIDCount = 99;
 
+// The group types by number: the groups dialog lists them in this order and
+// the records of each kind look their groups up by these numbers; 10 to 13
+// collect members. The program gives 8 and 9 no kind of record.
+const char *const kGroupTypes[] = {"Agent",        "Client",     "Other",       "Vendor",           "Invoice",
+                                   "Payment",      "Inv/Payment", "Group Type 8", "Group Type 9",    "Branch",
+                                   "G/L Branch",   "Bank Account", "G/L Account", "Agent Adjustment", "Journal Entry"};
+
 struct THeaderFooter
 {
     int No;
@@ -226,6 +233,17 @@ void AddUDIDs(TSqlTransaction &t, qint64 agencyNo)
                udids);
 }
 
+void AddGroupTypes(TSqlTransaction &t, qint64 agencyNo)
+{
+    QList<QPair<int, QString>> types;
+    for (int no = 1; no <= int(std::size(kGroupTypes)); ++no)
+        types.append({no, QString::fromLatin1(kGroupTypes[no - 1])});
+    AddMissing(t, agencyNo, QStringLiteral("select GroupTypeNo from GroupType where Agency_LinkNo=:AGENCYNO"),
+               QStringLiteral("insert into GroupType (GroupTypeNo, Agency_LinkNo, GroupType) "
+                              "values (:NO, :AGENCYNO, :DESCRIPTION)"),
+               types);
+}
+
 void AddUserDefinedFields(TSqlTransaction &t, qint64 agencyNo)
 {
     // Lookup categories 54 and 55 are the two user-defined fields; their
@@ -269,6 +287,7 @@ void AgencyStarterRows::Add(TSqlTransaction &t, qint64 agencyNo)
     AddTravelTypes(t, agencyNo);
     AddGLSetupRows(t, agencyNo);
     AddUDIDs(t, agencyNo);
+    AddGroupTypes(t, agencyNo);
     AddUserDefinedFields(t, agencyNo);
     AddHeaderFooters(t, agencyNo);
     if (t.SelectValue(QStringLiteral("select count(*) from Vesko_Global where Agency_LinkNo=:AGENCYNO"), Agency(agencyNo))
@@ -280,6 +299,12 @@ void AgencyStarterRows::AddToEveryAgency(TSqlTransaction &t)
 {
     for (const QVariantList &r : t.SelectRows(QStringLiteral("select AgencyNo from Agency order by AgencyNo")))
         Add(t, r.value(0).toLongLong());
+}
+
+void AgencyStarterRows::AddGroupTypesToEveryAgency(TSqlTransaction &t)
+{
+    for (const QVariantList &r : t.SelectRows(QStringLiteral("select AgencyNo from Agency order by AgencyNo")))
+        AddGroupTypes(t, r.value(0).toLongLong());
 }
 
 QList<int> AgencyStarterRows::BankSetupKinds()

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -79,7 +80,16 @@ std::function<QString(QWidget *, const QString &, const QString &)> TfmBaseRepor
     };
 
 std::function<bool(QWidget *)> TfmBaseReportDlg::PrintSetupDialog = [](QWidget *Parent) {
+    // The system's print dialog as a setup: the printer (or a PDF file), and under
+    // Properties the paper and orientation, kept by the session's printer for the
+    // runs that follow. It prints nothing itself, so it asks no pages or copies.
     QPrintDialog d(&TPrintRenderEngine::CurrentPrinter(), Parent);
+    d.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    d.setWindowTitle(QStringLiteral("Printer Setup"));
+    d.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *buttons = d.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     return d.exec() == QDialog::Accepted;
 };
 
