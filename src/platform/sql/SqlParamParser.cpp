@@ -19,7 +19,7 @@ bool IsNameChar(QChar c)
 
 } // namespace
 
-SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine engine)
+SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine engine, bool eachOccurrence)
 {
     TParsedSql out;
     QString text;
@@ -78,7 +78,10 @@ SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine 
                 out.Names << name;
             }
             out.Placeholders << idx;
-            text += engine == TSqlEngine::Firebird ? QStringLiteral("?") : QStringLiteral("$%1").arg(idx + 1);
+            if (engine == TSqlEngine::Firebird)
+                text += QLatin1Char('?');
+            else
+                text += QStringLiteral("$%1").arg(eachOccurrence ? out.Placeholders.size() : idx + 1);
             i = j;
         } else {
             copyUntil(i + 1);

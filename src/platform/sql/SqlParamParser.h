@@ -19,7 +19,9 @@ struct TParsedSql
     QList<int> Placeholders;  // per placeholder in the text: index into Names
 };
 
-TParsedSql Parse(const QString &sql, TSqlEngine engine);
+// With eachOccurrence, PostgreSQL numbers every occurrence of a name apart
+// ("$1 ... $2" for ":A ... :A"), as Firebird's "?" always are.
+TParsedSql Parse(const QString &sql, TSqlEngine engine, bool eachOccurrence = false);
 
 // Parse through a bounded, thread-safe cache: a server prepares the same few
 // statements for every request.

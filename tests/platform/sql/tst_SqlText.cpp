@@ -70,6 +70,30 @@ private slots:
         QCOMPARE(pg.Names, names);
     }
 
+    void eachOccurrenceNumberedApart_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QList<int>>("placeholders");
+        QTest::newRow("a name used twice")
+            << "insert into t (a, b, c) values (:Id, :X, :ID)" << "insert into t (a, b, c) values ($1, $2, $3)"
+            << QList<int>{0, 1, 0};
+        QTest::newRow("null test and comparison, casts and quotes left alone")
+            << "select ':P' from t where (:P is null or a = :P) and b = :Q::bigint"
+            << "select ':P' from t where ($1 is null or a = $2) and b = $3::bigint" << QList<int>{0, 0, 1};
+    }
+    void eachOccurrenceNumberedApart()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, postgres);
+        QFETCH(QList<int>, placeholders);
+        const auto pg = SqlParamParser::Parse(sql, TSqlEngine::PostgreSQL, true);
+        QCOMPARE(QString::fromUtf8(pg.Text), postgres);
+        QCOMPARE(pg.Placeholders, placeholders);
+        // Firebird's markers are apart anyway.
+        QCOMPARE(SqlParamParser::Parse(sql, TSqlEngine::Firebird, true).Text, SqlParamParser::Parse(sql, TSqlEngine::Firebird).Text);
+    }
+
     void dollarBodyIsLeftAlone()
     {
         const QString sql = "create function f() returns int as $$ begin return :x; end $$ language plpgsql";
