@@ -1,7 +1,7 @@
 #include "platform/sql/PostgresDriver.h"
 
 #include "platform/dataset/LocalTimeMemo.h"
-#include "platform/sql/SqlParamParser.h"
+#include "platform/sql/SqlParamParserApart.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -852,7 +852,7 @@ private:
         if (failed && state(failed) == "42P08" && PQstatus(b->conn) == CONNECTION_OK) {
             PQclear(failed);
             recover();
-            const SqlParamParser::TParsedSql each = SqlParamParser::Parse(Sql(), TSqlEngine::PostgreSQL, true);
+            const SqlParamParser::TParsedSql each = SqlParamParser::ParseApart(Sql());
             QList<Oid> types(each.Placeholders.size(), Oid(0));
             for (;;) {
                 failed = attempt(each.Text, types);

@@ -19,9 +19,7 @@ struct TParsedSql
     QList<int> Placeholders;  // per placeholder in the text: index into Names
 };
 
-// With eachOccurrence, PostgreSQL numbers every occurrence of a name apart
-// ("$1 ... $2" for ":A ... :A"), as Firebird's "?" always are.
-TParsedSql Parse(const QString &sql, TSqlEngine engine, bool eachOccurrence = false);
+TParsedSql Parse(const QString &sql, TSqlEngine engine);
 
 // Parse through a bounded, thread-safe cache: a server prepares the same few
 // statements for every request.

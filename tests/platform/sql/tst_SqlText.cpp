@@ -3,7 +3,7 @@
 #include "foundation/log/LogMasking.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
-#include "platform/sql/SqlParamParser.h"
+#include "platform/sql/SqlParamParserApart.h"
 #include "platform/sql/SqlStatementLog.h"
 #include "platform/sql/TSqlDecimal.h"
 #include "platform/sql/TSqlStatementCache.h"
@@ -87,11 +87,10 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, postgres);
         QFETCH(QList<int>, placeholders);
-        const auto pg = SqlParamParser::Parse(sql, TSqlEngine::PostgreSQL, true);
+        const auto pg = SqlParamParser::ParseApart(sql);
         QCOMPARE(QString::fromUtf8(pg.Text), postgres);
         QCOMPARE(pg.Placeholders, placeholders);
-        // Firebird's markers are apart anyway.
-        QCOMPARE(SqlParamParser::Parse(sql, TSqlEngine::Firebird, true).Text, SqlParamParser::Parse(sql, TSqlEngine::Firebird).Text);
+        QCOMPARE(pg.Names, SqlParamParser::Parse(sql, TSqlEngine::PostgreSQL).Names);
     }
 
     void dollarBodyIsLeftAlone()
