@@ -192,6 +192,12 @@ private slots:
                                          "values (50, 2, 1)"));
             // Agent payment 800 paid agent two for invoice 1004.
             m_dbs.Exec(e, QStringLiteral("update AgentBkg set Payment_LinkNo=800 where AgentBkgNo=10"));
+            // Flights 0012 on invoice 1001 and AB1 on invoice 1002; one segment has none.
+            const QString segment = QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, "
+                                                   "Booking_LinkNo, FlightNo) values (:S, 1, :I, :B, :F)");
+            m_dbs.Exec(e, segment, {{"S", 31}, {"I", 1001}, {"B", 11}, {"F", "0012"}});
+            m_dbs.Exec(e, segment, {{"S", 32}, {"I", 1002}, {"B", 21}, {"F", "AB1"}});
+            m_dbs.Exec(e, segment, {{"S", 33}, {"I", 1004}, {"B", 1500}, {"F", ""}});
         }
         lists.HomeCodeList = {QStringLiteral("7\tIC7\tHome seven")};
         lists.HostCodeList = {QStringLiteral("8\tH8\tHost eight")};
@@ -474,6 +480,8 @@ private slots:
             row("any UDID equal to", "udidany", "UDIDCond=1 UDIDVal=X", "1004");
             row("reservation card", "rescard", "resCardNo=5", "1004");
             row("invoiced in Dolvantrix", "dolvantrix", "QMPInvoice=True", "1002,1004");
+            row("flight number with leading zeros", "flight:0012", "flightNo=0012", "1001");
+            row("flight number with letters, upper-cased", "flight:ab1", "flightNo=AB1", "1002");
         }
     }
     void advanced()
@@ -523,6 +531,8 @@ private slots:
             d.EditResCardNo->setText(QStringLiteral("5"));
         } else if (setting == QLatin1String("dolvantrix")) {
             d.CheckInvoicedInDolvantrix->setChecked(true);
+        } else if (setting.startsWith(QLatin1String("flight:"))) {
+            QTest::keyClicks(d.EditFlightNo, setting.mid(7));
         }
         d.DoQueryClick(false);
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));

@@ -288,7 +288,7 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     label("Department", 1, 0);
     EditDepartment = text("EditDepartment", 1, 1, 40);
     label("Flight No", 1, 2);
-    EditFlightNo = digits("EditFlightNo", 1, 3, 9);
+    EditFlightNo = text("EditFlightNo", 1, 3, 4, true);
     auto pageButton = [&](const char *Name, const char *Caption, int Row, int Col) {
         auto *b = new QPushButton(QString::fromLatin1(Caption), page);
         place(b, Name, Row, Col);
@@ -885,7 +885,7 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         typed("departCity", EditDepartCity->text());
         typed("arriveCity", EditArriveCity->text());
         if (!EditFlightNo->text().trimmed().isEmpty())
-            param("flightNo").SetAsInteger(EditFlightNo->text().trimmed().toInt());
+            param("flightNo").SetAsString(EditFlightNo->text().trimmed());
         if (ComboInvoiceType->currentIndex() > 0)
             param("invoiceType").SetAsString(kTypeLetters.mid(ComboInvoiceType->currentIndex() - 1, 1));
         // Some but not all ticked: those; all (or none) ticked: no condition.
