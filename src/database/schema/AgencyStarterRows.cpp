@@ -1,5 +1,7 @@
 #include "database/schema/AgencyStarterRows.h"
 
+#include "database/schema/BuiltInHeaderFooters.h"
+
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
@@ -91,15 +93,16 @@ struct THeaderFooter
     const char *Description;
     int Kind;
     const char *IsDefault;
+    BuiltInHeaderFooters::TLayouts (*Layouts)();
 };
 
 // The program's own setups, each kind's first the default, so every report,
 // invoice and statement has a layout to print with; users copy them.
 const THeaderFooter kHeaderFooters[] = {
-    {0, "Standard Report", 0, "Y"},
-    {1, "Standard Invoice", 1, "Y"},
-    {2, "Standard Statement", 2, "Y"},
-    {3, "Blank Report", 0, "N"},
+    {0, "Standard Report", 0, "Y", BuiltInHeaderFooters::Report},
+    {1, "Standard Invoice", 1, "Y", BuiltInHeaderFooters::Invoice},
+    {2, "Standard Statement", 2, "Y", BuiltInHeaderFooters::Statement},
+    {3, "Blank Report", 0, "N", nullptr},
 };
 
 QVariantMap Agency(qint64 agencyNo)
@@ -265,8 +268,9 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
         Keys(t, QStringLiteral("select HeaderFooterNo from ReportHeaderFooter where HeaderFooterNo between 0 and 3"), {});
     auto insert = t.Prepare(QStringLiteral("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, "
                                            "SetupInd, IsDefault, LeftMargin, TopMargin, RightMargin, BottomMargin, "
-                                           "FirstPageOnly, AppType_LinkNo) "
-                                           "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1)"));
+                                           "FirstPageOnly, AppType_LinkNo, Header, Footer, ReportHeader, ReportFooter) "
+                                           "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1, "
+                                           ":HEADER, :FOOTER, :REPORTHEADER, :REPORTFOOTER)"));
     insert->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
     for (const THeaderFooter &h : kHeaderFooters) {
         insert->SetParam(QStringLiteral("NO"),
@@ -274,6 +278,13 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
         insert->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(h.Description));
         insert->SetParam(QStringLiteral("KIND"), h.Kind);
         insert->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(h.IsDefault));
+        const BuiltInHeaderFooters::TLayouts l = h.Layouts ? h.Layouts() : BuiltInHeaderFooters::TLayouts{};
+        // An empty section is stored as null, as the designer leaves it.
+        auto blob = [](const QByteArray &b) { return b.isEmpty() ? QVariant() : QVariant(b); };
+        insert->SetParam(QStringLiteral("HEADER"), blob(l.Header));
+        insert->SetParam(QStringLiteral("FOOTER"), blob(l.Footer));
+        insert->SetParam(QStringLiteral("REPORTHEADER"), blob(l.ReportHeader));
+        insert->SetParam(QStringLiteral("REPORTFOOTER"), blob(l.ReportFooter));
         insert->Execute();
     }
 }

@@ -116,6 +116,8 @@ void TDocumentRenderEngine::Initialize()
         break;
     case TReportOutputFormat::ofPDF: writer = std::make_unique<TPdfDocumentWriter>(); break;
     }
+    writer->Title = DocumentTitle;
+    writer->Author = DocumentAuthor;
     m_writer = writer.get();
     m_writers.push_back(std::move(writer));
     m_writer->BeginDoc(ReportFilename(), PaperSizes::FromPaperCode(PaperSize),

@@ -19,6 +19,9 @@ public:
     ~TDocumentRenderEngine() override;
 
     TReportOutputFormat OutputFormat = TReportOutputFormat::ofPDF;
+    // Written into the file's own title and author where the format has them.
+    QString DocumentTitle;
+    QString DocumentAuthor;
 
     // Generated on first request, then kept until the next Initialize.
     QString ReportFilename();

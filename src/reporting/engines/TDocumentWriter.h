@@ -51,6 +51,10 @@ public:
 
     double PageWidth() const;
     double PageHeight() const;
+
+    // What the file says about itself: the report's title and who made it (the agency).
+    QString Title;
+    QString Author;
     const TItemFont &Font() const { return m_font; }
     QString FileName() const { return m_fileName; }
 
