@@ -2,13 +2,12 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
+#include "controls/TWindowPlacement.h"
 #include "framework/client/SessionRoutines.h"
 #include "platform/RegistryStore.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 
@@ -34,12 +33,6 @@ private:
     std::unique_ptr<QSettings> m_store;
 };
 
-QRect WorkArea(QWidget *Form)
-{
-    QScreen *s = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
 // A window of fixed size stands for one with a dialog border.
 bool HasDialogBorder(QWidget *Form)
 {
@@ -55,7 +48,9 @@ bool SessionFormRoutines::LoadFormPosition(const QString &Key, QWidget *Form, QA
         ContinueCheckBox->setChecked(k.Exists(Key + QStringLiteral("Continue")) &&
                                      k.Int(Key + QStringLiteral("Continue")) != 0);
     bool result = false;
-    if (Always || (Form->testAttribute(Qt::WA_Moved) && !HasDialogBorder(Form))) {
+    // Every window that can be resized comes back at its saved size: a window has no
+    // designed position of its own here, the platform places each new one.
+    if (Always || !HasDialogBorder(Form)) {
         if (k.Exists(Key + QStringLiteral("Maximized")) && k.Int(Key + QStringLiteral("Maximized")) == 1) {
             Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
             return true;
@@ -73,21 +68,22 @@ bool SessionFormRoutines::LoadFormPosition(const QString &Key, QWidget *Form, QA
                 Form->resize(Form->width(), h);
     }
     QPoint pos = Form->pos();
+    bool stored = false;
     if (k.Exists(Key + QStringLiteral("Top")))
-        if (const int t = k.Int(Key + QStringLiteral("Top")))
+        if (const int t = k.Int(Key + QStringLiteral("Top"))) {
             pos.setY(t);
+            stored = true;
+        }
     if (k.Exists(Key + QStringLiteral("Left")))
-        if (const int l = k.Int(Key + QStringLiteral("Left")))
+        if (const int l = k.Int(Key + QStringLiteral("Left"))) {
             pos.setX(l);
-    // Back inside the work area: a window saved on a larger screen comes back whole.
-    const QRect area = WorkArea(Form);
-    const int bottom = area.y() + area.height();
-    const int right = area.x() + area.width();
-    if (pos.y() + Form->height() > bottom)
-        pos.setY(qMax(0, bottom - Form->height()));
-    if (pos.x() + Form->width() > right)
-        pos.setX(qMax(0, right - Form->width()));
-    Form->move(pos);
+            stored = true;
+        }
+    // A window not placed yet and with no place of its own is placed when it is shown
+    // (over the main window), not at the screen's corner.
+    if (!stored && !Form->isVisible() && !Form->testAttribute(Qt::WA_Moved))
+        return result;
+    TWindowPlacement::KeepOnScreen(Form, pos);
     return result;
 }
 

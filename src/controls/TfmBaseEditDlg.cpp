@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
+#include "controls/TUserEditWatcher.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 
 #include <QCheckBox>
@@ -49,6 +50,7 @@ TfmBaseEditDlg::TfmBaseEditDlg(QWidget *Owner, bool Modal) : TfmBaseKDVDlg(Owner
     BtnNext->hide();
     CheckBoxContinue->hide();
     CheckBoxContinue->setEnabled(false);
+    m_edits = new TUserEditWatcher(this);
     ConfirmCancel = [this] {
         return QMessageBox::warning(this, windowTitle(), QStringLiteral("Are You Sure You Want To Cancel?"),
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -72,16 +74,35 @@ void TfmBaseEditDlg::FormCreate()
     TfmBaseKDVDlg::FormCreate();
 }
 
+void TfmBaseEditDlg::FormShow()
+{
+    TfmBaseKDVDlg::FormShow();
+    m_closeConfirmed = false;
+    m_closingWithOK = false;
+    m_edits->Watch({CheckBoxContinue});
+}
+
+void TfmBaseEditDlg::SetChanged(bool Value)
+{
+    fChanged = Value;
+    if (!Value)
+        m_edits->Reset();
+}
+
 bool TfmBaseEditDlg::GetChanged()
 {
     UpdateChanged();
-    return fChanged;
+    m_edits->Watch({CheckBoxContinue});
+    return fChanged || m_edits->Edited();
 }
 
 void TfmBaseEditDlg::LoadRecord(qint64 RecNo, qint64 CopyRecNo)
 {
     Q_UNUSED(CopyRecNo);
     fRecNo = RecNo;
+    // What the user typed belonged to the record shown before.
+    m_edits->Reset();
+    m_edits->Watch({CheckBoxContinue});
     if (RecNo == -1) {
         fIsNew = true;
         CheckBoxContinue->show();
@@ -163,9 +184,11 @@ void TfmBaseEditDlg::BtnCancelClick()
 
 bool TfmBaseEditDlg::CanClose()
 {
-    if (m_closingWithOK || result() == QDialog::Accepted || !GetChanged())
+    if (m_closeConfirmed || m_closingWithOK || result() == QDialog::Accepted || !GetChanged())
         return true;
-    return ConfirmCancel && ConfirmCancel();
+    // Asked once: the close box's close goes on through reject.
+    m_closeConfirmed = ConfirmCancel && ConfirmCancel();
+    return m_closeConfirmed;
 }
 
 void TfmBaseEditDlg::reject()

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QPushButton;
+class TUserEditWatcher;
 class TfmBaseRecQueryDlg;
 
 class TfmBaseEditDlg : public TfmBaseKDVDlg
@@ -26,7 +27,8 @@ public:
 
     bool IsNew() const { return fIsNew; }
     bool Changed() { return GetChanged(); }
-    void SetChanged(bool Value) { fChanged = Value; }
+    // False also forgets what the user typed (the record as it now stands is kept).
+    void SetChanged(bool Value);
     qint64 RecNo() const { return fRecNo; }
     void SetRecNo(qint64 Value) { fRecNo = Value; }
     TfmBaseRecQueryDlg *QueryFm() const { return fQueryFm; }
@@ -48,7 +50,8 @@ public:
 
     // The answer of "Are You Sure You Want To Cancel?" (tests put theirs).
     std::function<bool()> ConfirmCancel;
-    // Whether the dialog may close now (the question when there are changes).
+    // Whether the dialog may close now (the question when there are changes). What the
+    // user typed, picked or ticked counts as a change, whatever the descendant computes.
     bool CanClose();
 
 public slots:
@@ -59,6 +62,7 @@ public slots:
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
     void keyPressEvent(QKeyEvent *E) override;
     void closeEvent(QCloseEvent *E) override;
     void reject() override;
@@ -69,4 +73,6 @@ private:
     qint64 fRecNo = -1;
     TfmBaseRecQueryDlg *fQueryFm = nullptr;
     bool m_closingWithOK = false;
+    bool m_closeConfirmed = false;
+    TUserEditWatcher *m_edits = nullptr;
 };

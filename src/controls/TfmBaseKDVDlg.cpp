@@ -5,6 +5,7 @@
 #include "controls/TBaseQLXCombo.h"
 #include "controls/TFmSaveDialogDlg.h"
 #include "controls/TKDVWindowList.h"
+#include "controls/TWindowPlacement.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/Exception.h"
@@ -23,6 +24,7 @@ TfmBaseKDVDlg::TfmBaseKDVDlg(QWidget *Owner, bool Modal) : TfmBaseDlg(Owner, Mod
         setWindowFlags(windowFlags() | Qt::Window);
     else
         setParent(nullptr, Qt::Window);
+    TWindowPlacement::Watch(this);
 }
 
 TfmBaseKDVDlg::~TfmBaseKDVDlg()
@@ -146,7 +148,7 @@ void TfmBaseKDVDlg::CloseAllWindows(bool AbortIfModal)
         if (i >= list.Count())
             continue;
         const TKDVWindowList::TEntry e = list.Entry(i);
-        TfmBaseKDVDlg *d = e.Dialog;
+        QPointer<TfmBaseKDVDlg> d = e.Dialog;
         if (!d)
             continue;
         if (d->IsModal()) {
@@ -155,9 +157,11 @@ void TfmBaseKDVDlg::CloseAllWindows(bool AbortIfModal)
             continue;
         }
         try {
-            if (e.FreeOnClose)
-                d->close();
-            delete d;
+            // A window asked about its changes whose user keeps them stays open, with
+            // its work.
+            if ((e.FreeOnClose || d->isVisible()) && !d->close())
+                continue;
+            delete d.data();
         } catch (...) {
             // One window that will not close does not keep the others open.
         }
@@ -316,6 +320,7 @@ void TfmBaseKDVDlg::ApplySaveChoice(int Choice, const QString &Name, bool IsDefa
 bool TfmBaseKDVDlg::LoadWindowSizeFromRegistry(const QString &FormName, QAbstractButton *ContinueCheckBox,
                                                bool OverridePos)
 {
+    TWindowPlacement::SetKey(this, FormName);
     return SessionFormRoutines::LoadFormPosition(FormName, this, ContinueCheckBox, OverridePos);
 }
 

@@ -196,6 +196,54 @@ private slots:
         QVERIFY(back.y() + back.height() <= area.y() + area.height());
     }
 
+    // A new window (never moved, as every new dialog is) gets its saved size and place back;
+    // a window that read its placement keeps what the user left however it goes.
+    void newWindowGetsItsPlacementBack()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(area.width() / 2 + 17, area.height() / 2 + 11);
+        const QPoint at(area.x() + 23, area.y() + 19);
+        {
+            TTestSettingsDlg first(true);
+            first.LoadWindowSizeFromRegistry(QStringLiteral("Kept"), nullptr, false);
+            first.show();
+            first.resize(size);
+            first.move(at);
+            // Cancel: no save of the record, the placement is kept all the same.
+            first.reject();
+        }
+        TTestSettingsDlg back(true);
+        QVERIFY(!back.testAttribute(Qt::WA_Moved));
+        QVERIFY(back.LoadWindowSizeFromRegistry(QStringLiteral("Kept"), nullptr, false));
+        QCOMPARE(back.size(), size);
+        QCOMPARE(back.pos(), at);
+    }
+
+    // A window with no place of its own opens over the main window, not at the screen's
+    // corner, also when it read its (empty) placement before it was shown.
+    void newWindowOpensOverTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("readsPlacementFirst");
+        QTest::newRow("plain") << false;
+        QTest::newRow("placement read before showing") << true;
+    }
+    void newWindowOpensOverTheMainWindow()
+    {
+        QFETCH(bool, readsPlacementFirst);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        m_main.setGeometry(area.x() + area.width() / 2, area.y() + area.height() / 2, area.width() / 2,
+                           area.height() / 2);
+        m_main.show();
+        auto *d = new TTestSettingsDlg(false);
+        d->resize(area.width() / 4, area.height() / 4);
+        if (readsPlacementFirst)
+            QVERIFY(!d->LoadWindowSizeFromRegistry(QStringLiteral("NeverSaved"), nullptr, true));
+        d->show();
+        const QPoint want = m_main.frameGeometry().center() - QPoint(d->width() / 2, d->height() / 2);
+        QCOMPARE(d->pos(), want);
+        m_main.hide();
+    }
+
     void saveDialogNeedsAName_data()
     {
         QTest::addColumn<int>("choice");

@@ -18,7 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +127,27 @@ public:
     }
     void UpdateChanged() override { SetChanged(true); }
     int Saves = 0;
+};
+
+// A record editor that computes no changes of its own: a name, a kind, a flag and remarks.
+class TTypedEditDlg : public TfmBaseEditDlg
+{
+public:
+    TTypedEditDlg()
+    {
+        EditName = new QLineEdit(this);
+        EditName->setObjectName(QStringLiteral("EditName"));
+        ComboKind = new QComboBox(this);
+        ComboKind->addItems({QStringLiteral("Leisure"), QStringLiteral("Corporate")});
+        CheckFlag = new QCheckBox(this);
+        MemoRemarks = new QPlainTextEdit(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{EditName, ComboKind, CheckFlag, MemoRemarks})
+            layout()->addWidget(w);
+    }
+    QLineEdit *EditName;
+    QComboBox *ComboKind;
+    QCheckBox *CheckFlag;
+    QPlainTextEdit *MemoRemarks;
 };
 } // namespace
 
@@ -711,6 +735,73 @@ private slots:
         edit.BtnPrevClick();
         QCOMPARE(edit.RecNo(), 2);
         QVERIFY(edit.BtnNext->isEnabled());
+    }
+
+    // What the user types, picks or ticks is a change the editor asks about; what the
+    // program puts in the fields is not; loading the next record forgets it.
+    void typedWorkIsAChange_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("byUser");
+        for (const char *input : {"edit", "combo", "check", "memo"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 by the user").arg(QLatin1String(input)))) << input << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1 by the program").arg(QLatin1String(input)))) << input << false;
+        }
+    }
+    void typedWorkIsAChange()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, byUser);
+        int asked = 0;
+        TTypedEditDlg edit;
+        edit.ConfirmCancel = [&] {
+            ++asked;
+            return false;
+        };
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        edit.LoadRecord(-1, -1);
+        QVERIFY(!edit.Changed());
+        if (input == QLatin1String("edit")) {
+            if (byUser)
+                QTest::keyClicks(edit.EditName, QStringLiteral("Ann"));
+            else
+                edit.EditName->setText(QStringLiteral("Ann"));
+        } else if (input == QLatin1String("combo")) {
+            if (byUser) {
+                edit.ComboKind->setCurrentIndex(1);
+                Q_EMIT edit.ComboKind->activated(1);
+            } else {
+                edit.ComboKind->setCurrentIndex(1);
+            }
+        } else if (input == QLatin1String("check")) {
+            if (byUser)
+                edit.CheckFlag->click();
+            else
+                edit.CheckFlag->setChecked(true);
+        } else {
+            if (byUser) {
+                edit.MemoRemarks->setFocus();
+                QTest::keyClicks(edit.MemoRemarks, QStringLiteral("late"));
+            } else {
+                edit.MemoRemarks->setPlainText(QStringLiteral("late"));
+            }
+        }
+        QCOMPARE(edit.Changed(), byUser);
+        edit.BtnCancel->click();
+        QCOMPARE(asked, byUser ? 1 : 0);
+        QCOMPARE(edit.isVisible(), byUser);
+        if (byUser) {
+            // The close box asks once, not once per way the close goes.
+            edit.close();
+            QCOMPARE(asked, 2);
+            QVERIFY(edit.isVisible());
+            edit.LoadRecord(-1, -1);
+            QVERIFY(!edit.Changed());
+            edit.close();
+            QCOMPARE(asked, 2);
+            QVERIFY(!edit.isVisible());
+        }
     }
 
     void closingAfterOKNeverAsks()

@@ -168,8 +168,11 @@ int StrToDayNo(const QString &textIn, int order, const TClock &clock)
     if (text.isEmpty())
         return 0;
     const QDate today = clock.Now().date();
-    if (text.startsWith(u'='))
-        return EvalDayNoExpr(text, DateToDayNo(today));
+    // A broken expression is an invalid date, never a day before the first.
+    if (text.startsWith(u'=')) {
+        const int dayNo = EvalDayNoExpr(text, DateToDayNo(today));
+        return dayNo < 0 ? InvalidDayNo : dayNo;
+    }
 
     const DateOrder locale = localeOrder();
     const DateOrder dmy{0, 1, 2};
@@ -261,8 +264,9 @@ int StrToDayNo(const QString &textIn, int order, const TClock &clock)
 int EvalDayNoExpr(const QString &expr, int baseDayNo)
 {
     const QString body = TrimBlanks(expr.mid(1)).toUpper();
+    // "=" alone is the base day itself: the default date of so many date boxes.
     if (body.isEmpty())
-        return -1;
+        return baseDayNo;
     const QStringList parts = body.split(u',');
     if (parts.size() > 3)
         return -1;

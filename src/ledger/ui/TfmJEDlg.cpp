@@ -1,5 +1,6 @@
 #include "ledger/ui/TfmJEDlg.h"
 
+#include "controls/TUserEditWatcher.h"
 #include "controls/ControlErrors.h"
 #include "controls/FormatCents.h"
 #include "controls/TCDSListView.h"
@@ -284,6 +285,7 @@ TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
     disconnect(Button2, &QPushButton::clicked, nullptr, nullptr);
     connect(Button1, &QPushButton::clicked, this, [this] { OkClick(0); });
     connect(Button2, &QPushButton::clicked, this, [this] { CancelClick(); });
+    m_edits = new TUserEditWatcher(this);
 }
 
 TfmJEDlg::~TfmJEDlg()
@@ -481,6 +483,8 @@ void TfmJEDlg::LoadJE(qint64 JE_No, int JE_Type, qint64 CopyJE_No, bool ReverseC
     }
     Button1->setEnabled(level == 1 || level == 2 || (level == 4 && IsNew));
     m_loading = false;
+    m_edits->Reset();
+    m_edits->Watch({CheckBoxContinue});
 
     if (GLNameNo->isEnabled())
         GLNameNo->setFocus();
@@ -567,6 +571,8 @@ bool TfmJEDlg::eventFilter(QObject *Watched, QEvent *Event)
 void TfmJEDlg::FormShow()
 {
     TFmBaseAddModifyCDSDlg::FormShow();
+    m_cancelConfirmed = false;
+    m_edits->Watch({CheckBoxContinue});
     LoadWindowSizeFromRegistry(QStringLiteral("JE"), CheckBoxContinue, false);
     const bool branches = AllowBranch != 0 && AllowBranch != 2;
     EditBranchNo->setVisible(branches);
@@ -1051,8 +1057,25 @@ void TfmJEDlg::CancelClick()
                                            "Payment/Payable As Well.\nDo You Wish To Continue?");
         if (!AskUser(TClientPrompt::pkWarningYesNo, question))
             return;
+        m_cancelConfirmed = true;
     }
     reject();
+}
+
+bool TfmJEDlg::Changed()
+{
+    m_edits->Watch({CheckBoxContinue});
+    return m_edits->Edited();
+}
+
+void TfmJEDlg::reject()
+{
+    if (!m_cancelConfirmed && Changed()) {
+        if (!AskUser(TClientPrompt::pkWarningYesNo, QStringLiteral("Are You Sure You Want To Cancel?")))
+            return;
+        m_cancelConfirmed = true;
+    }
+    TFmBaseAddModifyCDSDlg::reject();
 }
 
 void TfmJEDlg::StartGenerated(int Type, const QDate &ActivityDate)

@@ -26,6 +26,7 @@ class TDMAppServerClient;
 class TDMLocalJE;
 class TFmJEQueryDlg;
 class TQLXComboGLBranch;
+class TUserEditWatcher;
 class TVKGLNoEdit;
 
 class TfmJEDlg : public TFmBaseAddModifyCDSDlg
@@ -161,9 +162,14 @@ public:
     // The user's column layout of the lines.
     static QString ColumnSettingsKey();
 
+    // The user typed, picked or ticked something since the entry was loaded.
+    bool Changed();
+
 protected:
     void FormShow() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Cancel and the close box ask before the user's changes are dropped.
+    void reject() override;
 
 private:
     void OkClick(int Step);
@@ -192,4 +198,6 @@ private:
     qint64 m_creditTotal = 0;
     bool m_loading = false;
     int m_maxIndexNo = 0;
+    TUserEditWatcher *m_edits = nullptr;
+    bool m_cancelConfirmed = false;
 };

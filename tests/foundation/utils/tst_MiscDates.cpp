@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("letters first") << "X12" << 0 << none << 65535;
         QTest::newRow("zeros") << "0/0/0" << 0 << none << 65535;
         QTest::newRow("relative") << "=+7" << 0 << QDate(2024, 3, 19) << 0;
+        QTest::newRow("today") << "=" << 0 << QDate(2024, 3, 12) << 0;
+        QTest::newRow("broken expression is invalid") << "=1,2,3,4" << 0 << none << 65535;
+        QTest::newRow("one-letter weekday is invalid") << "=T" << 0 << none << 65535;
         QTest::newRow("1980 two-digit") << "1/1/80" << 0 << QDate(1980, 1, 1) << 0;
     }
     void strToDayNo()
@@ -166,6 +169,8 @@ private slots:
         QTest::addColumn<int>("expected"); // offset from the base day, or -1
         QTest::addColumn<bool>("invalid");
         QTest::newRow("one letter weekday") << "=T" << 0 << true;
+        QTest::newRow("the base day itself") << "=" << 0 << false;
+        QTest::newRow("the base day, blanks") << "=  " << 0 << false;
         QTest::newRow("no weekday initial, no values") << "=XX" << 0 << false;
         QTest::newRow("four parts") << "=1,2,3,4" << 0 << true;
         QTest::newRow("monday before tuesday") << "=MON" << -1 << false;

@@ -1,0 +1,83 @@
+#include "controls/TWindowPlacement.h"
+
+#include "controls/SessionFormRoutines.h"
+#include "controls/TKDVWindowList.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace
+{
+QRect WorkArea(QWidget *Form, const QPoint &At)
+{
+    QScreen *s = QGuiApplication::screenAt(At);
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (!s)
+        s = Form->screen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+} // namespace
+
+TWindowPlacement::TWindowPlacement(QWidget *Window) : QObject(Window) {}
+
+void TWindowPlacement::Watch(QWidget *Window)
+{
+    if (Window->findChild<TWindowPlacement *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    Window->installEventFilter(new TWindowPlacement(Window));
+}
+
+void TWindowPlacement::SetKey(QWidget *Window, const QString &Key)
+{
+    if (auto *p = Window->findChild<TWindowPlacement *>(QString(), Qt::FindDirectChildrenOnly))
+        p->m_key = Key;
+}
+
+void TWindowPlacement::KeepOnScreen(QWidget *Form, QPoint Pos)
+{
+    const QRect area = WorkArea(Form, Pos);
+    if (!Form->isMaximized()) {
+        const QSize fits = Form->size().boundedTo(area.size()).expandedTo(Form->minimumSize());
+        if (fits != Form->size())
+            Form->resize(fits);
+    }
+    const int bottom = area.y() + area.height();
+    const int right = area.x() + area.width();
+    if (Pos.y() + Form->height() > bottom)
+        Pos.setY(bottom - Form->height());
+    if (Pos.x() + Form->width() > right)
+        Pos.setX(right - Form->width());
+    Pos.setY(qMax(area.y(), Pos.y()));
+    Pos.setX(qMax(area.x(), Pos.x()));
+    Form->move(Pos);
+}
+
+void TWindowPlacement::PlaceOver(QWidget *Form, const QWidget *Over)
+{
+    if (!Over || !Over->isVisible() || Over == Form)
+        return;
+    const QPoint centre = Over->frameGeometry().center();
+    KeepOnScreen(Form, centre - QPoint(Form->width() / 2, Form->height() / 2));
+}
+
+bool TWindowPlacement::eventFilter(QObject *Watched, QEvent *Event)
+{
+    auto *w = qobject_cast<QWidget *>(Watched);
+    if (!w || !w->isWindow() || Event->spontaneous())
+        return false;
+    if (Event->type() == QEvent::Show) {
+        // Not placed by anyone yet (a dialog's own centring does not count): over the main
+        // window. A saved placement, read when the window shows, still wins.
+        if (!w->testAttribute(Qt::WA_Moved)) {
+            QWidget *parent = w->parentWidget();
+            PlaceOver(w, parent ? parent->window() : TKDVWindowList::Instance().MainWindow());
+        }
+        m_shown = true;
+    } else if (Event->type() == QEvent::Hide && m_shown && !m_key.isEmpty()) {
+        SessionFormRoutines::SaveFormPosition(m_key, w, nullptr);
+    }
+    return false;
+}
