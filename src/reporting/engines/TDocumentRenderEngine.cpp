@@ -90,6 +90,11 @@ double TDocumentRenderEngine::MeasureTextWidth(const QString &Text)
     return m_writer ? m_writer->TextWidth(Text) : 0;
 }
 
+QString TDocumentRenderEngine::CutMark() const
+{
+    return m_writer && !m_writer->MarksCutText() ? QString() : TBaseRenderEngine::CutMark();
+}
+
 bool TDocumentRenderEngine::SurelyFits(const QString &Text, double Width)
 {
     return m_writer && m_writer->SurelyFits(Text, Width);

@@ -38,6 +38,7 @@ public:
     TItemFont Font() const override { return m_font; }
     double MeasureTextWidth(const QString &Text) override;
     bool SurelyFits(const QString &Text, double Width) override;
+    QString CutMark() const override;
     void TextOut(const QString &Text, double x) override;
     void Initialize() override;
     void Finalize(bool Cancel) override;
