@@ -1,5 +1,6 @@
 // First run of the embedded default: the database is made with one agency
 // and an administrator whose password is the one given then.
+#include "support/SchemaSteps.h"
 #include "database/schema/EmbeddedDatabase.h"
 #include "database/ciphers/RijndaelCipher.h"
 #include "database/schema/AgencyStarterRows.h"
@@ -124,11 +125,7 @@ private slots:
         auto db = TestDatabases::CreateEmpty(engine, "starterupgrade");
         auto c = db->Connect();
         const QString stepName = "setup/117.029_agencystarterrows";
-        QList<SchemaUpdater::TStep> before;
-        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-            if (s.Area + "/" + s.Name != stepName)
-                before << s;
-        SchemaUpdater::Apply(*c, before);
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
         {
             auto t = c->StartTransaction();
             for (int agency : {3, 4})
@@ -168,11 +165,7 @@ private slots:
         auto db = TestDatabases::CreateEmpty(engine, "grouptypeupgrade");
         auto c = db->Connect();
         const QString stepName = "setup/117.029_grouptypes";
-        QList<SchemaUpdater::TStep> before;
-        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-            if (s.Area + "/" + s.Name != stepName)
-                before << s;
-        SchemaUpdater::Apply(*c, before);
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
         {
             auto t = c->StartTransaction();
             t->Execute("insert into Agency (AgencyNo, Name) values (5, 'Older')");
