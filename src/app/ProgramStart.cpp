@@ -5,6 +5,7 @@
 #include "app/TDataModule1.h"
 #include "app/TMainForm.h"
 #include "app/TSessionVariables.h"
+#include "app/TUpdateCheck.h"
 #include "app/TVeskoApplication.h"
 #include "app/UnattendedModes.h"
 #include "database/aliases/TAliasList.h"
@@ -13,6 +14,7 @@
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,6 +36,22 @@ bool ProgramStart::EnsureLocalAlias(const QString &Path)
         return false;
     aliases.AddAlias(false, LocalAliasName(), Path);
     return true;
+}
+
+void ProgramStart::StartupUpdateCheck(TSessionVariables &Vars)
+{
+    Vars.CommonFilesFolder = TUpdateCheck::GetCommonFilesFolder();
+    QStringList files{QCoreApplication::applicationFilePath()};
+    // The application server is installed with the shared files.
+    if (!Vars.CommonFilesFolder.isEmpty())
+        files << Vars.CommonFilesFolder + QStringLiteral("veskoappserver");
+    Vars.UpdateFileList = files.join(QLatin1Char(';'));
+    if (!Vars.BatchMode || Vars.SkipUpdateCheck)
+        return;
+    TUpdateCheck check;
+    check.NoRestart = true;
+    check.CheckForUpdates(Vars.UpdateFileList, check.ServerURL(Vars.UpdateCheckURL), false, Vars.ForceUpdateCheck, 0,
+                          false, QStringLiteral("N"), QString());
 }
 
 QString ProgramStart::StackTrace()

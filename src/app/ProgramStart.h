@@ -5,6 +5,7 @@
 class QWidget;
 class TDataModule1;
 class TMainForm;
+struct TSessionVariables;
 
 // Start-up steps of the desktop program that are not the session's.
 namespace ProgramStart
@@ -15,6 +16,11 @@ QString LocalAliasName();
 // Makes the local alias "VESKO" lead to Path when no InterBase alias of that
 // name exists yet; an existing one is left as it is. True when it was added.
 bool EnsureLocalAlias(const QString &Path);
+
+// After the command line is read: the shared program folder and the files
+// the update check looks after; an unattended run then checks for
+// maintenance updates at once, silently (no window, nothing restarted).
+void StartupUpdateCheck(TSessionVariables &Vars);
 
 // The main window's hooks into the session: the user's authorization, a new login (File >
 // Login) and the global settings.

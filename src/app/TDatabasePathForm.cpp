@@ -1,5 +1,7 @@
 #include "app/TDatabasePathForm.h"
 
+#include "app/passwordarchive/TfmLoadPasswordRecoveryDisk.h"
+
 #include "controls/ControlErrors.h"
 #include "controls/OkCancelRow.h"
 #include "database/aliases/TAliasList.h"
@@ -24,7 +26,10 @@ namespace
 {
 TDatabasePathForm::TPasswordRecovery &Recovery()
 {
-    static TDatabasePathForm::TPasswordRecovery recovery;
+    // The archive is read from a drive only the administrator of this computer holds.
+    static TDatabasePathForm::TPasswordRecovery recovery = [] {
+        return TfmLoadPasswordRecoveryDisk::RecoverPasswords(QString());
+    };
     return recovery;
 }
 

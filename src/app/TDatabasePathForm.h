@@ -57,7 +57,8 @@ public:
     bool Validate() override;
 
     // Reads archived administrator passwords from a recovery drive, one per
-    // entry; none when the user gave up. Unset: the link is never offered.
+    // entry; none when the user gave up. The recovery dialog unless replaced;
+    // unset: the link is never offered.
     using TPasswordRecovery = std::function<QStringList()>;
     static void SetPasswordRecovery(TPasswordRecovery Recovery);
 

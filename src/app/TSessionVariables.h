@@ -30,6 +30,10 @@ struct TSessionVariables
     QString UpdateCheckURL;
     bool ForceUpdateCheck = false;
     bool SkipUpdateCheck = false;
+    // The shared program folder, with a trailing "/" when known.
+    QString CommonFilesFolder;
+    // The program files the update check looks after, joined by ";".
+    QString UpdateFileList;
 
     // Copies of the user's permissions and of session facts, set at login.
     QString DisabledMenuTags;

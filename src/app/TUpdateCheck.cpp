@@ -61,6 +61,30 @@ TUpdateCheck::TUpdateCheck()
     ProgramBaseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
+QString TUpdateCheck::ServerURL(const QString &FromCommandLine) const
+{
+    if (!FromCommandLine.isEmpty())
+        return FromCommandLine;
+    auto s = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
+    return s->value(SettingsKey() + QStringLiteral("/UpdateCheckURL")).toString().trimmed();
+}
+
+QString TUpdateCheck::GetCommonFilesFolder()
+{
+    QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Common Files"));
+    if (QFileInfo(folder).isDir()) {
+        folder = QDir::cleanPath(folder);
+    } else {
+        auto s = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        folder = s->value(RegistryStore::KeyPath(QStringLiteral("\\Software\\VESKO")) + QStringLiteral("/CommonFiles"))
+                     .toString()
+                     .trimmed();
+    }
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
 QString TUpdateCheck::SettingsKey() const
 {
     return RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\") + ProgramBaseName);

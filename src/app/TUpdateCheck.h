@@ -57,6 +57,13 @@ public:
     void SetBetaOptOut(bool Value);
     bool GetBetaOptOut();
     QString SettingsKey() const;
+    // The server the check asks: the command line's address, else the one
+    // kept in the user's settings ("UpdateCheckURL"); empty: none.
+    QString ServerURL(const QString &FromCommandLine) const;
+    // The shared program folder: "Common Files" beside the program's folder
+    // when it exists, else the machine's setting "CommonFiles" under
+    // "Software\VESKO"; with a trailing "/" when not empty.
+    static QString GetCommonFilesFolder();
 
     // The checks themselves, also used on their own.
     static bool IsNewer(const TVersion &App, const TVersion &Package, bool FeatureOrBeta);

@@ -4,7 +4,6 @@
 #include "app/TfmPromptUpdateSnoozeDlg.h"
 #include "controls/ControlErrors.h"
 #include "controls/TShellActions.h"
-#include "platform/RegistryStore.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -29,15 +28,6 @@ QStringList ArgsWithoutPassword()
     return kept;
 }
 
-QString ServerURL(const TUpdateCheck &Check)
-{
-    const QString fromSwitch = TSessionVariables::Current().UpdateCheckURL;
-    if (!fromSwitch.isEmpty())
-        return fromSwitch;
-    auto s = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
-    return s->value(Check.SettingsKey() + QStringLiteral("/UpdateCheckURL")).toString().trimmed();
-}
-
 void Run(QWidget *Owner, bool Force)
 {
     TUpdateCheck check;
@@ -55,7 +45,7 @@ void Run(QWidget *Owner, bool Force)
                    QMessageBox::Ok;
         };
     }
-    const QString url = ServerURL(check);
+    const QString url = check.ServerURL(vars.UpdateCheckURL);
     const bool force = Force || vars.ForceUpdateCheck;
     // Maintenance first; the feature and opt-in beta channels follow only
     // when that found nothing to install or snooze.

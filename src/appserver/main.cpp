@@ -1,11 +1,13 @@
 #include "VeskoVersion.h"
 
+#include "appserver/core/AliasDatabaseCreation.h"
 #include "appserver/core/TAppServerSettings.h"
 #include "appserver/core/TVeskoAppServer.h"
 #include "database/pools/TAgencySettingsPool.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "database/pools/TUserSettingsPool.h"
 #include "foundation/log/DebugLog.h"
+#include "foundation/system/TerminalInput.h"
 #include "platform/Exception.h"
 #include "platform/sql/FirebirdDriver.h"
 
@@ -79,6 +81,29 @@ void StopDatabaseEngines(int Seconds, int ExitCode)
     std::fflush(nullptr);
     ::_exit(ExitCode);
 }
+// --create-database: the alias's database made and the engine shut down again.
+int CreateAliasDatabase(const QString &Alias)
+{
+    QString password = qEnvironmentVariable("VESKO_ADMIN_PASSWORD");
+    if (password.isEmpty())
+        password = TerminalInput::AskNewPassword("New database: administrator (ADMIN) password: ");
+    int rc = 0;
+    try {
+        AliasDatabaseCreation::Create(Alias, password, [](const QString &Step) {
+            std::printf("%s\n", qPrintable(Step));
+            std::fflush(stdout);
+        });
+        std::printf("The database of alias %s is ready; log in as ADMIN.\n", qPrintable(Alias));
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        rc = 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    StopDatabaseEngines(30, rc);
+    return rc;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,6 +130,12 @@ int main(int argc, char *argv[])
                                   QStringLiteral("PEM certificate (chain) for TLS."), QStringLiteral("file"));
     QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("PEM private key for TLS."),
                                  QStringLiteral("file"));
+    QCommandLineOption createOption(
+        QStringLiteral("create-database"),
+        QStringLiteral("Make the database of one of this server's aliases, with its first agency and administrator "
+                       "(ADMIN; password from VESKO_ADMIN_PASSWORD or asked), then exit."),
+        QStringLiteral("alias"));
+    parser.addOption(createOption);
     parser.addOption(versionOption);
     parser.addOption(portOption);
     parser.addOption(listenOption);
@@ -116,6 +147,9 @@ int main(int argc, char *argv[])
         std::printf("veskoappserver %s\n", VESKO_VERSION_STR);
         return 0;
     }
+
+    if (parser.isSet(createOption))
+        return CreateAliasDatabase(parser.value(createOption));
 
     TAppServerSettings settings = TAppServerSettings::Read();
     if (parser.isSet(portOption)) {

@@ -5,7 +5,10 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -15,6 +18,8 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBox>
 #include <QtWidgets/QWidget>
+
+#include <QtCore/QRegularExpression>
 
 #include <functional>
 
@@ -123,6 +128,76 @@ void SubstituteWidget(QWidget* W, TTranslationManager& M)
     }
 }
 
+// The layout that holds W, searched from Top down.
+QLayout* HoldingLayout(QLayout* Top, QWidget* W, int& Index)
+{
+    if (!Top)
+        return nullptr;
+    Index = Top->indexOf(W);
+    if (Index >= 0)
+        return Top;
+    for (int I = 0; I < Top->count(); ++I)
+        if (QLayout* Found = HoldingLayout(Top->itemAt(I)->layout(), W, Index))
+            return Found;
+    return nullptr;
+}
+
+QWidget* FirstWidget(QLayoutItem* Item)
+{
+    if (!Item)
+        return nullptr;
+    if (Item->widget())
+        return Item->widget();
+    if (QLayout* L = Item->layout())
+        for (int I = 0; I < L->count(); ++I)
+            if (QWidget* W = FirstWidget(L->itemAt(I)))
+                return W;
+    return nullptr;
+}
+
+// The control a caption stands for: the one beside it in its layout (the next cell of its
+// row, the field of its form row, the next item of its box).
+QWidget* FieldBeside(QLabel* L)
+{
+    int Index = -1;
+    QLayout* Holder = L->parentWidget() ? HoldingLayout(L->parentWidget()->layout(), L, Index) : nullptr;
+    if (auto* Grid = qobject_cast<QGridLayout*>(Holder)) {
+        int Row = 0, Column = 0, RowSpan = 0, ColumnSpan = 0;
+        Grid->getItemPosition(Index, &Row, &Column, &RowSpan, &ColumnSpan);
+        return FirstWidget(Grid->itemAtPosition(Row, Column + ColumnSpan));
+    }
+    if (auto* Form = qobject_cast<QFormLayout*>(Holder)) {
+        int Row = 0;
+        QFormLayout::ItemRole Role = QFormLayout::LabelRole;
+        Form->getWidgetPosition(L, &Row, &Role);
+        return Role == QFormLayout::LabelRole ? FirstWidget(Form->itemAt(Row, QFormLayout::FieldRole)) : nullptr;
+    }
+    if (qobject_cast<QBoxLayout*>(Holder))
+        return FirstWidget(Holder->itemAt(Index + 1));
+    return nullptr;
+}
+
+// A caption's "&" marks the underlined letter of the control beside it; a label shows it so
+// only with that control as its buddy. Without one the marks are taken out, so no "&"
+// shows as text.
+void ShowMnemonic(QLabel* L)
+{
+    static const QRegularExpression Marked(QStringLiteral("&&|&[^\\s&]"));
+    if (L->buddy() || L->textFormat() == Qt::RichText || (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()))
+        || !Marked.match(L->text()).hasMatch())
+        return;
+    QWidget* Field = FieldBeside(L);
+    if (Field && Field->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(Field)) {
+        L->setBuddy(Field);
+        return;
+    }
+    QString Text = L->text();
+    Text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    Text.remove(QRegularExpression(QStringLiteral("&(?=\\S)")));
+    Text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    L->setText(Text);
+}
+
 } // namespace
 
 QString TranslationName(const QString& FormName)
@@ -198,8 +273,11 @@ void SubstitutePlaceholders(QWidget* Root, TTranslationManager& Manager)
 {
     SubstituteWidget(Root, Manager);
     const auto Widgets = Root->findChildren<QWidget*>();
-    for (QWidget* W : Widgets)
+    for (QWidget* W : Widgets) {
         SubstituteWidget(W, Manager);
+        if (auto* L = qobject_cast<QLabel*>(W))
+            ShowMnemonic(L);
+    }
     const auto Actions = Root->findChildren<QAction*>();
     for (QAction* A : Actions) {
         Substitute(Manager, A->text(), [A](const QString& S) { A->setText(S); });

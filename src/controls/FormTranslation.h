@@ -25,7 +25,8 @@ bool TranslateObject(
 // widget's object name. Rows naming objects that do not exist are skipped.
 void LoadTranslations(QWidget* Form, TTranslationManager& Manager, const QString& OverrideFormName = {});
 
-// Resolves the placeholders left in the texts, tool tips, items and headers of the tree.
+// Resolves the placeholders left in the texts, tool tips, items and headers of the tree, and
+// gives each caption whose "&" marks an underline the control beside it as its buddy.
 void SubstitutePlaceholders(QWidget* Root, TTranslationManager& Manager);
 
 // Both of the above, with the process-wide translation manager: what a window calls once

@@ -163,7 +163,7 @@ void TCDSListView::ShowColumns(const QVector<int> &Tags)
     QVector<TVisibleColumn> columns;
     for (int tag : Tags)
         if (tag >= 0 && tag < fCDSListColumns.Count()) {
-            const int width = fCDSListColumns.Items(tag).Width;
+            const int width = DefaultWidth(tag);
             columns.append({tag, width > 0 ? width : DefaultSavedWidth});
         }
     fColsInitialized = true;
@@ -412,6 +412,14 @@ int TCDSListView::HeaderFitWidth(int Tag) const
     return m_header->FitWidth(fCDSListColumns.Items(Tag).Caption());
 }
 
+int TCDSListView::DefaultWidth(int Tag) const
+{
+    // A column's own width, but never cutting its heading short; the user's saved widths
+    // stand as saved.
+    const int width = fCDSListColumns.Items(Tag).Width;
+    return width > 0 ? qMax(width, HeaderFitWidth(Tag)) : width;
+}
+
 void TCDSListView::SetVisibleColumns(const QVector<TVisibleColumn> &Columns)
 {
     m_model->BeginColumnsChange();
@@ -469,11 +477,11 @@ void TCDSListView::LoadColumnSettings(const QString &RegKey)
         if (FAddMissingColumns)
             for (int d = 0; d < defs; ++d)
                 if (missing[d])
-                    columns.append({d, fCDSListColumns.Items(d).Width});
+                    columns.append({d, DefaultWidth(d)});
     } else {
         for (int d = 0; d < defs; ++d)
             if (d >= int(fExcludedColumns.size()) || !fExcludedColumns.test(size_t(d)))
-                columns.append({d, qMax(0, fCDSListColumns.Items(d).Width)});
+                columns.append({d, qMax(0, DefaultWidth(d))});
         if (!oldFields.isEmpty()) {
             // The older layout lists field names in the user's order: the
             // columns it names trade places among themselves.

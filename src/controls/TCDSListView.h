@@ -191,6 +191,8 @@ private:
     void RebuildColumns();
     void SetVisibleColumns(const QVector<TVisibleColumn> &Columns);
     int HeaderFitWidth(int Tag) const;
+    // The width a column of the definitions starts at.
+    int DefaultWidth(int Tag) const;
     TField *DefinitionField(int Tag) const;
     void Repaint(int FromRow = 0);
 };

@@ -1,6 +1,5 @@
 #include "controls/TWindowPlacement.h"
 
-#include "controls/SessionFormRoutines.h"
 #include "controls/TKDVWindowList.h"
 
 #include <QEvent>
@@ -28,12 +27,6 @@ void TWindowPlacement::Watch(QWidget *Window)
     if (Window->findChild<TWindowPlacement *>(QString(), Qt::FindDirectChildrenOnly))
         return;
     Window->installEventFilter(new TWindowPlacement(Window));
-}
-
-void TWindowPlacement::SetKey(QWidget *Window, const QString &Key)
-{
-    if (auto *p = Window->findChild<TWindowPlacement *>(QString(), Qt::FindDirectChildrenOnly))
-        p->m_key = Key;
 }
 
 void TWindowPlacement::KeepOnScreen(QWidget *Form, QPoint Pos)
@@ -75,9 +68,6 @@ bool TWindowPlacement::eventFilter(QObject *Watched, QEvent *Event)
             QWidget *parent = w->parentWidget();
             PlaceOver(w, parent ? parent->window() : TKDVWindowList::Instance().MainWindow());
         }
-        m_shown = true;
-    } else if (Event->type() == QEvent::Hide && m_shown && !m_key.isEmpty()) {
-        SessionFormRoutines::SaveFormPosition(m_key, w, nullptr);
     }
     return false;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // Where a business window stands on the screen: shown the first time without a place of
-// its own it opens over the main window (or its owner), never in the screen's corner; one
-// whose saved placement was read keeps where and how large the user left it however it
-// goes (Cancel, close box, program exit); and every placement stays inside the work area
-// of a screen, title bar reachable.
+// its own it opens over the main window (or its owner), never in the screen's corner; and
+// every placement stays inside the work area of a screen, title bar reachable. The
+// placement itself is saved with the window's OK, as before; Cancel keeps the earlier one.
 
 #include <QObject>
 #include <QPoint>
@@ -18,8 +17,6 @@ class TWindowPlacement : public QObject
 public:
     // Watches Window from now on (the watcher belongs to it).
     static void Watch(QWidget *Window);
-    // The name Window's placement is kept under; it is saved whenever the window goes.
-    static void SetKey(QWidget *Window, const QString &Key);
     // Centres Form over Over (when that is shown), inside the work area.
     static void PlaceOver(QWidget *Form, const QWidget *Over);
     // Moves Form to Pos inside the work area of the screen there (the primary one for a
@@ -31,6 +28,4 @@ protected:
 
 private:
     explicit TWindowPlacement(QWidget *Window);
-    QString m_key;
-    bool m_shown = false;
 };

@@ -48,7 +48,6 @@ TfmBaseDlg::TfmBaseDlg(QWidget* Owner, bool Modal)
 {
     SetIsModal(Modal);
     setObjectName(QStringLiteral("fmBaseDlg"));
-    resize(790, 543);
     setSizeGripEnabled(false);
 }
 

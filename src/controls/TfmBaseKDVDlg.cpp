@@ -320,7 +320,6 @@ void TfmBaseKDVDlg::ApplySaveChoice(int Choice, const QString &Name, bool IsDefa
 bool TfmBaseKDVDlg::LoadWindowSizeFromRegistry(const QString &FormName, QAbstractButton *ContinueCheckBox,
                                                bool OverridePos)
 {
-    TWindowPlacement::SetKey(this, FormName);
     return SessionFormRoutines::LoadFormPosition(FormName, this, ContinueCheckBox, OverridePos);
 }
 

@@ -123,7 +123,8 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     BtnQueryPrint->setMenu(PrintQueryPopupMenu);
 
     QueryListView->OnGetFieldText = [](TCDSListView &Sender, int FieldTag, QString &FieldVal) {
-        FieldVal = QueryFieldText(*Sender.Dataset()->FieldByName(Sender.QueryColFields().Items(FieldTag).FieldName()));
+        const TCDSListColumn &column = Sender.QueryColFields().Items(FieldTag);
+        FieldVal = QueryFieldText(*Sender.Dataset()->FieldByName(column.FieldName()), column.ColType);
     };
     AskExportFileName = [this] {
         QFileDialog dialog(this);
@@ -165,10 +166,15 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
     connect(QueryListView->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
 }
 
-QString TfmBaseRecQueryDlg::QueryFieldText(const TField &Field)
+QString TfmBaseRecQueryDlg::QueryFieldText(const TField &Field, quint8 ColType)
 {
     if (Field.DataType() == ftCurrency)
         return FormatCurrency(Field.AsCurrency());
+    // Amounts held as whole cents show as money where the column says so.
+    if (ColType == ftCurrency)
+        return Field.IsNull() ? QString() : FormatCurrency(Field.AsLargeInt());
+    if (Field.DataType() == ftDate)
+        return Field.IsNull() ? QString() : SessionRoutines::DateToText(Field.AsDate());
     QString text = Field.AsString();
     if (Field.DataType() != ftMemo && Field.DataType() != ftWideMemo) {
         // One line per row: the text stops at its first line break, whichever form it has.

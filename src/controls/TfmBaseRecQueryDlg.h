@@ -129,9 +129,10 @@ public:
 
     // The file an export writes; empty when the user cancelled (tests put theirs).
     std::function<QString()> AskExportFileName;
-    // A result cell: an amount in cents as "#,##0.00", a memo whole, other text up to its
-    // first line break.
-    static QString QueryFieldText(const TField &Field);
+    // A result cell: an amount in cents as "#,##0.00" (a currency field, or whole cents in
+    // a column typed as currency), a date in the user's short format, a memo whole, other
+    // text up to its first line break.
+    static QString QueryFieldText(const TField &Field, quint8 ColType = 0);
     // The field separator of exported files; a TAB unless the agency's settings give another.
     static QString &ExportDelimiter();
 

@@ -14,6 +14,7 @@
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "foundation/system/GlobalConsts.h"
+#include "foundation/system/TerminalInput.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
 
@@ -27,32 +28,10 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <cstdio>
-#include <iostream>
 #include <memory>
-#include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-QString ReadHiddenLine(const char *prompt)
-{
-    std::fprintf(stderr, "%s", prompt);
-    std::fflush(stderr);
-    termios old{};
-    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (tty) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (tty)
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-    return QString::fromStdString(line);
-}
 
 // The administrator's password for a new database: VESKO_ADMIN_PASSWORD for
 // scripts and tests, else asked twice on the terminal or in a dialog.
@@ -61,25 +40,20 @@ QString AskAdminPassword()
     const QString fromEnv = qEnvironmentVariable("VESKO_ADMIN_PASSWORD");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    if (isatty(STDIN_FILENO))
+        return TerminalInput::AskNewPassword("New database: administrator (ADMIN) password: ");
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QString first, second;
-        if (isatty(STDIN_FILENO)) {
-            first = ReadHiddenLine("New database: administrator (ADMIN) password: ");
-            if (first.isEmpty())
-                return {};
-            second = ReadHiddenLine("Repeat the password: ");
-        } else {
-            bool ok = false;
-            first = QInputDialog::getText(nullptr, QStringLiteral("Vesko Back Office"),
-                                          QStringLiteral("A new database is being created.\nPassword for the administrator (ADMIN):"),
-                                          QLineEdit::Password, QString(), &ok);
-            if (!ok || first.isEmpty())
-                return {};
-            second = QInputDialog::getText(nullptr, QStringLiteral("Vesko Back Office"), QStringLiteral("Repeat the password:"),
-                                           QLineEdit::Password, QString(), &ok);
-            if (!ok)
-                return {};
-        }
+        bool ok = false;
+        const QString first = QInputDialog::getText(
+            nullptr, QStringLiteral("Vesko Back Office"),
+            QStringLiteral("A new database is being created.\nPassword for the administrator (ADMIN):"), QLineEdit::Password,
+            QString(), &ok);
+        if (!ok || first.isEmpty())
+            return {};
+        const QString second = QInputDialog::getText(nullptr, QStringLiteral("Vesko Back Office"),
+                                                     QStringLiteral("Repeat the password:"), QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return {};
         if (first == second)
             return first;
         std::fprintf(stderr, "The passwords differ.\n");
@@ -161,6 +135,7 @@ int main(int argc, char *argv[])
         }
         ProgramStart::ConnectMainForm(window, session);
         TSessionVariables &vars = TSessionVariables::Current();
+        ProgramStart::StartupUpdateCheck(vars);
         if (StartsInProcess(vars)) {
             try {
                 const QString path = EmbeddedDatabase::DefaultPath();

@@ -23,6 +23,11 @@
 #include "reporting/preview/TfmBaseRPPPreviewMulti.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -508,6 +513,64 @@ private slots:
         d.Clear();
         TReportSessionValues::Current().Clear();
         TPrinterDefDlg::PrinterNames = names;
+    }
+
+    // File > Printer Setup: the system's print dialog as a setup, asking no pages and
+    // printing nothing; the orientation picked under its Properties stays with the
+    // session's printer for the reports that follow; Cancel changes nothing.
+    void printerSetupFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void printerSetupFromTheMenu()
+    {
+        QFETCH(bool, ok);
+        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
+        printer.setPageOrientation(QPageLayout::Portrait);
+        QTemporaryDir files;
+        // Without a printer on this machine the dialog offers a PDF file.
+        printer.setOutputFileName(files.filePath(QStringLiteral("setup.pdf")));
+        auto f = NewForm();
+        QString title, accept;
+        bool asksPages = true;
+        bool propertiesDone = false;
+        WhenModal<QPrintDialog>([&](QPrintDialog *D) {
+            title = D->windowTitle();
+            auto *buttons = D->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Ok));
+            accept = buttons->button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&'));
+            asksPages = D->testOption(QAbstractPrintDialog::PrintPageRange);
+            // The paper's orientation, in the printer's properties.
+            auto *poll = new QTimer(D);
+            connect(poll, &QTimer::timeout, D, [&, poll] {
+                QWidget *w = QApplication::activeModalWidget();
+                if (!w || w == D || !w->isVisible())
+                    return;
+                poll->stop();
+                if (auto *landscape = w->findChild<QRadioButton *>(QStringLiteral("landscape")))
+                    landscape->click();
+                if (auto *b = w->findChild<QDialogButtonBox *>())
+                    b->button(QDialogButtonBox::Ok)->click();
+                propertiesDone = true;
+            });
+            poll->start(5);
+            auto *properties = D->findChild<QPushButton *>(QStringLiteral("properties"));
+            QVERIFY(properties && properties->isEnabled());
+            properties->click();
+            (ok ? buttons->button(QDialogButtonBox::Ok) : buttons->button(QDialogButtonBox::Cancel))->click();
+        });
+        f->RunItem(QStringLiteral("PrinterSetup1"));
+        QCOMPARE(title, QStringLiteral("Printer Setup"));
+        QCOMPARE(accept, QStringLiteral("OK"));
+        QVERIFY(!asksPages);
+        QVERIFY(propertiesDone);
+        QCOMPARE(printer.pageLayout().orientation(), ok ? QPageLayout::Landscape : QPageLayout::Portrait);
+        // Nothing was printed.
+        QVERIFY(!QFileInfo::exists(files.filePath(QStringLiteral("setup.pdf"))));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(QString());
     }
 
     // The menu's extra settings of a report reach the dialog made for a batch entry.

@@ -2,6 +2,10 @@
 // the program's own first run making the embedded database, the login dialog, and from
 // then on only the main window's menu items and the windows they open, filled field by
 // field. Each step builds on the ones before it, in order.
+// With VESKO_SCENARIO_THREE_TIER set, the same run goes through the application server to a
+// PostgreSQL database (VESKO_TEST_PG): the server's administrator names it in the server's
+// aliases and makes it with the server's own command, and the program then logs in to the
+// server; from the login on, every step is the same.
 
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
@@ -18,10 +22,15 @@
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/translation/TranslationManager.h"
+#include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlConnection.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "support/ShellDriver.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -38,6 +47,14 @@ namespace
 const QString kAdminPassword = QStringLiteral("Adm1n#First");
 const QString kManager = QStringLiteral("MARIA");
 const QString kManagerPassword = QStringLiteral("Mgr#Pass42");
+
+// The server alias of the three-tier run's database.
+const QString kServerAlias = QStringLiteral("OFFICE");
+
+bool ThreeTier()
+{
+    return qEnvironmentVariableIsSet("VESKO_SCENARIO_THREE_TIER");
+}
 
 // The folder that stands for the user's home, made before the application object reads it.
 QTemporaryDir &Home()
@@ -131,6 +148,76 @@ class tst_NewAgencyScenario : public QObject
     std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<TDataModule1> m_session;
     int m_loginCode = 0;
+    // Three-tier: the application server's process and where it listens.
+    std::unique_ptr<QProcess> m_server;
+    QString m_serverAddress;
+    TSqlConnectParams m_pg;
+
+    // The alias the login dialog is given: the desktop's own, or the server's.
+    QString Alias() const { return ThreeTier() ? kServerAlias : ProgramStart::LocalAliasName(); }
+
+    // The server's environment: the machine settings it reads are the run's own.
+    QProcessEnvironment ServerEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESKO_ADMIN_PASSWORD"), kAdminPassword);
+        return env;
+    }
+
+    // The server's administrator: the alias in the server's machine settings, written as
+    // an administrator types it (credentials in clear; the server enciphers them), then
+    // the server's command that makes the database, then the server itself.
+    void MakeServerDatabase()
+    {
+        m_pg = TSqlConnectParams::FromPgConnInfo(qEnvironmentVariable("VESKO_TEST_PG"));
+        m_pg.Database = QStringLiteral("newagency_%1").arg(QCoreApplication::applicationPid());
+        if (TSqlConnection::DatabaseExists(m_pg))
+            TSqlConnection::DropDatabase(m_pg);
+        {
+            QSettings machine(Home().filePath(QStringLiteral("xdg/VESKO/registry.ini")), QSettings::IniFormat);
+            machine.beginGroup(QStringLiteral("Software/vesko/appserver/aliases/") + kServerAlias);
+            machine.setValue(QStringLiteral("DBPath"), QStringLiteral("%1/%2:%3").arg(m_pg.Host).arg(m_pg.Port).arg(m_pg.Database));
+            machine.setValue(QStringLiteral("DBType"), QStringLiteral("POSTGRESQL"));
+            machine.setValue(QStringLiteral("Username"), m_pg.User);
+            machine.setValue(QStringLiteral("Password"), m_pg.Password);
+            machine.setValue(QStringLiteral("AdminUsername"), m_pg.User);
+            machine.setValue(QStringLiteral("AdminPassword"), m_pg.Password);
+            machine.endGroup();
+            machine.sync();
+            QCOMPARE(machine.status(), QSettings::NoError);
+        }
+        QProcess create;
+        create.setProcessEnvironment(ServerEnvironment());
+        create.start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--create-database"), kServerAlias});
+        QVERIFY(create.waitForFinished(120000));
+        const QString said = QString::fromUtf8(create.readAllStandardOutput() + create.readAllStandardError());
+        QVERIFY2(create.exitStatus() == QProcess::NormalExit && create.exitCode() == 0, qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("Setting up the agency...")), qPrintable(said));
+        // Made once: a second run leaves the agency alone.
+        create.start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--create-database"), kServerAlias});
+        QVERIFY(create.waitForFinished(120000));
+        const QString again = QString::fromUtf8(create.readAllStandardError());
+        QCOMPARE(create.exitCode(), 1);
+        QVERIFY2(again.contains(QLatin1String("already has an agency")), qPrintable(again));
+
+        quint16 freePort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            freePort = probe.serverPort();
+        }
+        m_server = std::make_unique<QProcess>();
+        m_server->setProcessEnvironment(ServerEnvironment());
+        m_server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(freePort),
+                                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        QByteArray seen;
+        static const QRegularExpression port(QStringLiteral("listening on port ([0-9]+)"));
+        while (!port.match(QString::fromUtf8(seen)).hasMatch() && m_server->waitForReadyRead(20000))
+            seen += m_server->readAllStandardOutput();
+        const QRegularExpressionMatch m = port.match(QString::fromUtf8(seen));
+        QVERIFY2(m.hasMatch(), qPrintable(QString::fromUtf8(seen + m_server->readAllStandardError())));
+        m_serverAddress = QStringLiteral("127.0.0.1:") + m.captured(1);
+    }
 
     // Runs Action (a click that opens modal windows) with Script answering them, and fails
     // with what went wrong: a handler that could not do its part, a window nobody expected.
@@ -166,12 +253,17 @@ class tst_NewAgencyScenario : public QObject
     void LogIn(const QString &User, const QString &Password)
     {
         m_main = std::make_unique<TMainForm>();
-        m_session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});
+        QStringList arguments{QStringLiteral("veskowin")};
+        if (ThreeTier())
+            arguments << QStringLiteral("-APPSERVER") << m_serverAddress;
+        m_session = std::make_unique<TDataModule1>(arguments);
+        // As the program starts: the command line read into the session.
+        m_session->SetCommandLineParams(arguments.mid(1));
         ProgramStart::ConnectMainForm(*m_main, *m_session);
         m_main->show();
         TModalScript script;
         script.Then(QStringLiteral("DatabasePathForm"), [&](QWidget *D) {
-            Choose(D, QStringLiteral("ComboBoxAlias"), ProgramStart::LocalAliasName());
+            Choose(D, QStringLiteral("ComboBoxAlias"), Alias());
             Type(D, QStringLiteral("EditUserName"), User);
             Type(D, QStringLiteral("EditPassword"), Password);
             Click(D, QStringLiteral("BtnOK"));
@@ -208,11 +300,24 @@ class tst_NewAgencyScenario : public QObject
 private slots:
     void initTestCase()
     {
+        if (ThreeTier() && qEnvironmentVariableIsEmpty("VESKO_TEST_PG"))
+            QSKIP("The three-tier run needs a PostgreSQL server (VESKO_TEST_PG).");
         QVERIFY(Home().isValid());
         QVERIFY(!QFile::exists(EmbeddedDatabase::DefaultPath()));
     }
 
-    void cleanupTestCase() { LogOut(); }
+    void cleanupTestCase()
+    {
+        LogOut();
+        if (m_server) {
+            m_server->terminate();
+            if (!m_server->waitForFinished(30000))
+                m_server->kill();
+            m_server.reset();
+        }
+        if (!m_pg.Database.isEmpty() && TSqlConnection::DatabaseExists(m_pg))
+            TSqlConnection::DropDatabase(m_pg);
+    }
 
     // A step that failed half-way leaves no window behind for the next one.
     void cleanup()
@@ -225,6 +330,10 @@ private slots:
     // The first start on an empty home folder makes the database and its alias.
     void firstRunMakesDatabase()
     {
+        if (ThreeTier()) {
+            MakeServerDatabase();
+            return;
+        }
         const QString path = EmbeddedDatabase::DefaultPath();
         QVERIFY(path.startsWith(Home().path()));
         QVERIFY(EmbeddedDatabase::Ensure(path, [] { return kAdminPassword; }));
@@ -545,8 +654,8 @@ private slots:
     void managerLogsIn()
     {
         TModalScript script;
-        script.Then(QStringLiteral("DatabasePathForm"), [](QWidget *D) {
-            Choose(D, QStringLiteral("ComboBoxAlias"), ProgramStart::LocalAliasName());
+        script.Then(QStringLiteral("DatabasePathForm"), [this](QWidget *D) {
+            Choose(D, QStringLiteral("ComboBoxAlias"), Alias());
             Type(D, QStringLiteral("EditUserName"), kManager);
             Type(D, QStringLiteral("EditPassword"), kManagerPassword);
             Click(D, QStringLiteral("BtnOK"));

@@ -1,6 +1,8 @@
 #include "AppSessionFixture.h"
 
+#include "controls/TQLXComboBank.h"
 #include "controls/TVKGLNoEdit.h"
+#include "framework/client/TGlobalLookupLists.h"
 #include "database/schema/AgencyStarterRows.h"
 #include "platform/sql/TSqlConnection.h"
 #include "controls/TVKProfileEdit.h"
@@ -31,6 +33,9 @@ private slots:
             f.AddUser("CLERK", kPassword, today, 1, 1);
             f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive) "
                    "values (40, 1, 'C', 'Acme Travel', 'ACME TRAVEL', 'Y')");
+            // A euro account at 1.2500, stored scaled as the Bank Accounts window keeps it.
+            f.Exec("insert into Bank (BankNo, Agency_LinkNo, Name, Remarks, CurrCode, ConvRate, IsActive) "
+                   "values (7, 1, 'Euro Bank', 'Euro account', 'EUR', 12500, 'Y')");
             // The G/L categories a first run makes for the agency.
             auto c = f.Db().Connect();
             auto t = c->StartTransaction();
@@ -64,6 +69,21 @@ private slots:
         m_app.Cleanup();
         QVERIFY(!TVKProfileEdit::DefaultDSProvider());
         QVERIFY(!TVKGLNoEdit::DefaultDSProvider());
+    }
+
+    // The bank list the login builds gives the bank picker a foreign account's own rate.
+    void bankRateReachesThePicker_data() { TAppSessionTests::EngineRows(); }
+    void bankRateReachesThePicker()
+    {
+        QFETCH(TSqlEngine, engine);
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        QString line;
+        for (const QString &l : TGlobalLookupLists::Instance().BankList)
+            if (l.section(QLatin1Char('\t'), 0, 0) == QLatin1String("7"))
+                line = l;
+        QVERIFY2(!line.isEmpty(), qPrintable(TGlobalLookupLists::Instance().BankList.join(QLatin1Char('|'))));
+        QCOMPARE(line.section(QLatin1Char('\t'), 2, 2), QStringLiteral("EUR"));
+        QCOMPARE(TQLXComboBank::ParseConvRate(line.section(QLatin1Char('\t'), 3, 3)), qint64(12500));
     }
 
     // Every G/L edit made after the login keeps to the agency's account numbers, and the

@@ -1,9 +1,11 @@
 #include "app/UnattendedModes.h"
 #include "controls/TShellActions.h"
 #include "platform/sql/TSqlConnection.h"
+#include "support/HttpTestServer.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -162,6 +164,43 @@ private slots:
         // Branch 9 does not exist: the record stays with its message.
         QCOMPARE(query("select Process_ErrorMsg from Interface_Text where IF_Type=1").toString(),
                  QStringLiteral("Invalid Branch Number: 9"));
+    }
+
+    // An unattended run looks for maintenance updates of the program before it logs in,
+    // asking the update server named on the command line and showing nothing; the switch
+    // that skips the check asks nothing.
+    void unattendedUpdateCheck_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("checked before the login") << false;
+        QTest::newRow("skipped by the switch") << true;
+    }
+    void unattendedUpdateCheck()
+    {
+        QFETCH(bool, skip);
+        THttpTestServer server;
+        const QString url = QString::fromLatin1(server.BaseUrl()) + QStringLiteral("/upd");
+        QStringList args{"-DEBUG", "-USERNAME", "admin", "-PASSWORD", kAdminPassword, "-ALIAS", "vesko",
+                         "-PRINTBATCH", "1", "-UPDATECHECKURL", url, "-FORCEUPDATECHECK"};
+        if (skip)
+            args << "-SKIPUPDATECHECK";
+        const TRun r = Run(args);
+        QVERIFY2(r.ExitCode == 2, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.ExitCode).arg(r.Output, r.Log)));
+        QStringList asked;
+        for (const THttpTestServer::TRequest &q : server.Requests())
+            asked << QString::fromLatin1(q.target);
+        if (skip) {
+            QCOMPARE(asked, QStringList());
+            QVERIFY2(!r.Log.contains("Checking for Update"), qPrintable(r.Log));
+            return;
+        }
+        // The maintenance manifest of the program's own major and minor version.
+        QVERIFY2(asked.filter(QRegularExpression("^/upd/veskowin/4/[0-9]{2}/filename\\.txt$")).size() == 1,
+                 qPrintable(asked.join('\n')));
+        QVERIFY2(asked.filter(QRegularExpression("(minor|beta)filename")).isEmpty(), qPrintable(asked.join('\n')));
+        const qsizetype checked = r.Log.indexOf("Checking for Update for");
+        const qsizetype login = r.Log.indexOf("Login Complete.");
+        QVERIFY2(checked >= 0 && login > checked, qPrintable(r.Log));
     }
 
     void version()

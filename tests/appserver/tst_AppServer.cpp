@@ -4,7 +4,9 @@
 #include "framework/client/TDMBaseLocalDSEditProvider.h"
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
+#include "appserver/core/TAppServerOnceStore.h"
 #include "appserver/core/TAppServerSettings.h"
+#include "platform/TClock.h"
 #include "platform/RegistryStore.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -405,6 +407,171 @@ private slots:
         QCOMPARE(runs.load(), 1);
         QVERIFY(key > 0);
         QCOMPARE(CountRows(*m_dbs.at(int(TSqlEngine::Firebird)), QStringLiteral("Saved Once")), 1);
+    }
+
+    // The delta of a real save of one new item, taken from a logged-in
+    // client module; the save itself is refused before it runs.
+    QString NewItemDelta(const QString &Name)
+    {
+        const QString method = QStringLiteral("TdmServerAppTestItem.ApplyUpdatesJSON");
+        auto &store = m_fixture->Server->Store();
+        QString delta;
+        store.SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &args) {
+            delta = args.at(0).AsText();
+            throw Exception(QStringLiteral("taken"));
+        });
+        auto cleanup = qScopeGuard([&] { store.SetBeforeCall(method, {}); });
+        TClientSession session(m_fixture->Address());
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAppTestItem>(&session.Connection);
+        dm->LoadRecord(-1, QStringLiteral("recNo"), false);
+        auto *cds = dm->MainQueryDataset();
+        cds->FieldByName(QStringLiteral("ITEMNO"))->SetAsLargeInt(-2);
+        cds->FieldByName(QStringLiteral("NAME"))->SetAsString(Name);
+        cds->Post();
+        try {
+            dm->ApplyUpdates(QStringLiteral("Test"));
+        } catch (const Exception &) {
+        }
+        return delta;
+    }
+
+    qint64 ItemNo(TSqlEngine Engine, const QString &Name)
+    {
+        auto c = m_dbs.at(int(Engine))->Connect();
+        auto t = c->StartTransaction();
+        const QVariant no = t->SelectValue(QStringLiteral("select ITEMNO from APT_ITEM where NAME = :NAME"),
+                                           {{QStringLiteral("NAME"), Name}});
+        t->Commit();
+        return no.isNull() ? -1 : no.toLongLong();
+    }
+
+    // A save whose answer was lost with its server's connection is sent
+    // again, with its once-only key, to another server of the same
+    // database: that server answers with the first outcome and saves nothing.
+    void saveRepeatedOnAnotherServerIsNotDoneTwice_data() { engines(); }
+    void saveRepeatedOnAnotherServerIsNotDoneTwice()
+    {
+        QFETCH(TSqlEngine, engine);
+        UseEngine(engine);
+        const QString name = QStringLiteral("Once On Two Servers");
+        const QString method = QStringLiteral("TdmServerAppTestItem.ApplyUpdatesJSON");
+        const QString delta = NewItemDelta(name);
+        QVERIFY(!delta.isEmpty());
+        const QString key = TTransportClient::NewOnceKey();
+
+        auto &first = m_fixture->Server->Store();
+        first.SetAfterCall(method, [](TTransportCallContext &c, void *, const TTransportValue &, const TTransportValues &) {
+            CloseAndWait(c.Session());
+        });
+        auto cleanup = qScopeGuard([&] { first.SetAfterCall(method, {}); });
+        auto conn = m_fixture->Connect();
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmServerAppTestItemClient items(conn.get(), false);
+        items.SetNextOnceKey(key);
+        QVERIFY_THROWS_EXCEPTION(ETransportConnectionLost, items.ApplyUpdatesJSON(delta));
+        const qint64 saved = ItemNo(engine, name);
+        QVERIFY(saved > 0);
+
+        TAppServerFixture second;
+        std::atomic<int> runs{0};
+        second.Server->Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+        auto again = second.Connect();
+        TAppServerFixture::Login(*again, "alice", "secret");
+        TdmServerAppTestItemClient items2(again.get(), false);
+        items2.SetNextOnceKey(key);
+        QCOMPARE(items2.ApplyUpdatesJSON(delta), saved);
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
+
+        // Another user cannot take the answer with the same key on a server
+        // that has it only in the database.
+        TAppServerFixture third;
+        third.Server->Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+        auto other = third.Connect();
+        TAppServerFixture::Login(*other, "bob", "secret2");
+        TdmServerAppTestItemClient items3(other.get(), false);
+        items3.SetNextOnceKey(key);
+        QCOMPARE(FailureClass([&] { items3.ApplyUpdatesJSON(delta); }), QStringLiteral("EOnceCallRepeated"));
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
+    }
+
+    // A server restarted (its memory gone) still answers a repeat of a save
+    // it committed with the first outcome; a save whose answer never got
+    // written is reported done, not done again.
+    void repeatAfterRestartGetsTheFirstOutcome_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("answerLost");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": answered")) << e << false;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": answer never kept")) << e << true;
+        }
+    }
+    void repeatAfterRestartGetsTheFirstOutcome()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, answerLost);
+        UseEngine(engine);
+        const QString name = answerLost ? QStringLiteral("Once Unanswered") : QStringLiteral("Once Over Restart");
+        const QString delta = NewItemDelta(name);
+        QVERIFY(!delta.isEmpty());
+        const QString key = TTransportClient::NewOnceKey();
+        qint64 saved = 0;
+        {
+            TAppServerFixture server;
+            auto conn = server.Connect();
+            TAppServerFixture::Login(*conn, "alice", "secret");
+            TdmServerAppTestItemClient items(conn.get(), false);
+            items.SetNextOnceKey(key);
+            saved = items.ApplyUpdatesJSON(delta);
+        }
+        QCOMPARE(ItemNo(engine, name), saved);
+        if (answerLost) { // the server died between the commit and the answer's own write
+            auto c = m_dbs.at(int(engine))->Connect();
+            auto t = c->StartTransaction();
+            t->Execute(QStringLiteral("update OnceCall set Outcome = null where OnceKey = :K"), {{QStringLiteral("K"), key}});
+            t->Commit();
+        }
+
+        TAppServerFixture restarted;
+        auto conn = restarted.Connect();
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmServerAppTestItemClient items(conn.get(), false);
+        items.SetNextOnceKey(key);
+        if (answerLost)
+            QCOMPARE(FailureClass([&] { items.ApplyUpdatesJSON(delta); }), QStringLiteral("EOnceCallAnswerLost"));
+        else
+            QCOMPARE(items.ApplyUpdatesJSON(delta), saved);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
+    }
+
+    // Keys older than the store keeps them go; younger ones stay.
+    void oldOnceKeysArePurged_data() { engines(); }
+    void oldOnceKeysArePurged()
+    {
+        QFETCH(TSqlEngine, engine);
+        TTestDatabase &db = *m_dbs.at(int(engine));
+        TTestClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+        auto c = db.Connect();
+        auto t = c->StartTransaction();
+        t->Execute(QStringLiteral("delete from OnceCall"));
+        const QDateTime now = clock.Now();
+        const QList<QPair<QString, QDateTime>> rows{
+            {QStringLiteral("old"), now.addSecs(-qint64(TAppServerOnceStore::KeepHours) * 3600 - 60)},
+            {QStringLiteral("young"), now.addSecs(-qint64(TAppServerOnceStore::KeepHours) * 3600 + 60)},
+            {QStringLiteral("new"), now}};
+        for (const auto &[key, created] : rows)
+            t->Execute(QStringLiteral("insert into OnceCall (OnceKey, Method, Created) values (:K, 'M', :C)"),
+                       {{QStringLiteral("K"), key}, {QStringLiteral("C"), created}});
+        t->Commit();
+        auto session = ClientTestTables::Session(db);
+        TAppServerOnceStore store(&clock);
+        QCOMPARE(store.Purge(*session), qint64(1));
+        auto r = c->StartTransaction();
+        QCOMPARE(r->SelectValue(QStringLiteral("select count(*) from OnceCall where OnceKey in ('young', 'new')")).toInt(), 2);
+        QCOMPARE(r->SelectValue(QStringLiteral("select count(*) from OnceCall")).toInt(), 2);
+        r->Commit();
     }
 
     void manyClientsAtOnce()

@@ -327,6 +327,17 @@ private slots:
     }
 
     // The picture for the closing note: a criteria dialog made of these controls.
+    // A window with few controls opens at the size its layout asks for, not at one size for
+    // every window.
+    void opensAtItsLayoutSize()
+    {
+        TfmTestDlg D(QStringLiteral("fmSmallDlg"), false);
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        QCOMPARE(D.size(), D.sizeHint());
+        D.close();
+    }
+
     void dialogPicture()
     {
         TGlobalLookupLists& G = TGlobalLookupLists::Instance();

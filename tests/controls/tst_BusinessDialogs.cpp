@@ -196,8 +196,7 @@ private slots:
         QVERIFY(back.y() + back.height() <= area.y() + area.height());
     }
 
-    // A new window (never moved, as every new dialog is) gets its saved size and place back;
-    // a window that read its placement keeps what the user left however it goes.
+    // A new window (never moved, as every new dialog is) gets its saved size and place back.
     void newWindowGetsItsPlacementBack()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -209,7 +208,8 @@ private slots:
             first.show();
             first.resize(size);
             first.move(at);
-            // Cancel: no save of the record, the placement is kept all the same.
+            // Saved as its OK saves it.
+            QVERIFY(first.SaveWindowSizeToRegistry(QStringLiteral("Kept"), nullptr));
             first.reject();
         }
         TTestSettingsDlg back(true);

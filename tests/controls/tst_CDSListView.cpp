@@ -334,6 +334,18 @@ private slots:
         }
     }
 
+    // A column defined narrower than its heading starts wide enough to show the heading.
+    void defaultWidthShowsTheHeading()
+    {
+        TCDSListView view;
+        auto &defs = view.QueryColFields();
+        defs.Add("Travel Type", "Name").Width = 20;
+        defs.Add("City", "City").Width = 70;
+        view.LoadColumnSettings(QStringLiteral("\\SOFTWARE\\VESKO\\VESKOWIN\\PerUser\\TESTER\\NarrowHeadings"));
+        QVERIFY(view.header()->sectionSize(0) >= view.fontMetrics().horizontalAdvance(QStringLiteral("Travel Type")));
+        QCOMPARE(view.header()->sectionSize(1), 70);
+    }
+
     void olderLayout_data()
     {
         QTest::addColumn<QString>("fields");

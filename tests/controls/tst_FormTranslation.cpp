@@ -6,6 +6,8 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -230,6 +232,54 @@ private slots:
         auto* Action = Dlg.findChild<QAction*>("ActHotelReport");
         QVERIFY(Action);
         QCOMPARE(Action->text(), QString("HOT Report"));
+    }
+
+    // A caption's "&" underlines a letter of the control beside it, whatever layout holds the
+    // pair; with no control there to take the focus the marks go, so no "&" shows as text.
+    void CaptionMnemonics_data()
+    {
+        QTest::addColumn<QString>("Layout");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<bool>("FieldBeside");
+        QTest::addColumn<bool>("Buddy");
+        QTest::addColumn<QString>("Shown");
+        QTest::newRow("grid row") << "grid" << "Payable &Number" << true << true << "Payable &Number";
+        QTest::newRow("form row") << "form" << "R&emarks" << true << true << "R&emarks";
+        QTest::newRow("box") << "box" << "Account &Name && Number" << true << true << "Account &Name && Number";
+        QTest::newRow("nothing beside") << "grid" << "B&ranch Name" << false << false << "Branch Name";
+        QTest::newRow("doubled, nothing beside") << "box" << "Name && Number" << false << false << "Name & Number";
+        QTest::newRow("plain ampersand") << "grid" << "Bed & Breakfast" << true << false << "Bed & Breakfast";
+    }
+    void CaptionMnemonics()
+    {
+        QFETCH(QString, Layout);
+        QFETCH(QString, Caption);
+        QFETCH(bool, FieldBeside);
+        QFETCH(bool, Buddy);
+        QFETCH(QString, Shown);
+        QDialog Dlg;
+        Dlg.setObjectName("fmCaptionsDlg");
+        auto* Label = new QLabel(Caption, &Dlg);
+        QWidget* Beside = FieldBeside ? static_cast<QWidget*>(new QLineEdit(&Dlg)) : new QLabel("0.00", &Dlg);
+        if (Layout == "grid") {
+            auto* G = new QGridLayout(&Dlg);
+            G->addWidget(new QLabel("Other", &Dlg), 0, 0);
+            G->addWidget(new QLineEdit(&Dlg), 0, 1);
+            G->addWidget(Label, 1, 0);
+            G->addWidget(Beside, 1, 1);
+        } else if (Layout == "form") {
+            auto* F = new QFormLayout(&Dlg);
+            F->addRow(Label, Beside);
+        } else {
+            auto* Outer = new QVBoxLayout(&Dlg);
+            auto* Row = new QHBoxLayout;
+            Outer->addLayout(Row);
+            Row->addWidget(Label);
+            Row->addWidget(Beside);
+        }
+        FormTranslation::TranslateForm(&Dlg);
+        QCOMPARE(Label->buddy(), Buddy ? Beside : nullptr);
+        QCOMPARE(Label->text(), Shown);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "foundation/system/GlobalConsts.h"
+#include "foundation/text/FormatSettings.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalBookingQuery.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 // The invoice query screen offscreen over the search fixture: the criteria
@@ -192,6 +194,12 @@ private slots:
                                          "values (50, 2, 1)"));
             // Agent payment 800 paid agent two for invoice 1004.
             m_dbs.Exec(e, QStringLiteral("update AgentBkg set Payment_LinkNo=800 where AgentBkgNo=10"));
+            // Flights 0012 on invoice 1001 and AB1 on invoice 1002; one segment has none.
+            const QString segment = QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, "
+                                                   "Booking_LinkNo, FlightNo) values (:S, 1, :I, :B, :F)");
+            m_dbs.Exec(e, segment, {{"S", 31}, {"I", 1001}, {"B", 11}, {"F", "0012"}});
+            m_dbs.Exec(e, segment, {{"S", 32}, {"I", 1002}, {"B", 21}, {"F", "AB1"}});
+            m_dbs.Exec(e, segment, {{"S", 33}, {"I", 1004}, {"B", 1500}, {"F", ""}});
         }
         lists.HomeCodeList = {QStringLiteral("7\tIC7\tHome seven")};
         lists.HostCodeList = {QStringLiteral("8\tH8\tHost eight")};
@@ -474,6 +482,8 @@ private slots:
             row("any UDID equal to", "udidany", "UDIDCond=1 UDIDVal=X", "1004");
             row("reservation card", "rescard", "resCardNo=5", "1004");
             row("invoiced in Dolvantrix", "dolvantrix", "QMPInvoice=True", "1002,1004");
+            row("flight number with leading zeros", "flight:0012", "flightNo=0012", "1001");
+            row("flight number with letters, upper-cased", "flight:ab1", "flightNo=AB1", "1002");
         }
     }
     void advanced()
@@ -523,6 +533,8 @@ private slots:
             d.EditResCardNo->setText(QStringLiteral("5"));
         } else if (setting == QLatin1String("dolvantrix")) {
             d.CheckInvoicedInDolvantrix->setChecked(true);
+        } else if (setting.startsWith(QLatin1String("flight:"))) {
+            QTest::keyClicks(d.EditFlightNo, setting.mid(7));
         }
         d.DoQueryClick(false);
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
@@ -1016,6 +1028,55 @@ private slots:
         QCOMPARE(cell(QStringLiteral("Travel Type")), QStringLiteral("Car"));
         QCOMPARE(cell(QStringLiteral("Type")), QStringLiteral("Sale"));
         TSessionValues::Current().LoginName.clear();
+    }
+
+    // Amounts as money, dates in the user's short format and ticket numbers whole, in
+    // both views.
+    void moneyAndDateTexts_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("bookingView");
+        QTest::addColumn<QStringList>("expected"); // caption=text
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " invoices") << e << false
+                                            << QStringList{"Invoice Total=150.00", "Issue Date=01/10/2026",
+                                                           "Partial Pay/Voucher Balance="};
+            QTest::newRow(n + " bookings") << e << true
+                                            << QStringList{"Total Fare=100.00", "Commission Amt=10.00",
+                                                           "Depart Date=04/01/2026", "Ticket No=0141234567"};
+        }
+    }
+    void moneyAndDateTexts()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, bookingView);
+        QFETCH(QStringList, expected);
+        const TFormatSettings saved = TFormatSettings::Current();
+        TFormatSettings dates = saved;
+        dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(dates);
+        auto restore = qScopeGuard([&] { TFormatSettings::SetCurrent(saved); });
+        TSessionValues::Current().LoginName = QStringLiteral("MONEY");
+        auto clearLogin = qScopeGuard([] { TSessionValues::Current().LoginName.clear(); });
+        TScreen s = Screen(engine);
+        TfmInvoiceQueryDlg &d = *s.Dlg;
+        d.EditInvoiceRecNo->setText(QStringLiteral("1001"));
+        if (bookingView)
+            d.BtnToggleView->click();
+        d.DoQueryClick(false);
+        QVERIFY(d.QueryListView->ItemCount() >= 1);
+        QStringList shown;
+        const auto columns = d.QueryListView->DisplayedColumns();
+        for (const QString &e : expected) {
+            const QString caption = e.section(u'=', 0, 0);
+            QString text = QStringLiteral("no column");
+            for (int i = 0; i < columns.size(); ++i)
+                if (d.QueryListView->QueryColFields().Items(columns.at(i).Tag).Caption() == caption)
+                    text = d.QueryListView->model()->data(d.QueryListView->model()->index(0, i)).toString();
+            shown << caption + u'=' + text;
+        }
+        QCOMPARE(shown, expected);
     }
 
     // "Full Remarks" is never offered; the GST columns of booking view only in

@@ -615,6 +615,67 @@ private slots:
         t->Commit();
     }
 
+    // A database made while flight numbers were whole numbers, agent rates
+    // doubles and remarks and traveller names narrower keeps what it held,
+    // then takes text flight numbers (none, leading zeros, letters), exact
+    // rates and the full widths.
+    void olderDatabaseTakesInvoiceWidths_data() { EngineRows(); }
+    void olderDatabaseTakesInvoiceWidths()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, QStringLiteral("invoicewidths"));
+        auto c = db->Connect();
+        QList<SchemaUpdater::TStep> before;
+        for (const SchemaUpdater::TStep &step : SchemaUpdater::ProgramSteps())
+            if (step.Version < SchemaUpdater::TVersion{117, 31})
+                before << step;
+        SchemaUpdater::Apply(*c, before);
+        auto t = c->StartTransaction();
+        t->Execute(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, AccountingRemarks) "
+                                  "values (1, 1, 40, 'PAID BY CARD')"));
+        t->Execute(QStringLiteral("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, PassengerName, "
+                                  "PassengerNameUpper) values (2, 1, 1, 'Smith/John', 'SMITH/JOHN')"));
+        t->Execute(QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
+                                  "FlightNo) values (3, 1, 1, 2, 870)"));
+        t->Execute(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, "
+                                  "Rate) values (4, 1, 2, 1, 1250)"));
+        t->Execute(QStringLiteral("insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo) "
+                                  "values (5, 1, 2, 1)"));
+        t->Commit();
+
+        const QStringList done = SchemaUpdater::Apply(*c);
+        QVERIFY2(done.contains(QStringLiteral("invoices/117.031_invoicewidths")), qPrintable(done.join(u',')));
+        t->Start();
+        QCOMPARE(t->SelectValue(QStringLiteral("select FlightNo from Segments where SegmentNo=3")), QVariant(QStringLiteral("870")));
+        const QVariant rate = t->SelectValue(QStringLiteral("select Rate from AgentBkg where AgentBkgNo=4"));
+        QCOMPARE(rate.typeId(), int(QMetaType::LongLong));
+        QCOMPARE(rate.toLongLong(), qint64(1250));
+        QVERIFY(t->SelectValue(QStringLiteral("select Rate from AgentBkg where AgentBkgNo=5")).isNull());
+        QCOMPARE(t->SelectValue(QStringLiteral("select AccountingRemarks from Invoice")).toString(), QStringLiteral("PAID BY CARD"));
+        QCOMPARE(t->SelectValue(QStringLiteral("select PassengerName from BOOKING")).toString(), QStringLiteral("Smith/John"));
+
+        const QString remarks = QString(1024, QLatin1Char('R'));
+        const QString name = QString(255, QLatin1Char('N'));
+        t->Execute(QStringLiteral("update Invoice set AccountingRemarks=:R"), {{QStringLiteral("R"), remarks}});
+        t->Execute(QStringLiteral("update BOOKING set PassengerName=:N, PassengerNameUpper=:N"), {{QStringLiteral("N"), name}});
+        const QString segment = QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, "
+                                               "Booking_LinkNo, FlightNo) values (:S, 1, 1, 2, :F)");
+        t->Execute(segment, {{QStringLiteral("S"), 6}, {QStringLiteral("F"), QString()}});
+        t->Execute(segment, {{QStringLiteral("S"), 7}, {QStringLiteral("F"), QStringLiteral("0012")}});
+        t->Execute(segment, {{QStringLiteral("S"), 8}, {QStringLiteral("F"), QStringLiteral("AB1")}});
+        QStringList flights;
+        for (const QVariantList &r : t->SelectRows(QStringLiteral("select FlightNo from Segments order by SegmentNo")))
+            flights << r[0].toString();
+        QCOMPARE(flights.join(u','), QStringLiteral("870,,0012,AB1"));
+        QCOMPARE(t->SelectValue(QStringLiteral("select SegmentNo from Segments where FlightNo=:F"),
+                                {{QStringLiteral("F"), QStringLiteral("AB1")}})
+                     .toLongLong(),
+                 qint64(8));
+        QCOMPARE(t->SelectValue(QStringLiteral("select AccountingRemarks from Invoice")).toString(), remarks);
+        QCOMPARE(t->SelectValue(QStringLiteral("select PassengerNameUpper from BOOKING")).toString(), name);
+        t->Commit();
+    }
+
     void otherAgencyUntouched_data() { EngineRows(); }
     void otherAgencyUntouched()
     {

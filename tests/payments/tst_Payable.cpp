@@ -227,6 +227,10 @@ private slots:
                 QTest::newRow(qPrintable(n + "empty codes coexist")) << e << first << qint64(-1) << QString() << QString();
                 QTest::newRow(qPrintable(n + "another agency's code is free"))
                     << e << first << qint64(508) << QStringLiteral("RENT2") << QString();
+                QTest::newRow(qPrintable(n + "insert with a code over ten characters"))
+                    << e << first << qint64(-1) << QStringLiteral("ELEVENCHARS") << QStringLiteral("Value too long for field Code (at most 10 characters)");
+                QTest::newRow(qPrintable(n + "modify to a code over ten characters"))
+                    << e << first << qint64(503) << QStringLiteral("RENT-JUNE-2026") << QStringLiteral("Value too long for field Code (at most 10 characters)");
             }
     }
     void usedCodeRefused()

@@ -123,6 +123,23 @@ class tst_PayableThreeTier : public QObject
         QCOMPARE(Text(E, QStringLiteral("select count(*) from JE where JERecordNo=%1").arg(jeNo)), QStringLiteral("0"));
     }
 
+    // A new payable whose code is too long for its column, saved over the
+    // server: the text raised.
+    template <class TModule> QString SaveWithCode(TSqlEngine E, const QString &Code)
+    {
+        Seed(E);
+        auto clerk = m_server->LogIn(m_aliases[int(E)], QStringLiteral("PAYCLERK"), kRight);
+        auto m = TDMBaseLocalDatasnap::Create<TModule>(&clerk->Connection);
+        m->NewPayable(-1);
+        TClientDataSet &p = *m->MainQueryDataset();
+        F(p, "PayableStatus_LinkNo")->SetAsInteger(1);
+        F(p, "Amount")->SetAsLargeInt(100);
+        F(p, "Profile_LinkNo")->SetAsLargeInt(401);
+        F(p, "Code")->SetAsString(Code);
+        p.Post();
+        return RaisedText([&] { m->ApplyUpdates(QStringLiteral("Payable")); });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -149,6 +166,26 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         Run<TDMLocalNewPayable, TdmServerNewPayableClient>(engine);
+    }
+
+    void codeTooLongRefusedByName_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("firstGeneration");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (bool first : {false, true})
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + (first ? QStringLiteral(" first") : QStringLiteral(" newer"))))
+                    << e << first;
+    }
+    void codeTooLongRefusedByName()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, firstGeneration);
+        const QString code = QStringLiteral("ELEVENCHARS");
+        const QString raised = firstGeneration ? SaveWithCode<TDMLocalPayable>(engine, code)
+                                               : SaveWithCode<TDMLocalNewPayable>(engine, code);
+        QVERIFY2(raised.endsWith(QStringLiteral("Value too long for field Code (at most 10 characters)")), qPrintable(raised));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payable")), QStringLiteral("3"));
     }
 
     void firstGeneration_data() { EngineRows(); }

@@ -127,9 +127,10 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("refusal");
         for (TSqlEngine e : TestDatabases::Engines())
-            // Server rows first: an in-process session of the agency spoils a
-            // later login through the server on PostgreSQL.
-            for (bool remote : {true, false})
+            // In-process rows first: the connection they leave in the pool
+            // was made without the administrator, and the server's login
+            // after them takes it.
+            for (bool remote : {false, true})
                 for (bool newer : {false, true}) {
                 const QString n = TestDatabases::EngineName(e) + (remote ? QStringLiteral(" server") : QString()) +
                                   (newer ? QStringLiteral(" newer ") : QStringLiteral(" "));

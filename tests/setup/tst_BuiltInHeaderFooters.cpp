@@ -5,9 +5,11 @@
 #include "database/schema/EmbeddedDatabase.h"
 #include "database/schema/SchemaUpdater.h"
 #include "foundation/system/GlobalConsts.h"
+#include "foundation/text/FormatSettings.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "reporting/reports/TrmBaseKDVReport.h"
 #include "setup/client/TDMLocalHeaderFooter.h"
 #include "setup/ui/TfmEditHeaderFooterDlg.h"
 #include "setup/ui/TfmSelHeaderFooterDlg.h"
@@ -17,6 +19,45 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <poppler-qt6.h>
+
+Q_DECLARE_METATYPE(QVariantMap)
+
+namespace
+{
+// A report whose document fields (invoice, client) come from a table, as the invoice
+// and statement reports give them from their rows.
+class TFieldsReport : public TrmBaseKDVReport
+{
+public:
+    QVariantMap Fields;
+    void ProcessField(const QString &FieldName, QString &FieldValue) override
+    {
+        TrmBaseKDVReport::ProcessField(FieldName, FieldValue);
+        if (Fields.contains(FieldName))
+            FieldValue = Fields.value(FieldName).toString();
+    }
+};
+
+struct TWord
+{
+    QString Text;
+    QRectF Box;
+};
+
+QList<TWord> PdfWords(const QString &File, int &Pages)
+{
+    QList<TWord> words;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(File);
+    Pages = doc ? doc->numPages() : 0;
+    if (!doc || Pages == 0)
+        return words;
+    for (const auto &box : doc->page(0)->textList())
+        words << TWord{box->text(), box->boundingBox()};
+    return words;
+}
+} // namespace
 
 // A new agency's built-in header/footer setups 0 to 3 on each engine: a default of
 // every kind for printing, none of them changed through the list dialog, and the
@@ -135,6 +176,102 @@ private slots:
         auto t = c->StartTransaction();
         QCOMPARE(t->ReserveGeneratorBlock(QStringLiteral("HeaderFooterNo_Gen")), next);
         t->Commit();
+    }
+
+    // Each kind's default layout printed: the agency's title lines, the titles, dates and
+    // page number, and for invoices and statements whom they are for; the body starts
+    // under the header and ends above the footer, nothing drawn over anything else.
+    void printedHeadings_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<QStringList>("expected");
+        const QVariantMap client{{QStringLiteral("Profile Name"), QStringLiteral("Acme Widgets")},
+                                 {QStringLiteral("Profile Address 1"), QStringLiteral("1 Main St")},
+                                 {QStringLiteral("Profile City"), QStringLiteral("Springfield")},
+                                 {QStringLiteral("Profile State"), QStringLiteral("IL")},
+                                 {QStringLiteral("Profile Zip"), QStringLiteral("62701")}};
+        QVariantMap invoice = client;
+        invoice.insert({{QStringLiteral("Invoice Number"), QStringLiteral("1000")},
+                        {QStringLiteral("Invoice Type"), QStringLiteral("Sale")},
+                        {QStringLiteral("Issue Date"), QStringLiteral("03/02/2026")}});
+        const QStringList agency{QStringLiteral("Blue Lagoon Travel"), QStringLiteral("12 Harbour Road"),
+                                 QStringLiteral("Page 1")};
+        const QStringList address{QStringLiteral("Acme Widgets"), QStringLiteral("1 Main St"),
+                                  QStringLiteral("Springfield IL 62701")};
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " report") << e << 0 << QStringLiteral("Trial Balance") << QVariantMap()
+                                          << agency + QStringList{QStringLiteral("Trial Balance"),
+                                                                  QStringLiteral("All Branches"),
+                                                                  QStringLiteral("To: 03/31/2026")};
+            QTest::newRow(n + " invoice") << e << 1 << QStringLiteral("Invoice Printing") << invoice
+                                           << agency + address + QStringList{QStringLiteral("Invoice 1000"),
+                                                                             QStringLiteral("Sale"),
+                                                                             QStringLiteral("Date: 03/02/2026")};
+            QTest::newRow(n + " statement") << e << 2 << QStringLiteral("Client Statement") << client
+                                             << agency + address + QStringList{QStringLiteral("Client Statement"),
+                                                                               QStringLiteral("To: 03/31/2026")};
+        }
+    }
+    void printedHeadings()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QVariantMap, fields);
+        QFETCH(QStringList, expected);
+        TFormatSettings dates = TFormatSettings::Current();
+        dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(dates);
+        TSetupSession session(m_dbs(engine), int(m_agency[int(engine)]));
+        auto module = TDMBaseLocalDatasnap::Create<TDMLocalHeaderFooter>(session.Connection.get());
+        module->LoadHeaderFooters(1);
+        TDataSet &row = module->FindDefaultHeaderFooter(kind);
+        TFieldsReport r;
+        r.LoadHeaderFooterSections(row.FindField(QStringLiteral("Header")), row.FindField(QStringLiteral("Footer")),
+                                   row.FindField(QStringLiteral("ReportHeader")),
+                                   row.FindField(QStringLiteral("ReportFooter")));
+        r.Fields = fields;
+        r.RepTitle1 = QStringLiteral("Blue Lagoon Travel");
+        r.RepTitle2 = QStringLiteral("12 Harbour Road");
+        r.ReportTitle = title;
+        r.ReportSubTitle = kind == 0 ? QStringLiteral("All Branches") : QString();
+        r.ToDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+        r.OnBeforePrintReportBody = [&r] { r.PrintTextLeft(QStringLiteral("Bodyline"), {}, 0, 3); };
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        int pages = 0;
+        const QList<TWord> words = PdfWords(r.ReportFileName(), pages);
+        QFile::remove(r.ReportFileName());
+        QCOMPARE(pages, 1);
+        QString text;
+        for (const TWord &w : words)
+            text += w.Text + u' ';
+        for (const QString &e : expected)
+            QVERIFY2(text.contains(e + u' '), qPrintable(e + QStringLiteral(" not in: ") + text));
+        QVERIFY2(!text.contains(u'\u00AB'), qPrintable(text));
+        auto body = std::find_if(words.begin(), words.end(), [](const TWord &w) { return w.Text == u"Bodyline"; });
+        QVERIFY(body != words.end());
+        for (const TWord &w : words) {
+            if (&w == &*body)
+                continue;
+            const bool header = w.Box.bottom() <= body->Box.top() + 0.5;
+            const bool footer = w.Box.top() >= body->Box.bottom() - 0.5;
+            QVERIFY2(header || footer, qPrintable(w.Text + QStringLiteral(" overlaps the body")));
+            if (w.Text == u"Page" || w.Text == u"Printed")
+                QVERIFY2(footer, qPrintable(w.Text + QStringLiteral(" above the body")));
+            for (const char *top : {"Blue", "Harbour", "Invoice", "Acme", "Springfield", "Trial", "Client", "To:", "Date:"})
+                if (w.Text == QLatin1String(top))
+                    QVERIFY2(header, qPrintable(w.Text + QStringLiteral(" below the body")));
+        }
+        // No two header texts drawn over each other.
+        for (int i = 0; i < words.size(); ++i)
+            for (int j = i + 1; j < words.size(); ++j)
+                QVERIFY2(!words[i].Box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(words[j].Box.adjusted(0.5, 0.5, -0.5, -0.5)),
+                         qPrintable(words[i].Text + QStringLiteral(" over ") + words[j].Text));
     }
 
     // Through the list dialog: the built-ins stay as they are, and a setup added beside

@@ -8,6 +8,7 @@
 #include "setup/client/TDMLocalTravelType.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 // A database as the first start makes it (on Firebird the embedded default
 // itself; on PostgreSQL the same creation), then worked through the
@@ -78,6 +79,45 @@ private slots:
             for (int n = pool->Count(); n > 0; --n)
                 pool->ReleaseTag(QStringLiteral("*"));
         m_dbs.clear();
+    }
+
+    // The agency's key opens at login as its administrator's password is checked under it;
+    // on PostgreSQL it is a random key sealed under the database's key-encryption key.
+    void agencyKeyOpensAtLogin_data() { EngineRows(); }
+    void agencyKeyOpensAtLogin()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = m_dbs.at(int(engine))->NewSession(QStringLiteral("NAKEY%1").arg(int(engine)), int(m_agency.at(int(engine))),
+                                                   true);
+        s->GrabDatabaseConnection(QStringLiteral("Key"));
+        s->LoadAgencySettings();
+        const QString hash = Value(engine, QStringLiteral("select CurrentPasswordHash from UserProfile where LoginName='ADMIN'"))
+                                 .toString();
+        QVERIFY(TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("N3w#Agency"), hash,
+                                                                           s->CipherKey128()));
+        QVERIFY(!TBaseDatabaseDataModule::CheckPasswordAgainstEncryptedHash(QStringLiteral("n3w#agency"), hash,
+                                                                            s->CipherKey128()));
+        s->ReleaseDatabaseConnection(true);
+        const QString stored =
+            Value(engine, QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=47")).toString();
+        if (engine == TSqlEngine::PostgreSQL) {
+            QCOMPARE(Value(engine, QStringLiteral("select count(*) from global_kek where IsActive='Y'")).toInt(), 1);
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(stored).hasMatch(), qPrintable(stored));
+        } else {
+            QVERIFY2(stored.startsWith(QLatin1Char('{')), qPrintable(stored));
+        }
+    }
+
+    // A database that already has its agency is left as it is.
+    void secondCreationRefused_data() { EngineRows(); }
+    void secondCreationRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = m_dbs.at(int(engine))->Connect();
+        QVERIFY_THROWS_EXCEPTION(EFirstRunException,
+                                 EmbeddedDatabase::Populate(*c, QStringLiteral("Again"), QStringLiteral("Other#Pass1")));
+        QCOMPARE(Value(engine, QStringLiteral("select count(*) from Agency")).toInt(), 1);
+        QCOMPARE(Value(engine, QStringLiteral("select count(*) from UserProfile")).toInt(), 1);
     }
 
     void travelTypesAreListed_data() { EngineRows(); }

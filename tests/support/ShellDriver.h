@@ -8,6 +8,7 @@
 #include "controls/TBaseEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

@@ -25,6 +25,9 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
     if (ProgramMethods)
         AppServerProgramMethods::Register(*this);
     m_server = std::make_unique<TTransportServer>(m_dispatcher, m_options);
+    // Saves sent with a once-only key are done once across every server of
+    // the database and across restarts.
+    m_server->SetOnceStore(&m_onceStore);
     m_server->SetCallGuard([this](TTransportSession &session, const QString &method) { Guard(session, method); });
     // Refused before the greeting, so no password is sent in clear.
     m_server->SetConnectionFilter([this](const QString &peer, bool encrypted) {

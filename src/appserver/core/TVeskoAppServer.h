@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appserver/core/TAppServerLogin.h"
+#include "appserver/core/TAppServerOnceStore.h"
 #include "appserver/core/TServerModuleStore.h"
 #include "platform/Exception.h"
 #include "platform/transport/TTransportDispatcher.h"
@@ -76,6 +77,7 @@ private:
     TTransportServerOptions m_options;
     TTransportDispatcher m_dispatcher;
     TServerModuleStore m_store;
+    TAppServerOnceStore m_onceStore;
     std::unique_ptr<TTransportServer> m_server;
     QSet<QString> m_preLogin;
     std::atomic<bool> m_allowPlainRemote{false};

@@ -1,5 +1,8 @@
 #include "database/connection/TDMBaseDatabaseConnection.h"
 
+#include "database/connection/OnceCallTable.h"
+#include "platform/transport/TTransportOnceCall.h"
+
 #include "database/session/DatabaseLog.h"
 #include "foundation/text/Misc.h"
 #include "foundation/sql/SqlLogSink.h"
@@ -364,7 +367,18 @@ void TDMBaseDatabaseConnection::CommitDBTransaction()
             QStringLiteral("TDMBaseDatabaseConnection.CommitDBTransaction: NestedTransactionCount=0"));
     --m_nestedTransactionCount;
     if (m_nestedTransactionCount == 0) {
+        // A once-only call's key goes with the first commit of its work.
+        TTransportOnceCall *once = TTransportOnceCall::Current();
+        if (once && (once->Recorded() || once->Unrecorded()))
+            once = nullptr;
         try {
+            if (once) {
+                TSqlTransaction *t = m_lentTransaction ? m_lentTransaction : m_writeTransaction.get();
+                if (t && t->IsActive())
+                    Guarded([&] { OnceCallTable::Record(*t, *once, m_agencyNo, m_appUserName, m_clock.Now()); });
+                else
+                    once = nullptr;
+            }
             ClearAgencyConnectionValues();
         } catch (...) {
             // The commit must not be left half done: roll back instead.
@@ -372,6 +386,8 @@ void TDMBaseDatabaseConnection::CommitDBTransaction()
             throw;
         }
         DoCommit();
+        if (once)
+            once->SetRecorded();
     }
 }
 

@@ -159,8 +159,28 @@ int TOraDatabaseDataModule::GetSyncGuidNo()
     }
 }
 
+QString TOraDatabaseDataModule::ReadKEK()
+{
+    TSqlConnectParams p = MakeConnectParams();
+    p.User = m_databaseInfo.AdminUsername;
+    p.Password = m_databaseInfo.AdminPassword;
+    auto c = TSqlConnection::Open(p);
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QString kek = t->SelectValue(QStringLiteral("select kekval from global_kek where isactive='Y'")).toString();
+    t->Commit();
+    return kek;
+}
+
 std::array<std::uint8_t, 16> TOraDatabaseDataModule::GetEncryptionCipherKey(const QString &AgencyGUID)
 {
+    // A pooled connection first made for a session without the administrator
+    // has no key-encryption value; a later session that names one reads it now.
+    if (m_kek.isEmpty() && !m_databaseInfo.AdminUsername.isEmpty())
+        m_kek = ReadKEK();
+    if (m_kek.isEmpty())
+        throw EVeskoDatabaseConnectException(
+            QStringLiteral("The database's key-encryption key could not be read: the login names no database "
+                           "administrator, or the database has no active key."));
     RijndaelCipher::TKeyBlock key{};
     RijndaelCipherQMO::DecryptKeyBlock(AgencyGUID, m_kek, key);
     return key;

@@ -42,6 +42,8 @@ protected:
 
 private:
     QString ServiceName() const;
+    // The active key-encryption value, read over a connection of the administrator's own.
+    QString ReadKEK();
 
     QString m_kek;
 };

@@ -1,5 +1,7 @@
 #include "database/schema/AgencyStarterRows.h"
 
+#include "database/schema/BuiltInHeaderFooters.h"
+
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
@@ -78,21 +80,29 @@ const char *const kMiscNames[] = {"Client Balances",
 // Users rename and activate the ones they use; the window adds none.
 const int kUDIDCount = 99;
 
+// The group types by number: the groups dialog lists them in this order and
+// the records of each kind look their groups up by these numbers; 10 to 13
+// collect members. The program gives 8 and 9 no kind of record.
+const char *const kGroupTypes[] = {"Agent",        "Client",     "Other",       "Vendor",           "Invoice",
+                                   "Payment",      "Inv/Payment", "Group Type 8", "Group Type 9",    "Branch",
+                                   "G/L Branch",   "Bank Account", "G/L Account", "Agent Adjustment", "Journal Entry"};
+
 struct THeaderFooter
 {
     int No;
     const char *Description;
     int Kind;
     const char *IsDefault;
+    BuiltInHeaderFooters::TLayouts (*Layouts)();
 };
 
 // The program's own setups, each kind's first the default, so every report,
 // invoice and statement has a layout to print with; users copy them.
 const THeaderFooter kHeaderFooters[] = {
-    {0, "Standard Report", 0, "Y"},
-    {1, "Standard Invoice", 1, "Y"},
-    {2, "Standard Statement", 2, "Y"},
-    {3, "Blank Report", 0, "N"},
+    {0, "Standard Report", 0, "Y", BuiltInHeaderFooters::Report},
+    {1, "Standard Invoice", 1, "Y", BuiltInHeaderFooters::Invoice},
+    {2, "Standard Statement", 2, "Y", BuiltInHeaderFooters::Statement},
+    {3, "Blank Report", 0, "N", nullptr},
 };
 
 QVariantMap Agency(qint64 agencyNo)
@@ -226,6 +236,17 @@ void AddUDIDs(TSqlTransaction &t, qint64 agencyNo)
                udids);
 }
 
+void AddGroupTypes(TSqlTransaction &t, qint64 agencyNo)
+{
+    QList<QPair<int, QString>> types;
+    for (int no = 1; no <= int(std::size(kGroupTypes)); ++no)
+        types.append({no, QString::fromLatin1(kGroupTypes[no - 1])});
+    AddMissing(t, agencyNo, QStringLiteral("select GroupTypeNo from GroupType where Agency_LinkNo=:AGENCYNO"),
+               QStringLiteral("insert into GroupType (GroupTypeNo, Agency_LinkNo, GroupType) "
+                              "values (:NO, :AGENCYNO, :DESCRIPTION)"),
+               types);
+}
+
 void AddUserDefinedFields(TSqlTransaction &t, qint64 agencyNo)
 {
     // Lookup categories 54 and 55 are the two user-defined fields; their
@@ -247,8 +268,9 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
         Keys(t, QStringLiteral("select HeaderFooterNo from ReportHeaderFooter where HeaderFooterNo between 0 and 3"), {});
     auto insert = t.Prepare(QStringLiteral("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, "
                                            "SetupInd, IsDefault, LeftMargin, TopMargin, RightMargin, BottomMargin, "
-                                           "FirstPageOnly, AppType_LinkNo) "
-                                           "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1)"));
+                                           "FirstPageOnly, AppType_LinkNo, Header, Footer, ReportHeader, ReportFooter) "
+                                           "values (:NO, :AGENCYNO, :DESCRIPTION, :KIND, :ISDEFAULT, 0, 0, 0, 0, 'N', 1, "
+                                           ":HEADER, :FOOTER, :REPORTHEADER, :REPORTFOOTER)"));
     insert->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
     for (const THeaderFooter &h : kHeaderFooters) {
         insert->SetParam(QStringLiteral("NO"),
@@ -256,6 +278,13 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
         insert->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(h.Description));
         insert->SetParam(QStringLiteral("KIND"), h.Kind);
         insert->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(h.IsDefault));
+        const BuiltInHeaderFooters::TLayouts l = h.Layouts ? h.Layouts() : BuiltInHeaderFooters::TLayouts{};
+        // An empty section is stored as null, as the designer leaves it.
+        auto blob = [](const QByteArray &b) { return b.isEmpty() ? QVariant() : QVariant(b); };
+        insert->SetParam(QStringLiteral("HEADER"), blob(l.Header));
+        insert->SetParam(QStringLiteral("FOOTER"), blob(l.Footer));
+        insert->SetParam(QStringLiteral("REPORTHEADER"), blob(l.ReportHeader));
+        insert->SetParam(QStringLiteral("REPORTFOOTER"), blob(l.ReportFooter));
         insert->Execute();
     }
 }
@@ -269,6 +298,7 @@ void AgencyStarterRows::Add(TSqlTransaction &t, qint64 agencyNo)
     AddTravelTypes(t, agencyNo);
     AddGLSetupRows(t, agencyNo);
     AddUDIDs(t, agencyNo);
+    AddGroupTypes(t, agencyNo);
     AddUserDefinedFields(t, agencyNo);
     AddHeaderFooters(t, agencyNo);
     if (t.SelectValue(QStringLiteral("select count(*) from Vesko_Global where Agency_LinkNo=:AGENCYNO"), Agency(agencyNo))
@@ -280,6 +310,12 @@ void AgencyStarterRows::AddToEveryAgency(TSqlTransaction &t)
 {
     for (const QVariantList &r : t.SelectRows(QStringLiteral("select AgencyNo from Agency order by AgencyNo")))
         Add(t, r.value(0).toLongLong());
+}
+
+void AgencyStarterRows::AddGroupTypesToEveryAgency(TSqlTransaction &t)
+{
+    for (const QVariantList &r : t.SelectRows(QStringLiteral("select AgencyNo from Agency order by AgencyNo")))
+        AddGroupTypes(t, r.value(0).toLongLong());
 }
 
 QList<int> AgencyStarterRows::BankSetupKinds()

@@ -9,7 +9,7 @@ class TSqlTransaction;
 // adds: the G/L categories of the standard chart, the G/L setup rows the
 // G/L setup window only updates (the miscellaneous accounts and those of
 // every travel type and bank account), the travel categories, the starter
-// travel types, the UDID descriptions, the two user-defined fields and the
+// travel types, the group types, the UDID descriptions, the two user-defined fields and the
 // built-in header/footer setups. Adding them twice adds nothing: a new
 // agency gets them when it is made, an older database once when upgraded.
 namespace AgencyStarterRows {
@@ -18,6 +18,8 @@ namespace AgencyStarterRows {
 void Add(TSqlTransaction &t, qint64 agencyNo);
 // The same for every agency of the database.
 void AddToEveryAgency(TSqlTransaction &t);
+// The group types alone, for every agency that lacks some.
+void AddGroupTypesToEveryAgency(TSqlTransaction &t);
 
 // The G/L setup kinds kept per bank account: its primary and its
 // conversion account.

@@ -6,6 +6,8 @@
 #include "database/permissions/UserProfilePermissions.h"
 #include "database/schema/AgencyStarterRows.h"
 #include "database/schema/SchemaUpdater.h"
+#include "platform/crypto/Aes128Ecb.h"
+#include "platform/crypto/CryptoRandom.h"
 #include "platform/sql/FirebirdDriver.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
@@ -17,10 +19,51 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 // The check value of the agency's card-data key (global setting 48).
 const char kCipherTestText[] = "6011903825170045";
+
+QByteArray Block(const RijndaelCipher::TKeyBlock &B)
+{
+    return QByteArray(reinterpret_cast<const char *>(B.data()), int(B.size()));
+}
+
+// A new random agency key sealed under the database's active key-encryption
+// key (made here when the database has none); returns the sealed key's hex.
+QString SealedAgencyKey(TSqlTransaction &T, const QDateTime &Now, RijndaelCipher::TKeyBlock &Key)
+{
+    QString kekHex = T.SelectValue(QStringLiteral("select KEKVal from global_kek where IsActive='Y'")).toString();
+    if (kekHex.isEmpty()) {
+        kekHex = QString::fromLatin1(CryptoRandom::Bytes(16).toHex().toUpper());
+        const qint64 no = T.SelectValue(QStringLiteral("select coalesce(max(KEKNo), 0) + 1 from global_kek")).toLongLong();
+        T.Execute(QStringLiteral("insert into global_kek (KEKNo, KEKVal, IsActive, CreatedDate) values (:NO, :VAL, 'Y', :NOW)"),
+                  {{QStringLiteral("NO"), no}, {QStringLiteral("VAL"), kekHex}, {QStringLiteral("NOW"), Now}});
+    }
+    RijndaelCipher::TKeyBlock kek{};
+    RijndaelCipher::HexKeyToBlock(kekHex, kek);
+    const QByteArray random = CryptoRandom::Bytes(int(Key.size()));
+    std::copy(random.begin(), random.end(), Key.begin());
+    RijndaelCipher::TKeyBlock sealed{};
+    TAes128Ecb(kek, true).Process(Key.data(), sealed.data(), 1);
+    return QString::fromLatin1(Block(sealed).toHex().toUpper());
+}
+
+// Whether the database holds an agency; an empty one has no Agency table yet.
+bool HasAgency(TSqlConnection &C)
+{
+    auto t = C.StartTransaction();
+    try {
+        const bool found = t->SelectValue(QStringLiteral("select count(*) from Agency")).toLongLong() > 0;
+        t->Commit();
+        return found;
+    } catch (const std::exception &) {
+        t->Rollback();
+        return false;
+    }
+}
 
 } // namespace
 
@@ -41,10 +84,18 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
     const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     RijndaelCipher::TKeyBlock key{};
     RijndaelCipher::KeyFromGUID(guid, key);
-    const QString passwordHash = RijndaelCipher::EncryptStrToHex(TScrypt::HashPassword(adminPassword), key);
     const QDateTime now = QDateTime::currentDateTime();
 
     auto t = connection.StartTransaction();
+    // The card-data key: on Firebird derived from the agency's GUID; on
+    // PostgreSQL a random key kept sealed under the database's key-encryption
+    // key, which a login there never makes.
+    QString cipherSetting = guid;
+    RijndaelCipher::TKeyBlock cardKey = key;
+    if (connection.Engine() == TSqlEngine::PostgreSQL)
+        cipherSetting = SealedAgencyKey(*t, now, cardKey);
+    // Password hashes are kept enciphered under the agency's key.
+    const QString passwordHash = RijndaelCipher::EncryptStrToHex(TScrypt::HashPassword(adminPassword), cardKey);
     const qint64 agencyNo = t->ReserveGeneratorBlock(QStringLiteral("AgencyNo_Generator"));
     t->Execute(QStringLiteral("insert into Agency (AgencyNo, Name, AgencyGUID, CreatedDate) values (:NO, :NAME, :GUID, :NOW)"),
                {{QStringLiteral("NO"), agencyNo}, {QStringLiteral("NAME"), agencyName},
@@ -53,8 +104,8 @@ void EmbeddedDatabase::CreateFirstAgency(TSqlConnection &connection, const QStri
                                              "values (:FIELDNO, :AGENCYNO, :FIELDNAME, :VALUE)"));
     setting->SetParam(QStringLiteral("AGENCYNO"), agencyNo);
     const QList<std::tuple<int, const char *, QString>> settings{
-        {47, "VESKOCIPHERGUID", guid},
-        {48, "VESKOCIPHERTEST", RijndaelCipher::EncryptStrToHex(QString::fromLatin1(kCipherTestText), key)},
+        {47, "VESKOCIPHERGUID", cipherSetting},
+        {48, "VESKOCIPHERTEST", RijndaelCipher::EncryptStrToHex(QString::fromLatin1(kCipherTestText), cardKey)},
         // The country version of the program's own texts and taxes (1 = United States).
         {39, "COUNTRYVERSIONNO", QStringLiteral("1")},
     };
@@ -111,14 +162,24 @@ void EmbeddedDatabase::Create(const TSqlConnectParams &params, const QString &ag
     TSqlConnection::CreateDatabase(building);
     {
         auto c = TSqlConnection::Open(params);
-        SchemaUpdater::Apply(*c, [&](int Step, int Count) {
-            report(QStringLiteral("Creating the database tables (%1 of %2)...").arg(Step).arg(Count));
-        });
-        report(QStringLiteral("Setting up the agency..."));
-        CreateFirstAgency(*c, agencyName, adminPassword);
+        Populate(*c, agencyName, adminPassword, progress);
     }
     if (params.ForcedWrites && params.Engine == TSqlEngine::Firebird)
         FirebirdDriver::SetForcedWrites(params, true);
+}
+
+void EmbeddedDatabase::Populate(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword,
+                                const TProgress &progress)
+{
+    if (HasAgency(connection))
+        throw EFirstRunException(QStringLiteral("The database already has an agency; nothing was changed."));
+    SchemaUpdater::Apply(connection, [&](int Step, int Count) {
+        if (progress)
+            progress(QStringLiteral("Creating the database tables (%1 of %2)...").arg(Step).arg(Count));
+    });
+    if (progress)
+        progress(QStringLiteral("Setting up the agency..."));
+    CreateFirstAgency(connection, agencyName, adminPassword);
 }
 
 bool EmbeddedDatabase::Ensure(const QString &path, const TPasswordPrompt &askAdminPassword, const TProgress &progress)

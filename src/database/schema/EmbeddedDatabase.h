@@ -36,6 +36,11 @@ bool Ensure(const QString &path, const TPasswordPrompt &askAdminPassword, const 
 void Create(const TSqlConnectParams &params, const QString &agencyName, const QString &adminPassword,
             const TProgress &progress = {});
 
+// Gives an existing, empty database (either engine) the schema and its first
+// agency; refuses one that already holds an agency.
+void Populate(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword,
+              const TProgress &progress = {});
+
 // The login name of a new agency's first user, its administrator.
 QString FirstUserName();
 

@@ -39,6 +39,9 @@ QList<SchemaUpdater::TStep> CodeSteps()
         // Agencies made before the program created their starter rows get them now.
         {QStringLiteral("setup"), QStringLiteral("117.029_agencystarterrows"), {117, 29}, QString(),
          [](TSqlTransaction &t) { AgencyStarterRows::AddToEveryAgency(t); }},
+        // Agencies made before the program created their group types get them now.
+        {QStringLiteral("setup"), QStringLiteral("117.029_grouptypes"), {117, 29}, QString(),
+         [](TSqlTransaction &t) { AgencyStarterRows::AddGroupTypesToEveryAgency(t); }},
     };
 }
 

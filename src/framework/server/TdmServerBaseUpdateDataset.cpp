@@ -6,6 +6,7 @@
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
+#include "platform/transport/TTransportOnceCall.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/dataset/RowStore.h"
 #include "platform/sql/TSqlStatement.h"
@@ -837,6 +838,8 @@ void TdmServerBaseUpdateDataset::InternalDecryptCCNo(const QString &TableName, T
     const QString field = FieldName.isEmpty() ? QStringLiteral("CC No") : FieldName;
     if (EncryptedField)
         Result = dm.DecryptField(*EncryptedField);
+    // The card number must not be kept with the call's key.
+    TTransportOnceCall::MarkUnrecorded();
     dm.LogMsg((TableName.isEmpty() ? GetTableName() : TableName).toUpper(), QStringLiteral("View Encrypted Field"), RecNo,
               QString(), field, OldValueText, QString(), QString());
 }

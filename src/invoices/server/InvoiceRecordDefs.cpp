@@ -29,7 +29,7 @@ const TColumn kHeader[] = {
     {"InvoiceNumber", ftLargeint, 0},   {"PartPayAmt", ftLargeint, 0},       {"InvoiceGroup", ftString, 128},
     {"ARC_LinkNo", ftInteger, 0},       {"PNRCreationDate", ftDateTime, 0},  {"ReceivedBy", ftString, 80},
     {"HomeHost_LinkNo", ftLargeint, 0}, {"ItinInvRemarks", ftMemo, 0},       {"MarketId", ftString, 10},
-    {"AccountingRemarks", ftString, 256}, {"Remarks", ftMemo, 0},
+    {"AccountingRemarks", ftString, 1024}, {"Remarks", ftMemo, 0},
 };
 
 const TColumn kBooking[] = {
@@ -44,7 +44,7 @@ const TColumn kBooking[] = {
     {"ClientRemarks", ftString, 1024},     {"CommAmt", ftLargeint, 0},          {"CommRate", ftInteger, 0},
     {"ConfirmNo", ftString, 40},           {"FaceValue", ftLargeint, 0},        {"FinalPayAmt", ftLargeint, 0},
     {"FinalPayCommAmt", ftLargeint, 0},    {"GSTAmt", ftLargeint, 0},           {"HighFare", ftLargeint, 0},
-    {"LowFare", ftLargeint, 0},            {"PassengerDept", ftString, 40},     {"PassengerName", ftString, 150},
+    {"LowFare", ftLargeint, 0},            {"PassengerDept", ftString, 40},     {"PassengerName", ftString, 255},
     {"QSTAmt", ftLargeint, 0},             {"QSTRate", ftInteger, 0},           {"RemitAmount", ftLargeint, 0},
     {"Tax1Amt", ftLargeint, 0},            {"Tax2Amt", ftLargeint, 0},          {"Tax3Amt", ftLargeint, 0},
     {"Tax4Amt", ftLargeint, 0},            {"Tax1Rate", ftInteger, 0},          {"Tax2Rate", ftInteger, 0},

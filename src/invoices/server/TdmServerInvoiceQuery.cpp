@@ -53,14 +53,14 @@ void TdmServerInvoiceQuery::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
         QStringLiteral("Invoice_Remarks"), 1024);
     add(QStringLiteral("code"), ftString, QStringLiteral("(select Code from HomeHost where HomeHostNo=I.HomeHost_LinkNo)"),
         QStringLiteral("Invoice_Code"), 10);
-    add(QStringLiteral("accountingRemarks"), ftString, {}, QStringLiteral("Invoice_AccountingRemarks"), 256);
+    add(QStringLiteral("accountingRemarks"), ftString, {}, QStringLiteral("Invoice_AccountingRemarks"), 1024);
     add(QStringLiteral("attachmentCount"), ftInteger,
         QStringLiteral("(select count(*) from attachmentinvoice where invoice_linkno=i.invoiceno)"),
         QStringLiteral("Invoice_AttachmentCount"));
     add(QStringLiteral("passengerName"), ftString,
         QStringLiteral("(select PassengerName from Booking where BookingNo=(Select Min(BookingNo+0) From Booking Where "
                        "Invoice_LinkNo=I.InvoiceNo))"),
-        QStringLiteral("Invoice_PassengerName"), 150);
+        QStringLiteral("Invoice_PassengerName"), 255);
     add(QStringLiteral("totalFare"), ftLargeint,
         QStringLiteral("(select sum(totalfare) from booking where invoice_linkno=i.invoiceno and submitto_linkcode in "
                        "('A','S') and clientpaystatus_linkcode<>'V')"),
@@ -163,7 +163,7 @@ void TdmServerInvoiceQuery::AddParamDefs(TVeskoParamDefs &Params, bool NoChildDe
     I("UDIDSel", QStringLiteral("0"), QStringLiteral("999"));
     C("UDIDCond");
     S("UDIDVal");
-    I("flightNo");
+    S("flightNo");
     L("agentPaymentNo");
     L("resCardNo");
     S("department");

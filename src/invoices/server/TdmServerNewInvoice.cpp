@@ -76,7 +76,7 @@ const TLevelColumn kHeader[] = {
     {"homeHost_LinkNo", ftLargeint},
     {"itinInvRemarks", ftMemo},
     {"marketId", ftString, 10},
-    {"accountingRemarks", ftString, 256},
+    {"accountingRemarks", ftString, 1024},
     {"remarks", ftMemo},
 };
 
@@ -114,7 +114,7 @@ const TLevelColumn kBooking[] = {
     {"highFare", ftMoney, 0, {}, "0"},
     {"lowFare", ftMoney, 0, {}, "0"},
     {"passengerDept", ftString, 40},
-    {"passengerName", ftString, 150},
+    {"passengerName", ftString, 255},
     {"QSTAmt", ftMoney, 0, {}, "0"},
     {"QSTRate", ftInteger, 0, {}, "0"},
     {"remitAmount", ftMoney, 0, {}, "0"},

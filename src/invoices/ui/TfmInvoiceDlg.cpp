@@ -401,7 +401,7 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnInvoiceRemarks, &QPushButton::clicked, this,
             [this] { EditMemoText(QStringLiteral("Edit Invoice Remarks"), *EditRemarks, 0); });
     connect(BtnAccountingRemarks, &QPushButton::clicked, this,
-            [this] { EditMemoText(QStringLiteral("Edit Accounting Remarks"), *EditAccountingRemarks, 256); });
+            [this] { EditMemoText(QStringLiteral("Edit Accounting Remarks"), *EditAccountingRemarks, 1024); });
     connect(BtnHistory, &QPushButton::clicked, this, [this] {
         ControlErrors::Run(this, [this] {
             ShowRecordHistory(RecNo(), QStringLiteral("INVOICE"), QStringLiteral("Invoice"), m_connection);

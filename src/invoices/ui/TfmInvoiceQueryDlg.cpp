@@ -288,7 +288,7 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     label("Department", 1, 0);
     EditDepartment = text("EditDepartment", 1, 1, 40);
     label("Flight No", 1, 2);
-    EditFlightNo = digits("EditFlightNo", 1, 3, 9);
+    EditFlightNo = text("EditFlightNo", 1, 3, 4, true);
     auto pageButton = [&](const char *Name, const char *Caption, int Row, int Col) {
         auto *b = new QPushButton(QString::fromLatin1(Caption), page);
         place(b, Name, Row, Col);
@@ -553,6 +553,11 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
             Out = f->IsNull() || f->AsLargeInt() == 0 ? QString() : f->AsString();
         };
     };
+    // Amounts come as whole cents.
+    auto money = [](TCDSListColumn &C) {
+        C.ColType = ftCurrency;
+        C.Alignment = Qt::AlignRight;
+    };
     add("Issue Date", "IssueDate");
     add("Invoice #", "InvoiceNumber");
     lookup(add("Type", "InvoiceType_LinkCode"), TypeText);
@@ -573,18 +578,18 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
         Out = Sender.Dataset()->FieldByName(QStringLiteral("Remarks"))->AsString();
     };
     if (!Booking) {
-        add("Invoice Total", "TotalFare");
+        money(add("Invoice Total", "TotalFare"));
         blankZero(add("QM ResCard No", "rescardno"));
         add("Accounting Remarks", "AccountingRemarks");
         blankZero(add("Attachments", "AttachmentCount"));
-        add("Partial Pay/Voucher Balance", "PartPayAmt");
+        money(add("Partial Pay/Voucher Balance", "PartPayAmt"));
         return;
     }
-    add("Total Fare", "TotalFare");
+    money(add("Total Fare", "TotalFare"));
     lookup(add("Submit To", "SubmitTo_LinkCode"), SubmitToText);
     lookup(add("Travel Type", "TravelType_LinkNo"), TravelTypeText);
     add("Airline/Vendor Name", "VendorName");
-    add("Commission Amt", "commamt");
+    money(add("Commission Amt", "commamt"));
     add("Ticket/Confirm No", "TicketConfirmNo");
     add("Confirm No", "confirmno");
     add("Orig Ticket No", "origticketno");
@@ -599,12 +604,12 @@ void TfmInvoiceQueryDlg::DefineColumns(TCDSListColumns &Columns, bool Booking)
     add("Ticket Designator", "TicketDesig");
     add("Itinerary", "Itinerary");
     const QString gst = GlobalConsts::StrGSTVAT.isEmpty() ? QStringLiteral("GST") : GlobalConsts::StrGSTVAT;
-    Columns.Add(QStringLiteral("Client ") + gst, QStringLiteral("ClientGSTAmt"));
-    Columns.Add(QStringLiteral("Commission ") + gst, QStringLiteral("GSTAmt"));
+    money(Columns.Add(QStringLiteral("Client ") + gst, QStringLiteral("ClientGSTAmt")));
+    money(Columns.Add(QStringLiteral("Commission ") + gst, QStringLiteral("GSTAmt")));
     add("Ticket No", "StartingTicketNo");
     add("Accounting Remarks", "AccountingRemarks");
     blankZero(add("Attachments", "AttachmentCount"));
-    add("Partial Pay/Voucher Balance", "PartPayAmt");
+    money(add("Partial Pay/Voucher Balance", "PartPayAmt"));
 }
 
 void TfmInvoiceQueryDlg::FillUDIDLists()
@@ -885,7 +890,7 @@ void TfmInvoiceQueryDlg::PrepareQuery()
         typed("departCity", EditDepartCity->text());
         typed("arriveCity", EditArriveCity->text());
         if (!EditFlightNo->text().trimmed().isEmpty())
-            param("flightNo").SetAsInteger(EditFlightNo->text().trimmed().toInt());
+            param("flightNo").SetAsString(EditFlightNo->text().trimmed());
         if (ComboInvoiceType->currentIndex() > 0)
             param("invoiceType").SetAsString(kTypeLetters.mid(ComboInvoiceType->currentIndex() - 1, 1));
         // Some but not all ticked: those; all (or none) ticked: no condition.

@@ -140,7 +140,13 @@ void TdmServerNewPayable::WritePayable(TClientDataSet &Delta, TUpdateKind Kind, 
         InternalDeleteRecord(payableNo.toLongLong(), result);
         return;
     }
-    RefuseUsedCode(payableNo, GetFieldValue(*Delta.FieldByName(QStringLiteral("Code"))).toString());
+    TField &code = *Delta.FieldByName(QStringLiteral("Code"));
+    const QString codeText = GetFieldValue(code).toString();
+    // Refused by name before the lookup: Firebird raises its own truncation
+    // text when a compared value is longer than the column.
+    if (code.Size() > 0 && codeText.size() > code.Size())
+        throw Exception(ValueTooLongMessage(code.FieldName(), code.Size()));
+    RefuseUsedCode(payableNo, codeText);
     ProcessDeltasFromFieldDefs(Delta, Kind, Defs);
 }
 

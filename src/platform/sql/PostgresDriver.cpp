@@ -1,6 +1,7 @@
 #include "platform/sql/PostgresDriver.h"
 
 #include "platform/dataset/LocalTimeMemo.h"
+#include "platform/sql/SqlParamParserApart.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlDecimal.h"
@@ -10,6 +11,7 @@
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
@@ -142,6 +144,9 @@ struct TPgPrepared : TSqlStatementCache::TEntry
     PgBackend *b = nullptr;
     QByteArray name;
     QList<Oid> paramTypes;
+    // Set when every occurrence of a name has a placeholder of its own: per
+    // placeholder, the index of its name.
+    QList<int> occurrences;
     QList<TSqlColumn> columns;
     QList<Oid> types;
 
@@ -305,6 +310,14 @@ public:
 
     // Notes that a statement runs; true when it is the first since BEGIN.
     bool FirstWork() { return !std::exchange(m_worked, true); }
+    bool HasWorked() const { return m_worked; }
+    // Begins anew after a failure before any work, which lost nothing.
+    void BeginAgain()
+    {
+        m_b->Settle(false);
+        m_b->Run("ROLLBACK");
+        DoStart();
+    }
     // Begins anew after a failure of the transaction's first statement, which
     // had nothing before it to lose.
     void Restart()
@@ -779,7 +792,10 @@ private:
         auto p = std::make_unique<TPgPrepared>();
         p->b = b;
         const QByteArray name = "vesko_s" + QByteArray::number(++g_statementCounter);
-        PQclear(b->Checked(PQprepare(b->conn, name.constData(), Parsed().Text.constData(), 0, nullptr)));
+        if (Parsed().Placeholders.size() > Parsed().Names.size())
+            PrepareRepeatedNames(*p, name);
+        else
+            PQclear(b->Checked(PQprepare(b->conn, name.constData(), Parsed().Text.constData(), 0, nullptr)));
         p->name = name;
         b->cache->NotePrepared();
         PGresult *d = b->Checked(PQdescribePrepared(b->conn, name.constData()));
@@ -801,6 +817,67 @@ private:
             p->columns[i].Nullable = !b->notNull.count({PQftable(d, i), PQftablecol(d, i)});
         PQclear(d);
         m_p = std::move(p);
+    }
+
+    // A name used where PostgreSQL deduces different types for it (a bigint
+    // and an integer column) is refused: "inconsistent types deduced" (42P08).
+    // Such a statement is prepared again with a placeholder per occurrence;
+    // an occurrence whose type nothing around it tells (":P is null") is
+    // sent as text. A refused prepare aborts the transaction, so after earlier
+    // work the tries run inside a savepoint; before any, the transaction
+    // simply begins anew.
+    void PrepareRepeatedNames(TPgPrepared &p, const QByteArray &name)
+    {
+        PgBackend *b = m_tx.Backend();
+        const bool guarded = m_tx.HasWorked();
+        if (guarded)
+            b->Run("SAVEPOINT vesko_prepare");
+        auto attempt = [&](const QByteArray &text, const QList<Oid> &types) -> PGresult * {
+            PGresult *r = PQprepare(b->conn, name.constData(), text.constData(), int(types.size()),
+                                    types.isEmpty() ? nullptr : types.constData());
+            if (r && PQresultStatus(r) == PGRES_COMMAND_OK) {
+                PQclear(r);
+                return nullptr;
+            }
+            return r;
+        };
+        auto state = [](PGresult *r) { return r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray(); };
+        auto recover = [&] {
+            if (guarded)
+                b->Run("ROLLBACK TO SAVEPOINT vesko_prepare");
+            else
+                m_tx.BeginAgain();
+        };
+        PGresult *failed = attempt(Parsed().Text, {});
+        if (failed && state(failed) == "42P08" && PQstatus(b->conn) == CONNECTION_OK) {
+            PQclear(failed);
+            recover();
+            const SqlParamParser::TParsedSql each = SqlParamParser::ParseApart(Sql());
+            QList<Oid> types(each.Placeholders.size(), Oid(0));
+            for (;;) {
+                failed = attempt(each.Text, types);
+                if (!failed) {
+                    p.occurrences = each.Placeholders;
+                    break;
+                }
+                // "could not determine data type of parameter $n"
+                static const QRegularExpression number(QStringLiteral("\\$(\\d+)"));
+                const int at = state(failed) == "42P18"
+                                   ? number.match(QString::fromUtf8(PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY))).captured(1).toInt() - 1
+                                   : -1;
+                if (at < 0 || at >= types.size() || types[at] != 0 || PQstatus(b->conn) != CONNECTION_OK)
+                    break;
+                PQclear(failed);
+                recover();
+                types[at] = kText;
+            }
+        }
+        if (failed) {
+            // The transaction is left as a plain failed prepare leaves it.
+            RaiseResult(b->conn, failed);
+        }
+        if (guarded)
+            b->Run("RELEASE SAVEPOINT vesko_prepare");
     }
 
     // A statement kept from before another program changed a table it reads
@@ -831,11 +908,12 @@ private:
     // Values as text, pointers to them for libpq (null for NULL).
     void Encode(const QVariantList &values)
     {
-        const int n = Parsed().Names.size();
+        const QList<int> &each = m_p->occurrences;
+        const int n = each.isEmpty() ? int(Parsed().Names.size()) : int(each.size());
         m_texts.resize(n);
         m_ptrs.assign(n, nullptr);
         for (int i = 0; i < n; ++i) {
-            const QVariant &v = values[i];
+            const QVariant &v = values[each.isEmpty() ? i : each[i]];
             if (v.isNull())
                 continue;
             m_texts[i] = Text(v, m_p->paramTypes.value(i));
@@ -876,7 +954,6 @@ private:
             RaiseResult(conn, nullptr);
         b->busy = true;
         const int n = int(rows.size());
-        const int np = Parsed().Names.size();
         counts.fill(0, n);
         int sent = 0;
         int received = 0;
@@ -910,7 +987,7 @@ private:
             const int end = qMin(n, sent + kPipelineChunk);
             for (; sent < end && !broken; ++sent) {
                 Encode(rows[sent]);
-                broken = !PQsendQueryPrepared(conn, m_p->name.constData(), np, m_ptrs.data(), nullptr, nullptr, 0);
+                broken = !PQsendQueryPrepared(conn, m_p->name.constData(), int(m_ptrs.size()), m_ptrs.data(), nullptr, nullptr, 0);
             }
             broken = broken || !PQsendFlushRequest(conn) || PQflush(conn) != 0;
             // The answers to the chunk before, while the server runs this one.

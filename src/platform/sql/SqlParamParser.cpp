@@ -1,4 +1,5 @@
 #include "platform/sql/SqlParamParser.h"
+#include "platform/sql/SqlParamParserApart.h"
 
 #include <QHash>
 #include <QMutex>
@@ -17,10 +18,9 @@ bool IsNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-} // namespace
-
-SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine engine)
+SqlParamParser::TParsedSql ParseText(const QString &sql, TSqlEngine engine, bool eachOccurrence)
 {
+    using namespace SqlParamParser;
     TParsedSql out;
     QString text;
     text.reserve(sql.size());
@@ -78,7 +78,10 @@ SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine 
                 out.Names << name;
             }
             out.Placeholders << idx;
-            text += engine == TSqlEngine::Firebird ? QStringLiteral("?") : QStringLiteral("$%1").arg(idx + 1);
+            if (engine == TSqlEngine::Firebird)
+                text += QLatin1Char('?');
+            else
+                text += QStringLiteral("$%1").arg(eachOccurrence ? out.Placeholders.size() : idx + 1);
             i = j;
         } else {
             copyUntil(i + 1);
@@ -86,6 +89,18 @@ SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine 
     }
     out.Text = text.toUtf8();
     return out;
+}
+
+} // namespace
+
+SqlParamParser::TParsedSql SqlParamParser::Parse(const QString &sql, TSqlEngine engine)
+{
+    return ParseText(sql, engine, false);
+}
+
+SqlParamParser::TParsedSql SqlParamParser::ParseApart(const QString &sql)
+{
+    return ParseText(sql, TSqlEngine::PostgreSQL, true);
 }
 
 namespace {

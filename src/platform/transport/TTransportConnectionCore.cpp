@@ -3,7 +3,9 @@
 #include "platform/transport/TTransportAdmission.h"
 #include "platform/transport/TTransportCallContext.h"
 #include "platform/transport/TTransportDispatcher.h"
+#include "platform/transport/TTransportOnceCall.h"
 #include "platform/transport/TTransportOnceMemory.h"
+#include "platform/transport/TTransportOnceStore.h"
 #include "platform/transport/TTransportServerState.h"
 #include "platform/transport/TTransportSession.h"
 #include "platform/transport/TransportExceptions.h"
@@ -56,6 +58,38 @@ TTransportCallOutcome Execute(const TTransportServerState &state, const std::sha
     }
 }
 
+// A once-only call. A run of it that committed already, on this server or
+// another, answers with its outcome and nothing runs; otherwise it runs with
+// its key recorded by its own commit, and the outcome is kept beside the key.
+// A failed look-up raises: the call is not run blind, and may be sent again.
+TTransportCallOutcome ExecuteOnce(const TTransportServerState &state,
+                                  const std::shared_ptr<TTransportSession> &session,
+                                  const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    const std::unique_ptr<TTransportOnceStore::TPlace> place =
+        state.onceStore ? state.onceStore->PlaceOf(*session) : nullptr;
+    if (!place)
+        return Execute(state, session, link, call);
+    if (auto known = place->Find(call.onceKey, call.method))
+        return *known;
+    TTransportOnceCall once(call.onceKey, call.method);
+    TTransportCallOutcome outcome = Execute(state, session, link, call);
+    once.Leave();
+    try {
+        if (once.Repeated()) {
+            // Another run committed first and this one was rolled back.
+            if (auto known = place->Find(call.onceKey, call.method))
+                return *known;
+        } else if (once.Recorded() && !once.Unrecorded()) {
+            place->Keep(call.onceKey, outcome);
+        }
+    } catch (...) {
+        // The work is committed and this caller gets its answer; a repeat
+        // finds the key and is told the work was done.
+    }
+    return outcome;
+}
+
 // The reply frame of one call; failures of the handler become an error frame.
 QByteArray Run(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
                const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
@@ -68,7 +102,7 @@ QByteArray Run(const TTransportServerState &state, const std::shared_ptr<TTransp
         if (call.onceKey.isEmpty())
             outcome = Execute(state, session, link, call);
         else
-            outcome = state.onceMemory->Run(call.onceKey, [&] { return Execute(state, session, link, call); });
+            outcome = state.onceMemory->Run(call.onceKey, [&] { return ExecuteOnce(state, session, link, call); });
         if (!outcome.failed)
             return TransportProtocol::ReturnFrame(call.id, outcome.result, outcome.outs, maxFrame);
     } catch (...) {

@@ -8,10 +8,14 @@ TTransportOnceMemory::TTransportOnceMemory(int keepMinutes, int maxEntries)
 TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const std::function<TTransportCallOutcome()> &run)
 {
     QMutexLocker lock(&m_mutex);
-    if (const std::shared_ptr<TEntry> known = m_entries.value(key)) {
+    for (;;) {
+        const std::shared_ptr<TEntry> known = m_entries.value(key);
+        if (!known)
+            break;
         while (!known->done)
             m_finished.wait(&m_mutex);
-        return known->outcome;
+        if (!known->dropped)
+            return known->outcome;
     }
     Forget();
     auto entry = std::make_shared<TEntry>();
@@ -20,7 +24,18 @@ TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const std::f
     m_order.push_back(key);
     lock.unlock();
 
-    TTransportCallOutcome outcome = run(); // never raises: failures are outcomes
+    TTransportCallOutcome outcome;
+    try {
+        outcome = run();
+    } catch (...) {
+        lock.relock();
+        entry->dropped = true;
+        entry->done = true;
+        if (m_entries.value(key) == entry)
+            m_entries.remove(key);
+        m_finished.wakeAll();
+        throw;
+    }
 
     lock.relock();
     entry->outcome = outcome;

@@ -32,6 +32,8 @@ class TTransportOnceMemory
 public:
     TTransportOnceMemory(int keepMinutes, int maxEntries);
 
+    // A run that raises is forgotten (it ran nothing to remember): the
+    // exception goes to its caller, and a repeat waiting for it runs again.
     TTransportCallOutcome Run(const QString &key, const std::function<TTransportCallOutcome()> &run);
 
     int Size() const;
@@ -40,6 +42,7 @@ private:
     struct TEntry
     {
         bool done = false;
+        bool dropped = false;
         TTransportCallOutcome outcome;
         QElapsedTimer age;
     };

@@ -205,6 +205,8 @@ void TTransportServer::SetCallGuard(TCallGuard guard) { d->state.callGuard = std
 void TTransportServer::SetConnectionFilter(TConnectionFilter filter) { d->state.connectionFilter = std::move(filter); }
 void TTransportServer::SetErrorFilter(TErrorFilter filter) { d->state.errorFilter = std::move(filter); }
 
+void TTransportServer::SetOnceStore(TTransportOnceStore *store) { d->state.onceStore = store; }
+
 quint16 TTransportServer::Start()
 {
     if (d->listener)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class TTransportDispatcher;
+class TTransportOnceStore;
 class TTransportSession;
 
 // Accepts transport connections on its own network threads, binds a session
@@ -46,6 +47,9 @@ public:
     void SetCallGuard(TCallGuard guard);
     void SetConnectionFilter(TConnectionFilter filter);
     void SetErrorFilter(TErrorFilter filter);
+    // Where once-only calls are looked up and their outcomes kept besides
+    // this server's memory; not owned, outlives the server.
+    void SetOnceStore(TTransportOnceStore *store);
 
     // Listens and returns the port; raises ETransportError when it cannot.
     quint16 Start();

@@ -13,6 +13,7 @@
 class TTransportAdmission;
 class TTransportDispatcher;
 class TTransportOnceMemory;
+class TTransportOnceStore;
 class TTransportPoller;
 class TTransportSession;
 class TTransportWorkers;
@@ -31,6 +32,8 @@ struct TTransportServerState
     std::function<void(const QString &peerAddress, bool encrypted)> connectionFilter;
     std::function<void(const Exception &, TTransportSession &, const QString &method, QString &message)> errorFilter;
     TTransportOnceMemory *onceMemory = nullptr;
+    // Outcomes of once-only calls shared with other servers; not owned.
+    TTransportOnceStore *onceStore = nullptr;
     // Bounds the calls of sessions not logged in.
     TTransportAdmission *admission = nullptr;
     // Counted up as a connection is taken, down as it goes.

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -79,7 +80,16 @@ std::function<QString(QWidget *, const QString &, const QString &)> TfmBaseRepor
     };
 
 std::function<bool(QWidget *)> TfmBaseReportDlg::PrintSetupDialog = [](QWidget *Parent) {
+    // The system's print dialog as a setup: the printer (or a PDF file), and under
+    // Properties the paper and orientation, kept by the session's printer for the
+    // runs that follow. It prints nothing itself, so it asks no pages or copies.
     QPrintDialog d(&TPrintRenderEngine::CurrentPrinter(), Parent);
+    d.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    d.setWindowTitle(QStringLiteral("Printer Setup"));
+    d.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *buttons = d.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     return d.exec() == QDialog::Accepted;
 };
 
@@ -221,7 +231,10 @@ QList<QWidget *> TfmBaseReportDlg::AllButtons() const
 void TfmBaseReportDlg::FormCreate()
 {
     TfmBaseKDVDlg::FormCreate();
-    // Descendants have sized the criteria panel; the form follows it.
+    // Descendants have sized the criteria panel, or laid it out: then it takes at least the
+    // room its layout asks for. The form follows it.
+    if (pnMain->layout())
+        pnMain->resize(pnMain->size().expandedTo(pnMain->sizeHint()));
     const int width = 2 * pnMain->x() + pnMain->width();
     resize(width, pnMain->y() + pnMain->height() + 30);
     TQueryDlgButtons buttons = QueryDlgButton(qbPreview) | QueryDlgButton(qbExport) | QueryDlgButton(qbPrint) |
@@ -294,6 +307,9 @@ void TfmBaseReportDlg::CenterButtons()
 void TfmBaseReportDlg::resizeEvent(QResizeEvent *E)
 {
     TfmBaseKDVDlg::resizeEvent(E);
+    // A laid-out criteria panel grows with the form.
+    if (pnMain->layout())
+        pnMain->resize(width() - 2 * pnMain->x(), height() - pnMain->y() - 30);
     pnBottom->setGeometry(0, height() - 30, width(), 30);
     CenterButtons();
 }

@@ -109,9 +109,17 @@ void TBaseRenderEngine::PrintPosition(const QString &FieldValue, double xPos, do
     // A left-justified text that surely fits needs no width.
     const bool measure = Justification != TTableColumnJustification::tcjLeft || !SurelyFits(text, Width);
     double w = measure ? MeasureTextWidth(text) : 0;
-    while (measure && !text.isEmpty() && w > Width) {
-        text.chop(1);
-        w = MeasureTextWidth(text);
+    if (measure && w > Width) {
+        // A cut cell ends in a mark, so a reader never takes "US" for the whole of "USD".
+        const QString mark = CutMark();
+        do {
+            text.chop(1);
+            w = MeasureTextWidth(text + mark);
+        } while (!text.isEmpty() && w > Width);
+        if (w <= Width)
+            text += mark;
+        else
+            w = 0;
     }
     double offset = 0;
     if (Justification == TTableColumnJustification::tcjRight)

@@ -44,6 +44,8 @@ public:
     // True only when Text certainly fits Width in the current font, known
     // without measuring it; false says nothing.
     virtual bool SurelyFits(const QString &, double) { return false; }
+    // What ends a text cut to its width.
+    virtual QString CutMark() const { return QStringLiteral("\u2026"); }
     virtual void TextOut(const QString &Text, double x) = 0;
     virtual void Initialize();
     virtual void Finalize(bool Cancel) = 0;

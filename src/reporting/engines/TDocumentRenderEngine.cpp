@@ -90,6 +90,11 @@ double TDocumentRenderEngine::MeasureTextWidth(const QString &Text)
     return m_writer ? m_writer->TextWidth(Text) : 0;
 }
 
+QString TDocumentRenderEngine::CutMark() const
+{
+    return m_writer && !m_writer->MarksCutText() ? QString() : TBaseRenderEngine::CutMark();
+}
+
 bool TDocumentRenderEngine::SurelyFits(const QString &Text, double Width)
 {
     return m_writer && m_writer->SurelyFits(Text, Width);
@@ -116,6 +121,8 @@ void TDocumentRenderEngine::Initialize()
         break;
     case TReportOutputFormat::ofPDF: writer = std::make_unique<TPdfDocumentWriter>(); break;
     }
+    writer->Title = DocumentTitle;
+    writer->Author = DocumentAuthor;
     m_writer = writer.get();
     m_writers.push_back(std::move(writer));
     m_writer->BeginDoc(ReportFilename(), PaperSizes::FromPaperCode(PaperSize),

@@ -19,6 +19,9 @@ public:
     ~TDocumentRenderEngine() override;
 
     TReportOutputFormat OutputFormat = TReportOutputFormat::ofPDF;
+    // Written into the file's own title and author where the format has them.
+    QString DocumentTitle;
+    QString DocumentAuthor;
 
     // Generated on first request, then kept until the next Initialize.
     QString ReportFilename();
@@ -35,6 +38,7 @@ public:
     TItemFont Font() const override { return m_font; }
     double MeasureTextWidth(const QString &Text) override;
     bool SurelyFits(const QString &Text, double Width) override;
+    QString CutMark() const override;
     void TextOut(const QString &Text, double x) override;
     void Initialize() override;
     void Finalize(bool Cancel) override;

@@ -42,6 +42,8 @@ public:
     // characters were the widest Latin-1 one of the font.
     bool SurelyFits(const QString &text, double width) const;
     virtual double TextHeight() const;
+    // Whether a text cut to its width ends in a mark.
+    virtual bool MarksCutText() const { return true; }
     virtual void TextOut(double x, double y, const QString &text) = 0;
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
     virtual void Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill) = 0;
@@ -51,6 +53,10 @@ public:
 
     double PageWidth() const;
     double PageHeight() const;
+
+    // What the file says about itself: the report's title and who made it (the agency).
+    QString Title;
+    QString Author;
     const TItemFont &Font() const { return m_font; }
     QString FileName() const { return m_fileName; }
 

@@ -12,8 +12,11 @@ QString In(double v)
 
 void THtmlDocumentWriter::WriteFile(const std::vector<TPage> &pages)
 {
-    QString h = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title>\n"
-                               "<style>.p{position:relative;overflow:hidden;margin:0 auto 0.2in auto;"
+    QString h = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n")
+                    .arg(Title.toHtmlEscaped());
+    if (!Author.isEmpty())
+        h += QStringLiteral("<meta name=\"author\" content=\"%1\">\n").arg(Author.toHtmlEscaped());
+    h += QStringLiteral("<style>.p{position:relative;overflow:hidden;margin:0 auto 0.2in auto;"
                                "border:1px solid #ccc;}\n.p div{position:absolute;white-space:pre;}</style>"
                                "</head><body>\n");
     for (const TPage &page : pages) {

@@ -21,6 +21,8 @@ void TPdfDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size
     m_writer->setResolution(kResolution);
     m_writer->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
     m_writer->setCreator(QStringLiteral("Vesko"));
+    m_writer->setTitle(Title);
+    m_writer->setDocumentXmpMetadata(XmpMetadata());
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_writer.get()))
         throw Exception(QStringLiteral("Cannot create file %1").arg(fileName));
@@ -29,6 +31,25 @@ void TPdfDocumentWriter::BeginDoc(const QString &fileName, const QPageSize &size
     m_painter->setFont(DeviceFont());
     m_ascent = Metrics().ascent();
     m_textPen = false;
+}
+
+// The document's title and author as readers show them (the info dictionary has no
+// author through Qt; the metadata stream carries it).
+QByteArray TPdfDocumentWriter::XmpMetadata() const
+{
+    const auto esc = [](const QString &s) { return s.toHtmlEscaped(); };
+    QString x = QStringLiteral("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+                               "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                               "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n");
+    x += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>\n")
+             .arg(esc(Title));
+    if (!Author.isEmpty())
+        x += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(esc(Author));
+    x += QStringLiteral("<xmp:CreatorTool>Vesko</xmp:CreatorTool>\n"
+                        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return x.toUtf8();
 }
 
 void TPdfDocumentWriter::EndDoc()

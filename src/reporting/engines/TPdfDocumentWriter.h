@@ -25,6 +25,7 @@ public:
     void MetaFile(const QPicture &picture, const QRectF &rect) override;
 
 private:
+    QByteArray XmpMetadata() const;
     static QPointF Dev(double x, double y) { return {x * kResolution, y * kResolution}; }
     QRectF Dev(const QRectF &r) const;
 

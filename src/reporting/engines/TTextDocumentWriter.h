@@ -11,6 +11,8 @@ public:
     static constexpr double kColumnWidth = 6.0 / 72.0;
 
     double TextHeight() const override { return kRowHeight; }
+    // A plain text file keeps its columns to the character, as fixed-width readers take them.
+    bool MarksCutText() const override { return false; }
 
 protected:
     void WriteFile(const std::vector<TPage> &pages) override;

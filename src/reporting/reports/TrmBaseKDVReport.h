@@ -13,4 +13,5 @@ public:
     QString GlobalUserName, GlobalAlias;
 
     void ProcessField(const QString &FieldName, QString &FieldValue) override;
+    QString DocumentAuthor() const override { return RepTitle1; }
 };

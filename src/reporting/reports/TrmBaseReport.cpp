@@ -83,26 +83,42 @@ double TrmBaseReport::PageWidth() const
     return m_engine->PageWidth();
 }
 
-int TrmBaseReport::RowsLeft() const
+int TrmBaseReport::RowsLeft()
 {
+    TakePendingPage();
     const double h = TextHeight();
     return m_engine->RowsLeft() - (h > 0 ? int(std::trunc(m_pageFooter->MaxHeightInch() / h)) : 0) - 1;
 }
 
-int TrmBaseReport::CurrentRow() const
+int TrmBaseReport::CurrentRow()
 {
     const double h = TextHeight();
     return h > 0 ? int(std::trunc((yPos() - TopMargin) / h)) : 0;
 }
 
-double TrmBaseReport::yPos() const
+double TrmBaseReport::yPos()
 {
+    TakePendingPage();
     return m_engine->YPos;
 }
 
 void TrmBaseReport::SetyPos(double value)
 {
+    TakePendingPage();
     m_engine->YPos = value;
+}
+
+void TrmBaseReport::TakePendingPage()
+{
+    if (m_pendingPage)
+        NewPage(true, true);
+}
+
+bool TrmBaseReport::LinesFit(int Lines)
+{
+    const double h = TextHeight();
+    const double footerRows = h > 0 ? std::nearbyint(m_pageFooter->MaxHeightInch() / h) : 0;
+    return m_engine->BottomLimit() - m_engine->YPos > (Lines + footerRows) * h;
 }
 
 TReportTable &TrmBaseReport::AddTable(const QString &Name, TDataSet *D)
@@ -153,11 +169,16 @@ void TrmBaseReport::InitializeReport()
     e.FontName = FontName;
     e.FontSize = FontSize;
     e.PaperSize = PaperSize;
+    if (auto *doc = dynamic_cast<TDocumentRenderEngine *>(&e)) {
+        doc->DocumentTitle = ReportTitle;
+        doc->DocumentAuthor = DocumentAuthor();
+    }
     e.Initialize();
 }
 
 void TrmBaseReport::FinalizeReport()
 {
+    m_pendingPage = false;
     m_engine->Finalize(m_cancel);
 }
 
@@ -189,6 +210,7 @@ void TrmBaseReport::GenerateReport()
 
 void TrmBaseReport::PrintSection(TSectionDesigner &Section, double Y_Pos)
 {
+    TakePendingPage();
     m_engine->PrintSection(Section, Y_Pos);
 }
 
@@ -247,26 +269,32 @@ void TrmBaseReport::PrintSelectionCriteria()
 void TrmBaseReport::PrintPosition(const QString &FieldValue, double xPos, double Width,
     TTableColumnJustification Justification, TFontStyles FontStyle, const TItemFont *Font)
 {
+    TakePendingPage();
     m_engine->PrintPosition(FieldValue, LeftMargin + xPos, Width, Justification, FontStyle, Font);
 }
 
 void TrmBaseReport::DrawLine(double rxPos, double rwidth, double yPos)
 {
+    TakePendingPage();
     m_engine->DrawLine(LeftMargin + rxPos, rwidth, yPos);
 }
 
 void TrmBaseReport::DrawRectangle(bool Border, bool Filled, double rxPos, double ryPos, double rwidth,
     double rheight, TColor FillColor)
 {
+    TakePendingPage();
     m_engine->DrawRectangle(Border, Filled, LeftMargin + rxPos, ryPos, rwidth, rheight, FillColor);
 }
 
 void TrmBaseReport::NewLine(int Count)
 {
+    // Blank lines at the top of a page still owed are not worth starting it for.
+    if (m_pendingPage)
+        return;
     const double h = TextHeight();
     const double footerRows = h > 0 ? std::nearbyint(m_pageFooter->MaxHeightInch() / h) : 0;
     if (m_engine->NewLine(Count + footerRows + 1))
-        NewPage(true, true);
+        m_pendingPage = true;
 }
 
 bool TrmBaseReport::HeaderPrints() const
@@ -285,6 +313,8 @@ bool TrmBaseReport::FooterPrints() const
 
 void TrmBaseReport::NewPage(bool PrintHeaderFooter, bool PrintHeadings)
 {
+    // A page asked for now replaces the one still owed.
+    m_pendingPage = false;
     m_engine->NewPage();
     ++CurrentPage;
     UpdateStatus(QStringLiteral("Generating Page %1").arg(CurrentPage));
@@ -297,6 +327,7 @@ void TrmBaseReport::NewPage(bool PrintHeaderFooter, bool PrintHeadings)
         m_engine->PrintPageFooter(*m_pageFooter);
     if (PrintHeadings)
         PrintColumnHeadings(nullptr);
+    m_bodyTop = m_engine->YPos;
 }
 
 void TrmBaseReport::DefineTables()
@@ -306,6 +337,7 @@ void TrmBaseReport::DefineTables()
 
 void TrmBaseReport::PrintColumnHeadings(TReportTable *P)
 {
+    TakePendingPage();
     std::vector<TReportTable *> headed;
     for (const auto &t : Tables) {
         if (t->Hidden || (t->Heading.isEmpty() && t->Columns.empty()))
@@ -363,6 +395,7 @@ QString TrmBaseReport::WrapText(QString &S, double Width)
 
 void TrmBaseReport::PrintTeeChart(QChart &Chart, double Left, double Top, double Right, double Bottom)
 {
+    TakePendingPage();
     m_engine->PrintTeeChart(Chart, Left, Top, Right, Bottom);
 }
 
@@ -457,6 +490,24 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     std::vector<QString> text;
     for (auto &c : T.Columns)
         text.push_back(c->StrValue);
+    TakePendingPage();
+    // A wrapped row is read as one: it moves whole to the next page rather than split,
+    // unless it is already the first on its page.
+    int lines = 1;
+    for (size_t i = 0; i < T.Columns.size(); ++i) {
+        const TReportTableColumn &c = *T.Columns[i];
+        if (c.Hidden || !c.WordWrap || c.OnColumnPrint)
+            continue;
+        QString rest = text[i];
+        int n = 0;
+        while (!rest.isEmpty()) {
+            m_engine->WrapText(rest, c.ActualWidth, c.Font);
+            ++n;
+        }
+        lines = std::max(lines, n);
+    }
+    if (lines > 1 && m_engine->YPos > m_bodyTop + 1e-9 && !LinesFit(lines))
+        NewPage(true, true);
     bool more = true;
     while (more) {
         more = false;
@@ -551,6 +602,7 @@ void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Valu
     const QString &ColName, bool LineAbove, bool PrintNewLine, bool PrintBold, TTableColumnJustification Alignment,
     bool DropCaption)
 {
+    TakePendingPage();
     TReportTable *t = FindTable(TableName);
     TReportTableColumn &c = t->FindColumn(ColName);
     const double x = LeftMargin + c.Position + t->Indent;

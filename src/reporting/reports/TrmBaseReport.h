@@ -65,9 +65,10 @@ public:
     QString ReportFileName() const;
     double TextHeight() const;
     double PageWidth() const;
-    int RowsLeft() const;
-    int CurrentRow() const;
-    double yPos() const;
+    // The position on the page; a page break still owed is taken first.
+    int RowsLeft();
+    int CurrentRow();
+    double yPos();
     void SetyPos(double value);
     bool Cancelled() const { return m_cancel; }
 
@@ -82,6 +83,8 @@ public:
     virtual void FinalizeReport();
     virtual void PrintSection(TSectionDesigner &Section, double Y_Pos);
     virtual void ProcessField(const QString &FieldName, QString &FieldValue);
+    // Who a written file names as its author; the business reports give the agency.
+    virtual QString DocumentAuthor() const { return {}; }
     virtual void PrintSelectionCriteria();
     virtual void PrintPosition(const QString &FieldValue, double xPos, double Width,
         TTableColumnJustification Justification, TFontStyles FontStyle, const TItemFont *Font = nullptr);
@@ -140,4 +143,13 @@ private:
     std::unique_ptr<TSectionDesigner> m_pageHeader, m_pageFooter, m_reportHeader, m_reportFooter;
     std::optional<QStringList> m_reportParams;
     bool m_cancel = false;
+    // A full page's last line asked for the next page; it is started only when
+    // something is printed on it, so a report ending at a page bottom leaves no page
+    // of headings alone.
+    bool m_pendingPage = false;
+    // Where the body of the current page starts, under its header and headings.
+    double m_bodyTop = 0;
+    void TakePendingPage();
+    // Whether Lines lines printed from here stay on this page.
+    bool LinesFit(int Lines);
 };

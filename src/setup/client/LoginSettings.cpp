@@ -1,6 +1,7 @@
 #include "setup/client/LoginSettings.h"
 
 #include "foundation/log/DebugLog.h"
+#include "foundation/money/MoneyMath.h"
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscNumbers.h"
 #include "framework/client/SessionRoutines.h"
@@ -46,6 +47,14 @@ QString Text(TClientDataSet &Ds, const char *Field)
 }
 
 // A link field's number, -1 when null.
+// A bank's rate is stored scaled (10000 is 1.0000); the list carries it as the rate
+// itself, as the bank picker reads it back.
+QString RateText(TClientDataSet &Ds, const char *Field)
+{
+    TField *f = Ds.FieldByName(QString::fromLatin1(Field));
+    return f->IsNull() ? QString() : QString::number(f->AsFloat() / double(Money::RateScale), 'f', 4);
+}
+
 QString Link(TClientDataSet &Ds, const char *Field)
 {
     TField *f = Ds.FieldByName(QString::fromLatin1(Field));
@@ -322,7 +331,7 @@ void BuildBankList()
     for (banks.First(); !banks.Eof(); banks.Next()) {
         const QString glBranch = Link(banks, "GLBranch_LinkNo");
         list << QStringList{Text(banks, "BankNo"), Text(banks, "Remarks"), Text(banks, "CurrCode"),
-                            Text(banks, "ConvRate"), glBranch, Text(banks, "IsActive"), Text(banks, "Name"),
+                            RateText(banks, "ConvRate"), glBranch, Text(banks, "IsActive"), Text(banks, "Name"),
                             Text(banks, "RoutingNo"), Text(banks, "AccountNo"), Text(banks, "ACHCompanyName"),
                             Text(banks, "ACHCompanyID"), Text(banks, "ACHEntryDesc"), Text(banks, "ACHDescriptorLine")}
                     .join(QLatin1Char('\t'));

@@ -1,5 +1,6 @@
 // First run of the embedded default: the database is made with one agency
 // and an administrator whose password is the one given then.
+#include "support/SchemaSteps.h"
 #include "database/schema/EmbeddedDatabase.h"
 #include "database/ciphers/RijndaelCipher.h"
 #include "database/schema/AgencyStarterRows.h"
@@ -29,7 +30,7 @@ class TestFirstRun : public QObject
     {
         QStringList counts;
         for (const char *table : {"GLCategory", "TravelType", "GLSetup", "UDIDDesc", "QMPLookupCat", "ReportHeaderFooter",
-                                  "Vesko_Global"})
+                                  "Vesko_Global", "GroupType"})
             counts << QStringLiteral("%1:%2").arg(QLatin1String(table))
                           .arg(t.SelectValue(QStringLiteral("select count(*) from %1 where Agency_LinkNo=:A").arg(QLatin1String(table)),
                                              {{"A", Agency}})
@@ -98,7 +99,7 @@ private slots:
         // 14 miscellaneous G/L setup rows and 6 for each of the 11 travel types.
         QCOMPARE(StarterCounts(*t, agency),
                  (QStringList{"GLCategory:9", "TravelType:11", "GLSetup:80", "UDIDDesc:99", "QMPLookupCat:2",
-                              "ReportHeaderFooter:4", "Vesko_Global:1", "TravelCategory:10"}));
+                              "ReportHeaderFooter:4", "Vesko_Global:1", "GroupType:15", "TravelCategory:10"}));
         QCOMPARE(t->SelectRows("select Cat_Type, MinGLNo, MaxGLNo, Name from GLCategory where Cat_Type in (1, 6, 9) "
                                "order by Cat_Type"),
                  (QList<QVariantList>{{1, 1000, 1999, "Assets"}, {6, 6000, 6999, "Expenses (6000)"},
@@ -107,7 +108,7 @@ private slots:
         AgencyStarterRows::Add(*t, agency);
         QCOMPARE(StarterCounts(*t, agency).join(','),
                  QString("GLCategory:9,TravelType:11,GLSetup:80,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:4,"
-                         "Vesko_Global:1,TravelCategory:10"));
+                         "Vesko_Global:1,GroupType:15,TravelCategory:10"));
         t->Rollback();
         // Made without waiting for the disk, it is kept safe once it is in use.
         auto r = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
@@ -124,11 +125,7 @@ private slots:
         auto db = TestDatabases::CreateEmpty(engine, "starterupgrade");
         auto c = db->Connect();
         const QString stepName = "setup/117.029_agencystarterrows";
-        QList<SchemaUpdater::TStep> before;
-        for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-            if (s.Area + "/" + s.Name != stepName)
-                before << s;
-        SchemaUpdater::Apply(*c, before);
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
         {
             auto t = c->StartTransaction();
             for (int agency : {3, 4})
@@ -147,16 +144,41 @@ private slots:
         auto t = c->StartTransaction();
         QCOMPARE(StarterCounts(*t, 3).join(','),
                  QString("GLCategory:1,TravelType:1,GLSetup:20,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:1,"
-                         "Vesko_Global:1,TravelCategory:10"));
+                         "Vesko_Global:1,GroupType:15,TravelCategory:10"));
         QCOMPARE(StarterCounts(*t, 4).join(','),
                  QString("GLCategory:9,TravelType:11,GLSetup:82,UDIDDesc:99,QMPLookupCat:2,ReportHeaderFooter:4,"
-                         "Vesko_Global:1,TravelCategory:10"));
+                         "Vesko_Global:1,GroupType:15,TravelCategory:10"));
         QCOMPARE(t->SelectValue("select GL_LinkNo from GLSetup where GLSetupType_LinkNo=1 and SetupNumber=5 and "
                                 "Agency_LinkNo=3").toInt(), 4500);
         QCOMPARE(t->SelectValue("select count(*) from GLSetup where GLSetupType_LinkNo in (5,6) and SetupNumber=2 and "
                                 "Agency_LinkNo=4").toInt(), 2);
         // Numbers 0 to 3 were taken: the second agency's setups are numbered above them.
         QCOMPARE(t->SelectValue("select min(HeaderFooterNo) from ReportHeaderFooter where Agency_LinkNo=4").toLongLong() > 3, true);
+    }
+
+    // A database whose agencies got their starter rows before there were group types:
+    // each agency gets the types it lacks once, and keeps the names it gave its own.
+    void olderAgenciesGetGroupTypes_data() { EngineRows(); }
+    void olderAgenciesGetGroupTypes()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, "grouptypeupgrade");
+        auto c = db->Connect();
+        const QString stepName = "setup/117.029_grouptypes";
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
+        {
+            auto t = c->StartTransaction();
+            t->Execute("insert into Agency (AgencyNo, Name) values (5, 'Older')");
+            t->Execute("insert into GroupType (GroupTypeNo, Agency_LinkNo, GroupType) values (5, 5, 'Tour Code')");
+            t->Commit();
+        }
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList{stepName});
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList());
+        auto t = c->StartTransaction();
+        QCOMPARE(t->SelectValue("select count(*) from GroupType where Agency_LinkNo=5").toInt(), 15);
+        QCOMPARE(t->SelectRows("select GroupTypeNo, GroupType from GroupType where Agency_LinkNo=5 and GroupTypeNo in "
+                               "(5, 13) order by GroupTypeNo"),
+                 (QList<QVariantList>{{5, "Tour Code"}, {13, "G/L Account"}}));
     }
 
     void laterRunsAskNothing()

@@ -1,5 +1,6 @@
 // The schema on both engines: creation, version checks, upgrades, the
 // generators and the functions the program's SQL calls.
+#include "support/SchemaSteps.h"
 #include "database/schema/SchemaScript.h"
 #include "database/schema/SchemaUpdater.h"
 #include "platform/sql/ESqlError.h"
@@ -13,19 +14,6 @@
 #include <thread>
 
 Q_DECLARE_METATYPE(TSqlEngine)
-
-namespace
-{
-// The program's steps but one: a database made before that step existed.
-QList<SchemaUpdater::TStep> StepsWithout(const QString &stepName)
-{
-    QList<SchemaUpdater::TStep> steps;
-    for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
-        if (s.Area + "/" + s.Name != stepName)
-            steps << s;
-    return steps;
-}
-} // namespace
 
 class TestSchema : public QObject
 {

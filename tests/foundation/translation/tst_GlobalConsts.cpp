@@ -160,13 +160,13 @@ private slots:
         QTest::newRow("Spanish zip") << "SP" << 0 << "StrZip" << QString::fromUtf8("Código postal");
         QTest::newRow("Spanish state") << "SP" << 0 << "StrState"
                                        << "Provincia/Dpto";
-        QTest::newRow("Spanish without a row: English") << "SP" << 0 << "StrARC"
+        QTest::newRow("Spanish before login: the US word") << "SP" << 0 << "StrARC"
                                                         << "ARC";
         QTest::newRow("Spanish tax total substitutes Spanish") << "SP" << 0 << "StrTotalGSTVAT"
                                                                << "Total IVA";
         QTest::newRow("Canadian French tax") << "FR" << 2 << "StrGSTVAT"
                                              << "TPS/TVQ";
-        QTest::newRow("Canadian French tax total from English row") << "FR" << 2 << "StrTotalGSTVAT"
+        QTest::newRow("Canadian French tax total") << "FR" << 2 << "StrTotalGSTVAT"
                                                                     << "Total TPS/TVQ";
         QTest::newRow("French zip") << "FR" << 2 << "StrZip"
                                     << "Code postal";

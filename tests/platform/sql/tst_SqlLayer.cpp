@@ -74,6 +74,7 @@ private slots:
             t->ExecuteDirect("create table BT (ID bigint not null primary key, NAME varchar(40), N integer)");
             t->ExecuteDirect("create table OT (ID bigint not null primary key, SI smallint, I integer, V3 varchar(3), "
                              "C2 char(2), D date)");
+            t->ExecuteDirect("create table MT (ID bigint not null primary key, BIG bigint, SMALL integer)");
             if (e == TSqlEngine::PostgreSQL) {
                 // Checked at commit, so that a commit can fail.
                 t->ExecuteDirect("create table DC (ID bigint not null, constraint DC_U unique (ID) deferrable initially deferred)");
@@ -449,6 +450,49 @@ private slots:
                  (QList<QVariantList>{{qint64(2000), "b"}, {qint64(2002), "c"}}));
         r->Execute("delete from UQ where ID between 2000 and 2002");
         r->Commit();
+    }
+
+    // One value written into a bigint and an integer column: PostgreSQL
+    // cannot give its one placeholder both types.
+    void oneNameInColumnsOfTwoTypes_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("afterOtherWork");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": first statement of the transaction")) << e << false;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + ": after other work")) << e << true;
+        }
+    }
+    void oneNameInColumnsOfTwoTypes()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, afterOtherWork);
+        const qint64 base = afterOtherWork ? 3100 : 3200;
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        if (afterOtherWork)
+            t->Execute("insert into MT (ID, BIG, SMALL) values (:ID, 1, 1)", {{"ID", base}});
+        const QString insert = QStringLiteral("insert into MT (ID, BIG, SMALL) values (:ID, :N, :N)");
+        QCOMPARE(t->Execute(insert, {{"ID", base + 1}, {"N", 7}}), qint64(1));
+        // Again from the statement cache, and several rows at once.
+        auto s = t->Prepare(insert);
+        QCOMPARE(s->ExecuteBatch(QList<QVariantMap>{{{"ID", base + 2}, {"N", qint64(8)}}, {{"ID", base + 3}, {"N", QVariant()}}}),
+                 (QList<qint64>{1, 1}));
+        // The same name in a null test as well.
+        const QString update = QStringLiteral("update MT set BIG = :N, SMALL = :N where ID = :ID and (:N is null or BIG <> :N)");
+        QCOMPARE(t->Execute(update, {{"ID", base + 1}, {"N", 70000}}), qint64(1));
+        QCOMPARE(t->Execute(update, {{"ID", base + 2}, {"N", QVariant()}}), qint64(1));
+        QCOMPARE(t->Execute(update, {{"ID", base + 1}, {"N", 70000}}), qint64(0));
+        t->Commit();
+        auto r = c->StartTransaction();
+        QStringList rows;
+        for (const QVariantList &row : r->SelectRows("select ID, BIG, SMALL from MT where ID between :LOW and :HIGH order by ID",
+                                                     {{"LOW", base}, {"HIGH", base + 9}}))
+            rows << QStringLiteral("%1:%2:%3").arg(row[0].toLongLong() - base).arg(row[1].toString(), row[2].toString());
+        QStringList expected{"1:70000:70000", "2::", "3::"};
+        if (afterOtherWork)
+            expected.prepend("0:1:1");
+        QCOMPARE(rows, expected);
     }
 
     void readWriteAndReadOnlyAtOnce_data() { addEngineColumn(); }

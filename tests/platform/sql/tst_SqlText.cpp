@@ -3,7 +3,7 @@
 #include "foundation/log/LogMasking.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
-#include "platform/sql/SqlParamParser.h"
+#include "platform/sql/SqlParamParserApart.h"
 #include "platform/sql/SqlStatementLog.h"
 #include "platform/sql/TSqlDecimal.h"
 #include "platform/sql/TSqlStatementCache.h"
@@ -68,6 +68,29 @@ private slots:
         QCOMPARE(QString::fromUtf8(pg.Text), postgres);
         QCOMPARE(fb.Names, names);
         QCOMPARE(pg.Names, names);
+    }
+
+    void eachOccurrenceNumberedApart_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QList<int>>("placeholders");
+        QTest::newRow("a name used twice")
+            << "insert into t (a, b, c) values (:Id, :X, :ID)" << "insert into t (a, b, c) values ($1, $2, $3)"
+            << QList<int>{0, 1, 0};
+        QTest::newRow("null test and comparison, casts and quotes left alone")
+            << "select ':P' from t where (:P is null or a = :P) and b = :Q::bigint"
+            << "select ':P' from t where ($1 is null or a = $2) and b = $3::bigint" << QList<int>{0, 0, 1};
+    }
+    void eachOccurrenceNumberedApart()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, postgres);
+        QFETCH(QList<int>, placeholders);
+        const auto pg = SqlParamParser::ParseApart(sql);
+        QCOMPARE(QString::fromUtf8(pg.Text), postgres);
+        QCOMPARE(pg.Placeholders, placeholders);
+        QCOMPARE(pg.Names, SqlParamParser::Parse(sql, TSqlEngine::PostgreSQL).Names);
     }
 
     void dollarBodyIsLeftAlone()

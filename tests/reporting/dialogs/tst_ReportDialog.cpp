@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -71,6 +73,27 @@ public:
 // A report dialog over a client list read on the query thread from the
 // database: the button row, the output menus, the files each output makes
 // and one report per client.
+namespace
+{
+// Criteria laid out in rows, as the long report dialogs have them.
+class TLaidOutReportDlg : public TfmBaseReportDlg
+{
+public:
+    TLaidOutReportDlg() : TfmBaseReportDlg(nullptr, false)
+    {
+        setWindowTitle(QStringLiteral("Lists"));
+        auto *grid = new QGridLayout(pnMain);
+        for (int row = 0; row < 25; ++row) {
+            grid->addWidget(new QLabel(QStringLiteral("Condition %1").arg(row), pnMain), row, 0);
+            grid->addWidget(new QLineEdit(pnMain), row, 1);
+        }
+        Created();
+    }
+    void ExecuteReport(bool) override {}
+    int GetHelpContext() override { return 0; }
+};
+} // namespace
+
 class tst_ReportDialog : public QObject
 {
     Q_OBJECT
@@ -106,6 +129,17 @@ private slots:
     }
     void cleanup() { m_fx.Close(); }
     void cleanupTestCase() { m_fx.DropDatabases(); }
+
+    // Criteria in a layout get the room their rows ask for: none squeezed into the panel's
+    // first size, and the form follows the panel.
+    void laidOutCriteriaGetTheirRoom()
+    {
+        TLaidOutReportDlg dlg;
+        QVERIFY(dlg.pnMain->height() >= dlg.pnMain->sizeHint().height());
+        QVERIFY(dlg.pnMain->width() >= dlg.pnMain->sizeHint().width());
+        QCOMPARE(dlg.height(), dlg.pnMain->y() + dlg.pnMain->height() + 30);
+        QCOMPARE(dlg.width(), 2 * dlg.pnMain->x() + dlg.pnMain->width());
+    }
 
     void buttonRow_data()
     {

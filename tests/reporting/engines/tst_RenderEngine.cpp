@@ -37,9 +37,9 @@ void tst_RenderEngine::printPositionCutsFromTheEnd_data()
     QTest::newRow("fits, right") << "Cash" << 1.0 << int(TTableColumnJustification::tcjRight) << "Cash" << 2.6;
     QTest::newRow("fits, centre") << "Cash" << 1.0 << int(TTableColumnJustification::tcjCenter) << "Cash" << 2.3;
     QTest::newRow("too wide keeps leading") << "Accounts receivable" << 0.75
-                                            << int(TTableColumnJustification::tcjLeft) << "Account" << 2.0;
-    QTest::newRow("too wide, right") << "1234567890" << 0.5 << int(TTableColumnJustification::tcjRight) << "12345"
-                                     << 2.0;
+                                            << int(TTableColumnJustification::tcjLeft) << "Accoun\u2026" << 2.0;
+    QTest::newRow("too wide, right") << "1234567890" << 0.5 << int(TTableColumnJustification::tcjRight)
+                                     << "1234\u2026" << 2.0;
     QTest::newRow("nothing fits") << "Cash" << 0.05 << int(TTableColumnJustification::tcjLeft) << "" << 2.0;
 }
 

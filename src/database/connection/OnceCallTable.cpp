@@ -1,0 +1,98 @@
+#include "database/connection/OnceCallTable.h"
+
+#include "platform/sql/ESqlError.h"
+#include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "platform/transport/TTransportOnceCall.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+constexpr int kKeyLength = 40;
+constexpr int kMethodLength = 120;
+constexpr int kLoginLength = 40;
+
+// Runs Work in a short transaction of its own on Connection.
+template <class F> auto InOwnTransaction(TSqlConnection &Connection, bool ReadOnly, F Work)
+{
+    std::unique_ptr<TSqlTransaction> t = Connection.StartTransaction(
+        ReadOnly ? TSqlTransactionOptions::ReadOnlyCommitted() : TSqlTransactionOptions::ReadWrite());
+    try {
+        auto result = Work(*t);
+        t->Commit();
+        return result;
+    } catch (...) {
+        try {
+            if (t->IsActive())
+                t->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QString OnceCallTable::StoredKey(const QString &Key)
+{
+    if (Key.size() <= kKeyLength)
+        return Key;
+    return QString::fromLatin1(QCryptographicHash::hash(Key.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void OnceCallTable::Record(TSqlTransaction &Transaction, TTransportOnceCall &Call, qint64 AgencyNo,
+                           const QString &LoginName, const QDateTime &Now)
+{
+    try {
+        Transaction.Execute(QStringLiteral("insert into OnceCall (OnceKey, Method, Agency_LinkNo, LoginName, Created) "
+                                           "values (:OnceKey, :Method, :AgencyNo, :LoginName, :Created)"),
+                            {{QStringLiteral("OnceKey"), StoredKey(Call.Key())},
+                             {QStringLiteral("Method"), Call.Method().left(kMethodLength)},
+                             {QStringLiteral("AgencyNo"), AgencyNo},
+                             {QStringLiteral("LoginName"), LoginName.left(kLoginLength)},
+                             {QStringLiteral("Created"), Now}});
+    } catch (const ESqlError &e) {
+        // Two runs of one key on two servers: the second to commit loses.
+        if (e.Kind() != TSqlErrorKind::UniqueViolation && e.Kind() != TSqlErrorKind::LockConflict)
+            throw;
+        Call.SetRepeated();
+        throw EOnceCallRepeated(QStringLiteral("This Work Was Already Done By An Earlier Attempt"));
+    }
+}
+
+std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connection, const QString &Key)
+{
+    const QList<QVariantList> rows = InOwnTransaction(Connection, true, [&](TSqlTransaction &t) {
+        return t.SelectRows(QStringLiteral("select Method, Agency_LinkNo, LoginName, Outcome from OnceCall "
+                                           "where OnceKey = :OnceKey"),
+                            {{QStringLiteral("OnceKey"), StoredKey(Key)}});
+    });
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList &r = rows.first();
+    TRow row;
+    row.Method = r.value(0).toString();
+    row.AgencyNo = r.value(1).toLongLong();
+    row.LoginName = r.value(2).toString();
+    row.Answered = !r.value(3).isNull();
+    row.Outcome = r.value(3).toString();
+    return row;
+}
+
+void OnceCallTable::Keep(TSqlConnection &Connection, const QString &Key, const QString &Outcome)
+{
+    InOwnTransaction(Connection, false, [&](TSqlTransaction &t) {
+        return t.Execute(QStringLiteral("update OnceCall set Outcome = :Outcome where OnceKey = :OnceKey"),
+                         {{QStringLiteral("Outcome"), Outcome}, {QStringLiteral("OnceKey"), StoredKey(Key)}});
+    });
+}
+
+qint64 OnceCallTable::Purge(TSqlConnection &Connection, const QDateTime &Before)
+{
+    return InOwnTransaction(Connection, false, [&](TSqlTransaction &t) {
+        return t.Execute(QStringLiteral("delete from OnceCall where Created < :Before"),
+                         {{QStringLiteral("Before"), Before}});
+    });
+}

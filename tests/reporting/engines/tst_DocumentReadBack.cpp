@@ -1,0 +1,318 @@
+#include "FixedWidthEngine.h"
+#include "MasterDetailReport.h"
+
+#include "foundation/text/FormatSettings.h"
+#include "foundation/zip/ZipProcs.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "reporting/engines/TDocumentRenderEngine.h"
+#include "reporting/reports/TrmBaseKDVReport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <poppler-qt6.h>
+
+#include <functional>
+
+// What a report's readers get: pages that end with rows and rows that stay whole, cut
+// cells marked, and the files read back as a spreadsheet, a word processor and a browser
+// would take them.
+namespace
+{
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Unzip(const QString &path, const QString &member)
+{
+    return QString::fromUtf8(ZipProcs::UnzipEntryToStream(ReadAll(path), member));
+}
+
+// Rows of one table drawn through the fixed-width engine, each row's text given.
+class RowsReport : public TrmBaseKDVReport
+{
+public:
+    explicit RowsReport(const QStringList &Rows, bool Wrap) : TrmBaseKDVReport(std::make_unique<FixedWidthEngine>())
+    {
+        m_rows.FieldDefs().Add("TEXT", ftString, 200);
+        m_rows.CreateDataSet();
+        for (const QString &r : Rows)
+            m_rows.AppendRecord({r});
+        m_wrap = Wrap;
+    }
+    FixedWidthEngine &Engine() { return static_cast<FixedWidthEngine &>(RenderEngine()); }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        m_rows.First();
+        TReportTable &t = AddTable("Rows", &m_rows);
+        if (m_wrap)
+            t.AddWordWrapColumn("TEXT", "Heading", 1.0, false);
+        else
+            t.AddColumn("TEXT", "Heading", 3, {}, TTableColumnJustification::tcjLeft, false, 0, false, ftString, false);
+        t.PrintSubTotal = false;
+    }
+
+private:
+    TClientDataSet m_rows;
+    bool m_wrap = false;
+};
+
+// The index of the page each text of the report landed on, by text.
+QMultiMap<QString, int> Pages(const FixedWidthEngine &e)
+{
+    QMultiMap<QString, int> pages;
+    for (const auto &o : e.Texts)
+        pages.insert(o.text, o.page);
+    return pages;
+}
+} // namespace
+
+class tst_DocumentReadBack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TFormatSettings dates = TFormatSettings::Current();
+        dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(dates);
+    }
+
+    // Whatever the number of rows, the last page holds a row: a report that fills its
+    // last page to the bottom does not add a page of headings alone.
+    void lastPageHoldsRows()
+    {
+        int pageBreaks = 0;
+        for (int n = 1; n <= 140; ++n) {
+            QStringList rows;
+            for (int i = 1; i <= n; ++i)
+                rows << QStringLiteral("Row %1").arg(i);
+            RowsReport r(rows, false);
+            r.GenerateReport();
+            const QMultiMap<QString, int> pages = Pages(r.Engine());
+            const int last = r.Engine().Pages;
+            QVERIFY2(pages.value(QStringLiteral("Row %1").arg(n)) == last,
+                     qPrintable(QStringLiteral("%1 rows: the last row on page %2 of %3")
+                                    .arg(n)
+                                    .arg(pages.value(QStringLiteral("Row %1").arg(n)))
+                                    .arg(last)));
+            // Every page that holds rows starts with its headings.
+            QCOMPARE(pages.values(QStringLiteral("Heading")).size(), last + 1);
+            pageBreaks = last;
+        }
+        QVERIFY(pageBreaks >= 2);
+    }
+
+    // A row wrapped over three lines is never split by a page break, however many rows
+    // come before it; a row alone on its page is not moved.
+    void wrappedRowStaysWhole()
+    {
+        for (int n = 1; n <= 60; ++n) {
+            QStringList rows;
+            for (int i = 1; i <= n; ++i)
+                rows << QStringLiteral("R%1a R%1b R%1c").arg(i, 5, 10, QLatin1Char('0'));
+            RowsReport r(rows, true);
+            r.GenerateReport();
+            const QMultiMap<QString, int> pages = Pages(r.Engine());
+            for (int i = 1; i <= n; ++i) {
+                const QString id = QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
+                const int first = pages.value(id + u'a', -1);
+                QVERIFY2(first >= 0, qPrintable(id));
+                QCOMPARE(pages.value(id + u'b', -1), first);
+                QCOMPARE(pages.value(id + u'c', -1), first);
+            }
+        }
+    }
+
+    void cutCellMarked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("justification");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("fits") << "USD" << 0.35 << int(TTableColumnJustification::tcjLeft) << "USD";
+        QTest::newRow("cut") << "USD" << 0.2 << int(TTableColumnJustification::tcjLeft) << "U\u2026";
+        QTest::newRow("cut right-justified") << "12,345.67" << 0.5 << int(TTableColumnJustification::tcjRight)
+                                              << "12,3\u2026";
+        QTest::newRow("ticket") << "0061234568" << 0.9 << int(TTableColumnJustification::tcjLeft) << "00612345\u2026";
+        QTest::newRow("no room even for the mark") << "USD" << 0.05 << int(TTableColumnJustification::tcjLeft)
+                                                    << "";
+    }
+    void cutCellMarked()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(int, justification);
+        QFETCH(QString, printed);
+        FixedWidthEngine e;
+        e.Initialize();
+        e.PrintPosition(text, 1, width, TTableColumnJustification(justification), {});
+        QCOMPARE(e.Texts.empty() ? QString() : e.Texts.front().text, printed);
+    }
+
+    // The workbook read back through its cells: amounts and counts as numbers, a date as
+    // a date serial with a date format, a percentage as a fraction with a percent format,
+    // identifiers with their leading zeros (and long ones) as text, and a right-justified
+    // heading in the column of its numbers.
+    void workbookCells()
+    {
+        TDocumentRenderEngine e;
+        e.OutputFormat = TReportOutputFormat::ofXLS;
+        e.Initialize();
+        e.NewPage();
+        const auto right = TTableColumnJustification::tcjRight;
+        const auto left = TTableColumnJustification::tcjLeft;
+        e.PrintPosition(QStringLiteral("Ticket"), 0.5, 1.5, left, {});
+        e.PrintPosition(QStringLiteral("Date"), 2, 1, left, {});
+        e.PrintPosition(QStringLiteral("Amount"), 3, 1, right, {});
+        e.PrintPosition(QStringLiteral("Share"), 4, 1, right, {});
+        e.NewLine(0);
+        e.PrintPosition(QStringLiteral("0011234567"), 0.5, 1.5, left, {});
+        e.PrintPosition(QStringLiteral("03/31/2026"), 2, 1, left, {});
+        e.PrintPosition(QStringLiteral("1,234.56"), 3, 1, right, {});
+        e.PrintPosition(QStringLiteral("12.5%"), 4, 1, right, {});
+        e.NewLine(0);
+        e.PrintPosition(QStringLiteral("1612345678901"), 0.5, 1.5, left, {});
+        e.PrintPosition(QStringLiteral("7"), 3, 1, right, {});
+        const QString file = e.ReportFilename();
+        e.Finalize(false);
+        const QString sheet = Unzip(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QString strings = Unzip(file, QStringLiteral("xl/sharedStrings.xml"));
+        const QString styles = Unzip(file, QStringLiteral("xl/styles.xml"));
+        QFile::remove(file);
+
+        // Cell reference -> (type attribute, style index, value).
+        struct TCell
+        {
+            QString Type, Style, Value;
+        };
+        QMap<QString, TCell> cells;
+        static const QRegularExpression cell(
+            QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"((?: [a-z]+=\"[^\"]*\")*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v></c>"));
+        static const QRegularExpression attr(QStringLiteral(" ([a-z]+)=\"([^\"]*)\""));
+        for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+            const auto m = it.next();
+            TCell c;
+            c.Value = m.captured(3);
+            for (auto a = attr.globalMatch(m.captured(2)); a.hasNext();) {
+                const auto am = a.next();
+                (am.captured(1) == u"t" ? c.Type : c.Style) = am.captured(2);
+            }
+            cells.insert(m.captured(1), c);
+        }
+        QStringList shared;
+        static const QRegularExpression si(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
+        for (auto it = si.globalMatch(strings); it.hasNext();)
+            shared << it.next().captured(1);
+        auto text = [&](const QString &ref) {
+            const TCell c = cells.value(ref);
+            return c.Type == u"s" ? shared.value(c.Value.toInt()) : QString();
+        };
+        // The number format of a cell's style.
+        QStringList xfs;
+        static const QRegularExpression xf(QStringLiteral("<cellXfs[^>]*>(.*)</cellXfs>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression oneXf(QStringLiteral("<xf [^>]*numFmtId=\"([0-9]+)\""));
+        for (auto it = oneXf.globalMatch(xf.match(styles).captured(1)); it.hasNext();)
+            xfs << it.next().captured(1);
+        QMap<QString, QString> formats;
+        static const QRegularExpression numFmt(QStringLiteral("<numFmt numFmtId=\"([0-9]+)\" formatCode=\"([^\"]*)\""));
+        for (auto it = numFmt.globalMatch(styles); it.hasNext();) {
+            const auto m = it.next();
+            formats.insert(m.captured(1), m.captured(2));
+        }
+        auto format = [&](const QString &ref) { return formats.value(xfs.value(cells.value(ref).Style.toInt())); };
+
+        QVERIFY2(cells.size() == 10, qPrintable(sheet));
+        QCOMPARE(text(QStringLiteral("A1")), QStringLiteral("Ticket"));
+        QCOMPARE(text(QStringLiteral("A2")), QStringLiteral("0011234567"));
+        QCOMPARE(text(QStringLiteral("A3")), QStringLiteral("1612345678901"));
+        QCOMPARE(text(QStringLiteral("B1")), QStringLiteral("Date"));
+        QCOMPARE(cells.value(QStringLiteral("B2")).Type, QString());
+        QCOMPARE(cells.value(QStringLiteral("B2")).Value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 31))));
+        QCOMPARE(format(QStringLiteral("B2")), QStringLiteral("mm/dd/yyyy"));
+        QCOMPARE(text(QStringLiteral("C1")), QStringLiteral("Amount"));
+        QCOMPARE(cells.value(QStringLiteral("C2")).Value, QStringLiteral("1234.56"));
+        QCOMPARE(cells.value(QStringLiteral("C3")).Value, QStringLiteral("7"));
+        QCOMPARE(text(QStringLiteral("D1")), QStringLiteral("Share"));
+        QCOMPARE(cells.value(QStringLiteral("D2")).Value, QStringLiteral("0.125"));
+        QCOMPARE(format(QStringLiteral("D2")), QStringLiteral("0.0%"));
+    }
+
+    // Each written format names the report and the agency that made it.
+    void documentTitle_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("PDF") << int(TReportOutputFormat::ofPDF);
+        QTest::newRow("HTML") << int(TReportOutputFormat::ofHTM);
+        QTest::newRow("RTF") << int(TReportOutputFormat::ofRTF);
+    }
+    void documentTitle()
+    {
+        QFETCH(int, format);
+        MasterDetailReport r;
+        r.RepTitle1 = QStringLiteral("Blue Lagoon Travel");
+        r.SetOutputFormat(TReportOutputFormat(format));
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofPDF) {
+            std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+            QVERIFY(doc);
+            QCOMPARE(doc->info(QStringLiteral("Title")), QStringLiteral("Invoices by Client"));
+            QVERIFY2(doc->metadata().contains(QLatin1String("Blue Lagoon Travel")), qPrintable(doc->metadata()));
+        } else {
+            const QString text = QString::fromLatin1(ReadAll(file));
+            if (TReportOutputFormat(format) == TReportOutputFormat::ofHTM) {
+                QVERIFY(text.contains(QLatin1String("<title>Invoices by Client</title>")));
+                QVERIFY(text.contains(QLatin1String("<meta name=\"author\" content=\"Blue Lagoon Travel\">")));
+            } else {
+                QVERIFY(text.contains(QLatin1String("{\\info{\\title Invoices by Client}{\\author Blue Lagoon Travel}}")));
+            }
+        }
+        QFile::remove(file);
+    }
+
+    // The RTF flows as a word processor lays text out: no frame placed on the page, each
+    // report page after the first starts a new page, and every word the PDF shows is there.
+    void rtfFlowsLikeThePdf()
+    {
+        auto generate = [](TReportOutputFormat f) {
+            MasterDetailReport r(false, 40, 3);
+            r.SetOutputFormat(f);
+            r.GenerateReport();
+            return r.ReportFileName();
+        };
+        const QString pdf = generate(TReportOutputFormat::ofPDF), rtf = generate(TReportOutputFormat::ofRTF);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY(doc);
+        const int pages = doc->numPages();
+        QVERIFY(pages >= 2);
+        QStringList pdfWords;
+        for (int i = 0; i < pages; ++i)
+            for (const auto &box : doc->page(i)->textList())
+                pdfWords << box->text();
+        doc.reset();
+        const QString text = QString::fromLatin1(ReadAll(rtf));
+        QFile::remove(pdf);
+        QFile::remove(rtf);
+        for (const char *framed : {"\\posx", "\\posy", "\\pvpg", "\\phpg", "\\absw"})
+            QVERIFY2(!text.contains(QLatin1String(framed)), framed);
+        QCOMPARE(int(text.count(QLatin1String("\\pagebb"))), pages - 1);
+        // The words of the runs, in file order.
+        QStringList rtfWords;
+        static const QRegularExpression run(QStringLiteral("\\{\\\\f[0-9]+\\\\fs[0-9]+(?:\\\\[a-z]+)* ([^}]*)\\}"));
+        for (auto it = run.globalMatch(text); it.hasNext();)
+            rtfWords << it.next().captured(1).split(u' ', Qt::SkipEmptyParts);
+        rtfWords.sort();
+        pdfWords.sort();
+        QCOMPARE(rtfWords, pdfWords);
+    }
+};
+
+QTEST_MAIN(tst_DocumentReadBack)
+#include "tst_DocumentReadBack.moc"
