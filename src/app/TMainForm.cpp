@@ -10,6 +10,7 @@
 #include "controls/TKDVWindowList.h"
 #include "controls/TReportPermission.h"
 #include "controls/TShellActions.h"
+#include "controls/TWindowPlacement.h"
 #include "controls/TfmBaseKDVDlg.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/translation/TranslationManager.h"
@@ -25,7 +26,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -416,7 +421,8 @@ void TMainForm::AfterLogin()
 {
     setEnabled(true);
     ApplyMenuPermissions();
-    SessionFormRoutines::LoadFormPosition(QStringLiteral("Main"), this, nullptr, true);
+    if (!SessionFormRoutines::LoadFormPosition(QStringLiteral("Main"), this, nullptr, true) && !isMaximized())
+        OpenAtStartSize();
     setWindowTitle(GlobalConsts::StrVeskoForWindows);
     PageControl1Change();
     SetCaption();
@@ -424,6 +430,43 @@ void TMainForm::AfterLogin()
     const TSessionVariables &v = TSessionVariables::Current();
     if (IsSysdba(v.LoginName) && !v.BatchMode)
         QTimer::singleShot(0, this, [this] { SysdbaWelcome(); });
+}
+
+int TMainForm::MenuBarWidth() const
+{
+    const QMenuBar *bar = menuBar();
+    const QStyle *style = bar->style();
+    int width = 2 * (style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar) +
+                     style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar));
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar);
+    for (QAction *a : bar->actions()) {
+        if (!a->isVisible())
+            continue;
+        QStyleOptionMenuItem option;
+        option.initFrom(bar);
+        option.menuItemType = a->isSeparator() ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
+        option.text = a->text();
+        const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, a->text());
+        width += style->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, bar).width() + spacing;
+    }
+    return width;
+}
+
+void TMainForm::OpenAtStartSize()
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    // Room the window manager's frame takes around the window.
+    const QSize frame = frameGeometry().size() - size();
+    const int tabs = m_pages->tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int wide = std::max({minimumWidth(), MenuBarWidth(), tabs});
+    const int high = std::max(minimumHeight(), area.height() * 3 / 4);
+    resize(std::min(wide, area.width() - frame.width()), std::min(high, area.height() - frame.height()));
+    const QSize outer = size() + frame;
+    TWindowPlacement::KeepOnScreen(this, area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                                 (area.height() - outer.height()) / 2));
 }
 
 void TMainForm::SysdbaWelcome()

@@ -2,6 +2,7 @@
 
 #include "app/ProgramStart.h"
 #include "controls/ControlErrors.h"
+#include "controls/ENoRecords.h"
 
 TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
 
@@ -17,6 +18,8 @@ bool TVeskoApplication::notify(QObject *Receiver, QEvent *Event)
 
 void TVeskoApplication::ExceptionHandler(const std::exception &E)
 {
-    ProgramStart::LogException(ControlErrors::MessageOf(E));
+    // An empty result is no fault worth a log line.
+    if (!dynamic_cast<const ENoRecords *>(&E))
+        ProgramStart::LogException(ControlErrors::MessageOf(E));
     ControlErrors::Show(activeWindow(), E);
 }

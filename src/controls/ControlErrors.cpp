@@ -1,5 +1,6 @@
 #include "controls/ControlErrors.h"
 
+#include "controls/ENoRecords.h"
 #include "platform/Exception.h"
 
 #include <QtWidgets/QApplication>
@@ -34,6 +35,12 @@ QString MessageOf(const std::exception& E)
 
 void Show(QWidget* Parent, const std::exception& E)
 {
+    // Nothing found is no failure: an information box, unless a recorder stands in.
+    if (dynamic_cast<const ENoRecords*>(&E) && !Current()) {
+        QMessageBox::information(Parent ? Parent->window() : nullptr, QApplication::applicationDisplayName(),
+                                 MessageOf(E));
+        return;
+    }
     ShowMessage(Parent, MessageOf(E));
 }
 

@@ -16,7 +16,8 @@ using THandler = std::function<void(QWidget* Parent, const QString& Message)>;
 // The text a user sees for E: an Exception's own message, else what().
 QString MessageOf(const std::exception& E);
 
-// Shows the message of E (an Exception's own text, else what()).
+// Shows the message of E (an Exception's own text, else what()); an empty result
+// (ENoRecords) as information, any other as an error.
 void Show(QWidget* Parent, const std::exception& E);
 void ShowMessage(QWidget* Parent, const QString& Message);
 

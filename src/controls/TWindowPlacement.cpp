@@ -32,17 +32,20 @@ void TWindowPlacement::Watch(QWidget *Window)
 void TWindowPlacement::KeepOnScreen(QWidget *Form, QPoint Pos)
 {
     const QRect area = WorkArea(Form, Pos);
+    // Pos is where the frame goes; the frame's title bar and borders need room too.
+    const QSize frame = Form->frameGeometry().size() - Form->size();
     if (!Form->isMaximized()) {
-        const QSize fits = Form->size().boundedTo(area.size()).expandedTo(Form->minimumSize());
+        const QSize fits = Form->size().boundedTo(area.size() - frame).expandedTo(Form->minimumSize());
         if (fits != Form->size())
             Form->resize(fits);
     }
+    const QSize outer = Form->size() + frame;
     const int bottom = area.y() + area.height();
     const int right = area.x() + area.width();
-    if (Pos.y() + Form->height() > bottom)
-        Pos.setY(bottom - Form->height());
-    if (Pos.x() + Form->width() > right)
-        Pos.setX(right - Form->width());
+    if (Pos.y() + outer.height() > bottom)
+        Pos.setY(bottom - outer.height());
+    if (Pos.x() + outer.width() > right)
+        Pos.setX(right - outer.width());
     Pos.setY(qMax(area.y(), Pos.y()));
     Pos.setX(qMax(area.x(), Pos.x()));
     Form->move(Pos);
@@ -53,7 +56,8 @@ void TWindowPlacement::PlaceOver(QWidget *Form, const QWidget *Over)
     if (!Over || !Over->isVisible() || Over == Form)
         return;
     const QPoint centre = Over->frameGeometry().center();
-    KeepOnScreen(Form, centre - QPoint(Form->width() / 2, Form->height() / 2));
+    const QSize outer = Form->frameGeometry().size();
+    KeepOnScreen(Form, centre - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
 bool TWindowPlacement::eventFilter(QObject *Watched, QEvent *Event)

@@ -1,5 +1,6 @@
 #include "controls/TfmBaseRecQueryDlg.h"
 
+#include "controls/ENoRecords.h"
 #include "framework/client/TGlobalDefaults.h"
 
 #include "controls/ControlErrors.h"
@@ -282,7 +283,7 @@ void TfmBaseRecQueryDlg::PrepareQuery()
 void TfmBaseRecQueryDlg::HandleNoRecords()
 {
     UpdateButtons();
-    throw Exception(QStringLiteral("Record Not Found."));
+    throw ENoRecords(QStringLiteral("Record Not Found."));
 }
 
 void TfmBaseRecQueryDlg::DoQueryClick(bool MetaDataOnly)

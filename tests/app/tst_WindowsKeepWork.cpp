@@ -1,8 +1,10 @@
 // The main window of a logged-in user as a person meets it: leaving the program asks first
 // (unless the user said not to) and asks every open edit window about its changes; Cancel
 // on an edit window with typed work asks before it is thrown away; edit windows come back
-// where and as large as the user left them, inside the screen; new windows open over the
-// main window and the Reminders query sits inside its tab.
+// where and as large as the user left them with OK (Cancel keeps the earlier placement),
+// inside the screen; new windows open over the main window; the main window first opens
+// with its whole menu bar and tabs on a laptop's screen; the Reminders query sits inside its
+// tab; a query that finds nothing says so as information.
 
 #include "AppSessionFixture.h"
 
@@ -10,6 +12,8 @@
 
 #include "app/TExitForm.h"
 #include "app/TMainForm.h"
+#include "app/TVeskoApplication.h"
+#include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "database/login/TUserProfileStore.h"
 #include "database/permissions/UserProfilePermissions.h"
@@ -17,7 +21,13 @@
 #include "support/ShellDriver.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
@@ -28,6 +38,9 @@ namespace
 {
 const QString kPassword = QStringLiteral("Keep#Work5");
 const QString kCancelQuestion = QStringLiteral("Are You Sure You Want To Cancel?");
+
+// A laptop's screen.
+const QSize kScreen(1366, 768);
 
 QRect WorkArea()
 {
@@ -48,6 +61,12 @@ class tst_WindowsKeepWork : public QObject
     {
         if (!m_app.LogIn(Engine, QStringLiteral("OWNER"), kPassword))
             throw EDriveFailure("the login failed");
+        return ShowMainWindow();
+    }
+
+    // The main window of the logged-in session, shown as after a login.
+    TMainForm &ShowMainWindow()
+    {
         m_main = std::make_unique<TMainForm>();
         ProgramStart::ConnectMainForm(*m_main, *m_app.Session);
         m_main->EndProgram = [this] { ++m_ended; };
@@ -229,10 +248,12 @@ private slots:
 
         QPointer<QWidget> w = Open(item, window);
         Type(w, field, QStringLiteral("KEEP1"));
-        TModalScript no;
-        no.ThenMessage(QStringLiteral("No"));
-        Drive(no, [&] { Click(w, QStringLiteral("Cancel")); });
-        QCOMPARE(no.Messages, QStringList{kCancelQuestion});
+        {
+            TModalScript no;
+            no.ThenMessage(QStringLiteral("No"));
+            Drive(no, [&] { Click(w, QStringLiteral("Cancel")); });
+            QCOMPARE(no.Messages, QStringList{kCancelQuestion});
+        }
         QVERIFY(w && w->isVisible());
         QCOMPARE(Find<QLineEdit>(w, field)->text(), QStringLiteral("KEEP1"));
 
@@ -255,11 +276,13 @@ private slots:
         QPointer<QWidget> invoice = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
         Type(invoice, QStringLiteral("EditRecordLocator"), QStringLiteral("PNR42"));
 
-        TModalScript keep;
-        keep.Then(QStringLiteral("TExitForm"), [](QWidget *D) { Click(D, QStringLiteral("Yes")); });
-        keep.ThenMessage(QStringLiteral("No"));
-        Drive(keep, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
-        QCOMPARE(keep.Messages, QStringList{kCancelQuestion});
+        {
+            TModalScript keep;
+            keep.Then(QStringLiteral("TExitForm"), [](QWidget *D) { Click(D, QStringLiteral("Yes")); });
+            keep.ThenMessage(QStringLiteral("No"));
+            Drive(keep, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
+            QCOMPARE(keep.Messages, QStringList{kCancelQuestion});
+        }
         QVERIFY(main.isVisible());
         QCOMPARE(m_ended, 0);
         QVERIFY(invoice && invoice->isVisible());
@@ -276,9 +299,9 @@ private slots:
         WaitClosed(untouched, QStringLiteral("the profile"));
     }
 
-    // An edit window comes back where and as large as the user left it.
-    void placementRestored_data() { EditWindowRows(); }
-    void placementRestored()
+    // Cancel keeps the placement the window had: what the user left is saved with OK only.
+    void cancelKeepsPlacement_data() { EditWindowRows(); }
+    void cancelKeepsPlacement()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, item);
@@ -286,12 +309,10 @@ private slots:
         LogIn(engine);
         const QRect area = WorkArea();
         QPointer<QWidget> w = Open(item, window);
-        QSize size = QSize(area.width() - 37, area.height() - 23).expandedTo(w->minimumSize());
-        if (size == w->size())
-            size -= QSize(20, 20);
-        const QPoint at(area.x() + 11, area.y() + 13);
-        w->resize(size);
-        w->move(at);
+        const QSize size = w->size();
+        const QPoint at = w->pos();
+        w->resize(QSize(area.width() - 37, area.height() - 23).expandedTo(w->minimumSize()));
+        w->move(area.x() + 11, area.y() + 13);
         CancelWindow(w, window);
 
         QPointer<QWidget> again = Open(item, window);
@@ -300,26 +321,60 @@ private slots:
         CancelWindow(again, window);
     }
 
-    // A window saved on a larger screen comes back inside this one, title bar and all.
-    void placementKeptOnScreen_data() { TAppSessionTests::EngineRows(); }
-    void placementKeptOnScreen()
+    // A profile saved with OK: the next one opens where and as large as the user left it,
+    // inside the screen when it was left larger than the screen and past its edges; Cancel
+    // on that one keeps it.
+    void placementSavedWithOK_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QRect>("left");
+        QTest::addColumn<bool>("asLeft");
+        const QRect area(QPoint(0, 0), kScreen);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "inside the screen"))
+                << e << QRect(area.x() + 11, area.y() + 13, area.width() - 37, area.height() - 60) << true;
+            QTest::newRow(qPrintable(n + "larger and past the edges"))
+                << e << QRect(area.x() - 300, area.y() - 200, area.width() + 600, area.height() + 400) << false;
+        }
+    }
+    void placementSavedWithOK()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(QRect, left);
+        QFETCH(bool, asLeft);
         LogIn(engine);
         const QRect area = WorkArea();
-        QPointer<QWidget> w = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
-        w->resize(area.width() + 600, area.height() + 400);
-        w->move(area.x() - 300, area.y() - 200);
-        CancelWindow(w, QStringLiteral("the invoice"));
+        QPointer<QWidget> w = Open(QStringLiteral("Individual1"), QStringLiteral("TProfileForm1"));
+        w->resize(left.size().expandedTo(w->minimumSize()));
+        w->move(left.topLeft());
+        const QSize size = w->size();
+        const QPoint at = w->pos();
+        Type(w, QStringLiteral("EditLastname"), QStringLiteral("PLACED"));
+        {
+            TModalScript quiet;
+            Drive(quiet, [&] { Click(w, QStringLiteral("OK")); });
+        }
+        WaitClosed(w, QStringLiteral("the profile"));
 
-        QPointer<QWidget> again = Open(QStringLiteral("Sales1"), QStringLiteral("TfmInvoiceDlg"));
-        QVERIFY2(area.contains(again->frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(again->x())
-                                .arg(again->y())
-                                .arg(again->width())
-                                .arg(again->height())));
-        CancelWindow(again, QStringLiteral("the invoice"));
+        QPointer<QWidget> again = Open(QStringLiteral("Individual1"), QStringLiteral("TProfileForm1"));
+        const QString where = QStringLiteral("%1,%2 %3x%4")
+                                  .arg(again->x()).arg(again->y()).arg(again->width()).arg(again->height());
+        QVERIFY2(area.contains(again->frameGeometry()), qPrintable(where));
+        if (asLeft) {
+            QCOMPARE(again->size(), size);
+            QCOMPARE(again->pos(), at);
+        } else {
+            QVERIFY2(again->frameGeometry().width() >= area.width() - 1 || again->width() >= again->maximumWidth(),
+                     qPrintable(where));
+        }
+        const QRect kept = again->geometry();
+        again->move(again->x() + 5, again->y() + 5);
+        again->resize(again->size() - QSize(50, 50));
+        CancelWindow(again, QStringLiteral("the profile"));
+        QPointer<QWidget> third = Open(QStringLiteral("Individual1"), QStringLiteral("TProfileForm1"));
+        QCOMPARE(third->geometry(), kept);
+        CancelWindow(third, QStringLiteral("the profile"));
     }
 
     // A new window without a place of its own opens over the main window, not in the
@@ -402,7 +457,132 @@ private slots:
         QCOMPARE(main.PageControl()->currentWidget(), screen->parentWidget());
         QCOMPARE(OpenWindow(QStringLiteral("TfmReminderQueryDlg")), nullptr);
     }
+
+    // On the first start the main window shows its whole menu bar and every tab it has, on
+    // a laptop's screen; the place and size the user leaves it at win from then on.
+    void mainWindowStartSize_data() { TAppSessionTests::EngineRows(); }
+    void mainWindowStartSize()
+    {
+        QFETCH(TSqlEngine, engine);
+        TMainForm &main = LogIn(engine);
+        QApplication::processEvents();
+        const QRect area = WorkArea();
+        const QRect frame = main.frameGeometry();
+        const QString where = QStringLiteral("main window at %1,%2 %3x%4")
+                                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        QVERIFY2(area.contains(frame), qPrintable(where));
+        QMenuBar *bar = main.menuBar();
+        int menus = 0;
+        for (QAction *a : bar->actions()) {
+            if (!a->isVisible())
+                continue;
+            ++menus;
+            const QRect r = bar->actionGeometry(a);
+            QVERIFY2(!r.isEmpty() && bar->rect().contains(r),
+                     qPrintable(a->text() + QStringLiteral(" is not in the menu bar; ") + where));
+        }
+        QVERIFY(menus >= 8);
+        for (const QToolButton *b : bar->findChildren<QToolButton *>())
+            QVERIFY2(!b->isVisible(), qPrintable(QStringLiteral("the menu bar overflows; ") + where));
+        QTabBar *tabs = main.PageControl()->tabBar();
+        int shown = 0;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i)) {
+                ++shown;
+                QVERIFY2(tabs->rect().contains(tabs->tabRect(i)),
+                         qPrintable(tabs->tabText(i) + QStringLiteral(" is cut; ") + where));
+            }
+        QVERIFY(shown > 1);
+        for (const QToolButton *b : tabs->findChildren<QToolButton *>())
+            QVERIFY2(!b->isVisible(), qPrintable(QStringLiteral("the tabs overflow; ") + where));
+
+        // Left smaller somewhere else: the program's exit keeps it for the next start.
+        main.resize(main.minimumSize() + QSize(40, 30));
+        main.move(area.x() + 17, area.y() + 19);
+        const QRect left = main.geometry();
+        {
+            TModalScript leave;
+            leave.Then(QStringLiteral("TExitForm"), [](QWidget *D) { Click(D, QStringLiteral("Yes")); });
+            Drive(leave, [&] { TriggerMenu(main, QStringLiteral("Exit1")); });
+        }
+        QCOMPARE(m_ended, 1);
+        m_main->LoggedIn = {};
+        TMainForm &next = ShowMainWindow();
+        QApplication::processEvents();
+        QCOMPARE(next.geometry(), left);
+    }
+
+    // A query or report that finds nothing says so in an information box, not an error box.
+    void emptyResultIsInformation_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("item");
+        // A query tab's Query button, or a report window's Preview.
+        QTest::addColumn<QString>("button");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "invoices")) << e << "InvoiceQuery1" << "BtnQuery";
+            QTest::newRow(qPrintable(n + "payments")) << e << "Query1" << "BtnQuery";
+            QTest::newRow(qPrintable(n + "journal entries")) << e << "Query2" << "BtnQuery";
+            QTest::newRow(qPrintable(n + "client balances report")) << e << "ClientBalance1" << "btnPreview";
+        }
+    }
+    void emptyResultIsInformation()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, item);
+        QFETCH(QString, button);
+        TMainForm &main = LogIn(engine);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        TriggerMenu(main, item);
+        QCOMPARE(Refused(), QStringList());
+        QWidget *page = main.PageControl()->currentWidget();
+        QWidget *screen = page ? page->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && w->findChild<QAbstractButton *>(button))
+                screen = w;
+        QVERIFY(screen && screen->findChild<QAbstractButton *>(button));
+        // The box the user meets, not the recorder of refusals.
+        struct TRealBoxes
+        {
+            ControlErrors::THandler Recorder = ControlErrors::SetHandler({});
+            ~TRealBoxes() { ControlErrors::SetHandler(Recorder); }
+        } real;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        TModalScript script;
+        script.Then(QStringLiteral("QMessageBox"), [&](QWidget *W) {
+            text = TextOf(W);
+            icon = qobject_cast<QMessageBox *>(W)->icon();
+            TModalScript::ClickMessageButton(W, QStringLiteral("OK"));
+        });
+        // Clicked as the mouse does: what the click raises goes the program's way to the user.
+        Drive(script, [&] { QTest::mouseClick(screen->findChild<QAbstractButton *>(button), Qt::LeftButton); });
+        QCOMPARE(text, QStringLiteral("Record Not Found."));
+        QCOMPARE(icon, QMessageBox::Information);
+    }
 };
 
-QTEST_MAIN(tst_WindowsKeepWork)
+int main(int argc, char *argv[])
+{
+    // Every window is looked at on a laptop's screen.
+    QTemporaryDir dir;
+    const QString screens = dir.filePath(QStringLiteral("screen.json"));
+    QFile json(screens);
+    if (!json.open(QIODevice::WriteOnly))
+        return 1;
+    json.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kScreen.width())
+                   .arg(kScreen.height())
+                   .toUtf8());
+    json.close();
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
+    TVeskoApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_WindowsKeepWork t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "tst_WindowsKeepWork.moc"

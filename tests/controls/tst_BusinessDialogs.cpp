@@ -239,7 +239,9 @@ private slots:
         if (readsPlacementFirst)
             QVERIFY(!d->LoadWindowSizeFromRegistry(QStringLiteral("NeverSaved"), nullptr, true));
         d->show();
-        const QPoint want = m_main.frameGeometry().center() - QPoint(d->width() / 2, d->height() / 2);
+        // The window's frame, title bar included, is centred.
+        const QSize outer = d->frameGeometry().size();
+        const QPoint want = m_main.frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
         QCOMPARE(d->pos(), want);
         m_main.hide();
     }

@@ -1,5 +1,6 @@
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
+#include "controls/ENoRecords.h"
 #include "controls/TDateEdit.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "foundation/log/DebugLog.h"
@@ -433,7 +434,7 @@ bool TfmBaseReportDlg::TestAllowExecution()
     if (TestEmptyReport()) {
         if (BatchPrint)
             return false;
-        throw Exception(QStringLiteral("Record Not Found."));
+        throw ENoRecords(QStringLiteral("Record Not Found."));
     }
     return true;
 }

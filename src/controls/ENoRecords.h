@@ -1,0 +1,7 @@
+#pragma once
+// A query or report that found nothing to show: it stops the run like a failure, but the
+// user is told it as information ("Record Not Found."), not as an error.
+
+#include "platform/Exception.h"
+
+VESKO_EXCEPTION(ENoRecords, Exception);
