@@ -41,22 +41,25 @@ class tst_AppReconnect : public QObject
     std::map<TSqlEngine, QString> m_aliases;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_second;
 
-    void StartServer()
+    void StartServer() { m_server = StartServerOn(m_port); }
+
+    std::unique_ptr<QProcess> StartServerOn(quint16 Port)
     {
-        m_server = std::make_unique<QProcess>();
+        auto server = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("home")));
-        m_server->setProcessEnvironment(env);
-        m_server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(m_port),
-                                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        server->setProcessEnvironment(env);
+        server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(Port),
+                                                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
         QByteArray seen;
-        while (!seen.contains("listening on port") && m_server->waitForReadyRead(20000))
-            seen += m_server->readAllStandardOutput();
+        while (!seen.contains("listening on port") && server->waitForReadyRead(20000))
+            seen += server->readAllStandardOutput();
         if (!seen.contains("listening on port"))
-            QFAIL(qPrintable(QStringLiteral("The server did not start: ") + QString::fromUtf8(seen) +
-                             QString::fromUtf8(m_server->readAllStandardError())));
+            qWarning() << "The server did not start:" << seen << server->readAllStandardError();
+        return server;
     }
 
     void KillServer()
@@ -104,7 +107,15 @@ private slots:
         }
     }
 
-    void cleanup() { KillServer(); }
+    void cleanup()
+    {
+        KillServer();
+        if (m_second) {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+            m_second.reset();
+        }
+    }
 
     void cleanupTestCase()
     {
@@ -182,6 +193,49 @@ private slots:
             asked << "retry Warning: Unable to Reconnect to Server " + Server();
         QCOMPARE(env.User.Shown, asked);
         QVERIFY(!s->DMAppServerClient().Connected());
+    }
+
+    // Two servers on one database, the session's killed: the next call
+    // logs in again on the other one, without asking, and the user is told
+    // in passing. The embedded engine lets one process at a time open its
+    // file, so two server processes need the database server.
+    void otherServerTakesOver()
+    {
+        if (!TestDatabases::Engines().contains(TSqlEngine::PostgreSQL))
+            QSKIP("Two server processes share a database server only: set VESKO_TEST_PG");
+        TAppTestEnvironment env;
+        StartServer();
+        const quint16 secondPort = FreePort();
+        m_second = StartServerOn(secondPort);
+        const QString second = QStringLiteral("127.0.0.1:%1").arg(secondPort);
+        TSessionVariables::Current().AppServerName = Server() + QStringLiteral(", ") + second;
+        int terminated = -1;
+        TSessionVariables &v = TSessionVariables::Current();
+        v.LoginName = kUser;
+        v.LoginPassword = kPassword;
+        v.AliasName = m_aliases.at(TSqlEngine::PostgreSQL);
+        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
+        s->Terminate = [&terminated](int Code) { terminated = Code; };
+        QVERIFY(s->ExecuteLogin(false));
+        // The chooser picked one of the two; that one goes away.
+        const QString first = v.AppServerName;
+        QVERIFY(first == Server() || first == second);
+        const QString other = first == Server() ? second : Server();
+        if (first == Server())
+            KillServer();
+        else {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+        }
+
+        QCOMPARE(s->DMLocalAppMethods().UserAuthorization(), qint64(1));
+        QCOMPARE(terminated, -1);
+        QCOMPARE(v.AppServerName, other);
+        QCOMPARE(env.User.Shown,
+                 QStringList{"notice Server " + first + " Did Not Answer: Now Working On Server " + other});
+        QVERIFY(s->DMLocalAppMethods().LoggedIn());
+        QVERIFY(DebugLog().LogList().contains("Failed Over From Server " + first + " To Server " + other));
+        s->ExecuteLogout();
     }
 };
 
