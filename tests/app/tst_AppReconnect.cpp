@@ -19,6 +19,7 @@ namespace
 {
 const QString kUser = QStringLiteral("ROAMER");
 const QString kPassword = QStringLiteral("Roam#Pass12");
+const QString kGuessed = QStringLiteral("GUESSED");
 
 quint16 FreePort()
 {
@@ -87,6 +88,22 @@ class tst_AppReconnect : public QObject
         return s;
     }
 
+    // A login of kGuessed on the server at Address, as the client sends it:
+    // the server's answer code, and its message in Msg.
+    int LoginOn(const QString &Address, TSqlEngine e, const QString &Password, QString &Msg)
+    {
+        TDMAppServerClient connection;
+        connection.Connect(Address);
+        auto methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&connection);
+        QString sid;
+        const int code = methods->Login(m_aliases.at(e), {}, {}, {}, kGuessed, Password, 1,
+                                        QStringLiteral("tst_AppReconnect"), 0, 0, 0, {}, {}, sid, Msg, {}, false, {},
+                                        {});
+        if (code == 0)
+            methods->Logout();
+        return code;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -101,6 +118,7 @@ private slots:
             // The agency has its default country code: the login asks for none.
             f.SetSetting(33, QStringLiteral("1"));
             TThreeTierServer::AddUser(f, kUser, kPassword, 1);
+            TThreeTierServer::AddUser(f, kGuessed, kPassword, 1);
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
             // The embedded engine lets one process at a time open the file.
             IBDatabaseModPool().FreeDatabase(f.Db().Params());
@@ -236,6 +254,64 @@ private slots:
         QVERIFY(s->DMLocalAppMethods().LoggedIn());
         QVERIFY(DebugLog().LogList().contains("Failed Over From Server " + first + " To Server " + other));
         s->ExecuteLogout();
+    }
+
+    // Wrong passwords spread over the servers of one database, and over a
+    // restart, add up: the third locks the user wherever it is tried. The
+    // embedded engine allows one server process at a time, so there the
+    // second server is the first one restarted.
+    void failedLoginsAddUpOverServersAndRestarts_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void failedLoginsAddUpOverServersAndRestarts()
+    {
+        QFETCH(TSqlEngine, engine);
+        const bool together = engine == TSqlEngine::PostgreSQL;
+        const quint16 secondPort = FreePort();
+        const QString second = QStringLiteral("127.0.0.1:%1").arg(secondPort);
+        StartServer();
+        if (together)
+            m_second = StartServerOn(secondPort);
+        // The other server: the second one, or this one after a restart.
+        const auto other = [&]() -> QString {
+            if (together)
+                return second;
+            KillServer();
+            StartServer();
+            return Server();
+        };
+        const QString invalid = QStringLiteral("Invalid Username/Password");
+        QString msg;
+
+        QCOMPARE(LoginOn(Server(), engine, "wrong1", msg), 1);
+        QCOMPARE(msg, invalid);
+        QCOMPARE(LoginOn(other(), engine, "wrong2", msg), 1);
+        QCOMPARE(msg, invalid);
+        // The right password, on either server, starts the count again.
+        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 0);
+        QCOMPARE(LoginOn(Server(), engine, "wrong3", msg), 1);
+        QCOMPARE(LoginOn(other(), engine, "wrong4", msg), 1);
+        // Every server restarted: the count is kept.
+        KillServer();
+        if (m_second) {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+            m_second.reset();
+        }
+        StartServer();
+        QCOMPARE(LoginOn(Server(), engine, "wrong5", msg), 4);
+        QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(m_aliases.at(engine), kGuessed));
+        if (together) {
+            m_second = StartServerOn(secondPort);
+            QCOMPARE(LoginOn(second, engine, kPassword, msg), 4);
+            QVERIFY2(msg.startsWith(QStringLiteral("User %1/%2 is locked until").arg(m_aliases.at(engine), kGuessed)),
+                     qPrintable(msg));
+        }
+        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 4);
     }
 };
 
