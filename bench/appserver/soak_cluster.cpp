@@ -17,6 +17,8 @@
 #include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TDMLocalSavedDialog.h"
 #include "platform/transport/TransportExceptions.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
 #include "support/TestDatabases.h"
 
 #include <QElapsedTimer>

@@ -7,11 +7,18 @@
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TDMLocalAppMethods.h"
+#include "framework/client/TDMLocalSavedDialog.h"
+#include "platform/transport/TTransportSession.h"
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
@@ -312,6 +319,99 @@ private slots:
                      qPrintable(msg));
         }
         QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 4);
+    }
+
+    // The session's server dies after a save committed and before its answer
+    // left: the session moves to the other server, repeats the save with its
+    // once-only key and gets the first outcome, or is told the work was
+    // saved. Never a second row.
+    void saveCutOffAfterItsCommitIsDoneOnce_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
+    void saveCutOffAfterItsCommitIsDoneOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        TAppTestEnvironment env;
+        TThreeTierServer a, b;
+        const QString nameA = QStringLiteral("127.0.0.1:%1").arg(a.Server().Port());
+        const QString nameB = QStringLiteral("127.0.0.1:%1").arg(b.Server().Port());
+        TSessionVariables &v = TSessionVariables::Current();
+        v.AppServerName = nameA + QStringLiteral(",") + nameB;
+        v.LoginName = kUser;
+        v.LoginPassword = kPassword;
+        v.AliasName = m_aliases.at(engine);
+        int terminated = -1;
+        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
+        s->Terminate = [&terminated](int Code) { terminated = Code; };
+        QVERIFY(s->ExecuteLogin(false));
+        const QString first = v.AppServerName;
+        QVERIFY(first == nameA || first == nameB);
+        TThreeTierServer &lost = first == nameA ? a : b;
+        TThreeTierServer &taker = first == nameA ? b : a;
+        const QString other = first == nameA ? nameB : nameA;
+        const quint16 lostPort = lost.Server().Port();
+
+        const QString method = QStringLiteral("TdmServerSavedDialog.AS_ApplyUpdates");
+        std::atomic<int> runs{0};
+        std::thread stopper;
+        lost.Server().Store().SetAfterCall(method, [&](TTransportCallContext &c, void *, const TTransportValue &,
+                                                       const TTransportValues &) {
+            ++runs;
+            // The server goes away with the save committed: no new
+            // connection is taken, and this one drops before the answer.
+            stopper = std::thread([&lost] { lost.Server().Stop(); });
+            for (int i = 0; i < 1000; ++i) {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, lostPort);
+                if (!probe.waitForConnected(200))
+                    break;
+                probe.abort();
+                QThread::msleep(5);
+            }
+            c.Session().Close();
+            for (int i = 0; i < 1000 && c.Session().IsOpen(); ++i)
+                QThread::msleep(5);
+        });
+        taker.Server().Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+
+        const QString title = QStringLiteral("Cut Off Save");
+        auto dialogs = TDMBaseLocalDatasnap::Create<TDMLocalSavedDialog>(&s->DMAppServerClient());
+        dialogs->LoadDialogs(61001, kUser);
+        qint64 dialogNo = -1;
+        QString failure;
+        try {
+            dialogs->SaveDialog(61001, dialogNo, kUser, TBatchRepFieldList(), title, false);
+        } catch (const Exception &e) {
+            failure = e.Message();
+        }
+        if (stopper.joinable())
+            stopper.join();
+        taker.Server().Store().SetBeforeCall(method, {});
+
+        // Done once, and the client knows it: the first outcome, or the
+        // saved-but-unanswered message.
+        QVERIFY2(failure.isEmpty() ||
+                     failure == QStringLiteral("Error Saving Dialog Default: This Work Was Saved, But Its Answer Was "
+                                               "Lost: Refresh To See It"),
+                 qPrintable(failure));
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(terminated, -1);
+        QCOMPARE(v.AppServerName, other);
+        QCOMPARE(env.User.Shown,
+                 QStringList{"notice Server " + first + " Did Not Answer: Now Working On Server " + other});
+        dialogs.reset();
+        s->ExecuteLogout();
+        s.reset();
+        TLoginFixture &f = *m_fixtures.at(engine);
+        QCOMPARE(f.Value("select count(*) from Dialog where Title = :T", {{"T", title}}).toInt(), 1);
+        if (failure.isEmpty())
+            QCOMPARE(f.Value("select DialogNo from Dialog where Title = :T", {{"T", title}}).toLongLong(), dialogNo);
+        f.Exec("delete from Dialog where Title = :T", {{"T", title}});
+        IBDatabaseModPool().FreeDatabase(f.Db().Params());
     }
 };
 
