@@ -86,6 +86,9 @@ struct TRunCounters
     std::mutex lock;
     QString firstError;
     qint64 longestAwayMs = 0;
+    int longestClient = 0;
+    qint64 longestStartMs = 0;
+    qint64 slowRounds = 0; // over 5 s
     QHash<QString, int> perServerSessions;
 
     void Failed(const QString &Text)
@@ -166,6 +169,9 @@ struct TRunResult
     qint64 errors = 0;
     qint64 failovers = 0;
     qint64 longestAwayMs = 0;
+    int longestClient = 0;
+    qint64 longestStartMs = 0;
+    qint64 slowRounds = 0;
     QString firstError;
     QHash<QString, int> perServerSessions;
     QList<QStringList> acknowledged; // per client
@@ -195,6 +201,7 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
             while (!counters.stop) {
                 QElapsedTimer round;
                 round.start();
+                const qint64 startedMs = clock.isValid() ? clock.elapsed() : 0;
                 try {
                     client->Round();
                 } catch (const std::exception &e) {
@@ -203,7 +210,13 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
                 }
                 // A round that took long is the time away from work.
                 std::lock_guard<std::mutex> l(counters.lock);
-                counters.longestAwayMs = std::max(counters.longestAwayMs, round.elapsed());
+                const qint64 took = round.elapsed();
+                counters.slowRounds += took > 5000;
+                if (took > counters.longestAwayMs) {
+                    counters.longestAwayMs = took;
+                    counters.longestClient = i + 1;
+                    counters.longestStartMs = startedMs;
+                }
             }
             acknowledged[i] = client->Acknowledged();
         });
@@ -229,6 +242,9 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     r.errors = counters.errors;
     r.failovers = counters.failovers;
     r.longestAwayMs = counters.longestAwayMs;
+    r.longestClient = counters.longestClient;
+    r.longestStartMs = counters.longestStartMs;
+    r.slowRounds = counters.slowRounds;
     r.firstError = counters.firstError;
     r.perServerSessions = counters.perServerSessions;
     r.acknowledged = acknowledged;
@@ -313,6 +329,8 @@ int RunCluster(const TClusterOptions &O)
                 Say("  %d servers / 1 server: %.2fx\n", it.key(), it.value() / std::max(1.0, rates.value(1)));
 
     if (O.killRun) {
+        // The runs before saved the same titles.
+        fixture.Exec("delete from Dialog where DialogId > 50000");
         std::vector<TServerProcess> servers = StartServers(O, dir, 2);
         Say("Kill run: 2 servers, %d clients, %d s, SIGKILL to %s after %d s...\n", O.clients, O.seconds,
             qPrintable(servers.front().name), O.killAfterSeconds);
@@ -345,7 +363,9 @@ int RunCluster(const TClusterOptions &O)
             r.errors, r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), r.failovers);
         Say("  saves acknowledged %lld, stored %lld, lost %lld, doubled %lld\n", acknowledged, qint64(stored.size()),
             lost, doubled);
-        Say("  longest round (time away from work) %.1f s (goal <= 5 s)\n", r.longestAwayMs / 1000.0);
+        Say("  longest round (time away from work) %.1f s (goal <= 5 s): client %d, started %.1f s into the run; "
+            "%lld rounds over 5 s\n",
+            r.longestAwayMs / 1000.0, r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
         ok = ok && lost == 0 && doubled == 0 && r.longestAwayMs <= 5000;
     }
     TThreeTierServer::ReleasePools();

@@ -111,6 +111,13 @@ class tst_AppReconnect : public QObject
         return code;
     }
 
+    static void Engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -150,12 +157,7 @@ private slots:
         m_fixtures.clear();
     }
 
-    void serverBackLogsInSilently_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    void serverBackLogsInSilently_data() { Engines(); }
 
     void serverBackLogsInSilently()
     {
@@ -267,12 +269,7 @@ private slots:
     // restart, add up: the third locks the user wherever it is tried. The
     // embedded engine allows one server process at a time, so there the
     // second server is the first one restarted.
-    void failedLoginsAddUpOverServersAndRestarts_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    void failedLoginsAddUpOverServersAndRestarts_data() { Engines(); }
 
     void failedLoginsAddUpOverServersAndRestarts()
     {
@@ -325,12 +322,7 @@ private slots:
     // left: the session moves to the other server, repeats the save with its
     // once-only key and gets the first outcome, or is told the work was
     // saved. Never a second row.
-    void saveCutOffAfterItsCommitIsDoneOnce_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    void saveCutOffAfterItsCommitIsDoneOnce_data() { Engines(); }
 
     void saveCutOffAfterItsCommitIsDoneOnce()
     {
