@@ -89,6 +89,9 @@ struct TRunCounters
     int longestClient = 0;
     qint64 longestStartMs = 0;
     qint64 slowRounds = 0; // over 5 s
+    std::atomic<qint64> killMs{-1};
+    std::atomic<int> neverBack{0};
+    qint64 longestBackMs = -1; // from the kill to a client's first round done after it
     QHash<QString, int> perServerSessions;
 
     void Failed(const QString &Text)
@@ -172,6 +175,8 @@ struct TRunResult
     int longestClient = 0;
     qint64 longestStartMs = 0;
     qint64 slowRounds = 0;
+    qint64 longestBackMs = -1;
+    int neverBack = 0;
     QString firstError;
     QHash<QString, int> perServerSessions;
     QList<QStringList> acknowledged; // per client
@@ -198,12 +203,19 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
             ++ready;
             while (ready < O.clients)
                 QThread::msleep(5);
+            bool back = false;
             while (!counters.stop) {
                 QElapsedTimer round;
                 round.start();
                 const qint64 startedMs = clock.isValid() ? clock.elapsed() : 0;
                 try {
                     client->Round();
+                    const qint64 killedAt = counters.killMs;
+                    if (!back && killedAt >= 0) {
+                        back = true;
+                        std::lock_guard<std::mutex> l(counters.lock);
+                        counters.longestBackMs = std::max(counters.longestBackMs, clock.elapsed() - killedAt);
+                    }
                 } catch (const std::exception &e) {
                     counters.Failed(QStringLiteral("client %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
                     QThread::msleep(50);
@@ -218,6 +230,8 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
                     counters.longestStartMs = startedMs;
                 }
             }
+            if (counters.killMs >= 0 && !back)
+                ++counters.neverBack;
             acknowledged[i] = client->Acknowledged();
         });
     while (ready < O.clients)
@@ -228,6 +242,7 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     while (clock.elapsed() < qint64(O.seconds) * 1000) {
         QThread::msleep(100);
         if (!halfwayDone && clock.elapsed() >= qint64(O.killAfterSeconds) * 1000) {
+            counters.killMs = clock.elapsed();
             Halfway();
             halfwayDone = true;
         }
@@ -245,6 +260,8 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     r.longestClient = counters.longestClient;
     r.longestStartMs = counters.longestStartMs;
     r.slowRounds = counters.slowRounds;
+    r.longestBackMs = counters.longestBackMs;
+    r.neverBack = counters.neverBack;
     r.firstError = counters.firstError;
     r.perServerSessions = counters.perServerSessions;
     r.acknowledged = acknowledged;
@@ -321,6 +338,8 @@ int RunCluster(const TClusterOptions &O)
             spread << QStringLiteral("%1").arg(it.value());
         Say("  %d server(s): %.0f calls/s, %lld errors%s%s; sessions per server %s\n", count, rate, r.errors,
             r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), qPrintable(spread.join('/')));
+        Say("  longest round %.1f s (client %d, started %.1f s in); %lld rounds over 5 s\n", r.longestAwayMs / 1000.0,
+            r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
         ok = ok && r.errors == 0;
     }
     if (rates.contains(1))
@@ -366,7 +385,10 @@ int RunCluster(const TClusterOptions &O)
         Say("  longest round (time away from work) %.1f s (goal <= 5 s): client %d, started %.1f s into the run; "
             "%lld rounds over 5 s\n",
             r.longestAwayMs / 1000.0, r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
-        ok = ok && lost == 0 && doubled == 0 && r.longestAwayMs <= 5000;
+        Say("  every client back at work %.1f s after the kill (its first round done after it; goal <= 5 s); "
+            "%d clients never back\n",
+            r.longestBackMs / 1000.0, r.neverBack);
+        ok = ok && lost == 0 && doubled == 0 && r.neverBack == 0 && r.longestBackMs >= 0 && r.longestBackMs <= 5000;
     }
     TThreeTierServer::ReleasePools();
     Say("%s\n", ok ? "PASS" : "FAIL");
