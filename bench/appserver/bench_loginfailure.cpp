@@ -8,7 +8,6 @@
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "database/ciphers/CredentialCipher.h"
-#include "database/login/TFailedLogin.h"
 #include "platform/RegistryStore.h"
 #include "platform/transport/TTransportClient.h"
 #include "proxy/TVeskoAppServerMethodsClient.h"
@@ -77,7 +76,7 @@ void RefusedLogin(benchmark::State &state, const QString &User)
         }
         // Never the lock: every refusal is a first one.
         state.PauseTiming();
-        TFailedLoginTable::Instance().Remove(s.alias, User);
+        s.fixture->Exec("update UserProfile set FailedLogins = null");
         state.ResumeTiming();
     }
 }

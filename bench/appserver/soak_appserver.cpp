@@ -17,10 +17,14 @@
 // keeps calling and another client logs in; their wait is reported (goal:
 // every call of the logged-in client under --flood-max-ms, 100).
 //   build/bench/appserver/soak_appserver --flood 60 --clients 8 --seconds 10 --after 0
+// With --servers 1,2,3 it runs several servers on one PostgreSQL database
+// instead (VESKO_TEST_PG; see soak_cluster.cpp), then kills one of two:
+//   taskset -c 2-7 build/bench/appserver/soak_appserver --servers 1,2,3 --clients 64 --seconds 30 --kill-after 10
 // Exit code 0 when no call failed, the server exited in time and its memory
 // once the idle connections were closed stayed within --max-ratio (1.5)
 // times the memory before, and a flood kept to its goal; else 1.
 #include "../../tests/database/login/LoginFixture.h"
+#include "soak_cluster.h"
 
 #include "appserver/core/TAppServerSettings.h"
 #include "database/ciphers/CredentialCipher.h"
@@ -68,6 +72,7 @@ struct TOptions
     int floodConnections = 0;
     int floodLogins = 50;
     double floodMaxMs = 100.0;
+    TClusterOptions cluster;
 };
 
 template <class... A> void Say(const char *Format, A... Args)
@@ -143,7 +148,16 @@ TOptions ParseOptions(const QCoreApplication &App)
                                       QStringLiteral("Longest call of the logged-in client during the flood that "
                                                      "passes (100)."),
                                       QStringLiteral("ms"), QStringLiteral("100"));
-    p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting, flood, floodLogins, floodMax});
+    const QCommandLineOption servers(QStringLiteral("servers"),
+                                     QStringLiteral("Server counts to run on one PostgreSQL database, e.g. 1,2,3 "
+                                                    "(none: the single-server soak)."),
+                                     QStringLiteral("list"));
+    const QCommandLineOption killAfter(QStringLiteral("kill-after"),
+                                       QStringLiteral("With --servers: seconds into the kill run of two servers "
+                                                      "after which one gets SIGKILL (10); 0: no kill run."),
+                                       QStringLiteral("s"), QStringLiteral("10"));
+    p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting, flood, floodLogins, floodMax,
+                  servers, killAfter});
     p.process(App);
     TOptions o;
     o.clients = std::max(1, p.value(clients).toInt());
@@ -158,6 +172,14 @@ TOptions ParseOptions(const QCoreApplication &App)
     o.floodConnections = std::max(0, p.value(flood).toInt());
     o.floodLogins = std::max(1, p.value(floodLogins).toInt());
     o.floodMaxMs = p.value(floodMax).toDouble();
+    for (const QString &n : p.value(servers).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (n.trimmed().toInt() > 0)
+            o.cluster.serverCounts << n.trimmed().toInt();
+    o.cluster.clients = o.clients;
+    o.cluster.seconds = o.seconds;
+    o.cluster.killAfterSeconds = std::max(0, p.value(killAfter).toInt());
+    o.cluster.killRun = o.cluster.killAfterSeconds > 0;
+    o.cluster.server = o.server;
     return o;
 }
 
@@ -418,6 +440,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const TOptions o = ParseOptions(app);
+    if (!o.cluster.serverCounts.isEmpty())
+        return RunCluster(o.cluster);
 
     // The server reads its settings and aliases from the machine file of a
     // private folder (XDG_CONFIG_DIRS); this program writes them there.

@@ -21,6 +21,7 @@
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscNumbers.h"
 #include "foundation/translation/TranslationManager.h"
+#include "framework/client/TAppServerChooser.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
@@ -265,6 +266,19 @@ bool TDataModule1::ExecuteLogin(bool ReLogin)
     }
 }
 
+namespace
+{
+// "host1:port1, host2" as its servers, blanks and empty names left out.
+QStringList SplitServerList(const QString &Names)
+{
+    QStringList list;
+    for (const QString &name : Names.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!name.trimmed().isEmpty())
+            list << name.trimmed();
+    return list;
+}
+} // namespace
+
 void TDataModule1::SelectAppServer(TLoginState &State, bool ReLogin)
 {
     TSessionVariables &v = Vars();
@@ -290,7 +304,29 @@ void TDataModule1::SelectAppServer(TLoginState &State, bool ReLogin)
 
         try {
             m_connection->Disconnect();
-            m_connection->Connect(v.AppServerName);
+            // Several servers named at once ("host1:port1,host2"): a ready one
+            // is picked at random, so an office's sessions spread over them,
+            // and every one is remembered for a fail-over.
+            const QStringList named = SplitServerList(v.AppServerName);
+            if (named.size() > 1) {
+                remembered.removeIf([](const QString &line) { return line.contains(QLatin1Char(',')); });
+                for (const QString &server : named)
+                    if (!remembered.contains(server))
+                        remembered << server;
+                v.AppServerName = TAppServerChooser::Shared().Connect(*m_connection, named);
+            } else if (ReLogin && !v.AppServerName.isEmpty()) {
+                // The server stopped answering: the session moves on to
+                // another of the remembered ones when it does not come back.
+                const QString lost = v.AppServerName;
+                v.AppServerName = TAppServerChooser::Shared().Reconnect(*m_connection, lost, remembered);
+                if (v.AppServerName != lost) {
+                    Log(QStringLiteral("Failed Over From Server %1 To Server %2").arg(lost, v.AppServerName));
+                    Prompts().ShowNotice(QStringLiteral("Server %1 Did Not Answer: Now Working On Server %2")
+                                             .arg(lost, v.AppServerName));
+                }
+            } else {
+                m_connection->Connect(v.AppServerName);
+            }
             remembered.removeAll(v.AppServerName);
             remembered.prepend(v.AppServerName);
             SessionRoutines::SetRegString(QStringLiteral("LastAppServerName"), remembered.join(QLatin1Char('\n')), false);

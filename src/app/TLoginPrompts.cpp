@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMessageBox>
 
 namespace
 {
 TLoginPrompts *g_current = nullptr;
+constexpr int kNoticeMs = 15000;
 
 QString Title()
 {
@@ -29,6 +32,17 @@ void TLoginPrompts::ShowMessage(const QString &Text)
 void TLoginPrompts::ShowInformation(const QString &Text)
 {
     QMessageBox::information(QApplication::activeWindow(), Title(), Text);
+}
+
+void TLoginPrompts::ShowNotice(const QString &Text)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *main = qobject_cast<QMainWindow *>(w);
+        if (main && main->isVisible()) {
+            main->statusBar()->showMessage(Text, kNoticeMs);
+            return;
+        }
+    }
 }
 
 void TLoginPrompts::ShowError(const QString &Text)

@@ -18,6 +18,9 @@ public:
     virtual void ShowMessage(const QString &Text);
     // An information box with OK.
     virtual void ShowInformation(const QString &Text);
+    // A passing notice that does not wait for the user: the main window's
+    // status line shows it for a while.
+    virtual void ShowNotice(const QString &Text);
     // An error box with OK.
     virtual void ShowError(const QString &Text);
     // An information box with OK and Cancel; true for OK.

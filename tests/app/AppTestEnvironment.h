@@ -39,6 +39,7 @@ public:
     void ShowMessage(const QString &Text) override { Shown << "message " + Text; }
     void ShowInformation(const QString &Text) override { Shown << "info " + Text; }
     void ShowError(const QString &Text) override { Shown << "error " + Text; }
+    void ShowNotice(const QString &Text) override { Shown << "notice " + Text; }
     bool AskOkCancel(const QString &Text) override
     {
         Shown << "ask " + Text;

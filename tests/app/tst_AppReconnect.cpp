@@ -7,11 +7,18 @@
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "foundation/log/DebugLog.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TDMLocalAppMethods.h"
+#include "framework/client/TDMLocalSavedDialog.h"
+#include "platform/transport/TTransportSession.h"
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(TSqlEngine)
 
@@ -19,6 +26,7 @@ namespace
 {
 const QString kUser = QStringLiteral("ROAMER");
 const QString kPassword = QStringLiteral("Roam#Pass12");
+const QString kGuessed = QStringLiteral("GUESSED");
 
 quint16 FreePort()
 {
@@ -41,22 +49,25 @@ class tst_AppReconnect : public QObject
     std::map<TSqlEngine, QString> m_aliases;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_second;
 
-    void StartServer()
+    void StartServer() { m_server = StartServerOn(m_port); }
+
+    std::unique_ptr<QProcess> StartServerOn(quint16 Port)
     {
-        m_server = std::make_unique<QProcess>();
+        auto server = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("xdg")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("home")));
-        m_server->setProcessEnvironment(env);
-        m_server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(m_port),
-                                                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        server->setProcessEnvironment(env);
+        server->start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--port"), QString::number(Port),
+                                                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
         QByteArray seen;
-        while (!seen.contains("listening on port") && m_server->waitForReadyRead(20000))
-            seen += m_server->readAllStandardOutput();
+        while (!seen.contains("listening on port") && server->waitForReadyRead(20000))
+            seen += server->readAllStandardOutput();
         if (!seen.contains("listening on port"))
-            QFAIL(qPrintable(QStringLiteral("The server did not start: ") + QString::fromUtf8(seen) +
-                             QString::fromUtf8(m_server->readAllStandardError())));
+            qWarning() << "The server did not start:" << seen << server->readAllStandardError();
+        return server;
     }
 
     void KillServer()
@@ -84,6 +95,29 @@ class tst_AppReconnect : public QObject
         return s;
     }
 
+    // A login of kGuessed on the server at Address, as the client sends it:
+    // the server's answer code, and its message in Msg.
+    int LoginOn(const QString &Address, TSqlEngine e, const QString &Password, QString &Msg)
+    {
+        TDMAppServerClient connection;
+        connection.Connect(Address);
+        auto methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&connection);
+        QString sid;
+        const int code = methods->Login(m_aliases.at(e), {}, {}, {}, kGuessed, Password, 1,
+                                        QStringLiteral("tst_AppReconnect"), 0, 0, 0, {}, {}, sid, Msg, {}, false, {},
+                                        {});
+        if (code == 0)
+            methods->Logout();
+        return code;
+    }
+
+    static void Engines()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -98,13 +132,22 @@ private slots:
             // The agency has its default country code: the login asks for none.
             f.SetSetting(33, QStringLiteral("1"));
             TThreeTierServer::AddUser(f, kUser, kPassword, 1);
+            TThreeTierServer::AddUser(f, kGuessed, kPassword, 1);
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
             // The embedded engine lets one process at a time open the file.
             IBDatabaseModPool().FreeDatabase(f.Db().Params());
         }
     }
 
-    void cleanup() { KillServer(); }
+    void cleanup()
+    {
+        KillServer();
+        if (m_second) {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+            m_second.reset();
+        }
+    }
 
     void cleanupTestCase()
     {
@@ -114,12 +157,7 @@ private slots:
         m_fixtures.clear();
     }
 
-    void serverBackLogsInSilently_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        for (TSqlEngine e : TestDatabases::Engines())
-            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
-    }
+    void serverBackLogsInSilently_data() { Engines(); }
 
     void serverBackLogsInSilently()
     {
@@ -182,6 +220,190 @@ private slots:
             asked << "retry Warning: Unable to Reconnect to Server " + Server();
         QCOMPARE(env.User.Shown, asked);
         QVERIFY(!s->DMAppServerClient().Connected());
+    }
+
+    // Two servers on one database, the session's killed: the next call
+    // logs in again on the other one, without asking, and the user is told
+    // in passing. The embedded engine lets one process at a time open its
+    // file, so two server processes need the database server.
+    void otherServerTakesOver()
+    {
+        if (!TestDatabases::Engines().contains(TSqlEngine::PostgreSQL))
+            QSKIP("Two server processes share a database server only: set VESKO_TEST_PG");
+        TAppTestEnvironment env;
+        StartServer();
+        const quint16 secondPort = FreePort();
+        m_second = StartServerOn(secondPort);
+        const QString second = QStringLiteral("127.0.0.1:%1").arg(secondPort);
+        TSessionVariables::Current().AppServerName = Server() + QStringLiteral(", ") + second;
+        int terminated = -1;
+        TSessionVariables &v = TSessionVariables::Current();
+        v.LoginName = kUser;
+        v.LoginPassword = kPassword;
+        v.AliasName = m_aliases.at(TSqlEngine::PostgreSQL);
+        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
+        s->Terminate = [&terminated](int Code) { terminated = Code; };
+        QVERIFY(s->ExecuteLogin(false));
+        // The chooser picked one of the two; that one goes away.
+        const QString first = v.AppServerName;
+        QVERIFY(first == Server() || first == second);
+        const QString other = first == Server() ? second : Server();
+        if (first == Server())
+            KillServer();
+        else {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+        }
+
+        QCOMPARE(s->DMLocalAppMethods().UserAuthorization(), qint64(1));
+        QCOMPARE(terminated, -1);
+        QCOMPARE(v.AppServerName, other);
+        QCOMPARE(env.User.Shown,
+                 QStringList{"notice Server " + first + " Did Not Answer: Now Working On Server " + other});
+        QVERIFY(s->DMLocalAppMethods().LoggedIn());
+        QVERIFY(DebugLog().LogList().contains("Failed Over From Server " + first + " To Server " + other));
+        s->ExecuteLogout();
+    }
+
+    // Wrong passwords spread over the servers of one database, and over a
+    // restart, add up: the third locks the user wherever it is tried. The
+    // embedded engine allows one server process at a time, so there the
+    // second server is the first one restarted.
+    void failedLoginsAddUpOverServersAndRestarts_data() { Engines(); }
+
+    void failedLoginsAddUpOverServersAndRestarts()
+    {
+        QFETCH(TSqlEngine, engine);
+        const bool together = engine == TSqlEngine::PostgreSQL;
+        const quint16 secondPort = FreePort();
+        const QString second = QStringLiteral("127.0.0.1:%1").arg(secondPort);
+        StartServer();
+        if (together)
+            m_second = StartServerOn(secondPort);
+        // The other server: the second one, or this one after a restart.
+        const auto other = [&]() -> QString {
+            if (together)
+                return second;
+            KillServer();
+            StartServer();
+            return Server();
+        };
+        const QString invalid = QStringLiteral("Invalid Username/Password");
+        QString msg;
+
+        QCOMPARE(LoginOn(Server(), engine, "wrong1", msg), 1);
+        QCOMPARE(msg, invalid);
+        QCOMPARE(LoginOn(other(), engine, "wrong2", msg), 1);
+        QCOMPARE(msg, invalid);
+        // The right password, on either server, starts the count again.
+        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 0);
+        QCOMPARE(LoginOn(Server(), engine, "wrong3", msg), 1);
+        QCOMPARE(LoginOn(other(), engine, "wrong4", msg), 1);
+        // Every server restarted: the count is kept.
+        KillServer();
+        if (m_second) {
+            m_second->kill();
+            m_second->waitForFinished(10000);
+            m_second.reset();
+        }
+        StartServer();
+        QCOMPARE(LoginOn(Server(), engine, "wrong5", msg), 4);
+        QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(m_aliases.at(engine), kGuessed));
+        if (together) {
+            m_second = StartServerOn(secondPort);
+            QCOMPARE(LoginOn(second, engine, kPassword, msg), 4);
+            QVERIFY2(msg.startsWith(QStringLiteral("User %1/%2 is locked until").arg(m_aliases.at(engine), kGuessed)),
+                     qPrintable(msg));
+        }
+        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 4);
+    }
+
+    // The session's server dies after a save committed and before its answer
+    // left: the session moves to the other server, repeats the save with its
+    // once-only key and gets the first outcome, or is told the work was
+    // saved. Never a second row.
+    void saveCutOffAfterItsCommitIsDoneOnce_data() { Engines(); }
+
+    void saveCutOffAfterItsCommitIsDoneOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        TAppTestEnvironment env;
+        TThreeTierServer a, b;
+        const QString nameA = QStringLiteral("127.0.0.1:%1").arg(a.Server().Port());
+        const QString nameB = QStringLiteral("127.0.0.1:%1").arg(b.Server().Port());
+        TSessionVariables &v = TSessionVariables::Current();
+        v.AppServerName = nameA + QStringLiteral(",") + nameB;
+        v.LoginName = kUser;
+        v.LoginPassword = kPassword;
+        v.AliasName = m_aliases.at(engine);
+        int terminated = -1;
+        auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
+        s->Terminate = [&terminated](int Code) { terminated = Code; };
+        QVERIFY(s->ExecuteLogin(false));
+        const QString first = v.AppServerName;
+        QVERIFY(first == nameA || first == nameB);
+        TThreeTierServer &lost = first == nameA ? a : b;
+        TThreeTierServer &taker = first == nameA ? b : a;
+        const QString other = first == nameA ? nameB : nameA;
+        const quint16 lostPort = lost.Server().Port();
+
+        const QString method = QStringLiteral("TdmServerSavedDialog.AS_ApplyUpdates");
+        std::atomic<int> runs{0};
+        std::thread stopper;
+        lost.Server().Store().SetAfterCall(method, [&](TTransportCallContext &c, void *, const TTransportValue &,
+                                                       const TTransportValues &) {
+            ++runs;
+            // The server goes away with the save committed: no new
+            // connection is taken, and this one drops before the answer.
+            stopper = std::thread([&lost] { lost.Server().Stop(); });
+            for (int i = 0; i < 1000; ++i) {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, lostPort);
+                if (!probe.waitForConnected(200))
+                    break;
+                probe.abort();
+                QThread::msleep(5);
+            }
+            c.Session().Close();
+            for (int i = 0; i < 1000 && c.Session().IsOpen(); ++i)
+                QThread::msleep(5);
+        });
+        taker.Server().Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+
+        const QString title = QStringLiteral("Cut Off Save");
+        auto dialogs = TDMBaseLocalDatasnap::Create<TDMLocalSavedDialog>(&s->DMAppServerClient());
+        dialogs->LoadDialogs(61001, kUser);
+        qint64 dialogNo = -1;
+        QString failure;
+        try {
+            dialogs->SaveDialog(61001, dialogNo, kUser, TBatchRepFieldList(), title, false);
+        } catch (const Exception &e) {
+            failure = e.Message();
+        }
+        if (stopper.joinable())
+            stopper.join();
+        taker.Server().Store().SetBeforeCall(method, {});
+
+        // Done once, and the client knows it: the first outcome, or the
+        // saved-but-unanswered message.
+        QVERIFY2(failure.isEmpty() ||
+                     failure == QStringLiteral("Error Saving Dialog Default: This Work Was Saved, But Its Answer Was "
+                                               "Lost: Refresh To See It"),
+                 qPrintable(failure));
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(terminated, -1);
+        QCOMPARE(v.AppServerName, other);
+        QCOMPARE(env.User.Shown,
+                 QStringList{"notice Server " + first + " Did Not Answer: Now Working On Server " + other});
+        dialogs.reset();
+        s->ExecuteLogout();
+        s.reset();
+        TLoginFixture &f = *m_fixtures.at(engine);
+        QCOMPARE(f.Value("select count(*) from Dialog where Title = :T", {{"T", title}}).toInt(), 1);
+        if (failure.isEmpty())
+            QCOMPARE(f.Value("select DialogNo from Dialog where Title = :T", {{"T", title}}).toLongLong(), dialogNo);
+        f.Exec("delete from Dialog where Title = :T", {{"T", title}});
+        IBDatabaseModPool().FreeDatabase(f.Db().Params());
     }
 };
 

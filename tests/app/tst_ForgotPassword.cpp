@@ -109,9 +109,8 @@ private slots:
     {
         m_app.Cleanup();
         DatabaseAdministrator::SetLoginName(QString());
-        TFailedLoginTable::Instance().Clear();
         for (auto &[e, f] : m_app.Fixtures())
-            f->Exec("update UserProfile set LockedDate = null");
+            f->Exec("update UserProfile set LockedDate = null, FailedLogins = null");
         TLoginFixture::DropUserCache();
         QDir(m_drives.path()).removeRecursively();
     }
@@ -192,18 +191,18 @@ private slots:
         bool offered = false;
         QString shown;
         TModalScript script;
-        for (int i = 0; i < TFailedLoginTable::LockAfterFailures; ++i)
+        for (int i = 0; i < TFailedLogin::LockAfterFailures; ++i)
             m_app.Env->User.Dialogs << Forgot(Admin(engine), stale, offered, shown, script);
         m_app.Env->User.Dialogs << Forgot(Admin(engine), right, offered, shown, script);
         QVERIFY(!m_app.Session->ExecuteLogin(false));
         QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('\n')));
         QVERIFY(script.Done());
         const QStringList &said = m_app.Env->User.Shown;
-        QCOMPARE(said.count(QStringLiteral("dialog DatabasePathForm")), TFailedLoginTable::LockAfterFailures + 2);
+        QCOMPARE(said.count(QStringLiteral("dialog DatabasePathForm")), TFailedLogin::LockAfterFailures + 2);
         // The third stale try locks; the right archive then waits for the lock.
         QCOMPARE(said.filter(QStringLiteral("has been locked")).size(), 1);
         QCOMPARE(said.filter(QStringLiteral("is locked until")).size(), 1);
-        QCOMPARE(said.filter(QStringLiteral("Invalid Username/Password")).size(), TFailedLoginTable::LockAfterFailures - 1);
+        QCOMPARE(said.filter(QStringLiteral("Invalid Username/Password")).size(), TFailedLogin::LockAfterFailures - 1);
     }
 
     void throughTheServer_data() { TAppSessionTests::EngineRows(); }

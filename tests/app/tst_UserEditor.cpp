@@ -143,10 +143,9 @@ class tst_UserEditor : public QObject
     bool CanLogIn(TSqlEngine e, const QString &User, const QString &Password)
     {
         auto s = F(e).Session();
-        TFailedLoginTable failures;
         TLoginFixture::DropUserCache();
         try {
-            TDatabaseLogin(*s, failures).Login(F(e).Request(User, Password));
+            TDatabaseLogin(*s).Login(F(e).Request(User, Password));
         } catch (const std::exception &) {
             return false;
         }

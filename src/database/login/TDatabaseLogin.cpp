@@ -19,6 +19,7 @@
 #include "foundation/text/TimeZoneFuncs.h"
 #include "database/ciphers/SCrypt.h"
 #include "platform/TClock.h"
+#include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 
@@ -38,12 +39,7 @@ QString What(const std::exception &e)
 }
 }
 
-TDatabaseLogin::TDatabaseLogin(TBaseDatabaseDataModule &DM) : TDatabaseLogin(DM, TFailedLoginTable::Instance())
-{
-}
-
-TDatabaseLogin::TDatabaseLogin(TBaseDatabaseDataModule &DM, TFailedLoginTable &Failures)
-    : m_dm(DM), m_failures(Failures)
+TDatabaseLogin::TDatabaseLogin(TBaseDatabaseDataModule &DM) : m_dm(DM)
 {
 }
 
@@ -277,10 +273,14 @@ void TDatabaseLogin::CheckExpiry(const TUserProfileRow &Row, const TLoginRequest
 
 void TDatabaseLogin::RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName, const QDateTime &NowUTC)
 {
-    if (!TFailedLoginTable::IsLocked(Row.LockedDate, NowUTC))
+    const TUserProfileStore::TLockState state =
+        TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo()).LockState(Row.UserProfileNo);
+    m_failedLogins = state.FailedLogins;
+    m_lockStored = state.LockedDate.isValid();
+    if (!TFailedLogin::IsLocked(state.LockedDate, NowUTC))
         return;
     const QString text =
-        TFailedLoginTable::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName, Row.LockedDate, NowUTC);
+        TFailedLogin::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName, state.LockedDate, NowUTC);
     LogLoginException(Row.UserProfileNo, text, UserName, true);
     throw EVeskoDatabaseLoginUserAccountLockedException(text);
 }
@@ -296,23 +296,51 @@ void TDatabaseLogin::RefusePassword(const TUserProfileRow &Row, const QString &F
                                     const QDateTime &NowUTC)
 {
     const QString alias = m_dm.AliasName();
-    const int failures = m_failures.AddFailure(alias, FailureName);
-    if (failures < TFailedLoginTable::LockAfterFailures) {
+    if (!CountFailure(Row.UserProfileNo, NowUTC)) {
         LogLoginException(Row.UserProfileNo, kInvalidLogin, UserName, true, FailureName);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
-    SetLockedDate(Row.UserProfileNo, NowUTC);
-    m_failures.Remove(alias, FailureName);
     const QString text = QStringLiteral("User %1 has been locked").arg(alias + QLatin1Char('/') + FailureName);
     LogLoginException(Row.UserProfileNo, text, UserName, true);
     throw EVeskoDatabaseLoginUserAccountLockedException(text);
 }
 
-void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row, const QString &FailureName)
+void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row)
 {
-    if (Row.LockedDate.isValid())
+    if (m_lockStored || m_failedLogins != 0)
         SetLockedDate(Row.UserProfileNo, QDateTime());
-    m_failures.Remove(m_dm.AliasName(), FailureName);
+}
+
+bool TDatabaseLogin::CountFailure(qint64 UserProfileNo, const QDateTime &NowUTC)
+{
+    // Firebird answers a row changed by a login on another server at the
+    // same moment with a conflict (or passes it over): counted again afresh.
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        m_dm.StartDBTransaction(true, QStringLiteral("CountFailedLogin"));
+        try {
+            TUserProfileStore store(*m_dm.ReadWriteTransaction(), m_dm.AgencyNo());
+            const int failures = store.AddFailedLogin(UserProfileNo);
+            if (failures < 0 && attempt < kTries) {
+                m_dm.RollbackDBTransaction();
+                continue;
+            }
+            const bool lock = failures >= TFailedLogin::LockAfterFailures;
+            if (lock)
+                store.SetLockedDate(UserProfileNo, NowUTC);
+            m_dm.CommitDBTransaction();
+            return lock;
+        } catch (const ESqlError &e) {
+            if (m_dm.InTransaction())
+                m_dm.RollbackDBTransaction();
+            if (e.Kind() != TSqlErrorKind::LockConflict || attempt >= kTries)
+                throw;
+        } catch (...) {
+            if (m_dm.InTransaction())
+                m_dm.RollbackDBTransaction();
+            throw;
+        }
+    }
 }
 
 bool TDatabaseLogin::PasswordMatches(const QString &Password, const QString &EncryptedHash)
@@ -352,7 +380,7 @@ void TDatabaseLogin::CheckDatabaseUser(const TLoginRequest &R, const QString &Pa
             RefusePassword(row, R.DBUsername, name, now);
         if (CheckHash)
             CheckPassword(row, Password, R.DBUsername, name, now);
-        PasswordAccepted(row, R.DBUsername);
+        PasswordAccepted(row);
     } catch (...) {
         RefreshCachedUser(name, tag);
         throw;
@@ -383,7 +411,7 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
             CheckPassword(row, R.AppPassword, R.AppUsername, UserName, now);
             if (R.NewPassword.isEmpty())
                 CheckExpiry(row, R);
-            PasswordAccepted(row, R.AppUsername);
+            PasswordAccepted(row);
         } else if (!ServiceSession) {
             if (DatabasePasswordCheckedByServer(R)) {
                 if (R.NewPassword.isEmpty()) {
@@ -397,7 +425,7 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
                 CheckPassword(row, R.DBPassword, R.DBUsername, UserName, now);
                 if (R.NewPassword.isEmpty())
                     CheckExpiry(row, R);
-                PasswordAccepted(row, R.DBUsername);
+                PasswordAccepted(row);
             }
         }
         if (!R.NewPassword.isEmpty() && !ServiceSession) {

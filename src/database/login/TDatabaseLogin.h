@@ -3,7 +3,6 @@
 #include <QString>
 
 class TBaseDatabaseDataModule;
-class TFailedLoginTable;
 struct TUserProfileRow;
 
 // What a client gives to log a session in.
@@ -42,8 +41,6 @@ class TDatabaseLogin
 {
 public:
     explicit TDatabaseLogin(TBaseDatabaseDataModule &DM);
-    // Tests count failures in a table of their own.
-    TDatabaseLogin(TBaseDatabaseDataModule &DM, TFailedLoginTable &Failures);
 
     void Login(const TLoginRequest &Request);
     void Logout();
@@ -74,7 +71,7 @@ private:
     // of a service session: its lock holds, and with CheckHash its stored
     // hash proves a password no server checked. Refuse counts a failure.
     void CheckDatabaseUser(const TLoginRequest &R, const QString &Password, bool CheckHash, bool Refuse);
-    // Refuses a wrong password, counting the failure under FailureName and
+    // Refuses a wrong password, counting the failure in the user's row and
     // locking the user at the third.
     void CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
                        const QString &UserName, const QDateTime &NowUTC);
@@ -83,8 +80,12 @@ private:
     static void SpendPasswordCheckTime(const QString &Password);
     [[noreturn]] void RefusePassword(const TUserProfileRow &Row, const QString &FailureName, const QString &UserName,
                                      const QDateTime &NowUTC);
+    // Reads the lock from the row, not the cache: another server may have set it.
     void RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName, const QDateTime &NowUTC);
-    void PasswordAccepted(const TUserProfileRow &Row, const QString &FailureName);
+    // Clears the failures and a lock that ran out.
+    void PasswordAccepted(const TUserProfileRow &Row);
+    // One more failure in the row; true when it locked the user.
+    bool CountFailure(qint64 UserProfileNo, const QDateTime &NowUTC);
     // Whether the server proved DBPassword when it opened the session's connection.
     bool DatabasePasswordCheckedByServer(const TLoginRequest &R) const;
     void FindAgency();
@@ -96,5 +97,7 @@ private:
     QDateTime NowUTC() const;
 
     TBaseDatabaseDataModule &m_dm;
-    TFailedLoginTable &m_failures;
+    // The lock state read by RefuseIfLocked for PasswordAccepted.
+    int m_failedLogins = 0;
+    bool m_lockStored = false;
 };

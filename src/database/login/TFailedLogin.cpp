@@ -3,57 +3,14 @@
 #include "foundation/text/FormatSettings.h"
 #include "foundation/text/TimeZoneFuncs.h"
 
-#include <QMutexLocker>
-
-QString TFailedLoginTable::Key(const QString &Alias, const QString &Username)
-{
-    return Alias.toUpper() + QLatin1Char('/') + Username.toUpper();
-}
-
-int TFailedLoginTable::AddFailure(const QString &Alias, const QString &Username)
-{
-    QMutexLocker lock(&m_lock);
-    TFailedLogin &entry = m_entries[Key(Alias, Username)];
-    if (entry.FailCount == 0) {
-        entry.Alias = Alias;
-        entry.Username = Username;
-    }
-    return ++entry.FailCount;
-}
-
-void TFailedLoginTable::Remove(const QString &Alias, const QString &Username)
-{
-    QMutexLocker lock(&m_lock);
-    m_entries.remove(Key(Alias, Username));
-}
-
-int TFailedLoginTable::FailCount(const QString &Alias, const QString &Username) const
-{
-    QMutexLocker lock(&m_lock);
-    const auto it = m_entries.constFind(Key(Alias, Username));
-    return it == m_entries.constEnd() ? 0 : it->FailCount;
-}
-
-void TFailedLoginTable::Clear()
-{
-    QMutexLocker lock(&m_lock);
-    m_entries.clear();
-}
-
-TFailedLoginTable &TFailedLoginTable::Instance()
-{
-    static TFailedLoginTable table;
-    return table;
-}
-
-bool TFailedLoginTable::IsLocked(const QDateTime &LockedDateUTC, const QDateTime &NowUTC)
+bool TFailedLogin::IsLocked(const QDateTime &LockedDateUTC, const QDateTime &NowUTC)
 {
     if (!LockedDateUTC.isValid())
         return false;
     return LockedDateUTC.secsTo(NowUTC) / 60 < LockMinutes;
 }
 
-QString TFailedLoginTable::LockedUntilMessage(const QString &AliasUser, const QDateTime &LockedDateUTC,
+QString TFailedLogin::LockedUntilMessage(const QString &AliasUser, const QDateTime &LockedDateUTC,
                                               const QDateTime &NowUTC)
 {
     const QDateTime untilUTC = LockedDateUTC.addSecs(qint64(LockMinutes) * 60);

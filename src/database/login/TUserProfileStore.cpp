@@ -230,9 +230,35 @@ qint64 TUserProfileStore::FindUserProfileNo(const QString &LoginName)
 void TUserProfileStore::SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC)
 {
     m_transaction.Execute(
-        QStringLiteral("update UserProfile set LockedDate = :LOCKEDDATE where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO"),
+        QStringLiteral("update UserProfile set LockedDate = :LOCKEDDATE, FailedLogins = 0 where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO"),
         {{QStringLiteral("LOCKEDDATE"), Stored(LockedDateUTC)}, {QStringLiteral("NO"), UserProfileNo},
          {QStringLiteral("AGENCYNO"), m_agencyNo}});
+}
+
+TUserProfileStore::TLockState TUserProfileStore::LockState(qint64 UserProfileNo)
+{
+    TLockState state;
+    const auto rows = m_transaction.SelectRows(
+        QStringLiteral("select LockedDate, coalesce(FailedLogins, 0) from UserProfile "
+                       "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO"),
+        {{QStringLiteral("NO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}});
+    if (rows.isEmpty())
+        return state;
+    state.LockedDate = AsUTC(rows.first().value(0));
+    state.FailedLogins = rows.first().value(1).toInt();
+    return state;
+}
+
+int TUserProfileStore::AddFailedLogin(qint64 UserProfileNo)
+{
+    // One statement: two servers failing at once both count.
+    const auto rows = m_transaction.SelectRows(
+        QStringLiteral("update UserProfile set FailedLogins = coalesce(FailedLogins, 0) + 1 "
+                       "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO returning FailedLogins"),
+        {{QStringLiteral("NO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}});
+    if (rows.isEmpty() || rows.first().value(0).isNull())
+        return -1;
+    return rows.first().value(0).toInt();
 }
 
 qint64 TUserProfileStore::StorePasswordHash(qint64 UserProfileNo, const QString &EncryptedHash,
@@ -243,7 +269,7 @@ qint64 TUserProfileStore::StorePasswordHash(qint64 UserProfileNo, const QString 
                        "LastPswdHash3 = NULL, LastPswdHash4 = NULL, OldPasswordHash4 = OldPasswordHash3, "
                        "OldPasswordHash3 = OldPasswordHash2, OldPasswordHash2 = OldPasswordHash1, "
                        "OldPasswordHash1 = CurrentPasswordHash, CurrentPasswordHash = :CURRENTPASSWORDHASH, "
-                       "PswdLastMod = :PSWDLASTMOD, LockedDate = NULL "
+                       "PswdLastMod = :PSWDLASTMOD, LockedDate = NULL, FailedLogins = 0 "
                        "where UserProfileNo = :USERPROFILENO and Agency_LinkNo = :AGENCYNO"),
         {{QStringLiteral("CURRENTPASSWORDHASH"), EncryptedHash}, {QStringLiteral("PSWDLASTMOD"), Stored(PswdLastMod)},
          {QStringLiteral("USERPROFILENO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}});

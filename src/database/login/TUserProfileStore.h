@@ -68,11 +68,24 @@ public:
     // -1 when there is no such user.
     qint64 FindUserProfileNo(const QString &LoginName);
 
-    // A null value lifts the lock.
+    // Sets the lock (a null value lifts it) and forgets the failed logins.
     void SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC);
+
+    // The lock and the count of consecutive failed logins as stored now,
+    // whatever a cached row says.
+    struct TLockState
+    {
+        QDateTime LockedDate; // UTC; null when not locked
+        int FailedLogins = 0;
+    };
+    TLockState LockState(qint64 UserProfileNo);
+    // Raises the count in the row itself, so failures on every server add up;
+    // returns the new count, -1 when the row was not updated (no such user,
+    // or the engine passed over a row another transaction had just changed).
+    int AddFailedLogin(qint64 UserProfileNo);
     // Stores a new password hash: the plain column and the old unsalted
     // hashes are cleared, the history moves down by one (the oldest is
-    // dropped), the lock is lifted. A null PswdLastMod marks it expired.
+    // dropped), the lock is lifted and the failed logins forgotten. A null PswdLastMod marks it expired.
     // Returns the rows changed.
     qint64 StorePasswordHash(qint64 UserProfileNo, const QString &EncryptedHash, const QDateTime &PswdLastMod);
 

@@ -5,6 +5,7 @@
 #include "platform/transport/TransportExceptions.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -56,8 +57,36 @@ QStringList TAppServerChooser::Candidates(const QStringList &Servers)
 
 QString TAppServerChooser::Connect(TDMAppServerClient &Connection, const QStringList &Servers)
 {
+    return ConnectFirst(Connection, Candidates(Servers));
+}
+
+QString TAppServerChooser::Reconnect(TDMAppServerClient &Connection, const QString &Current,
+                                     const QStringList &Servers)
+{
+    QStringList order;
+    QSet<QString> keys;
+    const auto add = [&](const QString &server) {
+        if (!server.trimmed().isEmpty() && !keys.contains(Key(server))) {
+            keys.insert(Key(server));
+            order << server;
+        }
+    };
+    add(Current);
+    QStringList others;
+    for (const QString &s : Servers)
+        if (Key(s) != Key(Current))
+            others << s;
+    for (const QString &s : Candidates(others))
+        add(s);
+    for (const QString &s : std::as_const(others))
+        add(s);
+    return ConnectFirst(Connection, order);
+}
+
+QString TAppServerChooser::ConnectFirst(TDMAppServerClient &Connection, const QStringList &Order)
+{
     std::optional<ETransportConnectError> last;
-    for (const QString &server : Candidates(Servers)) {
+    for (const QString &server : Order) {
         try {
             Connection.Connect(server);
             return server;

@@ -34,7 +34,15 @@ public:
     // other failure (an http name, say) is raised at once.
     QString Connect(TDMAppServerClient &Connection, const QStringList &Servers);
 
+    // Connects a session whose server stopped answering: that server again
+    // first (a passing fault, or a quick restart), then the other servers in
+    // the chooser's order, then those passed over. A server that cannot be
+    // reached is passed over from then on. Returns the server connected to;
+    // raises the last connect failure when none answered.
+    QString Reconnect(TDMAppServerClient &Connection, const QString &Current, const QStringList &Servers);
+
 private:
+    QString ConnectFirst(TDMAppServerClient &Connection, const QStringList &Order);
     static QString Key(const QString &Server) { return Server.trimmed().toUpper(); }
 
     TClock &m_clock;

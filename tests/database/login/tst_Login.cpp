@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
-#include "database/login/TFailedLogin.h"
 #include "database/login/TUserPasswords.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/text/FormatSettings.h"
@@ -68,7 +67,6 @@ private:
     QString TryLogin(TSqlEngine e, const TLoginRequest &R, std::unique_ptr<TTestSession> *Keep = nullptr);
 
     std::unique_ptr<TLoginFixture> m_fixtures[2];
-    TFailedLoginTable m_failures;
 };
 
 void tst_Login::engines()
@@ -106,7 +104,10 @@ void tst_Login::cleanupTestCase()
 
 void tst_Login::init()
 {
-    m_failures.Clear();
+    // Each test starts without the failures of the one before.
+    for (auto &f : m_fixtures)
+        if (f)
+            f->Exec("update UserProfile set FailedLogins = null");
     TLoginFixture::DropUserCache();
 }
 
@@ -115,7 +116,7 @@ QString tst_Login::TryLogin(TSqlEngine e, const TLoginRequest &R, std::unique_pt
     auto s = F(e).Session();
     QString result = QStringLiteral("ok");
     try {
-        TDatabaseLogin(*s, m_failures).Login(R);
+        TDatabaseLogin(*s).Login(R);
         if (!s->LoggedIn() || s->SessionID().isEmpty())
             result = QStringLiteral("not logged in");
     } catch (const Exception &x) {
@@ -307,7 +308,7 @@ void tst_Login::loginAndLogoutEvents()
                      {{"NO", no}, {"D", QStringLiteral("Application = LoginTest, SessionID = ") + sid}})
                  .toInt(),
              1);
-    TDatabaseLogin(*s, m_failures).Logout();
+    TDatabaseLogin(*s).Logout();
     QVERIFY(!s->LoggedIn());
     QVERIFY(s->SessionID().isEmpty());
     QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'Logout' and RecNo = :NO", {{"NO", no}}).toInt(), 1);
@@ -439,7 +440,7 @@ void tst_Login::secondLoginRefused()
     std::unique_ptr<TTestSession> s;
     QCOMPARE(TryLogin(engine, f.Request("GOOD", kRight), &s), QStringLiteral("ok"));
     try {
-        TDatabaseLogin(*s, m_failures).Login(f.Request("GOOD", kRight));
+        TDatabaseLogin(*s).Login(f.Request("GOOD", kRight));
         QFAIL("second login accepted");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("TBaseDatabaseDataModule.Login: Database Already Connected"));

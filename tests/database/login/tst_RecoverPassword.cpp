@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 
 #include "database/ciphers/CredentialCipher.h"
-#include "database/login/TFailedLogin.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "platform/RegistryStore.h"
 #include "support/SmtpTestServer.h"
@@ -43,7 +42,6 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixtures[2];
-    TFailedLoginTable m_failures;
 };
 
 void tst_RecoverPassword::engines()
@@ -90,7 +88,7 @@ int tst_RecoverPassword::Recover(TSqlEngine e, const QString &User, const QStrin
     TLoginFixture &f = *m_fixtures[int(e)];
     const TLoginRequest r = f.Request({}, {});
     auto s = f.Session();
-    return TDatabaseLogin(*s, m_failures)
+    return TDatabaseLogin(*s)
         .RecoverPassword(r.DBType, 1, r.LoginAliasName, r.DatabasePath, r.DBUsername, r.DBPassword, r.AdminUserName,
                          r.AdminPassword, User, Email);
 }
@@ -117,7 +115,7 @@ void tst_RecoverPassword::mailCarriesAPasswordThatMustBeChanged()
         TLoginRequest r = f.Request("FORGETFUL", Password);
         r.NewPassword = NewPassword;
         try {
-            TDatabaseLogin(*s, m_failures).Login(r);
+            TDatabaseLogin(*s).Login(r);
             return QStringLiteral("ok");
         } catch (const Exception &e) {
             return e.ClassName();

@@ -151,11 +151,21 @@ void tst_UserProfileStore::lockDateRoundTrip()
     const qint64 no = AddUser(*t, kAgency, "LOCKME");
     TUserProfileStore store(*t, kAgency);
     const QDateTime at(QDate(2026, 5, 1), QTime(23, 10, 5), Qt::UTC);
+    QCOMPARE(store.LockState(no).FailedLogins, 0);
+    QCOMPARE(store.AddFailedLogin(no), 1);
+    QCOMPARE(store.AddFailedLogin(no), 2);
+    QCOMPARE(store.AddFailedLogin(-5), -1);
+    QCOMPARE(store.LockState(no).FailedLogins, 2);
+    // The lock starts the count again.
     store.SetLockedDate(no, at);
     QCOMPARE(store.FindByNo(no, 1)->LockedDate, at);
-    // A new password lifts the lock.
+    QCOMPARE(store.LockState(no).LockedDate, at);
+    QCOMPARE(store.LockState(no).FailedLogins, 0);
+    QCOMPARE(store.AddFailedLogin(no), 1);
+    // A new password lifts the lock and forgets the failures.
     store.StorePasswordHash(no, Hash("pw"), QDateTime(QDate(2026, 5, 2), QTime(8, 0)));
     QVERIFY(!store.FindByNo(no, 1)->LockedDate.isValid());
+    QCOMPARE(store.LockState(no).FailedLogins, 0);
     QCOMPARE(store.FindByNo(no, 1)->PswdLastMod, QDateTime(QDate(2026, 5, 2), QTime(8, 0)));
     store.StorePasswordHash(no, Hash("pw2"), QDateTime());
     QVERIFY(!store.FindByNo(no, 1)->PswdLastMod.isValid());

@@ -1,7 +1,6 @@
 #include "../ThreeTierServer.h"
 
 #include "database/login/TDatabaseLogin.h"
-#include "database/login/TFailedLogin.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/pools/TUserSettingsPool.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -115,7 +114,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixtures[2];
     std::unique_ptr<TThreeTierServer> m_server;
-    TFailedLoginTable m_failures;
 };
 
 void tst_Groups::engines()
@@ -179,7 +177,7 @@ std::unique_ptr<TTestSession> tst_Groups::LoggedIn(TSqlEngine e, const QString &
     auto s = F(e).Session();
     TLoginRequest r = F(e).Request(User, kRight);
     r.AgencyNo = Agency;
-    TDatabaseLogin(*s, m_failures).Login(r);
+    TDatabaseLogin(*s).Login(r);
     return s;
 }
 

@@ -1,7 +1,6 @@
 #include "../ThreeTierServer.h"
 
 #include "database/login/TDatabaseLogin.h"
-#include "database/login/TFailedLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
 #include "database/pools/TAgencySettingsPool.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -74,7 +73,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixtures[2];
     std::unique_ptr<TThreeTierServer> m_server;
-    TFailedLoginTable m_failures;
 };
 
 void tst_GlobalSettings::engines()
@@ -153,7 +151,7 @@ std::unique_ptr<TTestSession> tst_GlobalSettings::LoggedIn(TSqlEngine e, const Q
     auto s = F(e).Session();
     TLoginRequest r = F(e).Request(User, kRight);
     r.AgencyNo = Agency;
-    TDatabaseLogin(*s, m_failures).Login(r);
+    TDatabaseLogin(*s).Login(r);
     return s;
 }
 

@@ -1,7 +1,6 @@
 #include "../ThreeTierServer.h"
 
 #include "database/login/TDatabaseLogin.h"
-#include "database/login/TFailedLogin.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/permissions/UserPermissionsJSON.h"
@@ -126,7 +125,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixtures[2];
     std::unique_ptr<TThreeTierServer> m_server;
-    TFailedLoginTable m_failures;
 };
 
 void tst_LocalUserProfile::engines()
@@ -199,7 +197,7 @@ std::unique_ptr<tst_LocalUserProfile::TClientSide> tst_LocalUserProfile::Client(
         return c;
     }
     c->Session = F(e).Session();
-    TDatabaseLogin(*c->Session, m_failures).Login(F(e).Request(User, kRight));
+    TDatabaseLogin(*c->Session).Login(F(e).Request(User, kRight));
     c->Local = std::make_unique<TDMAppServerClient>();
     c->Local->Connect(QString());
     c->Local->SetLocalDatabaseConnection(c->Session.get());

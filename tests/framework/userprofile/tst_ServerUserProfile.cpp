@@ -1,7 +1,6 @@
 #include "../../database/login/LoginFixture.h"
 
 #include "database/permissions/BaseUserPermissions.h"
-#include "database/login/TFailedLogin.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "framework/server/TdmServerUserProfile.h"
@@ -62,7 +61,6 @@ private:
     static TClientDataSet &Read(TdmServerUserProfile &M, const QString &Param = {}, const QVariant &Value = {});
 
     std::unique_ptr<TLoginFixture> m_fixtures[2];
-    TFailedLoginTable m_failures;
 };
 
 void tst_ServerUserProfile::engines()
@@ -103,7 +101,7 @@ void tst_ServerUserProfile::init()
 std::unique_ptr<TTestSession> tst_ServerUserProfile::LoggedIn(TSqlEngine e, const QString &User, const QString &Password)
 {
     auto s = F(e).Session();
-    TDatabaseLogin(*s, m_failures).Login(F(e).Request(User, Password));
+    TDatabaseLogin(*s).Login(F(e).Request(User, Password));
     return s;
 }
 

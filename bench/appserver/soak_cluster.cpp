@@ -1,0 +1,396 @@
+// Several veskoappserver processes on one PostgreSQL database (VESKO_TEST_PG):
+// for each server count, the clients spread over the servers by the server
+// chooser and run rounds of two searches and one save (a saved report
+// setting through its client module: a key drawn, then the row applied with
+// a once-only key) for the given time; calls per second are reported per
+// server count. Then, with two servers, one is killed with SIGKILL halfway:
+// each client moves to the other server, logs in again and repeats the call
+// in flight with its key. At the end every save a client was told of is
+// looked up in the database: none may be missing, none there twice, and no
+// client may have been away from its work longer than 5 s.
+#include "soak_cluster.h"
+
+#include "../../tests/framework/ThreeTierServer.h"
+
+#include "foundation/log/DebugLog.h"
+#include "framework/client/TAppServerChooser.h"
+#include "framework/client/TBatchRepFieldList.h"
+#include "framework/client/TDMLocalSavedDialog.h"
+#include "platform/transport/TransportExceptions.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "support/TestDatabases.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const QString kUser = QStringLiteral("CLUSTER");
+const QString kPassword = QStringLiteral("Clus#Pass9");
+
+template <class... A> void Say(const char *Format, A... Args)
+{
+    std::printf(Format, Args...);
+    std::fflush(stdout);
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct TServerProcess
+{
+    std::unique_ptr<QProcess> process;
+    QString name; // "127.0.0.1:port"
+};
+
+std::unique_ptr<QProcess> StartServer(const QString &Program, const QTemporaryDir &Dir, quint16 Port)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Dir.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("home")));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(Program, {QStringLiteral("--port"), QString::number(Port), QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1")});
+    QByteArray banner;
+    while (!banner.contains("listening on port") && p->waitForReadyRead(30000))
+        banner += p->readAllStandardOutput();
+    if (!banner.contains("listening on port"))
+        throw Exception(QStringLiteral("The server did not start: ") + QString::fromUtf8(banner));
+    return p;
+}
+
+struct TRunCounters
+{
+    std::atomic<qint64> calls{0};
+    std::atomic<qint64> errors{0};
+    std::atomic<qint64> failovers{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    QString firstError;
+    qint64 longestAwayMs = 0;
+    int longestClient = 0;
+    qint64 longestStartMs = 0;
+    qint64 slowRounds = 0; // over 5 s
+    std::atomic<qint64> killMs{-1};
+    std::atomic<int> neverBack{0};
+    qint64 longestBackMs = -1; // from the kill to a client's first round done after it
+    QHash<QString, int> perServerSessions;
+
+    void Failed(const QString &Text)
+    {
+        ++errors;
+        std::lock_guard<std::mutex> l(lock);
+        if (firstError.isEmpty())
+            firstError = Text;
+    }
+};
+
+// One client: a session connection with the program's client modules, which
+// logs in again on whichever server answers when its own stops answering.
+class TClusterClient
+{
+public:
+    TClusterClient(int No, const QStringList &Servers, const QString &Alias, TRunCounters &Counters)
+        : m_no(No), m_servers(Servers), m_alias(Alias), m_counters(Counters)
+    {
+        m_connection.OnReconnect = [this] {
+            ++m_counters.failovers;
+            m_connection.Disconnect();
+            m_server = TAppServerChooser::Shared().Reconnect(m_connection, m_server, m_servers);
+            LogIn();
+        };
+        m_server = TAppServerChooser::Shared().Connect(m_connection, m_servers);
+        m_methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&m_connection);
+        LogIn();
+        m_dialogs = TDMBaseLocalDatasnap::Create<TDMLocalSavedDialog>(&m_connection);
+        std::lock_guard<std::mutex> l(m_counters.lock);
+        ++m_counters.perServerSessions[m_server];
+    }
+
+    // Two searches and a save; the save's title is remembered once it is
+    // acknowledged.
+    void Round()
+    {
+        m_dialogs->LoadDialogs(DialogId(), kUser);
+        m_methods->DBPath();
+        const QString title = QStringLiteral("K%1-%2").arg(m_no).arg(++m_saves);
+        TBatchRepFieldList fields;
+        qint64 dialogNo = -1;
+        m_dialogs->SaveDialog(DialogId(), dialogNo, kUser, fields, title, false);
+        m_acknowledged << title;
+        m_counters.calls += 3;
+    }
+
+    int DialogId() const { return 50000 + m_no; }
+    const QStringList &Acknowledged() const { return m_acknowledged; }
+
+private:
+    void LogIn()
+    {
+        QString sid, msg;
+        const int code = m_methods->Login(m_alias, {}, {}, {}, kUser, kPassword, 1, QStringLiteral("soak_cluster"), 0,
+                                          0, 0, {}, {}, sid, msg, {}, false, {}, {});
+        if (code != 0)
+            throw Exception(QStringLiteral("Login refused (%1): %2").arg(code).arg(msg));
+        m_connection.SetSessionID(sid);
+    }
+
+    int m_no;
+    QStringList m_servers;
+    QString m_alias;
+    TRunCounters &m_counters;
+    QString m_server;
+    TDMAppServerClient m_connection;
+    std::unique_ptr<TDMLocalAppMethods> m_methods;
+    std::unique_ptr<TDMLocalSavedDialog> m_dialogs;
+    int m_saves = 0;
+    QStringList m_acknowledged;
+};
+
+struct TRunResult
+{
+    double seconds = 0;
+    qint64 calls = 0;
+    qint64 errors = 0;
+    qint64 failovers = 0;
+    qint64 longestAwayMs = 0;
+    int longestClient = 0;
+    qint64 longestStartMs = 0;
+    qint64 slowRounds = 0;
+    qint64 longestBackMs = -1;
+    int neverBack = 0;
+    QString firstError;
+    QHash<QString, int> perServerSessions;
+    QList<QStringList> acknowledged; // per client
+};
+
+TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QString &Alias,
+               const std::function<void()> &Halfway)
+{
+    TRunCounters counters;
+    std::vector<std::thread> threads;
+    QList<QStringList> acknowledged(O.clients);
+    std::atomic<int> ready{0};
+    QElapsedTimer clock;
+    for (int i = 0; i < O.clients; ++i)
+        threads.emplace_back([&, i] {
+            std::unique_ptr<TClusterClient> client;
+            try {
+                client = std::make_unique<TClusterClient>(i + 1, Servers, Alias, counters);
+            } catch (const std::exception &e) {
+                counters.Failed(QStringLiteral("client %1 start: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
+                ++ready;
+                return;
+            }
+            ++ready;
+            while (ready < O.clients)
+                QThread::msleep(5);
+            bool back = false;
+            while (!counters.stop) {
+                QElapsedTimer round;
+                round.start();
+                const qint64 startedMs = clock.isValid() ? clock.elapsed() : 0;
+                try {
+                    client->Round();
+                    const qint64 killedAt = counters.killMs;
+                    if (!back && killedAt >= 0) {
+                        back = true;
+                        std::lock_guard<std::mutex> l(counters.lock);
+                        counters.longestBackMs = std::max(counters.longestBackMs, clock.elapsed() - killedAt);
+                    }
+                } catch (const std::exception &e) {
+                    counters.Failed(QStringLiteral("client %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
+                    QThread::msleep(50);
+                }
+                // A round that took long is the time away from work.
+                std::lock_guard<std::mutex> l(counters.lock);
+                const qint64 took = round.elapsed();
+                counters.slowRounds += took > 5000;
+                if (took > counters.longestAwayMs) {
+                    counters.longestAwayMs = took;
+                    counters.longestClient = i + 1;
+                    counters.longestStartMs = startedMs;
+                }
+            }
+            if (counters.killMs >= 0 && !back)
+                ++counters.neverBack;
+            acknowledged[i] = client->Acknowledged();
+        });
+    while (ready < O.clients)
+        QThread::msleep(10);
+    clock.start();
+    const qint64 startCalls = counters.calls;
+    bool halfwayDone = !Halfway;
+    while (clock.elapsed() < qint64(O.seconds) * 1000) {
+        QThread::msleep(100);
+        if (!halfwayDone && clock.elapsed() >= qint64(O.killAfterSeconds) * 1000) {
+            counters.killMs = clock.elapsed();
+            Halfway();
+            halfwayDone = true;
+        }
+    }
+    const qint64 endCalls = counters.calls;
+    TRunResult r;
+    r.seconds = clock.elapsed() / 1000.0;
+    counters.stop = true;
+    for (std::thread &t : threads)
+        t.join();
+    r.calls = endCalls - startCalls;
+    r.errors = counters.errors;
+    r.failovers = counters.failovers;
+    r.longestAwayMs = counters.longestAwayMs;
+    r.longestClient = counters.longestClient;
+    r.longestStartMs = counters.longestStartMs;
+    r.slowRounds = counters.slowRounds;
+    r.longestBackMs = counters.longestBackMs;
+    r.neverBack = counters.neverBack;
+    r.firstError = counters.firstError;
+    r.perServerSessions = counters.perServerSessions;
+    r.acknowledged = acknowledged;
+    return r;
+}
+
+void StopAll(std::vector<TServerProcess> &Servers)
+{
+    for (TServerProcess &s : Servers) {
+        if (!s.process)
+            continue;
+        s.process->terminate();
+        if (!s.process->waitForFinished(60000)) {
+            s.process->kill();
+            s.process->waitForFinished(10000);
+        }
+    }
+    Servers.clear();
+}
+
+std::vector<TServerProcess> StartServers(const TClusterOptions &O, const QTemporaryDir &Dir, int Count)
+{
+    std::vector<TServerProcess> servers;
+    for (int i = 0; i < Count; ++i) {
+        const quint16 port = FreePort();
+        TServerProcess s;
+        s.process = StartServer(O.server, Dir, port);
+        s.name = QStringLiteral("127.0.0.1:%1").arg(port);
+        servers.push_back(std::move(s));
+    }
+    return servers;
+}
+
+QStringList Names(const std::vector<TServerProcess> &Servers)
+{
+    QStringList names;
+    for (const TServerProcess &s : Servers)
+        names << s.name;
+    return names;
+}
+
+} // namespace
+
+int RunCluster(const TClusterOptions &O)
+{
+    if (!TestDatabases::Engines().contains(TSqlEngine::PostgreSQL)) {
+        Say("Several servers share a database server only: set VESKO_TEST_PG\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath(QStringLiteral("xdg/VESKO/registry.ini")));
+    RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath(QStringLiteral("user.ini")));
+    DebugLog().SetEnabled(false);
+
+    Say("Creating the PostgreSQL database...\n");
+    TLoginFixture fixture(TSqlEngine::PostgreSQL, QStringLiteral("CLUSTER"));
+    fixture.SetSetting(39, QStringLiteral("1"));
+    TThreeTierServer::AddUser(fixture, kUser, kPassword, 1, 2);
+    const QString alias = TThreeTierServer::AddAlias(fixture, 1);
+    Say("%u cores online to this process; the machine is shared with other work\n",
+        unsigned(std::thread::hardware_concurrency()));
+
+    bool ok = true;
+    QMap<int, double> rates;
+    for (int count : O.serverCounts) {
+        std::vector<TServerProcess> servers = StartServers(O, dir, count);
+        Say("%d server(s), %d clients, %d s...\n", count, O.clients, O.seconds);
+        TRunResult r = Run(O, Names(servers), alias, {});
+        StopAll(servers);
+        const double rate = r.calls / std::max(0.001, r.seconds);
+        rates[count] = rate;
+        QStringList spread;
+        for (auto it = r.perServerSessions.cbegin(); it != r.perServerSessions.cend(); ++it)
+            spread << QStringLiteral("%1").arg(it.value());
+        Say("  %d server(s): %.0f calls/s, %lld errors%s%s; sessions per server %s\n", count, rate, r.errors,
+            r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), qPrintable(spread.join('/')));
+        Say("  longest round %.1f s (client %d, started %.1f s in); %lld rounds over 5 s\n", r.longestAwayMs / 1000.0,
+            r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
+        ok = ok && r.errors == 0;
+    }
+    if (rates.contains(1))
+        for (auto it = rates.cbegin(); it != rates.cend(); ++it)
+            if (it.key() != 1)
+                Say("  %d servers / 1 server: %.2fx\n", it.key(), it.value() / std::max(1.0, rates.value(1)));
+
+    if (O.killRun) {
+        // The runs before saved the same titles.
+        fixture.Exec("delete from Dialog where DialogId > 50000");
+        std::vector<TServerProcess> servers = StartServers(O, dir, 2);
+        Say("Kill run: 2 servers, %d clients, %d s, SIGKILL to %s after %d s...\n", O.clients, O.seconds,
+            qPrintable(servers.front().name), O.killAfterSeconds);
+        TRunResult r = Run(O, Names(servers), alias, [&] {
+            ::kill(pid_t(servers.front().process->processId()), SIGKILL);
+            servers.front().process->waitForFinished(10000);
+            servers.front().process.reset();
+        });
+        StopAll(servers);
+        // Every acknowledged save once; none twice; none lost.
+        QHash<QString, int> stored;
+        auto c = fixture.Db().Connect();
+        auto t = c->StartTransaction();
+        for (const QVariantList &row :
+             t->SelectRows(QStringLiteral("select Title, count(*) from Dialog where DialogId > 50000 group by Title")))
+            stored.insert(row.value(0).toString(), row.value(1).toInt());
+        t->Commit();
+        qint64 acknowledged = 0, lost = 0, doubled = 0;
+        for (const QStringList &client : std::as_const(r.acknowledged))
+            for (const QString &title : client) {
+                ++acknowledged;
+                const int n = stored.value(title);
+                lost += n == 0;
+                doubled += n > 1;
+            }
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            doubled += it.value() > 1 && !std::any_of(r.acknowledged.cbegin(), r.acknowledged.cend(),
+                                                       [&](const QStringList &l) { return l.contains(it.key()); });
+        Say("  kill run: %.0f calls/s, %lld errors%s%s, %lld fail-overs\n", r.calls / std::max(0.001, r.seconds),
+            r.errors, r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), r.failovers);
+        Say("  saves acknowledged %lld, stored %lld, lost %lld, doubled %lld\n", acknowledged, qint64(stored.size()),
+            lost, doubled);
+        Say("  longest round (time away from work) %.1f s (goal <= 5 s): client %d, started %.1f s into the run; "
+            "%lld rounds over 5 s\n",
+            r.longestAwayMs / 1000.0, r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
+        Say("  every client back at work %.1f s after the kill (its first round done after it; goal <= 5 s); "
+            "%d clients never back\n",
+            r.longestBackMs / 1000.0, r.neverBack);
+        ok = ok && lost == 0 && doubled == 0 && r.neverBack == 0 && r.longestBackMs >= 0 && r.longestBackMs <= 5000;
+    }
+    TThreeTierServer::ReleasePools();
+    Say("%s\n", ok ? "PASS" : "FAIL");
+    return ok ? 0 : 1;
+}
