@@ -383,15 +383,7 @@ int main(int argc, char *argv[])
     json.close();
     qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
     TVeskoApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("veskowin"));
-    QApplication::setOrganizationName(QStringLiteral("VESKO"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vesko Back Office"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    Translate::TranslationManager();
-    GlobalConsts::InitTranslatedConstants();
-    SqlLogSink::Install();
-    TDMBaseLocalDatasnap::CheckRegistry();
-    AliasLocations::SetGlobalFolder(home + QStringLiteral("/machine-aliases"));
+    NewAgencySteps::StartProgram(home);
     tst_EveryWindow t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -496,16 +496,7 @@ int main(int argc, char *argv[])
     NewAgencySteps::UseEmptyHome(Home().path());
     const QString home = Home().path();
     TVeskoApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("veskowin"));
-    QApplication::setOrganizationName(QStringLiteral("VESKO"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vesko Back Office"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    Translate::TranslationManager();
-    GlobalConsts::InitTranslatedConstants();
-    SqlLogSink::Install();
-    TDMBaseLocalDatasnap::CheckRegistry();
-    // Aliases of the machine, if it has any, stay out of the run.
-    AliasLocations::SetGlobalFolder(home + QStringLiteral("/machine-aliases"));
+    NewAgencySteps::StartProgram(home);
     tst_NewAgencyScenario t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -14,7 +14,11 @@
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKListBox.h"
 #include "database/aliases/AliasLocations.h"
+#include "foundation/sql/SqlLogSink.h"
+#include "foundation/system/GlobalConsts.h"
+#include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMBaseLocalDatasnap.h"
 #include "support/ShellDriver.h"
 
 #include <QTemporaryDir>
@@ -36,6 +40,22 @@ inline void UseEmptyHome(const QString &Home)
     qputenv("XDG_CONFIG_HOME", (Home + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_CONFIG_DIRS", (Home + QStringLiteral("/xdg")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (Home + QStringLiteral("/cache")).toLocal8Bit());
+}
+
+// The program's start once the application object exists: its names, translations, SQL log
+// and settings as the desktop program sets them; the machine's aliases, if it has any, kept
+// out of the run (the machine's folder is under Home).
+inline void StartProgram(const QString &Home)
+{
+    QApplication::setApplicationName(QStringLiteral("veskowin"));
+    QApplication::setOrganizationName(QStringLiteral("VESKO"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vesko Back Office"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Translate::TranslationManager();
+    GlobalConsts::InitTranslatedConstants();
+    SqlLogSink::Install();
+    TDMBaseLocalDatasnap::CheckRegistry();
+    AliasLocations::SetGlobalFolder(Home + QStringLiteral("/machine-aliases"));
 }
 
 // A lookup edit filled as a person does: the text typed, Enter pressed, and the entry of
