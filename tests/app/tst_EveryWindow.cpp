@@ -17,10 +17,12 @@
 #include <QAbstractSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace ShellDriver;
@@ -54,7 +56,8 @@ class TWindowCheck
 public:
     QStringList Faults;
 
-    void Window(QWidget *W)
+    // Pages: the pages of its tabs are looked at too.
+    void Window(QWidget *W, bool Pages = true)
     {
         const QString title = W->windowTitle();
         Text(QStringLiteral("title"), title, false);
@@ -66,6 +69,21 @@ public:
         if (size.width() > kScreen.width() || size.height() > kScreen.height())
             Fault(QStringLiteral("%1x%2, larger than the screen").arg(size.width()).arg(size.height()));
         Contents(W);
+        // Each page of the window's tabs, as a person goes through them.
+        for (QTabWidget *tabs : W->findChildren<QTabWidget *>()) {
+            if (!Pages || !Shows(tabs))
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                if (QLayout *l = tabs->currentWidget()->layout())
+                    l->activate();
+                Contents(tabs->currentWidget());
+            }
+            tabs->setCurrentIndex(was);
+        }
     }
 
     // The controls shown inside Root.
@@ -354,7 +372,7 @@ private slots:
     void mainWindowFits()
     {
         TWindowCheck check;
-        check.Window(m_main.get());
+        check.Window(m_main.get(), false);
         QMenuBar *menus = m_main->menuBar();
         if (auto *more = menus->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button")); more && more->isVisible())
             check.Faults << QStringLiteral("menus hidden behind the menu bar's chevron");
