@@ -15,6 +15,7 @@
 #include "support/NewAgencySteps.h"
 
 #include <QAbstractSpinBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
@@ -68,6 +69,12 @@ public:
         const QSize size = W->frameGeometry().size();
         if (size.width() > kScreen.width() || size.height() > kScreen.height())
             Fault(QStringLiteral("%1x%2, larger than the screen").arg(size.width()).arg(size.height()));
+        // With VESKO_WINDOW_SHOTS naming a folder, each window is kept there as a picture.
+        if (const QString shots = qEnvironmentVariable("VESKO_WINDOW_SHOTS"); !shots.isEmpty() && Pages) {
+            QString name = title;
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            W->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        }
         Contents(W);
         // Each page of the window's tabs, as a person goes through them.
         for (QTabWidget *tabs : W->findChildren<QTabWidget *>()) {
