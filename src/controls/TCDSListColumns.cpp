@@ -1,5 +1,7 @@
 #include "controls/TCDSListColumns.h"
 
+#include "foundation/translation/TranslationManager.h"
+
 TCDSListColumn &TCDSListColumns::Add()
 {
     m_items.push_back(std::make_unique<TCDSListColumn>());
@@ -9,7 +11,9 @@ TCDSListColumn &TCDSListColumns::Add()
 TCDSListColumn &TCDSListColumns::Add(const QString &Caption, const QString &FieldName, quint8 ColType)
 {
     TCDSListColumn &column = Add();
-    column.SetCaption(Caption);
+    // Columns are often added after the window's captions were translated: the agency's own
+    // words ("%STRCHECK% No") are put in here.
+    column.SetCaption(Caption.contains(QLatin1Char('%')) ? Translate::TranslationManager().StrSubstitute(Caption) : Caption);
     column.SetFieldName(FieldName);
     column.ColType = ColType;
     return column;

@@ -9,6 +9,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -39,6 +41,29 @@ int RadioIndex(const QList<QRadioButton*>& Items)
         if (Items.at(I)->isChecked())
             return I;
     return -1;
+}
+
+// Grows Window to what its contents ask for, within the screen it is on, and keeps it whole
+// on that screen.
+void FitToScreen(QDialog* Window)
+{
+    const QScreen* s = Window->screen();
+    if (!s || !Window->isVisible() || Window->isMaximized() || Window->isFullScreen())
+        return;
+    if (Window->layout())
+        Window->layout()->activate();
+    const QRect area = s->availableGeometry();
+    const QSize frame = Window->frameGeometry().size() - Window->size();
+    const QSize want = Window->size().expandedTo(Window->sizeHint()).boundedTo(area.size() - frame).expandedTo(Window->minimumSize());
+    if (want != Window->size())
+        Window->resize(want);
+    QRect outer = Window->frameGeometry();
+    outer.moveRight(qMin(outer.right(), area.right()));
+    outer.moveBottom(qMin(outer.bottom(), area.bottom()));
+    outer.moveLeft(qMax(outer.left(), area.left()));
+    outer.moveTop(qMax(outer.top(), area.top()));
+    if (outer.topLeft() != Window->frameGeometry().topLeft())
+        Window->move(outer.topLeft());
 }
 
 } // namespace
@@ -106,9 +131,14 @@ void TfmBaseDlg::showEvent(QShowEvent* E)
 {
     Created();
     QDialog::showEvent(E);
-    if (!E->spontaneous())
+    if (!E->spontaneous()) {
         FormShow();
+        // Captions and lists filled in as the window shows (here and in the windows built on
+        // this one) ask for more room than the window was given when it was sized.
+        QMetaObject::invokeMethod(this, [this] { FitToScreen(this); }, Qt::QueuedConnection);
+    }
 }
+
 
 void TfmBaseDlg::closeEvent(QCloseEvent* E)
 {

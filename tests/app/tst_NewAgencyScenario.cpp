@@ -25,7 +25,7 @@
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/TSqlConnection.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
-#include "support/ShellDriver.h"
+#include "support/NewAgencySteps.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -41,10 +41,11 @@
 #include <memory>
 
 using namespace ShellDriver;
+using NewAgencySteps::Lookup;
 
 namespace
 {
-const QString kAdminPassword = QStringLiteral("Adm1n#First");
+const QString kAdminPassword = NewAgencySteps::kAdminPassword;
 const QString kManager = QStringLiteral("MARIA");
 const QString kManagerPassword = QStringLiteral("Mgr#Pass42");
 
@@ -61,35 +62,6 @@ QTemporaryDir &Home()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-// A lookup edit filled as a person does: the text typed, Enter pressed, and the entry of
-// the list that drops down starting with Pick taken.
-void Lookup(QWidget *W, const QString &Name, const QString &Text, const QString &Pick = {})
-{
-    auto *e = Find<TVKBaseComboEdit>(W, Name);
-    Activate(e);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, Text);
-    QTest::keyClick(e, Qt::Key_Return);
-    if (TVKListBox *list = e->DropDownList(); list && list->isVisible()) {
-        const QString want = Pick.isEmpty() ? Text : Pick;
-        int row = -1;
-        for (int i = 0; i < list->count() && row < 0; ++i)
-            if (list->item(i)->text().contains(want, Qt::CaseInsensitive))
-                row = i;
-        if (row < 0)
-            throw EDriveFailure(("no \"" + want + "\" offered by " + Name).toStdString());
-        // Enter in the list hands the entry to the edit, as leaving the list does.
-        list->setCurrentRow(row);
-        QTest::keyClick(list, Qt::Key_Return);
-        if (list->isVisible())
-            throw EDriveFailure(("the list of " + Name + " stayed open").toStdString());
-    }
-    if (e->IsInvalid() || e->GetNumber() == 0)
-        throw EDriveFailure(("\"" + Text + "\" not found by " + Name).toStdString());
 }
 
 struct TSides
@@ -219,34 +191,33 @@ class tst_NewAgencyScenario : public QObject
         m_serverAddress = QStringLiteral("127.0.0.1:") + m.captured(1);
     }
 
-    // Runs Action (a click that opens modal windows) with Script answering them, and fails
-    // with what went wrong: a handler that could not do its part, a window nobody expected.
+    // Runs Steps with the shared driver and fails with what went wrong; what the program said
+    // meanwhile is written to the log.
+    void Step(const std::function<void(QStringList *)> &Steps)
+    {
+        QStringList said;
+        QString failure;
+        try {
+            Steps(&said);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        for (const QString &m : std::as_const(said))
+            qInfo("the program said: %s", qPrintable(m));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Runs Action (a click that opens modal windows) with Script answering them.
     void Run(TModalScript &Script, const std::function<void()> &Action)
     {
-        Drive(Script, [&] {
-            Action();
-            // The windows an action opens are up before its click returns; a moment's grace
-            // for the ones it queues.
-            WaitUntil([&] { return Script.Done() || !Script.Failures.isEmpty(); }, 2000);
-            if (!Script.Done() && Script.Failures.isEmpty())
-                throw EDriveFailure(("a window expected never opened; on screen: " + OnScreen()).toStdString());
-        });
+        Step([&](QStringList *Said) { NewAgencySteps::Run(Script, Action, Said); });
     }
 
     // Runs Steps (clicks and typing, in whatever windows they open) with Script watching the
-    // modal windows, and fails with what went wrong and what the program said meanwhile.
+    // modal windows.
     void Drive(TModalScript &Script, const std::function<void()> &Steps)
     {
-        QStringList failures;
-        try {
-            Steps();
-        } catch (const std::exception &e) {
-            failures << QString::fromUtf8(e.what());
-        }
-        failures << Script.Failures;
-        for (const QString &m : std::as_const(Script.Messages))
-            qInfo("the program said: %s", qPrintable(m));
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        Step([&](QStringList *Said) { NewAgencySteps::Drive(Script, Steps, Said); });
     }
 
     // Logs in through the login dialog as User.
@@ -261,30 +232,11 @@ class tst_NewAgencyScenario : public QObject
         m_session->SetCommandLineParams(arguments.mid(1));
         ProgramStart::ConnectMainForm(*m_main, *m_session);
         m_main->show();
-        TModalScript script;
-        script.Then(QStringLiteral("DatabasePathForm"), [&](QWidget *D) {
-            Choose(D, QStringLiteral("ComboBoxAlias"), Alias());
-            Type(D, QStringLiteral("EditUserName"), User);
-            Type(D, QStringLiteral("EditPassword"), Password);
-            Click(D, QStringLiteral("BtnOK"));
-        });
-        // The agency's dialling codes, asked while none are set.
-        script.Whenever(QStringLiteral("DefaultCodeForm"), [](QWidget *D) {
-            Type(D, QStringLiteral("EditCountryCode"), QStringLiteral("1"));
-            Type(D, QStringLiteral("EditAreaCode"), QStringLiteral("312"));
-            Click(D, QStringLiteral("BtnOK"));
-        });
-        // Questions a login may ask on a new database are answered as offered.
-        script.AnswerMessagesWith({QStringLiteral("OK")});
-        Run(script, [&] {
-            m_loginCode = ProgramStart::LoginAndDispatch(*m_main, *m_session);
-            if (m_loginCode == -1)
-                m_main->AfterLogin();
+        Step([&](QStringList *Said) {
+            m_loginCode = NewAgencySteps::LogIn(*m_main, *m_session, User, Password, Said, Alias());
         });
         QCOMPARE(m_loginCode, -1);
         QCOMPARE(TSessionVariables::Current().LoginName, User);
-        for (const QString &m : std::as_const(script.Messages))
-            qInfo("at login: %s", qPrintable(m));
     }
 
     void LogOut()
@@ -346,114 +298,31 @@ private slots:
     // Utilities > Setup > Global Defaults: the agency's name and currency.
     void globalDefaults()
     {
-        TModalScript script;
-        script.Then(QStringLiteral("DefaultForm"), [](QWidget *D) {
-            Type(D, QStringLiteral("Title1"), QStringLiteral("Blue Lagoon Travel"));
-            Type(D, QStringLiteral("DefaultCurrencyCode"), QStringLiteral("USD"));
-            Click(D, QStringLiteral("BtnOK"));
-        });
-        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("GlobalDefault1")); });
+        Step([&](QStringList *) { NewAgencySteps::GlobalDefaults(Main()); });
     }
 
     // Utilities > Setup > Branches, its G/L branches button first, then the branch itself.
     void branchAndGLBranch()
     {
-        TModalScript script;
-        script.Then(QStringLiteral("fmAddModifyBranch"), [&script](QWidget *D) {
-            script.Then(QStringLiteral("fmAddModifyGLBranchDlg"), [](QWidget *G) {
-                Type(G, QStringLiteral("EditGLBranchNo"), QStringLiteral("1"));
-                Type(G, QStringLiteral("EditName"), QStringLiteral("Main Office"));
-                Click(G, QStringLiteral("AddButton"));
-                Click(G, QStringLiteral("Button1"));
-            });
-            Click(D, QStringLiteral("GLBranchesButton"));
-            if (!WaitUntil([&script] { return script.Done(); }))
-                throw EDriveFailure("the G/L branches window did not close");
-            Click(D, QStringLiteral("NewButton"));
-            Type(D, QStringLiteral("EditName"), QStringLiteral("Downtown"));
-            Type(D, QStringLiteral("EditAddress"), QStringLiteral("1 Harbour Street"));
-            Type(D, QStringLiteral("EditCityStZip"), QStringLiteral("Springfield, IL 62701"));
-            Choose(D, QStringLiteral("ComboGLBranch"), QStringLiteral("Main Office"));
-            Type(D, QStringLiteral("EditSalesInvoiceNo"), QStringLiteral("1000"));
-            Type(D, QStringLiteral("EditRefundInvoiceNo"), QStringLiteral("5000"));
-            Click(D, QStringLiteral("AddButton"));
-            Click(D, QStringLiteral("Button1"));
-        });
-        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("ARCNumber1")); });
+        Step([&](QStringList *) { NewAgencySteps::BranchAndGLBranch(Main()); });
     }
 
     // Utilities > Setup > Bank Accounts.
     void bankAccount()
     {
-        TModalScript script;
-        script.Then(QStringLiteral("FmAddModifyBankDlg"), [](QWidget *D) {
-            Click(D, QStringLiteral("NewButton"));
-            Type(D, QStringLiteral("EditName"), QStringLiteral("First National"));
-            Type(D, QStringLiteral("EditAccountNo"), QStringLiteral("123456789"));
-            Type(D, QStringLiteral("EditDescription"), QStringLiteral("Operating account"));
-            Click(D, QStringLiteral("AddButton"));
-            Click(D, QStringLiteral("Button1"));
-        });
-        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("BankAccount1")); });
+        Step([&](QStringList *) { NewAgencySteps::BankAccount(Main()); });
     }
 
     // General-Ledger > Accounts: the accounts the rest of the run posts to.
     void chartOfAccounts()
     {
-        struct TAccount
-        {
-            const char *No;
-            const char *Name;
-        };
-        static const TAccount accounts[] = {
-            {"1000", "Bank - First National"}, {"1200", "Client Balances"}, {"2000", "Vendor Balances"},
-            {"3000", "Retained Earnings"},     {"4000", "Air Sales"},       {"4100", "Air Commission"},
-            {"5000", "Air Cost Of Sales"},     {"6000", "Office Expense"},
-        };
-        TModalScript script;
-        script.Then(QStringLiteral("fmGLListDlg"), [](QWidget *D) {
-            for (const TAccount &a : accounts) {
-                Click(D, QStringLiteral("NewButton"));
-                Type(D, QStringLiteral("EditGLNo"), QString::fromLatin1(a.No));
-                Type(D, QStringLiteral("EditGLName"), QString::fromLatin1(a.Name));
-                auto *category = Find<QComboBox>(D, QStringLiteral("ComboBoxCategory"));
-                if (category->isEnabled() && category->count() > 0)
-                    Choose(D, QStringLiteral("ComboBoxCategory"), category->itemText(0));
-                auto *expType = Find<QComboBox>(D, QStringLiteral("ComboBoxExpType"));
-                if (expType->isEnabled())
-                    Choose(D, QStringLiteral("ComboBoxExpType"), QStringLiteral("Fixed"));
-                Click(D, QStringLiteral("AddButton"));
-            }
-            Click(D, QStringLiteral("Button1"));
-        });
-        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("Accounts1")); });
+        Step([&](QStringList *) { NewAgencySteps::ChartOfAccounts(Main()); });
     }
 
     // Utilities > Setup > G/L Accts: the air travel type, the bank and the balances.
     void glSetup()
     {
-        TModalScript script;
-        script.Then(QStringLiteral("fmGLSetupDlg"), [](QWidget *D) {
-            auto *pages = Find<QTabWidget>(D, QStringLiteral("PageControl"));
-            pages->setCurrentIndex(0);
-            QWidget *tt = Find(D, QStringLiteral("fmGLSetupByTTFrame"));
-            SelectRow(tt, QStringLiteral("AddModifyListView"), QStringLiteral("Air"));
-            Lookup(tt, QStringLiteral("EditSalesGLNo"), QStringLiteral("4000"));
-            Lookup(tt, QStringLiteral("EditCostGLNo"), QStringLiteral("5000"));
-            Lookup(tt, QStringLiteral("EditCommGLNo"), QStringLiteral("4100"));
-            Click(tt, QStringLiteral("UpdateButton"));
-            pages->setCurrentIndex(1);
-            QWidget *bank = Find(D, QStringLiteral("fmGLSetupByBankFrame"));
-            SelectRow(bank, QStringLiteral("AddModifyListView"), QStringLiteral("Operating account"));
-            Lookup(bank, QStringLiteral("EditBankGLNo"), QStringLiteral("1000"));
-            Click(bank, QStringLiteral("UpdateButton"));
-            pages->setCurrentIndex(2);
-            Lookup(D, QStringLiteral("ClientBalances"), QStringLiteral("1200"));
-            Lookup(D, QStringLiteral("VendorBalances"), QStringLiteral("2000"));
-            Lookup(D, QStringLiteral("RetainedEarnings"), QStringLiteral("3000"));
-            Click(D, QStringLiteral("Button1"));
-        });
-        Run(script, [&] { TriggerMenu(Main(), QStringLiteral("GLAccts1")); });
+        Step([&](QStringList *) { NewAgencySteps::GLSetup(Main()); });
     }
 
     // Profiles > Client > Corporate and Profiles > Vendor: each a window of its own.
@@ -470,116 +339,33 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, name);
         QFETCH(QString, airlineNo);
-        TModalScript script;
-        script.AnswerMessagesWith({QStringLiteral("OK")});
-        Drive(script, [&] {
-            TriggerMenu(Main(), item);
-            QWidget *profile = WaitForWindow(QStringLiteral("ProfileForm1"));
-            Type(profile, QStringLiteral("EditName"), name);
-            Type(profile, QStringLiteral("EditAddress1"), QStringLiteral("10 Market Square"));
-            Type(profile, QStringLiteral("EditCity"), QStringLiteral("Springfield"));
-            if (!airlineNo.isEmpty())
-                Type(profile, QStringLiteral("EditAirlineNo"), airlineNo);
-            QPointer<QWidget> window(profile);
-            Click(profile, QStringLiteral("BtnOK"));
-            WaitClosed(window, QStringLiteral("the profile"));
-        });
+        Step([&](QStringList *) { NewAgencySteps::Profile(Main(), item, name, airlineNo); });
     }
 
     // Invoices > Sale: the client, one air booking of the airline (fare, tax, commission).
     void saleInvoice()
     {
-        TModalScript script;
-        // A new agency has no agents yet: the booking is saved without one.
-        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
-        Drive(script, [&] {
-            TriggerMenu(Main(), QStringLiteral("Sales1"));
-            QWidget *invoice = WaitForWindow(QStringLiteral("fmInvoiceDlg"));
-            Lookup(invoice, QStringLiteral("EditClientName"), QStringLiteral("Acme"), QStringLiteral("Acme Widgets"));
-            Click(invoice, QStringLiteral("BtnNew"));
-            QWidget *booking = WaitForWindow(QStringLiteral("fmBookingDlg"));
-            Choose(booking, QStringLiteral("ComboBoxSubmitTo"), QStringLiteral("Supplier"));
-            Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Air"));
-            Lookup(booking, QStringLiteral("EditVendorName"), QStringLiteral("Sky"), QStringLiteral("Sky Airways"));
-            auto *traveler = Find<QComboBox>(booking, QStringLiteral("ComboBoxPassenger"));
-            traveler->setFocus();
-            QTest::keyClicks(traveler, QStringLiteral("SMITH/JOHN"));
-            Type(booking, QStringLiteral("EditConfirmNo"), QStringLiteral("SKY123"));
-            Type(booking, QStringLiteral("EditTotalFare"), QStringLiteral("500.00"));
-            Type(booking, QStringLiteral("EditTotalTax"), QStringLiteral("50.00"));
-            Type(booking, QStringLiteral("EditCommission"), QStringLiteral("40.00"));
-            QPointer<QWidget> bookingWindow(booking);
-            Click(booking, QStringLiteral("BtnOK"));
-            WaitClosed(bookingWindow, QStringLiteral("the booking"));
-            if (RowTexts(invoice, QStringLiteral("BookingListView"), 0).size() != 1)
-                throw EDriveFailure("the invoice does not list the booking once");
-            QPointer<QWidget> invoiceWindow(invoice);
-            Click(invoice, QStringLiteral("BtnOK"));
-            WaitClosed(invoiceWindow, QStringLiteral("the invoice"));
-        });
+        Step([&](QStringList *Said) { NewAgencySteps::SaleInvoice(Main(), Said); });
     }
 
     // Payments > Received: the client's check for the invoice, applied to it.
     void paymentReceived()
     {
-        TModalScript script;
-        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
-        Drive(script, [&] {
-            TriggerMenu(Main(), QStringLiteral("Received1"));
-            QWidget *pay = WaitForWindow(QStringLiteral("fmPaymentDlg"));
-            Choose(pay, QStringLiteral("ProfileType"), QStringLiteral("Client"));
-            Lookup(pay, QStringLiteral("ProfileName"), QStringLiteral("Acme"), QStringLiteral("Acme Widgets"));
-            Type(pay, QStringLiteral("EditAmount"), QStringLiteral("500.00"));
-            auto *number = Find<QComboBox>(pay, QStringLiteral("CheckNo"));
-            number->setFocus();
-            QTest::keyClicks(number, QStringLiteral("2041"));
-            Click(pay, QStringLiteral("BtnQuery"));
-            SelectRow(pay, QStringLiteral("BookingListView"), QStringLiteral("Acme Widgets"), ColumnOf(pay, QStringLiteral("BookingListView"), QStringLiteral("Client Name")));
-            Click(pay, QStringLiteral("BtnToggleClosed"));
-            const QString unapplied = Find<QLabel>(pay, QStringLiteral("TextUnapplied"))->text();
-            if (unapplied != QLatin1String("0.00"))
-                throw EDriveFailure(("the invoice closed leaves " + unapplied + " unapplied").toStdString());
-            QPointer<QWidget> window(pay);
-            Click(pay, QStringLiteral("BtnOK"));
-            WaitClosed(window, QStringLiteral("the payment"));
-        });
+        Step([&](QStringList *Said) { NewAgencySteps::PaymentReceived(Main(), Said); });
     }
 
     // Payments > Deposit: the week's receipts into the bank.
     void deposit()
     {
-        TModalScript script;
-        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
-        Drive(script, [&] {
-            TriggerMenu(Main(), QStringLiteral("Deposit1"));
-            QWidget *pay = WaitForWindow(QStringLiteral("fmPaymentDlg"));
-            Click(pay, QStringLiteral("BtnDepositsQuery"));
-            const QString included = Find<QLabel>(pay, QStringLiteral("DisplayIncReceipts"))->text();
-            if (included != QLatin1String("500.00"))
-                throw EDriveFailure(("the deposit includes " + included).toStdString());
-            QPointer<QWidget> window(pay);
-            Click(pay, QStringLiteral("BtnOK"));
-            WaitClosed(window, QStringLiteral("the deposit"));
-        });
+        QString included;
+        Step([&](QStringList *Said) { included = NewAgencySteps::Deposit(Main(), Said); });
+        QCOMPARE(included, QStringLiteral("500.00"));
     }
 
     // General-Ledger > End of Period: the month so far, its journal entry saved.
     void endOfPeriod()
     {
-        TModalScript script;
-        script.Then(QStringLiteral("fmJEDlg"), [](QWidget *JE) { Click(JE, QStringLiteral("Button1")); });
-        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
-        Drive(script, [&] {
-            TriggerMenu(Main(), QStringLiteral("EndofPeriod1"));
-            QWidget *eop = WaitForWindow(QStringLiteral("fmEndOfPeriodDlg"));
-            const QDate today = QDate::currentDate();
-            Type(eop, QStringLiteral("FromDate"), SessionRoutines::DateToText(QDate(today.year(), today.month(), 1)));
-            Type(eop, QStringLiteral("ToDate"), SessionRoutines::DateToText(today));
-            Click(eop, QStringLiteral("ButtonGenerateEOP"));
-            if (!script.Done())
-                throw EDriveFailure(("no journal entry to save; on screen: " + OnScreen()).toStdString());
-            eop->close();
-        });
+        Step([&](QStringList *Said) { NewAgencySteps::EndOfPeriod(Main(), Said); });
         QCOMPARE(TSessionValues::Current().GetEOPDate(), QDate::currentDate());
     }
 
@@ -707,23 +493,10 @@ private slots:
 int main(int argc, char *argv[])
 {
     // An empty home: the program finds no settings, aliases or database of anyone's.
+    NewAgencySteps::UseEmptyHome(Home().path());
     const QString home = Home().path();
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", (home + QStringLiteral("/xdg")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
     TVeskoApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("veskowin"));
-    QApplication::setOrganizationName(QStringLiteral("VESKO"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vesko Back Office"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    Translate::TranslationManager();
-    GlobalConsts::InitTranslatedConstants();
-    SqlLogSink::Install();
-    TDMBaseLocalDatasnap::CheckRegistry();
-    // Aliases of the machine, if it has any, stay out of the run.
-    AliasLocations::SetGlobalFolder(home + QStringLiteral("/machine-aliases"));
+    NewAgencySteps::StartProgram(home);
     tst_NewAgencyScenario t;
     return QTest::qExec(&t, argc, argv);
 }

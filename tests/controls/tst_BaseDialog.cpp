@@ -51,6 +51,32 @@ public:
 
 // A business dialog in miniature: its controls are made in the constructor and the base
 // translates them before the window first shows.
+// A window whose caption is filled in as it shows, as the purge windows name what they purge.
+class TCaptionOnShowDlg : public TfmBaseDlg
+{
+public:
+    explicit TCaptionOnShowDlg(const QString& Caption) : TfmBaseDlg(nullptr, false), m_caption(Caption)
+    {
+        auto* Row = new QHBoxLayout(this);
+        Label = new QLabel(QStringLiteral("%1"), this);
+        Edit = new QLineEdit(this);
+        Row->addWidget(Label);
+        Row->addWidget(Edit);
+    }
+    QLabel* Label = nullptr;
+    QLineEdit* Edit = nullptr;
+
+protected:
+    void showEvent(QShowEvent* E) override
+    {
+        TfmBaseDlg::showEvent(E);
+        Label->setText(m_caption);
+    }
+
+private:
+    QString m_caption;
+};
+
 class TfmTestDlg : public TfmBaseDlg
 {
 public:
@@ -335,6 +361,29 @@ private slots:
         D.show();
         QVERIFY(QTest::qWaitForWindowExposed(&D));
         QCOMPARE(D.size(), D.sizeHint());
+        D.close();
+    }
+
+    // A window whose contents grow as it shows grows with them, and stays whole on the screen.
+    void growsToWhatItShows_data()
+    {
+        QTest::addColumn<bool>("offTheCorner");
+        QTest::newRow("caption filled in as it shows") << false;
+        QTest::newRow("opened over the screen's corner") << true;
+    }
+    void growsToWhatItShows()
+    {
+        QFETCH(bool, offTheCorner);
+        TCaptionOnShowDlg D(QStringLiteral("Payments/Payables Dated Prior To The Date Below"));
+        const QRect area = D.screen()->availableGeometry();
+        if (offTheCorner)
+            D.move(area.bottomRight() - QPoint(40, 40));
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        QCoreApplication::processEvents();
+        QVERIFY2(D.width() >= D.sizeHint().width(), qPrintable(QStringLiteral("%1 < %2").arg(D.width()).arg(D.sizeHint().width())));
+        QVERIFY2(D.Edit->width() >= D.Edit->sizeHint().width(), qPrintable(QString::number(D.Edit->width())));
+        QVERIFY(area.contains(D.frameGeometry()));
         D.close();
     }
 

@@ -346,6 +346,17 @@ private slots:
         QCOMPARE(view.header()->sectionSize(1), 70);
     }
 
+    // A heading with the agency's word for a check shows the word, and its column has room for it.
+    void headingPlaceholderResolved()
+    {
+        TCDSListView view;
+        view.QueryColFields().Add("%STRCHECK% No", "CheckNo").Width = 10;
+        view.LoadColumnSettings(QStringLiteral("\\SOFTWARE\\VESKO\\VESKOWIN\\PerUser\\TESTER\\CheckHeading"));
+        const QString shown = view.model()->headerData(0, Qt::Horizontal).toString();
+        QVERIFY2(!shown.contains(QLatin1Char('%')) && shown.endsWith(QLatin1String(" No")) && shown.size() > 3, qPrintable(shown));
+        QVERIFY(view.header()->sectionSize(0) >= view.fontMetrics().horizontalAdvance(shown));
+    }
+
     void olderLayout_data()
     {
         QTest::addColumn<QString>("fields");

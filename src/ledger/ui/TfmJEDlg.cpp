@@ -140,6 +140,8 @@ TfmJEDlg::TfmJEDlg(QWidget *Owner, TDMAppServerClient *Connection, bool Modal)
 
     label(QStringLiteral("Account &Name && Number "), 3, 0);
     GLNameNo = new TVKGLNoEdit(Panel1);
+    // Room for an account's number and a name that can be read.
+    GLNameNo->setMinimumWidth(GLNameNo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
     grid->addWidget(named(GLNameNo, "GLNameNo"), 3, 1);
     LabelBranch = label(QStringLiteral("Branc&h"), 3, 2);
     EditBranchNo = new TQLXComboGLBranch(Panel1);

@@ -78,6 +78,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -194,7 +195,7 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
 
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl"));
-    auto *paymentPage = new QWidget(pages);
+    auto *paymentPage = new QWidget;
     paymentPage->setObjectName(QStringLiteral("TabSheetPayment"));
     auto *pageLayout = new QVBoxLayout(paymentPage);
     auto *header = new QWidget(paymentPage);
@@ -206,7 +207,14 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     pageLayout->addWidget(ItemPanel, 1);
     DepositPage = new TPaymentDepositPage(*this, *DMReceipt, paymentPage);
     pageLayout->addWidget(DepositPage, 1);
-    pages->addTab(paymentPage, QStringLiteral("Payment"));
+    // The payment's header, items and deposit list are taller than a laptop's screen: the
+    // page scrolls inside the window.
+    auto *paymentScroll = new QScrollArea(pages);
+    paymentScroll->setObjectName(QStringLiteral("PaymentScroll"));
+    paymentScroll->setWidgetResizable(true);
+    paymentScroll->setFrameShape(QFrame::NoFrame);
+    paymentScroll->setWidget(paymentPage);
+    pages->addTab(paymentScroll, QStringLiteral("Payment"));
     auto *attachments = new QWidget(pages);
     attachments->setObjectName(QStringLiteral("TabSheetAttachments"));
     auto *attachmentsLayout = new QVBoxLayout(attachments);

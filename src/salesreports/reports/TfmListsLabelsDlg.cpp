@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -146,20 +147,30 @@ TfmListsLabelsDlg::TfmListsLabelsDlg(QWidget *Owner, bool Modal) : TfmBaseReport
         }
     });
 
-    auto date = [&](const QString &Caption, const char *Name) {
+    // A From date and its To date share a row.
+    auto date = [&](const QString &Caption, const char *Name, bool To) {
         auto *edit = new TDateEdit(pnMain);
         named(edit, Name);
         edit->SetAllowBlank(true);
-        QLabel *l = label(Caption, edit, 0);
-        m_grid->addWidget(edit, m_row++, 1);
+        if (!To) {
+            QLabel *l = label(Caption, edit, 0);
+            m_grid->addWidget(edit, m_row, 1);
+            return std::pair{edit, l};
+        }
+        auto *l = new QLabel(Caption, pnMain);
+        l->setBuddy(edit);
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(l);
+        pair->addWidget(edit, 1);
+        m_grid->addLayout(pair, m_row++, 2);
         return std::pair{edit, l};
     };
-    DateEditCreatedFrom = date(tr("Date Created From"), "DateEditCreatedFrom").first;
-    DateEditCreatedTo = date(tr("To"), "DateEditCreatedTo").first;
+    DateEditCreatedFrom = date(tr("Date Created From"), "DateEditCreatedFrom", false).first;
+    DateEditCreatedTo = date(tr("To"), "DateEditCreatedTo", true).first;
     IncInvoiceComboBox = new QComboBox(pnMain);
     wide(tr("Client Invoices"), IncInvoiceComboBox, "IncInvoiceComboBox");
-    std::tie(IncInvFrom, LabelIncInvFrom) = date(tr("From"), "IncInvFrom");
-    std::tie(IncInvTo, LabelIncInvTo) = date(tr("To"), "IncInvTo");
+    std::tie(IncInvFrom, LabelIncInvFrom) = date(tr("From"), "IncInvFrom", false);
+    std::tie(IncInvTo, LabelIncInvTo) = date(tr("To"), "IncInvTo", true);
 
     CheckBoxPrintCap = new QCheckBox(tr("Print Labels in Caps"), pnMain);
     CrossRefCheckBox = new QCheckBox(tr("Use Cross Reference"), pnMain);

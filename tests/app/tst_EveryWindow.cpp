@@ -1,0 +1,416 @@
+// Every window the main menu offers, opened by its menu item as a person would, on an agency
+// that has one of everything in it, on a laptop screen of 1366x768. Each must open without an
+// error box, fit the screen, show its captions as words (no "%Name%" placeholders, no "&"
+// where an underline belongs) and give its fields, lists and column headings the room their
+// contents ask for. The windows come from the menu table, so a new item is covered as it is
+// added.
+
+#include "app/MainMenuTable.h"
+#include "app/TVeskoApplication.h"
+#include "database/schema/EmbeddedDatabase.h"
+#include "foundation/sql/SqlLogSink.h"
+#include "foundation/system/GlobalConsts.h"
+#include "foundation/translation/TranslationManager.h"
+#include "framework/client/TDMBaseLocalDatasnap.h"
+#include "support/NewAgencySteps.h"
+
+#include <QAbstractSpinBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace ShellDriver;
+
+namespace
+{
+const QSize kScreen(1366, 768);
+
+QTemporaryDir &Home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool Shows(const QWidget *W)
+{
+    return W->isVisible() && W->width() > 0 && W->height() > 0;
+}
+
+// The name of a control in a fault: its objectName, else its class and caption nearby.
+QString Named(const QWidget *W)
+{
+    if (!W->objectName().isEmpty())
+        return W->objectName();
+    return QString::fromLatin1(W->metaObject()->className());
+}
+
+// What a window shows wrong on the screen it is on; empty when nothing.
+class TWindowCheck
+{
+public:
+    QStringList Faults;
+
+    // Pages: the pages of its tabs are looked at too.
+    void Window(QWidget *W, bool Pages = true)
+    {
+        const QString title = W->windowTitle();
+        Text(QStringLiteral("title"), title, false);
+        // The system adds the program's name to a title that does not end in it.
+        const QString program = QApplication::applicationDisplayName();
+        if (title.contains(program, Qt::CaseInsensitive) && !title.endsWith(program))
+            Fault(QStringLiteral("the title \"%1\" names the program twice").arg(title));
+        const QSize size = W->frameGeometry().size();
+        if (size.width() > kScreen.width() || size.height() > kScreen.height())
+            Fault(QStringLiteral("%1x%2, larger than the screen").arg(size.width()).arg(size.height()));
+        // With VESKO_WINDOW_SHOTS naming a folder, each window is kept there as a picture.
+        if (const QString shots = qEnvironmentVariable("VESKO_WINDOW_SHOTS"); !shots.isEmpty() && Pages) {
+            QString name = title;
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            W->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        }
+        Contents(W);
+        // Each page of the window's tabs, as a person goes through them.
+        for (QTabWidget *tabs : W->findChildren<QTabWidget *>()) {
+            if (!Pages || !Shows(tabs))
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                if (QLayout *l = tabs->currentWidget()->layout())
+                    l->activate();
+                Contents(tabs->currentWidget());
+            }
+            tabs->setCurrentIndex(was);
+        }
+    }
+
+    // The controls shown inside Root.
+    void Contents(QWidget *Root)
+    {
+        for (QWidget *w : Root->findChildren<QWidget *>()) {
+            if (!Shows(w) || InsideList(w, Root))
+                continue;
+            if (auto *l = qobject_cast<QLabel *>(w))
+                Text(QStringLiteral("label"), l->text(), l->buddy() != nullptr, l->textFormat() == Qt::RichText);
+            else if (auto *b = qobject_cast<QAbstractButton *>(w))
+                Text(QStringLiteral("button"), b->text(), true);
+            if (auto *g = qobject_cast<QGroupBox *>(w))
+                Text(QStringLiteral("group"), g->title(), true);
+            if (auto *t = qobject_cast<QTabBar *>(w))
+                for (int i = 0; i < t->count(); ++i)
+                    if (t->isTabVisible(i))
+                        Text(QStringLiteral("tab"), t->tabText(i), true);
+            Room(w);
+            if (auto *h = qobject_cast<QHeaderView *>(w))
+                Headings(h);
+        }
+    }
+
+private:
+    void Fault(const QString &What)
+    {
+        if (!Faults.contains(What))
+            Faults << What;
+    }
+
+    // Editors and widgets placed in a list's cells belong to the list.
+    static bool InsideList(const QWidget *W, const QWidget *Root)
+    {
+        for (const QWidget *p = W->parentWidget(); p && p != Root; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QComboBox *>(p) ||
+                qobject_cast<const QAbstractSpinBox *>(p))
+                return true;
+        return false;
+    }
+
+    // A caption: Mnemonic when "&" marks an underline there (buttons, labels with a buddy).
+    void Text(const QString &Kind, const QString &Text, bool Mnemonic, bool Rich = false)
+    {
+        static const QRegularExpression placeholder(QStringLiteral("%[A-Za-z_][A-Za-z0-9_]*%"));
+        static const QRegularExpression marked(QStringLiteral("&&|&[A-Za-z0-9]"));
+        static const QRegularExpression lone(QStringLiteral("&(\\s|$)"));
+        if (Text.isEmpty())
+            return;
+        if (placeholder.match(Text).hasMatch())
+            Fault(QStringLiteral("%1 \"%2\" holds a placeholder").arg(Kind, Text));
+        QString shown = Text;
+        if (Rich)
+            shown.replace(QStringLiteral("&amp;"), QString());
+        if (Mnemonic ? lone.match(shown.remove(QStringLiteral("&&"))).hasMatch() : marked.match(shown).hasMatch())
+            Fault(QStringLiteral("%1 \"%2\" shows \"&\" as text").arg(Kind, Text));
+    }
+
+    // Inputs and lists as wide as they ask to be.
+    void Room(QWidget *W)
+    {
+        const bool input = (qobject_cast<QLineEdit *>(W) && !qobject_cast<QComboBox *>(W->parentWidget()) &&
+                            !qobject_cast<QAbstractSpinBox *>(W->parentWidget())) ||
+                           qobject_cast<QComboBox *>(W) || qobject_cast<QAbstractSpinBox *>(W);
+        const bool list = qobject_cast<QAbstractItemView *>(W);
+        if (!input && !list)
+            return;
+        // A list's own size hint is a generic 256 px; it is crushed below half of that.
+        const int wanted = list ? W->sizeHint().width() / 2 : W->sizeHint().width();
+        if (W->width() < wanted)
+            Fault(QStringLiteral("%1 %2 is %3 px wide, wants %4").arg(list ? QStringLiteral("list") : QStringLiteral("input"),
+                                                                     Named(W))
+                      .arg(W->width())
+                      .arg(wanted));
+    }
+
+    // Column headings not cut short.
+    void Headings(QHeaderView *H)
+    {
+        if (H->orientation() != Qt::Horizontal || !H->model())
+            return;
+        const int margin = H->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+        const QFontMetrics fm(H->font());
+        for (int i = 0; i < H->count(); ++i) {
+            if (H->isSectionHidden(i) || H->sectionSize(i) <= 0)
+                continue;
+            const QString text = H->model()->headerData(i, Qt::Horizontal).toString();
+            Text(QStringLiteral("column"), text, false);
+            const int wanted = fm.horizontalAdvance(text) + 2 * margin;
+            if (H->sectionSize(i) < wanted)
+                Fault(QStringLiteral("column \"%1\" of %2 is %3 px wide, its heading needs %4")
+                          .arg(text, Named(H->parentWidget()))
+                          .arg(H->sectionSize(i))
+                          .arg(wanted));
+        }
+    }
+};
+
+// Looks at each modal window as it comes up, then closes it as Cancel or No does; an error
+// box is a fault.
+class TModalWatch : public QObject
+{
+public:
+    TModalWatch()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    TWindowCheck Check;
+
+private:
+    void Poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || m_busy.contains(w))
+            return;
+        m_busy.append(w);
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = QPointer<QWidget>(w)] {
+                if (!window)
+                    return;
+                if (auto *box = qobject_cast<QMessageBox *>(window.data())) {
+                    if (box->icon() == QMessageBox::Critical)
+                        Check.Faults << QStringLiteral("error box \"%1\"").arg(box->text());
+                    for (const char *answer : {"No", "Cancel", "Close", "OK"})
+                        if (TModalScript::HasButton(box, QString::fromLatin1(answer))) {
+                            TModalScript::ClickMessageButton(box, QString::fromLatin1(answer));
+                            return;
+                        }
+                    TModalScript::ClickMessageButton(box, QStringLiteral("OK"));
+                    return;
+                }
+                TWindowCheck inner;
+                inner.Window(window);
+                for (const QString &f : std::as_const(inner.Faults))
+                    Check.Faults << Describe(window) + QStringLiteral(": ") + f;
+                if (auto *d = qobject_cast<QDialog *>(window.data()))
+                    d->reject();
+                else
+                    window->close();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QTimer m_timer;
+    QList<QPointer<QWidget>> m_busy;
+};
+
+// The menu path a person reads, from the captions the main window shows.
+QString MenuPath(const QMainWindow &Main, const QString &Name)
+{
+    QHash<QString, const TMainMenuEntry *> byName;
+    for (const TMainMenuEntry &e : MainMenuTable::Entries())
+        byName.insert(e.Name, &e);
+    QStringList path;
+    for (const TMainMenuEntry *e = byName.value(Name); e; e = byName.value(e->Parent)) {
+        QString caption = e->Caption;
+        if (const auto *a = Main.findChild<QAction *>(e->Name))
+            caption = a->text();
+        else if (const auto *m = Main.findChild<QMenu *>(e->Name))
+            caption = m->title();
+        path.prepend(caption.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    }
+    return path.join(QStringLiteral(" > "));
+}
+} // namespace
+
+class tst_EveryWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<TDataModule1> m_session;
+
+    static QList<QWidget *> Shown()
+    {
+        QList<QWidget *> r;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QMenu *>(w))
+                r << w;
+        return r;
+    }
+
+private slots:
+    // A new agency, made through the program's own windows, with one of each kind of record.
+    void initTestCase()
+    {
+        QVERIFY(Home().isValid());
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), kScreen);
+        const QString path = EmbeddedDatabase::DefaultPath();
+        QVERIFY(EmbeddedDatabase::Ensure(path, [] { return NewAgencySteps::kAdminPassword; }));
+        QVERIFY(ProgramStart::EnsureLocalAlias(path));
+        m_main = std::make_unique<TMainForm>();
+        m_session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});
+        ProgramStart::ConnectMainForm(*m_main, *m_session);
+        m_main->show();
+        // The laptop's user keeps the main window over the whole work area.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        m_main->resize(area.size() - (m_main->frameGeometry().size() - m_main->size()));
+        m_main->move(area.topLeft());
+        try {
+            QCOMPARE(NewAgencySteps::LogIn(*m_main, *m_session, QStringLiteral("ADMIN"), NewAgencySteps::kAdminPassword), -1);
+            NewAgencySteps::GlobalDefaults(*m_main);
+            NewAgencySteps::BranchAndGLBranch(*m_main);
+            NewAgencySteps::BankAccount(*m_main);
+            NewAgencySteps::ChartOfAccounts(*m_main);
+            NewAgencySteps::GLSetup(*m_main);
+            NewAgencySteps::Profile(*m_main, QStringLiteral("Commercial1"), QStringLiteral("Acme Widgets"));
+            NewAgencySteps::Profile(*m_main, QStringLiteral("Individual1"), QStringLiteral("Jane Traveller"));
+            NewAgencySteps::Profile(*m_main, QStringLiteral("Vendor1"), QStringLiteral("Sky Airways"), QStringLiteral("125"));
+            NewAgencySteps::Profile(*m_main, QStringLiteral("Agent2"), QStringLiteral("Anna Agent"));
+            NewAgencySteps::Profile(*m_main, QStringLiteral("Other1"), QStringLiteral("City Tax Office"));
+            NewAgencySteps::SaleInvoice(*m_main);
+            NewAgencySteps::PaymentReceived(*m_main);
+            NewAgencySteps::Deposit(*m_main);
+            NewAgencySteps::EndOfPeriod(*m_main);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_session)
+            m_session->ExecuteLogout();
+        m_main.reset();
+        m_session.reset();
+    }
+
+    // Whatever a window left open is closed before the next.
+    void cleanup()
+    {
+        TModalWatch answers;
+        for (QWidget *w : Shown())
+            if (w != m_main.get())
+                w->close();
+    }
+
+    // Every item of the main menu that opens a window, a report's options or a query tab.
+    void everyWindow_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (const TMainMenuEntry &e : MainMenuTable::Entries()) {
+            if (e.Kind != TMainMenuEntry::mkAction && e.Kind != TMainMenuEntry::mkReport && e.Kind != TMainMenuEntry::mkTab)
+                continue;
+            if (!m_main->IsShown(e.Name) || !m_main->IsEnabled(e.Name))
+                continue;
+            QTest::newRow(qPrintable(MenuPath(*m_main, e.Name))) << e.Name;
+        }
+    }
+    void everyWindow()
+    {
+        QFETCH(QString, item);
+        TModalWatch watch;
+        const QList<QWidget *> before = Shown();
+        try {
+            TriggerMenu(*m_main, item);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCoreApplication::processEvents();
+        for (QWidget *w : Shown()) {
+            if (before.contains(w))
+                continue;
+            TWindowCheck check;
+            check.Window(w);
+            for (const QString &f : std::as_const(check.Faults))
+                watch.Check.Faults << Describe(w) + QStringLiteral(": ") + f;
+            w->close();
+        }
+        // A query screen opens inside its tab.
+        if (auto *pages = m_main->findChild<QTabWidget *>(QStringLiteral("PageControl1")); pages && pages->currentIndex() > 0)
+            watch.Check.Contents(pages->currentWidget());
+        QCoreApplication::processEvents();
+        // Known, not yet mended: an empty result or a missing setup told as an error.
+        QEXPECT_FAIL("General-Ledger > Void > Year-End", "\"Record Not Found.\" shown as an error", Continue);
+        QEXPECT_FAIL("Reports > Payment > Check Writer", "\"No Checks Defined\" shown as an error", Continue);
+        QEXPECT_FAIL("Reports > Audit > Login Audit", "an empty audit shown as an error", Continue);
+        QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
+    }
+
+    // With every tab shown, the main window fits the screen, its menus all on the menu bar
+    // and its tabs all on the tab bar.
+    void mainWindowFits()
+    {
+        TWindowCheck check;
+        check.Window(m_main.get(), false);
+        QMenuBar *menus = m_main->menuBar();
+        if (auto *more = menus->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button")); more && more->isVisible())
+            check.Faults << QStringLiteral("menus hidden behind the menu bar's chevron");
+        const QTabBar *tabs = m_main->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabBar();
+        for (const QToolButton *b : tabs->findChildren<QToolButton *>())
+            if (b->isVisible())
+                check.Faults << QStringLiteral("tabs do not fit the tab bar");
+        QVERIFY2(check.Faults.isEmpty(), qPrintable(check.Faults.join(QStringLiteral("\n  "))));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    const QString home = Home().path();
+    NewAgencySteps::UseEmptyHome(home);
+    // A laptop's screen.
+    const QString screens = home + QStringLiteral("/screen.json");
+    QFile json(screens);
+    if (!json.open(QIODevice::WriteOnly))
+        return 1;
+    json.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kScreen.width())
+                   .arg(kScreen.height())
+                   .toUtf8());
+    json.close();
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
+    TVeskoApplication app(argc, argv);
+    NewAgencySteps::StartProgram(home);
+    tst_EveryWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_EveryWindow.moc"
