@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poppler-qt6.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -623,6 +625,59 @@ private slots:
                  qint64(4000));
         // Paid in full: nothing left on the client's balance.
         QVERIFY(!printed.Accounts.contains(QStringLiteral("1200")));
+    }
+
+    // Printed from the menus as PDF: the invoice, the client's statement and the trial
+    // balance carry the agency's heading, their own titles, whom they are for and the
+    // page number, from the layouts the first run made.
+    void printedFromMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("expected"); // patterns, each found in the first page's text
+        const QStringList heading{QStringLiteral("Blue Lagoon Travel"), QStringLiteral("Page 1\\b")};
+        QTest::newRow("invoice") << "InvoicePrinting1" << "TfmInvoicePrintDlg"
+                                 << heading + QStringList{QStringLiteral("Invoice 100[0-9]\\b"),
+                                                          QStringLiteral("Acme Widgets"),
+                                                          QStringLiteral("10 Market Square"),
+                                                          QStringLiteral("Springfield"), QStringLiteral("SMITH/JOHN")};
+        QTest::newRow("client statement") << "Statement1" << "TfmClientStmtDlg"
+                                          << heading + QStringList{QStringLiteral("Acme Widgets"),
+                                                                   QStringLiteral("10 Market Square")};
+        QTest::newRow("trial balance") << "TrialBalance1" << "TfmTrialBalanceDlg"
+                                       << heading + QStringList{QStringLiteral("Trial Balance"),
+                                                                QStringLiteral("Debits")};
+    }
+    void printedFromMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QStringList, expected);
+        const QString file = Home().filePath(item + QStringLiteral(".pdf"));
+        TModalScript script;
+        script.Then(QStringLiteral("QFileDialog"), [&file](QWidget *D) {
+            Type(D, QStringLiteral("fileNameEdit"), file);
+            Click(D, QStringLiteral("Save"));
+        });
+        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
+        Drive(script, [&] {
+            TriggerMenu(Main(), item);
+            QWidget *report = WaitForWindow(window);
+            auto *asPdf = report->findChild<QAction *>(QStringLiteral("FileAsPDF"));
+            if (!asPdf)
+                throw EDriveFailure("no Export > To File > As PDF");
+            asPdf->trigger();
+            if (!script.Done() || !QFile::exists(file))
+                throw EDriveFailure(("the report was not saved; on screen: " + OnScreen()).toStdString());
+            report->close();
+        });
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+        QVERIFY(doc && doc->numPages() >= 1);
+        const QString info = doc->info(QStringLiteral("Title"));
+        QVERIFY2(!info.isEmpty(), "the PDF has no title");
+        const QString text = doc->page(0)->text(QRectF()).simplified();
+        for (const QString &e : expected)
+            QVERIFY2(text.contains(QRegularExpression(e)), qPrintable(e + QStringLiteral(" not in: ") + text));
     }
 
     // Utilities > Setup > User Profile: a manager with full rights in every area and every
