@@ -1,6 +1,7 @@
 #include "app/TDefaultForm.h"
 
 #include "app/DefaultFormValues.h"
+#include "app/ReportSessionSetup.h"
 #include "app/TAutoUpdates.h"
 #include "app/TDataModule1.h"
 #include "app/TSessionVariables.h"
@@ -672,7 +673,11 @@ void TDefaultForm::BtnOKClick()
         g.StmtHdrFmt = static_cast<QCheckBox *>(m_controls.value(1030))->isChecked();
         const QString delim = static_cast<QLineEdit *>(m_controls.value(31))->text().trimmed();
         g.DelimChar = delim.isEmpty() ? QStringLiteral("\t") : delim;
-        g.Title1 = static_cast<QLineEdit *>(m_controls.value(9))->text();
+        QString *titles[] = {&g.Title1, &g.Title2, &g.Title3, &g.Title4, &g.Title5};
+        for (int i = 0; i < 5; ++i)
+            *titles[i] = static_cast<QLineEdit *>(m_controls.value(9 + i))->text();
+        // Reports printed from now on carry the agency's new title lines.
+        ReportSessionSetup::Fill();
         SessionRoutines::SetPromptWhenExit(CheckBoxPromptWhenExit->isChecked() ? QStringLiteral("Y")
                                                                                 : QStringLiteral("N"));
     });

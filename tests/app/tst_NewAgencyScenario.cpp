@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poppler-qt6.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -249,6 +251,63 @@ class tst_NewAgencyScenario : public QObject
 
     TMainForm &Main() { return *m_main; }
 
+    // Item's report window, its criteria as offered, exported "As PDF" from the window's
+    // own menu: the PDF's title and its first page's text. A window that writes one file
+    // per document (Several) asks for their folder instead of a file name.
+    void PrintedAsPdf(const QString &Item, const QString &Window, bool Several, QString &Title, QString &Text)
+    {
+        const QString folder = Home().filePath(Item);
+        QVERIFY(QDir().mkpath(folder));
+        TModalScript script;
+        if (Several) {
+            script.Then(QStringLiteral("TfmSaveReportsDlg"), [&folder](QWidget *D) {
+                Type(D, QStringLiteral("Edit1"), folder);
+                Click(D, QStringLiteral("OkButton"));
+            });
+        } else {
+            script.Then(QStringLiteral("QFileDialog"), [&folder, &Item](QWidget *D) {
+                Type(D, QStringLiteral("fileNameEdit"), folder + QLatin1Char('/') + Item + QStringLiteral(".pdf"));
+                Click(D, QStringLiteral("Save"));
+            });
+        }
+        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
+        const auto written = [&folder] { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files); };
+        Drive(script, [&] {
+            TriggerMenu(Main(), Item);
+            QWidget *report = WaitForWindow(Window);
+            auto *asPdf = report->findChild<QAction *>(QStringLiteral("FileAsPDF"));
+            if (!asPdf)
+                throw EDriveFailure("no Export > To File > As PDF");
+            asPdf->trigger();
+            if (!script.Done() || written().isEmpty())
+                throw EDriveFailure(("the report was not saved; on screen: " + OnScreen()).toStdString());
+            report->close();
+        });
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList files = written();
+        QCOMPARE(files.size(), 1);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(QDir(folder).filePath(files.first()));
+        QVERIFY(doc && doc->numPages() >= 1);
+        Title = doc->info(QStringLiteral("Title"));
+        Text = doc->page(0)->text(QRectF()).simplified();
+    }
+
+    // Every pattern found in Text.
+    static void ExpectIn(const QString &Text, const QStringList &Patterns)
+    {
+        for (const QString &e : Patterns)
+            QVERIFY2(Text.contains(QRegularExpression(e)), qPrintable(e + QStringLiteral(" not in: ") + Text));
+    }
+
+    // What every printed page carries: the agency, the day it was printed, its page number.
+    static QStringList PageHeadings()
+    {
+        return {QStringLiteral("Blue Lagoon Travel"),
+                QStringLiteral("Printed ") + QRegularExpression::escape(SessionRoutines::DateToText(QDate::currentDate())),
+                QStringLiteral("Page 1 of [0-9]+\\b")};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -348,6 +407,42 @@ private slots:
         Step([&](QStringList *Said) { NewAgencySteps::SaleInvoice(Main(), Said); });
     }
 
+    // Printed from the menus as PDF while the sale is open: the invoice, the client's
+    // statement and the client balances carry the agency's heading, their titles, whom they
+    // are for and the page number, from the layouts the first run made.
+    void printedFromMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("several");
+        QTest::addColumn<QStringList>("expected"); // patterns, each found in the first page's text
+        const QString today = QRegularExpression::escape(SessionRoutines::DateToText(QDate::currentDate()));
+        const QStringList address{QStringLiteral("Acme Widgets"), QStringLiteral("10 Market Square"),
+                                  QStringLiteral("Springfield")};
+        QTest::newRow("invoice") << "InvoicePrinting1" << "TfmInvoicePrintDlg" << true
+                                 << address + QStringList{QStringLiteral("Invoice 1000\\b"),
+                                                          QStringLiteral("Date: ") + today,
+                                                          QStringLiteral("SMITH/JOHN")};
+        QTest::newRow("client statement") << "Statement1" << "TfmClientStmtDlg" << true
+                                          << address + QStringList{QStringLiteral("Statement")};
+        QTest::newRow("client balances") << "ClientBalance1" << "TfmClientBalanceQuery" << false
+                                         << QStringList{QStringLiteral("Client Balance"), QStringLiteral("Acme Widgets"),
+                                                        QStringLiteral("Acme Widgets 500\\.00")};
+    }
+    void printedFromMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(bool, several);
+        QFETCH(QStringList, expected);
+        QString title, text;
+        PrintedAsPdf(item, window, several, title, text);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!title.isEmpty(), "the PDF has no title");
+        ExpectIn(text, PageHeadings() + expected);
+    }
+
     // Payments > Received: the client's check for the invoice, applied to it.
     void paymentReceived()
     {
@@ -409,6 +504,19 @@ private slots:
                  qint64(4000));
         // Paid in full: nothing left on the client's balance.
         QVERIFY(!printed.Accounts.contains(QStringLiteral("1200")));
+    }
+
+    // The trial balance printed as PDF: its title, the period and the headings over its
+    // columns under the agency's name.
+    void trialBalancePrinted()
+    {
+        QString title, text;
+        PrintedAsPdf(QStringLiteral("TrialBalance1"), QStringLiteral("TfmTrialBalanceDlg"), false, title, text);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(title.contains(QLatin1String("Trial Balance")), qPrintable(title));
+        ExpectIn(text, PageHeadings() + QStringList{QStringLiteral("Trial Balance"), QStringLiteral("Debits"),
+                                                    QStringLiteral("Credits")});
     }
 
     // Utilities > Setup > User Profile: a manager with full rights in every area and every

@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TNumEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
@@ -440,6 +441,47 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select p.Name || ':' || pp.IsPrimary from ProfilePassenger pp join "
                                               "Passenger p on p.PassengerNo=pp.Passenger_LinkNo")),
                  QStringLiteral("Nobody/Zed:Y"));
+    }
+
+    // An airline's three-digit code keeps its leading zeros on the window: saved as its
+    // number, shown again as typed.
+    void airlineNumber_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("shown");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " leading zeros") << e << "006" << 6 << "006";
+            QTest::newRow(n + " one digit") << e << "6" << 6 << "006";
+            QTest::newRow(n + " three digits") << e << "125" << 125 << "125";
+        }
+    }
+    void airlineNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QFETCH(QString, shown);
+        Clear(m_dbs, engine);
+        TSession session(m_dbs(engine), 2);
+        NewProfile(QStringLiteral("V"), QStringLiteral("Sky Airways"), false);
+        TProfileForm1 *form = OpenWindow();
+        QVERIFY(form);
+        const qint64 no = form->RecNo();
+        QTest::keyClicks(form->EditAirlineNo, typed);
+        form->BtnOK->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select AirlineNo from Profile where ProfileNo=:n"),
+                             {{QStringLiteral("n"), no}})
+                     .toInt(),
+                 stored);
+        TProfileForm1 again(nullptr, true);
+        again.LoadRecord(no, -1);
+        QCOMPARE(again.EditAirlineNo->text(), shown);
+        again.UpdateProfileFromControls();
+        QVERIFY(again.ProfileDM().GetMainQueryDataset()->ChangeCount() == 0);
     }
 
     // A new profile saved through OK, with its address and travel categories.

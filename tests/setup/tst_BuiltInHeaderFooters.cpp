@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
+#include "database/schema/BuiltInHeaderFooters.h"
 #include "database/schema/EmbeddedDatabase.h"
 #include "database/schema/SchemaUpdater.h"
 #include "foundation/system/GlobalConsts.h"
@@ -81,6 +82,44 @@ class tst_BuiltInHeaderFooters : public QObject
             }
         }
         return false;
+    }
+
+    // Kind's default header/footer of Agency printed to PDF around one body line: the
+    // words of its first page and its page count.
+    static QList<TWord> PrintedDefault(TTestDatabase &Db, qint64 Agency, int Kind, const QString &Title,
+                                       const QVariantMap &Fields, int &Pages)
+    {
+        TFormatSettings dates = TFormatSettings::Current();
+        dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
+        TFormatSettings::SetCurrent(dates);
+        TSetupSession session(Db, int(Agency));
+        auto module = TDMBaseLocalDatasnap::Create<TDMLocalHeaderFooter>(session.Connection.get());
+        module->LoadHeaderFooters(1);
+        TDataSet &row = module->FindDefaultHeaderFooter(Kind);
+        TFieldsReport r;
+        r.LoadHeaderFooterSections(row.FindField(QStringLiteral("Header")), row.FindField(QStringLiteral("Footer")),
+                                   row.FindField(QStringLiteral("ReportHeader")),
+                                   row.FindField(QStringLiteral("ReportFooter")));
+        r.Fields = Fields;
+        r.RepTitle1 = QStringLiteral("Blue Lagoon Travel");
+        r.RepTitle2 = QStringLiteral("12 Harbour Road");
+        r.ReportTitle = Title;
+        r.ReportSubTitle = Kind == 0 ? QStringLiteral("All Branches") : QString();
+        r.ToDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+        r.OnBeforePrintReportBody = [&r] { r.PrintTextLeft(QStringLiteral("Bodyline"), {}, 0, 3); };
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QList<TWord> words = PdfWords(r.ReportFileName(), Pages);
+        QFile::remove(r.ReportFileName());
+        return words;
+    }
+
+    static QString Joined(const QList<TWord> &Words)
+    {
+        QString text;
+        for (const TWord &w : Words)
+            text += w.Text + u' ';
+        return text;
     }
 
 private slots:
@@ -198,7 +237,7 @@ private slots:
                         {QStringLiteral("Invoice Type"), QStringLiteral("Sale")},
                         {QStringLiteral("Issue Date"), QStringLiteral("03/02/2026")}});
         const QStringList agency{QStringLiteral("Blue Lagoon Travel"), QStringLiteral("12 Harbour Road"),
-                                 QStringLiteral("Page 1")};
+                                 QStringLiteral("Page 1 of 1")};
         const QStringList address{QStringLiteral("Acme Widgets"), QStringLiteral("1 Main St"),
                                   QStringLiteral("Springfield IL 62701")};
         for (TSqlEngine e : TestDatabases::Engines()) {
@@ -223,33 +262,10 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QVariantMap, fields);
         QFETCH(QStringList, expected);
-        TFormatSettings dates = TFormatSettings::Current();
-        dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
-        TFormatSettings::SetCurrent(dates);
-        TSetupSession session(m_dbs(engine), int(m_agency[int(engine)]));
-        auto module = TDMBaseLocalDatasnap::Create<TDMLocalHeaderFooter>(session.Connection.get());
-        module->LoadHeaderFooters(1);
-        TDataSet &row = module->FindDefaultHeaderFooter(kind);
-        TFieldsReport r;
-        r.LoadHeaderFooterSections(row.FindField(QStringLiteral("Header")), row.FindField(QStringLiteral("Footer")),
-                                   row.FindField(QStringLiteral("ReportHeader")),
-                                   row.FindField(QStringLiteral("ReportFooter")));
-        r.Fields = fields;
-        r.RepTitle1 = QStringLiteral("Blue Lagoon Travel");
-        r.RepTitle2 = QStringLiteral("12 Harbour Road");
-        r.ReportTitle = title;
-        r.ReportSubTitle = kind == 0 ? QStringLiteral("All Branches") : QString();
-        r.ToDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
-        r.OnBeforePrintReportBody = [&r] { r.PrintTextLeft(QStringLiteral("Bodyline"), {}, 0, 3); };
-        r.SetOutputFormat(TReportOutputFormat::ofPDF);
-        r.GenerateReport();
         int pages = 0;
-        const QList<TWord> words = PdfWords(r.ReportFileName(), pages);
-        QFile::remove(r.ReportFileName());
+        const QList<TWord> words = PrintedDefault(m_dbs(engine), m_agency[int(engine)], kind, title, fields, pages);
         QCOMPARE(pages, 1);
-        QString text;
-        for (const TWord &w : words)
-            text += w.Text + u' ';
+        const QString text = Joined(words);
         for (const QString &e : expected)
             QVERIFY2(text.contains(e + u' '), qPrintable(e + QStringLiteral(" not in: ") + text));
         QVERIFY2(!text.contains(u'\u00AB'), qPrintable(text));
@@ -272,6 +288,61 @@ private slots:
             for (int j = i + 1; j < words.size(); ++j)
                 QVERIFY2(!words[i].Box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(words[j].Box.adjusted(0.5, 0.5, -0.5, -0.5)),
                          qPrintable(words[i].Text + QStringLiteral(" over ") + words[j].Text));
+    }
+
+    // A database whose built-in setups were made empty, before the program wrote their
+    // layouts: upgraded, the empty ones print the agency, titles and page number; a
+    // built-in the agency gave a section of its own, and the agency's own setups, stay
+    // as they were.
+    void olderDatabaseGetsBuiltInLayouts_data() { EngineRows(); }
+    void olderDatabaseGetsBuiltInLayouts()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QString step = QStringLiteral("setup/117.029_builtinlayouts");
+        auto db = TestDatabases::CreateEmpty(engine, QStringLiteral("emptyheaders"));
+        qint64 agency = 0;
+        // The user's letterhead: a built-in layout whose title field became plain text.
+        QByteArray own = BuiltInHeaderFooters::Report().Header;
+        own.replace("\xABReport Title\xBB", "Our Own Letterhead");
+        QVERIFY(own.contains("Our Own Letterhead"));
+        {
+            auto c = db->Connect();
+            QList<SchemaUpdater::TStep> before;
+            for (const SchemaUpdater::TStep &s : SchemaUpdater::ProgramSteps())
+                if (s.Area + u'/' + s.Name != step)
+                    before << s;
+            SchemaUpdater::Apply(*c, before);
+            EmbeddedDatabase::CreateFirstAgency(*c, QStringLiteral("Agency"), QStringLiteral("Tr0ub4dor&3"));
+            auto t = c->StartTransaction();
+            agency = t->SelectValue(QStringLiteral("select AgencyNo from Agency")).toLongLong();
+            t->Execute(QStringLiteral("update ReportHeaderFooter set Header=null, Footer=null, ReportHeader=null, "
+                                      "ReportFooter=null"));
+            t->Execute(QStringLiteral("update ReportHeaderFooter set Header=:H where HeaderFooterNo=2"),
+                       {{QStringLiteral("H"), own}});
+            t->Execute(QStringLiteral("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description, "
+                                      "SetupInd, IsDefault, AppType_LinkNo) values (7, :A, 'Own report', 0, 'N', 1)"),
+                       {{QStringLiteral("A"), agency}});
+            t->Commit();
+            QCOMPARE(SchemaUpdater::Apply(*c), QStringList{step});
+            QCOMPARE(SchemaUpdater::Apply(*c), QStringList());
+            auto r = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+            QCOMPARE(r->SelectValue(QStringLiteral("select Header from ReportHeaderFooter where HeaderFooterNo=1")).toByteArray(),
+                     BuiltInHeaderFooters::Invoice().Header);
+            QCOMPARE(r->SelectValue(QStringLiteral("select Header from ReportHeaderFooter where HeaderFooterNo=2")).toByteArray(),
+                     own);
+            QCOMPARE(r->SelectValue(QStringLiteral("select count(*) from ReportHeaderFooter where Footer is null")).toInt(),
+                     3); // the blank report, the statement the agency changed, its own setup
+        }
+        int pages = 0;
+        const QString report = Joined(PrintedDefault(*db, agency, 0, QStringLiteral("Trial Balance"), {}, pages));
+        QCOMPARE(pages, 1);
+        for (const char *e : {"Blue Lagoon Travel ", "Trial Balance ", "To: 03/31/2026 ", "Page 1 of 1 ", "Printed "})
+            QVERIFY2(report.contains(QLatin1String(e)), qPrintable(QLatin1String(e) + QStringLiteral("not in: ") + report));
+        const QString statement = Joined(PrintedDefault(*db, agency, 2, QStringLiteral("Client Statement"),
+                                                        {{QStringLiteral("Profile Name"), QStringLiteral("Acme")}}, pages));
+        QVERIFY2(statement.contains(QLatin1String("Our Own Letterhead")), qPrintable(statement));
+        QVERIFY2(!statement.contains(QLatin1String("Acme")) && !statement.contains(QLatin1String("Page")),
+                 qPrintable(statement));
     }
 
     // Through the list dialog: the built-ins stay as they are, and a setup added beside

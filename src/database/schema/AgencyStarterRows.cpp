@@ -257,6 +257,17 @@ void AddUserDefinedFields(TSqlTransaction &t, qint64 agencyNo)
                {{54, QStringLiteral("User-Defined Field 1")}, {55, QStringLiteral("User-Defined Field 2")}});
 }
 
+// The four sections as parameters; an empty section is stored as null, as the designer
+// leaves it.
+void SetLayoutParams(TSqlStatement &s, const BuiltInHeaderFooters::TLayouts &l)
+{
+    auto blob = [](const QByteArray &b) { return b.isEmpty() ? QVariant() : QVariant(b); };
+    s.SetParam(QStringLiteral("HEADER"), blob(l.Header));
+    s.SetParam(QStringLiteral("FOOTER"), blob(l.Footer));
+    s.SetParam(QStringLiteral("REPORTHEADER"), blob(l.ReportHeader));
+    s.SetParam(QStringLiteral("REPORTFOOTER"), blob(l.ReportFooter));
+}
+
 void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
 {
     if (t.SelectValue(QStringLiteral("select count(*) from ReportHeaderFooter where Agency_LinkNo=:AGENCYNO"),
@@ -278,13 +289,7 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
         insert->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(h.Description));
         insert->SetParam(QStringLiteral("KIND"), h.Kind);
         insert->SetParam(QStringLiteral("ISDEFAULT"), QString::fromLatin1(h.IsDefault));
-        const BuiltInHeaderFooters::TLayouts l = h.Layouts ? h.Layouts() : BuiltInHeaderFooters::TLayouts{};
-        // An empty section is stored as null, as the designer leaves it.
-        auto blob = [](const QByteArray &b) { return b.isEmpty() ? QVariant() : QVariant(b); };
-        insert->SetParam(QStringLiteral("HEADER"), blob(l.Header));
-        insert->SetParam(QStringLiteral("FOOTER"), blob(l.Footer));
-        insert->SetParam(QStringLiteral("REPORTHEADER"), blob(l.ReportHeader));
-        insert->SetParam(QStringLiteral("REPORTFOOTER"), blob(l.ReportFooter));
+        SetLayoutParams(*insert, h.Layouts ? h.Layouts() : BuiltInHeaderFooters::TLayouts{});
         insert->Execute();
     }
 }
@@ -335,4 +340,20 @@ QString AgencyStarterRows::DeleteBankSetupRowsSQL()
 {
     return QStringLiteral("delete from GLSetup where GLSetupType_LinkNo in (5,6) and SetupNumber=:BankNo and "
                           "Agency_LinkNo=:AgencyNo");
+}
+
+void AgencyStarterRows::FillEmptyBuiltInLayouts(TSqlTransaction &t)
+{
+    auto update = t.Prepare(QStringLiteral("update ReportHeaderFooter set Header=:HEADER, Footer=:FOOTER, "
+                                           "ReportHeader=:REPORTHEADER, ReportFooter=:REPORTFOOTER where "
+                                           "Description=:DESCRIPTION and SetupInd=:KIND and Header is null and "
+                                           "Footer is null and ReportHeader is null and ReportFooter is null"));
+    for (const THeaderFooter &h : kHeaderFooters) {
+        if (!h.Layouts)
+            continue;
+        update->SetParam(QStringLiteral("DESCRIPTION"), QString::fromLatin1(h.Description));
+        update->SetParam(QStringLiteral("KIND"), h.Kind);
+        SetLayoutParams(*update, h.Layouts());
+        update->Execute();
+    }
 }

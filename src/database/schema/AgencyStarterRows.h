@@ -20,6 +20,10 @@ void Add(TSqlTransaction &t, qint64 agencyNo);
 void AddToEveryAgency(TSqlTransaction &t);
 // The group types alone, for every agency that lacks some.
 void AddGroupTypesToEveryAgency(TSqlTransaction &t);
+// The built-in header/footer setups of every agency that still has them empty, as
+// databases made before the program wrote their layouts have them; a setup with any
+// section of its own is left as it is.
+void FillEmptyBuiltInLayouts(TSqlTransaction &t);
 
 // The G/L setup kinds kept per bank account: its primary and its
 // conversion account.

@@ -42,6 +42,9 @@ QList<SchemaUpdater::TStep> CodeSteps()
         // Agencies made before the program created their group types get them now.
         {QStringLiteral("setup"), QStringLiteral("117.029_grouptypes"), {117, 29}, QString(),
          [](TSqlTransaction &t) { AgencyStarterRows::AddGroupTypesToEveryAgency(t); }},
+        // Agencies whose built-in header/footers were made empty get their layouts now.
+        {QStringLiteral("setup"), QStringLiteral("117.029_builtinlayouts"), {117, 29}, QString(),
+         [](TSqlTransaction &t) { AgencyStarterRows::FillEmptyBuiltInLayouts(t); }},
     };
 }
 

@@ -298,6 +298,9 @@ void TProfileForm1::BuildGeneralPage()
     EditAirlineNo->setObjectName(QStringLiteral("EditAirlineNo"));
     EditAirlineNo->SetAllowBlank(true);
     EditAirlineNo->SetNumType(vkntInteger);
+    // An airline's number is its three-digit code: "006" is shown as the airline writes it.
+    EditAirlineNo->SetMax(999);
+    EditAirlineNo->SetLeadZeros(true);
     LabelAirlineNo = place("Airline No", EditAirlineNo, 9, 2);
     CheckBoxPreferred = new QCheckBox(QStringLiteral("Preferred"), General);
     CheckBoxPreferred->setObjectName(QStringLiteral("CheckBoxPreferred"));

@@ -9,6 +9,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -105,6 +106,16 @@ void TBaseRenderEngine::PrintPosition(const QString &FieldValue, double xPos, do
         SetFont(Font->Name, Font->Size, Font->Style, Font->Color);
     else
         SetFont(m_font.Name, m_font.Size, FontStyle, m_font.Color);
+    const auto restore = qScopeGuard([&] {
+        if (Font)
+            RestoreDefaultFont();
+        else
+            SetFont(m_font.Name, m_font.Size, {}, m_font.Color);
+    });
+    if (FieldValue.contains(PageCountMark())) {
+        TextOutPageCount(FieldValue, xPos - LeftWaste, Width, Justification);
+        return;
+    }
     QString text = FieldValue;
     // A left-justified text that surely fits needs no width.
     const bool measure = Justification != TTableColumnJustification::tcjLeft || !SurelyFits(text, Width);
@@ -121,16 +132,23 @@ void TBaseRenderEngine::PrintPosition(const QString &FieldValue, double xPos, do
         else
             w = 0;
     }
-    double offset = 0;
+    TextOut(text, xPos + JustifiedOffset(Justification, Width, w) - LeftWaste);
+}
+
+void TBaseRenderEngine::TextOutPageCount(const QString &Text, double x, double Width,
+    TTableColumnJustification Justification)
+{
+    const QString text = QString(Text).replace(PageCountMark(), QString::number(PageCount));
+    TextOut(text, x + JustifiedOffset(Justification, Width, MeasureTextWidth(text)));
+}
+
+double TBaseRenderEngine::JustifiedOffset(TTableColumnJustification Justification, double Width, double TextWidth)
+{
     if (Justification == TTableColumnJustification::tcjRight)
-        offset = Width - w;
-    else if (Justification == TTableColumnJustification::tcjCenter)
-        offset = (Width - w) / 2;
-    TextOut(text, xPos + offset - LeftWaste);
-    if (Font)
-        RestoreDefaultFont();
-    else
-        SetFont(m_font.Name, m_font.Size, {}, m_font.Color);
+        return Width - TextWidth;
+    if (Justification == TTableColumnJustification::tcjCenter)
+        return (Width - TextWidth) / 2;
+    return 0;
 }
 
 double TBaseRenderEngine::TextWidth(const QString &S, const TItemFont *Font)

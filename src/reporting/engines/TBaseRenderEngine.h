@@ -47,6 +47,12 @@ public:
     // What ends a text cut to its width.
     virtual QString CutMark() const { return QStringLiteral("\u2026"); }
     virtual void TextOut(const QString &Text, double x) = 0;
+    // Stands in a text for the number of pages until the last page is done; only an
+    // engine that holds its pages until then takes it.
+    static QString PageCountMark() { return QStringLiteral("\uE000"); }
+    virtual bool CountsPagesAtEnd() const { return false; }
+    // The report's page count, set before Finalize.
+    int PageCount = 0;
     virtual void Initialize();
     virtual void Finalize(bool Cancel) = 0;
     virtual void PrintSection(TSectionDesigner &Section, double Y_Pos);
@@ -56,6 +62,11 @@ public:
         TColor FillColor) = 0;
     virtual void DrawImage(const TLayoutPicture &Picture, double Left, double Top, double Right, double Bottom) = 0;
     virtual void DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right, double Bottom) = 0;
+
+    // A text holding the page-count mark, placed in Width once the count is known.
+    virtual void TextOutPageCount(const QString &Text, double x, double Width, TTableColumnJustification Justification);
+    // Where a text TextWidth wide starts in Width, justified.
+    static double JustifiedOffset(TTableColumnJustification Justification, double Width, double TextWidth);
 
     // Space from YPos to the bottom limit, and whole lines in it.
     double BottomLimit() const;

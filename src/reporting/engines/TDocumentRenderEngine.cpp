@@ -100,15 +100,35 @@ bool TDocumentRenderEngine::SurelyFits(const QString &Text, double Width)
     return m_writer && m_writer->SurelyFits(Text, Width);
 }
 
+void TDocumentRenderEngine::Hold(std::function<void(TDocumentWriter &)> Draw)
+{
+    m_held.push_back(std::move(Draw));
+}
+
 void TDocumentRenderEngine::TextOut(const QString &Text, double x)
 {
-    m_writer->TextOut(x, YPos, Text);
+    Hold([font = m_writer->Font(), x, y = YPos, Text](TDocumentWriter &w) {
+        w.SetFont(font);
+        w.TextOut(x, y, Text);
+    });
+}
+
+void TDocumentRenderEngine::TextOutPageCount(const QString &Text, double x, double Width,
+    TTableColumnJustification Justification)
+{
+    Hold([this, font = m_writer->Font(), x, y = YPos, Width, Justification, Text](TDocumentWriter &w) {
+        const QString text = QString(Text).replace(PageCountMark(), QString::number(PageCount));
+        w.SetFont(font);
+        w.TextOut(x + JustifiedOffset(Justification, Width, w.TextWidth(text)), y, text);
+    });
 }
 
 void TDocumentRenderEngine::Initialize()
 {
     TBaseRenderEngine::Initialize();
     m_reportFilename.clear();
+    m_held.clear();
+    PageCount = 0;
     std::unique_ptr<TDocumentWriter> writer;
     switch (OutputFormat) {
     case TReportOutputFormat::ofRTF: writer = std::make_unique<TRtfDocumentWriter>(); break;
@@ -136,16 +156,26 @@ void TDocumentRenderEngine::Finalize(bool Cancel)
         return;
     TDocumentWriter *writer = m_writer;
     m_writer = nullptr;
-    if (Cancel)
+    std::vector<std::function<void(TDocumentWriter &)>> held;
+    held.swap(m_held);
+    if (Cancel) {
         writer->AbortDoc();
-    else
-        writer->EndDoc();
+        return;
+    }
+    try {
+        for (const auto &draw : held)
+            draw(*writer);
+    } catch (...) {
+        writer->AbortDoc();
+        throw;
+    }
+    writer->EndDoc();
 }
 
 void TDocumentRenderEngine::NewPage()
 {
     if (YPos > 0)
-        m_writer->NewPage();
+        Hold([](TDocumentWriter &w) { w.NewPage(); });
     YPos = TopMargin;
 }
 
@@ -153,7 +183,7 @@ void TDocumentRenderEngine::DrawLine(double rxPos, double rwidth, double yPos)
 {
     if (OutputFormat == TReportOutputFormat::ofText)
         return;
-    m_writer->Line(rxPos, yPos, rxPos + rwidth, yPos);
+    Hold([=](TDocumentWriter &w) { w.Line(rxPos, yPos, rxPos + rwidth, yPos); });
 }
 
 void TDocumentRenderEngine::DrawRectangle(bool Border, bool Filled, double rxPos, double ryPos, double rwidth,
@@ -162,7 +192,7 @@ void TDocumentRenderEngine::DrawRectangle(bool Border, bool Filled, double rxPos
     if (OutputFormat == TReportOutputFormat::ofText)
         return;
     const QRectF rect(QPointF(rxPos, ryPos), QPointF(rxPos + rwidth, ryPos + rheight + (Border ? 0.02 : 0)));
-    m_writer->Rectangle(rect, Border, Filled, LayoutColor::ToQColor(FillColor));
+    Hold([=, fill = LayoutColor::ToQColor(FillColor)](TDocumentWriter &w) { w.Rectangle(rect, Border, Filled, fill); });
     if (Border)
         CalcPos(0.01, 0);
 }
@@ -170,12 +200,16 @@ void TDocumentRenderEngine::DrawRectangle(bool Border, bool Filled, double rxPos
 void TDocumentRenderEngine::DrawImage(const TLayoutPicture &Picture, double Left, double Top, double Right,
     double Bottom)
 {
-    m_writer->Image(Picture.Image(), QRectF(QPointF(Left, Top), QPointF(Right, Bottom)));
+    Hold([image = Picture.Image(), rect = QRectF(QPointF(Left, Top), QPointF(Right, Bottom))](TDocumentWriter &w) {
+        w.Image(image, rect);
+    });
 }
 
 void TDocumentRenderEngine::DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right,
     double Bottom)
 {
     if (OutputFormat == TReportOutputFormat::ofPDF)
-        m_writer->MetaFile(Metafile, QRectF(QPointF(Left, Top), QPointF(Right, Bottom)));
+        Hold([Metafile, rect = QRectF(QPointF(Left, Top), QPointF(Right, Bottom))](TDocumentWriter &w) {
+            w.MetaFile(Metafile, rect);
+        });
 }

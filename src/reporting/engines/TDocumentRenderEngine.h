@@ -3,6 +3,7 @@
 #include "reporting/engines/TBaseRenderEngine.h"
 #include "reporting/engines/TReportOutputFormat.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     bool SurelyFits(const QString &Text, double Width) override;
     QString CutMark() const override;
     void TextOut(const QString &Text, double x) override;
+    bool CountsPagesAtEnd() const override { return true; }
+    void TextOutPageCount(const QString &Text, double x, double Width, TTableColumnJustification Justification) override;
     void Initialize() override;
     void Finalize(bool Cancel) override;
     void NewPage() override;
@@ -50,6 +53,11 @@ public:
     void DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right, double Bottom) override;
 
 private:
+    // The drawing is held until the last page, when the number of pages is known, then
+    // handed to the writer in order; measuring goes to the writer at once.
+    void Hold(std::function<void(TDocumentWriter &)> Draw);
+    std::vector<std::function<void(TDocumentWriter &)>> m_held;
+
     // Earlier writers stay owned until the engine goes.
     std::vector<std::unique_ptr<TDocumentWriter>> m_writers;
     TDocumentWriter *m_writer = nullptr;

@@ -179,6 +179,7 @@ void TrmBaseReport::InitializeReport()
 void TrmBaseReport::FinalizeReport()
 {
     m_pendingPage = false;
+    m_engine->PageCount = CurrentPage - FirstPage + 1;
     m_engine->Finalize(m_cancel);
 }
 
@@ -221,9 +222,12 @@ void TrmBaseReport::ProcessField(const QString &FieldName, QString &FieldValue)
         FieldValue = ReportTitle;
     else if (FieldName == QLatin1String("Report Subtitle"))
         FieldValue = ReportSubTitle;
-    else if (FieldName == QLatin1String("Page #"))
+    else if (FieldName == QLatin1String("Page #")) {
         FieldValue = QStringLiteral("Page %1").arg(CurrentPage - FirstPage + 1);
-    else if (FieldName == QLatin1String("From Date")) {
+        // "of" the count where the engine fills it in once the last page is done.
+        if (m_engine && m_engine->CountsPagesAtEnd())
+            FieldValue += QStringLiteral(" of ") + TBaseRenderEngine::PageCountMark();
+    } else if (FieldName == QLatin1String("From Date")) {
         if (FromDate.isValid())
             FieldValue = Translate::TranslationManager().LookupString(QStringLiteral("StrFrom"), QStringLiteral("From")) +
                          QStringLiteral(": ") + FromDate.date().toString(shortDate);

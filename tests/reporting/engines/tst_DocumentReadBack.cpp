@@ -5,6 +5,8 @@
 #include "foundation/zip/ZipProcs.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "reporting/engines/TDocumentRenderEngine.h"
+#include "reporting/layout/TSDText.h"
+#include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
 
 #include <QFile>
@@ -275,6 +277,71 @@ private slots:
             }
         }
         QFile::remove(file);
+    }
+
+    // Every page's footer counts the pages: "Page 2 of 5" on the second of five, in each
+    // kind of file; a right-aligned count ends at its item's right edge.
+    void pageOfPages_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("PDF") << int(TReportOutputFormat::ofPDF);
+        QTest::newRow("HTML") << int(TReportOutputFormat::ofHTM);
+        QTest::newRow("RTF") << int(TReportOutputFormat::ofRTF);
+        QTest::newRow("text") << int(TReportOutputFormat::ofText);
+    }
+    void pageOfPages()
+    {
+        QFETCH(int, format);
+        auto generate = [](TReportOutputFormat f) {
+            MasterDetailReport r(false, 40, 3);
+            auto *page = static_cast<TSDText *>(
+                r.PageFooter().AddControl(TScaleType::stInches, TChildControl::ctText, 5.0, 0.05, 2.0, 0.2));
+            page->SetCaption(QStringLiteral("\u00ABPage #\u00BB"));
+            page->SetAlignment(TAlignment::taRightJustify);
+            // A plain text right-aligned in the same width, under it.
+            auto *edge = static_cast<TSDText *>(
+                r.PageFooter().AddControl(TScaleType::stInches, TChildControl::ctText, 5.0, 0.3, 2.0, 0.2));
+            edge->SetCaption(QStringLiteral("Edge"));
+            edge->SetAlignment(TAlignment::taRightJustify);
+            r.SetOutputFormat(f);
+            r.GenerateReport();
+            return r.ReportFileName();
+        };
+        const QString pdf = generate(TReportOutputFormat::ofPDF);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY(doc);
+        const int pages = doc->numPages();
+        QVERIFY(pages >= 3);
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofPDF) {
+            for (int i = 0; i < pages; ++i) {
+                const QString text = doc->page(i)->text(QRectF()).simplified();
+                const QString expected = QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages);
+                QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+                // The count ends where the plain text under it ends.
+                const auto words = doc->page(i)->textList();
+                auto at = [&](const QString &w) {
+                    auto it = std::find_if(words.rbegin(), words.rend(), [&](const auto &b) { return b->text() == w; });
+                    return it == words.rend() ? -1.0 : (*it)->boundingBox().right();
+                };
+                const double count = at(QString::number(pages)), edge = at(QStringLiteral("Edge"));
+                QVERIFY(count > 0 && edge > 0);
+                QVERIFY2(qAbs(count - edge) < 0.5, qPrintable(QString::number(count) + u'/' + QString::number(edge)));
+            }
+            doc.reset();
+            QFile::remove(pdf);
+            return;
+        }
+        doc.reset();
+        QFile::remove(pdf);
+        const QString file = generate(TReportOutputFormat(format));
+        const QString text = QString::fromLatin1(ReadAll(file));
+        QFile::remove(file);
+        // Plain text has rows of its own height, so pages of its own: one footer each.
+        const int own = int(text.count(QLatin1String("Edge")));
+        QVERIFY(own >= 2);
+        for (int i = 1; i <= own; ++i)
+            QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(own)), qPrintable(QString::number(i)));
+        QVERIFY(!text.contains(QStringLiteral("Page %1 ").arg(own + 1)));
     }
 
     // The RTF flows as a word processor lays text out: no frame placed on the page, each
