@@ -42,6 +42,9 @@ QList<SchemaUpdater::TStep> CodeSteps()
         // Agencies made before the program created their group types get them now.
         {QStringLiteral("setup"), QStringLiteral("117.029_grouptypes"), {117, 29}, QString(),
          [](TSqlTransaction &t) { AgencyStarterRows::AddGroupTypesToEveryAgency(t); }},
+        // Each agency gets its own payee for deposits and withdrawals.
+        {QStringLiteral("setup"), QStringLiteral("117.032_depositprofiles"), {117, 32}, QString(),
+         [](TSqlTransaction &t) { AgencyStarterRows::AddDepositProfileToEveryAgency(t); }},
     };
 }
 
