@@ -24,6 +24,7 @@
 #include "foundation/translation/TranslationManager.h"
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "support/NewAgencySteps.h"
 
@@ -308,6 +309,14 @@ class tst_NewAgencyScenario : public QObject
                 QStringLiteral("Page 1 of [0-9]+\\b")};
     }
 
+    // What the program stored, read beside the running session.
+    QList<QVariantList> Stored(const QString &Sql)
+    {
+        auto c = TSqlConnection::Open(ThreeTier() ? m_pg : TSqlConnectParams::EmbeddedFirebird(EmbeddedDatabase::DefaultPath()));
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        return t->SelectRows(Sql);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -455,6 +464,14 @@ private slots:
         QString included;
         Step([&](QStringList *Said) { included = NewAgencySteps::Deposit(Main(), Said); });
         QCOMPARE(included, QStringLiteral("500.00"));
+        // Booked to the agency's own payee of deposits, which the first run made.
+        const QList<QVariantList> payee =
+            Stored(QStringLiteral("select P.Agency_LinkNo, Pr.Agency_LinkNo, Pr.ProfileType_LinkCode, Pr.Name from Payment P "
+                                  "join Profile Pr on Pr.ProfileNo=P.Profile_LinkNo where P.PayType_LinkNo=3"));
+        QCOMPARE(payee.size(), 1);
+        QCOMPARE(payee[0].value(1).toLongLong(), payee[0].value(0).toLongLong());
+        QCOMPARE(payee[0].value(2).toString(), QStringLiteral("O"));
+        QCOMPARE(payee[0].value(3).toString(), QStringLiteral("Deposits and Withdrawals"));
     }
 
     // General-Ledger > End of Period: the month so far, its journal entry saved.

@@ -8,11 +8,17 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboNumCDS.h"
+#include "controls/TfmReportProcessingDlg.h"
+#include "platform/Exception.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "reporting/dialogs/TReportDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
 #include <QSpinBox>
 #include "platform/RegistryStore.h"
@@ -60,6 +66,17 @@ class tst_CheckWriter : public QObject
             numbers << m_f.Save(m, values);
         }
         return numbers;
+    }
+
+    // Layout 5 "Stock" of agency 1, 3 by 8.5 inches, with one field.
+    void AddStockLayout(TSqlEngine E)
+    {
+        m_f.Dbs.ExecAll(E, {
+            QStringLiteral("insert into CheckWriterSetup (CWNo, Agency_LinkNo, CWName, CheckLength, CheckWidth) "
+                           "values (5, 1, 'Stock', 3.0, 8.5)"),
+            QStringLiteral("insert into CheckWriterItemLink (CW_LinkNo, CWItem_LinkNo, Agency_LinkNo, CWLeft, CWTop, "
+                           "CWWidth, CWHeight) values (5, 3, 1, 1.0, 0.5, 1.0, 0.2)"),
+        });
     }
 
     struct TQuery
@@ -601,6 +618,79 @@ private slots:
         QCOMPARE(TfmCheckWriterDlg::RawPrinterName(text), expected);
     }
 
+    // A graphic preview from the dialog's Preview button shows a processing
+    // window naming each check; its Cancel ends the run before the next
+    // check: nothing is shown and no count is reported.
+    void graphicCancelled_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("cancel");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "run to the end")) << e << false;
+            QTest::newRow(qPrintable(n + "cancelled at the first check")) << e << true;
+        }
+    }
+    void graphicCancelled()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, cancel);
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterSetup"));
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        AddStockLayout(engine);
+        SaveChecks(engine, {{}, {}});
+        TSetupSession s(Db(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        QString finished;
+        QStringList opened;
+        const auto savedFinished = TfmCheckWriterDlg::ShowFinished;
+        const auto savedOpen = TfmBaseReportDlg::OpenFile;
+        TfmCheckWriterDlg::ShowFinished = [&](QWidget *, const QString &M) { finished = M; };
+        TfmBaseReportDlg::OpenFile = [&](const QString &F) { opened << F; };
+        // The bank list as a login leaves it: number, remarks, currency, rate, G/L branch, active, name.
+        const QStringList savedBanks = TGlobalLookupLists::Instance().BankList;
+        TGlobalLookupLists::Instance().BankList = {QStringLiteral("1\tChecking\tUSD\t1\t\tY\tFirst Bank")};
+        auto restoreBanks = qScopeGuard([&] { TGlobalLookupLists::Instance().BankList = savedBanks; });
+        QString raised;
+        {
+            std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(87, nullptr, false);
+            auto *dlg = dynamic_cast<TfmCheckWriterDlg *>(created.get());
+            QVERIFY(dlg);
+            dlg->EditBankNo->SetBankNo(1);
+            QCOMPARE(dlg->EditBankNo->BankNo(), qint64(1));
+            dlg->ComboBoxPrint->setCurrentIndex(1);
+            dlg->EditStartCheckNo->SetValue(5001);
+            // Cancel is pressed as soon as the run's own window names the first
+            // check: the window lets events through whenever it names one.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&watch] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *p = qobject_cast<TfmReportProcessingDlg *>(w); p && p->isVisible())
+                        for (const QLabel *l : p->findChildren<QLabel *>())
+                            if (l->text().startsWith(QLatin1String("5001 "))) {
+                                p->Button1->click();
+                                watch.stop();
+                                return;
+                            }
+            });
+            if (cancel)
+                watch.start(0);
+            try {
+                dlg->btnPreview->click();
+            } catch (const Exception &E) {
+                raised = E.Message();
+            }
+        }
+        TfmCheckWriterDlg::ShowFinished = savedFinished;
+        TfmBaseReportDlg::OpenFile = savedOpen;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        QCOMPARE(raised, QString());
+        QCOMPARE(finished, cancel ? QString() : QStringLiteral("2 Check(s) Printed"));
+        QCOMPARE(opened.size(), cancel ? 0 : 1);
+        for (const QString &f : std::as_const(opened))
+            QFile::remove(f);
+    }
+
     // Report 87 opens the dialog: no layout at all refuses it; the numbers
     // are checked before a run; continuous feed prints the unnumbered
     // checks from the starting number and says how many; opened for one
@@ -622,12 +712,7 @@ private slots:
         }
         TSetupSession s(Db(engine), 1);
         TDMAppServerClient::SetProcessConnection(s.Connection.get());
-        m_f.Dbs.ExecAll(engine, {
-            QStringLiteral("insert into CheckWriterSetup (CWNo, Agency_LinkNo, CWName, CheckLength, CheckWidth) "
-                           "values (5, 1, 'Stock', 3.0, 8.5)"),
-            QStringLiteral("insert into CheckWriterItemLink (CW_LinkNo, CWItem_LinkNo, Agency_LinkNo, CWLeft, CWTop, "
-                           "CWWidth, CWHeight) values (5, 3, 1, 1.0, 0.5, 1.0, 0.2)"),
-        });
+        AddStockLayout(engine);
         const QList<qint64> p = SaveChecks(engine, {{}, {}});
         {
             std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(87, nullptr, false);

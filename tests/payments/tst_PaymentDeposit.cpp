@@ -5,8 +5,10 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
+#include "database/schema/AgencyStarterRows.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TSessionValues.h"
+#include "payments/client/TDMLocalPayment.h"
 #include "payments/reports/TrmDepositSlip.h"
 #include "payments/ui/TPaymentDepositPage.h"
 #include "payments/ui/TfmPaymentDlg.h"
@@ -87,9 +89,10 @@ class tst_PaymentDeposit : public QObject
     {
         TLogin l;
         l.Agency = ++m_agency;
+        // The agency's payee of deposits, as the program makes it with the agency.
+        m_dbs.Run(e, [&](TSqlTransaction &T) { AgencyStarterRows::AddDepositProfile(T, l.Agency); });
         l.Login = std::make_unique<TLookupsLogin>(m_dbs, e, l.Agency);
         Seed(e, l.Agency);
-        m_dbs.Exec(e, QStringLiteral("update Profile set Agency_LinkNo=:A where ProfileNo=3"), {{"A", l.Agency}});
         l.Login->Session->Database->KDVUserPermissions().PaymentPermissions = 2;
         TGlobalDefaults::Instance().DefaultCurrencyCode = QStringLiteral("USD");
         TSessionValues::Current().SetDefaultBanks(1, 1, 1);
@@ -146,10 +149,6 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
         m_dbs.Create(QStringLiteral("paydeposit"));
-        // The office payee of deposits and withdrawals, moved to each test's agency.
-        for (TSqlEngine e : TestDatabases::Engines())
-            m_dbs.Exec(e, QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, "
-                                         "NameUpper, IsActive) values (3, 0, 'O', 'Office', 'OFFICE', 'Y')"));
     }
     void cleanupTestCase()
     {
@@ -430,6 +429,58 @@ private slots:
         auto next = NewDeposit(l);
         next->DepositPage->BtnDepositsQueryClick();
         QCOMPARE(Listed(*next->DepositPage), (QList<qint64>{2}));
+    }
+
+    // Agencies sharing the database each deposit to a payee of their own: the
+    // saved deposit names the agency's own profile, never another's, and the
+    // server refuses a deposit booked to another agency's payee.
+    void depositPerAgency_data() { Engines(); }
+    void depositPerAgency()
+    {
+        QFETCH(TSqlEngine, engine);
+        QList<int> agencies;
+        QList<qint64> payees;
+        for (int n = 0; n < 2; ++n) {
+            TLogin l = LogIn(engine);
+            auto d = NewDeposit(l);
+            d->DepositPage->BtnDepositsQueryClick();
+            d->BtnOKClick();
+            QCOMPARE(m_shown.join('|'), QString());
+            QList<QVariantList> saved;
+            m_dbs.Run(engine, [&](TSqlTransaction &T) {
+                saved = T.SelectRows(QStringLiteral("select P.Profile_LinkNo, Pr.Agency_LinkNo, Pr.ProfileType_LinkCode "
+                                                    "from Payment P join Profile Pr on Pr.ProfileNo=P.Profile_LinkNo "
+                                                    "where P.PaymentNo=:P"),
+                                     {{"P", d->PaymentNo}});
+            });
+            QCOMPARE(saved.size(), 1);
+            QCOMPARE(saved[0].value(1).toLongLong(), qint64(l.Agency));
+            QCOMPARE(saved[0].value(2).toString(), QStringLiteral("O"));
+            agencies << l.Agency;
+            payees << saved[0].value(0).toLongLong();
+        }
+        QVERIFY(payees[0] != payees[1]);
+
+        // The second agency's session sends a deposit naming the first agency's payee.
+        TLogin l = LogIn(engine);
+        auto m = TDMBaseLocalDatasnap::Create<TDMLocalPayment>(l.Connection());
+        m->NewPayment();
+        TClientDataSet &pay = *m->GetMainQueryDataset();
+        pay.FieldByName(QStringLiteral("PayType_LinkNo"))->SetAsInteger(3);
+        pay.FieldByName(QStringLiteral("PayMethod_LinkNo"))->SetAsInteger(0);
+        pay.FieldByName(QStringLiteral("Bank_LinkNo"))->SetAsInteger(1);
+        pay.FieldByName(QStringLiteral("Amount"))->SetAsLargeInt(100);
+        pay.FieldByName(QStringLiteral("EquivAmount"))->SetAsLargeInt(100);
+        pay.FieldByName(QStringLiteral("ConvRate"))->SetAsInteger(10000);
+        pay.FieldByName(QStringLiteral("PaymentDate"))->SetAsDateTime(QDateTime(QDate(2026, 6, 10), QTime()));
+        pay.FieldByName(QStringLiteral("ProfileType_LinkCode"))->SetAsString(QStringLiteral("O"));
+        pay.FieldByName(QStringLiteral("Profile_LinkNo"))->SetAsLargeInt(payees[0]);
+        pay.Post();
+        QCOMPARE(RaisedText([&] { m->ApplyUpdates(QStringLiteral("Payment")); }),
+                 QStringLiteral("Error Saving Payment: The payee is not a profile of this agency."));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select count(*) from Payment where Agency_LinkNo=:A and "
+                                                    "PayType_LinkNo=3"), {{"A", l.Agency}}).toLongLong(),
+                 qint64(1));
     }
 
     // A change of bank closes the list and clears what was included.

@@ -144,6 +144,41 @@ private slots:
                  QStringLiteral("2500:-,-5000:8001"));
     }
 
+    // The stored rate is whole hundredths of a percent; a fraction sent by a
+    // client is rounded half away from zero, not refused.
+    void fractionalRate_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " half up") << e << 1234.5 << "1:1235:999";
+            QTest::newRow(n + " below half") << e << 1234.4 << "1:1234:999";
+            QTest::newRow(n + " whole") << e << 1000.0 << "1:1000:999";
+        }
+    }
+    void fractionalRate()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(double, rate);
+        QFETCH(QString, stored);
+        ResetItems(engine);
+        TSetupSession s(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = Query(s);
+        TClientDataSet &rows = *dm->MainQueryDataset();
+        QVERIFY(GotoItem(rows, 1));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("Rate"))->SetAsFloat(rate);
+        rows.FieldByName(QStringLiteral("AgentAmt"))->SetAsLargeInt(999);
+        rows.Post();
+        dm->ApplyUpdates(TDMLocalAgentRec::FormName());
+        QCOMPARE(Stored(engine, QStringLiteral("select cast(AgentBkgNo as varchar(20)) || ':' || cast(Rate as "
+                                               "varchar(20)) || ':' || cast(Amount as varchar(20)) from AgentBkg "
+                                               "where AgentBkgNo=1")),
+                 stored);
+    }
+
     // An item gone (or moved to another agency) fails the whole save.
     void saveTouchingNoRow_data()
     {

@@ -6,6 +6,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
+
+#include <functional>
 #include "support/TestDatabases.h"
 
 #include <QtTest>
@@ -50,6 +52,13 @@ public:
     {
         auto t = Connection(e).StartTransaction();
         t->Execute(Sql, Params);
+        t->Commit();
+    }
+    // Runs the program's own code that writes rows, in one committed transaction.
+    void Run(TSqlEngine e, const std::function<void(TSqlTransaction &)> &Work)
+    {
+        auto t = Connection(e).StartTransaction();
+        Work(*t);
         t->Commit();
     }
     // Runs each statement in its own transaction.

@@ -2,6 +2,7 @@
 #include "support/BatchPrintRun.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
+#include "support/SmtpTestServer.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TShellActions.h"
@@ -10,6 +11,7 @@
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "foundation/net/BaseEmail.h"
+#include "foundation/net/SMTPEmail.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -583,7 +585,7 @@ private slots:
         struct TKeptEmail : TBaseEmail
         {
             QStringList *Sent = nullptr;
-            void Send() override { *Sent = Attachments; }
+            void Send() override { *Sent << Attachments; }
         };
         QStringList attached;
         const auto savedSender = TfmBaseRPPPreviewMulti::EmailSenderFactory;
@@ -608,6 +610,7 @@ private slots:
         QStringList names;
         for (const QString &f : std::as_const(attached))
             names << QFileInfo(f).fileName();
+        // Each message carries one statement; together they carry all.
         const QString last = email ? attached.value(attached.size() - 1) : QDir(dir.path()).filePath(files.split(u',').last());
         if (!email)
             names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
@@ -616,6 +619,52 @@ private slots:
         QVERIFY(echo.contains(QStringLiteral("275.00")) && !echo.contains(QStringLiteral("5001")));
         for (const QString &f : std::as_const(attached))
             QFile::remove(f);
+    }
+
+    // E-mailed through the mail server: one message per client, each to the
+    // client's own address and carrying only that client's statement.
+    void emailedOnePerClient_data() { EngineRows(); }
+    void emailedOnePerClient()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QStringList addresses{"acme@example.com", "baker@example.com", "credit@example.com", "delta@example.com",
+                                    "echo@example.com"};
+        // Acme's address is the fixture's; the other clients get theirs here.
+        for (int n = 1; n < addresses.size(); ++n)
+            m_books.Dbs.Exec(engine, QStringLiteral("insert into Communication (CommunicationNo, Agency_LinkNo, "
+                                                    "Profile_LinkNo, CommType_LinkNo, CommValue, IsPrimary) values "
+                                                    "(:N, 1, :P, 3, :E, 'Y')"),
+                             {{"N", 900 + n}, {"P", 101 + n}, {"E", addresses[n]}});
+        auto forget = qScopeGuard([&] {
+            m_books.Dbs.Exec(engine, QStringLiteral("delete from Communication where CommunicationNo between 901 and 904"));
+        });
+        TSmtpTestServer server;
+        const auto savedSender = TfmBaseRPPPreviewMulti::EmailSenderFactory;
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = [&server]() -> std::unique_ptr<TBaseEmail> {
+            auto m = std::make_unique<TSMTPEmail>();
+            m->SetHost(QStringLiteral("127.0.0.1"));
+            m->SetPort(server.Port());
+            m->SetSender(QStringLiteral("office@agency.test"));
+            return m;
+        };
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmBatch);
+            dlg.ComboBoxStmtPrintOrder->setCurrentIndex(1);
+            dlg.EmailAsPDF->trigger();
+        }
+        TfmBaseRPPPreviewMulti::EmailSenderFactory = savedSender;
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        const QStringList files{"ACME.pdf", "BAKER.pdf", "CREDIT.pdf", "DELTA.pdf", "ECHO.pdf"};
+        QCOMPARE(server.Mails().size(), files.size());
+        for (int n = 0; n < files.size(); ++n) {
+            const TSmtpTestServer::TMail mail = server.Mails().at(n);
+            QCOMPARE(mail.rcptTo, (QList<QByteArray>{"<" + addresses[n].toLatin1() + ">"}));
+            for (int other = 0; other < files.size(); ++other)
+                QCOMPARE(mail.data.contains(files[other].toLatin1()), other == n);
+        }
     }
 
     // The prompt comes once per statement (once for a group) with the

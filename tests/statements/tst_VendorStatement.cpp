@@ -456,12 +456,12 @@ private slots:
                 QVERIFY(text.contains(line));
         }
 
-        // By e-mail: one file per vendor, named after it.
+        // By e-mail: one message per vendor, with its own file named after it.
         TKeptEmail::Sent = 0;
         TKeptEmail::Files.clear();
         TKeptEmail::Texts.clear();
         dlg.EmailAsPDF->trigger();
-        QCOMPARE(TKeptEmail::Sent, 1);
+        QCOMPARE(TKeptEmail::Sent, 2);
         QCOMPARE(TKeptEmail::Files.size(), 2);
         QCOMPARE(QFileInfo(TKeptEmail::Files[0]).fileName(), QStringLiteral("Sky Air.pdf"));
         QCOMPARE(QFileInfo(TKeptEmail::Files[1]).fileName(), QStringLiteral("Hotel Rex.pdf"));

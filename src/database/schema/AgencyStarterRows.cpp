@@ -296,6 +296,56 @@ void AddHeaderFooters(TSqlTransaction &t, qint64 agencyNo)
 
 } // namespace
 
+// Every agency has an "other" profile of its own for its deposits and
+// withdrawals. Number 3 was the one such profile of the whole database: the
+// first agency to get one keeps it (and the rows booked to it); another agency
+// gets a new profile and its deposits and withdrawals move to it.
+void AgencyStarterRows::AddDepositProfile(TSqlTransaction &t, qint64 agencyNo)
+{
+    if (DepositProfileNo(t, agencyNo) > 0)
+        return;
+    const qint64 former = FormerDepositProfileNo;
+    const bool claimed =
+        t.SelectValue(QStringLiteral("select count(*) from Vesko_Settings where FieldNo=:FIELDNO and FieldStrValue=:NO"),
+                      {{QStringLiteral("FIELDNO"), DepositProfileSetting},
+                       {QStringLiteral("NO"), QString::number(former)}})
+            .toLongLong() > 0;
+    const QList<QVariantList> owner =
+        t.SelectRows(QStringLiteral("select Agency_LinkNo from Profile where ProfileNo=:NO"), {{QStringLiteral("NO"), former}});
+    const bool keepFormer = !claimed && (owner.isEmpty() || owner[0].value(0).toLongLong() == agencyNo);
+    const qint64 profileNo = keepFormer ? former : t.ReserveGeneratorBlock(QStringLiteral("ProfileNo_generator"));
+    if (!keepFormer || owner.isEmpty())
+        t.Execute(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, "
+                                 "IsActive) values (:NO, :AGENCYNO, 'O', 'Deposits and Withdrawals', "
+                                 "'DEPOSITS AND WITHDRAWALS', 'Y')"),
+                  {{QStringLiteral("NO"), profileNo}, {QStringLiteral("AGENCYNO"), agencyNo}});
+    t.Execute(QStringLiteral("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) values "
+                             "(:FIELDNO, :AGENCYNO, 'DEPOSITPROFILENO', :VALUE)"),
+              {{QStringLiteral("FIELDNO"), DepositProfileSetting},
+               {QStringLiteral("AGENCYNO"), agencyNo},
+               {QStringLiteral("VALUE"), QString::number(profileNo)}});
+    if (profileNo != former)
+        t.Execute(QStringLiteral("update Payment set Profile_LinkNo=:NO where Agency_LinkNo=:AGENCYNO and "
+                                 "PayType_LinkNo in (3,4) and Profile_LinkNo=:FORMER"),
+                  {{QStringLiteral("NO"), profileNo}, {QStringLiteral("AGENCYNO"), agencyNo},
+                   {QStringLiteral("FORMER"), former}});
+}
+
+qint64 AgencyStarterRows::DepositProfileNo(TSqlTransaction &t, qint64 agencyNo)
+{
+    const QList<QVariantList> rows =
+        t.SelectRows(QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=:FIELDNO and "
+                                    "Agency_LinkNo=:AGENCYNO"),
+                     {{QStringLiteral("FIELDNO"), DepositProfileSetting}, {QStringLiteral("AGENCYNO"), agencyNo}});
+    return rows.isEmpty() ? 0 : rows[0].value(0).toString().toLongLong();
+}
+
+void AgencyStarterRows::AddDepositProfileToEveryAgency(TSqlTransaction &t)
+{
+    for (const QVariantList &r : t.SelectRows(QStringLiteral("select AgencyNo from Agency order by AgencyNo")))
+        AddDepositProfile(t, r.value(0).toLongLong());
+}
+
 void AgencyStarterRows::Add(TSqlTransaction &t, qint64 agencyNo)
 {
     AddGLCategories(t, agencyNo);
@@ -306,6 +356,7 @@ void AgencyStarterRows::Add(TSqlTransaction &t, qint64 agencyNo)
     AddGroupTypes(t, agencyNo);
     AddUserDefinedFields(t, agencyNo);
     AddHeaderFooters(t, agencyNo);
+    AddDepositProfile(t, agencyNo);
     if (t.SelectValue(QStringLiteral("select count(*) from Vesko_Global where Agency_LinkNo=:AGENCYNO"), Agency(agencyNo))
             .toLongLong() == 0)
         t.Execute(QStringLiteral("insert into Vesko_Global (Agency_LinkNo) values (:AGENCYNO)"), Agency(agencyNo));

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 class TSqlTransaction;
 
@@ -14,10 +15,23 @@ class TSqlTransaction;
 // agency gets them when it is made, an older database once when upgraded.
 namespace AgencyStarterRows {
 
+// The agency setting that names its own "other" profile, the payee of its
+// deposits and withdrawals.
+constexpr int DepositProfileSetting = 2001;
+// The number deposits and withdrawals were booked to before each agency had
+// its own; the agency whose rows they are keeps it.
+constexpr qint64 FormerDepositProfileNo = 3;
+
 // Adds what the agency lacks, in the caller's transaction.
 void Add(TSqlTransaction &t, qint64 agencyNo);
 // The same for every agency of the database.
 void AddToEveryAgency(TSqlTransaction &t);
+// The agency's own payee of deposits and withdrawals, unless it has one.
+void AddDepositProfile(TSqlTransaction &t, qint64 agencyNo);
+// The deposit profile alone, for every agency that lacks one.
+void AddDepositProfileToEveryAgency(TSqlTransaction &t);
+// The agency's deposit profile, 0 when it has none.
+qint64 DepositProfileNo(TSqlTransaction &t, qint64 agencyNo);
 // The group types alone, for every agency that lacks some.
 void AddGroupTypesToEveryAgency(TSqlTransaction &t);
 // The built-in header/footer setups of every agency that still has them empty, as

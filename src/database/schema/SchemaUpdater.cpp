@@ -45,6 +45,9 @@ QList<SchemaUpdater::TStep> CodeSteps()
         // Agencies whose built-in header/footers were made empty get their layouts now.
         {QStringLiteral("setup"), QStringLiteral("117.029_builtinlayouts"), {117, 29}, QString(),
          [](TSqlTransaction &t) { AgencyStarterRows::FillEmptyBuiltInLayouts(t); }},
+        // Each agency gets its own payee for deposits and withdrawals.
+        {QStringLiteral("setup"), QStringLiteral("117.032_depositprofiles"), {117, 32}, QString(),
+         [](TSqlTransaction &t) { AgencyStarterRows::AddDepositProfileToEveryAgency(t); }},
     };
 }
 

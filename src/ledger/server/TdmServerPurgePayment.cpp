@@ -1,5 +1,6 @@
 #include "ledger/server/TdmServerPurgePayment.h"
 
+#include "database/schema/AgencyStarterRows.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "framework/server/ServerModuleRegistration.h"
 #include "platform/dataset/Field.h"
@@ -60,8 +61,11 @@ TdmServerPurgePayment::TdmServerPurgePayment()
     InsertDepositQuery.SetSQL(QStringLiteral(
         "insert into payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, Amount, AppExCr, Bank_LinkNo, ConvRate, "
         "PaymentDate, DateCleared, EquivAmount, PayMethod_LinkNo, Profile_LinkNo, CCDataMasked, Remarks) values "
-        "(:PaymentNo, :AgencyNo, 3, :Amount, 0, :BankNo, 10000, :PayDate, :PayDate, :Amount, 0, 3, 'N', "
-        "'Set Beginning Balance After Purge')"));
+        "(:PaymentNo, :AgencyNo, 3, :Amount, 0, :BankNo, 10000, :PayDate, :PayDate, :Amount, 0, "
+        "coalesce((select cast(FieldStrValue as bigint) from Vesko_Settings where FieldNo=%1 and "
+        "Agency_LinkNo=:AgencyNo), %2), 'N', 'Set Beginning Balance After Purge')")
+                                  .arg(AgencyStarterRows::DepositProfileSetting)
+                                  .arg(AgencyStarterRows::FormerDepositProfileNo));
 }
 
 void TdmServerPurgePayment::SetPurgeParams()

@@ -3,6 +3,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboNumCDS.h"
+#include "controls/TfmReportProcessingDlg.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -292,7 +293,24 @@ void TfmCheckWriterDlg::PrintReportMulti(bool IsPreview)
     LoadLayout(report.ReportHeader());
     TCheckWriterRun run(*m_checks);
     SetupRun(run);
+    // The processing window names each check as it goes; its Cancel ends the
+    // run before the next check, without the count.
+    std::unique_ptr<TfmReportProcessingDlg> progress;
+    bool cancelled = false;
+    if (!PreviewModal) {
+        progress = std::make_unique<TfmReportProcessingDlg>(this);
+        progress->SetLabelCaption(QStringLiteral("Generating Report..."));
+        progress->show();
+        TfmReportProcessingDlg *window = progress.get();
+        run.Progress = [window, &cancelled](const QString &Status) {
+            window->SetLabelCaption(Status, cancelled);
+            return !cancelled;
+        };
+    }
     const int printed = run.PrintGraphic(report, IsPreview);
+    progress.reset();
+    if (cancelled)
+        return;
     for (const QString &file : report.Documents)
         if (IsPreview && OpenFile)
             OpenFile(file);

@@ -11,6 +11,7 @@
 #include "payments/server/TPaymentApplications.h"
 #include "payments/server/TPaymentJournalEntry.h"
 #include "payments/server/TPaymentPayables.h"
+#include "payments/server/TPaymentPayee.h"
 #include "payments/server/TPaymentStatements.h"
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
@@ -507,6 +508,10 @@ void TdmServerPayment::InsertPayment(TClientDataSet &Delta)
         CreateVoucher(Delta);
 
     const int payType = Value(Delta, "PayType_LinkNo").toInt();
+    if (payType == 3 || payType == 4) {
+        TPaymentStatements sql = Statements();
+        TPaymentPayee::RefuseOtherAgency(sql, Value(Delta, "Profile_LinkNo").toLongLong());
+    }
     const int method = Value(Delta, "PayMethod_LinkNo").toInt();
     const QString ckccNo = Text(Delta, "CKCCNo");
     SetAllParamsFromFields(InsertQuery, Delta);

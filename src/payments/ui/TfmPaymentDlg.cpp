@@ -17,6 +17,7 @@
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
+#include "database/schema/AgencyStarterRows.h"
 #include "foundation/text/CreditCardFuncs.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
@@ -174,6 +175,16 @@ QString DefaultKeyValue(const QString &Name)
 {
     auto s = RegistryStore::Open(RegistryStore::TRoot::CurrentUser);
     return s->value(RegistryStore::KeyPath(SessionRoutines::WindowPositionKey()) + QLatin1Char('/') + Name).toString();
+}
+
+// The agency's own payee of deposits and withdrawals; databases made before
+// every agency had one book them to the former shared number.
+qint64 AgencyDepositProfileNo(TDMAppServerClient *Connection)
+{
+    auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(Connection);
+    bool ok = false;
+    const qint64 no = settings->GetGlobalSetting(1, AgencyStarterRows::DepositProfileSetting, QString()).toLongLong(&ok);
+    return ok && no > 0 ? no : AgencyStarterRows::FormerDepositProfileNo;
 }
 } // namespace
 
@@ -2660,7 +2671,7 @@ bool TfmPaymentDlg::SavePayment()
             m_submitTo = QStringLiteral("S");
     } else {
         put("PayMethod_LinkNo", 0);
-        put("Profile_LinkNo", qint64(3));
+        put("Profile_LinkNo", AgencyDepositProfileNo(m_connection));
         F(pay, "ProfileType_LinkCode")->SetAsString(QStringLiteral("O"));
     }
 

@@ -6,6 +6,8 @@
 #include "platform/dataset/DataSetTypes.h"
 #include "platform/dataset/Field.h"
 
+#include <cmath>
+
 VESKO_REGISTER_SERVER_MODULE(TdmServerAgentRec)
 
 namespace
@@ -32,6 +34,15 @@ QVariant CurrentValue(TClientDataSet &Delta, const char *Name)
 QVariant OrNull(const QVariant &Value, QMetaType::Type Type)
 {
     return Value.isNull() ? QVariant(QMetaType(Type)) : Value;
+}
+
+// The stored rate is a whole number of hundredths of a percent; a client may
+// still send a fraction.
+QVariant WholeRate(const QVariant &Value)
+{
+    if (Value.isNull())
+        return QVariant(QMetaType::fromType<qint64>());
+    return QVariant(qint64(std::llround(Value.toDouble())));
 }
 } // namespace
 
@@ -97,7 +108,7 @@ void TdmServerAgentRec::RunQuery()
                 "Select Cast(Null as bigint) AgentBkgNo, Cast(Null as bigint) InvoiceNo, Cast(Null as integer) "
                 "InvoiceNumber, X.IssueDate, Cast(Null as bigint) TotalFare, Cast(Null as bigint) CommAmt, X.AgentAmt, "
                 "Cast(Null as varchar(10)) TicketNo, Cast(Null as varchar(40)) ConfirmNo, Cast(Null as timestamp) "
-                "DepartDate, Cast(Null as double precision) Rate, Cast(Null as varchar(1)) AgentStatusCode, "
+                "DepartDate, Cast(Null as integer) Rate, Cast(Null as varchar(1)) AgentStatusCode, "
                 "substring(X.Remarks from 1 for 50) Remarks, Cast(Null as varchar(80)) ClientName, "
                 "Cast(Null as varchar(80)) VendorName, Cast(Null as varchar(255)) PassengerName, Cast(Null as bigint) "
                 "BookingNo, Cast(Null as varchar(1)) InvoiceType, X.DateAgentPaid, X.BranchNo, (Select "
@@ -137,7 +148,7 @@ void TdmServerAgentRec::ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind U
                            setLink + QStringLiteral(" where agentbkgno=:agentbkgno and agency_linkno=:AgencyNo"));
         UpdateQuery.SetParam(QStringLiteral("agentbkgno"), CurrentValue(Delta, "AgentBkgNo"));
         UpdateQuery.SetParam(QStringLiteral("amount"), OrNull(CurrentValue(Delta, "AgentAmt"), QMetaType::LongLong));
-        UpdateQuery.SetParam(QStringLiteral("rate"), OrNull(CurrentValue(Delta, "Rate"), QMetaType::Double));
+        UpdateQuery.SetParam(QStringLiteral("rate"), WholeRate(CurrentValue(Delta, "Rate")));
     }
     UpdateQuery.SetParam(QStringLiteral("datepaid"), paid);
     if (linkChanged)

@@ -662,6 +662,8 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
         sender->DeleteAttachments = false; // the run itself removes them unless they are kept
     }
     AttachmentList.clear();
+    // E-mail: each recipient's file with its address, sent in a message of its own.
+    QList<QPair<QString, QString>> messages;
     TfmBaseRPPPreviewMulti *target = nullptr;
     std::unique_ptr<TfmRPPPreviewMultiPDF> created;
     auto cleanUp = [&] {
@@ -717,7 +719,7 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
                 const QString file = RenameOutputFile(made, name);
                 AttachmentList.append(file);
                 if (!BatchPrint)
-                    sender->Attachments.append(file);
+                    messages.append({file, email});
                 break;
             }
             case TOutputAction::oaPrint:
@@ -735,10 +737,18 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
                 progress->hide();
             if (OutputAction == TOutputAction::oaExportToFile && openFolder)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            if (OutputAction == TOutputAction::oaEmail && !BatchPrint && !sender->Attachments.isEmpty()) {
+            if (OutputAction == TOutputAction::oaEmail && !BatchPrint && !messages.isEmpty()) {
+                // One message per recipient, carrying only its own statement;
+                // one without an address is left for the user to address.
+                for (const auto &[file, address] : std::as_const(messages)) {
+                    sender->ToRecipients.clear();
+                    sender->Attachments = QStringList{file};
+                    SendReportEmail(*sender, address);
+                }
+                // Handed over: the files go back on the sender, which removes
+                // them when released unless they are kept.
+                sender->Attachments = AttachmentList;
                 sender->DeleteAttachments = !SaveAttachments;
-                SendReportEmail(*sender, QString());
-                // Handed over: the sender's files now belong to the mail client.
                 AttachmentList.clear();
             }
             if (created) {

@@ -78,9 +78,12 @@ private slots:
         const QString hash = RijndaelCipher::DecryptHexToStr(stored, key);
         QVERIFY(TScrypt::CheckPassword("Tr0ub4dor&3", hash));
         QVERIFY(!TScrypt::CheckPassword("password", hash));
-        // The profiles spoiled tickets are booked to, below the first generated key.
+        // The profiles spoiled tickets are booked to, and the agency's own payee of
+        // deposits and withdrawals, below the first generated key.
         QCOMPARE(t->SelectRows("select ProfileNo, ProfileType_LinkCode, Agency_LinkNo from Profile order by ProfileNo"),
-                 (QList<QVariantList>{{qint64(1), "C", users[0][3]}, {qint64(2), "V", users[0][3]}}));
+                 (QList<QVariantList>{{qint64(1), "C", users[0][3]}, {qint64(2), "V", users[0][3]},
+                                      {qint64(3), "O", users[0][3]}}));
+        QCOMPARE(AgencyStarterRows::DepositProfileNo(*t, users[0][3].toLongLong()), qint64(3));
         QVERIFY(t->ReserveGeneratorBlock("ProfileNo_generator") > 3);
         // The two user-defined fields exist, so their setup list has something to edit.
         QCOMPARE(t->SelectRows("select QMPLookupCatNo, Description, MaxLen, IsFreeFlow from QMPLookupCat "
@@ -179,6 +182,48 @@ private slots:
         QCOMPARE(t->SelectRows("select GroupTypeNo, GroupType from GroupType where Agency_LinkNo=5 and GroupTypeNo in "
                                "(5, 13) order by GroupTypeNo"),
                  (QList<QVariantList>{{5, "Tour Code"}, {13, "G/L Account"}}));
+    }
+
+    // A database shared by agencies that all booked their deposits and
+    // withdrawals to profile 3: the first agency keeps it and its rows, every
+    // other gets a payee of its own and its deposits and withdrawals move to it;
+    // nothing else moves.
+    void olderAgenciesGetDepositProfiles_data() { EngineRows(); }
+    void olderAgenciesGetDepositProfiles()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto db = TestDatabases::CreateEmpty(engine, "depositprofiles");
+        auto c = db->Connect();
+        const QString stepName = "setup/117.032_depositprofiles";
+        SchemaUpdater::Apply(*c, StepsWithout(stepName));
+        {
+            auto t = c->StartTransaction();
+            for (int agency : {6, 7})
+                t->Execute("insert into Agency (AgencyNo, Name) values (:A, 'Older')", {{"A", agency}});
+            t->Execute("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) values (50, 7, 'O', 'Rent')");
+            // payment, agency, pay type, profile
+            const int rows[][4] = {{601, 6, 3, 3}, {602, 6, 4, 3}, {701, 7, 3, 3}, {702, 7, 4, 3}, {703, 7, 2, 50},
+                                   {704, 7, 1, 3}};
+            for (const auto &r : rows)
+                t->Execute("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                           "Profile_LinkNo, Amount, EquivAmount, AppExCr, ConvRate) values (:N, :A, :T, 0, :P, 100, 100, "
+                           "0, 10000)",
+                           {{"N", r[0]}, {"A", r[1]}, {"T", r[2]}, {"P", r[3]}});
+            t->Commit();
+        }
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList{stepName});
+        QCOMPARE(SchemaUpdater::Apply(*c), QStringList());
+        auto t = c->StartTransaction();
+        QCOMPARE(AgencyStarterRows::DepositProfileNo(*t, 6), qint64(3));
+        const qint64 own = AgencyStarterRows::DepositProfileNo(*t, 7);
+        QVERIFY(own > 3);
+        QCOMPARE(t->SelectRows("select ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name from Profile where "
+                               "ProfileNo in (3, :OWN) order by ProfileNo", {{"OWN", own}}),
+                 (QList<QVariantList>{{qint64(3), qint64(6), "O", "Deposits and Withdrawals"},
+                                      {own, qint64(7), "O", "Deposits and Withdrawals"}}));
+        QCOMPARE(t->SelectRows("select PaymentNo, Profile_LinkNo from Payment order by PaymentNo"),
+                 (QList<QVariantList>{{qint64(601), qint64(3)}, {qint64(602), qint64(3)}, {qint64(701), own},
+                                      {qint64(702), own}, {qint64(703), qint64(50)}, {qint64(704), qint64(3)}}));
     }
 
     void laterRunsAskNothing()

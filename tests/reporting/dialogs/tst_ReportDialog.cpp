@@ -386,12 +386,16 @@ private slots:
         named.Names = names;
         named.Row = &row;
         named.EmailAsPDF->trigger();
-        QCOMPARE(TRecordingEmail::Sent.size(), 1);
-        QCOMPARE(TRecordingEmail::Sent[0].Attachments,
-                 (QStringList{dir + QStringLiteral("Same.pdf"), dir + QStringLiteral("Same.0.pdf"),
-                              dir + QStringLiteral("Other.pdf")}));
-        QVERIFY(TRecordingEmail::Sent[0].Contents[1].startsWith("%PDF"));
-        for (const QString &f : TRecordingEmail::Sent[0].Attachments)
+        // One message per recipient, each with its own file only.
+        const QStringList files{dir + QStringLiteral("Same.pdf"), dir + QStringLiteral("Same.0.pdf"),
+                                dir + QStringLiteral("Other.pdf")};
+        QCOMPARE(TRecordingEmail::Sent.size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(TRecordingEmail::Sent[i].Attachments, QStringList{files[i]});
+            QVERIFY(TRecordingEmail::Sent[i].Contents[0].startsWith("%PDF"));
+            QVERIFY(TRecordingEmail::Sent[i].Review);
+        }
+        for (const QString &f : files)
             QFile::remove(f);
     }
 
