@@ -22,6 +22,7 @@
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TInvoiceHeaderCheck.h"
 #include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "invoices/ui/TfmMemoDlg.h"
 #include "invoices/ui/TfmViewPartialPaymentsDlg.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
@@ -43,6 +44,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -388,6 +390,35 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnClientPayment, &QPushButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
     connect(BtnVendorPayment, &QPushButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfmInvoiceDlg::UpdateBookingButtons);
+    const auto follow = [this](const QString &Text, QPushButton *Button) {
+        QAction *a = PopupMenu1->addAction(Text, Button, &QPushButton::click);
+        connect(PopupMenu1, &QMenu::aboutToShow, a, [a, Button] { a->setEnabled(Button->isEnabled()); });
+        return a;
+    };
+    follow(QStringLiteral("New"), BtnNew);
+    follow(QStringLiteral("Copy"), BtnCopy);
+    follow(QStringLiteral("View"), BtnModify);
+    follow(QStringLiteral("Delete"), BtnDelete);
+    follow(QStringLiteral("Void Booking"), BtnVoid);
+    PopupMenu1->addSeparator();
+    QAction *client = follow(QStringLiteral("Client Pymt"), BtnClientPayment);
+    QAction *vendor = follow(QStringLiteral("Vendor Pymt"), BtnVendorPayment);
+    PopupMenu1->addSeparator();
+    MenuQueryOrigInvoice = PopupMenu1->addAction(QStringLiteral("Query Original Invoice"), this,
+                                                 [this] { QueryTicketInvoice(true); });
+    MenuQueryExchInvoice = PopupMenu1->addAction(QStringLiteral("Query Exchange Invoice"), this,
+                                                 [this] { QueryTicketInvoice(false); });
+    follow(QStringLiteral("Split Booking"), BtnSplitBooking);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this, client, vendor] {
+        client->setVisible(BtnClientPayment->isVisible());
+        vendor->setVisible(BtnVendorPayment->isVisible());
+    });
+    BookingListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(BookingListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { PopupMenu1->popup(BookingListView->viewport()->mapToGlobal(At)); });
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(btnReminders, &QPushButton::clicked, this, &TfmInvoiceDlg::btnRemindersClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
@@ -785,6 +816,16 @@ void TfmInvoiceDlg::UpdateBookingButtons()
         splittable = Str(*m_clone, "SubmitTo_LinkCode") == u"S" && Str(*m_clone, "ClientPayStatus_LinkCode") == u"O" &&
                      Str(*m_clone, "VendorPayStatus_LinkCode") == u"O";
     BtnSplitBooking->setEnabled(splittable);
+    // An exchange ticket (types 2 to 5) leads to its original's invoice; a
+    // plain ticket on a sale to the invoice of the ticket that replaced it.
+    int ticketType = 0;
+    if (one && m_clone->Active() && m_clone->Locate(QStringLiteral("BookingNo"), selected.first()) &&
+        Str(*m_clone, "SubmitTo_LinkCode") == u"A")
+        ticketType = F(*m_clone, "TicketType_LinkNo")->AsInteger();
+    if (MenuQueryOrigInvoice) {
+        MenuQueryOrigInvoice->setEnabled(ticketType >= 2 && ticketType <= 5);
+        MenuQueryExchInvoice->setEnabled(ticketType == 1 && InvoiceType == u"S");
+    }
     const bool payments = TShellActions::Has(kPaymentWindow);
     for (auto [button, column] : {std::pair{BtnClientPayment, "ClientPaymentNo"}, std::pair{BtnVendorPayment, "VendorPaymentNo"}}) {
         button->setVisible(payments && InvoiceType != u"V");
@@ -954,6 +995,27 @@ void TfmInvoiceDlg::ViewPayment(const char *Column)
         if (payment > 0)
             TShellActions::Run(kPaymentWindow, this,
                                {{QStringLiteral("RecNo"), payment}, {QStringLiteral("Modal"), false}});
+    });
+}
+
+void TfmInvoiceDlg::QueryTicketInvoice(bool Original)
+{
+    ControlErrors::Run(this, [&] {
+        const QList<qint64> selected = SelectedBookings();
+        if (selected.size() != 1 || !m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        const QString ticket = Str(*m_clone, Original ? "OrigTicketNo" : "StartingTicketNo").trimmed();
+        TfmInvoiceQueryDlg query(this, true, m_connection);
+        query.setSizeGripEnabled(true);
+        query.Reset(true);
+        (Original ? query.EditTicketNo : query.EditOrigTicketNo)->setText(ticket);
+        query.setWindowTitle(query.windowTitle() +
+                             (Original ? QStringLiteral(": Original Invoice For Ticket # ")
+                                       : QStringLiteral(": Exchanged Invoice For Ticket # ")) +
+                             ticket);
+        query.CriteriaTabs->setCurrentIndex(1);
+        query.BtnQueryClick();
+        query.exec();
     });
 }
 

@@ -24,6 +24,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
+class QMenu;
+class QAction;
 class TClientDataSet;
 class TDMAppServerClient;
 class TDMLocalInvoice;
@@ -99,6 +101,10 @@ public:
     // program has the payment window.
     QPushButton *BtnClientPayment = nullptr;
     QPushButton *BtnVendorPayment = nullptr;
+    // The list's menu: the booking buttons' items, and the invoices of an
+    // exchanged ticket's original and of a ticket's exchange.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *MenuQueryOrigInvoice = nullptr, *MenuQueryExchInvoice = nullptr;
     QCheckBox *CheckBoxPrintInv = nullptr;
     QPushButton *BtnViewPayments = nullptr;
     // "View Reminders" on an invoice opened from elsewhere, "Add Reminder" on a
@@ -187,6 +193,9 @@ public slots:
     void BtnSplitBookingClick();
     // Column "ClientPaymentNo" or "VendorPaymentNo" of the selected booking.
     void ViewPayment(const char *Column);
+    // The invoice query on the selected booking's original ticket (Original)
+    // or on the tickets issued in exchange for it, run at once.
+    void QueryTicketInvoice(bool Original);
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
     void btnRemindersClick();
