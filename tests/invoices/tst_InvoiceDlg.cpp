@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace BookingUiFixture;
@@ -594,6 +595,91 @@ private slots:
                  qPrintable(title));
         QCOMPARE(page, 1);
         QCOMPARE(listed, QVector<qint64>{fromExchange ? originalKey : exchangeKey});
+    }
+
+    // The client payment button's menu voids the selected booking's payment
+    // (a user whose payment level may delete): the invoice is saved first,
+    // read again afterwards, and the booking stays selected. The void itself
+    // is the payments area's, not linked into this program: a stand-in
+    // removes the payment's line as the void does.
+    void voidPaymentItem_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("confirmed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("voided"))) << e << 2 << true;
+            QTest::newRow(qPrintable(n + QLatin1String("not confirmed"))) << e << 2 << false;
+            QTest::newRow(qPrintable(n + QLatin1String("read/write payments"))) << e << 1 << false;
+        }
+    }
+    void voidPaymentItem()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(bool, confirmed);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg open, paid;
+        paid.ClientStatus = QStringLiteral("C");
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {open, paid}, 321);
+        qint64 paidBooking = 0;
+        {
+            auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
+            inv->LoadInvoice(key, false);
+            TClientDataSet &b = inv->BookingCDS();
+            for (b.First(); !b.Eof(); b.Next())
+                if (b.FieldByName(QStringLiteral("ClientPayStatus_LinkCode"))->AsString() == u"C")
+                    paidBooking = b.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt();
+        }
+        QVERIFY(paidBooking > 0);
+        m_dbs.Exec(engine, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                                          "Profile_LinkNo, Amount, EquivAmount, ConvRate, PaymentDate, Voided, AppExCr) "
+                                          "values (123, 1, 1, 1, 701, 10000, 10000, 10000, :D, 'N', 0)"),
+                   {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 5), QTime())}});
+        m_dbs.Exec(engine, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                          "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 123, :I, :B, 'C', 10000)"),
+                   {{QStringLiteral("I"), key}, {QStringLiteral("B"), paidBooking}});
+        QList<qint64> asked;
+        const auto restore = qScopeGuard([] { TfmInvoiceDlg::VoidPaymentHook() = {}; });
+        TfmInvoiceDlg::VoidPaymentHook() = [&](qint64 PaymentNo, QWidget *, TDMAppServerClient *Connection) {
+            asked << PaymentNo;
+            if (!confirmed)
+                return false;
+            m_dbs.Exec(engine, QStringLiteral("delete from PayDtl where Payment_LinkNo=:P"), {{QStringLiteral("P"), PaymentNo}});
+            m_dbs.Exec(engine, QStringLiteral("update Booking set ClientPayStatus_LinkCode='O' where BookingNo=:B"),
+                       {{QStringLiteral("B"), paidBooking}});
+            return Connection != nullptr;
+        };
+        TShellActions::Register(QStringLiteral("TfmPaymentDlg"), [](QWidget *, const QVariantMap &) {});
+        const auto unregister = qScopeGuard([] { TShellActions::Unregister(QStringLiteral("TfmPaymentDlg")); });
+        auto dlg = Dialog(session);
+        dlg->Rights.PaymentPermissions = level;
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        dlg->BookingListView->clearSelection();
+        dlg->BookingListView->topLevelItem(1)->setSelected(true);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus), QStringLiteral("Open|Closed (123)"));
+        QMenu *menu = dlg->BtnClientPayment->menu();
+        QVERIFY(menu);
+        QAction *voidItem = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == u"Void")
+                voidItem = a;
+        QVERIFY(voidItem && voidItem->isVisible());
+        QCOMPARE(voidItem->isEnabled(), level == 2);
+        dlg->EditRemarks->setPlainText(QStringLiteral("Kept before the void"));
+        voidItem->trigger();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(asked, level == 2 ? QList<qint64>{123} : QList<qint64>{});
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus),
+                 confirmed ? QStringLiteral("Open|Open") : QStringLiteral("Open|Closed (123)"));
+        QCOMPARE(dlg->SelectedBookings(), QList<qint64>{paidBooking});
+        // Saved before the void: the stored remarks carry the edit.
+        const QVariant stored = m_dbs.Value(engine, QStringLiteral("select Remarks from Invoice where InvoiceNo=:I"),
+                                            {{QStringLiteral("I"), key}});
+        QCOMPARE(stored.toString(), level == 2 ? QStringLiteral("Kept before the void") : QString());
     }
 
     void quickEdit_data()

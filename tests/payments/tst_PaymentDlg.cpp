@@ -15,6 +15,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "invoices/ui/TFmVoucherDlg.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayment.h"
@@ -986,6 +987,19 @@ private slots:
         ListViewSortSettings::SaveListViewSortSettings(SessionRoutines::PerUserKey() +
                                                            QStringLiteral("\\PayBooking\\Sort\\0"),
                                                        {0, 0, 0});
+    }
+
+    // The invoice window's Void items of its payment buttons go through the
+    // payment query's confirmation and void.
+    void invoiceWindowVoidsThroughPayments_data() { Engines(); }
+    void invoiceWindowVoidsThroughPayments()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        l.Rights().PaymentPermissions = 1;
+        QVERIFY(TfmInvoiceDlg::VoidPaymentHook());
+        QCOMPARE(Failure([&] { TfmInvoiceDlg::VoidPaymentHook()(l.Payment(1), nullptr, l.Connection()); }),
+                 QStringLiteral("You Do Not Have Permission To Void Payments."));
     }
 
     // A click on a column header sorts by that column, then by invoice and

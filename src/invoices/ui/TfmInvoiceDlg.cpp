@@ -50,6 +50,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -341,10 +342,23 @@ void TfmInvoiceDlg::BuildControls()
     BtnVoid = button("BtnVoid", "&Void Booking");
     BtnDelete = button("BtnDelete", "Delete");
     BtnSplitBooking = button("BtnSplitBooking", "Split Booking");
-    BtnClientPayment = button("BtnClientPayment", "Clien&t Pymt");
-    BtnVendorPayment = button("BtnVendorPayment", "Vend&or Pymt");
-    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete, BtnSplitBooking, BtnClientPayment,
-                           BtnVendorPayment})
+    const auto paymentButton = [&](const char *Name, const char *Text, QAction *&View, QAction *&Void) {
+        auto *b = named(new QToolButton(this), Name);
+        b->setText(QString::fromLatin1(Text));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        auto *menu = new QMenu(b);
+        View = menu->addAction(QStringLiteral("View"));
+        Void = menu->addAction(QStringLiteral("Void"));
+        b->setMenu(menu);
+        return b;
+    };
+    BtnClientPayment =
+        paymentButton("BtnClientPayment", "Clien&t Pymt", MenuClientPaymentView, MenuClientPaymentVoid);
+    BtnVendorPayment =
+        paymentButton("BtnVendorPayment", "Vend&or Pymt", MenuVendorPaymentView, MenuVendorPaymentVoid);
+    for (QWidget *b : std::initializer_list<QWidget *>{BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete,
+                                                        BtnSplitBooking, BtnClientPayment, BtnVendorPayment})
         buttons->addWidget(b);
     buttons->addStretch();
     page->addLayout(buttons);
@@ -387,14 +401,18 @@ void TfmInvoiceDlg::BuildControls()
     connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
     connect(BtnSplitBooking, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnSplitBookingClick);
-    connect(BtnClientPayment, &QPushButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
-    connect(BtnVendorPayment, &QPushButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(BtnClientPayment, &QToolButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
+    connect(BtnVendorPayment, &QToolButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(MenuClientPaymentView, &QAction::triggered, this, [this] { ViewPayment("ClientPaymentNo"); });
+    connect(MenuVendorPaymentView, &QAction::triggered, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(MenuClientPaymentVoid, &QAction::triggered, this, [this] { VoidPayment("ClientPaymentNo"); });
+    connect(MenuVendorPaymentVoid, &QAction::triggered, this, [this] { VoidPayment("VendorPaymentNo"); });
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TfmInvoiceDlg::UpdateBookingButtons);
-    const auto follow = [this](const QString &Text, QPushButton *Button) {
-        QAction *a = PopupMenu1->addAction(Text, Button, &QPushButton::click);
+    const auto follow = [this](const QString &Text, QAbstractButton *Button) {
+        QAction *a = PopupMenu1->addAction(Text, Button, &QAbstractButton::click);
         connect(PopupMenu1, &QMenu::aboutToShow, a, [a, Button] { a->setEnabled(Button->isEnabled()); });
         return a;
     };
@@ -404,8 +422,17 @@ void TfmInvoiceDlg::BuildControls()
     follow(QStringLiteral("Delete"), BtnDelete);
     follow(QStringLiteral("Void Booking"), BtnVoid);
     PopupMenu1->addSeparator();
-    QAction *client = follow(QStringLiteral("Client Pymt"), BtnClientPayment);
-    QAction *vendor = follow(QStringLiteral("Vendor Pymt"), BtnVendorPayment);
+    // The payment buttons' own View and Void items.
+    QMenu *clientMenu = PopupMenu1->addMenu(QStringLiteral("Client Pymt"));
+    clientMenu->addActions({MenuClientPaymentView, MenuClientPaymentVoid});
+    QMenu *vendorMenu = PopupMenu1->addMenu(QStringLiteral("Vendor Pymt"));
+    vendorMenu->addActions({MenuVendorPaymentView, MenuVendorPaymentVoid});
+    QAction *client = clientMenu->menuAction();
+    QAction *vendor = vendorMenu->menuAction();
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this, client, vendor] {
+        client->setEnabled(BtnClientPayment->isEnabled());
+        vendor->setEnabled(BtnVendorPayment->isEnabled());
+    });
     PopupMenu1->addSeparator();
     MenuQueryOrigInvoice = PopupMenu1->addAction(QStringLiteral("Query Original Invoice"), this,
                                                  [this] { QueryTicketInvoice(true); });
@@ -834,6 +861,14 @@ void TfmInvoiceDlg::UpdateBookingButtons()
             paid = !F(*m_clone, column)->IsNull() && F(*m_clone, column)->AsLargeInt() > 0;
         button->setEnabled(Rights.PaymentPermissions != TInvoiceUserRights::NoLevel && one && paid);
     }
+    MenuClientPaymentView->setEnabled(BtnClientPayment->isEnabled());
+    MenuVendorPaymentView->setEnabled(BtnVendorPayment->isEnabled());
+    // Voiding needs the payment level that may delete.
+    const bool voiding = Rights.PaymentPermissions == TInvoiceUserRights::ReadWriteDelete && bool(VoidPaymentHook());
+    MenuClientPaymentVoid->setEnabled(voiding && BtnClientPayment->isEnabled());
+    MenuVendorPaymentVoid->setEnabled(voiding && BtnVendorPayment->isEnabled());
+    MenuClientPaymentVoid->setVisible(bool(VoidPaymentHook()));
+    MenuVendorPaymentVoid->setVisible(bool(VoidPaymentHook()));
 }
 
 void TfmInvoiceDlg::BtnVoidClick()
@@ -995,6 +1030,33 @@ void TfmInvoiceDlg::ViewPayment(const char *Column)
         if (payment > 0)
             TShellActions::Run(kPaymentWindow, this,
                                {{QStringLiteral("RecNo"), payment}, {QStringLiteral("Modal"), false}});
+    });
+}
+
+std::function<bool(qint64, QWidget *, TDMAppServerClient *)> &TfmInvoiceDlg::VoidPaymentHook()
+{
+    static std::function<bool(qint64, QWidget *, TDMAppServerClient *)> hook;
+    return hook;
+}
+
+void TfmInvoiceDlg::VoidPayment(const char *Column)
+{
+    ControlErrors::Run(this, [&] {
+        const QList<qint64> selected = SelectedBookings();
+        if (!VoidPaymentHook() || selected.size() != 1 || !m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        const qint64 payment = F(*m_clone, Column)->AsLargeInt();
+        if (payment <= 0)
+            return;
+        const qint64 booking = selected.first();
+        // The payment's void reads the invoice as stored: unsaved edits go first.
+        SaveInvoice();
+        if (!VoidPaymentHook()(payment, this, m_connection))
+            return;
+        LoadInvoice(RecNo(), -1, -1);
+        if (QueryFm())
+            QueryFm()->RefreshRecord(-1);
+        FindBooking(booking);
     });
 }
 

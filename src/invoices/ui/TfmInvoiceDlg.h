@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
 class QMenu;
+class QToolButton;
 class QAction;
 class TClientDataSet;
 class TDMAppServerClient;
@@ -99,8 +100,11 @@ public:
     QPushButton *BtnSplitBooking = nullptr;
     // Open the selected booking's client or vendor payment; shown when the
     // program has the payment window.
-    QPushButton *BtnClientPayment = nullptr;
-    QPushButton *BtnVendorPayment = nullptr;
+    // A click views the payment; the menu offers View and Void.
+    QToolButton *BtnClientPayment = nullptr;
+    QToolButton *BtnVendorPayment = nullptr;
+    QAction *MenuClientPaymentView = nullptr, *MenuClientPaymentVoid = nullptr;
+    QAction *MenuVendorPaymentView = nullptr, *MenuVendorPaymentVoid = nullptr;
     // The list's menu: the booking buttons' items, and the invoices of an
     // exchanged ticket's original and of a ticket's exchange.
     QMenu *PopupMenu1 = nullptr;
@@ -193,6 +197,12 @@ public slots:
     void BtnSplitBookingClick();
     // Column "ClientPaymentNo" or "VendorPaymentNo" of the selected booking.
     void ViewPayment(const char *Column);
+    // Saves the invoice, then voids that payment after the user confirmed;
+    // the invoice is read again and the booking selected again.
+    void VoidPayment(const char *Column);
+    // Confirms and voids a payment; true when it was voided. Set by the
+    // payments area; empty: no Void items.
+    static std::function<bool(qint64 PaymentNo, QWidget *Owner, TDMAppServerClient *Connection)> &VoidPaymentHook();
     // The invoice query on the selected booking's original ticket (Original)
     // or on the tickets issued in exchange for it, run at once.
     void QueryTicketInvoice(bool Original);
