@@ -12,6 +12,7 @@
 #include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "invoices/ui/TFmVoucherDlg.h"
@@ -1575,6 +1576,24 @@ private slots:
         if (vendor)
             QCOMPARE(m_dbs.Value(engine, QStringLiteral("select max(ConfirmNo) from BOOKING where Invoice_LinkNo=:P"),
                                  {{"P", invoice}}).toString(), QStringLiteral("CF1"));
+    }
+
+    // "Included Items" offers the translated list of the user's language.
+    // Last: the translation stays for the rest of the run.
+    void includedItemsTranslated_data() { Engines(); }
+    void includedItemsTranslated()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TTranslationManager &t = Translate::TranslationManager();
+        t.LookupString(QStringLiteral("ARCItemList"), QString());
+        t.AddUpdateString(QString(), QStringLiteral("ARCItemList"), t.CurrentLanguageCode(), t.CurrentCountryCode(),
+                          t.CurrentCountryNo(), QStringLiteral("Alle\\nNur %STRIAR%\\nOhne %STRIAR%"));
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptARC);
+        QStringList items;
+        for (int i = 0; i < d->ComboARCIncItems->count(); ++i)
+            items << d->ComboARCIncItems->itemText(i);
+        QCOMPARE(items, (QStringList{"Alle", "Nur IAR", "Ohne IAR"}));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "foundation/text/CreditCardFuncs.h"
+#include "foundation/translation/TranslatedItemList.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
@@ -653,8 +654,10 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(ComboARCNo, 1, 1);
         ComboARCIncItems = new QComboBox(ARCSettings);
         ComboARCIncItems->setObjectName(QStringLiteral("ComboARCIncItems"));
-        ComboARCIncItems->addItems({QStringLiteral("All"), Sub(QStringLiteral("%STRIAR% Only")),
-                                    Sub(QStringLiteral("Non-%STRIAR% Only"))});
+        // The list's words follow the translation; the index is what the query takes.
+        for (const QString &item : TranslatedItemList(QStringLiteral("ARCItemList"),
+                                                      QStringLiteral("All\n%STRIAR% Only\nNon-%STRIAR% Only")))
+            ComboARCIncItems->addItem(Sub(item));
         auto *label = new QLabel(QStringLiteral("Included Items"), ARCSettings);
         g->addWidget(label, 2, 0);
         g->addWidget(ComboARCIncItems, 2, 1);
