@@ -307,7 +307,8 @@ void TfmInvoiceDlg::BuildControls()
     ++row;
     BtnGroup = button("BtnGroup", "&Group");
     pair(BtnGroup, ComboBoxGroup, 0);
-    pair(label("LabelRecLoc", "Rec &Loc"), EditRecordLocator, 1);
+    BtnRecLoc = button("BtnRecLoc", "Rec &Loc");
+    pair(BtnRecLoc, EditRecordLocator, 1);
     ++row;
     pair(BtnInvoiceRemarks, EditRemarks, 0);
     pair(BtnAccountingRemarks, EditAccountingRemarks, 1);
@@ -450,6 +451,7 @@ void TfmInvoiceDlg::BuildControls()
     connect(btnReminders, &QPushButton::clicked, this, &TfmInvoiceDlg::btnRemindersClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
     connect(BtnGroup, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnGroupClick);
+    connect(BtnRecLoc, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnRecLocClick);
     connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
     connect(EditClientName, &TVKBaseComboEdit::OnCreateNew, this, &TfmInvoiceDlg::EditClientNameCreateNew);
     connect(EditInvoiceNumber, &TBaseEdit::OnValueChanged, this, [this] { EditInvoiceNumberValueChanged(); });
@@ -1037,6 +1039,22 @@ std::function<bool(qint64, QWidget *, TDMAppServerClient *)> &TfmInvoiceDlg::Voi
 {
     static std::function<bool(qint64, QWidget *, TDMAppServerClient *)> hook;
     return hook;
+}
+
+std::function<bool(QWidget *, const QString &, TDMAppServerClient *)> &TfmInvoiceDlg::ShowRecordLocatorsHook()
+{
+    static std::function<bool(QWidget *, const QString &, TDMAppServerClient *)> hook;
+    return hook;
+}
+
+void TfmInvoiceDlg::BtnRecLocClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QString loc = EditRecordLocator->text().trimmed();
+        // Nothing typed or nothing stored: back to the edit to type one.
+        if (loc.isEmpty() || !ShowRecordLocatorsHook() || !ShowRecordLocatorsHook()(this, loc, m_connection))
+            EditRecordLocator->setFocus();
+    });
 }
 
 void TfmInvoiceDlg::VoidPayment(const char *Column)

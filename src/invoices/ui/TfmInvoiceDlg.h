@@ -75,6 +75,8 @@ public:
     QComboBox *ComboBoxGroup = nullptr;
     QPushButton *BtnGroup = nullptr;
     QLineEdit *EditRecordLocator = nullptr;
+    // Lists the stored reservation records of the typed record locator.
+    QPushButton *BtnRecLoc = nullptr;
     QPlainTextEdit *EditRemarks = nullptr;
     QPushButton *BtnInvoiceRemarks = nullptr;
     QPlainTextEdit *EditAccountingRemarks = nullptr;
@@ -203,6 +205,11 @@ public slots:
     // Confirms and voids a payment; true when it was voided. Set by the
     // payments area; empty: no Void items.
     static std::function<bool(qint64 PaymentNo, QWidget *Owner, TDMAppServerClient *Connection)> &VoidPaymentHook();
+    // Shows the stored reservation records of a record locator; false when
+    // there are none. Set by the interface area; empty: none are shown.
+    static std::function<bool(QWidget *Owner, const QString &RecLoc, TDMAppServerClient *Connection)> &
+    ShowRecordLocatorsHook();
+    void BtnRecLocClick();
     // The invoice query on the selected booking's original ticket (Original)
     // or on the tickets issued in exchange for it, run at once.
     void QueryTicketInvoice(bool Original);
