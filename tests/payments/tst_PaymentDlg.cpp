@@ -1040,6 +1040,16 @@ private slots:
             order << (b->IsNull() ? QStringLiteral("invoice") : QString::number(b->AsLargeInt() - l.Agency * 10));
         }
         QCOMPARE(order, (QStringList{"invoice", "1", "2"}));
+        // "Re&fresh" reads the items again and keeps the order.
+        d->BtnRefresh->click();
+        QCOMPARE(d->BookingListView->SortBy[0], clicks == 1 ? 3 : -3);
+        order.clear();
+        for (int row = 0; row < d->BookingListView->ItemCount(); ++row) {
+            d->BookingListView->SetCurrentRecNo(row + 1);
+            TField *b = ds.FieldByName(QStringLiteral("BookingNo"));
+            order << (b->IsNull() ? QStringLiteral("invoice") : QString::number(b->AsLargeInt() - l.Agency * 10));
+        }
+        QCOMPARE(order, (QStringList{"invoice", "1", "2"}));
         QVERIFY(m_shown.isEmpty());
     }
 

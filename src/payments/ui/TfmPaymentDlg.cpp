@@ -2252,21 +2252,34 @@ void TfmPaymentDlg::BtnQueryClick()
 
 void TfmPaymentDlg::RefreshAllItems()
 {
+    RefreshInvoiceItems(0);
+}
+
+void TfmPaymentDlg::RefreshInvoiceItems(qint64 InvoiceNo)
+{
     if (!ItemsLoaded())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     DMBooking->PrepareRefreshQuery();
     SetQueryParams(DMBooking->RefreshParams());
+    if (InvoiceNo > 0)
+        DMBooking->RefreshParams().ParamByName(QStringLiteral("InvoiceNo")).SetValue(InvoiceNo);
     DMBooking->RunRefreshQuery();
     DMBooking->RefreshQueryDataset().SetLogChanges(false);
     BookingListView->DisableControls();
     {
         auto enable = qScopeGuard([this] { BookingListView->EnableControls(); });
-        DMBooking->RefreshRecords(0, 0, m_apply->BookingTotal, m_apply->TotalApplied);
+        DMBooking->RefreshRecords(qMax<qint64>(0, InvoiceNo), 0, m_apply->BookingTotal, m_apply->TotalApplied);
     }
+    // The merge may leave the list on one invoice and out of its order: back
+    // to the whole view in the user's order.
+    TClientDataSet &ds = *DMBooking->MainQueryDataset();
+    ds.SetFiltered(false);
+    ds.SetFilter(QString());
     m_apply->ApplyViewFilter();
     BookingListView->OnOpenDataset();
+    ApplySortOrder();
     UpdateTotals();
     UpdateItemButtons();
 }

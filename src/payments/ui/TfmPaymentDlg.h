@@ -308,6 +308,8 @@ private:
     void RunItemQuery();
     void CloseItemQuery();
     void RefreshAllItems();
+    // The items of one invoice (0: all) read again and merged into the list.
+    void RefreshInvoiceItems(qint64 InvoiceNo);
     void LoadPaymentItems(qint64 PayNo);
     void ResetCriteria(bool Full);
     void SetQueryParams(TParams &Params);
