@@ -6,9 +6,13 @@
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
+#include "interface/client/TDMLocalInterfaceRecord.h"
 #include "interface/client/TIntfConverterLink.h"
 #include "interface/ui/TErrPromptDlg.h"
+#include "interface/reports/TfmRecLocDlg.h"
 #include "interface/reports/TrmInterfaceInvoiceList.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
+#include "support/ShellDriver.h"
 #include "interface/ui/TSelBranch.h"
 #include "interface/ui/TSelClientDlg.h"
 #include "interface/ui/TSelAgentDlg.h"
@@ -25,6 +29,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -105,6 +112,70 @@ private slots:
         m_dbs.Clear();
     }
     void init() { m_shown.clear(); }
+
+    // The invoice window's "Rec Loc" lists the stored reservation records of
+    // the typed record locator; with none stored, or nothing typed, the
+    // typing goes on in the record locator edit.
+    void invoiceRecordLocators_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("listed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("stored"))) << e << "LOCSRC" << true;
+            QTest::newRow(qPrintable(n + QLatin1String("none stored"))) << e << "LOCNON" << false;
+            QTest::newRow(qPrintable(n + QLatin1String("nothing typed"))) << e << "" << false;
+        }
+    }
+    void invoiceRecordLocators()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, typed);
+        QFETCH(bool, listed);
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        TConverterSession s(m_dbs(engine));
+        TKDVUserPermissions &p = s.Session.Database->KDVUserPermissions();
+        p.EnableViewFullCCNo = true;
+        p.EnableCCReportGenerator = true;
+        p.InvoicePermissions = 2;
+        TDMLocalInterfaceRecord &store = s.Converter->DMLocalInterfaceRecord();
+        QString none;
+        store.LoadInterfaceRecord(-1, QDateTime(), none);
+        store.WriteRec(0, 0, QStringLiteral("LOCSRC"), 0, 0, 0, -1, 0, QStringLiteral("SOURCE TEXT"), QString(),
+                       QString());
+        store.SaveInterfaceRecords();
+        TDMAppServerClient::SetProcessConnection(s.Session.Connection.get());
+        const auto restore = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        TfmInvoiceDlg dlg(nullptr, true, s.Session.Connection.get());
+        dlg.LoadRecord(-1, -1);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        int rows = -1;
+        QString memo;
+        ShellDriver::TModalScript script;
+        if (listed)
+            script.Then(QStringLiteral("TfmRecLocDlg"), [&](QWidget *W) {
+                auto *r = qobject_cast<TfmRecLocDlg *>(W);
+                rows = r->ListView1->topLevelItemCount();
+                memo = r->Memo1->toPlainText();
+                r->reject();
+            });
+        dlg.EditRecordLocator->setText(typed);
+        dlg.BtnRecLoc->setFocus();
+        dlg.BtnRecLoc->click();
+        QVERIFY2(script.Done(), "the record viewer did not open");
+        QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('|')));
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        if (listed) {
+            QCOMPARE(rows, 1);
+            QCOMPARE(memo, QStringLiteral("SOURCE TEXT"));
+        } else {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.EditRecordLocator));
+        }
+    }
 
     // Each button of the option dialog is its own answer; closing it is Abort.
     void optionDialog_data()

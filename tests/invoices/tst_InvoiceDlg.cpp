@@ -1,4 +1,5 @@
 #include "BookingUiFixture.h"
+#include "support/ShellDriver.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
@@ -9,21 +10,25 @@
 #include "controls/TVKProfileEdit.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "framework/client/SessionRoutines.h"
+#include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmInvoiceDlg.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace BookingUiFixture;
@@ -44,7 +49,8 @@ class tst_InvoiceDlg : public QObject
         QString SubmitTo = QStringLiteral("S");
         QString ClientStatus = QStringLiteral("O"), VendorStatus = QStringLiteral("O");
         qint64 TotalFare = 10000, CommAmt = 1000;
-        QString Ticket;
+        QString Ticket, OrigTicket;
+        int TicketType = 0;
         int AgentRate = 0;
         bool AgentPaid = false;
     };
@@ -68,6 +74,8 @@ class tst_InvoiceDlg : public QObject
             v.TotalFare = b.TotalFare;
             v.CommAmt = b.CommAmt;
             v.StartTicketNo = b.Ticket;
+            v.OrigTicketNo = b.OrigTicket;
+            v.TicketTypeNo = b.TicketType;
             v.TravelTypeNo = 1;
             qint64 booking = -1;
             inv->InsertBookingFull(booking, -1, v);
@@ -503,6 +511,175 @@ private slots:
         QCOMPARE(Column(*dlg, TfmInvoiceDlg::colAgent1), QStringLiteral("JONES ANN (I)"));
         QCOMPARE(Column(*dlg, TfmInvoiceDlg::colSubmitTo), QStringLiteral("ARC"));
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Edit Sale Invoice #900 ADAMS FAMILY"));
+    }
+
+    // From an exchange ticket's booking the list's menu queries the invoice
+    // of the ticket it replaced; from the replaced ticket's booking the
+    // invoice of the exchange. Each item is offered only on its own kind of
+    // booking.
+    void queryTicketInvoices_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("fromExchange");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("original of an exchange"))) << e << true;
+            QTest::newRow(qPrintable(n + QLatin1String("exchange of an original"))) << e << false;
+        }
+    }
+    void queryTicketInvoices()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, fromExchange);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg original;
+        original.SubmitTo = QStringLiteral("A");
+        original.Ticket = QStringLiteral("1234567890");
+        original.TicketType = 1;
+        TBkg exchange = original;
+        exchange.Ticket = QStringLiteral("2234567890");
+        exchange.OrigTicket = original.Ticket;
+        exchange.TicketType = 2;
+        TBkg other;
+        other.Ticket = QStringLiteral("9");
+        other.TicketType = 1;
+        const qint64 originalKey = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {original, other}, 900);
+        const qint64 exchangeKey = Store(session, QStringLiteral("S"), QDate(2026, 3, 9), {exchange}, 901);
+        // As in the program, the session's connection is the process's.
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto restore = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        auto dlg = Dialog(session);
+        dlg->LoadRecord(fromExchange ? exchangeKey : originalKey, -1);
+        Show(*dlg);
+        QMenu *menu = dlg->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+        QVERIFY(menu);
+        auto item = [&](const QString &Text) -> QAction * {
+            for (QAction *a : menu->actions())
+                if (a->text() == Text)
+                    return a;
+            return nullptr;
+        };
+        QAction *queryOriginal = item(QStringLiteral("Query Original Invoice"));
+        QAction *queryExchange = item(QStringLiteral("Query Exchange Invoice"));
+        QVERIFY(queryOriginal && queryExchange);
+        // The supplier booking of the original invoice offers neither.
+        if (!fromExchange) {
+            dlg->BookingListView->clearSelection();
+            dlg->BookingListView->topLevelItem(1)->setSelected(true);
+            QVERIFY(!queryOriginal->isEnabled());
+            QVERIFY(!queryExchange->isEnabled());
+        }
+        dlg->BookingListView->clearSelection();
+        dlg->BookingListView->topLevelItem(0)->setSelected(true);
+        QCOMPARE(queryOriginal->isEnabled(), fromExchange);
+        QCOMPARE(queryExchange->isEnabled(), !fromExchange);
+
+        QString title;
+        QVector<qint64> listed;
+        int page = -1;
+        ShellDriver::TModalScript script;
+        script.Then(QStringLiteral("TfmInvoiceQueryDlg"), [&](QWidget *W) {
+            auto *q = qobject_cast<TfmInvoiceQueryDlg *>(W);
+            title = q->windowTitle();
+            page = q->CriteriaTabs->currentIndex();
+            q->GetRecNoList(false, listed, QStringLiteral("InvoiceNo"));
+            q->reject();
+        });
+        (fromExchange ? queryOriginal : queryExchange)->trigger();
+        QVERIFY2(script.Done(), "the invoice query did not open");
+        QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('|')));
+        QCOMPARE(m_shown, QStringList());
+        QVERIFY2(title.endsWith(fromExchange ? QStringLiteral(": Original Invoice For Ticket # 1234567890")
+                                             : QStringLiteral(": Exchanged Invoice For Ticket # 1234567890")),
+                 qPrintable(title));
+        QCOMPARE(page, 1);
+        QCOMPARE(listed, QVector<qint64>{fromExchange ? originalKey : exchangeKey});
+    }
+
+    // The client payment button's menu voids the selected booking's payment
+    // (a user whose payment level may delete): the invoice is saved first,
+    // read again afterwards, and the booking stays selected. The void itself
+    // is the payments area's, not linked into this program: a stand-in
+    // removes the payment's line as the void does.
+    void voidPaymentItem_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("confirmed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("voided"))) << e << 2 << true;
+            QTest::newRow(qPrintable(n + QLatin1String("not confirmed"))) << e << 2 << false;
+            QTest::newRow(qPrintable(n + QLatin1String("read/write payments"))) << e << 1 << false;
+        }
+    }
+    void voidPaymentItem()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, level);
+        QFETCH(bool, confirmed);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        TBkg open, paid;
+        paid.ClientStatus = QStringLiteral("C");
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {open, paid}, 321);
+        qint64 paidBooking = 0;
+        {
+            auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(session.Connection.get());
+            inv->LoadInvoice(key, false);
+            TClientDataSet &b = inv->BookingCDS();
+            for (b.First(); !b.Eof(); b.Next())
+                if (b.FieldByName(QStringLiteral("ClientPayStatus_LinkCode"))->AsString() == u"C")
+                    paidBooking = b.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt();
+        }
+        QVERIFY(paidBooking > 0);
+        m_dbs.Exec(engine, QStringLiteral("insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, PayMethod_LinkNo, "
+                                          "Profile_LinkNo, Amount, EquivAmount, ConvRate, PaymentDate, Voided, AppExCr) "
+                                          "values (123, 1, 1, 1, 701, 10000, 10000, 10000, :D, 'N', 0)"),
+                   {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 5), QTime())}});
+        m_dbs.Exec(engine, QStringLiteral("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, "
+                                          "Booking_LinkNo, ProfileType_LinkCode, Amount) values (1, 1, 123, :I, :B, 'C', 10000)"),
+                   {{QStringLiteral("I"), key}, {QStringLiteral("B"), paidBooking}});
+        QList<qint64> asked;
+        const auto restore = qScopeGuard([] { TfmInvoiceDlg::VoidPaymentHook() = {}; });
+        TfmInvoiceDlg::VoidPaymentHook() = [&](qint64 PaymentNo, QWidget *, TDMAppServerClient *Connection) {
+            asked << PaymentNo;
+            if (!confirmed)
+                return false;
+            m_dbs.Exec(engine, QStringLiteral("delete from PayDtl where Payment_LinkNo=:P"), {{QStringLiteral("P"), PaymentNo}});
+            m_dbs.Exec(engine, QStringLiteral("update Booking set ClientPayStatus_LinkCode='O' where BookingNo=:B"),
+                       {{QStringLiteral("B"), paidBooking}});
+            return Connection != nullptr;
+        };
+        TShellActions::Register(QStringLiteral("TfmPaymentDlg"), [](QWidget *, const QVariantMap &) {});
+        const auto unregister = qScopeGuard([] { TShellActions::Unregister(QStringLiteral("TfmPaymentDlg")); });
+        auto dlg = Dialog(session);
+        dlg->Rights.PaymentPermissions = level;
+        dlg->LoadRecord(key, -1);
+        Show(*dlg);
+        dlg->BookingListView->clearSelection();
+        dlg->BookingListView->topLevelItem(1)->setSelected(true);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus), QStringLiteral("Open|Closed (123)"));
+        QMenu *menu = dlg->BtnClientPayment->menu();
+        QVERIFY(menu);
+        QAction *voidItem = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == u"Void")
+                voidItem = a;
+        QVERIFY(voidItem && voidItem->isVisible());
+        QCOMPARE(voidItem->isEnabled(), level == 2);
+        dlg->EditRemarks->setPlainText(QStringLiteral("Kept before the void"));
+        voidItem->trigger();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(asked, level == 2 ? QList<qint64>{123} : QList<qint64>{});
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus),
+                 confirmed ? QStringLiteral("Open|Open") : QStringLiteral("Open|Closed (123)"));
+        QCOMPARE(dlg->SelectedBookings(), QList<qint64>{paidBooking});
+        // Saved before the void: the stored remarks carry the edit.
+        const QVariant stored = m_dbs.Value(engine, QStringLiteral("select Remarks from Invoice where InvoiceNo=:I"),
+                                            {{QStringLiteral("I"), key}});
+        QCOMPARE(stored.toString(), level == 2 ? QStringLiteral("Kept before the void") : QString());
     }
 
     void quickEdit_data()

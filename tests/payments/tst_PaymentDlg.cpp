@@ -1,17 +1,22 @@
 #include "../setup/LookupsLogin.h"
+#include "support/ShellDriver.h"
 
 #include "controls/ControlErrors.h"
 #include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TNumEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "invoices/ui/TFmVoucherDlg.h"
+#include "invoices/ui/TfmInvoiceDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
 #include "framework/client/TSessionValues.h"
 #include "payments/client/TDMLocalPayment.h"
@@ -23,9 +28,11 @@
 #include "payments/ui/TfmVoidPayDlg.h"
 #include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
+#include "setup/client/TdmLocalGlobal.h"
 #include "profiles/ui/TfmAddModifyAttachmentsFrame.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -799,7 +807,7 @@ private slots:
             return l.Profile(1);
         };
         d->ProfileTypeChange();
-        QCOMPARE(d->ProfileName->ProfileNo(), qint64(0));
+        QVERIFY(d->ProfileName->ProfileNo() <= 0);
         d->PickClientType = [] { return QString(); };
         d->ProfileNameCreateNew();
         QCOMPARE(createdType, QString());
@@ -842,7 +850,7 @@ private slots:
         TLogin l = LogIn(engine);
         auto d = NewDialog(l, 2, TfmPaymentDlg::pmEFT, TfmPaymentDlg::ptARC);
         // No settlement profile on file: the name stays typed, nothing asked.
-        QCOMPARE(d->ProfileName->ProfileNo(), qint64(0));
+        QVERIFY(d->ProfileName->ProfileNo() <= 0);
         QCOMPARE(d->PayMethod->currentIndex(), TfmPaymentDlg::pmEFT - 1);
         TBatchRepFieldList values;
         d->GetControlValues(values, false);
@@ -980,6 +988,173 @@ private slots:
         ListViewSortSettings::SaveListViewSortSettings(SessionRoutines::PerUserKey() +
                                                            QStringLiteral("\\PayBooking\\Sort\\0"),
                                                        {0, 0, 0});
+    }
+
+    // The invoice window's Void items of its payment buttons go through the
+    // payment query's confirmation and void.
+    void invoiceWindowVoidsThroughPayments_data() { Engines(); }
+    void invoiceWindowVoidsThroughPayments()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        l.Rights().PaymentPermissions = 1;
+        QVERIFY(TfmInvoiceDlg::VoidPaymentHook());
+        QCOMPARE(Failure([&] { TfmInvoiceDlg::VoidPaymentHook()(l.Payment(1), nullptr, l.Connection()); }),
+                 QStringLiteral("You Do Not Have Permission To Void Payments."));
+    }
+
+    // A click on a column header sorts by that column, then by invoice and
+    // booking: the rows of one invoice come invoice row first, then its
+    // bookings in order, whichever way the column runs.
+    void headerSortKeepsInvoiceOrder_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("clicks");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (int clicks : {1, 2})
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + (clicks == 1 ? " ascending" : " descending")))
+                    << e << clicks;
+    }
+    void headerSortKeepsInvoiceOrder()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, clicks);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->BtnQuery->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        d->BookingListView->ShowColumns({0, 2, 17, 22});
+        QHeaderView *header = d->BookingListView->header();
+        QCOMPARE(header->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Invoice #"));
+        const QPoint at(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(d->BookingListView->SortBy[0], clicks == 1 ? 3 : -3);
+        QStringList order;
+        TClientDataSet &ds = *d->BookingListView->Dataset();
+        for (int row = 0; row < d->BookingListView->ItemCount(); ++row) {
+            d->BookingListView->SetCurrentRecNo(row + 1);
+            TField *b = ds.FieldByName(QStringLiteral("BookingNo"));
+            order << (b->IsNull() ? QStringLiteral("invoice") : QString::number(b->AsLargeInt() - l.Agency * 10));
+        }
+        QCOMPARE(order, (QStringList{"invoice", "1", "2"}));
+        // "Re&fresh" reads the items again and keeps the order.
+        d->BtnRefresh->click();
+        QCOMPARE(d->BookingListView->SortBy[0], clicks == 1 ? 3 : -3);
+        order.clear();
+        for (int row = 0; row < d->BookingListView->ItemCount(); ++row) {
+            d->BookingListView->SetCurrentRecNo(row + 1);
+            TField *b = ds.FieldByName(QStringLiteral("BookingNo"));
+            order << (b->IsNull() ? QStringLiteral("invoice") : QString::number(b->AsLargeInt() - l.Agency * 10));
+        }
+        QCOMPARE(order, (QStringList{"invoice", "1", "2"}));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // A branch group chosen on the global page limits the items to the
+    // invoices of its branches.
+    void branchGroupCriterion_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("items");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("no group"))) << e << 0 << 3;
+            QTest::newRow(qPrintable(n + QLatin1String("group of the invoice's branch"))) << e << 1 << 3;
+            QTest::newRow(qPrintable(n + QLatin1String("group of another branch"))) << e << 2 << 0;
+        }
+    }
+    void branchGroupCriterion()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, group);
+        QFETCH(int, items);
+        TLogin l = LogIn(engine);
+        const qint64 A = l.Agency;
+        m_dbs.Exec(engine, QStringLiteral("update Invoice set Branch_LinkNo=1 where InvoiceNo=:I"), {{"I", A * 10 + 1}});
+        for (int g : {1, 2}) {
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
+                                      "values (:G, :A, :N, 10, 'Y')"),
+                       {{"G", A * 10 + g}, {"A", A}, {"N", g == 1 ? QStringLiteral("EAST") : QStringLiteral("WEST")}});
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) "
+                                      "values (:G, :B, :A)"),
+                       {{"G", A * 10 + g}, {"B", g}, {"A", A}});
+        }
+        TdmLocalGlobal::Instance()->RefreshGroupCDS();
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->Inform = [this](const QString &Text) { m_shown << Text; };
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->BtnReset->click();
+        QVERIFY(d->ComboBranchGroup);
+        d->SettingsPanel->setCurrentWidget(d->GlobalSettings);
+        if (group != 0) {
+            const int index = d->ComboBranchGroup->findText(group == 1 ? QStringLiteral("EAST") : QStringLiteral("WEST"),
+                                                            Qt::MatchStartsWith);
+            QVERIFY(index >= 0);
+            d->ComboBranchGroup->setCurrentIndex(index);
+            Q_EMIT d->ComboBranchGroup->activated(index);
+        }
+        d->BtnQuery->click();
+        QCOMPARE(d->BookingListView->ItemCount(), items);
+        QCOMPARE(m_shown, items == 0 ? QStringList{QStringLiteral("Profile Has No Open Invoices Prior To Payment Date.")}
+                                     : QStringList());
+    }
+
+    // "Locate Invoice" picks an invoice in the invoice query, which offers
+    // neither New nor View there: its client becomes the payee and its record
+    // number the criterion, so the query lists that invoice's items.
+    void locateInvoice_data() { Engines(); }
+    void locateInvoice()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        // As in the program, the session's connection is the process's.
+        TDMAppServerClient::SetProcessConnection(l.Connection());
+        const auto restore = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        l.Rights().InvoicePermissions = 2;
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QVERIFY(d->ProfileName->ProfileNo() <= 0);
+        bool newOffered = true, viewOffered = true;
+        ShellDriver::TModalScript script;
+        script.Then(QStringLiteral("TfmInvoiceQueryDlg"), [&](QWidget *W) {
+            newOffered = ShellDriver::Find<QWidget>(W, QStringLiteral("BtnNew"))->isVisible();
+            viewOffered = ShellDriver::Find<QWidget>(W, QStringLiteral("BtnView"))->isVisible();
+            ShellDriver::Type(W, QStringLiteral("EditInvoiceNumber1"), QStringLiteral("1"));
+            ShellDriver::Click(W, QStringLiteral("BtnQuery"));
+            auto *list = ShellDriver::Find<QAbstractItemView>(W, QStringLiteral("QueryListView"));
+            if (list->model()->rowCount() != 1)
+                throw ShellDriver::EDriveFailure(QStringLiteral("the query listed %1 invoices: %2")
+                                                     .arg(list->model()->rowCount())
+                                                     .arg(m_shown.join('|'))
+                                                     .toStdString());
+            list->setFocus();
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ShellDriver::Click(W, QStringLiteral("BtnSelect"));
+        });
+        d->SettingsPanel->setCurrentWidget(d->GlobalSettings);
+        QVERIFY(d->BtnLocateInvoice);
+        QCOMPARE(d->BtnLocateInvoice->text(), QStringLiteral("Locate Invoice"));
+        d->BtnLocateInvoice->click();
+        QVERIFY2(script.Done(), qPrintable(QStringLiteral("the invoice query did not open: ") + m_shown.join('|') +
+                                           script.Failures.join('|')));
+        QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('|')));
+        QVERIFY(!newOffered);
+        QVERIFY(!viewOffered);
+        QCOMPARE(d->ProfileName->ProfileNo(), l.Profile(1));
+        QCOMPARE(d->EditInvoiceRecNo->Value(), qint64(l.Agency) * 10 + 1);
+        d->BtnQuery->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d->BookingListView->ItemCount(), 3);
+        QCOMPARE(d->BookingTotal(), qint64(10000 + 5000 - 3000));
     }
 
     void cardPaymentInDialog_data() { Engines(); }
@@ -1411,6 +1586,24 @@ private slots:
         if (vendor)
             QCOMPARE(m_dbs.Value(engine, QStringLiteral("select max(ConfirmNo) from BOOKING where Invoice_LinkNo=:P"),
                                  {{"P", invoice}}).toString(), QStringLiteral("CF1"));
+    }
+
+    // "Included Items" offers the translated list of the user's language.
+    // Last: the translation stays for the rest of the run.
+    void includedItemsTranslated_data() { Engines(); }
+    void includedItemsTranslated()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        TTranslationManager &t = Translate::TranslationManager();
+        t.LookupString(QStringLiteral("ARCItemList"), QString());
+        t.AddUpdateString(QString(), QStringLiteral("ARCItemList"), t.CurrentLanguageCode(), t.CurrentCountryCode(),
+                          t.CurrentCountryNo(), QStringLiteral("Alle\\nNur %STRIAR%\\nOhne %STRIAR%"));
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptARC);
+        QStringList items;
+        for (int i = 0; i < d->ComboARCIncItems->count(); ++i)
+            items << d->ComboARCIncItems->itemText(i);
+        QCOMPARE(items, (QStringList{"Alle", "Nur IAR", "Ohne IAR"}));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TInvoiceHeaderCheck.h"
 #include "invoices/ui/TfmBookingDlg.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "invoices/ui/TfmMemoDlg.h"
 #include "invoices/ui/TfmViewPartialPaymentsDlg.h"
 #include "invoices/ui/reports/TfmInvoicePrintDlg.h"
@@ -43,11 +44,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -304,7 +307,8 @@ void TfmInvoiceDlg::BuildControls()
     ++row;
     BtnGroup = button("BtnGroup", "&Group");
     pair(BtnGroup, ComboBoxGroup, 0);
-    pair(label("LabelRecLoc", "Rec &Loc"), EditRecordLocator, 1);
+    BtnRecLoc = button("BtnRecLoc", "Rec &Loc");
+    pair(BtnRecLoc, EditRecordLocator, 1);
     ++row;
     pair(BtnInvoiceRemarks, EditRemarks, 0);
     pair(BtnAccountingRemarks, EditAccountingRemarks, 1);
@@ -339,10 +343,23 @@ void TfmInvoiceDlg::BuildControls()
     BtnVoid = button("BtnVoid", "&Void Booking");
     BtnDelete = button("BtnDelete", "Delete");
     BtnSplitBooking = button("BtnSplitBooking", "Split Booking");
-    BtnClientPayment = button("BtnClientPayment", "Clien&t Pymt");
-    BtnVendorPayment = button("BtnVendorPayment", "Vend&or Pymt");
-    for (QPushButton *b : {BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete, BtnSplitBooking, BtnClientPayment,
-                           BtnVendorPayment})
+    const auto paymentButton = [&](const char *Name, const char *Text, QAction *&View, QAction *&Void) {
+        auto *b = named(new QToolButton(this), Name);
+        b->setText(QString::fromLatin1(Text));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        auto *menu = new QMenu(b);
+        View = menu->addAction(QStringLiteral("View"));
+        Void = menu->addAction(QStringLiteral("Void"));
+        b->setMenu(menu);
+        return b;
+    };
+    BtnClientPayment =
+        paymentButton("BtnClientPayment", "Clien&t Pymt", MenuClientPaymentView, MenuClientPaymentVoid);
+    BtnVendorPayment =
+        paymentButton("BtnVendorPayment", "Vend&or Pymt", MenuVendorPaymentView, MenuVendorPaymentVoid);
+    for (QWidget *b : std::initializer_list<QWidget *>{BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete,
+                                                        BtnSplitBooking, BtnClientPayment, BtnVendorPayment})
         buttons->addWidget(b);
     buttons->addStretch();
     page->addLayout(buttons);
@@ -385,13 +402,56 @@ void TfmInvoiceDlg::BuildControls()
     connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
     connect(BtnSplitBooking, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnSplitBookingClick);
-    connect(BtnClientPayment, &QPushButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
-    connect(BtnVendorPayment, &QPushButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(BtnClientPayment, &QToolButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
+    connect(BtnVendorPayment, &QToolButton::clicked, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(MenuClientPaymentView, &QAction::triggered, this, [this] { ViewPayment("ClientPaymentNo"); });
+    connect(MenuVendorPaymentView, &QAction::triggered, this, [this] { ViewPayment("VendorPaymentNo"); });
+    connect(MenuClientPaymentVoid, &QAction::triggered, this, [this] { VoidPayment("ClientPaymentNo"); });
+    connect(MenuVendorPaymentVoid, &QAction::triggered, this, [this] { VoidPayment("VendorPaymentNo"); });
     connect(BtnDelete, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnDeleteClick);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TfmInvoiceDlg::UpdateBookingButtons);
+    const auto follow = [this](const QString &Text, QAbstractButton *Button) {
+        QAction *a = PopupMenu1->addAction(Text, Button, &QAbstractButton::click);
+        connect(PopupMenu1, &QMenu::aboutToShow, a, [a, Button] { a->setEnabled(Button->isEnabled()); });
+        return a;
+    };
+    follow(QStringLiteral("New"), BtnNew);
+    follow(QStringLiteral("Copy"), BtnCopy);
+    follow(QStringLiteral("View"), BtnModify);
+    follow(QStringLiteral("Delete"), BtnDelete);
+    follow(QStringLiteral("Void Booking"), BtnVoid);
+    PopupMenu1->addSeparator();
+    // The payment buttons' own View and Void items.
+    QMenu *clientMenu = PopupMenu1->addMenu(QStringLiteral("Client Pymt"));
+    clientMenu->addActions({MenuClientPaymentView, MenuClientPaymentVoid});
+    QMenu *vendorMenu = PopupMenu1->addMenu(QStringLiteral("Vendor Pymt"));
+    vendorMenu->addActions({MenuVendorPaymentView, MenuVendorPaymentVoid});
+    QAction *client = clientMenu->menuAction();
+    QAction *vendor = vendorMenu->menuAction();
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this, client, vendor] {
+        client->setEnabled(BtnClientPayment->isEnabled());
+        vendor->setEnabled(BtnVendorPayment->isEnabled());
+    });
+    PopupMenu1->addSeparator();
+    MenuQueryOrigInvoice = PopupMenu1->addAction(QStringLiteral("Query Original Invoice"), this,
+                                                 [this] { QueryTicketInvoice(true); });
+    MenuQueryExchInvoice = PopupMenu1->addAction(QStringLiteral("Query Exchange Invoice"), this,
+                                                 [this] { QueryTicketInvoice(false); });
+    follow(QStringLiteral("Split Booking"), BtnSplitBooking);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this, client, vendor] {
+        client->setVisible(BtnClientPayment->isVisible());
+        vendor->setVisible(BtnVendorPayment->isVisible());
+    });
+    BookingListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(BookingListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { PopupMenu1->popup(BookingListView->viewport()->mapToGlobal(At)); });
     connect(BtnViewPayments, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnViewPaymentsClick);
     connect(btnReminders, &QPushButton::clicked, this, &TfmInvoiceDlg::btnRemindersClick);
     connect(BtnClientName, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnClientNameClick);
     connect(BtnGroup, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnGroupClick);
+    connect(BtnRecLoc, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnRecLocClick);
     connect(EditClientName, &TVKBaseComboEdit::OnValueChanged, this, [this] { EditClientNameValueChanged(); });
     connect(EditClientName, &TVKBaseComboEdit::OnCreateNew, this, &TfmInvoiceDlg::EditClientNameCreateNew);
     connect(EditInvoiceNumber, &TBaseEdit::OnValueChanged, this, [this] { EditInvoiceNumberValueChanged(); });
@@ -785,6 +845,16 @@ void TfmInvoiceDlg::UpdateBookingButtons()
         splittable = Str(*m_clone, "SubmitTo_LinkCode") == u"S" && Str(*m_clone, "ClientPayStatus_LinkCode") == u"O" &&
                      Str(*m_clone, "VendorPayStatus_LinkCode") == u"O";
     BtnSplitBooking->setEnabled(splittable);
+    // An exchange ticket (types 2 to 5) leads to its original's invoice; a
+    // plain ticket on a sale to the invoice of the ticket that replaced it.
+    int ticketType = 0;
+    if (one && m_clone->Active() && m_clone->Locate(QStringLiteral("BookingNo"), selected.first()) &&
+        Str(*m_clone, "SubmitTo_LinkCode") == u"A")
+        ticketType = F(*m_clone, "TicketType_LinkNo")->AsInteger();
+    if (MenuQueryOrigInvoice) {
+        MenuQueryOrigInvoice->setEnabled(ticketType >= 2 && ticketType <= 5);
+        MenuQueryExchInvoice->setEnabled(ticketType == 1 && InvoiceType == u"S");
+    }
     const bool payments = TShellActions::Has(kPaymentWindow);
     for (auto [button, column] : {std::pair{BtnClientPayment, "ClientPaymentNo"}, std::pair{BtnVendorPayment, "VendorPaymentNo"}}) {
         button->setVisible(payments && InvoiceType != u"V");
@@ -793,6 +863,14 @@ void TfmInvoiceDlg::UpdateBookingButtons()
             paid = !F(*m_clone, column)->IsNull() && F(*m_clone, column)->AsLargeInt() > 0;
         button->setEnabled(Rights.PaymentPermissions != TInvoiceUserRights::NoLevel && one && paid);
     }
+    MenuClientPaymentView->setEnabled(BtnClientPayment->isEnabled());
+    MenuVendorPaymentView->setEnabled(BtnVendorPayment->isEnabled());
+    // Voiding needs the payment level that may delete.
+    const bool voiding = Rights.PaymentPermissions == TInvoiceUserRights::ReadWriteDelete && bool(VoidPaymentHook());
+    MenuClientPaymentVoid->setEnabled(voiding && BtnClientPayment->isEnabled());
+    MenuVendorPaymentVoid->setEnabled(voiding && BtnVendorPayment->isEnabled());
+    MenuClientPaymentVoid->setVisible(bool(VoidPaymentHook()));
+    MenuVendorPaymentVoid->setVisible(bool(VoidPaymentHook()));
 }
 
 void TfmInvoiceDlg::BtnVoidClick()
@@ -954,6 +1032,70 @@ void TfmInvoiceDlg::ViewPayment(const char *Column)
         if (payment > 0)
             TShellActions::Run(kPaymentWindow, this,
                                {{QStringLiteral("RecNo"), payment}, {QStringLiteral("Modal"), false}});
+    });
+}
+
+std::function<bool(qint64, QWidget *, TDMAppServerClient *)> &TfmInvoiceDlg::VoidPaymentHook()
+{
+    static std::function<bool(qint64, QWidget *, TDMAppServerClient *)> hook;
+    return hook;
+}
+
+std::function<bool(QWidget *, const QString &, TDMAppServerClient *)> &TfmInvoiceDlg::ShowRecordLocatorsHook()
+{
+    static std::function<bool(QWidget *, const QString &, TDMAppServerClient *)> hook;
+    return hook;
+}
+
+void TfmInvoiceDlg::BtnRecLocClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QString loc = EditRecordLocator->text().trimmed();
+        // Nothing typed or nothing stored: back to the edit to type one.
+        if (loc.isEmpty() || !ShowRecordLocatorsHook() || !ShowRecordLocatorsHook()(this, loc, m_connection))
+            EditRecordLocator->setFocus();
+    });
+}
+
+void TfmInvoiceDlg::VoidPayment(const char *Column)
+{
+    ControlErrors::Run(this, [&] {
+        const QList<qint64> selected = SelectedBookings();
+        if (!VoidPaymentHook() || selected.size() != 1 || !m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        const qint64 payment = F(*m_clone, Column)->AsLargeInt();
+        if (payment <= 0)
+            return;
+        const qint64 booking = selected.first();
+        // The payment's void reads the invoice as stored: unsaved edits go first.
+        SaveInvoice();
+        if (!VoidPaymentHook()(payment, this, m_connection))
+            return;
+        LoadInvoice(RecNo(), -1, -1);
+        if (QueryFm())
+            QueryFm()->RefreshRecord(-1);
+        FindBooking(booking);
+    });
+}
+
+void TfmInvoiceDlg::QueryTicketInvoice(bool Original)
+{
+    ControlErrors::Run(this, [&] {
+        const QList<qint64> selected = SelectedBookings();
+        if (selected.size() != 1 || !m_clone->Locate(QStringLiteral("BookingNo"), selected.first()))
+            return;
+        const QString ticket = Str(*m_clone, Original ? "OrigTicketNo" : "StartingTicketNo").trimmed();
+        TfmInvoiceQueryDlg query(this, true, m_connection);
+        query.setSizeGripEnabled(true);
+        query.Reset(true);
+        (Original ? query.EditTicketNo : query.EditOrigTicketNo)->setText(ticket);
+        query.setWindowTitle(query.windowTitle() +
+                             (Original ? QStringLiteral(": Original Invoice For Ticket # ")
+                                       : QStringLiteral(": Exchanged Invoice For Ticket # ")) +
+                             ticket);
+        query.CriteriaTabs->setCurrentIndex(1);
+        query.BtnQueryClick();
+        query.exec();
     });
 }
 

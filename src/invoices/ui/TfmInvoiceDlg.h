@@ -24,6 +24,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
+class QMenu;
+class QToolButton;
+class QAction;
 class TClientDataSet;
 class TDMAppServerClient;
 class TDMLocalInvoice;
@@ -72,6 +75,8 @@ public:
     QComboBox *ComboBoxGroup = nullptr;
     QPushButton *BtnGroup = nullptr;
     QLineEdit *EditRecordLocator = nullptr;
+    // Lists the stored reservation records of the typed record locator.
+    QPushButton *BtnRecLoc = nullptr;
     QPlainTextEdit *EditRemarks = nullptr;
     QPushButton *BtnInvoiceRemarks = nullptr;
     QPlainTextEdit *EditAccountingRemarks = nullptr;
@@ -97,8 +102,15 @@ public:
     QPushButton *BtnSplitBooking = nullptr;
     // Open the selected booking's client or vendor payment; shown when the
     // program has the payment window.
-    QPushButton *BtnClientPayment = nullptr;
-    QPushButton *BtnVendorPayment = nullptr;
+    // A click views the payment; the menu offers View and Void.
+    QToolButton *BtnClientPayment = nullptr;
+    QToolButton *BtnVendorPayment = nullptr;
+    QAction *MenuClientPaymentView = nullptr, *MenuClientPaymentVoid = nullptr;
+    QAction *MenuVendorPaymentView = nullptr, *MenuVendorPaymentVoid = nullptr;
+    // The list's menu: the booking buttons' items, and the invoices of an
+    // exchanged ticket's original and of a ticket's exchange.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *MenuQueryOrigInvoice = nullptr, *MenuQueryExchInvoice = nullptr;
     QCheckBox *CheckBoxPrintInv = nullptr;
     QPushButton *BtnViewPayments = nullptr;
     // "View Reminders" on an invoice opened from elsewhere, "Add Reminder" on a
@@ -187,6 +199,20 @@ public slots:
     void BtnSplitBookingClick();
     // Column "ClientPaymentNo" or "VendorPaymentNo" of the selected booking.
     void ViewPayment(const char *Column);
+    // Saves the invoice, then voids that payment after the user confirmed;
+    // the invoice is read again and the booking selected again.
+    void VoidPayment(const char *Column);
+    // Confirms and voids a payment; true when it was voided. Set by the
+    // payments area; empty: no Void items.
+    static std::function<bool(qint64 PaymentNo, QWidget *Owner, TDMAppServerClient *Connection)> &VoidPaymentHook();
+    // Shows the stored reservation records of a record locator; false when
+    // there are none. Set by the interface area; empty: none are shown.
+    static std::function<bool(QWidget *Owner, const QString &RecLoc, TDMAppServerClient *Connection)> &
+    ShowRecordLocatorsHook();
+    void BtnRecLocClick();
+    // The invoice query on the selected booking's original ticket (Original)
+    // or on the tickets issued in exchange for it, run at once.
+    void QueryTicketInvoice(bool Original);
     void BtnDeleteClick();
     void BtnViewPaymentsClick();
     void btnRemindersClick();

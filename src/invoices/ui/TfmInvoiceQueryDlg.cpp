@@ -33,6 +33,7 @@
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileQueryDlg.h"
 #include "setup/client/TdmLocalGlobal.h"
+#include "setup/ui/BranchGroupCombo.h"
 #include "setup/ui/TfmAddModifyCityCodeDlg.h"
 #include "setup/ui/TfmAddModifyGroups.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -762,13 +763,7 @@ void TfmInvoiceQueryDlg::Reset(bool LoadDefaults)
     ComboARCNo->SetNumber(-1);
     ComboICCode->SetNumber(-1);
     ComboHostCode->SetNumber(-1);
-    if (TdmLocalGlobal *global = TdmLocalGlobal::Instance())
-        if (ComboBranchGroup->Dataset() != &global->BranchGroupCDS()) {
-            ComboBranchGroup->clear();
-            ComboBranchGroup->SetDataset(&global->BranchGroupCDS());
-        }
-    if (ComboBranchGroup->Dataset())
-        ComboBranchGroup->SetValue(-1);
+    BranchGroupCombo::Reset(*ComboBranchGroup);
     CheckInvoicedInDolvantrix->setChecked(false);
     FillUDIDLists();
     for (QComboBox *c : {ComboInvoiceType, ComboClientType, ComboTicketConfirm, ComboAgentAction, ComboHasAttachments,

@@ -366,29 +366,5 @@ void TPaymentQuickEdit::VoidBooking1Click()
 
 void TPaymentQuickEdit::RefreshInvoiceItems(qint64 InvoiceNo)
 {
-    if (!m_dialog.ItemsLoaded())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    TDMLocalPaymentBookingQuery &dm = *m_dialog.DMBooking;
-    dm.PrepareRefreshQuery();
-    m_dialog.SetQueryParams(dm.RefreshParams());
-    dm.RefreshParams().ParamByName(QStringLiteral("InvoiceNo")).SetValue(InvoiceNo);
-    dm.RunRefreshQuery();
-    dm.RefreshQueryDataset().SetLogChanges(false);
-    TPaymentApplyList &apply = *m_dialog.ApplyList();
-    m_dialog.BookingListView->DisableControls();
-    {
-        auto enable = qScopeGuard([this] { m_dialog.BookingListView->EnableControls(); });
-        dm.RefreshRecords(InvoiceNo, 0, apply.BookingTotal, apply.TotalApplied);
-    }
-    // The merge leaves the list on that invoice: back to the whole view.
-    TClientDataSet &ds = *dm.MainQueryDataset();
-    ds.SetFiltered(false);
-    ds.SetFilter(QString());
-    apply.ApplyViewFilter();
-    m_dialog.BookingListView->OnOpenDataset();
-    m_dialog.ApplySortOrder();
-    m_dialog.UpdateTotals();
-    m_dialog.UpdateItemButtons();
+    m_dialog.RefreshInvoiceItems(InvoiceNo);
 }

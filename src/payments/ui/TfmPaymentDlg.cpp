@@ -14,11 +14,13 @@
 #include "controls/TQLXComboBranch.h"
 #include "controls/TQLXComboHomeAgencyNo.h"
 #include "controls/TQLXComboHostAgencyNo.h"
+#include "controls/TQLXComboNumCDS.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "controls/TfmBaseRecQueryDlg.h"
 #include "database/schema/AgencyStarterRows.h"
 #include "foundation/text/CreditCardFuncs.h"
+#include "foundation/translation/TranslatedItemList.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMLocalGlobalSettings.h"
@@ -26,6 +28,7 @@
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/ui/TFmVoucherDlg.h"
+#include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "payments/client/PaymentCardCheck.h"
 #include "payments/client/PaymentDlgRules.h"
 #include "payments/client/PaymentItemCriteria.h"
@@ -40,6 +43,7 @@
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TUnappliedDlg.h"
+#include "setup/ui/BranchGroupCombo.h"
 #include "platform/Exception.h"
 #include "platform/RegistryStore.h"
 #include "platform/TClock.h"
@@ -69,6 +73,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -668,8 +673,10 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(ComboARCNo, 1, 1);
         ComboARCIncItems = new QComboBox(ARCSettings);
         ComboARCIncItems->setObjectName(QStringLiteral("ComboARCIncItems"));
-        ComboARCIncItems->addItems({QStringLiteral("All"), Sub(QStringLiteral("%STRIAR% Only")),
-                                    Sub(QStringLiteral("Non-%STRIAR% Only"))});
+        // The list's words follow the translation; the index is what the query takes.
+        for (const QString &item : TranslatedItemList(QStringLiteral("ARCItemList"),
+                                                      QStringLiteral("All\n%STRIAR% Only\nNon-%STRIAR% Only")))
+            ComboARCIncItems->addItem(Sub(item));
         auto *label = new QLabel(QStringLiteral("Included Items"), ARCSettings);
         g->addWidget(label, 2, 0);
         g->addWidget(ComboARCIncItems, 2, 1);
@@ -713,6 +720,17 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
         g->addWidget(new QLabel(QStringLiteral("Invoice #"), GlobalSettings), 0, 0);
         g->addWidget(EditInvoiceNumFrom, 0, 1);
         g->addWidget(EditInvoiceNumTo, 0, 2);
+        ComboBranchGroup = new TQLXComboNumCDS(GlobalSettings);
+        ComboBranchGroup->setObjectName(QStringLiteral("ComboBranchGroup"));
+        ComboBranchGroup->SetAllowBlank(true);
+        ComboBranchGroup->SetItemDescription(QStringLiteral("Branch Group"));
+        g->addWidget(new QLabel(QStringLiteral("Branch Group"), GlobalSettings), 6, 0);
+        g->addWidget(ComboBranchGroup, 6, 1, 1, 2);
+        BtnLocateInvoice = new QPushButton(QStringLiteral("Locate Invoice"), GlobalSettings);
+        BtnLocateInvoice->setObjectName(QStringLiteral("BtnLocateInvoice"));
+        g->addWidget(BtnLocateInvoice, 5, 1);
+        connect(BtnLocateInvoice, &QPushButton::clicked, this,
+                [this] { ControlErrors::Run(this, [this] { BtnLocateInvoiceClick(); }); });
         BranchList = new QListWidget(GlobalSettings);
         BranchList->setObjectName(QStringLiteral("BranchList"));
         BranchList->setMaximumHeight(70);
@@ -962,6 +980,11 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
             if (PickListViewSortOrder(*BookingListView, SortKey(), false))
                 ApplySortOrder();
         });
+    });
+    // After the list's own sort of the clicked column: the same, then invoice and booking.
+    connect(BookingListView->header(), &QHeaderView::sectionClicked, this, [this] {
+        if (ItemsLoaded() && BookingListView->AllowSort())
+            SortByChosenColumns();
     });
     connect(BtnToggleClosed, &QPushButton::clicked, this, &TfmPaymentDlg::BtnToggleClosedClick);
     connect(BtnCloseAll, &QPushButton::clicked, this, [this] { BtnCloseAllClick(BtnCloseAll); });
@@ -1526,7 +1549,7 @@ void TfmPaymentDlg::ApplySortOrder()
     const bool chosen = std::any_of(BookingListView->SortBy.cbegin(), BookingListView->SortBy.cend(),
                                     [](int Level) { return Level != 0; });
     if (chosen) {
-        BookingListView->SortCDS();
+        SortByChosenColumns();
         return;
     }
     // Without a chosen order: by invoice and booking, settlement items by ticket first.
@@ -1535,6 +1558,53 @@ void TfmPaymentDlg::ApplySortOrder()
     ds.SetIndexFieldNames(byTicket ? QStringLiteral("SortTicketNo;InvoiceNo;BookingNo")
                                    : QStringLiteral("InvoiceNo;BookingNo"));
     BookingListView->viewport()->update();
+}
+
+void TfmPaymentDlg::SortByChosenColumns()
+{
+    // The chosen columns, then invoice and booking: the rows of one invoice stay
+    // together and in booking order among equal values.
+    TClientDataSet &ds = *DMBooking->MainQueryDataset();
+    const TCDSListColumns &columns = BookingListView->QueryColFields();
+    QStringList fields, descending;
+    QString indexName = QStringLiteral("PayItems");
+    for (int value : BookingListView->SortBy) {
+        const int d = qAbs(value) - 1;
+        if (value == 0 || d >= columns.Count())
+            continue;
+        const QString name = columns.Items(d).FieldName();
+        if (name.isEmpty() || fields.contains(name, Qt::CaseInsensitive))
+            continue;
+        fields << name;
+        if (value < 0)
+            descending << name;
+        indexName += QLatin1Char('_') + QString::number(value);
+    }
+    for (const QString &tail : {QStringLiteral("InvoiceNo"), QStringLiteral("BookingNo")})
+        if (!fields.contains(tail, Qt::CaseInsensitive))
+            fields << tail;
+    // The selection follows its record.
+    const int selected = BookingListView->ItemIndex();
+    if (selected >= 0 && selected < ds.RecordCount())
+        ds.SetRecNo(selected + 1);
+    const TClientDataSet::TBookmark record = selected >= 0 ? ds.GetBookmark() : -1;
+    if (descending.isEmpty()) {
+        ds.SetIndexFieldNames(fields.join(QLatin1Char(';')));
+    } else {
+        for (const TIndexDef &def : ds.IndexDefs())
+            if (def.Name.compare(indexName, Qt::CaseInsensitive) == 0) {
+                ds.DeleteIndex(indexName);
+                break;
+            }
+        ds.AddIndex(indexName, fields.join(QLatin1Char(';')), ixCaseInsensitive, descending.join(QLatin1Char(';')));
+        ds.SetIndexName(indexName);
+    }
+    if (!BookingListView->ControlsDisabled())
+        BookingListView->EnableControls();
+    if (record >= 0 && ds.BookmarkValid(record)) {
+        ds.GotoBookmark(record);
+        BookingListView->SelectRow(ds.RecNo() - 1);
+    }
 }
 
 void TfmPaymentDlg::PayBranchChange()
@@ -2061,6 +2131,7 @@ void TfmPaymentDlg::ResetCriteria(bool Full)
     EditInvoiceNumTo->clear();
     if (Full)
         FillBranchList();
+    BranchGroupCombo::Reset(*ComboBranchGroup);
     for (QLineEdit *e : {EditTraveler, EditTicketNo, EditConfirmNo})
         e->clear();
     for (TDateEdit *d : {EditIssueFrom, EditIssueTo, EditDepartFrom, EditDepartTo})
@@ -2094,6 +2165,8 @@ void TfmPaymentDlg::SetQueryParams(TParams &Params)
         if (BranchList->item(i)->checkState() == Qt::Checked)
             c.CheckedBranches << BranchList->item(i)->data(Qt::UserRole).toInt();
     c.AllowBranchList = Rights.AllowBranchList;
+    // A chosen group stands for its branches, whatever is checked.
+    c.BranchGroup = ComboBranchGroup->Dataset() ? ComboBranchGroup->Value() : -1;
     c.InvoiceRecNo = EditInvoiceRecNo->text().isEmpty() ? 0 : EditInvoiceRecNo->Value();
     c.UDIDSel = UdidSel->currentIndex() > 0 ? UdidSel->currentData().toInt() : -1;
     c.UDIDCond = qMax(0, ComboUdidCond->currentIndex());
@@ -2198,21 +2271,34 @@ void TfmPaymentDlg::BtnQueryClick()
 
 void TfmPaymentDlg::RefreshAllItems()
 {
+    RefreshInvoiceItems(0);
+}
+
+void TfmPaymentDlg::RefreshInvoiceItems(qint64 InvoiceNo)
+{
     if (!ItemsLoaded())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     DMBooking->PrepareRefreshQuery();
     SetQueryParams(DMBooking->RefreshParams());
+    if (InvoiceNo > 0)
+        DMBooking->RefreshParams().ParamByName(QStringLiteral("InvoiceNo")).SetValue(InvoiceNo);
     DMBooking->RunRefreshQuery();
     DMBooking->RefreshQueryDataset().SetLogChanges(false);
     BookingListView->DisableControls();
     {
         auto enable = qScopeGuard([this] { BookingListView->EnableControls(); });
-        DMBooking->RefreshRecords(0, 0, m_apply->BookingTotal, m_apply->TotalApplied);
+        DMBooking->RefreshRecords(qMax<qint64>(0, InvoiceNo), 0, m_apply->BookingTotal, m_apply->TotalApplied);
     }
+    // The merge may leave the list on one invoice and out of its order: back
+    // to the whole view in the user's order.
+    TClientDataSet &ds = *DMBooking->MainQueryDataset();
+    ds.SetFiltered(false);
+    ds.SetFilter(QString());
     m_apply->ApplyViewFilter();
     BookingListView->OnOpenDataset();
+    ApplySortOrder();
     UpdateTotals();
     UpdateItemButtons();
 }
@@ -2395,6 +2481,24 @@ void TfmPaymentDlg::BtnInvertClick()
         if (ItemsLoaded())
             ToggleAllRows(false);
     });
+}
+
+void TfmPaymentDlg::BtnLocateInvoiceClick()
+{
+    // The invoice query as a picker only: nothing new is made and nothing opened from it.
+    TfmInvoiceQueryDlg query(this, true, m_connection);
+    query.setSizeGripEnabled(true);
+    query.Reset(true);
+    query.AllowSelect = true;
+    query.AllowNew = false;
+    query.AllowView = false;
+    if (query.exec() != QDialog::Accepted || query.SelectedInvoiceNo <= 0)
+        return;
+    // A payee fixed by the caller stays.
+    if (ProfileType->currentIndex() == ptClient && !m_payeeReadOnly && query.SelectedProfileNo > 0 &&
+        query.SelectedProfileNo != ProfileName->ProfileNo())
+        ProfileName->SetProfileNo(query.SelectedProfileNo);
+    EditInvoiceRecNo->SetValue(query.SelectedInvoiceNo);
 }
 
 void TfmPaymentDlg::BtnPartialPayClick()

@@ -44,6 +44,7 @@ class TQLXComboARCNo;
 class TQLXComboBank;
 class TQLXComboHomeAgencyNo;
 class TQLXComboHostAgencyNo;
+class TQLXComboNumCDS;
 class TQLXComboBranch;
 class TVKProfileEdit;
 class TPaymentDepositPage;
@@ -223,6 +224,8 @@ public:
     TDateEdit *EditIssueFrom = nullptr, *EditIssueTo = nullptr, *EditDepartFrom = nullptr, *EditDepartTo = nullptr;
     QComboBox *ComboInvoiceGroup = nullptr;
     TNumEdit *EditInvoiceRecNo = nullptr;
+    QPushButton *BtnLocateInvoice = nullptr;
+    TQLXComboNumCDS *ComboBranchGroup = nullptr;
     QPushButton *BtnQuery = nullptr, *BtnRefresh = nullptr, *BtnReset = nullptr, *BtnColumns = nullptr,
                 *BtnSortBy = nullptr;
     TCDSListView *BookingListView = nullptr;
@@ -277,6 +280,9 @@ public slots:
     void BtnCloseAllClick(QObject *Sender = nullptr);
     void BtnInvertClick();
     void BtnPartialPayClick();
+    // Picks an invoice in the invoice query: its record number becomes a
+    // criterion and, for a client payment, its client the payee.
+    void BtnLocateInvoiceClick();
     void ExportItems(bool OnlySelected);
 
 protected:
@@ -302,6 +308,8 @@ private:
     void RunItemQuery();
     void CloseItemQuery();
     void RefreshAllItems();
+    // The items of one invoice (0: all) read again and merged into the list.
+    void RefreshInvoiceItems(qint64 InvoiceNo);
     void LoadPaymentItems(qint64 PayNo);
     void ResetCriteria(bool Full);
     void SetQueryParams(TParams &Params);
@@ -311,6 +319,7 @@ private:
     bool PartialEnabled() const;
     void ToggleAllRows(bool CloseOnly);
     void ApplySortOrder();
+    void SortByChosenColumns();
     QString ColumnsKey() const;
     QString SortKey() const;
     bool ItemsLoaded() const;

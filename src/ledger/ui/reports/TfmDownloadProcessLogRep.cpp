@@ -2,7 +2,7 @@
 
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslatedItemList.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "ledger/ui/reports/TDMLocalInterfaceDownloadProcessLog.h"
 #include "ledger/ui/reports/TrmDownloadProcessLog.h"
@@ -19,13 +19,6 @@ VESKO_REGISTER_REPORT_DIALOG(TfmDownloadProcessLogRep, 181)
 
 namespace
 {
-QStringList TranslatedLines(const char *Name, const char *Default)
-{
-    QString text = Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.split(QLatin1Char('\n'));
-}
-
 QDateTime DayOf(TDateEdit *Edit)
 {
     // An invalid date raises the edit's own error here.
@@ -81,13 +74,14 @@ void TfmDownloadProcessLogRep::Reset(bool LoadDefaults)
     DateEdit1->setText(QString());
     DateEdit2->setText(QString());
     ComboBoxIncLogs->clear();
-    ComboBoxIncLogs->addItems(TranslatedLines("StrIncludedInterfaceLogsItemList",
-                                              "%STRALL%\nDownloading Only\nProcessing Only"));
+    ComboBoxIncLogs->addItems(TranslatedItemList(QStringLiteral("StrIncludedInterfaceLogsItemList"),
+                                                 QStringLiteral("%STRALL%\nDownloading Only\nProcessing Only")));
     ComboBoxIncLogs->setCurrentIndex(0);
     CheckListCategory->SetItems(TrmDownloadProcessLog::CategoryNames());
     CheckListCategory->SetAllChecked(true);
     ComboBoxSortBy->clear();
-    ComboBoxSortBy->addItems(TranslatedLines("StrInterfaceLogSortByItemList", "Date\nLog Source\nCategory"));
+    ComboBoxSortBy->addItems(TranslatedItemList(QStringLiteral("StrInterfaceLogSortByItemList"),
+                                                QStringLiteral("Date\nLog Source\nCategory")));
     ComboBoxSortBy->setCurrentIndex(0);
 }
 
