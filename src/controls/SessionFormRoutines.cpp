@@ -66,6 +66,10 @@ bool SessionFormRoutines::LoadFormPosition(const QString &Key, QWidget *Form, QA
         if (k.Exists(Key + QStringLiteral("Height")))
             if (const int h = k.Int(Key + QStringLiteral("Height")))
                 Form->resize(Form->width(), h);
+        // The size the user left is kept as it is: a dialog growing to its contents when
+        // shown must not undo it.
+        if (result)
+            Form->setProperty("veskoSavedSize", true);
     }
     QPoint pos = Form->pos();
     bool stored = false;

@@ -54,7 +54,9 @@ void FitToScreen(QDialog* Window)
         Window->layout()->activate();
     const QRect area = s->availableGeometry();
     const QSize frame = Window->frameGeometry().size() - Window->size();
-    const QSize want = Window->size().expandedTo(Window->sizeHint()).boundedTo(area.size() - frame).expandedTo(Window->minimumSize());
+    // A size the user saved is not grown to the contents' wish, only kept on the screen.
+    const QSize wish = Window->property("veskoSavedSize").toBool() ? Window->size() : Window->size().expandedTo(Window->sizeHint());
+    const QSize want = wish.boundedTo(area.size() - frame).expandedTo(Window->minimumSize());
     if (want != Window->size())
         Window->resize(want);
     QRect outer = Window->frameGeometry();

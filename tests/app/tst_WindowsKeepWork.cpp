@@ -346,6 +346,8 @@ private slots:
         LogIn(engine);
         const QRect area = WorkArea();
         QPointer<QWidget> w = Open(QStringLiteral("Individual1"), QStringLiteral("TProfileForm1"));
+        // The window has fitted itself to its contents once shown; the user's size comes after.
+        QCoreApplication::processEvents();
         w->resize(left.size().expandedTo(w->minimumSize()));
         w->move(left.topLeft());
         const QSize size = w->size();

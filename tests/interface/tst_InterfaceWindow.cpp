@@ -573,12 +573,12 @@ private slots:
         {
             TIntfMainForm f(nullptr, s->Session.Connection.get());
             f.show();
-            f.resize(797, 583);
+            f.resize(701, 503);
             QVERIFY(QTest::qWaitForWindowExposed(&f));
             f.close();
         }
         TIntfMainForm g(nullptr, s->Session.Connection.get());
-        QCOMPARE(g.size(), QSize(797, 583));
+        QCOMPARE(g.size(), QSize(701, 503));
     }
 
     // The program's unattended modes: a file imported into the pending list
