@@ -368,7 +368,6 @@ private slots:
             watch.Check.Contents(pages->currentWidget());
         QCoreApplication::processEvents();
         // Known, not yet mended: an empty result or a missing setup told as an error.
-        QEXPECT_FAIL("General-Ledger > Void > Year-End", "\"Record Not Found.\" shown as an error", Continue);
         QEXPECT_FAIL("Reports > Payment > Check Writer", "\"No Checks Defined\" shown as an error", Continue);
         QEXPECT_FAIL("Reports > Audit > Login Audit", "an empty audit shown as an error", Continue);
         QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
