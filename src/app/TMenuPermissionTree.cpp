@@ -1,5 +1,6 @@
 #include "app/TMenuPermissionTree.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -40,6 +41,8 @@ TMenuPermissionTree::TMenuPermissionTree(QWidget *Parent)
     setObjectName(QStringLiteral("TreeView1"));
     setColumnCount(2);
     setHeaderHidden(true);
+    // The menu's captions whole, however deep the user opens the tree; the state follows.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setEditTriggers(NoEditTriggers);
     connect(this, &QTreeWidget::itemExpanded, this, [this] { m_canUpdateView = false; });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { m_canUpdateView = false; });

@@ -4,7 +4,10 @@ TBaseQLXCombo::TBaseQLXCombo(QWidget* Parent)
     : QComboBox(Parent)
 {
     setEditable(false);
+    // Entries are a number and a name ("1 Operating account"): room for one that can be read,
+    // whatever the list holds when the window is laid out.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(15);
 }
 
 bool TBaseQLXCombo::AllowBlank() const

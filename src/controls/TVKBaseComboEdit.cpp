@@ -12,6 +12,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
 
 TVKBaseComboEdit::TVKBaseComboEdit(QWidget* Parent)
     : TVKCustomEdit(Parent)
@@ -196,8 +197,15 @@ bool TVKBaseComboEdit::ShowDropDownList()
     const int Row = std::max(L->sizeHintForRow(0), QFontMetrics(Plain).height());
     const int Count = L->count();
     const int Rows = Count < MaxHeight ? Count + 1 : MaxHeight;
-    const QPoint At = mapTo(Form, QPoint(0, height()));
-    L->setGeometry(At.x(), At.y(), width() + 2, Rows * Row + 2 * L->frameWidth());
+    QPoint At = mapTo(Form, QPoint(0, height()));
+    // As wide as its longest entry (an account's number and name is longer than the edit),
+    // kept inside the window: moved left first, cut only by the window's own width.
+    int Wide = L->sizeHintForColumn(0) + 2 * L->frameWidth() + 4;
+    if (Count >= MaxHeight)
+        Wide += L->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, L);
+    const int Width = std::min(std::max(width() + 2, Wide), Form->width());
+    At.setX(std::max(0, std::min(At.x(), Form->width() - Width)));
+    L->setGeometry(At.x(), At.y(), Width, Rows * Row + 2 * L->frameWidth());
     m_list = L;
     L->setCurrentRow(0);
     L->show();

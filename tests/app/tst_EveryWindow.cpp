@@ -201,6 +201,7 @@ public:
         m_timer.start();
     }
     TWindowCheck Check;
+    QStringList Boxes; // each message box answered: its kind and text
 
 private:
     void Poll()
@@ -215,6 +216,8 @@ private:
                 if (!window)
                     return;
                 if (auto *box = qobject_cast<QMessageBox *>(window.data())) {
+                    Boxes << (box->icon() == QMessageBox::Information ? QStringLiteral("information: ")
+                                                                      : QStringLiteral("other: ")) + box->text();
                     if (box->icon() == QMessageBox::Critical)
                         Check.Faults << QStringLiteral("error box \"%1\"").arg(box->text());
                     for (const char *answer : {"No", "Cancel", "Close", "OK"})
@@ -368,10 +371,22 @@ private slots:
             watch.Check.Contents(pages->currentWidget());
         QCoreApplication::processEvents();
         // Known, not yet mended: an empty result or a missing setup told as an error.
-        QEXPECT_FAIL("General-Ledger > Void > Year-End", "\"Record Not Found.\" shown as an error", Continue);
         QEXPECT_FAIL("Reports > Payment > Check Writer", "\"No Checks Defined\" shown as an error", Continue);
         QEXPECT_FAIL("Reports > Audit > Login Audit", "an empty audit shown as an error", Continue);
         QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
+    }
+
+    // Voiding a year end where there is none yet is nothing to do: the user is told so as
+    // information, and the menu stays usable.
+    void nothingToVoid()
+    {
+        TModalWatch watch;
+        try {
+            TriggerMenu(*m_main, QStringLiteral("YearEnd2"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(watch.Boxes, QStringList{QStringLiteral("information: Record Not Found.")});
     }
 
     // With every tab shown, the main window fits the screen, its menus all on the menu bar

@@ -109,6 +109,26 @@ private slots:
             QVERIFY(!(*it)->text(0).isEmpty());
     }
 
+    // Menu captions are never cut, whether the tree is closed or opened to its deepest items.
+    void captionsShownWhole_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("closed") << false;
+        QTest::newRow("opened") << true;
+    }
+    void captionsShownWhole()
+    {
+        QFETCH(bool, expanded);
+        auto t = NewTree();
+        t->resize(420, 300);
+        t->show();
+        if (expanded)
+            t->expandAll();
+        QCoreApplication::processEvents();
+        const int wanted = static_cast<QAbstractItemView *>(t.get())->sizeHintForColumn(0);
+        QVERIFY2(t->columnWidth(0) >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(0)).arg(wanted)));
+    }
+
     void storedList_data()
     {
         QTest::addColumn<QString>("stored");

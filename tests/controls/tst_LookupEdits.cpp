@@ -283,6 +283,38 @@ private slots:
         QCOMPARE(L->Preview()->y(), L->y());
     }
 
+    // The list under a narrow edit shows its entries whole, inside the window.
+    void listShowsWholeEntries_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("atRightEdge");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString N = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(N + " edit at the left")) << e << false;
+            QTest::newRow(qPrintable(N + " edit at the right edge")) << e << true;
+        }
+    }
+    void listShowsWholeEntries()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, atRightEdge);
+        Connect(engine);
+        auto* E = new TVKProfileEdit;
+        TLookupDialog T(E, 360);
+        E->setFixedWidth(80);
+        static_cast<QVBoxLayout*>(T.D.layout())->setAlignment(E, atRightEdge ? Qt::AlignRight : Qt::AlignLeft);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(E, QStringLiteral("SM"));
+        QTest::keyClick(E, Qt::Key_Return);
+        TVKListBox* L = E->DropDownList();
+        QVERIFY(L && L->isVisible());
+        QVERIFY2(L->viewport()->width() >= L->sizeHintForColumn(0),
+                 qPrintable(QStringLiteral("%1 < %2").arg(L->viewport()->width()).arg(L->sizeHintForColumn(0))));
+        QVERIFY(L->geometry().left() >= 0);
+        QVERIFY(L->geometry().right() < T.D.width());
+        QCOMPARE(L->y(), E->mapTo(&T.D, QPoint(0, E->height())).y());
+    }
+
     void glNumbersAndNames_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

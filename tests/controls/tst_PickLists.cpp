@@ -14,6 +14,8 @@
 #include <QAbstractItemView>
 #include <QtTest/QtTest>
 
+#include <memory>
+
 // The pick lists over the program's lookup lists, limited to what the user may use.
 class tst_PickLists : public QObject
 {
@@ -159,6 +161,31 @@ private slots:
         QCOMPARE(Num, qint64(1));
         C.SetControlValue(QStringLiteral("ignored"), 2);
         QCOMPARE(C.BranchNo(), qint64(2));
+    }
+
+    // A pick list asks for room to show its entries, not just its arrow.
+    void entriesCanBeRead_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bank") << 0;
+        QTest::newRow("branch") << 1;
+        QTest::newRow("gl branch") << 2;
+    }
+    void entriesCanBeRead()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<QComboBox> C;
+        if (kind == 0)
+            C = std::make_unique<TQLXComboBank>();
+        else if (kind == 1)
+            C = std::make_unique<TQLXComboBranch>();
+        else
+            C = std::make_unique<TQLXComboGLBranch>();
+        QVERIFY(C->count() > 0);
+        int widest = 0;
+        for (const QString &t : Texts(*C))
+            widest = qMax(widest, C->fontMetrics().horizontalAdvance(t));
+        QVERIFY2(C->sizeHint().width() > widest, qPrintable(QString::number(C->sizeHint().width())));
     }
 
     void arcAndHomeCodes()

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
 // Bank accounts, branches, G/L branches and ARC numbers: their rules as
@@ -229,24 +230,37 @@ private slots:
         dlg.show();
         QCOMPARE(dlg.AddModifyListView->ItemCount(), 0);
         QVERIFY(!dlg.AddButton->isEnabled());
-        Type(dlg.EditName, QStringLiteral("Operating"));
+        Type(dlg.EditName, QStringLiteral("First National Bank"));
         Type(dlg.EditAccountNo, QStringLiteral("12345"));
+        Type(dlg.EditDescription, QStringLiteral("Operating account"));
         QVERIFY(dlg.AddButton->isEnabled());
         if (pressNew) {
             dlg.NewButton->click();
-            QCOMPARE(dlg.EditName->text(), QStringLiteral("Operating"));
+            QCOMPARE(dlg.EditName->text(), QStringLiteral("First National Bank"));
             QVERIFY(dlg.AddButton->isEnabled());
         }
         dlg.AddButton->click();
         QCOMPARE(m_shown, QStringList());
         QCOMPARE(dlg.AddModifyListView->ItemCount(), 1);
+        // The list shows the account's name and description whole, not cut to their headings.
+        TCDSListView &list = *dlg.AddModifyListView;
+        const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+        for (const QString &shown : {QStringLiteral("First National Bank"), QStringLiteral("Operating account")}) {
+            int column = -1;
+            for (int c = 0; c < list.model()->columnCount(); ++c)
+                if (list.model()->index(0, c).data().toString() == shown)
+                    column = c;
+            QVERIFY2(column >= 0, qPrintable(shown));
+            QVERIFY2(list.columnWidth(column) >= list.fontMetrics().horizontalAdvance(shown) + margins,
+                     qPrintable(QStringLiteral("%1: %2 px").arg(shown).arg(list.columnWidth(column))));
+        }
         dlg.Button1->click();
         QCOMPARE(m_shown, QStringList());
         QCOMPARE(m_dbs.Texts(engine,
                              QStringLiteral("select BankNo || ':' || Name || ':' || AccountNo || ':' || CurrCode "
                                             "from Bank where Agency_LinkNo=:A"),
                              {{"A", agency}}),
-                 QStringLiteral("1:Operating:12345:USD"));
+                 QStringLiteral("1:First National Bank:12345:USD"));
     }
 
     // What the bank wants in an ACH file's headers is kept with the account

@@ -127,6 +127,15 @@ TfmCCMerchantRecDlg::TfmCCMerchantRecDlg(QWidget *Owner, bool Modal, TDMAppServe
     auto *top = static_cast<QHBoxLayout *>(Panel2->layout());
     top->insertLayout(0, criteria);
     top->insertLayout(1, balances);
+    // Two columns of criteria and the balances take the width of a laptop screen: the query
+    // buttons go one under another at the right instead of in a row beside them.
+    auto *queryButtons = new QVBoxLayout;
+    for (QPushButton *b : {BtnQuery, BtnDefault, BtnColumns}) {
+        top->removeWidget(b);
+        queryButtons->addWidget(b);
+    }
+    queryButtons->addStretch();
+    top->addLayout(queryButtons);
 
     BtnProcess = new QToolButton(ScrollBox1);
     BtnProcess->setText(tr("Process"));

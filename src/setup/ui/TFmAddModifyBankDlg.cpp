@@ -103,10 +103,12 @@ TFmAddModifyBankDlg::TFmAddModifyBankDlg(QWidget *Owner, TDMAppServerClient *Con
 
     TCDSListColumns &columns = AddModifyListView->QueryColFields();
     columns.Add(QStringLiteral("Bank No"), QStringLiteral("BankNo"));
-    columns.Add(QStringLiteral("Account No"), QStringLiteral("AccountNo"));
-    columns.Add(QStringLiteral("Routing No"), QStringLiteral("RoutingNo"));
-    columns.Add(QStringLiteral("Name"), QStringLiteral("Name"));
-    columns.Add(QStringLiteral("Description"), QStringLiteral("Remarks"));
+    // Numbers and names are longer than their headings: room for what a bank's usually are.
+    const int letter = AddModifyListView->fontMetrics().averageCharWidth();
+    columns.Add(QStringLiteral("Account No"), QStringLiteral("AccountNo")).Width = letter * 17;
+    columns.Add(QStringLiteral("Routing No"), QStringLiteral("RoutingNo")).Width = letter * 11;
+    columns.Add(QStringLiteral("Name"), QStringLiteral("Name")).Width = letter * 28;
+    columns.Add(QStringLiteral("Description"), QStringLiteral("Remarks")).Width = letter * 28;
     columns.Add(QStringLiteral("Bank Balance"), QStringLiteral("Balance"));
     columns.Add(QStringLiteral("Book Balance"), QStringLiteral("BookBalance"));
     columns.Add(QStringLiteral("Last Check No"), QStringLiteral("CheckNo"));
