@@ -436,7 +436,9 @@ private slots:
                                           << address + QStringList{QStringLiteral("Statement")};
         QTest::newRow("client balances") << "ClientBalance1" << "TfmClientBalanceQuery" << false
                                          << QStringList{QStringLiteral("Client Balance"), QStringLiteral("Acme Widgets"),
-                                                        QStringLiteral("Acme Widgets 500\\.00")};
+                                                        QStringLiteral("Acme Widgets 500\\.00"),
+                                                        // As Of left blank: the balances stand at today.
+                                                        QStringLiteral("As Of ") + today};
     }
     void printedFromMenu()
     {
