@@ -436,7 +436,9 @@ private slots:
                                           << address + QStringList{QStringLiteral("Statement")};
         QTest::newRow("client balances") << "ClientBalance1" << "TfmClientBalanceQuery" << false
                                          << QStringList{QStringLiteral("Client Balance"), QStringLiteral("Acme Widgets"),
-                                                        QStringLiteral("Acme Widgets 500\\.00")};
+                                                        QStringLiteral("Acme Widgets 500\\.00"),
+                                                        // As Of left blank: the balances stand at today.
+                                                        QStringLiteral("As Of ") + today};
     }
     void printedFromMenu()
     {
@@ -453,9 +455,17 @@ private slots:
     }
 
     // Payments > Received: the client's check for the invoice, applied to it.
+    // The open items are the invoice's one booking and the invoice's own balance line,
+    // which says what it is rather than repeating the booking.
     void paymentReceived()
     {
-        Step([&](QStringList *Said) { NewAgencySteps::PaymentReceived(Main(), Said); });
+        QStringList travelers;
+        Step([&](QStringList *Said) { NewAgencySteps::PaymentReceived(Main(), Said, &travelers); });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(travelers.size(), 2);
+        QCOMPARE(travelers.count(QStringLiteral("Invoice Balance")), 1);
+        QVERIFY2(travelers.filter(QStringLiteral("SMITH/JOHN")).size() == 1, qPrintable(travelers.join(" | ")));
     }
 
     // Payments > Deposit: the week's receipts into the bank.

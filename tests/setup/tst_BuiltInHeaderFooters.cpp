@@ -87,7 +87,8 @@ class tst_BuiltInHeaderFooters : public QObject
     // Kind's default header/footer of Agency printed to PDF around one body line: the
     // words of its first page and its page count.
     static QList<TWord> PrintedDefault(TTestDatabase &Db, qint64 Agency, int Kind, const QString &Title,
-                                       const QVariantMap &Fields, int &Pages)
+                                       const QVariantMap &Fields, int &Pages, bool Range = true,
+                                       const QDate &AsOf = {})
     {
         TFormatSettings dates = TFormatSettings::Current();
         dates.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
@@ -105,7 +106,9 @@ class tst_BuiltInHeaderFooters : public QObject
         r.RepTitle2 = QStringLiteral("12 Harbour Road");
         r.ReportTitle = Title;
         r.ReportSubTitle = Kind == 0 ? QStringLiteral("All Branches") : QString();
-        r.ToDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+        if (Range)
+            r.ToDate = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+        r.AsOfDate = AsOf;
         r.OnBeforePrintReportBody = [&r] { r.PrintTextLeft(QStringLiteral("Bodyline"), {}, 0, 3); };
         r.SetOutputFormat(TReportOutputFormat::ofPDF);
         r.GenerateReport();
@@ -227,6 +230,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QVariantMap>("fields");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("range");
+        QTest::addColumn<QDate>("asOf");
+        QTest::addColumn<QString>("absent");
+        const QDate asOf(2026, 3, 15);
         const QVariantMap client{{QStringLiteral("Profile Name"), QStringLiteral("Acme Widgets")},
                                  {QStringLiteral("Profile Address 1"), QStringLiteral("1 Main St")},
                                  {QStringLiteral("Profile City"), QStringLiteral("Springfield")},
@@ -245,14 +252,25 @@ private slots:
             QTest::newRow(n + " report") << e << 0 << QStringLiteral("Trial Balance") << QVariantMap()
                                           << agency + QStringList{QStringLiteral("Trial Balance"),
                                                                   QStringLiteral("All Branches"),
-                                                                  QStringLiteral("To: 03/31/2026")};
+                                                                  QStringLiteral("To: 03/31/2026")}
+                                          << true << QDate() << "As Of";
+            // A balance without a range states the day it stands at; a range wins.
+            QTest::newRow(n + " report as of") << e << 0 << QStringLiteral("Client Balances") << QVariantMap()
+                                                << agency + QStringList{QStringLiteral("Client Balances"),
+                                                                        QStringLiteral("As Of 03/15/2026")}
+                                                << false << asOf << "To:";
+            QTest::newRow(n + " report range and as of")
+                << e << 0 << QStringLiteral("Trial Balance") << QVariantMap()
+                << agency + QStringList{QStringLiteral("To: 03/31/2026")} << true << asOf << "As Of";
             QTest::newRow(n + " invoice") << e << 1 << QStringLiteral("Invoice Printing") << invoice
                                            << agency + address + QStringList{QStringLiteral("Invoice 1000"),
                                                                              QStringLiteral("Sale"),
-                                                                             QStringLiteral("Date: 03/02/2026")};
+                                                                             QStringLiteral("Date: 03/02/2026")}
+                                           << true << QDate() << "As Of";
             QTest::newRow(n + " statement") << e << 2 << QStringLiteral("Client Statement") << client
                                              << agency + address + QStringList{QStringLiteral("Client Statement"),
-                                                                               QStringLiteral("To: 03/31/2026")};
+                                                                               QStringLiteral("To: 03/31/2026")}
+                                             << true << QDate() << "As Of";
         }
     }
     void printedHeadings()
@@ -262,13 +280,18 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QVariantMap, fields);
         QFETCH(QStringList, expected);
+        QFETCH(bool, range);
+        QFETCH(QDate, asOf);
+        QFETCH(QString, absent);
         int pages = 0;
-        const QList<TWord> words = PrintedDefault(m_dbs(engine), m_agency[int(engine)], kind, title, fields, pages);
+        const QList<TWord> words =
+            PrintedDefault(m_dbs(engine), m_agency[int(engine)], kind, title, fields, pages, range, asOf);
         QCOMPARE(pages, 1);
         const QString text = Joined(words);
         for (const QString &e : expected)
             QVERIFY2(text.contains(e + u' '), qPrintable(e + QStringLiteral(" not in: ") + text));
         QVERIFY2(!text.contains(u'\u00AB'), qPrintable(text));
+        QVERIFY2(!text.contains(absent), qPrintable(absent + QStringLiteral(" in: ") + text));
         auto body = std::find_if(words.begin(), words.end(), [](const TWord &w) { return w.Text == u"Bodyline"; });
         QVERIFY(body != words.end());
         for (const TWord &w : words) {
@@ -279,7 +302,7 @@ private slots:
             QVERIFY2(header || footer, qPrintable(w.Text + QStringLiteral(" overlaps the body")));
             if (w.Text == u"Page" || w.Text == u"Printed")
                 QVERIFY2(footer, qPrintable(w.Text + QStringLiteral(" above the body")));
-            for (const char *top : {"Blue", "Harbour", "Invoice", "Acme", "Springfield", "Trial", "Client", "To:", "Date:"})
+            for (const char *top : {"Blue", "Harbour", "Invoice", "Acme", "Springfield", "Trial", "Client", "To:", "Date:", "As"})
                 if (w.Text == QLatin1String(top))
                     QVERIFY2(header, qPrintable(w.Text + QStringLiteral(" below the body")));
         }

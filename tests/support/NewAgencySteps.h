@@ -328,7 +328,8 @@ inline void SaleInvoice(QMainWindow &Main, QStringList *Said = nullptr)
 }
 
 // Payments > Received: the client's check for the invoice, applied to it.
-inline void PaymentReceived(QMainWindow &Main, QStringList *Said = nullptr)
+// Travelers, when given, gets the open items' "Traveler Name" texts as the list shows them.
+inline void PaymentReceived(QMainWindow &Main, QStringList *Said = nullptr, QStringList *Travelers = nullptr)
 {
     TModalScript script;
     script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
@@ -344,6 +345,9 @@ inline void PaymentReceived(QMainWindow &Main, QStringList *Said = nullptr)
             number->setFocus();
             QTest::keyClicks(number, QStringLiteral("2041"));
             Click(pay, QStringLiteral("BtnQuery"));
+            if (Travelers)
+                *Travelers = RowTexts(pay, QStringLiteral("BookingListView"),
+                                      ColumnOf(pay, QStringLiteral("BookingListView"), QStringLiteral("Traveler Name")));
             SelectRow(pay, QStringLiteral("BookingListView"), QStringLiteral("Acme Widgets"),
                       ColumnOf(pay, QStringLiteral("BookingListView"), QStringLiteral("Client Name")));
             Click(pay, QStringLiteral("BtnToggleClosed"));

@@ -881,7 +881,7 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     {
         const char *Caption;
         const char *Field;
-        int Kind; // 0 text, 1 amount, 2 status, 3 invoice type, 4 submit-to
+        int Kind; // 0 text, 1 amount, 2 status, 3 invoice type, 4 submit-to, 5 part pay, 6 traveler
     } columns[] = {{"Status", "PayStatus", 2},
                    {"Issue Date", "IssueDate", 0},
                    {"Invoice #", "InvoiceNumber", 0},
@@ -890,7 +890,7 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
                    {"Type", "InvoiceType_LinkCode", 3},
                    {"Client Name", "ClientName", 0},
                    {"Vendor Name", "VendorName", 0},
-                   {"Traveler Name", "PassengerName", 0},
+                   {"Traveler Name", "PassengerName", 6},
                    {"Ticket No", "StartingTicketNo", 0},
                    {"Confirmation No", "ConfirmNo", 0},
                    {"Travel Type", "TravelType", 0},
@@ -938,6 +938,15 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
                 Text = f->IsNull() || !Sender.Dataset()->FieldByName(QStringLiteral("BookingNo"))->IsNull()
                            ? QString()
                            : FormatCents(f->AsLargeInt());
+            };
+            break;
+        case 6:
+            // The invoice's own open line names itself, so that it does not pass for a
+            // second copy of the invoice's booking.
+            d.OnGetText = [](TCDSListView &Sender, TCDSListColumn &Item, QString &Text, int) {
+                TClientDataSet &ds = *Sender.Dataset();
+                Text = F(ds, "BookingNo")->IsNull() ? QStringLiteral("Invoice Balance")
+                                                    : ds.FieldByName(Item.FieldName())->AsString();
             };
             break;
         default:

@@ -235,6 +235,10 @@ void TrmBaseReport::ProcessField(const QString &FieldName, QString &FieldValue)
         if (ToDate.isValid())
             FieldValue = Translate::TranslationManager().LookupString(QStringLiteral("StrTo"), QStringLiteral("To")) +
                          QStringLiteral(": ") + ToDate.date().toString(shortDate);
+        else if (AsOfDate.isValid() && !FromDate.isValid())
+            FieldValue = Translate::TranslationManager()
+                             .LookupString(QStringLiteral("StrAsOf"), QStringLiteral("As Of %1"))
+                             .arg(AsOfDate.toString(shortDate));
     } else if (FieldName == QLatin1String("Date"))
         FieldValue = QDate::currentDate().toString(shortDate);
     else if (FieldName == QLatin1String("Time"))

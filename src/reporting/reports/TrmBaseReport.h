@@ -38,6 +38,8 @@ public:
 
     QString ReportTitle, ReportSubTitle, Criteria;
     QDateTime FromDate, ToDate; // null: not set
+    // The day a balance stands at; the period line shows it where no range is given.
+    QDate AsOfDate;
     int HeaderFooterNo = 0, HeaderFooterType = 0;
     int HeaderPageInd = 1, FooterPageInd = 0;
     TDataSet *ReportDataset = nullptr;

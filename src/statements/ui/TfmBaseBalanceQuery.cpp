@@ -8,6 +8,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/Params.h"
 #include "setup/client/TdmLocalGlobal.h"
+#include "statements/server/TBalanceAging.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -155,4 +156,9 @@ QString TfmBaseBalanceQuery::BranchSubTitle()
     if (neBranch->SomethingChecked() && !neBranch->AllChecked())
         return QStringLiteral(" (Branch %1)").arg(neBranch->text());
     return QString();
+}
+
+QDate TfmBaseBalanceQuery::AsOfUsed() const
+{
+    return deAsOf->text().trimmed().isEmpty() ? TBalanceAging::Today() : deAsOf->Value();
 }

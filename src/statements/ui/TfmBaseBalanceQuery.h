@@ -2,6 +2,8 @@
 
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
+#include <QDate>
+
 class QComboBox;
 class QGridLayout;
 class QToolButton;
@@ -54,6 +56,8 @@ protected:
     void SetBalanceParams(TParams &P, const QString &ProfileParam, const QString &GroupParam);
     // " (Branch Group %1)" or " (Branch %1)" when either narrows the run.
     QString BranchSubTitle();
+    // The day the balances are taken at: today when As Of is left blank.
+    QDate AsOfUsed() const;
 
     QGridLayout *Grid = nullptr;
     int NextRow = 0;

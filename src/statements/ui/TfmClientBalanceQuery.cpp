@@ -95,6 +95,7 @@ void TfmClientBalanceQuery::ExecuteReport(bool IsPreview)
         report.DetailFormat = DetailFormat();
         report.ReportTitle = Title();
         report.ReportSubTitle = SubTitle();
+        report.AsOfDate = AsOfUsed();
     } else {
         auto &report = static_cast<TrmClientBalances &>(
             CreateReport(TReportClass::Find(QStringLiteral("TrmClientBalances")), IsPreview));
@@ -103,6 +104,7 @@ void TfmClientBalanceQuery::ExecuteReport(bool IsPreview)
         report.Aging = cbAging->currentIndex();
         report.ReportTitle = Title();
         report.ReportSubTitle = SubTitle();
+        report.AsOfDate = AsOfUsed();
     }
     PrintReport(IsPreview);
 }

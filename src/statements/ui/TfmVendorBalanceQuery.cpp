@@ -111,16 +111,17 @@ void TfmVendorBalanceQuery::ExecuteReport(bool IsPreview)
         report.DetailFormat = DetailFormat();
         report.ReportTitle = Title();
         report.ReportSubTitle = SubTitle();
+        report.AsOfDate = AsOfUsed();
     } else {
         auto &report = static_cast<TrmVendorBalances &>(
             CreateReport(TReportClass::Find(QStringLiteral("TrmVendorBalances")), IsPreview));
         report.LocalVendorBalancesDM = m_dm.get();
         report.DetailFormat = DetailFormat();
         report.Aging = cbAging->currentIndex();
-        report.AsOfDate = deAsOf->text().trimmed().isEmpty() ? QDate() : deAsOf->Value();
         report.PrintForeignCurrency = cbForeign->isChecked();
         report.ReportTitle = Title();
         report.ReportSubTitle = SubTitle();
+        report.AsOfDate = AsOfUsed();
     }
     PrintReport(IsPreview);
 }

@@ -2,8 +2,6 @@
 
 #include "reporting/reports/TrmBaseKDVReport.h"
 
-#include <QDate>
-
 class TDMLocalVendorBalances;
 
 // What the agency owes: one line per vendor with its open remittance (in
@@ -19,7 +17,6 @@ public:
     bool DetailFormat = false;
     bool PrintForeignCurrency = false;
     int Aging = 0;
-    QDate AsOfDate;
     int CurrAgingBucket = 0;
 
     void DefineTables() override;
