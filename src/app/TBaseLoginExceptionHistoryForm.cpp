@@ -1,6 +1,7 @@
 #include "app/TBaseLoginExceptionHistoryForm.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/ENoRecords.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "framework/client/TDMLocalUserProfile.h"
@@ -129,8 +130,9 @@ void TBaseLoginExceptionHistoryForm::QueryHistory()
     if (!IsAnySelected(ComboBoxUIDs))
         dm.ParamByName(QStringLiteral("userID")).SetValue(ComboBoxUIDs->currentText().toUpper());
     dm.RunQuery();
+    // Nothing recorded for the search is an answer, not a failure.
     if (dm.IsEmpty())
-        ControlErrors::ShowMessage(this, QStringLiteral("No results found for the search entered."));
+        ControlErrors::Show(this, ENoRecords(QStringLiteral("No results found for the search entered.")));
     CDSListView1->SortBy.fill(0);
     CDSListView1->SortBy[0] = -2;
     CDSListView1->SortCDS();

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,10 +46,15 @@ QString Text(TClientDataSet &Ds, const char *Field)
     return Ds.FieldByName(QString::fromLatin1(Field))->AsString();
 }
 
-// Combo index 0 "User" is authorization 1, index 1 "Manager" is 0; Admin (2) has no entry.
+// Combo index 0 "User" is authorization 1, index 1 "Manager" is 0, index 2 "Admin" is 2.
 int AuthorizationIndex(int Authorization)
 {
-    return Authorization == 1 ? 0 : Authorization == 0 ? 1 : -1;
+    return Authorization == 1 ? 0 : Authorization == 0 ? 1 : Authorization == 2 ? 2 : -1;
+}
+
+int AuthorizationOfIndex(int Index)
+{
+    return Index == 0 ? 1 : Index == 1 ? 0 : 2;
 }
 
 QString GroupListValue(TVKComboCheckList *List)
@@ -145,7 +151,10 @@ void TfmAddModifyUserDlg::BuildControls()
     LabelAuthorization = label(QStringLiteral("Authorization"), TabGeneral);
     ComboBoxAuthorization = new QComboBox(TabGeneral);
     ComboBoxAuthorization->setObjectName(QStringLiteral("ComboBoxAuthorization"));
-    ComboBoxAuthorization->addItems({QStringLiteral("User"), QStringLiteral("Manager")});
+    ComboBoxAuthorization->addItems({QStringLiteral("User"), QStringLiteral("Manager"), QStringLiteral("Admin")});
+    // The administrator's row says what it is, but no one is made an administrator here.
+    if (auto *levels = qobject_cast<QStandardItemModel *>(ComboBoxAuthorization->model()))
+        levels->item(2)->setFlags(levels->item(2)->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     CheckBoxDisableAccount = new QCheckBox(QStringLiteral("Disable Account"), TabGeneral);
     CheckBoxDisableAccount->setObjectName(QStringLiteral("CheckBoxDisableAccount"));
     LabelMenuItems = label(QStringLiteral("Menu Items"), TabGeneral);
@@ -578,8 +587,8 @@ void TfmAddModifyUserDlg::UpdateGridFromFields()
     const int index = ComboBoxAuthorization->currentIndex();
     TField *auth = ds.FieldByName(QStringLiteral("Authorization"));
     // Written only when it changes: the server refuses a level sent by a plain user.
-    if (index >= 0 && (auth->IsNull() || auth->AsInteger() != (index == 0 ? 1 : 0)))
-        auth->SetAsInteger(index == 0 ? 1 : 0);
+    if (index >= 0 && (auth->IsNull() || auth->AsInteger() != AuthorizationOfIndex(index)))
+        auth->SetAsInteger(AuthorizationOfIndex(index));
     // A plain user's own row and the administrator's keep their security items: the
     // user may not change them, and the administrator's are never read.
     if (m_currentUserOnly || login == kSysdba)

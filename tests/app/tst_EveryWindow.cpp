@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -76,6 +77,8 @@ public:
             W->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
         }
         Contents(W);
+        if (Pages)
+            Lists(W);
         // Each page of the window's tabs, as a person goes through them.
         for (QTabWidget *tabs : W->findChildren<QTabWidget *>()) {
             if (!Pages || !Shows(tabs))
@@ -115,7 +118,41 @@ public:
         }
     }
 
+    // The lists of a window as it opens: a window with lists shows one at least (the others
+    // may belong to another mode of it, or wait on another page of its tabs), each shown with
+    // room for a row.
+    void Lists(QWidget *W)
+    {
+        bool shown = false;
+        QStringList hidden;
+        for (QAbstractItemView *v : W->findChildren<QAbstractItemView *>()) {
+            if (v->window() != W || InsideList(v, W))
+                continue;
+            if (v->isVisible()) {
+                shown = true;
+                if (v->viewport()->height() < v->fontMetrics().height())
+                    Fault(QStringLiteral("list %1 has no room for a row (%2 px high)").arg(Named(v)).arg(v->viewport()->height()));
+                continue;
+            }
+            const QWidget *h = v;
+            while (h && h != W && !h->isHidden())
+                h = h->parentWidget();
+            if (h && h != W && !qobject_cast<const QStackedWidget *>(h->parentWidget()) && !ModePanel(W, h))
+                hidden << QStringLiteral("%1 (%2 is hidden)").arg(Named(v), Named(h));
+        }
+        if (!shown && !hidden.isEmpty())
+            Fault(QStringLiteral("no list in view: ") + hidden.join(QStringLiteral(", ")));
+    }
+
 private:
+    // Panels a window shows by what it is doing: the payment window lists the items a
+    // payment applies to, or a deposit's receipts; a withdrawal has neither.
+    static bool ModePanel(const QWidget *W, const QWidget *Panel)
+    {
+        static const QSet<QString> modes{QStringLiteral("fmPaymentDlg/ItemPanel"), QStringLiteral("fmPaymentDlg/DepositPanel")};
+        return modes.contains(W->objectName() + QLatin1Char('/') + Panel->objectName());
+    }
+
     void Fault(const QString &What)
     {
         if (!Faults.contains(What))
@@ -370,23 +407,75 @@ private slots:
         if (auto *pages = m_main->findChild<QTabWidget *>(QStringLiteral("PageControl1")); pages && pages->currentIndex() > 0)
             watch.Check.Contents(pages->currentWidget());
         QCoreApplication::processEvents();
-        // Known, not yet mended: an empty result or a missing setup told as an error.
-        QEXPECT_FAIL("Reports > Payment > Check Writer", "\"No Checks Defined\" shown as an error", Continue);
-        QEXPECT_FAIL("Reports > Audit > Login Audit", "an empty audit shown as an error", Continue);
         QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
     }
 
-    // Voiding a year end where there is none yet is nothing to do: the user is told so as
-    // information, and the menu stays usable.
-    void nothingToVoid()
+    // What a new agency simply does not have yet is told as information, and the menu stays
+    // usable: a year end to void, a check design to print with, a refused login to audit.
+    // Window: the window left open after the box, if any.
+    void toldAsInformation_data()
     {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("void a year end") << "YearEnd2" << "information: Record Not Found." << QString();
+        QTest::newRow("check writer") << "CheckWriter1" << "information: No Checks Defined" << QString();
+        QTest::newRow("login audit") << "LoginAudit1" << "information: No results found for the search entered."
+                                     << "TLoginExceptionHistoryForm";
+    }
+    void toldAsInformation()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, said);
+        QFETCH(QString, window);
         TModalWatch watch;
+        const QList<QWidget *> before = Shown();
         try {
-            TriggerMenu(*m_main, QStringLiteral("YearEnd2"));
+            TriggerMenu(*m_main, item);
         } catch (const std::exception &e) {
             QFAIL(e.what());
         }
-        QCOMPARE(watch.Boxes, QStringList{QStringLiteral("information: Record Not Found.")});
+        QTRY_COMPARE(watch.Boxes, QStringList{said});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList opened;
+        for (QWidget *w : Shown())
+            if (!before.contains(w))
+                opened << QString::fromLatin1(w->metaObject()->className());
+        QCOMPARE(opened, window.isEmpty() ? QStringList() : QStringList{window});
+    }
+
+    // The administrator's own row on User Profile says "Admin", a level no one can be given
+    // there: a new user is offered only "User" and "Manager".
+    void administratorShownAsAdmin()
+    {
+        QString shown;
+        QStringList offered;
+        QString refused;
+        TModalScript script;
+        script.Whenever(QStringLiteral("TfmPromptSYSDBAPasswordDlg"), [](QWidget *D) { TModalScript::ClickMessageButton(D, QStringLiteral("Cancel")); });
+        script.Then(QStringLiteral("fmAddModifyUserDlg"), [&](QWidget *D) {
+            SelectRow(D, QStringLiteral("AddModifyListView"), QStringLiteral("ADMIN"));
+            auto *level = Find<QComboBox>(D, QStringLiteral("ComboBoxAuthorization"));
+            shown = level->currentText();
+            Click(D, QStringLiteral("NewButton"));
+            for (const QString &l : {QStringLiteral("User"), QStringLiteral("Manager"), QStringLiteral("Admin")}) {
+                try {
+                    Choose(D, level->objectName(), l);
+                    offered << level->currentText();
+                } catch (const EDriveFailure &) {
+                    refused = l;
+                }
+            }
+            Click(D, QStringLiteral("Cancel"));
+        });
+        try {
+            NewAgencySteps::Run(script, [&] { TriggerMenu(*m_main, QStringLiteral("UserProfile1")); });
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(shown, QStringLiteral("Admin"));
+        QCOMPARE(offered, (QStringList{QStringLiteral("User"), QStringLiteral("Manager")}));
+        QCOMPARE(refused, QStringLiteral("Admin"));
     }
 
     // With every tab shown, the main window fits the screen, its menus all on the menu bar
@@ -411,17 +500,8 @@ int main(int argc, char *argv[])
     const QString home = Home().path();
     NewAgencySteps::UseEmptyHome(home);
     // A laptop's screen.
-    const QString screens = home + QStringLiteral("/screen.json");
-    QFile json(screens);
-    if (!json.open(QIODevice::WriteOnly))
+    if (!NewAgencySteps::UseOffscreenScreen(home, kScreen))
         return 1;
-    json.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
-                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(kScreen.width())
-                   .arg(kScreen.height())
-                   .toUtf8());
-    json.close();
-    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
     TVeskoApplication app(argc, argv);
     NewAgencySteps::StartProgram(home);
     tst_EveryWindow t;

@@ -18,7 +18,7 @@
 #include "database/login/TUserProfileStore.h"
 #include "database/permissions/UserProfilePermissions.h"
 #include "framework/client/SessionRoutines.h"
-#include "support/ShellDriver.h"
+#include "support/NewAgencySteps.h"
 
 #include <QApplication>
 #include <QFile>
@@ -569,17 +569,8 @@ int main(int argc, char *argv[])
 {
     // Every window is looked at on a laptop's screen.
     QTemporaryDir dir;
-    const QString screens = dir.filePath(QStringLiteral("screen.json"));
-    QFile json(screens);
-    if (!json.open(QIODevice::WriteOnly))
+    if (!NewAgencySteps::UseOffscreenScreen(dir.path(), kScreen))
         return 1;
-    json.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
-                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(kScreen.width())
-                   .arg(kScreen.height())
-                   .toUtf8());
-    json.close();
-    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
     TVeskoApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     QTEST_SET_MAIN_SOURCE_PATH

@@ -173,10 +173,14 @@ private slots:
         QFETCH(TSqlEngine, engine);
         auto s = Prepared(engine);
         TMarksDlg dlg(s->Connection.get());
-        QVERIFY(!dlg.GroupBox1->isVisibleTo(&dlg));
-        QVERIFY(!dlg.BtnToggleClosed->isEnabled());
+        // Before a query the list is in view, empty, and its buttons wait.
+        QVERIFY(dlg.GroupBox1->isVisibleTo(&dlg));
+        QCOMPARE(dlg.ListView->ItemCount(), 0);
+        for (QPushButton *b : {dlg.BtnToggleClosed, dlg.BtnInvert, dlg.BtnClearAll, dlg.BtnRefresh})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
         dlg.BtnQuery->click();
         QVERIFY(dlg.GroupBox1->isVisibleTo(&dlg));
+        QVERIFY(dlg.BtnInvert->isEnabled());
         QVERIFY(dlg.BtnPrint->isEnabled());
         QVERIFY(dlg.BtnToggleClosed->isEnabled());
         QVERIFY(!dlg.BtnApply->isEnabled());

@@ -21,6 +21,8 @@
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "support/ShellDriver.h"
 
+#include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -40,6 +42,24 @@ inline void UseEmptyHome(const QString &Home)
     qputenv("XDG_CONFIG_HOME", (Home + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_CONFIG_DIRS", (Home + QStringLiteral("/xdg")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (Home + QStringLiteral("/cache")).toLocal8Bit());
+}
+
+// Makes the offscreen platform show one screen of Size, described in a file written into
+// Folder; called before the application object exists. False when the file cannot be written.
+inline bool UseOffscreenScreen(const QString &Folder, const QSize &Size)
+{
+    const QString screens = Folder + QStringLiteral("/screen.json");
+    QFile json(screens);
+    if (!json.open(QIODevice::WriteOnly))
+        return false;
+    json.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(Size.width())
+                   .arg(Size.height())
+                   .toUtf8());
+    json.close();
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
+    return true;
 }
 
 // The program's start once the application object exists: its names, translations, SQL log

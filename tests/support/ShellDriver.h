@@ -120,18 +120,24 @@ inline void TypePlain(QWidget *W, const QString &Name, const QString &Text)
 inline void Choose(QWidget *W, const QString &Name, const QString &Text)
 {
     auto *c = Find<QComboBox>(W, Name);
+    // A greyed entry cannot be clicked.
+    const auto pickable = [c](int I) {
+        return (c->model()->flags(c->model()->index(I, c->modelColumn(), c->rootModelIndex())) &
+                Qt::ItemIsEnabled) != 0;
+    };
     int index = -1;
     for (int i = 0; i < c->count() && index < 0; ++i)
-        if (c->itemText(i).startsWith(Text, Qt::CaseInsensitive))
+        if (pickable(i) && c->itemText(i).startsWith(Text, Qt::CaseInsensitive))
             index = i;
     // Lists that show a number before the name ("1 Main Office").
     for (int i = 0; i < c->count() && index < 0; ++i)
-        if (c->itemText(i).contains(Text, Qt::CaseInsensitive))
+        if (pickable(i) && c->itemText(i).contains(Text, Qt::CaseInsensitive))
             index = i;
     if (index < 0) {
         QStringList items;
         for (int i = 0; i < c->count(); ++i)
-            items << c->itemText(i);
+            if (pickable(i))
+                items << c->itemText(i);
         throw EDriveFailure(
             ("no \"" + Text + "\" in " + Name + " of " + Describe(W) + ": " + items.join(QStringLiteral(" | "))).toStdString());
     }

@@ -1,5 +1,7 @@
 #include "payments/reports/TfmCheckWriterDlg.h"
 
+#include "controls/ControlErrors.h"
+#include "controls/ENoRecords.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboNumCDS.h"
@@ -128,20 +130,28 @@ void TfmCheckWriterDlg::FormCreate()
     try {
         Reset(true);
     } catch (const std::exception &E) {
-        m_createError = QString::fromUtf8(E.what());
+        m_createError = ControlErrors::MessageOf(E);
+        m_createFailure = std::current_exception();
     }
 }
 
 void TfmCheckWriterDlg::FormShow()
 {
+    if (m_createFailure) {
+        // An agency that has designed no check yet is told so as information (the designs are
+        // made under Setup); a failure to read them is an error. Either way nothing can print.
+        try {
+            std::rethrow_exception(m_createFailure);
+        } catch (const std::exception &E) {
+            ControlErrors::Show(this, E);
+        }
+        close();
+        return;
+    }
     TfmBaseReportDlg::FormShow();
     // Showing loads the saved settings; a check of a payment keeps its own.
     if (m_bankLocked)
         ApplyLock();
-    if (m_createError.isEmpty())
-        return;
-    ShowFinished(this, m_createError);
-    close();
 }
 
 bool TfmCheckWriterDlg::PreNumbered() const
@@ -176,7 +186,7 @@ void TfmCheckWriterDlg::Reset(bool LoadDefaults)
 {
     m_layouts->RunQuery();
     if (m_layouts->MainQueryDataset()->IsEmpty())
-        throw Exception(Translated("StrNoChecksDefined", "No Checks Defined"));
+        throw ENoRecords(Translated("StrNoChecksDefined", "No Checks Defined"));
     ComboBoxCW->SetDataset(m_layouts->MainQueryDataset());
     m_checks->CheckWriterDS = m_layouts->MainQueryDataset();
     ComboBoxPrint->setCurrentIndex(TGlobalDefaults::Instance().AutoCkNum ? 0 : 1);

@@ -2,6 +2,7 @@
 
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -81,4 +82,5 @@ private:
     int m_lockedBankNo = -1;
     int m_lockedCheckNo = 0;
     QString m_createError;
+    std::exception_ptr m_createFailure;
 };

@@ -313,9 +313,9 @@ void TfmAgentRecDlg::Reset(bool LoadDefaults)
     CheckEnterPayment->setChecked(true);
     if (!KeyName.isEmpty())
         ListView->LoadColumnSettings(ColumnsKey());
-    if (GroupBox1->isVisible() || m_queried) {
+    if (m_queried) {
         m_dm->MainQueryDataset()->Close();
-        GroupBox1->hide();
+        EmptyList();
         m_queried = false;
         BtnOk->setEnabled(true);
         BtnApply->setEnabled(false);
@@ -530,7 +530,7 @@ void TfmAgentRecDlg::BtnOkClick()
     if (!saved)
         return;
     m_dm->MainQueryDataset()->Close();
-    GroupBox1->hide();
+    EmptyList();
     m_queried = false;
     BtnGlobalModify->setEnabled(false);
     if (!CheckBoxContinue->isChecked())

@@ -309,7 +309,7 @@ void TfmBankRecDlg::BtnOkClick()
     if (CheckBoxContinue->isChecked()) {
         m_dm->MainQueryDataset()->Close();
         EditStmtEndingBalance->SetValue(0);
-        GroupBox1->hide();
+        EmptyList();
         m_queried = false;
         BtnReconcile->setEnabled(false);
         if (BankRecFromFileDlg)

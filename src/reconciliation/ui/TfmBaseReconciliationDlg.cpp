@@ -77,7 +77,8 @@ TfmBaseReconciliationDlg::TfmBaseReconciliationDlg(QWidget *Owner, bool Modal) :
     strip->addStretch();
     group->addWidget(ScrollBox1);
     main->addWidget(GroupBox1, 1);
-    GroupBox1->hide();
+    // The list has its room from the start, so the window opens at the size it works at.
+    ScrollBox1->setEnabled(false);
 
     PrintQueryPopupMenu = new QMenu(BtnPrint);
     const struct
@@ -125,7 +126,10 @@ TfmBaseReconciliationDlg::TfmBaseReconciliationDlg(QWidget *Owner, bool Modal) :
     connect(BtnDefault, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnDefaultClick);
     connect(BtnColumns, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnColumnsClick);
     connect(BtnToggleClosed, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnToggleClosedClick);
-    connect(ListView, &TCDSListView::DblClick, this, &TfmBaseReconciliationDlg::BtnToggleClosedClick);
+    connect(ListView, &TCDSListView::DblClick, this, [this] {
+        if (ScrollBox1->isEnabled())
+            BtnToggleClosedClick();
+    });
     connect(BtnInvert, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnInvertClick);
     connect(BtnClearAll, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnClearAllClick);
     connect(BtnApply, &QPushButton::clicked, this, &TfmBaseReconciliationDlg::BtnApplyClick);
@@ -202,7 +206,7 @@ void TfmBaseReconciliationDlg::Query()
     // A module may add rows after the dataset opened (the list counted them then).
     ListView->SetItemCount(LocalRecDM->MainQueryDataset()->RecordCount());
     ListView->SortCDS();
-    GroupBox1->show();
+    ScrollBox1->setEnabled(true);
     BtnApply->setEnabled(false);
     if (ListView->ItemCount() > 0) {
         ListView->SelectRow(0);
@@ -211,6 +215,13 @@ void TfmBaseReconciliationDlg::Query()
     }
     ListViewSelectItem();
     AfterQuery();
+}
+
+void TfmBaseReconciliationDlg::EmptyList()
+{
+    ListView->clearSelection();
+    ListView->SetItemCount(0);
+    ScrollBox1->setEnabled(false);
 }
 
 void TfmBaseReconciliationDlg::RepaintList()
@@ -344,7 +355,8 @@ bool TfmBaseReconciliationDlg::eventFilter(QObject *Watched, QEvent *Event)
     // The space bar toggles and goes no further.
     if (Watched == ListView && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Space) {
-        BtnToggleClosedClick();
+        if (ScrollBox1->isEnabled())
+            BtnToggleClosedClick();
         return true;
     }
     return TfmBaseKDVDlg::eventFilter(Watched, Event);

@@ -73,6 +73,9 @@ public:
     void ToggleSelected();
     // Flips every row in fetched order; with ClearAll only the uncleared ones.
     void InvertItems(bool ClearAll);
+    // The list shows no items and its buttons wait for the next query: at the start, and when
+    // a saved reconciliation makes way for the next one. The list stays in view.
+    void EmptyList();
     // Writes every row, TAB-separated, after a line of column captions.
     void ExportList(const QString &FileName);
     // "\SOFTWARE\VESKO\VESKOWIN\PerUser\<user>\<KeyName>".

@@ -358,7 +358,7 @@ void TfmCCMerchantRecDlg::BtnOkClick()
             EnterMerchantReceipt();
         if (CheckBoxContinue->isChecked()) {
             m_dm->MainQueryDataset()->Close();
-            GroupBox1->hide();
+            EmptyList();
             return;
         }
         accept();
