@@ -6,6 +6,8 @@
 #include "app/TDatabasePathForm.h"
 #include "app/TMainForm.h"
 #include "app/TfmAddModifyUserDlg.h"
+#include "controls/TCDSListView.h"
+#include "controls/TFmColFieldsDlg.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
 #include "database/login/TUserProfileStore.h"
@@ -20,9 +22,11 @@
 #include <QAction>
 #include <QDir>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -82,6 +86,14 @@ TfmInvoiceDlg *OpenInvoiceWindow()
         if (auto *d = qobject_cast<TfmInvoiceDlg *>(w); d && d->isVisible())
             return d;
     return nullptr;
+}
+
+QStringList Captions(TCDSListView &List)
+{
+    QStringList c;
+    for (int i = 0; i < List.model()->columnCount(); ++i)
+        c << List.model()->headerData(i, Qt::Horizontal).toString();
+    return c;
 }
 
 QStringList Entries(QComboBox &Combo)
@@ -334,6 +346,63 @@ private slots:
         // At logout the user's rights go with the session.
         m_app.Session->ExecuteLogout();
         QCOMPARE(TGlobalLookupLists::Instance().AllowedBranchList, QString());
+    }
+
+    // The booking columns a user picks in a sale opened from the menu, kept with "Save
+    // Settings", are the columns of the next sale the menu opens.
+    void invoiceColumnsKept_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QStringList>("chosen");
+        const QList<QStringList> choices = {{QStringLiteral("Traveler"), QStringLiteral("Total Fare")},
+                                            {QStringLiteral("Booking No"), QStringLiteral("Traveler")}};
+        int n = 0;
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e << choices.value(n++ % 2);
+    }
+    void invoiceColumnsKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QStringList, chosen);
+        QVERIFY(m_app.LogIn(engine, EmbeddedDatabase::FirstUserName(), kPassword));
+        auto w = MainWindow();
+        QCOMPARE(Refused(), QStringList());
+        const auto openSale = [&] {
+            w->Item(QStringLiteral("Sales1"))->trigger();
+            return OpenInvoiceWindow();
+        };
+        TfmInvoiceDlg *sale = openSale();
+        QVERIFY(sale);
+        QVERIFY(Captions(*sale->BookingListView).size() >= chosen.size());
+        bool driven = false;
+        TNextModal<TFmColFieldsDlg> chooser([&](TFmColFieldsDlg &d) {
+            d.ExAllBtn->click();
+            for (const QString &caption : chosen) {
+                d.SrcList->clearSelection();
+                if (QListWidgetItem *item = d.SrcList->findItems(caption, Qt::MatchExactly).value(0))
+                    item->setSelected(true);
+                d.IncludeBtn->click();
+            }
+            d.CheckBoxSaveSettings->setChecked(true);
+            d.OKBtn->click();
+            driven = true;
+        });
+        sale->BtnColumns->click();
+        QVERIFY(driven);
+        QCOMPARE(chooser.Others, QStringList());
+        QCOMPARE(Captions(*sale->BookingListView), chosen);
+        sale->BtnCancel->click();
+        QVERIFY(!sale->isVisible());
+        delete sale;
+
+        TfmInvoiceDlg *next = openSale();
+        QVERIFY(next);
+        QCOMPARE(Captions(*next->BookingListView), chosen);
+        next->BtnCancel->click();
+        delete next;
+        QCOMPARE(Refused(), QStringList());
+        w.reset();
+        m_app.Session->ExecuteLogout();
     }
 };
 

@@ -1,7 +1,9 @@
 #include "BookingUiFixture.h"
 #include "support/ShellDriver.h"
 
+#include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TFmColFieldsDlg.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
 #include "controls/TQLXComboARCNo.h"
@@ -14,6 +16,7 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
+#include "platform/RegistryStore.h"
 #include "invoices/client/TNewBookingValues.h"
 #include "invoices/ui/TfmBookingDlg.h"
 #include "invoices/ui/TfmInvoiceDlg.h"
@@ -24,12 +27,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
 
 using namespace BookingUiFixture;
 
@@ -44,6 +50,7 @@ class tst_InvoiceDlg : public QObject
 
     TSetupDatabases m_dbs;
     QStringList m_shown;
+    QTemporaryDir m_registry;
 
     struct TBkg {
         QString SubmitTo = QStringLiteral("S");
@@ -51,6 +58,7 @@ class tst_InvoiceDlg : public QObject
         qint64 TotalFare = 10000, CommAmt = 1000;
         QString Ticket, OrigTicket;
         int TicketType = 0;
+        int IndexNo = 0; // 0: the booking's place
         int AgentRate = 0;
         bool AgentPaid = false;
     };
@@ -66,7 +74,8 @@ class tst_InvoiceDlg : public QObject
         int index = 0;
         for (const TBkg &b : Bookings) {
             TNewBookingValues v;
-            v.IndexNo = ++index;
+            ++index;
+            v.IndexNo = b.IndexNo ? b.IndexNo : index;
             v.VendorNo = 700;
             v.SubmitTo = b.SubmitTo;
             v.ClientPayStatus = b.ClientStatus;
@@ -108,12 +117,57 @@ class tst_InvoiceDlg : public QObject
         QApplication::setActiveWindow(&W);
         QVERIFY(QTest::qWaitForWindowActive(&W));
     }
+    // The texts of the column defined as Col, in list order.
     static QString Column(TfmInvoiceDlg &D, int Col)
     {
+        TCDSListView &l = *D.BookingListView;
+        int shown = -1;
+        for (int c = 0; c < l.VisibleColumnCount(); ++c)
+            if (l.ColumnTag(c) == Col)
+                shown = c;
+        if (shown < 0)
+            return QStringLiteral("(not shown)");
         QStringList t;
-        for (int i = 0; i < D.BookingListView->topLevelItemCount(); ++i)
-            t << D.BookingListView->topLevelItem(i)->text(Col);
+        for (int r = 0; r < l.ItemCount(); ++r)
+            t << l.model()->index(r, shown).data().toString();
         return t.join(u'|');
+    }
+    // Row selected alone, as a click on it does.
+    static void Pick(TfmInvoiceDlg &D, int Row)
+    {
+        TCDSListView &l = *D.BookingListView;
+        l.selectionModel()->setCurrentIndex(l.model()->index(Row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // The window as the main window's menu and the other windows open it: through the
+    // shell's action, modeless.
+    static std::unique_ptr<TfmInvoiceDlg> OpenByShell(const QString &Action, const QVariantMap &Args)
+    {
+        TShellActions::Run(Action, nullptr, Args);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmInvoiceDlg *>(w); d && d->isVisible())
+                return std::unique_ptr<TfmInvoiceDlg>(d);
+        return nullptr;
+    }
+    static QStringList Captions(TCDSListView &L)
+    {
+        QStringList c;
+        for (int i = 0; i < L.model()->columnCount(); ++i)
+            c << L.model()->headerData(i, Qt::Horizontal).toString();
+        return c;
+    }
+    // A mouse click on the heading of that caption.
+    static bool ClickHeader(TfmInvoiceDlg &D, const QString &Caption)
+    {
+        TCDSListView &l = *D.BookingListView;
+        const int column = int(Captions(l).indexOf(Caption));
+        if (column < 0)
+            return false;
+        l.scrollTo(l.model()->index(0, column));
+        QHeaderView *h = l.header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        return true;
     }
     // One booking through the booking dialog: supplier, vendor, fare, OK.
     void AddBooking(TfmInvoiceDlg &D, const QString &Fare)
@@ -136,6 +190,8 @@ private slots:
     void initTestCase()
     {
         ControlErrors::SetHandler([this](QWidget *, const QString &Message) { m_shown << Message; });
+        QVERIFY(m_registry.isValid());
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_registry.filePath(QStringLiteral("user.ini")));
         m_dbs.Create(QStringLiteral("invoicedlg"));
         for (TSqlEngine e : TestDatabases::Engines())
             m_dbs.ExecAll(e, {
@@ -160,6 +216,7 @@ private slots:
     void cleanupTestCase()
     {
         ControlErrors::SetHandler({});
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, QString());
         TGlobalLookupLists::Instance().Clear();
         m_dbs.Clear();
     }
@@ -430,9 +487,8 @@ private slots:
         QCOMPARE(dlg->EditARCNo->isEnabled(), headerEnabled);
         QCOMPARE(dlg->EditBranch->isEnabled(), headerEnabled);
         QStringList enabled;
-        for (int i = 0; i < dlg->BookingListView->topLevelItemCount(); ++i) {
-            dlg->BookingListView->clearSelection();
-            dlg->BookingListView->topLevelItem(i)->setSelected(true);
+        for (int i = 0; i < dlg->BookingListView->ItemCount(); ++i) {
+            Pick(*dlg, i);
             enabled << (dlg->BtnVoid->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
         }
         QCOMPARE(enabled.join(u' '), voidEnabled);
@@ -565,13 +621,11 @@ private slots:
         QVERIFY(queryOriginal && queryExchange);
         // The supplier booking of the original invoice offers neither.
         if (!fromExchange) {
-            dlg->BookingListView->clearSelection();
-            dlg->BookingListView->topLevelItem(1)->setSelected(true);
+            Pick(*dlg, 1);
             QVERIFY(!queryOriginal->isEnabled());
             QVERIFY(!queryExchange->isEnabled());
         }
-        dlg->BookingListView->clearSelection();
-        dlg->BookingListView->topLevelItem(0)->setSelected(true);
+        Pick(*dlg, 0);
         QCOMPARE(queryOriginal->isEnabled(), fromExchange);
         QCOMPARE(queryExchange->isEnabled(), !fromExchange);
 
@@ -658,8 +712,7 @@ private slots:
         dlg->Rights.PaymentPermissions = level;
         dlg->LoadRecord(key, -1);
         Show(*dlg);
-        dlg->BookingListView->clearSelection();
-        dlg->BookingListView->topLevelItem(1)->setSelected(true);
+        Pick(*dlg, 1);
         QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus), QStringLiteral("Open|Closed (123)"));
         QMenu *menu = dlg->BtnClientPayment->menu();
         QVERIFY(menu);
@@ -868,7 +921,7 @@ private slots:
         QVERIFY(!dlg->ComboBoxInvoiceType->isEnabled());
         QCOMPARE(dlg->ComboBoxInvoiceType->currentText(), QStringLiteral("Refund"));
         QCOMPARE(dlg->EditClientName->text(), QStringLiteral("ADAMS FAMILY"));
-        QCOMPARE(dlg->BookingListView->topLevelItemCount(), 1);
+        QCOMPARE(dlg->BookingListView->ItemCount(), 1);
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(m_shown, QStringList());
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
@@ -935,7 +988,7 @@ private slots:
             QTest::mouseClick(dlg->fmBookingDlg()->BtnOK, Qt::LeftButton);
         }
         QCOMPARE(Rows(dlg->DMInvoice().BookingCDS(), {"TotalFare", "SplitCount"}), fares);
-        QCOMPARE(dlg->BookingListView->topLevelItemCount(), split ? 2 : 1);
+        QCOMPARE(dlg->BookingListView->ItemCount(), split ? 2 : 1);
         dlg->CheckBoxPrintInv->setChecked(false);
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(m_shown, QStringList());
@@ -1016,15 +1069,13 @@ private slots:
             }
         dlg->ReactivateInvoiceDlg();
         QVERIFY(dlg->BtnClientPayment->isVisible());
-        dlg->BookingListView->clearSelection();
-        dlg->BookingListView->topLevelItem(1)->setSelected(true);
+        Pick(*dlg, 1);
         QVERIFY(dlg->BtnClientPayment->isEnabled());
         QVERIFY(!dlg->BtnVendorPayment->isEnabled());
         QTest::mouseClick(dlg->BtnClientPayment, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.takeFirst().value("RecNo").toLongLong(), qint64(55));
-        dlg->BookingListView->clearSelection();
-        dlg->BookingListView->topLevelItem(0)->setSelected(true);
+        Pick(*dlg, 0);
         QVERIFY(!dlg->BtnClientPayment->isEnabled());
         QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
         QCOMPARE(m_shown, QStringList());
@@ -1167,6 +1218,170 @@ private slots:
         dlg->InvoiceView = view;
         dlg->LoadRecord(stored, -1);
         QCOMPARE(!dlg->btnReminders->isHidden(), shown);
+    }
+
+    // The columns a user chose with "Columns" and kept with "Save Settings" are the
+    // columns of the next invoice window that user opens; another user, or a choice not
+    // kept, gets every column but the index.
+    void columnLayoutKept_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("keep");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("kept"))) << e << true;
+            QTest::newRow(qPrintable(n + QLatin1String("not kept"))) << e << false;
+        }
+    }
+    void columnLayoutKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, keep);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().InvoicePermissions = 2;
+        TBkg b;
+        b.OrigTicket = QStringLiteral("A1");
+        b.TotalFare = 12300;
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2), {b});
+        const QString login = TSessionValues::Current().LoginName;
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto restore = qScopeGuard([login] {
+            TDMAppServerClient::SetProcessConnection(nullptr);
+            TSessionValues::Current().LoginName = login;
+        });
+        const QString user = QStringLiteral("LAYOUT%1%2").arg(TestDatabases::EngineName(engine)).arg(keep);
+        TSessionValues::Current().LoginName = user;
+        const QStringList all = {
+            "Submit To", "Travel Type", "Traveler", "Airline/Vendor", "Total Fare", "Commission",
+            "Ticket/Confirm No", "Ticket No", "Orig Ticket No", "Confirmation No", "Client Status", "Vendor Status",
+            "1st Agent", "2nd Agent", "3rd Agent", "4th Agent", "Booking No", "QM Reservation No"};
+
+        std::unique_ptr<TfmInvoiceDlg> sale =
+            OpenByShell(QStringLiteral("NewInvoice"), {{QStringLiteral("InvoiceType"), QStringLiteral("S")}});
+        QVERIFY(sale);
+        QCOMPARE(Captions(*sale->BookingListView), all);
+        QStringList offered;
+        ShellDriver::TModalScript script;
+        script.Then(QStringLiteral("TFmColFieldsDlg"), [&](QWidget *W) {
+            auto *c = qobject_cast<TFmColFieldsDlg *>(W);
+            for (QListWidget *l : {c->SrcList, c->DstList})
+                for (int i = 0; i < l->count(); ++i)
+                    offered << l->item(i)->text();
+            c->ExAllBtn->click();
+            for (const char *name : {"Total Fare", "Traveler", "Booking No"}) {
+                c->SrcList->clearSelection();
+                c->SrcList->findItems(QString::fromLatin1(name), Qt::MatchExactly).value(0)->setSelected(true);
+                c->IncludeBtn->click();
+            }
+            c->DstList->clearSelection();
+            c->DstList->item(1)->setSelected(true);
+            c->BtnMoveUp->click();
+            c->CheckBoxSaveSettings->setChecked(keep);
+            c->OKBtn->click();
+        });
+        QTest::mouseClick(sale->BtnColumns, Qt::LeftButton);
+        QVERIFY(script.Done());
+        QCOMPARE(script.Failures, QStringList());
+        // "Index No" is never offered.
+        offered.sort();
+        QStringList sorted = all;
+        sorted.sort();
+        QCOMPARE(offered, sorted);
+        const QStringList chosen = {"Traveler", "Total Fare", "Booking No"};
+        QCOMPARE(Captions(*sale->BookingListView), chosen);
+        QTest::mouseClick(sale->BtnCancel, Qt::LeftButton);
+        QVERIFY(!sale->isVisible());
+        sale.reset();
+
+        std::unique_ptr<TfmInvoiceDlg> shown = OpenByShell(QStringLiteral("ShowInvoice"), {{QStringLiteral("InvoiceNo"), key}});
+        QVERIFY(shown);
+        QCOMPARE(Captions(*shown->BookingListView), keep ? chosen : all);
+        QCOMPARE(Column(*shown, TfmInvoiceDlg::colTotalFare), QStringLiteral("123.00"));
+        QCOMPARE(shown->BookingListView->model()->index(0, keep ? 1 : 4).data().toString(), QStringLiteral("123.00"));
+        QVERIFY(shown->BtnModify->isEnabled());
+        shown->close();
+        shown.reset();
+
+        TSessionValues::Current().LoginName = user + QStringLiteral("OTHER");
+        std::unique_ptr<TfmInvoiceDlg> other = OpenByShell(QStringLiteral("ShowInvoice"), {{QStringLiteral("InvoiceNo"), key}});
+        QVERIFY(other);
+        QCOMPARE(Captions(*other->BookingListView), all);
+        other->close();
+    }
+
+    // A click on a heading sorts the bookings by that column, a second click the other way
+    // round; equal values stay in the invoice's booking order, and the agent columns do
+    // not sort. The selected booking stays selected and is the one the buttons act on.
+    void headerSort_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("order"); // Orig Ticket No of the rows
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("as entered"))) << e << "" << "A|B|C|D";
+            QTest::newRow(qPrintable(n + QLatin1String("fare up, ties as entered")))
+                << e << "Total Fare" << "B|C|A|D";
+            QTest::newRow(qPrintable(n + QLatin1String("fare down, ties as entered")))
+                << e << "Total Fare,Total Fare" << "A|D|B|C";
+            QTest::newRow(qPrintable(n + QLatin1String("ticket down")))
+                << e << "Orig Ticket No,Orig Ticket No" << "D|C|B|A";
+            QTest::newRow(qPrintable(n + QLatin1String("agent column keeps the order")))
+                << e << "Total Fare,1st Agent" << "B|C|A|D";
+        }
+    }
+    void headerSort()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, clicks);
+        QFETCH(QString, order);
+        Clean(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->KDVUserPermissions().InvoicePermissions = 2;
+        // Stored in another order than the invoice's own.
+        const auto booking = [](int Index, const char *Ticket, qint64 Fare) {
+            TBkg b;
+            b.IndexNo = Index;
+            b.OrigTicket = QString::fromLatin1(Ticket);
+            b.TotalFare = Fare;
+            b.AgentRate = 1000;
+            return b;
+        };
+        const qint64 key = Store(session, QStringLiteral("S"), QDate(2026, 3, 2),
+                                 {booking(3, "C", 10000), booking(1, "A", 20000), booking(4, "D", 20000),
+                                  booking(2, "B", 10000)});
+        const QString login = TSessionValues::Current().LoginName;
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto restore = qScopeGuard([login] {
+            TDMAppServerClient::SetProcessConnection(nullptr);
+            TSessionValues::Current().LoginName = login;
+        });
+        TSessionValues::Current().LoginName = QStringLiteral("SORTER");
+        std::unique_ptr<TfmInvoiceDlg> dlg = OpenByShell(QStringLiteral("ShowInvoice"), {{QStringLiteral("InvoiceNo"), key}});
+        QVERIFY(dlg);
+        dlg->resize(1800, 640);
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colOrigTicketNo), QStringLiteral("A|B|C|D"));
+        Pick(*dlg, 3);
+        for (const QString &caption : clicks.split(u',', Qt::SkipEmptyParts))
+            QVERIFY2(ClickHeader(*dlg, caption), qPrintable(caption));
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colOrigTicketNo), order);
+        const int d = int(order.split(u'|').indexOf(QStringLiteral("D")));
+        QCOMPARE(dlg->BookingListView->SelectedRows(), QVector<int>{d});
+        TClientDataSet &b = dlg->DMInvoice().BookingCDS();
+        QCOMPARE(dlg->SelectedBookings().size(), 1);
+        QVERIFY(b.Locate(QStringLiteral("BookingNo"), dlg->SelectedBookings().first()));
+        QCOMPARE(b.FieldByName(QStringLiteral("OrigTicketNo"))->AsString(), QStringLiteral("D"));
+        // Voiding it changes that booking alone and keeps the order.
+        QVERIFY(dlg->BtnVoid->isEnabled());
+        QTest::mouseClick(dlg->BtnVoid, Qt::LeftButton);
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colOrigTicketNo), order);
+        QStringList statuses = {"Open", "Open", "Open", "Open"};
+        statuses[d] = QStringLiteral("Voided");
+        QCOMPARE(Column(*dlg, TfmInvoiceDlg::colClientStatus), statuses.join(u'|'));
+        QCOMPARE(dlg->BookingListView->SelectedRows(), QVector<int>{d});
+        dlg->close();
     }
 
     void shellActions()

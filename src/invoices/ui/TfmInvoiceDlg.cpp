@@ -3,6 +3,9 @@
 #include "controls/ControlErrors.h"
 #include "controls/OkCancelRow.h"
 #include "controls/FormatCents.h"
+#include "controls/ListSortTies.h"
+#include "controls/TCDSListView.h"
+#include "controls/TFmColFieldsDlg.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TNumEdit.h"
@@ -51,7 +54,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
 #include <QVBoxLayout>
 
 namespace
@@ -217,6 +220,7 @@ TfmInvoiceDlg::~TfmInvoiceDlg()
         m_bookingDlg->Host = nullptr;
         m_bookingDlg.reset();
     }
+    BookingListView->SetDataset(nullptr);
     m_clone.reset();
 }
 
@@ -320,20 +324,14 @@ void TfmInvoiceDlg::BuildControls()
     QMResCardNo->hide();
     QMResCardNoLabel->hide();
 
-    BookingListView = named(new QTreeWidget(general), "BookingListView");
-    BookingListView->setRootIsDecorated(false);
+    BookingListView = named(new TCDSListView(general), "BookingListView");
     BookingListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    BookingListView->setHeaderLabels({QStringLiteral("Submit To"), QStringLiteral("Travel Type"),
-                                      QStringLiteral("Traveler"), QStringLiteral("Airline/Vendor"),
-                                      QStringLiteral("Total Fare"), QStringLiteral("Commission"),
-                                      QStringLiteral("Ticket/Confirm No"), QStringLiteral("Ticket No"),
-                                      QStringLiteral("Orig Ticket No"), QStringLiteral("Confirmation No"),
-                                      QStringLiteral("Client Status"), QStringLiteral("Vendor Status"),
-                                      QStringLiteral("1st Agent"), QStringLiteral("2nd Agent"),
-                                      QStringLiteral("3rd Agent"), QStringLiteral("4th Agent"),
-                                      QStringLiteral("Booking No"), QStringLiteral("QM Reservation No"),
-                                      QStringLiteral("Index No")});
-    BookingListView->setColumnHidden(colIndexNo, true);
+    DefineBookingColumns();
+    TCDSListView::TExcludedColumns excluded;
+    excluded.set(colIndexNo);
+    BookingListView->SetExcludedColumns(excluded);
+    BookingListView->SetDataset(m_clone.get());
+    BookingListView->LoadColumnSettings(ColumnSettingsKey());
     page->addWidget(BookingListView, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -343,6 +341,7 @@ void TfmInvoiceDlg::BuildControls()
     BtnVoid = button("BtnVoid", "&Void Booking");
     BtnDelete = button("BtnDelete", "Delete");
     BtnSplitBooking = button("BtnSplitBooking", "Split Booking");
+    BtnColumns = button("BtnColumns", "Columns");
     const auto paymentButton = [&](const char *Name, const char *Text, QAction *&View, QAction *&Void) {
         auto *b = named(new QToolButton(this), Name);
         b->setText(QString::fromLatin1(Text));
@@ -359,7 +358,8 @@ void TfmInvoiceDlg::BuildControls()
     BtnVendorPayment =
         paymentButton("BtnVendorPayment", "Vend&or Pymt", MenuVendorPaymentView, MenuVendorPaymentVoid);
     for (QWidget *b : std::initializer_list<QWidget *>{BtnNew, BtnCopy, BtnModify, BtnVoid, BtnDelete,
-                                                        BtnSplitBooking, BtnClientPayment, BtnVendorPayment})
+                                                        BtnSplitBooking, BtnClientPayment, BtnVendorPayment,
+                                                        BtnColumns})
         buttons->addWidget(b);
     buttons->addStretch();
     page->addLayout(buttons);
@@ -395,11 +395,20 @@ void TfmInvoiceDlg::BuildControls()
     connect(BtnNew, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnNew); });
     connect(BtnCopy, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnCopy); });
     connect(BtnModify, &QPushButton::clicked, this, [this] { BtnModifyClick(BtnModify); });
-    connect(BookingListView, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(BookingListView, &TCDSListView::DblClick, this, [this] {
         if (BtnModify->isEnabled())
             BtnModifyClick(BtnModify);
     });
-    connect(BookingListView, &QTreeWidget::itemSelectionChanged, this, &TfmInvoiceDlg::UpdateBookingButtons);
+    connect(BookingListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfmInvoiceDlg::UpdateBookingButtons);
+    // After the list's own sort of the clicked column: the same, then booking order.
+    connect(BookingListView->header(), &QHeaderView::sectionClicked, this, [this] {
+        if (BookingListView->AllowSort()) {
+            SortBookings();
+            UpdateBookingButtons();
+        }
+    });
+    connect(BtnColumns, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnColumnsClick);
     connect(BtnVoid, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnVoidClick);
     connect(BtnSplitBooking, &QPushButton::clicked, this, &TfmInvoiceDlg::BtnSplitBookingClick);
     connect(BtnClientPayment, &QToolButton::clicked, this, [this] { ViewPayment("ClientPaymentNo"); });
@@ -652,10 +661,11 @@ void TfmInvoiceDlg::LoadInvoice(qint64 Invoice_No, qint64 CopyInvoice_No, qint64
     EditClientName->setEnabled(true);
     SetWindowCaption(QString());
     CalcTotals();
+    // A loaded invoice lists its bookings in their own order.
+    BookingListView->SortBy.fill(0);
     RefreshBookingList();
-    if (BookingListView->isVisible() || !voucher)
-        if (QTreeWidgetItem *first = BookingListView->topLevelItem(0))
-            BookingListView->setCurrentItem(first);
+    if ((BookingListView->isVisible() || !voucher) && !m_rowKeys.isEmpty())
+        SelectBooking(m_rowKeys.first());
     UpdateBookingButtons();
     UpdateRemindersButton();
     BookingDlgShowing = false;
@@ -740,88 +750,163 @@ void TfmInvoiceDlg::CalcTotals()
 
 void TfmInvoiceDlg::RefreshBookingList()
 {
-    const QList<qint64> selected = SelectedBookings();
-    const QSignalBlocker block(BookingListView);
-    BookingListView->clear();
+    ListBookings(SelectedBookings());
+}
+
+void TfmInvoiceDlg::ListBookings(const QList<qint64> &Selected)
+{
+    const QList<qint64> selected = Selected;
+    const QSignalBlocker block(BookingListView->selectionModel());
+    BookingListView->clearSelection();
+    m_agentTexts.clear();
+    m_rowKeys.clear();
     TClientDataSet &c = *m_clone;
-    if (!c.Active())
+    if (!c.Active()) {
+        BookingListView->SetItemCount(0);
         return;
+    }
     TClientDataSet &agents = m_dmInvoice->AgentBkgCDS();
     TClientDataSet &bookings = m_dmInvoice->BookingCDS();
     const int keepBooking = bookings.Active() ? bookings.RecNo() : 0;
-    QList<QTreeWidgetItem *> items;
     for (c.First(); !c.Eof(); c.Next()) {
-        QStringList t;
-        for (int i = 0; i < colCount; ++i)
-            t << QString();
-        t[colSubmitTo] = SubmitToText(Str(c, "SubmitTo_LinkCode"));
-        t[colTravelType] = TravelTypeText(F(c, "TravelType_LinkNo"));
-        t[colTraveler] = Str(c, "PassengerName");
-        t[colVendor] = Str(c, "VendorName");
-        t[colTotalFare] = FormatCents(F(c, "TotalFare")->AsLargeInt());
-        t[colCommission] = FormatCents(F(c, "CommAmt")->AsLargeInt());
-        t[colTicketConfirmNo] =
-            TInvoiceBookingEdits::TicketConfirmText(Str(c, "StartingTicketNo"), Str(c, "ConfirmNo"));
-        t[colTicketNo] = TInvoiceBookingEdits::TicketNoText(Str(c, "StartingTicketNo"));
-        t[colOrigTicketNo] = Str(c, "OrigTicketNo");
-        t[colConfirmNo] = Str(c, "ConfirmNo");
-        t[colClientStatus] =
-            TInvoiceBookingEdits::PayStatusText(Str(c, "ClientPayStatus_LinkCode"), F(c, "ClientPaymentNo")->Value());
-        t[colVendorStatus] =
-            TInvoiceBookingEdits::PayStatusText(Str(c, "VendorPayStatus_LinkCode"), F(c, "VendorPaymentNo")->Value());
         const qint64 key = F(c, "BookingNo")->AsLargeInt();
         // The agents are the nested rows of the module's own current booking.
-        if (bookings.Locate(QStringLiteral("BookingNo"), key) && agents.Active()) {
-            int n = 0;
-            for (agents.First(); !agents.Eof() && n < 4; agents.Next(), ++n)
-                t[colAgent1 + n] = QStringLiteral("%1 (%2)").arg(Str(agents, "Name"), Str(agents, "AgentStatus_LinkCode"));
-        }
-        t[colBookingNo] = QString::number(key);
-        if (TField *r = c.FindField(QStringLiteral("Reservation_LinkNo")))
-            t[colReservationNo] = r->AsString();
-        t[colIndexNo] = Str(c, "IndexNo");
-        auto *item = new QTreeWidgetItem(t);
-        item->setData(0, Qt::UserRole, key);
-        item->setData(colIndexNo, Qt::UserRole, F(c, "IndexNo")->AsLargeInt());
-        for (int col : {int(colTotalFare), int(colCommission)})
-            item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-        items << item;
+        QStringList &texts = m_agentTexts[key];
+        if (bookings.Locate(QStringLiteral("BookingNo"), key) && agents.Active())
+            for (agents.First(); !agents.Eof() && texts.size() < 4; agents.Next())
+                texts << QStringLiteral("%1 (%2)").arg(Str(agents, "Name"), Str(agents, "AgentStatus_LinkCode"));
     }
-    std::stable_sort(items.begin(), items.end(), [](QTreeWidgetItem *A, QTreeWidgetItem *B) {
-        return A->data(colIndexNo, Qt::UserRole).toLongLong() < B->data(colIndexNo, Qt::UserRole).toLongLong();
-    });
-    BookingListView->addTopLevelItems(items);
     if (keepBooking > 0)
         bookings.SetRecNo(keepBooking);
-    for (QTreeWidgetItem *item : items)
-        if (selected.contains(item->data(0, Qt::UserRole).toLongLong()))
-            item->setSelected(true);
+    SortBookings();
+    BookingListView->OnOpenDataset();
+    QItemSelectionModel &selection = *BookingListView->selectionModel();
+    for (qint64 key : selected) {
+        const int row = m_rowKeys.indexOf(key);
+        if (row >= 0)
+            selection.select(BookingListView->model()->index(row, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void TfmInvoiceDlg::SortBookings()
+{
+    ListSortTies::SortWithTies(*BookingListView, {QStringLiteral("IndexNo"), QStringLiteral("BookingNo")},
+                               QStringLiteral("InvoiceBookings"));
+    RememberRowKeys();
+}
+
+void TfmInvoiceDlg::RememberRowKeys()
+{
+    m_rowKeys.clear();
+    TClientDataSet &c = *m_clone;
+    if (!c.Active())
+        return;
+    const int keep = c.RecNo();
+    for (c.First(); !c.Eof(); c.Next())
+        m_rowKeys << F(c, "BookingNo")->AsLargeInt();
+    if (keep > 0 && keep <= c.RecordCount())
+        c.SetRecNo(keep);
+}
+
+bool TfmInvoiceDlg::SelectBooking(qint64 BookingNo)
+{
+    const int row = m_rowKeys.indexOf(BookingNo);
+    if (row < 0 || row >= BookingListView->ItemCount())
+        return false;
+    const QModelIndex at = BookingListView->model()->index(row, 0);
+    BookingListView->selectionModel()->setCurrentIndex(at,
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    BookingListView->scrollTo(at);
+    return true;
 }
 
 QList<qint64> TfmInvoiceDlg::SelectedBookings() const
 {
     QList<qint64> keys;
-    for (int i = 0; i < BookingListView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = BookingListView->topLevelItem(i);
-        if (item->isSelected())
-            keys << item->data(0, Qt::UserRole).toLongLong();
-    }
+    for (int row : BookingListView->SelectedRows())
+        if (row < m_rowKeys.size())
+            keys << m_rowKeys.at(row);
     return keys;
 }
 
 void TfmInvoiceDlg::FindBooking(qint64 BookingNo)
 {
-    for (int i = 0; i < BookingListView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = BookingListView->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toLongLong() == BookingNo) {
-            BookingListView->setCurrentItem(item);
-            BookingListView->clearSelection();
-            item->setSelected(true);
-            m_clone->Locate(QStringLiteral("BookingNo"), BookingNo);
+    if (!SelectBooking(BookingNo))
+        throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+    m_clone->Locate(QStringLiteral("BookingNo"), BookingNo);
+}
+
+QString TfmInvoiceDlg::ColumnSettingsKey()
+{
+    return SessionRoutines::PerUserKey() + QStringLiteral("\\Invoice");
+}
+
+void TfmInvoiceDlg::BtnColumnsClick()
+{
+    ControlErrors::Run(this, [this] {
+        const QList<qint64> selected = SelectedBookings();
+        if (!PickListViewColumns(ColumnSettingsKey(), *BookingListView))
             return;
+        // New columns drop the selection: the same bookings are selected again.
+        QItemSelectionModel &selection = *BookingListView->selectionModel();
+        for (qint64 key : selected) {
+            const int row = m_rowKeys.indexOf(key);
+            if (row >= 0)
+                selection.select(BookingListView->model()->index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
+        UpdateBookingButtons();
+    });
+}
+
+void TfmInvoiceDlg::DefineBookingColumns()
+{
+    TCDSListColumns &c = BookingListView->QueryColFields();
+    using TText = std::function<QString(TDataSet &)>;
+    const auto add = [&c](const char *Caption, const char *Field, int Width, TText Text,
+                          Qt::Alignment Alignment = Qt::AlignLeft) {
+        TCDSListColumn &d = c.Add(QString::fromLatin1(Caption), QString::fromLatin1(Field));
+        d.Width = Width;
+        d.Alignment = Alignment;
+        d.OnGetText = [Text](TCDSListView &Sender, TCDSListColumn &, QString &Value, int) {
+            Value = Text(*Sender.Dataset());
+        };
+    };
+    const auto plain = [](const char *Field) { return [Field](TDataSet &D) { return Str(D, Field); }; };
+    const auto money = [](const char *Field) {
+        return [Field](TDataSet &D) { return FormatCents(F(D, Field)->AsLargeInt()); };
+    };
+    const auto status = [](const char *Code, const char *Payment) {
+        return [Code, Payment](TDataSet &D) {
+            return TInvoiceBookingEdits::PayStatusText(Str(D, Code), F(D, Payment)->Value());
+        };
+    };
+    add("Submit To", "SubmitTo_LinkCode", 70, [](TDataSet &D) { return SubmitToText(Str(D, "SubmitTo_LinkCode")); });
+    add("Travel Type", "TravelType_LinkNo", 80, [](TDataSet &D) { return TravelTypeText(F(D, "TravelType_LinkNo")); });
+    add("Traveler", "PassengerName", 140, plain("PassengerName"));
+    add("Airline/Vendor", "VendorName", 120, plain("VendorName"));
+    add("Total Fare", "TotalFare", 80, money("TotalFare"), Qt::AlignRight);
+    add("Commission", "CommAmt", 80, money("CommAmt"), Qt::AlignRight);
+    add("Ticket/Confirm No", "StartingTicketNo", 110, [](TDataSet &D) {
+        return TInvoiceBookingEdits::TicketConfirmText(Str(D, "StartingTicketNo"), Str(D, "ConfirmNo"));
+    });
+    add("Ticket No", "StartingTicketNo", 90,
+        [](TDataSet &D) { return TInvoiceBookingEdits::TicketNoText(Str(D, "StartingTicketNo")); });
+    add("Orig Ticket No", "OrigTicketNo", 90, plain("OrigTicketNo"));
+    add("Confirmation No", "ConfirmNo", 100, plain("ConfirmNo"));
+    add("Client Status", "ClientPayStatus_LinkCode", 90, status("ClientPayStatus_LinkCode", "ClientPaymentNo"));
+    add("Vendor Status", "VendorPayStatus_LinkCode", 90, status("VendorPayStatus_LinkCode", "VendorPaymentNo"));
+    // The agents are no fields of the booking: these columns do not sort.
+    for (int n = 0; n < 4; ++n) {
+        static const char *const captions[] = {"1st Agent", "2nd Agent", "3rd Agent", "4th Agent"};
+        add(captions[n], "", 110, [this, n](TDataSet &D) {
+            return m_agentTexts.value(F(D, "BookingNo")->AsLargeInt()).value(n);
+        });
     }
-    throw Exception(QStringLiteral("Error Loading Invoice (May have been deleted)"));
+    add("Booking No", "BookingNo", 80, plain("BookingNo"));
+    add("QM Reservation No", "Reservation_LinkNo", 110, plain("Reservation_LinkNo"));
+    add("Index No", "IndexNo", 50, plain("IndexNo"));
 }
 
 void TfmInvoiceDlg::UpdateBookingButtons()
@@ -1144,12 +1229,7 @@ void TfmInvoiceDlg::ReactivateInvoiceDlg()
     TClientDataSet &b = m_dmInvoice->BookingCDS();
     if (b.Active() && !b.IsEmpty()) {
         const qint64 key = F(b, "BookingNo")->AsLargeInt();
-        for (int i = 0; i < BookingListView->topLevelItemCount(); ++i)
-            if (BookingListView->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == key) {
-                BookingListView->clearSelection();
-                BookingListView->setCurrentItem(BookingListView->topLevelItem(i));
-                break;
-            }
+        SelectBooking(key);
     }
     if (b.Active() && b.IsEmpty() && IsNew()) {
         ComboBoxInvoiceType->setEnabled(true);
@@ -1349,6 +1429,8 @@ void TfmInvoiceDlg::CopyHeaderToDataset()
 
 bool TfmInvoiceDlg::SaveInvoice()
 {
+    // Applying the changes empties the list for a moment: the selection is the user's.
+    const QList<qint64> selected = SelectedBookings();
     bool changed = false;
     try {
         Validate();
@@ -1389,7 +1471,7 @@ bool TfmInvoiceDlg::SaveInvoice()
     // The server's keys replace the provisional ones.
     m_dmInvoice->LoadInvoice(key, false);
     m_clone->CloneCursor(&m_dmInvoice->BookingCDS(), true);
-    RefreshBookingList();
+    ListBookings(selected);
     CalcTotals();
     UpdateBookingButtons();
     EditRecordSaved() = true;

@@ -13,6 +13,9 @@
 #include "invoices/ui/TInvoiceUserRights.h"
 
 #include <QDate>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -23,10 +26,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
-class QTreeWidget;
 class QMenu;
 class QToolButton;
 class QAction;
+class TCDSListView;
 class TClientDataSet;
 class TDMAppServerClient;
 class TDMLocalInvoice;
@@ -50,7 +53,7 @@ public:
     explicit TfmInvoiceDlg(QWidget *Owner = nullptr, bool Modal = true, TDMAppServerClient *Connection = nullptr);
     ~TfmInvoiceDlg() override;
 
-    // Columns of the booking list.
+    // Column definitions of the booking list, in the order its saved layouts number them.
     enum {
         colSubmitTo, colTravelType, colTraveler, colVendor, colTotalFare, colCommission, colTicketConfirmNo,
         colTicketNo, colOrigTicketNo, colConfirmNo, colClientStatus, colVendorStatus, colAgent1, colAgent2,
@@ -93,7 +96,10 @@ public:
     QLabel *DispQuorvelComm = nullptr, *LabelQuorvelComm = nullptr;
     QLabel *DispTotalOpen = nullptr, *LabelTotalOpen = nullptr;
     QLabel *DispPartPay = nullptr, *LabelPartPay = nullptr;
-    QTreeWidget *BookingListView = nullptr;
+    // The bookings of the clone; its columns are chosen and ordered per user, a header
+    // click sorts (equal values in booking order).
+    TCDSListView *BookingListView = nullptr;
+    QPushButton *BtnColumns = nullptr;
     QPushButton *BtnNew = nullptr;
     QPushButton *BtnCopy = nullptr;
     QPushButton *BtnModify = nullptr;
@@ -182,6 +188,8 @@ public:
     // Rebuilds the list from the invoice's bookings, keeping the selection.
     void RefreshBookingList();
     QList<qint64> SelectedBookings() const;
+    // Where the user's layout of the booking list is kept.
+    static QString ColumnSettingsKey();
 
     // The interface import's corrections on a loaded invoice.
     void SetBookingFare(const QString &TicketNo, qint64 TotalFare, qint64 CommAmt);
@@ -214,6 +222,8 @@ public slots:
     // or on the tickets issued in exchange for it, run at once.
     void QueryTicketInvoice(bool Original);
     void BtnDeleteClick();
+    // The column chooser on the booking list.
+    void BtnColumnsClick();
     void BtnViewPaymentsClick();
     void btnRemindersClick();
     void BtnClientNameClick();
@@ -243,6 +253,14 @@ private:
     void UpdateRemindersButton();
     // Some booking submitted to ARC carries a ticket number.
     bool HoldsTickets();
+    void DefineBookingColumns();
+    // Lists the clone's bookings, Selected selected.
+    void ListBookings(const QList<qint64> &Selected);
+    // The clone in the list's sort order, ties in booking order.
+    void SortBookings();
+    void RememberRowKeys();
+    // The only selected booking; false when the list has none of that key.
+    bool SelectBooking(qint64 BookingNo);
 
     TDMAppServerClient *m_connection = nullptr;
     std::unique_ptr<TDMLocalInvoice> m_dmInvoice;
@@ -250,6 +268,10 @@ private:
     std::unique_ptr<TClientDataSet> m_clone;
     std::unique_ptr<TfmBookingDlg> m_bookingDlg;
     bool m_loading = false;
+    // "Name (status)" of a booking's first four agents, by booking key.
+    QHash<qint64, QStringList> m_agentTexts;
+    // The booking key of each list row, in list order.
+    QVector<qint64> m_rowKeys;
     qint64 m_totalOpen = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/FormatCents.h"
+#include "controls/ListSortTies.h"
 #include "controls/ListViewSortSettings.h"
 #include "controls/TFmColFieldsDlg.h"
 #include "controls/TPickSortByForm.h"
@@ -1573,47 +1574,8 @@ void TfmPaymentDlg::SortByChosenColumns()
 {
     // The chosen columns, then invoice and booking: the rows of one invoice stay
     // together and in booking order among equal values.
-    TClientDataSet &ds = *DMBooking->MainQueryDataset();
-    const TCDSListColumns &columns = BookingListView->QueryColFields();
-    QStringList fields, descending;
-    QString indexName = QStringLiteral("PayItems");
-    for (int value : BookingListView->SortBy) {
-        const int d = qAbs(value) - 1;
-        if (value == 0 || d >= columns.Count())
-            continue;
-        const QString name = columns.Items(d).FieldName();
-        if (name.isEmpty() || fields.contains(name, Qt::CaseInsensitive))
-            continue;
-        fields << name;
-        if (value < 0)
-            descending << name;
-        indexName += QLatin1Char('_') + QString::number(value);
-    }
-    for (const QString &tail : {QStringLiteral("InvoiceNo"), QStringLiteral("BookingNo")})
-        if (!fields.contains(tail, Qt::CaseInsensitive))
-            fields << tail;
-    // The selection follows its record.
-    const int selected = BookingListView->ItemIndex();
-    if (selected >= 0 && selected < ds.RecordCount())
-        ds.SetRecNo(selected + 1);
-    const TClientDataSet::TBookmark record = selected >= 0 ? ds.GetBookmark() : -1;
-    if (descending.isEmpty()) {
-        ds.SetIndexFieldNames(fields.join(QLatin1Char(';')));
-    } else {
-        for (const TIndexDef &def : ds.IndexDefs())
-            if (def.Name.compare(indexName, Qt::CaseInsensitive) == 0) {
-                ds.DeleteIndex(indexName);
-                break;
-            }
-        ds.AddIndex(indexName, fields.join(QLatin1Char(';')), ixCaseInsensitive, descending.join(QLatin1Char(';')));
-        ds.SetIndexName(indexName);
-    }
-    if (!BookingListView->ControlsDisabled())
-        BookingListView->EnableControls();
-    if (record >= 0 && ds.BookmarkValid(record)) {
-        ds.GotoBookmark(record);
-        BookingListView->SelectRow(ds.RecNo() - 1);
-    }
+    ListSortTies::SortWithTies(*BookingListView, {QStringLiteral("InvoiceNo"), QStringLiteral("BookingNo")},
+                               QStringLiteral("PayItems"));
 }
 
 void TfmPaymentDlg::PayBranchChange()
