@@ -70,6 +70,16 @@ class tst_PaymentQuery : public QObject
         exec(dtl, {{"K", 7}, {"P", 7}, {"I", 1002}, {"B", 21}});
         exec(QStringLiteral("insert into DepositDtl (DepositDtlNo, Agency_LinkNo, Deposit_LinkNo, Receipt_LinkNo) "
                             "values (1, 1, 900, 5)"));
+        // Payment 2 is of branch 1; group 50 of agency 1 and group 60 of
+        // agency 2 both hold branch 1.
+        exec(QStringLiteral("update Payment set Branch_LinkNo=1 where PaymentNo=2"));
+        for (const auto &[group, agency] : {std::pair{50, 1}, std::pair{60, 2}}) {
+            exec(QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
+                                "values (:G, :A, 'EAST', 10, 'Y')"),
+                 {{"G", group}, {"A", agency}});
+            exec(QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) values (:G, 1, :A)"),
+                 {{"G", group}, {"A", agency}});
+        }
     }
 
 private slots:
@@ -114,6 +124,10 @@ private slots:
             QTest::newRow(qPrintable(n + " unapplied false: no condition"))
                 << e << QVariantMap{{"onlyUnapplied", false}} << QList<qint64>{1, 2, 3, 4, 5, 6, 7};
             QTest::newRow(qPrintable(n + " pay methods")) << e << QVariantMap{{"payMethod", "2,3"}} << QList<qint64>{2, 3, 4};
+            QTest::newRow(qPrintable(n + " a branch group of the agency")) << e << QVariantMap{{"branchGroup", 50}}
+                                                                           << QList<qint64>{2};
+            QTest::newRow(qPrintable(n + " another agency's branch group: none"))
+                << e << QVariantMap{{"branchGroup", 60}} << QList<qint64>{};
             QTest::newRow(qPrintable(n + " record number wins"))
                 << e << QVariantMap{{"recNo", 3}, {"payMethod", "1"}} << QList<qint64>{3};
         }
