@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "BranchGroupRows.h"
 
 #include "payments/client/TDMLocalPaymentBookingQuery.h"
 #include "platform/dataset/Params.h"
@@ -44,13 +45,7 @@ class tst_PaymentBookingQuery : public QObject
         // branch 1, the branch of invoice 2001.
         exec(QStringLiteral("update Invoice set Branch_LinkNo=1 where InvoiceNo=2001"));
         exec(QStringLiteral("update Invoice set Branch_LinkNo=2 where InvoiceNo=2002"));
-        for (const auto &[group, agency] : {std::pair{50, 1}, std::pair{60, 2}}) {
-            exec(QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
-                                "values (:G, :A, 'EAST', 10, 'Y')"),
-                 {{"G", group}, {"A", agency}});
-            exec(QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) values (:G, 1, :A)"),
-                 {{"G", group}, {"A", agency}});
-        }
+        AddBranchGroupsOfTwoAgencies(m_dbs, E, 1);
     }
     // "booking/invoice/open amount" of every row, sorted.
     static QStringList Rows(TClientDataSet &Ds)

@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "BranchGroupRows.h"
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "payments/client/TDMLocalPaymentQuery.h"
@@ -73,13 +74,7 @@ class tst_PaymentQuery : public QObject
         // Payment 2 is of branch 1; group 50 of agency 1 and group 60 of
         // agency 2 both hold branch 1.
         exec(QStringLiteral("update Payment set Branch_LinkNo=1 where PaymentNo=2"));
-        for (const auto &[group, agency] : {std::pair{50, 1}, std::pair{60, 2}}) {
-            exec(QStringLiteral("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
-                                "values (:G, :A, 'EAST', 10, 'Y')"),
-                 {{"G", group}, {"A", agency}});
-            exec(QStringLiteral("insert into BranchGroups (Groups_LinkNo, Branch_LinkNo, Agency_LinkNo) values (:G, 1, :A)"),
-                 {{"G", group}, {"A", agency}});
-        }
+        AddBranchGroupsOfTwoAgencies(m_dbs, E, 1);
     }
 
 private slots:
