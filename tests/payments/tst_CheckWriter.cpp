@@ -13,6 +13,12 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/dialogs/TPrinterDefDlg.h"
+#include "reporting/engines/TPrintRenderEngine.h"
+#include "reporting/engines/TPrinterSelection.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
+#include "app/TMainForm.h"
+#include "app/TSessionVariables.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,6 +38,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrinter>
 #include <QtTest>
 
 #include <poppler-qt6.h>
@@ -146,6 +156,23 @@ class tst_CheckWriter : public QObject
         QFile expected(path);
         QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(path));
         QCOMPARE(Actual, expected.readAll());
+    }
+    // The text of each page of a PDF file; empty when there is none.
+    static QStringList PdfPages(const QString &Path)
+    {
+        QStringList pages;
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(Path);
+        for (int i = 0; doc && i < doc->numPages(); ++i)
+            pages << doc->page(i)->text(QRectF());
+        return pages;
+    }
+    template <class T>
+    static T *Shown()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+                return t;
+        return nullptr;
     }
     static QByteArray Read(const QString &Path)
     {
@@ -558,18 +585,24 @@ private slots:
         run.StartCheckNo = 3001;
         run.Copies = 2;
         QCOMPARE(run.PrintGraphic(report, preview), 2);
-        QCOMPARE(report.Documents.size(), 1);
-        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(report.Documents.first());
-        QVERIFY(doc);
-        const QStringList pages = preview ? QStringList{"3001", "3002"} : QStringList{"3001", "3001", "3002", "3002"};
-        QCOMPARE(doc->numPages(), int(pages.size()));
-        for (int i = 0; i < doc->numPages(); ++i) {
-            const QString text = doc->page(i)->text(QRectF());
-            QVERIFY2(text.contains(pages.at(i)), qPrintable(text));
-            QVERIFY(text.contains(QStringLiteral("Acme Tours")));
+        // A preview: each check a document of its own, one copy.
+        const QList<QStringList> documents = preview ? QList<QStringList>{{"3001"}, {"3002"}}
+                                                     : QList<QStringList>{{"3001", "3001", "3002", "3002"}};
+        QCOMPARE(report.Documents.size(), documents.size());
+        QCOMPARE(run.Shown.size(), preview ? 2 : 0);
+        for (int d = 0; d < documents.size(); ++d) {
+            const QStringList pages = PdfPages(report.Documents.at(d));
+            QCOMPARE(pages.size(), documents.at(d).size());
+            for (int i = 0; i < pages.size(); ++i) {
+                QVERIFY2(pages.at(i).contains(documents.at(d).at(i)), qPrintable(pages.at(i)));
+                QVERIFY(pages.at(i).contains(QStringLiteral("Acme Tours")));
+            }
+            if (preview) {
+                QCOMPARE(run.Shown.at(d).File, report.Documents.at(d));
+                QCOMPARE(run.Shown.at(d).CheckNo, documents.at(d).first());
+            }
+            QFile::remove(report.Documents.at(d));
         }
-        doc.reset();
-        QFile::remove(report.Documents.first());
         QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment where CheckNo is not null order by PaymentNo")),
                  preview ? QString() : QStringLiteral("3001,3002"));
     }
@@ -686,9 +719,146 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
         QCOMPARE(raised, QString());
         QCOMPARE(finished, cancel ? QString() : QStringLiteral("2 Check(s) Printed"));
-        QCOMPARE(opened.size(), cancel ? 0 : 1);
-        for (const QString &f : std::as_const(opened))
-            QFile::remove(f);
+        QCOMPARE(opened.size(), 0);
+        TfmRPPPreviewMultiPDF *window = Shown<TfmRPPPreviewMultiPDF>();
+        QCOMPARE(window ? window->ReportComboBox->count() : 0, cancel ? 0 : 2);
+        delete window;
+    }
+
+    // The Check Writer item of the main menu opens the window. A preview
+    // lists each check as a document of its own, named by its number with
+    // its payee; Print is open only once a check printer is chosen and the
+    // checks go to that printer, the program's own printer given back after
+    // each run; choosing another printer sends the next run there.
+    void fromTheMenu_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("preview");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "preview, a document per check")) << e << true;
+            QTest::newRow(qPrintable(n + "print on the chosen check printers")) << e << false;
+        }
+    }
+    void fromTheMenu()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, preview);
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterSetup"));
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        AddStockLayout(engine);
+        SaveChecks(engine, {{}, {}});
+        TSetupSession s(Db(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        const QStringList savedBanks = TGlobalLookupLists::Instance().BankList;
+        TGlobalLookupLists::Instance().BankList = {QStringLiteral("1\tChecking\tUSD\t1\t\tY\tFirst Bank")};
+        // The system's printers: the program's own prints to office.pdf, a
+        // printer chosen by name prints to "<name>.pdf".
+        QTemporaryDir dir;
+        const QString office = dir.filePath(QStringLiteral("office.pdf"));
+        QPrinter &printer = TPrintRenderEngine::CurrentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(office);
+        QStringList selected;
+        const auto savedNames = TPrinterDefDlg::PrinterNames;
+        const auto savedSelect = TPrinterSelection::Select;
+        const auto savedAvailable = TfmBaseReportDlg::PrinterAvailable;
+        const auto savedFinished = TfmCheckWriterDlg::ShowFinished;
+        TPrinterDefDlg::PrinterNames = [] { return QStringList{"Office", "Checks A", "Checks B"}; };
+        TPrinterSelection::Select = [&](QPrinter &P, const QString &Name) {
+            selected << Name;
+            P.setOutputFormat(QPrinter::PdfFormat);
+            P.setOutputFileName(dir.filePath(Name + QStringLiteral(".pdf")));
+        };
+        TfmBaseReportDlg::PrinterAvailable = [] { return true; };
+        QStringList finished;
+        TfmCheckWriterDlg::ShowFinished = [&](QWidget *, const QString &M) { finished << M; };
+        auto restore = qScopeGuard([&] {
+            TPrinterDefDlg::PrinterNames = savedNames;
+            TPrinterSelection::Select = savedSelect;
+            TfmBaseReportDlg::PrinterAvailable = savedAvailable;
+            TfmCheckWriterDlg::ShowFinished = savedFinished;
+            TGlobalLookupLists::Instance().BankList = savedBanks;
+            TDMAppServerClient::SetProcessConnection(nullptr);
+            // A window may take others with it: each is asked for once it is gone.
+            QList<QPointer<QWidget>> left;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmCheckWriterDlg *>(w) || qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+                    left << w;
+            for (const QPointer<QWidget> &w : std::as_const(left))
+                delete w.data();
+        });
+
+        TSessionVariables &v = TSessionVariables::Current();
+        v.Clear();
+        v.LoginName = QStringLiteral("JANE");
+        v.AliasName = QStringLiteral("VESKO");
+        v.InvoicePermissionLevel = v.PaymentPermissionLevel = v.ProfilePermissionLevel = v.GLPermissionLevel = 2;
+        v.CountryVersionNo = 1;
+        TMainForm main;
+        main.UserAuthorization = [] { return 0; };
+        main.ApplyMenuPermissions();
+        auto *item = main.findChild<QAction *>(QStringLiteral("CheckWriter1"));
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        auto *dlg = Shown<TfmCheckWriterDlg>();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->cbCheckPrinter->count(), 3);
+        dlg->EditBankNo->SetBankNo(1);
+        dlg->ComboBoxPrint->setCurrentIndex(1);
+        dlg->EditStartCheckNo->SetValue(6001);
+
+        if (preview) {
+            dlg->btnPreview->click();
+            auto *window = Shown<TfmRPPPreviewMultiPDF>();
+            QVERIFY(window);
+            QCOMPARE(window->ReportComboBox->count(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const QString no = QString::number(6001 + i);
+                QCOMPARE(window->ReportField(i, 7), no);
+                QCOMPARE(window->ReportField(i, 3), QStringLiteral("Vendor"));
+                const QStringList pages = PdfPages(window->ReportField(i, 1));
+                QCOMPARE(pages.size(), 1);
+                QVERIFY2(pages.first().contains(no), qPrintable(pages.first()));
+            }
+            QCOMPARE(finished, QStringList{"2 Check(s) Printed"});
+            QVERIFY(selected.isEmpty());
+            QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select count(CheckNo) from Payment")), QStringLiteral("0"));
+            return;
+        }
+
+        // No check printer chosen yet: nothing to print on.
+        QVERIFY(!dlg->btnPrint->isEnabled());
+        dlg->cbCheckPrinter->setCurrentIndex(dlg->cbCheckPrinter->findText(QStringLiteral("Checks A")));
+        QVERIFY(dlg->btnPrint->isEnabled());
+        dlg->btnPrint->click();
+        QCOMPARE(selected, QStringList{"Checks A"});
+        QStringList pages = PdfPages(dir.filePath(QStringLiteral("Checks A.pdf")));
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(pages.at(0).contains(QStringLiteral("6001")), qPrintable(pages.at(0)));
+        QVERIFY2(pages.at(1).contains(QStringLiteral("6002")), qPrintable(pages.at(1)));
+        QCOMPARE(printer.outputFileName(), office);
+        QVERIFY(!QFile::exists(office));
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment order by PaymentNo")),
+                 QStringLiteral("6001,6002"));
+        QVERIFY(dlg->btnPrint->isEnabled());
+
+        // The next run on another printer.
+        SaveChecks(engine, {{}});
+        dlg->cbCheckPrinter->setCurrentIndex(dlg->cbCheckPrinter->findText(QStringLiteral("Checks B")));
+        dlg->EditStartCheckNo->SetValue(6003);
+        dlg->btnPrint->click();
+        QCOMPARE(selected, (QStringList{"Checks A", "Checks B"}));
+        pages = PdfPages(dir.filePath(QStringLiteral("Checks B.pdf")));
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(pages.at(0).contains(QStringLiteral("6003")), qPrintable(pages.at(0)));
+        QCOMPARE(PdfPages(dir.filePath(QStringLiteral("Checks A.pdf"))).size(), 2);
+        QCOMPARE(printer.outputFileName(), office);
+        QCOMPARE(finished, (QStringList{"2 Check(s) Printed", "1 Check(s) Printed"}));
+        // A typed name that is no printer of the list closes Print again.
+        dlg->cbCheckPrinter->setEditText(QStringLiteral("Nowhere"));
+        QVERIFY(!dlg->btnPrint->isEnabled());
     }
 
     // Report 87 opens the dialog: no layout at all refuses it; the numbers

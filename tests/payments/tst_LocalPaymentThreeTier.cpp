@@ -80,6 +80,7 @@ private slots:
                                            "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, :V, 1)"),
                             {{"U", user}, {"F", item}, {"V", value}});
             }
+            TThreeTierServer::AddAgency(*f, 2);
             f->Exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo) values (1, 1)"));
             f->Exec(QStringLiteral("insert into Bank (BankNo, Agency_LinkNo) values (2, 1)"));
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
@@ -130,6 +131,60 @@ private slots:
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment")), left);
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from PayDtl")), QStringLiteral("0"));
         QCOMPARE(RaisedText([&] { m->VoidPayment(999999, true); }), QStringLiteral("Payment not found"));
+    }
+
+    // A deposit or withdrawal sent straight to the newer server module may
+    // not name another agency's profile as its payee; the agency's own
+    // profile, or none, is taken.
+    void payeeOfAnotherAgency_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("payType");
+        QTest::addColumn<qint64>("payee");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("The payee is not a profile of this agency.");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "deposit to another agency's profile")) << e << 3 << qint64(900) << refused;
+            QTest::newRow(qPrintable(n + "withdrawal from another agency's profile")) << e << 4 << qint64(900) << refused;
+            QTest::newRow(qPrintable(n + "deposit to the agency's own profile")) << e << 3 << qint64(110) << QString();
+            QTest::newRow(qPrintable(n + "withdrawal without a payee")) << e << 4 << qint64(0) << QString();
+        }
+    }
+    void payeeOfAnotherAgency()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, payType);
+        QFETCH(qint64, payee);
+        QFETCH(QString, message);
+        Seed(engine);
+        Db(engine).Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, "
+                                       "UnappliedBalance) values (110, 1, 'Deposits and Withdrawals', 'O', 0)"));
+        Db(engine).Exec(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, Name, ProfileType_LinkCode, "
+                                       "UnappliedBalance) values (900, 2, 'Deposits and Withdrawals', 'O', 0)"));
+        auto clerk = Clerk(engine, 2);
+        auto m = TDMBaseLocalDatasnap::Create<TDMLocalNewPayment>(&clerk->Connection);
+        QVERIFY(!m->LocalAppServer());
+        m->NewPayment();
+        TClientDataSet &pay = *m->MainQueryDataset();
+        const qint64 amount = payType == 3 ? 2500 : -2500;
+        const QVariantMap values{{"payType_LinkNo", payType}, {"payMethod_LinkNo", 0},   {"bank_LinkNo", 1},
+                                 {"profileType_LinkCode", "O"}, {"amount", amount},     {"equivAmount", amount},
+                                 {"convRate", 10000},          {"appExCr", 0},
+                                 {"paymentDate", QDateTime(QDate(2026, 6, 10), QTime())}};
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            pay.FieldByName(it.key())->SetValue(it.value());
+        if (payee != 0)
+            pay.FieldByName(QStringLiteral("profile_LinkNo"))->SetAsLargeInt(payee);
+        pay.Post();
+        const QString raised = RaisedText([&] { m->ApplyUpdates(QStringLiteral("Payment")); });
+        if (message.isEmpty())
+            QCOMPARE(raised, QString());
+        else
+            QVERIFY2(raised.contains(message), qPrintable(raised));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment where PayType_LinkNo=%1").arg(payType)),
+                 message.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Payment where Profile_LinkNo=900")), QStringLiteral("0"));
     }
 
     void permissionLevels_data()

@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "BranchGroupRows.h"
 
 #include "payments/client/TDMLocalPaymentBookingQuery.h"
 #include "platform/dataset/Params.h"
@@ -40,6 +41,11 @@ class tst_PaymentBookingQuery : public QObject
                        {"D", QDate(2026, 4, 1)}, {"X", QDateTime(QDate(2026, 1, 15), QTime(0, 0))}});
         exec(booking, {{"B", 41}, {"I", 2002}, {"F", 3000}, {"R", 2700}, {"S", "S"}, {"C", "O"}, {"V", "C"},
                        {"D", QDate(2026, 2, 20)}, {"X", QVariant()}});
+        // Branch group 50 of agency 1 and group 60 of agency 2 both hold
+        // branch 1, the branch of invoice 2001.
+        exec(QStringLiteral("update Invoice set Branch_LinkNo=1 where InvoiceNo=2001"));
+        exec(QStringLiteral("update Invoice set Branch_LinkNo=2 where InvoiceNo=2002"));
+        AddBranchGroupsOfTwoAgencies(m_dbs, E, 1);
     }
     // "booking/invoice/open amount" of every row, sorted.
     static QStringList Rows(TClientDataSet &Ds)
@@ -87,6 +93,11 @@ private slots:
                                     {"FromDate", QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
                                     {"ToDate", QDateTime(QDate(2026, 1, 31), QTime(0, 0))}}
                 << QStringList{"33/2001/1800"};
+            QTest::newRow(qPrintable(n + " client, a branch group of the agency"))
+                << e << QVariantMap{{"ProfileType", "0"}, {"ProfileNo", 100}, {"BranchGroup", 50}}
+                << QStringList{"-/2001/-2500", "31/2001/10000"};
+            QTest::newRow(qPrintable(n + " client, another agency's branch group: nothing"))
+                << e << QVariantMap{{"ProfileType", "0"}, {"ProfileNo", 100}, {"BranchGroup", 60}} << QStringList{};
             QTest::newRow(qPrintable(n + " unknown list kind: nothing")) << e << QVariantMap{{"ProfileType", "3"}} << QStringList{};
         }
     }

@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "BranchGroupRows.h"
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "payments/client/TDMLocalPaymentQuery.h"
@@ -70,6 +71,10 @@ class tst_PaymentQuery : public QObject
         exec(dtl, {{"K", 7}, {"P", 7}, {"I", 1002}, {"B", 21}});
         exec(QStringLiteral("insert into DepositDtl (DepositDtlNo, Agency_LinkNo, Deposit_LinkNo, Receipt_LinkNo) "
                             "values (1, 1, 900, 5)"));
+        // Payment 2 is of branch 1; group 50 of agency 1 and group 60 of
+        // agency 2 both hold branch 1.
+        exec(QStringLiteral("update Payment set Branch_LinkNo=1 where PaymentNo=2"));
+        AddBranchGroupsOfTwoAgencies(m_dbs, E, 1);
     }
 
 private slots:
@@ -114,6 +119,10 @@ private slots:
             QTest::newRow(qPrintable(n + " unapplied false: no condition"))
                 << e << QVariantMap{{"onlyUnapplied", false}} << QList<qint64>{1, 2, 3, 4, 5, 6, 7};
             QTest::newRow(qPrintable(n + " pay methods")) << e << QVariantMap{{"payMethod", "2,3"}} << QList<qint64>{2, 3, 4};
+            QTest::newRow(qPrintable(n + " a branch group of the agency")) << e << QVariantMap{{"branchGroup", 50}}
+                                                                           << QList<qint64>{2};
+            QTest::newRow(qPrintable(n + " another agency's branch group: none"))
+                << e << QVariantMap{{"branchGroup", 60}} << QList<qint64>{};
             QTest::newRow(qPrintable(n + " record number wins"))
                 << e << QVariantMap{{"recNo", 3}, {"payMethod", "1"}} << QList<qint64>{3};
         }

@@ -75,23 +75,33 @@ int TCheckWriterRun::PrintGraphic(TrmCheckWriter &Report, bool Preview)
 {
     TClientDataSet &checks = *m_checks.GetMainQueryDataset();
     Report.CheckWriterDM = &m_checks;
-    Report.StartDocument();
+    Shown.clear();
+    if (!Preview)
+        Report.StartDocument();
     int counter = StartCheckNo, printed = 0;
     try {
         for (checks.First(); !checks.Eof(); checks.Next()) {
             if (!BeginCheck(counter))
                 break;
-            for (int copy = 0; copy < (Preview ? 1 : qMax(Copies, 1)); ++copy)
+            if (Preview) {
+                Report.StartDocument();
                 Report.PrintOneCheck();
-            if (!Preview) {
-                // The first check goes to the printer before the question.
-                if (PauseAfterFirst && printed == 0) {
-                    Report.EndDocument();
-                    AskAfterFirst(printed);
-                    Report.StartDocument();
-                }
-                WriteBack();
+                Report.EndDocument();
+                if (!Report.Documents.isEmpty())
+                    Shown.append({Report.Documents.last(), checks.FieldByName(QStringLiteral("CheckNo"))->AsString(),
+                                  checks.FieldByName(QStringLiteral("Name"))->AsString()});
+                ++printed;
+                continue;
             }
+            for (int copy = 0; copy < qMax(Copies, 1); ++copy)
+                Report.PrintOneCheck();
+            // The first check goes to the printer before the question.
+            if (PauseAfterFirst && printed == 0) {
+                Report.EndDocument();
+                AskAfterFirst(printed);
+                Report.StartDocument();
+            }
+            WriteBack();
             ++printed;
         }
     } catch (...) {

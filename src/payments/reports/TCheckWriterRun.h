@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -34,8 +35,18 @@ public:
     // every path. Returns the checks printed.
     int PrintRaw(TCheckWriterRepRaw &Raw);
     // Through the report engine, one page per check and copy. A preview
-    // shows the numbers the checks would take but writes none back.
+    // makes each check a document of its own (listed in Shown) with the
+    // number it would take, and writes none back.
     int PrintGraphic(TrmCheckWriter &Report, bool Preview);
+
+    // A check of a preview: its document, number and payee.
+    struct TShownCheck
+    {
+        QString File;
+        QString CheckNo;
+        QString Payee;
+    };
+    QList<TShownCheck> Shown;
 
     static QString CancelledMessage();
     static QString FirstCheckQuestion();

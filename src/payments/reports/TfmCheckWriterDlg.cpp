@@ -20,20 +20,26 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
+#include "reporting/dialogs/TPrinterDefDlg.h"
 #include "reporting/dialogs/TReportDialogs.h"
+#include "reporting/engines/TPrinterSelection.h"
+#include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/layout/TSectionDesigner.h"
 #include "setup/client/TDMLocalBank.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <optional>
 
 VESKO_REGISTER_REPORT_DIALOG(TfmCheckWriterDlg, 87)
 
@@ -102,6 +108,11 @@ TfmCheckWriterDlg::TfmCheckWriterDlg(QWidget *Owner, bool Modal) : TfmBaseReport
         if (!m_bankLocked)
             BankChange();
     });
+    connect(cbCheckPrinter, &QComboBox::currentIndexChanged, this, [this](int) { cbCheckPrinterChange(); });
+    connect(cbCheckPrinter, &QComboBox::editTextChanged, this, [this](const QString &) { cbCheckPrinterChange(); });
+    connect(PrintContFeedCheckBox, &QCheckBox::toggled, this, [this](bool) { cbCheckPrinterChange(); });
+    // The base opens Print again after every run; the check printer decides.
+    btnPrint->installEventFilter(this);
     connect(EditStartCheckNo, &QLineEdit::editingFinished, this, [this] {
         if (PreNumbered())
             EditEndCheckNo->SetValue(EditStartCheckNo->Value());
@@ -122,9 +133,11 @@ void TfmCheckWriterDlg::FormCreate()
     m_checks = TDMBaseLocalDatasnap::Create<TDMLocalCheckWriterChecks>(connection);
     m_bank = TDMBaseLocalDatasnap::Create<TDMLocalBank>(connection);
     LocalReportDM = m_checks.get();
-    cbCheckPrinter->addItems(QPrinterInfo::availablePrinterNames());
+    if (TPrinterDefDlg::PrinterNames)
+        cbCheckPrinter->addItems(TPrinterDefDlg::PrinterNames());
     const QString preferred = TGlobalDefaults::Instance().CheckPrinterName;
     cbCheckPrinter->setCurrentIndex(preferred.isEmpty() ? -1 : cbCheckPrinter->findText(preferred));
+    cbCheckPrinterChange();
     // A window cannot refuse to exist: without layouts it tells so when
     // shown and prints nothing.
     try {
@@ -152,6 +165,32 @@ void TfmCheckWriterDlg::FormShow()
     // Showing loads the saved settings; a check of a payment keeps its own.
     if (m_bankLocked)
         ApplyLock();
+}
+
+bool TfmCheckWriterDlg::CheckPrinterChosen() const
+{
+    const QString text = cbCheckPrinter->currentText();
+    return !text.isEmpty() && cbCheckPrinter->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0;
+}
+
+bool TfmCheckWriterDlg::PrintAllowed() const
+{
+    return CheckPrinterChosen() ||
+           (PrintContFeedCheckBox->isChecked() && !cbCheckPrinter->currentText().trimmed().isEmpty());
+}
+
+void TfmCheckWriterDlg::cbCheckPrinterChange()
+{
+    // The program's own printer is not changed here: the check printer is
+    // current only while a run prints on it.
+    btnPrint->setEnabled(PrintAllowed() && PrinterAvailable && PrinterAvailable());
+}
+
+bool TfmCheckWriterDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == btnPrint && Event->type() == QEvent::EnabledChange && btnPrint->isEnabled() && !PrintAllowed())
+        btnPrint->setEnabled(false);
+    return TfmBaseReportDlg::eventFilter(Watched, Event);
 }
 
 bool TfmCheckWriterDlg::PreNumbered() const
@@ -296,7 +335,13 @@ void TfmCheckWriterDlg::ExecuteReport(bool IsPreview)
 
 void TfmCheckWriterDlg::PrintReportMulti(bool IsPreview)
 {
-    TrmCheckWriter report(!IsPreview && OutputAction == TOutputAction::oaPrint);
+    const bool printing = !IsPreview && OutputAction == TOutputAction::oaPrint;
+    // Printed checks go to the check printer; the program's printer is
+    // given back when the run ends, however it ends.
+    std::optional<TPrinterSelection> checkPrinter;
+    if (printing && CheckPrinterChosen())
+        checkPrinter.emplace(cbCheckPrinter->currentText());
+    TrmCheckWriter report(printing);
     if (IsPreview || OutputAction != TOutputAction::oaPrint)
         report.SetOutputFormat(TReportOutputFormat::ofPDF);
     report.CheckHeightInch = m_layouts->MainQueryDataset()->FieldByName(QStringLiteral("CheckLength"))->AsFloat();
@@ -319,12 +364,39 @@ void TfmCheckWriterDlg::PrintReportMulti(bool IsPreview)
     }
     const int printed = run.PrintGraphic(report, IsPreview);
     progress.reset();
-    if (cancelled)
+    if (cancelled) {
+        for (const TCheckWriterRun::TShownCheck &c : std::as_const(run.Shown))
+            QFile::remove(c.File);
         return;
-    for (const QString &file : report.Documents)
-        if (IsPreview && OpenFile)
-            OpenFile(file);
+    }
+    if (IsPreview)
+        ShowChecks(run);
     ShowFinished(this, QStringLiteral("%1 ").arg(printed) + Translated("FinishPrinting", "%STRCHECK%(s) Printed"));
+}
+
+void TfmCheckWriterDlg::ShowChecks(const TCheckWriterRun &Run)
+{
+    const QString title = windowTitle();
+    if (PreviewDlg) {
+        for (const TCheckWriterRun::TShownCheck &c : Run.Shown)
+            PreviewDlg->AddReport(c.File, QString(), title, c.Payee, QString(), c.CheckNo, QString());
+        return;
+    }
+    if (PreviewModal) {
+        // One check at a time, each closed before the next is shown.
+        for (const TCheckWriterRun::TShownCheck &c : Run.Shown) {
+            TfmRPPPreviewMultiPDF preview(PreviewOwner, true);
+            preview.AddReport(c.File, QString(), title, c.Payee, QString(), c.CheckNo, QString());
+            preview.ShowReportModal();
+        }
+        return;
+    }
+    if (Run.Shown.isEmpty())
+        return;
+    auto *preview = new TfmRPPPreviewMultiPDF(PreviewOwner, false);
+    for (const TCheckWriterRun::TShownCheck &c : Run.Shown)
+        preview->AddReport(c.File, QString(), title, c.Payee, QString(), c.CheckNo, QString());
+    preview->ShowReport(1);
 }
 
 void TfmCheckWriterDlg::ApplyLock()

@@ -63,6 +63,12 @@ public:
     // The starting number from the bank's last check number.
     void BankChange();
     void PrintChange();
+    // The check printer chosen or typed: Print is open when a printer of the
+    // list is chosen, or for continuous feed when a port or path is typed.
+    void cbCheckPrinterChange();
+    // The combo names a printer of its list.
+    bool CheckPrinterChosen() const;
+    bool PrintAllowed() const;
     // The printer text for a raw run: upper-cased, cut before the last " ON ";
     // a path as typed.
     static QString RawPrinterName(const QString &Text);
@@ -70,6 +76,7 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void LoadLayout(class TSectionDesigner &Designer);
@@ -78,6 +85,8 @@ private:
     std::unique_ptr<TDMLocalBank> m_bank;
     void ApplyLock();
     void SetupRun(class TCheckWriterRun &Run);
+    // The checks of a preview, each under its number with its payee.
+    void ShowChecks(const class TCheckWriterRun &Run);
     bool m_bankLocked = false;
     int m_lockedBankNo = -1;
     int m_lockedCheckNo = 0;

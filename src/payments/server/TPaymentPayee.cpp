@@ -3,8 +3,10 @@
 #include "payments/server/TPaymentStatements.h"
 #include "platform/Exception.h"
 
-void TPaymentPayee::RefuseOtherAgency(TPaymentStatements &Sql, qint64 ProfileNo)
+void TPaymentPayee::RefuseOtherAgency(TPaymentStatements &Sql, int PayType, qint64 ProfileNo)
 {
+    if (PayType != 3 && PayType != 4)
+        return;
     const QList<QVariantList> rows =
         Sql.Rows(QStringLiteral("select count(*) from Profile where ProfileNo=:ProfileNo and Agency_LinkNo<>:AgencyNo"),
                  {{QStringLiteral("ProfileNo"), ProfileNo}});

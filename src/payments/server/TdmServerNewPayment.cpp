@@ -11,6 +11,7 @@
 #include "ledger/server/TdmServerNewJE.h"
 #include "payments/server/TPaymentApplications.h"
 #include "payments/server/TPaymentPayables.h"
+#include "payments/server/TPaymentPayee.h"
 #include "payments/server/TPaymentStatements.h"
 #include "payments/server/TPaymentVoid.h"
 #include "payments/server/TPaymentVoucherInvoice.h"
@@ -447,6 +448,10 @@ void TdmServerNewPayment::PreparePayment(TClientDataSet &Row)
     }
 
     const int payType = Current(Row, "payType_LinkNo").toInt();
+    if (inserted) {
+        TPaymentStatements sql = Statements();
+        TPaymentPayee::RefuseOtherAgency(sql, payType, Current(Row, "profile_LinkNo").toLongLong());
+    }
     const int payMethod = Current(Row, "payMethod_LinkNo").toInt();
     const QVariant checkNo = CheckNumberOf(payType, payMethod, Current(Row, "ckCCNo").toString());
     Row.Edit();

@@ -508,9 +508,9 @@ void TdmServerPayment::InsertPayment(TClientDataSet &Delta)
         CreateVoucher(Delta);
 
     const int payType = Value(Delta, "PayType_LinkNo").toInt();
-    if (payType == 3 || payType == 4) {
+    {
         TPaymentStatements sql = Statements();
-        TPaymentPayee::RefuseOtherAgency(sql, Value(Delta, "Profile_LinkNo").toLongLong());
+        TPaymentPayee::RefuseOtherAgency(sql, payType, Value(Delta, "Profile_LinkNo").toLongLong());
     }
     const int method = Value(Delta, "PayMethod_LinkNo").toInt();
     const QString ckccNo = Text(Delta, "CKCCNo");

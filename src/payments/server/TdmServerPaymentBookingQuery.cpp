@@ -179,7 +179,10 @@ void TdmServerPaymentBookingQuery::AddCommonWhere(bool VendorList)
             AddWhere(BuildStringCompareSQL(QString::fromLatin1(column), QString::fromLatin1(param), false, false, false,
                                            SQLProcs::scStartingWith));
     if (Has(QStringLiteral("BranchGroup"))) {
-        AddWhere(QStringLiteral("I.Branch_LinkNo In (Select branch_linkno from branchgroups where groups_linkno=:BranchGroup)"));
+        // Only a group of the session's agency: another agency's group number
+        // would otherwise pick this agency's branches of the same numbers.
+        AddWhere(QStringLiteral("I.Branch_LinkNo In (Select branch_linkno from branchgroups where "
+                                "groups_linkno=:BranchGroup and Agency_LinkNo=:AgencyNo)"));
     } else if (Has(QStringLiteral("BranchNo"))) {
         AddWhere(QStringLiteral("I.Branch_LinkNo=:BranchNo"));
     } else if (HasText(QStringLiteral("BranchList"))) {

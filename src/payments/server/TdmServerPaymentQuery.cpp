@@ -291,7 +291,8 @@ QString TdmServerPaymentQuery::PrepareQuery()
             AddWhere(GetParamAsBoolean(QStringLiteral("voidedOnly")) ? QStringLiteral("P.Voided='Y'")
                                                                       : QStringLiteral("(P.Voided Is Null Or P.Voided='N')"));
         if (Has(QStringLiteral("branchGroup")))
-            AddWhere(QStringLiteral("P.Branch_LinkNo In (Select branch_linkno from BranchGroups where groups_linkno=:branchGroup)"));
+            AddWhere(QStringLiteral("P.Branch_LinkNo In (Select branch_linkno from BranchGroups where "
+                                    "groups_linkno=:branchGroup and Agency_LinkNo=:AgencyNo)"));
         else
             AddParamWhere(QStringLiteral("P.Branch_LinkNo"), QStringLiteral("branchNo"), LLONG_MIN);
         if (HasText(QStringLiteral("invoiceRef")))
