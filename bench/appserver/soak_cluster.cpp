@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -59,9 +61,18 @@ struct TServerProcess
     QString name; // "127.0.0.1:port"
 };
 
-std::unique_ptr<QProcess> StartServer(const QString &Program, const QTemporaryDir &Dir, quint16 Port)
+std::unique_ptr<QProcess> StartServer(const QString &Program, const QTemporaryDir &Dir, quint16 Port,
+                                      const QList<int> &Cpus)
 {
     auto p = std::make_unique<QProcess>();
+    if (!Cpus.isEmpty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : Cpus)
+            CPU_SET(cpu, &set);
+        // In the child before it runs the server: it and all its threads stay there.
+        p->setChildProcessModifier([set] { ::sched_setaffinity(0, sizeof(set), &set); });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Dir.filePath(QStringLiteral("xdg")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("home")));
@@ -288,7 +299,8 @@ std::vector<TServerProcess> StartServers(const TClusterOptions &O, const QTempor
     for (int i = 0; i < Count; ++i) {
         const quint16 port = FreePort();
         TServerProcess s;
-        s.process = StartServer(O.server, Dir, port);
+        s.process = StartServer(O.server, Dir, port,
+                                O.serverCpus.isEmpty() ? QList<int>() : O.serverCpus.at(i % O.serverCpus.size()));
         s.name = QStringLiteral("127.0.0.1:%1").arg(port);
         servers.push_back(std::move(s));
     }
@@ -304,6 +316,24 @@ QStringList Names(const std::vector<TServerProcess> &Servers)
 }
 
 } // namespace
+
+QList<QList<int>> ParseServerCpus(const QString &Text)
+{
+    QList<QList<int>> all;
+    for (const QString &entry : Text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QList<int> cpus;
+        for (const QString &part : entry.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList range = part.split(QLatin1Char('-'));
+            const int from = range.value(0).toInt();
+            const int to = range.size() > 1 ? range.value(1).toInt() : from;
+            for (int cpu = from; cpu <= to; ++cpu)
+                cpus << cpu;
+        }
+        if (!cpus.isEmpty())
+            all << cpus;
+    }
+    return all;
+}
 
 int RunCluster(const TClusterOptions &O)
 {
@@ -321,8 +351,17 @@ int RunCluster(const TClusterOptions &O)
     fixture.SetSetting(39, QStringLiteral("1"));
     TThreeTierServer::AddUser(fixture, kUser, kPassword, 1, 2);
     const QString alias = TThreeTierServer::AddAlias(fixture, 1);
-    Say("%u cores online to this process; the machine is shared with other work\n",
-        unsigned(std::thread::hardware_concurrency()));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ::sched_getaffinity(0, sizeof(mine), &mine);
+    Say("%u cores in the machine, %d for this program's clients; the machine is shared with other work\n",
+        unsigned(std::thread::hardware_concurrency()), CPU_COUNT(&mine));
+    for (int i = 0; i < O.serverCpus.size(); ++i) {
+        QStringList cpus;
+        for (int cpu : O.serverCpus.at(i))
+            cpus << QString::number(cpu);
+        Say("  server %d on processor(s) %s\n", i + 1, qPrintable(cpus.join(',')));
+    }
 
     bool ok = true;
     QMap<int, double> rates;
