@@ -93,6 +93,7 @@ struct TRunCounters
     std::atomic<qint64> calls{0};
     std::atomic<qint64> errors{0};
     std::atomic<qint64> failovers{0};
+    std::atomic<qint64> resumed{0};
     std::atomic<bool> stop{false};
     std::mutex lock;
     QString firstError;
@@ -103,6 +104,10 @@ struct TRunCounters
     std::atomic<qint64> killMs{-1};
     std::atomic<int> neverBack{0};
     qint64 longestBackMs = -1; // from the kill to a client's first round done after it
+    qint64 longestFailoverMs = 0; // a lost connection found to the session taken up on another server
+    qint64 failoverMsTotal = 0;
+    qint64 failoverDisconnectMs = 0;
+    qint64 failoverConnectMs = 0;
     QHash<QString, int> perServerSessions;
 
     void Failed(const QString &Text)
@@ -124,9 +129,18 @@ public:
     {
         m_connection.OnReconnect = [this] {
             ++m_counters.failovers;
+            QElapsedTimer moving;
+            moving.start();
             m_connection.Disconnect();
+            const qint64 disconnected = moving.elapsed();
             m_server = TAppServerChooser::Shared().Reconnect(m_connection, m_server, m_servers);
+            const qint64 connected = moving.elapsed();
             LogIn();
+            std::lock_guard<std::mutex> l(m_counters.lock);
+            m_counters.failoverDisconnectMs += disconnected;
+            m_counters.failoverConnectMs += connected - disconnected;
+            m_counters.longestFailoverMs = std::max(m_counters.longestFailoverMs, moving.elapsed());
+            m_counters.failoverMsTotal += moving.elapsed();
         };
         m_server = TAppServerChooser::Shared().Connect(m_connection, m_servers);
         m_methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&m_connection);
@@ -161,6 +175,10 @@ private:
                                           0, 0, {}, {}, sid, msg, {}, false, {}, {});
         if (code != 0)
             throw Exception(QStringLiteral("Login refused (%1): %2").arg(code).arg(msg));
+        // The same session id again: the session was taken over with its key.
+        if (!m_sessionId.isEmpty() && sid == m_sessionId)
+            ++m_counters.resumed;
+        m_sessionId = sid;
         m_connection.SetSessionID(sid);
     }
 
@@ -173,6 +191,7 @@ private:
     std::unique_ptr<TDMLocalAppMethods> m_methods;
     std::unique_ptr<TDMLocalSavedDialog> m_dialogs;
     int m_saves = 0;
+    QString m_sessionId;
     QStringList m_acknowledged;
 };
 
@@ -182,11 +201,16 @@ struct TRunResult
     qint64 calls = 0;
     qint64 errors = 0;
     qint64 failovers = 0;
+    qint64 resumed = 0;
     qint64 longestAwayMs = 0;
     int longestClient = 0;
     qint64 longestStartMs = 0;
     qint64 slowRounds = 0;
     qint64 longestBackMs = -1;
+    qint64 longestFailoverMs = 0;
+    qint64 failoverMsTotal = 0;
+    qint64 failoverDisconnectMs = 0;
+    qint64 failoverConnectMs = 0;
     int neverBack = 0;
     QString firstError;
     QHash<QString, int> perServerSessions;
@@ -267,11 +291,16 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     r.calls = endCalls - startCalls;
     r.errors = counters.errors;
     r.failovers = counters.failovers;
+    r.resumed = counters.resumed;
     r.longestAwayMs = counters.longestAwayMs;
     r.longestClient = counters.longestClient;
     r.longestStartMs = counters.longestStartMs;
     r.slowRounds = counters.slowRounds;
     r.longestBackMs = counters.longestBackMs;
+    r.longestFailoverMs = counters.longestFailoverMs;
+    r.failoverMsTotal = counters.failoverMsTotal;
+    r.failoverDisconnectMs = counters.failoverDisconnectMs;
+    r.failoverConnectMs = counters.failoverConnectMs;
     r.neverBack = counters.neverBack;
     r.firstError = counters.firstError;
     r.perServerSessions = counters.perServerSessions;
@@ -427,6 +456,14 @@ int RunCluster(const TClusterOptions &O)
         Say("  every client back at work %.1f s after the kill (its first round done after it; goal <= 5 s); "
             "%d clients never back\n",
             r.longestBackMs / 1000.0, r.neverBack);
+        Say("  fail-over itself (connection lost to the session taken up on the other server): longest %.2f s, "
+            "mean %.2f s over %lld\n",
+            r.longestFailoverMs / 1000.0, r.failoverMsTotal / 1000.0 / std::max<qint64>(1, r.failovers), r.failovers);
+        Say("    sessions taken over with their key (no password check): %lld of %lld\n", r.resumed, r.failovers);
+        const double n = 1000.0 * std::max<qint64>(1, r.failovers);
+        Say("    of it, on average: closing the lost connection %.2f s, reaching a server %.2f s, logging in %.2f s\n",
+            r.failoverDisconnectMs / n, r.failoverConnectMs / n,
+            (r.failoverMsTotal - r.failoverDisconnectMs - r.failoverConnectMs) / n);
         ok = ok && lost == 0 && doubled == 0 && r.neverBack == 0 && r.longestBackMs >= 0 && r.longestBackMs <= 5000;
     }
     TThreeTierServer::ReleasePools();

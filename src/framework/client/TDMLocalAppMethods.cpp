@@ -147,7 +147,10 @@ bool TDMLocalAppMethods::Resume(const QString &AliasName, const QString &AppUser
                           FromText(AppName),   FromText(m_sessionID), FromText({})};
     int result = -1;
     try {
-        result = TTransportBusyRetry().Run([&] { return ToInt32(Channel().Call(QStringLiteral("ResumeSession"), args)); });
+        // A resume checks no password and holds the server's admission for
+        // a moment only: a session refused busy asks again soon.
+        result = TTransportBusyRetry(TTransportBusyRetry::kDefaultBudgetMs, 40).Run(
+            [&] { return ToInt32(Channel().Call(QStringLiteral("ResumeSession"), args)); });
     } catch (const Exception &e) {
         // A server without resumption, or none answering: the password login
         // that follows says which.
