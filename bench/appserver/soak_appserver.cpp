@@ -20,6 +20,9 @@
 // With --servers 1,2,3 it runs several servers on one PostgreSQL database
 // instead (VESKO_TEST_PG; see soak_cluster.cpp), then kills one of two:
 //   taskset -c 2-7 build/bench/appserver/soak_appserver --servers 1,2,3 --clients 64 --seconds 30 --kill-after 10
+// and, for scaling figures, each server on processors of its own, away from
+// the clients (the program's own affinity) and the database server:
+//   taskset -c 2-3 build/bench/appserver/soak_appserver --servers 1,2,3 --server-cpus 4/5/6 --kill-after 0
 // Exit code 0 when no call failed, the server exited in time and its memory
 // once the idle connections were closed stayed within --max-ratio (1.5)
 // times the memory before, and a flood kept to its goal; else 1.
@@ -156,8 +159,12 @@ TOptions ParseOptions(const QCoreApplication &App)
                                        QStringLiteral("With --servers: seconds into the kill run of two servers "
                                                       "after which one gets SIGKILL (10); 0: no kill run."),
                                        QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption serverCpus(QStringLiteral("server-cpus"),
+                                        QStringLiteral("With --servers: the processors of each server, e.g. 4/5/6-7 "
+                                                       "(none: unpinned)."),
+                                        QStringLiteral("list"));
     p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting, flood, floodLogins, floodMax,
-                  servers, killAfter});
+                  servers, killAfter, serverCpus});
     p.process(App);
     TOptions o;
     o.clients = std::max(1, p.value(clients).toInt());
@@ -180,6 +187,7 @@ TOptions ParseOptions(const QCoreApplication &App)
     o.cluster.killAfterSeconds = std::max(0, p.value(killAfter).toInt());
     o.cluster.killRun = o.cluster.killAfterSeconds > 0;
     o.cluster.server = o.server;
+    o.cluster.serverCpus = ParseServerCpus(p.value(serverCpus));
     return o;
 }
 

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -59,9 +61,18 @@ struct TServerProcess
     QString name; // "127.0.0.1:port"
 };
 
-std::unique_ptr<QProcess> StartServer(const QString &Program, const QTemporaryDir &Dir, quint16 Port)
+std::unique_ptr<QProcess> StartServer(const QString &Program, const QTemporaryDir &Dir, quint16 Port,
+                                      const QList<int> &Cpus)
 {
     auto p = std::make_unique<QProcess>();
+    if (!Cpus.isEmpty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : Cpus)
+            CPU_SET(cpu, &set);
+        // In the child before it runs the server: it and all its threads stay there.
+        p->setChildProcessModifier([set] { ::sched_setaffinity(0, sizeof(set), &set); });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), Dir.filePath(QStringLiteral("xdg")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("home")));
@@ -82,6 +93,7 @@ struct TRunCounters
     std::atomic<qint64> calls{0};
     std::atomic<qint64> errors{0};
     std::atomic<qint64> failovers{0};
+    std::atomic<qint64> resumed{0};
     std::atomic<bool> stop{false};
     std::mutex lock;
     QString firstError;
@@ -92,6 +104,10 @@ struct TRunCounters
     std::atomic<qint64> killMs{-1};
     std::atomic<int> neverBack{0};
     qint64 longestBackMs = -1; // from the kill to a client's first round done after it
+    qint64 longestFailoverMs = 0; // a lost connection found to the session taken up on another server
+    qint64 failoverMsTotal = 0;
+    qint64 failoverDisconnectMs = 0;
+    qint64 failoverConnectMs = 0;
     QHash<QString, int> perServerSessions;
 
     void Failed(const QString &Text)
@@ -113,9 +129,18 @@ public:
     {
         m_connection.OnReconnect = [this] {
             ++m_counters.failovers;
+            QElapsedTimer moving;
+            moving.start();
             m_connection.Disconnect();
+            const qint64 disconnected = moving.elapsed();
             m_server = TAppServerChooser::Shared().Reconnect(m_connection, m_server, m_servers);
+            const qint64 connected = moving.elapsed();
             LogIn();
+            std::lock_guard<std::mutex> l(m_counters.lock);
+            m_counters.failoverDisconnectMs += disconnected;
+            m_counters.failoverConnectMs += connected - disconnected;
+            m_counters.longestFailoverMs = std::max(m_counters.longestFailoverMs, moving.elapsed());
+            m_counters.failoverMsTotal += moving.elapsed();
         };
         m_server = TAppServerChooser::Shared().Connect(m_connection, m_servers);
         m_methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&m_connection);
@@ -150,6 +175,10 @@ private:
                                           0, 0, {}, {}, sid, msg, {}, false, {}, {});
         if (code != 0)
             throw Exception(QStringLiteral("Login refused (%1): %2").arg(code).arg(msg));
+        // The same session id again: the session was taken over with its key.
+        if (!m_sessionId.isEmpty() && sid == m_sessionId)
+            ++m_counters.resumed;
+        m_sessionId = sid;
         m_connection.SetSessionID(sid);
     }
 
@@ -162,6 +191,7 @@ private:
     std::unique_ptr<TDMLocalAppMethods> m_methods;
     std::unique_ptr<TDMLocalSavedDialog> m_dialogs;
     int m_saves = 0;
+    QString m_sessionId;
     QStringList m_acknowledged;
 };
 
@@ -171,11 +201,16 @@ struct TRunResult
     qint64 calls = 0;
     qint64 errors = 0;
     qint64 failovers = 0;
+    qint64 resumed = 0;
     qint64 longestAwayMs = 0;
     int longestClient = 0;
     qint64 longestStartMs = 0;
     qint64 slowRounds = 0;
     qint64 longestBackMs = -1;
+    qint64 longestFailoverMs = 0;
+    qint64 failoverMsTotal = 0;
+    qint64 failoverDisconnectMs = 0;
+    qint64 failoverConnectMs = 0;
     int neverBack = 0;
     QString firstError;
     QHash<QString, int> perServerSessions;
@@ -256,11 +291,16 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     r.calls = endCalls - startCalls;
     r.errors = counters.errors;
     r.failovers = counters.failovers;
+    r.resumed = counters.resumed;
     r.longestAwayMs = counters.longestAwayMs;
     r.longestClient = counters.longestClient;
     r.longestStartMs = counters.longestStartMs;
     r.slowRounds = counters.slowRounds;
     r.longestBackMs = counters.longestBackMs;
+    r.longestFailoverMs = counters.longestFailoverMs;
+    r.failoverMsTotal = counters.failoverMsTotal;
+    r.failoverDisconnectMs = counters.failoverDisconnectMs;
+    r.failoverConnectMs = counters.failoverConnectMs;
     r.neverBack = counters.neverBack;
     r.firstError = counters.firstError;
     r.perServerSessions = counters.perServerSessions;
@@ -288,7 +328,8 @@ std::vector<TServerProcess> StartServers(const TClusterOptions &O, const QTempor
     for (int i = 0; i < Count; ++i) {
         const quint16 port = FreePort();
         TServerProcess s;
-        s.process = StartServer(O.server, Dir, port);
+        s.process = StartServer(O.server, Dir, port,
+                                O.serverCpus.isEmpty() ? QList<int>() : O.serverCpus.at(i % O.serverCpus.size()));
         s.name = QStringLiteral("127.0.0.1:%1").arg(port);
         servers.push_back(std::move(s));
     }
@@ -304,6 +345,24 @@ QStringList Names(const std::vector<TServerProcess> &Servers)
 }
 
 } // namespace
+
+QList<QList<int>> ParseServerCpus(const QString &Text)
+{
+    QList<QList<int>> all;
+    for (const QString &entry : Text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QList<int> cpus;
+        for (const QString &part : entry.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList range = part.split(QLatin1Char('-'));
+            const int from = range.value(0).toInt();
+            const int to = range.size() > 1 ? range.value(1).toInt() : from;
+            for (int cpu = from; cpu <= to; ++cpu)
+                cpus << cpu;
+        }
+        if (!cpus.isEmpty())
+            all << cpus;
+    }
+    return all;
+}
 
 int RunCluster(const TClusterOptions &O)
 {
@@ -321,8 +380,17 @@ int RunCluster(const TClusterOptions &O)
     fixture.SetSetting(39, QStringLiteral("1"));
     TThreeTierServer::AddUser(fixture, kUser, kPassword, 1, 2);
     const QString alias = TThreeTierServer::AddAlias(fixture, 1);
-    Say("%u cores online to this process; the machine is shared with other work\n",
-        unsigned(std::thread::hardware_concurrency()));
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ::sched_getaffinity(0, sizeof(mine), &mine);
+    Say("%u cores in the machine, %d for this program's clients; the machine is shared with other work\n",
+        unsigned(std::thread::hardware_concurrency()), CPU_COUNT(&mine));
+    for (int i = 0; i < O.serverCpus.size(); ++i) {
+        QStringList cpus;
+        for (int cpu : O.serverCpus.at(i))
+            cpus << QString::number(cpu);
+        Say("  server %d on processor(s) %s\n", i + 1, qPrintable(cpus.join(',')));
+    }
 
     bool ok = true;
     QMap<int, double> rates;
@@ -388,6 +456,14 @@ int RunCluster(const TClusterOptions &O)
         Say("  every client back at work %.1f s after the kill (its first round done after it; goal <= 5 s); "
             "%d clients never back\n",
             r.longestBackMs / 1000.0, r.neverBack);
+        Say("  fail-over itself (connection lost to the session taken up on the other server): longest %.2f s, "
+            "mean %.2f s over %lld\n",
+            r.longestFailoverMs / 1000.0, r.failoverMsTotal / 1000.0 / std::max<qint64>(1, r.failovers), r.failovers);
+        Say("    sessions taken over with their key (no password check): %lld of %lld\n", r.resumed, r.failovers);
+        const double n = 1000.0 * std::max<qint64>(1, r.failovers);
+        Say("    of it, on average: closing the lost connection %.2f s, reaching a server %.2f s, logging in %.2f s\n",
+            r.failoverDisconnectMs / n, r.failoverConnectMs / n,
+            (r.failoverMsTotal - r.failoverDisconnectMs - r.failoverConnectMs) / n);
         ok = ok && lost == 0 && doubled == 0 && r.neverBack == 0 && r.longestBackMs >= 0 && r.longestBackMs <= 5000;
     }
     TThreeTierServer::ReleasePools();

@@ -12,6 +12,13 @@ struct TClusterOptions
     int killAfterSeconds = 10; // the kill run: SIGKILL one of two servers after this long
     bool killRun = true;
     QString server; // the veskoappserver program
+    // Server i runs on the processors of entry i (cycled); none: wherever the
+    // system puts it. Pins every server to cores of its own, away from the
+    // clients and the database server.
+    QList<QList<int>> serverCpus;
 };
+
+// "4/5/6-7": server 1 on processor 4, server 2 on 5, server 3 on 6 and 7.
+QList<QList<int>> ParseServerCpus(const QString &Text);
 
 int RunCluster(const TClusterOptions &Options);

@@ -5,11 +5,14 @@
 #include "app/TDataModule1.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "foundation/datasetjson/TransportValues.h"
 #include "foundation/log/DebugLog.h"
+#include "framework/client/TAppServerChooser.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "framework/client/TDMLocalSavedDialog.h"
+#include "platform/transport/TTransportClient.h"
 #include "platform/transport/TTransportSession.h"
 
 #include <QProcess>
@@ -27,6 +30,41 @@ namespace
 const QString kUser = QStringLiteral("ROAMER");
 const QString kPassword = QStringLiteral("Roam#Pass12");
 const QString kGuessed = QStringLiteral("GUESSED");
+
+// A client session on the program's client modules that, when its server
+// stops answering, logs in again on whichever of Servers answers, as the
+// program's own retry rule does.
+struct TRoamingClient
+{
+    TDMAppServerClient Connection;
+    std::unique_ptr<TDMLocalAppMethods> Methods;
+    QStringList Servers;
+    QString Alias;
+    QString Current;
+
+    TRoamingClient(const QStringList &ServerList, const QString &AliasName) : Servers(ServerList), Alias(AliasName)
+    {
+        Connection.OnReconnect = [this] {
+            Connection.Disconnect();
+            Current = TAppServerChooser::Shared().Reconnect(Connection, Current, Servers);
+            LogIn();
+        };
+        Current = Servers.first();
+        Connection.Connect(Current);
+        Methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&Connection);
+        LogIn();
+    }
+
+    void LogIn()
+    {
+        QString sid, msg;
+        const int code = Methods->Login(Alias, {}, {}, {}, QStringLiteral("ROAMER"), QStringLiteral("Roam#Pass12"), 1,
+                                        QStringLiteral("tst_AppReconnect"), 0, 0, 0, {}, {}, sid, msg, {}, false, {},
+                                        {});
+        if (code != 0)
+            throw Exception(QStringLiteral("Login refused (%1): %2").arg(code).arg(msg));
+    }
+};
 
 quint16 FreePort()
 {
@@ -180,7 +218,8 @@ private slots:
         QCOMPARE(terminated, -1);
         QCOMPARE(env.User.Shown, QStringList{});
         QVERIFY(s->DMLocalAppMethods().LoggedIn());
-        QVERIFY(s->DMAppServerClient().SessionID() != firstSession);
+        // The restarted server took the session over with its key: the same session.
+        QCOMPARE(s->DMAppServerClient().SessionID(), firstSession);
         const QString log = DebugLog().LogList();
         QVERIFY(log.contains("HandleDSException Error:"));
         QVERIFY(log.lastIndexOf("Login Starting...") > log.lastIndexOf("HandleDSException Error:"));
@@ -369,6 +408,11 @@ private slots:
                 QThread::msleep(5);
         });
         taker.Server().Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
+        // The taker resumes the session: no second password check.
+        std::atomic<int> passwordLogins{0};
+        taker.Server().Store().SetBeforeCall(QStringLiteral("TVeskoAppServerMethods.Login"),
+                                             [&](TTransportCallContext &, const TTransportValues &) { ++passwordLogins; });
+        const QString sessionId = s->DMLocalAppMethods().SessionID();
 
         const QString title = QStringLiteral("Cut Off Save");
         auto dialogs = TDMBaseLocalDatasnap::Create<TDMLocalSavedDialog>(&s->DMAppServerClient());
@@ -391,6 +435,8 @@ private slots:
                                                "Lost: Refresh To See It"),
                  qPrintable(failure));
         QCOMPARE(runs.load(), 1);
+        QCOMPARE(passwordLogins.load(), 0);
+        QCOMPARE(s->DMLocalAppMethods().SessionID(), sessionId);
         QCOMPARE(terminated, -1);
         QCOMPARE(v.AppServerName, other);
         QCOMPARE(env.User.Shown,
@@ -403,6 +449,131 @@ private slots:
         if (failure.isEmpty())
             QCOMPARE(f.Value("select DialogNo from Dialog where Title = :T", {{"T", title}}).toLongLong(), dialogNo);
         f.Exec("delete from Dialog where Title = :T", {{"T", title}});
+        IBDatabaseModPool().FreeDatabase(f.Db().Params());
+    }
+
+    // Every session of an office behind one address loses its server at
+    // once: each is taken over by the other server with the key its login
+    // was given, without a password check or a wait for one, and works on
+    // as the same session, user and rights.
+    void manySessionsFromOneAddressWorkOnAfterTheirServerStops_data() { Engines(); }
+
+    void manySessionsFromOneAddressWorkOnAfterTheirServerStops()
+    {
+        QFETCH(TSqlEngine, engine);
+        constexpr int kSessions = 24;
+        TThreeTierServer a, b;
+        const QString nameA = QStringLiteral("127.0.0.1:%1").arg(a.Server().Port());
+        const QString nameB = QStringLiteral("127.0.0.1:%1").arg(b.Server().Port());
+        std::atomic<int> passwordLogins{0}, resumes{0};
+        b.Server().Store().SetBeforeCall(QStringLiteral("TVeskoAppServerMethods.Login"),
+                                         [&](TTransportCallContext &, const TTransportValues &) { ++passwordLogins; });
+        b.Server().Store().SetBeforeCall(QStringLiteral("TVeskoAppServerMethods.ResumeSession"),
+                                         [&](TTransportCallContext &, const TTransportValues &) { ++resumes; });
+        std::vector<std::unique_ptr<TRoamingClient>> clients;
+        QStringList sessionIds;
+        for (int i = 0; i < kSessions; ++i) {
+            clients.push_back(std::make_unique<TRoamingClient>(QStringList{nameA, nameB}, m_aliases.at(engine)));
+            sessionIds << clients.back()->Methods->SessionID();
+        }
+        const qint64 profileNo = clients.front()->Methods->UserProfileNo();
+        a.Server().Stop();
+
+        std::vector<std::thread> threads;
+        std::vector<QString> failures(kSessions);
+        std::vector<qint64> authorizations(kSessions, -1);
+        for (int i = 0; i < kSessions; ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    authorizations[i] = clients[i]->Methods->UserAuthorization();
+                } catch (const std::exception &e) {
+                    failures[i] = QString::fromUtf8(e.what());
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+
+        for (int i = 0; i < kSessions; ++i) {
+            QVERIFY2(failures[i].isEmpty(), qPrintable(failures[i]));
+            QCOMPARE(authorizations[i], qint64(1));
+            QCOMPARE(clients[i]->Current, nameB);
+            QCOMPARE(clients[i]->Methods->SessionID(), sessionIds.at(i));
+            QCOMPARE(clients[i]->Methods->UserProfileNo(), profileNo);
+        }
+        QCOMPARE(resumes.load(), kSessions);
+        QCOMPARE(passwordLogins.load(), 0);
+        for (auto &c : clients)
+            c->Methods->Logout();
+        clients.clear();
+        TLoginFixture &f = *m_fixtures.at(engine);
+        // Their logouts ended the keys.
+        for (const QString &id : std::as_const(sessionIds))
+            QCOMPARE(f.Value("select count(*) from SessionResume where SessionID = :S", {{"S", id}}).toInt(), 0);
+        IBDatabaseModPool().FreeDatabase(f.Db().Params());
+    }
+
+    // Only the key a login gave resumes its session, as the same user and
+    // program, until it expires or the session logs out; a refused key
+    // leaves the connection logged out.
+    void resumeKeyChecked_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("code");
+        const QStringList changes{"none", "forged", "expired", "another user", "another program", "after logout"};
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const QString &c : changes)
+                QTest::newRow(qPrintable(TestDatabases::EngineName(e) + "/" + c)) << e << c << (c == "none" ? 0 : 1);
+    }
+
+    void resumeKeyChecked()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, change);
+        QFETCH(int, code);
+        TThreeTierServer server;
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(server.Server().Port());
+        TLoginFixture &f = *m_fixtures.at(engine);
+        QString sid;
+        {
+            TRoamingClient first(QStringList{name}, m_aliases.at(engine));
+            sid = first.Methods->SessionID();
+            QString key = first.Connection.TransportClient()->Call("TVeskoAppServerMethods.NewResumeKey").AsText();
+            QString user = kUser;
+            int appType = 1;
+            if (change == "forged")
+                key = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("abcdefghijk");
+            else if (change == "expired")
+                f.Exec("update SessionResume set Expires = :E where SessionID = :S",
+                       {{"E", QDateTime::currentDateTimeUtc().addSecs(-60)}, {"S", sid}});
+            else if (change == "another user")
+                user = kGuessed;
+            else if (change == "another program")
+                appType = 2000;
+            else if (change == "after logout")
+                first.Methods->Logout();
+
+            TDMAppServerClient other;
+            other.Connect(name);
+            TTransportValues args{TransportValues::FromText(m_aliases.at(engine)), TransportValues::FromText(user),
+                                  TransportValues::FromText(key),                  TransportValues::FromInt32(appType),
+                                  TransportValues::FromText("tst_AppReconnect"),  TransportValues::FromText({}),
+                                  TransportValues::FromText({})};
+            QCOMPARE(other.TransportClient()->Call("TVeskoAppServerMethods.ResumeSession", args).AsInt32(), code);
+            if (code == 0) {
+                QCOMPARE(args.at(5).AsText(), sid);
+                QCOMPARE(other.TransportClient()->Call("TVeskoAppServerMethods.GetUserAuthorization").AsInt32(), 1);
+                QCOMPARE(other.TransportClient()->Call("TVeskoAppServerMethods.GetUserProfileNo").AsInt64(),
+                         first.Methods->UserProfileNo());
+            } else {
+                QCOMPARE(args.at(6).AsText(), QStringLiteral("This Session Cannot Be Resumed: Log In Again"));
+                QVERIFY_THROWS_EXCEPTION(Exception,
+                                         other.TransportClient()->Call("TVeskoAppServerMethods.GetUserAuthorization"));
+            }
+            if (change != "after logout")
+                first.Methods->Logout();
+        }
+        f.Exec("delete from SessionResume where SessionID = :S", {{"S", sid}});
         IBDatabaseModPool().FreeDatabase(f.Db().Params());
     }
 };

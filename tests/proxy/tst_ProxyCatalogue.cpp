@@ -199,11 +199,16 @@ private slots:
                 cls = &c;
         QVERIFY(cls);
         QCOMPARE(cls->ClientName(), QStringLiteral("TVeskoAppServerMethodsClient"));
-        QCOMPARE(cls->methods.size(), 41);
-        QCOMPARE(cat.CommandCount(*cls), 48);
+        QCOMPARE(cls->methods.size(), 43);
+        QCOMPARE(cat.CommandCount(*cls), 50);
         const auto all = cat.AllMethods(*cls);
         QCOMPARE(all.first().name, QStringLiteral("GetStatus"));
-        QCOMPARE(all.at(41).name, QStringLiteral("Initialize"));
+        QCOMPARE(all.at(43).name, QStringLiteral("Initialize"));
+        // The server opens a resumed session from these places of the call.
+        const auto resume =
+            *std::find_if(all.begin(), all.end(), [](const auto &m) { return m.name == "ResumeSession"; });
+        QCOMPARE(resume.InOutPositions(), QList<int>({5, 6}));
+        QVERIFY(resume.preLogin);
         const auto login = *std::find_if(all.begin(), all.end(), [](const auto &m) { return m.name == "Login"; });
         QCOMPARE(login.params.size(), 18);
         QCOMPARE(login.InOutPositions(), QList<int>({13, 14}));

@@ -17,6 +17,9 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
 {
     // Until its login a session gets the transport's anonymous limits.
     m_options.sessionsNeedLogin = true;
+    // A session taken over with its key checks no password: it need not
+    // wait behind the password logins from its address.
+    m_options.quickAnonymousMethods.insert(QStringLiteral("TVeskoAppServerMethods.ResumeSession"));
     // Modules made after login work on the session's database module.
     m_store.SetDatabaseOf([](TTransportSession &session) {
         auto login = TAppServerLogin::Of(session);

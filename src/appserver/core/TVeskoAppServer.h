@@ -48,8 +48,9 @@ public:
     // "<ServerClass>.<Method>" callable without a login.
     void AddPreLoginMethods(const QStringList &Methods);
     // Makes ServerClass's Login (code 0 = logged in, the session id in-out
-    // at 13, the user at 6) open the session and its Logout close it; a
-    // Logout or UpdateSession naming another session is refused.
+    // at 13, the user at 6) and ResumeSession open the session and its
+    // Logout close it; a Logout or UpdateSession naming another session is
+    // refused.
     template <class T> void UseLoginClass(const QString &ServerClass);
 
     // Without TLS only clients on this computer are served, so passwords and
@@ -88,15 +89,24 @@ private:
 template <class T> void TVeskoAppServer::UseLoginClass(const QString &ServerClass)
 {
     const QString prefix = ServerClass + QLatin1Char('.');
-    m_store.SetAfterCall(prefix + QStringLiteral("Login"),
-                         [this, ServerClass](TTransportCallContext &context, void *module, const TTransportValue &result,
-                                             const TTransportValues &args) {
-                             if (result.IsNull() || result.AsInt32() != 0 || args.size() < 14)
-                                 return;
-                             LoggedIn(context, args.at(13).IsNull() ? QString() : args.at(13).AsText(),
-                                      args.at(6).IsNull() ? QString() : args.at(6).AsText(),
-                                      LoginDatabaseOf(*static_cast<T *>(module)), ServerClass);
-                         });
+    // Login, and ResumeSession taking over a session from another server:
+    // where each has the session id (in-out) and the user.
+    struct TOpener
+    {
+        QString method;
+        int sessionAt;
+        int userAt;
+    };
+    for (const TOpener &o : {TOpener{QStringLiteral("Login"), 13, 6}, TOpener{QStringLiteral("ResumeSession"), 5, 1}})
+        m_store.SetAfterCall(prefix + o.method, [this, ServerClass, o](TTransportCallContext &context, void *module,
+                                                                       const TTransportValue &result,
+                                                                       const TTransportValues &args) {
+            if (result.IsNull() || result.AsInt32() != 0 || args.size() <= o.sessionAt)
+                return;
+            LoggedIn(context, args.at(o.sessionAt).IsNull() ? QString() : args.at(o.sessionAt).AsText(),
+                     args.at(o.userAt).IsNull() ? QString() : args.at(o.userAt).AsText(),
+                     LoginDatabaseOf(*static_cast<T *>(module)), ServerClass);
+        });
     m_store.SetBeforeCall(prefix + QStringLiteral("Logout"), &TVeskoAppServer::CheckOwnSession);
     m_store.SetBeforeCall(prefix + QStringLiteral("UpdateSession"), &TVeskoAppServer::CheckOwnSession);
     m_store.SetAfterCall(prefix + QStringLiteral("Logout"),

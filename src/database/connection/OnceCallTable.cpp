@@ -2,6 +2,7 @@
 
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/SqlTypes.h"
+#include "platform/sql/SqlOwnTransaction.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 #include "platform/transport/TTransportOnceCall.h"
@@ -13,26 +14,6 @@ namespace {
 constexpr int kKeyLength = 40;
 constexpr int kMethodLength = 120;
 constexpr int kLoginLength = 40;
-
-// Runs Work in a short transaction of its own on Connection.
-template <class F> auto InOwnTransaction(TSqlConnection &Connection, bool ReadOnly, F Work)
-{
-    std::unique_ptr<TSqlTransaction> t = Connection.StartTransaction(
-        ReadOnly ? TSqlTransactionOptions::ReadOnlyCommitted() : TSqlTransactionOptions::ReadWrite());
-    try {
-        auto result = Work(*t);
-        t->Commit();
-        return result;
-    } catch (...) {
-        try {
-            if (t->IsActive())
-                t->Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 } // namespace
 
 QString OnceCallTable::StoredKey(const QString &Key)
@@ -64,7 +45,7 @@ void OnceCallTable::Record(TSqlTransaction &Transaction, TTransportOnceCall &Cal
 
 std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connection, const QString &Key)
 {
-    const QList<QVariantList> rows = InOwnTransaction(Connection, true, [&](TSqlTransaction &t) {
+    const QList<QVariantList> rows = SqlOwnTransaction::Run(Connection, true, [&](TSqlTransaction &t) {
         return t.SelectRows(QStringLiteral("select Method, Agency_LinkNo, LoginName, Outcome from OnceCall "
                                            "where OnceKey = :OnceKey"),
                             {{QStringLiteral("OnceKey"), StoredKey(Key)}});
@@ -83,7 +64,7 @@ std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connectio
 
 void OnceCallTable::Keep(TSqlConnection &Connection, const QString &Key, const QString &Outcome)
 {
-    InOwnTransaction(Connection, false, [&](TSqlTransaction &t) {
+    SqlOwnTransaction::Run(Connection, false, [&](TSqlTransaction &t) {
         return t.Execute(QStringLiteral("update OnceCall set Outcome = :Outcome where OnceKey = :OnceKey"),
                          {{QStringLiteral("Outcome"), Outcome}, {QStringLiteral("OnceKey"), StoredKey(Key)}});
     });
@@ -91,7 +72,7 @@ void OnceCallTable::Keep(TSqlConnection &Connection, const QString &Key, const Q
 
 qint64 OnceCallTable::Purge(TSqlConnection &Connection, const QDateTime &Before)
 {
-    return InOwnTransaction(Connection, false, [&](TSqlTransaction &t) {
+    return SqlOwnTransaction::Run(Connection, false, [&](TSqlTransaction &t) {
         return t.Execute(QStringLiteral("delete from OnceCall where Created < :Before"),
                          {{QStringLiteral("Before"), Before}});
     });

@@ -7,6 +7,7 @@
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/login/PasswordRecoveryMail.h"
 #include "database/login/PasswordRules.h"
+#include "database/login/SessionResumeTable.h"
 #include "database/permissions/QMUserPermissions.h"
 #include "database/login/TFailedLogin.h"
 #include "database/connection/TIBDatabaseDataModule.h"
@@ -148,7 +149,9 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
     }
 
     TConnectionBorrow borrow(m_dm, QStringLiteral("Login"));
-    if (R.FindAgency && R.AgencyNo == 0)
+    if (!R.ResumeKey.isEmpty())
+        TakeResumedSession(R);
+    else if (R.FindAgency && R.AgencyNo == 0)
         FindAgency();
     m_dm.LoadAgencySettings();
     if (adminForOther) {
@@ -167,7 +170,7 @@ void TDatabaseLogin::LoginCore(const TLoginRequest &R)
     if (check)
         UserCheck(R, checkUser, service);
 
-    if (R.ExistingSessionID.isEmpty()) {
+    if (R.ExistingSessionID.isEmpty() && R.ResumeKey.isEmpty()) {
         const QString desc = R.AppName.isEmpty()
                                  ? QStringLiteral("AppType = %1, SessionID = %2").arg(R.AppType).arg(m_dm.SessionID())
                                  : QStringLiteral("Application = %1, SessionID = %2").arg(R.AppName, m_dm.SessionID());
@@ -197,6 +200,25 @@ bool TDatabaseLogin::DatabasePasswordCheckedByServer(const TLoginRequest &R) con
     // A pooled connection proves only the password it was opened with.
     return c && c->PasswordCheckedByServer() && !R.DBPassword.isEmpty() && c->Params().Password == R.DBPassword &&
            c->Params().User.compare(R.DBUsername, Qt::CaseInsensitive) == 0;
+}
+
+void TDatabaseLogin::TakeResumedSession(const TLoginRequest &R)
+{
+    const QString refused = QStringLiteral("This Session Cannot Be Resumed: Log In Again");
+    auto *c = m_dm.DatabaseConnection();
+    const std::optional<SessionResumeTable::TRow> row =
+        c && c->DBConnection() ? SessionResumeTable::Find(*c->DBConnection(), R.ResumeKey, NowUTC()) : std::nullopt;
+    // Only the user, program and agency the key was issued to.
+    if (!row || R.AppUsername.isEmpty() || !R.PseudoAppUsername.isEmpty() ||
+        row->LoginName.compare(R.AppUsername.left(40), Qt::CaseInsensitive) != 0 || row->AppType != R.AppType ||
+        (!R.FindAgency && R.AgencyNo != 0 && R.AgencyNo != row->AgencyNo)) {
+        m_dm.LogMessage(QStringLiteral("Session Resume Refused: ") + R.AppUsername, 1);
+        throw EVeskoDatabaseLoginInvalidLoginException(refused);
+    }
+    m_dm.SetSessionID(row->SessionID);
+    m_dm.SetAgencyNo(int(row->AgencyNo));
+    c->SetAgencyNo(int(row->AgencyNo));
+    m_dm.LogMessage(QStringLiteral("Session Resumed: %1, SessionID = %2").arg(R.AppUsername, row->SessionID), 0);
 }
 
 void TDatabaseLogin::FindAgency()
@@ -407,7 +429,10 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
         m_dm.SetUserAuthorization(row.Authorization);
         m_dm.SetQMAgentProfileNo(row.QMPDefAgentProfile_LinkNo);
 
-        if (!R.AppUsername.isEmpty()) {
+        if (!R.ResumeKey.isEmpty()) {
+            // The key proved the password at the session's first login.
+            CheckExpiry(row, R);
+        } else if (!R.AppUsername.isEmpty()) {
             CheckPassword(row, R.AppPassword, R.AppUsername, UserName, now);
             if (R.NewPassword.isEmpty())
                 CheckExpiry(row, R);

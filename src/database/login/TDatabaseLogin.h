@@ -28,6 +28,11 @@ struct TLoginRequest
     QString NewPassword;
     QString PseudoAppUsername;
     QString ExistingSessionID;
+    // A session taken over from another application server of the database:
+    // the key its first login was given (SessionResumeTable). The key stands
+    // for the password, which is not checked again; the session keeps its id,
+    // user and agency, and its rights are read as at any login.
+    QString ResumeKey;
 };
 
 // Logs a session module in and out, and recovers forgotten passwords.
@@ -89,6 +94,9 @@ private:
     // Whether the server proved DBPassword when it opened the session's connection.
     bool DatabasePasswordCheckedByServer(const TLoginRequest &R) const;
     void FindAgency();
+    // The session ResumeKey names, its id and agency taken; refused when the
+    // key is unknown, expired or another user's.
+    void TakeResumedSession(const TLoginRequest &R);
     QString CacheTag(const QString &UserName, int AppType) const;
     void RefreshCachedUser(const QString &UserName, const QString &Tag);
     bool ReadUser(const TLoginRequest &R, const QString &UserName, const QString &Tag, TUserProfileRow &Row);

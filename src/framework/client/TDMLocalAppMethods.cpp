@@ -8,6 +8,7 @@
 #include "framework/server/TVeskoAppServerMethods.h"
 #include "platform/transport/TTransportBusyRetry.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalAppMethods, "TDMServerTVeskoAppServerMethods")
@@ -83,6 +84,8 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
     if (m_loggedIn)
         return 0;
     int result = 0;
+    bool resumed = false;
+    bool passwordLogin = false;
     if (TVeskoAppServerMethods *s = Server()) {
         result = s->Login(aAliasName, aDatabasePath, aDBUsername, aDBPassword, aAdminUserName, aAdminPassword,
                           aAppUsername, aAppPassword, aAppType, appName, aLoginCount, aDBType, AgencyNo, aSessionID,
@@ -90,6 +93,9 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
         if (result != 0 || !LoginErrorMsg.isEmpty())
             return result;
         DMAppServerClient().SetLocalDatabaseConnection(GetLocalDBConnection());
+    } else if (Resume(aAliasName, aAppUsername, aAppPassword, aAppType, appName, NewPassword, PseudoAppUserName,
+                      aSessionID)) {
+        resumed = true;
     } else {
         // The database path and credentials stay on the server.
         TTransportValues args{FromText(aAliasName), FromText({}), FromText({}), FromText({}), FromText({}),
@@ -104,8 +110,9 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
         LoginErrorMsg = ToText(args.at(14));
         if (result != 0 || !LoginErrorMsg.isEmpty())
             return result;
-        Q_UNUSED(RegisterCallbacks); // query progress arrives with each call's own status channel
+        passwordLogin = true;
     }
+    Q_UNUSED(RegisterCallbacks); // query progress arrives with each call's own status channel
     m_dbUsername = aDBUsername;
     m_aliasName = aAliasName;
     m_databasePath = aDatabasePath;
@@ -114,11 +121,67 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
     m_appType = aAppType;
     m_loggedIn = true;
     DMAppServerClient().SetSessionID(m_sessionID);
+    if (passwordLogin)
+        KeepResumeKey(aAppUsername, aAppPassword, PseudoAppUserName);
+    else if (!resumed)
+        m_resumeKey.clear();
     return result;
+}
+
+QByteArray TDMLocalAppMethods::ResumeProof(const QString &Password) const
+{
+    return QCryptographicHash::hash((m_resumeKey + QLatin1Char('\n') + Password).toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool TDMLocalAppMethods::Resume(const QString &AliasName, const QString &AppUsername, const QString &AppPassword,
+                                int AppType, const QString &AppName, const QString &NewPassword,
+                                const QString &PseudoAppUserName, QString &SessionID)
+{
+    // Only the session the last login opened, as the same user with the same
+    // password: a login with another one is checked by the server as ever.
+    if (m_resumeKey.isEmpty() || !NewPassword.isEmpty() || !PseudoAppUserName.isEmpty() || AppUsername.isEmpty() ||
+        AliasName != m_aliasName || AppUsername.compare(m_appUsername, Qt::CaseInsensitive) != 0 ||
+        AppType != m_appType || ResumeProof(AppPassword) != m_resumeProof)
+        return false;
+    TTransportValues args{FromText(AliasName), FromText(AppUsername), FromText(m_resumeKey), FromInt32(AppType),
+                          FromText(AppName),   FromText(m_sessionID), FromText({})};
+    int result = -1;
+    try {
+        // A resume checks no password and holds the server's admission for
+        // a moment only: a session refused busy asks again soon.
+        result = TTransportBusyRetry(TTransportBusyRetry::kDefaultBudgetMs, 40).Run(
+            [&] { return ToInt32(Channel().Call(QStringLiteral("ResumeSession"), args)); });
+    } catch (const Exception &e) {
+        // A server without resumption, or none answering: the password login
+        // that follows says which.
+        DebugLog().AddPriority(QStringLiteral("TDMLocalAppMethods.Resume Error: ") + e.Message(), 0);
+    }
+    if (result != 0 || !ToText(args.at(6)).isEmpty()) {
+        DebugLog().AddPriority(QStringLiteral("TDMLocalAppMethods.Resume Refused: ") + ToText(args.at(6)), 0);
+        m_resumeKey.clear();
+        return false;
+    }
+    SessionID = ToText(args.at(5));
+    return true;
+}
+
+void TDMLocalAppMethods::KeepResumeKey(const QString &AppUsername, const QString &AppPassword,
+                                       const QString &PseudoAppUserName)
+{
+    m_resumeKey.clear();
+    if (AppUsername.isEmpty() || !PseudoAppUserName.isEmpty())
+        return;
+    try {
+        m_resumeKey = ToText(Channel().Call(QStringLiteral("NewResumeKey"), {}));
+        m_resumeProof = ResumeProof(AppPassword);
+    } catch (const Exception &e) {
+        DebugLog().AddPriority(QStringLiteral("TDMLocalAppMethods.NewResumeKey Error: ") + e.Message(), 0);
+    }
 }
 
 void TDMLocalAppMethods::Logout()
 {
+    m_resumeKey.clear();
     if (!m_loggedIn)
         return;
     struct TClear

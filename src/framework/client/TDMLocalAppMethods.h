@@ -107,6 +107,17 @@ private:
     QString ServerName();
     template <class T, class L, class R> T Ask(const QString &Method, L Local, R Remote);
     template <class T, class L, class R> T AskRetried(const QString &Method, L Local, R Remote);
+    // Over the transport: the session the last login opened, taken over by
+    // the server now connected, with the key that login was given. False
+    // when there is none to take over or the server refused it.
+    bool Resume(const QString &AliasName, const QString &AppUsername, const QString &AppPassword, int AppType,
+                const QString &AppName, const QString &NewPassword, const QString &PseudoAppUserName,
+                QString &SessionID);
+    // Asks the server for the key with which another server of the database
+    // resumes this session; none when it refuses.
+    void KeepResumeKey(const QString &AppUsername, const QString &AppPassword, const QString &PseudoAppUserName);
+    // Ties the key to the password of the login that got it.
+    QByteArray ResumeProof(const QString &Password) const;
 
     bool m_loggedIn = false;
     QString m_dbUsername;
@@ -115,6 +126,9 @@ private:
     QString m_appUsername;
     QString m_sessionID;
     int m_appType = 0;
+    // Kept over a lost connection; a logout ends it.
+    QString m_resumeKey;
+    QByteArray m_resumeProof;
     TParams m_params;
     std::unique_ptr<TDMLocalGlobalSettings> m_dmGlobalSettings;
 };

@@ -4,6 +4,7 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "database/aliases/DatabaseAliases.h"
 #include "database/session/TConnectionBorrow.h"
+#include "database/login/SessionResumeTable.h"
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
 #include "database/login/DatabaseAdministrator.h"
@@ -11,6 +12,8 @@
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/log/DebugLog.h"
+#include "foundation/text/TimeZoneFuncs.h"
+#include "platform/TClock.h"
 #include "foundation/system/MiscSystem.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "framework/server/TAdHocQueryScope.h"
@@ -31,7 +34,8 @@ namespace
 {
 const QStringList kOpenMethods = {QStringLiteral("GetVersionStr"), QStringLiteral("GetServerName"),
                                   QStringLiteral("GetAliasList"),  QStringLiteral("GetAliasListJSON"),
-                                  QStringLiteral("Login"),         QStringLiteral("RecoverPassword")};
+                                  QStringLiteral("Login"),         QStringLiteral("RecoverPassword"),
+                                  QStringLiteral("ResumeSession")};
 
 // The logged-in sessions of this process, for the status methods.
 QMutex g_sessionsLock;
@@ -198,26 +202,75 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
                                 0);
         return lrLoggedIn;
     } catch (const std::exception &e) {
-        LoginErrorMsg = What(e);
-        if (dynamic_cast<const EVeskoDatabaseLoginInvalidLoginException *>(&e))
-            return lrInvalidLogin;
-        if (dynamic_cast<const EVeskoDatabaseLoginUserDisabledException *>(&e))
-            return lrUserDisabled;
-        if (dynamic_cast<const EVeskoDatabaseLoginPasswordExpiredException *>(&e))
-            return lrPasswordExpired;
-        if (dynamic_cast<const EVeskoDatabaseLoginUserAccountLockedException *>(&e))
-            return lrAccountLocked;
-        if (dynamic_cast<const EVeskoDatabasePasswordChangeException *>(&e))
-            return lrPasswordChangeRefused;
-        if (dynamic_cast<const EVeskoDatabaseAliasNotFoundException *>(&e))
-            return lrAliasNotFound;
-        LogMessage(QStringLiteral("TVeskoAppServerMethods.Login Error: ") + LoginErrorMsg, 2);
-        // Before its login a remote caller is nobody: where the database is
-        // and as whom the server connects stay in the server's log.
-        if (m_servedRemotely && !dynamic_cast<const EVeskoDatabaseLoginException *>(&e))
-            LoginErrorMsg = QStringLiteral("Cannot Log In Now");
-        return lrOtherError;
+        return Refused(e, LoginErrorMsg);
     }
+}
+
+int TVeskoAppServerMethods::Refused(const std::exception &e, QString &LoginErrorMsg)
+{
+    LoginErrorMsg = What(e);
+    if (dynamic_cast<const EVeskoDatabaseLoginInvalidLoginException *>(&e))
+        return lrInvalidLogin;
+    if (dynamic_cast<const EVeskoDatabaseLoginUserDisabledException *>(&e))
+        return lrUserDisabled;
+    if (dynamic_cast<const EVeskoDatabaseLoginPasswordExpiredException *>(&e))
+        return lrPasswordExpired;
+    if (dynamic_cast<const EVeskoDatabaseLoginUserAccountLockedException *>(&e))
+        return lrAccountLocked;
+    if (dynamic_cast<const EVeskoDatabasePasswordChangeException *>(&e))
+        return lrPasswordChangeRefused;
+    if (dynamic_cast<const EVeskoDatabaseAliasNotFoundException *>(&e))
+        return lrAliasNotFound;
+    LogMessage(QStringLiteral("TVeskoAppServerMethods.Login Error: ") + LoginErrorMsg, 2);
+    // Before its login a remote caller is nobody: where the database is
+    // and as whom the server connects stay in the server's log.
+    if (m_servedRemotely && !dynamic_cast<const EVeskoDatabaseLoginException *>(&e))
+        LoginErrorMsg = QStringLiteral("Cannot Log In Now");
+    return lrOtherError;
+}
+
+int TVeskoAppServerMethods::ResumeSession(const QString &AliasName, const QString &AppUsername,
+                                          const QString &ResumeKey, int AppType, const QString &AppName,
+                                          QString &SessionId, QString &LoginErrorMsg)
+{
+    LoginErrorMsg.clear();
+    try {
+        if (AliasName.isEmpty() || AppUsername.isEmpty() || ResumeKey.isEmpty())
+            throw EVeskoDatabaseLoginInvalidLoginException(QStringLiteral("This Session Cannot Be Resumed: Log In Again"));
+        const TAppServerAlias alias = ResolveAlias(AliasName);
+        TLoginRequest r;
+        r.DBType = alias.DBType;
+        r.LoginAliasName = AliasName;
+        r.DatabasePath = alias.DatabasePath;
+        r.DBUsername = alias.DBUsername;
+        r.DBPassword = alias.DBPassword;
+        r.AdminUserName = alias.AdminUserName;
+        r.AdminPassword = alias.AdminPassword;
+        r.AppUsername = AppUsername;
+        r.AppType = AppType;
+        r.AppName = AppName;
+        r.AgencyNo = alias.AgencyNo;
+        r.FindAgency = alias.AgencyNo == 0;
+        r.ResumeKey = ResumeKey;
+        EnsureDatabaseDM();
+        TDatabaseLogin(DatabaseDM()).Login(r);
+        SessionId = DatabaseDM().SessionID();
+        Register(this, true);
+        return lrLoggedIn;
+    } catch (const std::exception &e) {
+        return Refused(e, LoginErrorMsg);
+    }
+}
+
+QString TVeskoAppServerMethods::NewResumeKey()
+{
+    RequireLogin();
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    if (dm.AppUserName().isEmpty() || dm.Username().compare(dm.AppUserName(), Qt::CaseInsensitive) != 0)
+        throw EVeskoDatabaseLoginException(QStringLiteral("Only A User's Own Session Can Be Resumed"));
+    TConnectionBorrow borrow(dm, QStringLiteral("NewResumeKey"));
+    return SessionResumeTable::Issue(*dm.DatabaseConnection()->DBConnection(), dm.SessionID(), dm.AgencyNo(),
+                                     dm.AppUserName(), dm.AppType(), TimeZoneFuncs::LocalToUTC(dm.Clock().Now()));
 }
 
 int TVeskoAppServerMethods::RecoverPassword(const QString &AliasName, const QString &Username,
@@ -244,6 +297,12 @@ void TVeskoAppServerMethods::Logout(const QString &SessionID)
     RequireLogin();
     LogMessage(QStringLiteral("TVeskoAppServerMethods.Logout: SessionID=") + CutSessionID(SessionID), 0);
     Register(this, false);
+    try {
+        TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("Logout"));
+        SessionResumeTable::Forget(*DatabaseDM().DatabaseConnection()->DBConnection(), DatabaseDM().SessionID());
+    } catch (const std::exception &e) {
+        LogMessage(QStringLiteral("TVeskoAppServerMethods.Logout: resume keys kept: ") + What(e), 2);
+    }
     TDatabaseLogin(DatabaseDM()).Logout();
     if (DatabaseDM().DatabaseConnectionCount() > 0)
         DatabaseDM().ReleaseDatabaseConnection(true);

@@ -51,6 +51,15 @@ public:
               const QString &AppName, int LoginCount, int DBType, int AgencyNo, QString &SessionId,
               QString &LoginErrorMsg, const QString &DomainName, const QString &NewPassword,
               const QString &PseudoAppUserName);
+    // Takes over a session another application server of the database
+    // logged in, when that server stopped answering: the key NewResumeKey
+    // gave the session stands for its password. Codes as Login's; the
+    // session id it had comes back in SessionId.
+    int ResumeSession(const QString &AliasName, const QString &AppUsername, const QString &ResumeKey, int AppType,
+                      const QString &AppName, QString &SessionId, QString &LoginErrorMsg);
+    // A new key with which any server of the database resumes this session;
+    // the session's logout ends it. Application-user sessions only.
+    QString NewResumeKey();
     // 0 a new password was mailed, 2 refused for the database user, 1 any
     // failure (an unknown user or address included).
     int RecoverPassword(const QString &AliasName, const QString &Username, const QString &EmailAddress,
@@ -130,6 +139,8 @@ public:
 private:
     void EnsureDatabaseDM();
     void RequireLogin() const;
+    // The code and message of a login or resume that raised.
+    int Refused(const std::exception &e, QString &LoginErrorMsg);
     void RequireAdministrator() const;
     // Whether a session of this process works for this session's agency.
     bool SameAgency(const TVeskoAppServerMethods &Other) const;

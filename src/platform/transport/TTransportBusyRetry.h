@@ -20,7 +20,12 @@ class TTransportBusyRetry
 public:
     static constexpr int kDefaultBudgetMs = 20000;
 
-    explicit TTransportBusyRetry(int budgetMs = kDefaultBudgetMs) : m_budgetMs(budgetMs) {}
+    // A call that costs the server little (no password check) may ask again
+    // sooner: longestPauseMs caps the growing pause.
+    explicit TTransportBusyRetry(int budgetMs = kDefaultBudgetMs, int longestPauseMs = 500)
+        : m_budgetMs(budgetMs), m_longestPauseMs(longestPauseMs)
+    {
+    }
 
     template <class F> auto Run(F &&call) -> decltype(call())
     {
@@ -31,7 +36,7 @@ public:
                 return call();
             } catch (const ETransportBusy &) {
                 ++m_busyAnswers;
-                const int pause = Pause(attempt);
+                const int pause = Pause(attempt, m_longestPauseMs);
                 if (clock.elapsed() + pause > m_budgetMs)
                     throw;
                 QThread::msleep(pause);
@@ -44,13 +49,14 @@ public:
 
     // The pause after the given attempt, in milliseconds: half fixed, half
     // random, so clients refused together do not all come back together.
-    static int Pause(int attempt)
+    static int Pause(int attempt, int longestPauseMs = 500)
     {
-        const int base = std::min(50 * std::max(attempt, 1), 500);
+        const int base = std::max(2, std::min(std::min(50 * std::max(attempt, 1), 500), longestPauseMs));
         return base / 2 + int(QRandomGenerator::global()->bounded(base));
     }
 
 private:
     const int m_budgetMs;
+    const int m_longestPauseMs;
     int m_busyAnswers = 0;
 };

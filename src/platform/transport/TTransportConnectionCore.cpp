@@ -168,7 +168,11 @@ TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
     // it, so anonymous work cannot make everyone else wait.
     std::shared_ptr<TTransportAdmission::TTicket> ticket;
     if (m_state.options.sessionsNeedLogin && m_state.admission && !m_session->IsLoggedIn()) {
-        ticket = m_state.admission->Admit(m_session->PeerAddress());
+        TTransportAdmission *gate =
+            m_state.quickAdmission && m_state.options.quickAnonymousMethods.contains(message.method)
+                ? m_state.quickAdmission
+                : m_state.admission;
+        ticket = gate->Admit(m_session->PeerAddress());
         if (!ticket) {
             --*m_callsInFlight;
             Write(TransportProtocol::ErrorFrame(message.id, QStringLiteral("ETransportBusy"),

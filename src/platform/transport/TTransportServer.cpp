@@ -99,6 +99,7 @@ struct TTransportServer::TPrivate
     TTransportServerState state;
     // Before the workers: a job not yet run still holds its ticket.
     std::unique_ptr<TTransportAdmission> admission;
+    std::unique_ptr<TTransportAdmission> quickAdmission;
     TTransportWorkers workers;
     TTransportPoller poller;
     std::unique_ptr<TTransportOnceMemory> onceMemory;
@@ -192,6 +193,9 @@ TTransportServer::TTransportServer(TTransportDispatcher &dispatcher, TTransportS
     d->admission = std::make_unique<TTransportAdmission>(d->state.options.maxAnonymousCallsPerPeer,
                                                          d->state.options.AnonymousCallsCap());
     d->state.admission = d->admission.get();
+    d->quickAdmission = std::make_unique<TTransportAdmission>(d->state.options.maxQuickAnonymousCallsPerPeer,
+                                                              d->state.options.QuickAnonymousCallsCap());
+    d->state.quickAdmission = d->quickAdmission.get();
 }
 
 TTransportServer::~TTransportServer()

@@ -38,6 +38,13 @@ int TTransportServerOptions::CallsPerSessionCap() const
     return qMax(1, qMin(maxCallsPerSession, maxWorkers - 1));
 }
 
+int TTransportServerOptions::QuickAnonymousCallsCap() const
+{
+    if (maxQuickAnonymousCalls <= 0)
+        return 0;
+    return qMax(1, qMin(maxQuickAnonymousCalls, maxWorkers / 4));
+}
+
 int TTransportServerOptions::AnonymousCallsCap() const
 {
     if (maxAnonymousCalls <= 0)

@@ -3,6 +3,7 @@
 #include "platform/transport/TransportFrame.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -50,10 +51,19 @@ struct TTransportServerOptions
     // workers, so logged-in sessions always find one.
     int maxAnonymousCallsPerPeer = 2;
     int maxAnonymousCalls = 4;
+    // Calls of anonymous sessions that check no password (a session taken
+    // over with the key its login was given) have a bound of their own, so
+    // many sessions behind one address moving here at once do not queue
+    // behind the password checks' small one; still bounded, and at most a
+    // quarter of the workers in all.
+    QSet<QString> quickAnonymousMethods;
+    int maxQuickAnonymousCallsPerPeer = 16;
+    int maxQuickAnonymousCalls = 16;
 
     bool UsesTls() const { return !certificate.isNull() && !privateKey.isNull(); }
     int CallsPerSessionCap() const;
     int AnonymousCallsCap() const;
+    int QuickAnonymousCallsCap() const;
 
     // Reads a PEM certificate (chain) and PEM key; raises ETransportError when unusable.
     void LoadTlsFiles(const QString &certificatePath, const QString &keyPath,

@@ -36,6 +36,8 @@ struct TTransportServerState
     TTransportOnceStore *onceStore = nullptr;
     // Bounds the calls of sessions not logged in.
     TTransportAdmission *admission = nullptr;
+    // Bounds those of them that check no password (options.quickAnonymousMethods).
+    TTransportAdmission *quickAdmission = nullptr;
     // Counted up as a connection is taken, down as it goes.
     mutable std::atomic<int> openConnections{0};
 };

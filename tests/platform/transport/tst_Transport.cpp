@@ -851,6 +851,51 @@ private slots:
         QVERIFY(retry.BusyAnswers() >= 1);
     }
 
+    // Anonymous calls that check no password have a bound of their own: one
+    // is served while the password logins from its address fill theirs.
+    void quickCallsHaveTheirOwnBound_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::newRow("listed as quick") << true;
+        QTest::newRow("not listed") << false;
+    }
+
+    void quickCallsHaveTheirOwnBound()
+    {
+        QFETCH(bool, quick);
+        TTransportServerOptions o;
+        o.sessionsNeedLogin = true;
+        o.maxAnonymousCallsPerPeer = 1;
+        o.maxAnonymousCalls = 0;
+        o.maxQuickAnonymousCallsPerPeer = 1;
+        if (quick)
+            o.quickAnonymousMethods.insert(QStringLiteral("TTest.Add"));
+        TTransportTestServer srv(o);
+        THold hold(srv);
+        TTransportClient first, second;
+        first.Connect(kLocal, srv.Start());
+        second.Connect(kLocal, srv.port);
+        auto release = qScopeGuard([&] { hold.gate.release(1); });
+        auto held = std::async(std::launch::async, [&] { return first.Call(QStringLiteral("TTest.Hold")).AsBoolean(); });
+        QTRY_COMPARE(hold.holding.load(), 1);
+        const auto add = [&] {
+            return second.Call(QStringLiteral("TTest.Add"), {TTransportValue::Int64(2), TTransportValue::Int64(3)}).AsInt64();
+        };
+        if (quick) {
+            QCOMPARE(add(), 5);
+        } else {
+            try {
+                add();
+                QFAIL("no exception");
+            } catch (const ETransportBusy &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Server busy: too many logins in progress, please try again"));
+            }
+        }
+        release.dismiss();
+        hold.gate.release(1);
+        QVERIFY(held.get());
+    }
+
     void connectionsBeyondTheCapAreTurnedAway()
     {
         TTransportServerOptions o;
