@@ -163,8 +163,12 @@ TOptions ParseOptions(const QCoreApplication &App)
                                         QStringLiteral("With --servers: the processors of each server, e.g. 4/5/6-7 "
                                                        "(none: unpinned)."),
                                         QStringLiteral("list"));
+    const QCommandLineOption startSpread(QStringLiteral("start-spread-ms"),
+                                         QStringLiteral("With --servers: milliseconds between two clients' first "
+                                                        "logins (50)."),
+                                         QStringLiteral("ms"), QStringLiteral("50"));
     p.addOptions({clients, seconds, after, freed, sample, relogin, ratio, server, setting, flood, floodLogins, floodMax,
-                  servers, killAfter, serverCpus});
+                  servers, killAfter, serverCpus, startSpread});
     p.process(App);
     TOptions o;
     o.clients = std::max(1, p.value(clients).toInt());
@@ -188,6 +192,7 @@ TOptions ParseOptions(const QCoreApplication &App)
     o.cluster.killRun = o.cluster.killAfterSeconds > 0;
     o.cluster.server = o.server;
     o.cluster.serverCpus = ParseServerCpus(p.value(serverCpus));
+    o.cluster.startSpreadMs = std::max(0, p.value(startSpread).toInt());
     return o;
 }
 

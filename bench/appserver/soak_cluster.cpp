@@ -228,6 +228,7 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     for (int i = 0; i < O.clients; ++i)
         threads.emplace_back([&, i] {
             std::unique_ptr<TClusterClient> client;
+            QThread::msleep(qint64(i) * O.startSpreadMs);
             try {
                 client = std::make_unique<TClusterClient>(i + 1, Servers, Alias, counters);
             } catch (const std::exception &e) {

@@ -16,6 +16,10 @@ struct TClusterOptions
     // system puts it. Pins every server to cores of its own, away from the
     // clients and the database server.
     QList<QList<int>> serverCpus;
+    // Client i logs in i times this long after the first: an office does not
+    // log in all at the same instant, and the server lets only a few password
+    // logins from one address run at once.
+    int startSpreadMs = 50;
 };
 
 // "4/5/6-7": server 1 on processor 4, server 2 on 5, server 3 on 6 and 7.
