@@ -7,9 +7,11 @@ source that joins a group; a source left out compiles on its own.
 
 Files that each keep a helper of the same name to themselves (an anonymous
 namespace, static, a constant, a local class or macro) would collide in one
-unit, so they go to different groups. A file that opens a namespace to the
-whole unit (using namespace at file scope) or has its own meta-object code
-stays on its own.
+unit, so they go to different groups. A name a file takes in from another
+namespace (using A::Name at file scope) is seen by the files after it in the
+unit, so it keeps apart from files that have a Name of their own too. A file
+that opens a namespace to the whole unit (using namespace at file scope) or
+has its own meta-object code stays on its own.
 """
 
 import re
@@ -59,20 +61,24 @@ def record(head, anonymous, definition, names):
 
 
 def local_names(path):
-    """The names a file keeps to itself, and whether it must stay alone."""
+    """The names a file keeps to itself, the names it takes in from other
+    namespaces (name -> qualified name), and whether it must stay alone."""
     try:
         with open(path, encoding='utf-8', errors='replace') as f:
             raw = f.read()
     except OSError:
-        return set(), True
+        return set(), {}, True
     # A source with its own meta-object code keeps it to itself.
     if re.search(r'#\s*include\s*"[^"]*\.moc"|\bQ_OBJECT\b|\bQ_GADGET\b', raw):
-        return set(), True
+        return set(), {}, True
     src = strip_text(raw)
     names = set(re.findall(r'^\s*#\s*define\s+(\w+)', src, re.M))
+    imported = {}
     alone = False
-    # Preprocessor lines are no statements.
+    # Preprocessor lines are no statements, and neither is a macro called
+    # without a semicolon (a registration, say).
     src = re.sub(r'^\s*#[^\n]*(?:\\\n[^\n]*)*', '', src, flags=re.M)
+    src = re.sub(r'^[ \t]*[A-Z][A-Z0-9_]*[ \t]*\([^;{}\n]*\)[ \t]*$', '', src, flags=re.M)
     scopes = []  # 'anon', 'ns', 'enum' or 'other' for each open brace
     start = 0
     for i, c in enumerate(src):
@@ -110,37 +116,50 @@ def local_names(path):
         elif c == ';':
             if at_file_scope:
                 tail = ' '.join(head.split())
-                if re.match(r'using\s+namespace\b', tail) and not anonymous and len(scopes) == 0:
+                taken = re.match(r'using\s+((?:::)?\w+(?:\s*::\s*\w+)*\s*::\s*(\w+))$', tail)
+                if re.match(r'using\s+namespace\b', tail):
                     alone = True
+                elif taken:
+                    imported[taken.group(2)] = re.sub(r'\s', '', taken.group(1))
                 else:
                     record(tail, anonymous, False, names)
             elif scopes and scopes[-1] == 'enum':
                 continue
         start = i + 1
-    return names, alone
+    return names, imported, alone
+
+
+def clash(a, b):
+    """Whether two files (or a group and a file) cannot share a unit."""
+    names_a, taken_a = a
+    names_b, taken_b = b
+    if names_a & names_b or names_a & taken_b.keys() or taken_a.keys() & names_b:
+        return True
+    return any(taken_a[n] != taken_b[n] for n in taken_a.keys() & taken_b.keys())
 
 
 def main():
     size = max(1, int(sys.argv[1]))
     with open(sys.argv[2], encoding='utf-8') as f:
         paths = [line.strip() for line in f if line.strip().endswith(('.cpp', '.cc', '.cxx'))]
-    groups = []  # [set of names, count]
+    groups = []  # [set of names, imported names, count]
     out = []
     for path in paths:
-        names, alone = local_names(path)
+        names, imported, alone = local_names(path)
         if alone:
             continue
         for n, g in enumerate(groups):
-            if g[1] < size and not (g[0] & names):
+            if g[2] < size and not clash((g[0], g[1]), (names, imported)):
                 g[0].update(names)
-                g[1] += 1
+                g[1].update(imported)
+                g[2] += 1
                 out.append((n, path))
                 break
         else:
-            groups.append([set(names), 1])
+            groups.append([set(names), dict(imported), 1])
             out.append((len(groups) - 1, path))
     for n, path in out:
-        if groups[n][1] > 1:
+        if groups[n][2] > 1:
             print(f'{n}\t{path}')
 
 

@@ -13,7 +13,14 @@
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalAppMethods, "TDMServerTVeskoAppServerMethods")
 
-using namespace TransportValues;
+using TransportValues::FromInt32;
+using TransportValues::FromInt64;
+using TransportValues::FromText;
+using TransportValues::ToBoolean;
+using TransportValues::ToDateTime;
+using TransportValues::ToInt32;
+using TransportValues::ToInt64;
+using TransportValues::ToText;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "reconciliation/reports/TrmACHExport.h"
 
 #include "foundation/text/Misc.h"
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reconciliation/client/TACHFile.h"
@@ -12,10 +12,7 @@ VESKO_REGISTER_REPORT_CLASS(TrmACHExport)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 TrmACHExport::~TrmACHExport() = default;

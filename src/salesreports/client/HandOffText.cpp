@@ -1,6 +1,9 @@
 #include "salesreports/client/HandOffText.h"
 
-using namespace PrismRecords;
+using PrismRecords::TInvoice;
+using PrismRecords::TBooking;
+using PrismRecords::TSegment;
+using PrismRecords::TUDID;
 
 QString HandOffText::OneLine(QString Text)
 {

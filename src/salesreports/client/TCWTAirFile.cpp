@@ -6,7 +6,10 @@
 #include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 
-using namespace PrismRecords;
+using PrismRecords::TInvoice;
+using PrismRecords::TBooking;
+using PrismRecords::TSegment;
+using PrismRecords::TUDID;
 
 namespace
 {

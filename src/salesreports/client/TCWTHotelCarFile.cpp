@@ -8,7 +8,8 @@
 #include "salesreports/client/HandOffText.h"
 #include "salesreports/client/THandOffFiles.h"
 
-using namespace PrismRecords;
+using PrismRecords::TInvoice;
+using PrismRecords::TBooking;
 
 namespace
 {

@@ -8,7 +8,10 @@
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalInvoiceExport)
 
-using namespace PrismRecords;
+using PrismRecords::TInvoice;
+using PrismRecords::TBooking;
+using PrismRecords::TSegment;
+using PrismRecords::TUDID;
 
 TDMLocalInvoiceExport::TDMLocalInvoiceExport(TDMAppServerClient *ParamDMAppServerClient)
     : TDMLocalBaseDataset(ParamDMAppServerClient)

@@ -6,7 +6,9 @@
 #include "salesreports/client/THandOffFiles.h"
 #include "salesreports/client/TPrismLines.h"
 
-using namespace PrismRecords;
+using PrismRecords::TInvoice;
+using PrismRecords::TBooking;
+using PrismRecords::TSegment;
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "foundation/sql/SQLProcs.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/Params.h"
@@ -25,10 +26,7 @@
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 std::function<qint64(int TypeIndex, const QString &Name)> TfmBaseActivityDlg::PickProfile = [](int TypeIndex,

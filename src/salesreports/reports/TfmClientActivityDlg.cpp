@@ -2,6 +2,7 @@
 
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/Params.h"
@@ -18,10 +19,7 @@ VESKO_REGISTER_REPORT_DIALOG(TfmClientActivityDlg, 71)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 TfmClientActivityDlg::TfmClientActivityDlg(QWidget *Owner, bool Modal)

@@ -4,6 +4,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "foundation/text/FormatSettings.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -22,10 +23,7 @@ VESKO_REGISTER_REPORT_DIALOG(TfmSalesActivityDlg, 60)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QString Sub(const QString &Text)
 {

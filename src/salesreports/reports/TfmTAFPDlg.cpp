@@ -3,6 +3,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboARCNo.h"
 #include "foundation/text/Misc.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/Params.h"
@@ -21,10 +22,7 @@ VESKO_REGISTER_REPORT_DIALOG(TfmTAFPDlg, 65)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 } // namespace
 

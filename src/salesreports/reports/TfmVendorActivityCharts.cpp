@@ -1,6 +1,6 @@
 #include "salesreports/reports/TfmVendorActivityCharts.h"
 
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "reporting/reports/TrmBaseReport.h"
@@ -18,10 +18,7 @@
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 std::unique_ptr<QChart> MakeChart(const QString &Title)
 {

@@ -3,7 +3,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/Params.h"
 #include "reporting/dialogs/TReportDialogs.h"
@@ -19,10 +19,7 @@ VESKO_REGISTER_REPORT_DIALOG(TfmVendorActivityDlg, 76)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 TfmVendorActivityDlg::TfmVendorActivityDlg(QWidget *Owner, bool Modal)

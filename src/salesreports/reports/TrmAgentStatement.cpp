@@ -2,7 +2,7 @@
 
 #include "foundation/money/MoneyMath.h"
 #include "foundation/money/TMoneyFormat.h"
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -15,10 +15,7 @@ VESKO_REGISTER_REPORT_CLASS(TrmAgentStatement)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QString Text(TDataSet &D, const char *Name)
 {

@@ -1,6 +1,6 @@
 #include "salesreports/reports/TrmSalesActivity.h"
 
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -18,10 +18,7 @@ namespace
 const QString kInvoices = QStringLiteral("SalesActivity");
 const QString kSummary = QStringLiteral("SalesSummaryByTravelType");
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QStringList SubmitToWords()
 {

@@ -8,6 +8,7 @@
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
 #include "foundation/text/FormatSettings.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -35,10 +36,7 @@ namespace
 {
 constexpr int kClientGroupType = 2;
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QString Sub(const QString &Text)
 {

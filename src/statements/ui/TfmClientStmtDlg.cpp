@@ -6,6 +6,7 @@
 #include "controls/TQLXComboNumCDS.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -38,10 +39,7 @@ constexpr int kInvoiceGroupType = 5;
 // The statement header/footer layouts.
 constexpr int kStatementHeaderFooterType = 2;
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 // The ReportType the server takes for each kind of the list.
 int ServerReportType(int Kind)

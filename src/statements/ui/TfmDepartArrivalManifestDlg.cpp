@@ -3,7 +3,7 @@
 #include "controls/QueryScreenRoutines.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKProfileEdit.h"
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/Params.h"
@@ -27,10 +27,7 @@ namespace
 {
 constexpr int kClientGroupType = 2;
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 std::function<qint64(const QString &Name)> TfmDepartArrivalManifestDlg::PickClient = [](const QString &Name) {

@@ -8,6 +8,7 @@
 #include "controls/TQLXComboNumCDS.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TGlobalDefaults.h"
@@ -39,10 +40,7 @@ constexpr int kStatementLayouts = 2;
 // An empty date travels as day 0.
 const QDate kNoDate(1899, 12, 30);
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 } // namespace
 
 std::function<qint64(const QString &Name)> TfmVendorStmtDlg::PickVendor = [](const QString &Name) {

@@ -1,6 +1,6 @@
 #include "statements/ui/TrmBaseStatement.h"
 
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TSessionValues.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
@@ -9,10 +9,7 @@ namespace
 {
 const QString kParagraph = QStringLiteral("\r\n\r\n");
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QString Labelled(const char *Name, const char *Default, const QString &Value)
 {

@@ -1,5 +1,6 @@
 #include "statements/ui/TrmClientStatement.h"
 
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -10,10 +11,7 @@ VESKO_REGISTER_REPORT_CLASS(TrmClientStatement)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 qint64 Cents(TDataSet &D, const char *Name)
 {

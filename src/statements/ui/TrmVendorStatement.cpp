@@ -1,6 +1,6 @@
 #include "statements/ui/TrmVendorStatement.h"
 
-#include "foundation/translation/TranslationManager.h"
+#include "foundation/translation/TranslateWord.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -11,10 +11,7 @@ VESKO_REGISTER_REPORT_CLASS(TrmVendorStatement)
 
 namespace
 {
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 const QString kInvoiceTable = QStringLiteral("InvoiceTable");
 const QString kRemit = QStringLiteral("RemitAmt");

@@ -2,6 +2,7 @@
 
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/text/FormatSettings.h"
+#include "foundation/translation/TranslateWord.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "invoices/ui/reports/TDMLocalKDVInvoicePrint.h"
@@ -38,10 +39,7 @@ void SetCell(TReportTable &T, const QString &Column, const QString &Text)
     c.ValueAssigned = true;
 }
 
-QString Word(const char *Name, const char *Default)
-{
-    return Translate::TranslationManager().LookupString(QString::fromLatin1(Name), QString::fromLatin1(Default));
-}
+using Translate::Word;
 
 QString DateText(const QDateTime &D)
 {

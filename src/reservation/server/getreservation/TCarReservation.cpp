@@ -6,11 +6,6 @@
 
 namespace
 {
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-
 // The digits of S as one number; 0 when there are none or too many.
 qint64 DigitsOf(const QString &S)
 {

@@ -4,15 +4,6 @@
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
-
 TCruiseReservation::TCruiseReservation(const TCallSettings &Settings, TPnrRescard &Rescard, const QDomElement &ReservationNode)
     : TReservationWithSegments(Settings, Rescard, ReservationNode)
 {

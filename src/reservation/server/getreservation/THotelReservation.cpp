@@ -7,14 +7,6 @@
 
 #include <QStringList>
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
 THotelReservation::THotelReservation(const TCallSettings &Settings, TPnrRescard &Rescard,
                                      const QDomElement &ReservationNode)
     : TParloGetReservation(Settings, Rescard, ReservationNode)

@@ -6,14 +6,6 @@
 
 #include <QRegularExpression>
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
 TInsuranceReservation::TInsuranceReservation(const TCallSettings &Settings, TPnrRescard &Rescard, const QDomElement &ReservationNode)
     : TParloGetReservation(Settings, Rescard, ReservationNode)
 {

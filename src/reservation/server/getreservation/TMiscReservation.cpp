@@ -3,14 +3,6 @@
 #include "foundation/money/MoneyMath.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
 TMiscReservation::TMiscReservation(const TCallSettings &Settings, TPnrRescard &Rescard,
                                    const QDomElement &ReservationNode)
     : TParloGetReservation(Settings, Rescard, ReservationNode)

@@ -20,14 +20,6 @@
 
 #include <QSet>
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
 qint64 TParloGetReservation::TLineAmounts::EntryTax() const
 {
     const qint64 sum = Money::Add(Money::Add(Tax1, Tax2), Money::Add(Tax3, Tax4));

@@ -107,6 +107,8 @@ public:
 
 protected:
     const TCallSettings &Settings;
+    // Node paths and names are Latin-1 literals.
+    static QString Str(const char *S) { return QString::fromLatin1(S); }
     const TParsePNRFuncs &Routines() const { return Settings.Routines; }
 
     // Passengers and their amounts.

@@ -5,14 +5,6 @@
 #include "reservation/server/pnr/PnrDates.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
-namespace
-{
-QString Str(const char *S)
-{
-    return QString::fromLatin1(S);
-}
-} // namespace
-
 TRailReservation::TRailReservation(const TCallSettings &Settings, TPnrRescard &Rescard,
                                    const QDomElement &ReservationNode)
     : TParloGetReservation(Settings, Rescard, ReservationNode)

@@ -30,7 +30,9 @@ bool Has(const QDomNode &Node, const QString &Path)
 }
 } // namespace ParsePNRNodes
 
-using namespace ParsePNRNodes;
+using ParsePNRNodes::AttAt;
+using ParsePNRNodes::AppendRemarks;
+using ParsePNRNodes::Has;
 
 namespace
 {

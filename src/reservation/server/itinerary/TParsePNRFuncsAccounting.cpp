@@ -8,7 +8,8 @@
 #include "reservation/server/itinerary/TXmlNodePath.h"
 #include "reservation/server/pnr/TPnrRescard.h"
 
-using namespace ParsePNRNodes;
+using ParsePNRNodes::AttAt;
+using ParsePNRNodes::Has;
 
 void TParsePNRFuncs::ReadLineValues(const QDomElement &Line)
 {

@@ -12,7 +12,8 @@
 
 #include <QSet>
 
-using namespace ParsePNRNodes;
+using ParsePNRNodes::AttAt;
+using ParsePNRNodes::AppendRemarks;
 
 namespace
 {

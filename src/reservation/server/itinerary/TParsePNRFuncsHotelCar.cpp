@@ -10,7 +10,9 @@
 
 #include <limits>
 
-using namespace ParsePNRNodes;
+using ParsePNRNodes::AttAt;
+using ParsePNRNodes::AppendRemarks;
+using ParsePNRNodes::Has;
 
 bool TParsePNRFuncs::ParseHotels(const QList<QDomElement> &Nodes)
 {

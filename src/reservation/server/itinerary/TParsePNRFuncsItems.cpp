@@ -9,7 +9,9 @@
 
 #include <limits>
 
-using namespace ParsePNRNodes;
+using ParsePNRNodes::AttAt;
+using ParsePNRNodes::AppendRemarks;
+using ParsePNRNodes::Has;
 
 namespace
 {
