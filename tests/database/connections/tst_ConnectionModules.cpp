@@ -12,6 +12,10 @@
 
 #include <QtTest>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
@@ -61,6 +65,8 @@ private slots:
     void runQueryParameters();
     void generatorAndServerTime_data() { engines(); }
     void generatorAndServerTime();
+    void generatorDrawsSideBySide_data() { engines(); }
+    void generatorDrawsSideBySide();
     void reconnectsAfterLoss_data() { engines(); }
     void reconnectsAfterLoss();
     void badDatabaseRefused_data() { engines(); }
@@ -328,6 +334,52 @@ void tst_ConnectionModules::generatorAndServerTime()
     QVERIFY(r2.Next());
     QCOMPARE(r2.Value(0).toLongLong(), last + 1); // the block of 5 was reserved whole
     QVERIFY_THROWS_EXCEPTION(Exception, m->GetGeneratorSQL(QStringLiteral("x; drop table ChangeLog"), 1));
+}
+
+// Single values and blocks drawn at once from several connections: every
+// value is handed out once, and a block is whole.
+void tst_ConnectionModules::generatorDrawsSideBySide()
+{
+    QFETCH(TSqlEngine, engine);
+    constexpr int kThreads = 6;
+    constexpr int kDraws = 40;
+    std::vector<std::unique_ptr<TSqlConnection>> connections;
+    for (int i = 0; i < kThreads; ++i)
+        connections.push_back(Db(engine).Connect());
+    std::mutex lock;
+    QList<qint64> values;
+    QStringList failures;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            TSqlConnection &c = *connections[i];
+            try {
+                for (int n = 0; n < kDraws; ++n) {
+                    // Every third thread reserves blocks of 3 now and then.
+                    const qint64 count = (i % 3 == 0 && n % 4 == 0) ? 3 : 1;
+                    auto t = c.StartTransaction();
+                    const qint64 last =
+                        t->SelectValue(QStringLiteral("select %1 from %2")
+                                           .arg(c.GeneratorSQL(QStringLiteral("ChangeLogNo_Generator"), count),
+                                                engine == TSqlEngine::Firebird ? QStringLiteral("rdb$database")
+                                                                               : QStringLiteral("(select 1) as dual")))
+                            .toLongLong();
+                    t->Commit();
+                    std::lock_guard<std::mutex> l(lock);
+                    for (qint64 v = last - count + 1; v <= last; ++v)
+                        values << v;
+                }
+            } catch (const std::exception &e) {
+                std::lock_guard<std::mutex> l(lock);
+                failures << QString::fromUtf8(e.what());
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    const QSet<qint64> distinct(values.cbegin(), values.cend());
+    QCOMPARE(distinct.size(), values.size());
+    QCOMPARE(values.size(), kThreads * kDraws + 2 * 2 * (kDraws / 4));
 }
 
 void tst_ConnectionModules::reconnectsAfterLoss()
