@@ -1,9 +1,10 @@
 // Several veskoappserver processes on one PostgreSQL database (VESKO_TEST_PG):
 // for each server count, the clients spread over the servers by the server
-// chooser and run rounds of two searches and one save (a saved report
-// setting through its client module: a key drawn, then the row applied with
-// a once-only key) for the given time; calls per second are reported per
-// server count. Then, with two servers, one is killed with SIGKILL halfway:
+// chooser and run rounds of two reads (the client's saved report settings,
+// its last journal entry) and one save, in turn an invoice, a payment, a journal
+// entry and a saved report setting, each through the program's client module
+// and applied with a once-only key, for the given time; calls per second are
+// reported per server count. Then, with two servers, one is killed with SIGKILL halfway:
 // each client moves to the other server, logs in again and repeats the call
 // in flight with its key. At the end every save a client was told of is
 // looked up in the database: none may be missing, none there twice, and no
@@ -16,6 +17,9 @@
 #include "framework/client/TAppServerChooser.h"
 #include "framework/client/TBatchRepFieldList.h"
 #include "framework/client/TDMLocalSavedDialog.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "ledger/client/TDMLocalNewJE.h"
+#include "payments/client/TDMLocalNewPayment.h"
 #include "platform/transport/TransportExceptions.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
@@ -41,6 +45,10 @@ namespace
 {
 const QString kUser = QStringLiteral("CLUSTER");
 const QString kPassword = QStringLiteral("Clus#Pass9");
+const qint64 kClient = 100;
+const qint64 kVendor = 200;
+const int kSettingsRead = 5;
+const int kBranches = 8;
 
 template <class... A> void Say(const char *Format, A... Args)
 {
@@ -94,7 +102,9 @@ struct TRunCounters
     std::atomic<qint64> errors{0};
     std::atomic<qint64> failovers{0};
     std::atomic<qint64> resumed{0};
+    std::atomic<qint64> journalsRead{0};
     std::atomic<bool> stop{false};
+    int runNo = 0; // the first part of each save's mark
     std::mutex lock;
     QString firstError;
     qint64 longestAwayMs = 0;
@@ -146,28 +156,114 @@ public:
         m_methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&m_connection);
         LogIn();
         m_dialogs = TDMBaseLocalDatasnap::Create<TDMLocalSavedDialog>(&m_connection);
+        m_invoice = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(&m_connection);
+        m_payment = TDMBaseLocalDatasnap::Create<TDMLocalNewPayment>(&m_connection);
+        m_journal = TDMBaseLocalDatasnap::Create<TDMLocalNewJE>(&m_connection);
+        m_journalRead = TDMBaseLocalDatasnap::Create<TDMLocalNewJE>(&m_connection);
+        // The settings its reads find; made once, kept over the runs.
+        m_dialogs->LoadDialogs(DialogId(), kUser);
+        for (int i = m_dialogs->MainQueryDataset()->RecordCount(); i < kSettingsRead; ++i)
+            SaveDialog(DialogId(), QStringLiteral("Read %1-%2").arg(m_no).arg(i + 1));
         std::lock_guard<std::mutex> l(m_counters.lock);
         ++m_counters.perServerSessions[m_server];
     }
 
-    // Two searches and a save; the save's title is remembered once it is
-    // acknowledged.
+    // Two reads and a save; the save's mark is remembered once it is
+    // acknowledged. The reads stay the same size however long the run: the
+    // settings read are the few the client made at its start.
     void Round()
     {
         m_dialogs->LoadDialogs(DialogId(), kUser);
-        m_methods->DBPath();
-        const QString title = QStringLiteral("K%1-%2").arg(m_no).arg(++m_saves);
-        TBatchRepFieldList fields;
-        qint64 dialogNo = -1;
-        m_dialogs->SaveDialog(DialogId(), dialogNo, kUser, fields, title, false);
-        m_acknowledged << title;
-        m_counters.calls += 3;
+        if (m_lastJournal > 0) {
+            if (m_journalRead->LoadJE(m_lastJournal) == m_lastJournal)
+                ++m_counters.journalsRead;
+        } else
+            m_methods->DBPath();
+        m_counters.calls += 2;
+        const int kind = m_saves % 4;
+        const QString mark = QStringLiteral("%1%2.%3-%4")
+                                 .arg(QLatin1Char("IPJD"[kind]))
+                                 .arg(m_counters.runNo)
+                                 .arg(m_no)
+                                 .arg(++m_saves);
+        switch (kind) {
+        case 0: SaveInvoice(mark); break;
+        case 1: SavePayment(mark); break;
+        case 2: SaveJournalEntry(mark); break;
+        default: SaveDialog(SaveDialogId(), mark); break;
+        }
+        m_acknowledged << mark;
     }
 
     int DialogId() const { return 50000 + m_no; }
+    // Each office numbers its own invoices; the clients are spread over them.
+    int Branch() const { return 1 + m_no % kBranches; }
+    int SaveDialogId() const { return 60000 + m_no; }
     const QStringList &Acknowledged() const { return m_acknowledged; }
 
 private:
+    // A sale of one booking paid by cash, its mark in the invoice's remarks.
+    void SaveInvoice(const QString &Mark)
+    {
+        TDMLocalInvoice &inv = *m_invoice;
+        inv.StartTransaction();
+        qint64 recNo = 0, number = -1;
+        inv.InsertInvoice(recNo, kClient, QDateTime(QDate(2026, 6, 1), QTime()), Branch(), QString(), Mark, QString(), -1,
+                          QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(), QString(), -1, QString());
+        qint64 booking = -1;
+        inv.InsertBookingBasic(booking, 1, -1, kVendor, 50000, 0, 0, 5000, 1000, 1, 1, QString(), QString(),
+                               QStringLiteral("A"), QStringLiteral("O"), QStringLiteral("O"));
+        inv.InsertSegment(1, -1, booking, QStringLiteral("AC"), QStringLiteral("CDG"), QDateTime(), QStringLiteral("X"),
+                          QStringLiteral("YUL"), QDateTime(), QString(), QStringLiteral("871"), 25000,
+                          QStringLiteral("Y"), QString(), 3400, QString(), QString());
+        const qint64 pay = inv.InsertPay(0, 50000, 1, QDateTime(QDate(2026, 6, 1), QTime()), 3, kClient, QString(),
+                                         QString(), QString(), QStringLiteral("C"), QString(), 1);
+        inv.InsertPayDtl(pay, -1, booking, 50000, QStringLiteral("C"));
+        inv.CommitTransaction();
+        // Its number and key are drawn, then the batch applied.
+        m_counters.calls += 3;
+    }
+
+    // A client's receipt left unapplied, its mark in the payment's remarks.
+    void SavePayment(const QString &Mark)
+    {
+        TDMLocalNewPayment &m = *m_payment;
+        m.NewPayment();
+        TClientDataSet &pay = *m.MainQueryDataset();
+        const QVariantMap values{{"bank_LinkNo", 1},      {"profile_LinkNo", kClient}, {"profileType_LinkCode", "C"},
+                                 {"amount", 2500},       {"equivAmount", 2500},       {"convRate", 10000},
+                                 {"appExCr", 0},         {"remarks", Mark},
+                                 {"paymentDate", QDateTime(QDate(2026, 6, 1), QTime())}};
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            pay.FieldByName(it.key())->SetValue(it.value());
+        pay.Post();
+        m.ApplyUpdates(QStringLiteral("Payment"));
+        m_counters.calls += 2;
+    }
+
+    // A balanced entry of two lines, its mark on the first line.
+    void SaveJournalEntry(const QString &Mark)
+    {
+        TDMLocalNewJE &je = *m_journal;
+        const qint64 key = je.NewJE(1, QDate(2026, 6, 1), false);
+        qint64 debit = 1500, credit = 0;
+        je.SaveJEDtl(1010, QStringLiteral("Bank"), -1, debit, credit, Mark, QString(), true, -1);
+        debit = 0, credit = 1500;
+        je.SaveJEDtl(4010, QStringLiteral("Sales"), -1, debit, credit, QString(), QString(), true, -1);
+        je.ApplyUpdates(QStringLiteral("JE"));
+        m_lastJournal = key;
+        m_counters.calls += 2;
+    }
+
+    // A saved report setting: its key drawn, then the row applied.
+    void SaveDialog(int Id, const QString &Title)
+    {
+        TBatchRepFieldList fields;
+        qint64 dialogNo = -1;
+        m_dialogs->SaveDialog(Id, dialogNo, kUser, fields, Title, false);
+        m_counters.calls += 2;
+    }
+
     void LogIn()
     {
         QString sid, msg;
@@ -190,6 +286,11 @@ private:
     TDMAppServerClient m_connection;
     std::unique_ptr<TDMLocalAppMethods> m_methods;
     std::unique_ptr<TDMLocalSavedDialog> m_dialogs;
+    std::unique_ptr<TDMLocalInvoice> m_invoice;
+    std::unique_ptr<TDMLocalNewPayment> m_payment;
+    std::unique_ptr<TDMLocalNewJE> m_journal;
+    std::unique_ptr<TDMLocalNewJE> m_journalRead;
+    qint64 m_lastJournal = 0;
     int m_saves = 0;
     QString m_sessionId;
     QStringList m_acknowledged;
@@ -197,6 +298,8 @@ private:
 
 struct TRunResult
 {
+    int runNo = 0;
+    qint64 journalsRead = 0;
     double seconds = 0;
     qint64 calls = 0;
     qint64 errors = 0;
@@ -218,9 +321,11 @@ struct TRunResult
 };
 
 TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QString &Alias,
-               const std::function<void()> &Halfway)
+               const std::function<void()> &Halfway, const std::function<void()> &Midway = {})
 {
+    static int runs = 0;
     TRunCounters counters;
+    counters.runNo = ++runs;
     std::vector<std::thread> threads;
     QList<QStringList> acknowledged(O.clients);
     std::atomic<int> ready{0};
@@ -275,8 +380,13 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     clock.start();
     const qint64 startCalls = counters.calls;
     bool halfwayDone = !Halfway;
+    bool midwayDone = !Midway;
     while (clock.elapsed() < qint64(O.seconds) * 1000) {
         QThread::msleep(100);
+        if (!midwayDone && clock.elapsed() >= qint64(O.seconds) * 500) {
+            Midway();
+            midwayDone = true;
+        }
         if (!halfwayDone && clock.elapsed() >= qint64(O.killAfterSeconds) * 1000) {
             counters.killMs = clock.elapsed();
             Halfway();
@@ -290,6 +400,8 @@ TRunResult Run(const TClusterOptions &O, const QStringList &Servers, const QStri
     for (std::thread &t : threads)
         t.join();
     r.calls = endCalls - startCalls;
+    r.runNo = counters.runNo;
+    r.journalsRead = counters.journalsRead;
     r.errors = counters.errors;
     r.failovers = counters.failovers;
     r.resumed = counters.resumed;
@@ -379,7 +491,25 @@ int RunCluster(const TClusterOptions &O)
     Say("Creating the PostgreSQL database...\n");
     TLoginFixture fixture(TSqlEngine::PostgreSQL, QStringLiteral("CLUSTER"));
     fixture.SetSetting(39, QStringLiteral("1"));
-    TThreeTierServer::AddUser(fixture, kUser, kPassword, 1, 2);
+    // Sales, payments and journal entries, with what they need: the offices
+    // (branches), a bank, a client, a vendor and two accounts.
+    TThreeTierServer::Grant(fixture, TThreeTierServer::AddUser(fixture, kUser, kPassword, 1, 2),
+                            {{5100, 2}, {5101, 4}, {5103, 2}});
+    for (int b = 1; b <= kBranches; ++b)
+        fixture.Exec(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (:B, 1, :N)"),
+                     {{"B", b}, {"N", QStringLiteral("Office %1").arg(b)}});
+    for (const char *sql :
+         {"insert into Bank (BankNo, Agency_LinkNo) values (1, 1)",
+          "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, UnappliedBalance) "
+          "values (100, 1, 'C', 'Client', 0)",
+          "insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) values (200, 1, 'V', 'Air')",
+          "insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+          "values (1, 1, 1, 1000, 1999, 1)",
+          "insert into GLCategory (GLCategoryNo, Agency_LinkNo, Cat_Type, MinGLNo, MaxGLNo, PostRule) "
+          "values (2, 1, 4, 4000, 4999, -1)",
+          "insert into GL (GLNo, Agency_LinkNo, GLName) values (1010, 1, 'Bank')",
+          "insert into GL (GLNo, Agency_LinkNo, GLName) values (4010, 1, 'Sales')"})
+        fixture.Exec(QString::fromLatin1(sql));
     const QString alias = TThreeTierServer::AddAlias(fixture, 1);
     cpu_set_t mine;
     CPU_ZERO(&mine);
@@ -398,7 +528,17 @@ int RunCluster(const TClusterOptions &O)
     for (int count : O.serverCounts) {
         std::vector<TServerProcess> servers = StartServers(O, dir, count);
         Say("%d server(s), %d clients, %d s...\n", count, O.clients, O.seconds);
-        TRunResult r = Run(O, Names(servers), alias, {});
+        // The database server's sessions halfway through: one per client
+        // module's transaction and a few per server for the once-only table.
+        qint64 backends = 0;
+        TRunResult r = Run(O, Names(servers), alias, {}, [&] {
+            auto c = fixture.Db().Connect();
+            auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+            backends = t->SelectValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                     "current_database()"))
+                           .toLongLong();
+            t->Commit();
+        });
         StopAll(servers);
         const double rate = r.calls / std::max(0.001, r.seconds);
         rates[count] = rate;
@@ -407,8 +547,10 @@ int RunCluster(const TClusterOptions &O)
             spread << QStringLiteral("%1").arg(it.value());
         Say("  %d server(s): %.0f calls/s, %lld errors%s%s; sessions per server %s\n", count, rate, r.errors,
             r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), qPrintable(spread.join('/')));
-        Say("  longest round %.1f s (client %d, started %.1f s in); %lld rounds over 5 s\n", r.longestAwayMs / 1000.0,
-            r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);
+        Say("  longest round %.1f s (client %d, started %.1f s in); %lld rounds over 5 s; %lld journal entries read "
+            "back; %lld database sessions halfway\n",
+            r.longestAwayMs / 1000.0, r.longestClient, r.longestStartMs / 1000.0, r.slowRounds, r.journalsRead,
+            backends);
         ok = ok && r.errors == 0;
     }
     if (rates.contains(1))
@@ -417,8 +559,6 @@ int RunCluster(const TClusterOptions &O)
                 Say("  %d servers / 1 server: %.2fx\n", it.key(), it.value() / std::max(1.0, rates.value(1)));
 
     if (O.killRun) {
-        // The runs before saved the same titles.
-        fixture.Exec("delete from Dialog where DialogId > 50000");
         std::vector<TServerProcess> servers = StartServers(O, dir, 2);
         Say("Kill run: 2 servers, %d clients, %d s, SIGKILL to %s after %d s...\n", O.clients, O.seconds,
             qPrintable(servers.front().name), O.killAfterSeconds);
@@ -428,19 +568,26 @@ int RunCluster(const TClusterOptions &O)
             servers.front().process.reset();
         });
         StopAll(servers);
-        // Every acknowledged save once; none twice; none lost.
+        // Every acknowledged save once; none twice; none lost. The marks of
+        // this run start with its number; earlier runs' rows are left out.
         QHash<QString, int> stored;
         auto c = fixture.Db().Connect();
         auto t = c->StartTransaction();
-        for (const QVariantList &row :
-             t->SelectRows(QStringLiteral("select Title, count(*) from Dialog where DialogId > 50000 group by Title")))
-            stored.insert(row.value(0).toString(), row.value(1).toInt());
+        const QString prefix = QStringLiteral("_%1.%").arg(r.runNo);
+        for (const char *sql : {"select Remarks, count(*) from Invoice where Remarks like :P group by Remarks",
+                                "select Remarks, count(*) from Payment where Remarks like :P group by Remarks",
+                                "select Remarks, count(*) from JEDtl where Remarks like :P group by Remarks",
+                                "select Title, count(*) from Dialog where Title like :P group by Title"})
+            for (const QVariantList &row : t->SelectRows(QString::fromLatin1(sql), {{"P", prefix}}))
+                stored.insert(row.value(0).toString(), row.value(1).toInt());
         t->Commit();
         qint64 acknowledged = 0, lost = 0, doubled = 0;
+        QHash<QChar, qint64> kinds;
         for (const QStringList &client : std::as_const(r.acknowledged))
-            for (const QString &title : client) {
+            for (const QString &mark : client) {
                 ++acknowledged;
-                const int n = stored.value(title);
+                ++kinds[mark.at(0)];
+                const int n = stored.value(mark);
                 lost += n == 0;
                 doubled += n > 1;
             }
@@ -449,8 +596,10 @@ int RunCluster(const TClusterOptions &O)
                                                        [&](const QStringList &l) { return l.contains(it.key()); });
         Say("  kill run: %.0f calls/s, %lld errors%s%s, %lld fail-overs\n", r.calls / std::max(0.001, r.seconds),
             r.errors, r.firstError.isEmpty() ? "" : ", first: ", qPrintable(r.firstError), r.failovers);
-        Say("  saves acknowledged %lld, stored %lld, lost %lld, doubled %lld\n", acknowledged, qint64(stored.size()),
-            lost, doubled);
+        Say("  saves acknowledged %lld (invoices %lld, payments %lld, journal entries %lld, report settings %lld), "
+            "stored %lld, lost %lld, doubled %lld\n",
+            acknowledged, kinds.value(QLatin1Char('I')), kinds.value(QLatin1Char('P')), kinds.value(QLatin1Char('J')),
+            kinds.value(QLatin1Char('D')), qint64(stored.size()), lost, doubled);
         Say("  longest round (time away from work) %.1f s (goal <= 5 s): client %d, started %.1f s into the run; "
             "%lld rounds over 5 s\n",
             r.longestAwayMs / 1000.0, r.longestClient, r.longestStartMs / 1000.0, r.slowRounds);

@@ -546,6 +546,46 @@ private slots:
         QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
     }
 
+    // Saves with once-only keys, one after another: the keys are looked up
+    // and answered through one connection of the store's, kept for the next
+    // save, instead of a database session more beside each pooled module's.
+    void onceKeysShareTheStoresConnections_data() { engines(); }
+    void onceKeysShareTheStoresConnections()
+    {
+        QFETCH(TSqlEngine, engine);
+        UseEngine(engine);
+        TAppServerFixture server;
+        auto conn = server.Connect();
+        TAppServerFixture::Login(*conn, "alice", "secret");
+        TdmServerAppTestItemClient items(conn.get(), false);
+        // Database sessions started since Since (the database server's clock), ours left out.
+        auto startedSince = [&](const QVariant &Since) {
+            auto c = m_dbs.at(int(engine))->Connect();
+            auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+            const QVariant n = Since.isNull()
+                                   ? t->SelectValue(QStringLiteral("select clock_timestamp()"))
+                                   : t->SelectValue(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                                   "current_database() and pid <> pg_backend_pid() "
+                                                                   "and backend_start > :T"),
+                                                    {{QStringLiteral("T"), Since}});
+            t->Commit();
+            return n;
+        };
+        QVariant afterFirst;
+        for (int i = 1; i <= 12; ++i) {
+            const QString name = QStringLiteral("Shared Once %1").arg(i);
+            items.SetNextOnceKey(TTransportClient::NewOnceKey());
+            QVERIFY(items.ApplyUpdatesJSON(NewItemDelta(name)) > 0);
+            QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
+            if (engine == TSqlEngine::PostgreSQL && i == 1)
+                afterFirst = startedSince({});
+        }
+        // Firebird has no backends to spare: the session's own connection serves.
+        QCOMPARE(server.Server->OnceStore().OpenConnections(), engine == TSqlEngine::PostgreSQL ? 1 : 0);
+        if (engine == TSqlEngine::PostgreSQL)
+            QCOMPARE(startedSince(afterFirst).toLongLong(), qint64(0));
+    }
+
     // Keys older than the store keeps them go; younger ones stay.
     void oldOnceKeysArePurged_data() { engines(); }
     void oldOnceKeysArePurged()

@@ -6,6 +6,7 @@
 #include "database/session/TConnectionBorrow.h"
 #include "foundation/log/DebugLog.h"
 #include "platform/TClock.h"
+#include "platform/sql/TSqlConnection.h"
 #include "platform/transport/TTransportSession.h"
 #include "platform/transport/TransportProtocol.h"
 
@@ -49,6 +50,80 @@ TAppServerOnceStore::TAppServerOnceStore(TClock *Clock) : m_clock(Clock ? *Clock
 {
 }
 
+TAppServerOnceStore::~TAppServerOnceStore() = default;
+
+std::unique_ptr<TSqlConnection> TAppServerOnceStore::TakeConnection(TBaseDatabaseDataModule &Database,
+                                                                    const QString &Action, QString &Key)
+{
+    Key = Database.DatabasePath().toUpper() + QLatin1Char('\n') + Database.DBUsername();
+    TSqlConnectParams params;
+    bool known = false;
+    {
+        QMutexLocker lock(&m_connectionLock);
+        std::vector<std::unique_ptr<TSqlConnection>> &idle = m_idle[Key];
+        if (!idle.empty()) {
+            std::unique_ptr<TSqlConnection> c = std::move(idle.back());
+            idle.pop_back();
+            return c;
+        }
+        const auto it = m_params.find(Key);
+        if (it != m_params.end()) {
+            params = it->second;
+            known = true;
+        }
+    }
+    if (!known) {
+        // How to reach the database: as the session's own connection does.
+        TConnectionBorrow borrow(Database, Action);
+        params = Database.DBConnection()->Params();
+        QMutexLocker lock(&m_connectionLock);
+        m_params[Key] = params;
+    }
+    try {
+        return TSqlConnection::Open(params);
+    } catch (...) {
+        // A changed password or server: asked of a session again next time.
+        QMutexLocker lock(&m_connectionLock);
+        m_params.erase(Key);
+        throw;
+    }
+}
+
+void TAppServerOnceStore::GiveBack(const QString &Key, std::unique_ptr<TSqlConnection> Connection)
+{
+    if (!Connection || Connection->IsLost())
+        return;
+    QMutexLocker lock(&m_connectionLock);
+    std::vector<std::unique_ptr<TSqlConnection>> &idle = m_idle[Key];
+    if (int(idle.size()) < KeptConnections)
+        idle.push_back(std::move(Connection));
+    // Past that the connection closes as it goes out of scope, unlocked below.
+    else
+        lock.unlock();
+}
+
+int TAppServerOnceStore::OpenConnections()
+{
+    QMutexLocker lock(&m_connectionLock);
+    int n = 0;
+    for (const auto &[key, idle] : m_idle)
+        n += int(idle.size());
+    return n;
+}
+
+template <class F> auto TAppServerOnceStore::OnDatabase(TBaseDatabaseDataModule &Database, const QString &Action, F Work)
+{
+    if (Database.DBType() != 1) {
+        TConnectionBorrow borrow(Database, Action);
+        return Work(*Database.DBConnection());
+    }
+    QString key;
+    std::unique_ptr<TSqlConnection> c = TakeConnection(Database, Action, key);
+    auto result = Work(*c);
+    GiveBack(key, std::move(c));
+    return result;
+}
+
 std::unique_ptr<TTransportOnceStore::TPlace> TAppServerOnceStore::PlaceOf(TTransportSession &Session)
 {
     auto login = TAppServerLogin::Of(Session);
@@ -60,10 +135,10 @@ std::unique_ptr<TTransportOnceStore::TPlace> TAppServerOnceStore::PlaceOf(TTrans
 std::optional<TTransportCallOutcome> TAppServerOnceStore::Find(TBaseDatabaseDataModule &Database, const QString &Key,
                                                                const QString &Method)
 {
-    TConnectionBorrow borrow(Database, QStringLiteral("OnceCall"));
     const QDateTime until = m_clock.NowUtc().addMSecs(AnswerWaitMs);
     for (;;) {
-        const std::optional<OnceCallTable::TRow> row = OnceCallTable::Find(*Database.DBConnection(), Key);
+        const std::optional<OnceCallTable::TRow> row = OnDatabase(
+            Database, QStringLiteral("OnceCall"), [&](TSqlConnection &C) { return OnceCallTable::Find(C, Key); });
         if (!row)
             return std::nullopt;
         // A key answers only the call, agency and user that made it.
@@ -84,8 +159,10 @@ std::optional<TTransportCallOutcome> TAppServerOnceStore::Find(TBaseDatabaseData
 void TAppServerOnceStore::Keep(TBaseDatabaseDataModule &Database, const QString &Key,
                                const TTransportCallOutcome &Outcome)
 {
-    TConnectionBorrow borrow(Database, QStringLiteral("OnceCall"));
-    OnceCallTable::Keep(*Database.DBConnection(), Key, EncodeOutcome(Outcome));
+    OnDatabase(Database, QStringLiteral("OnceCall"), [&](TSqlConnection &C) {
+        OnceCallTable::Keep(C, Key, EncodeOutcome(Outcome));
+        return true;
+    });
     try {
         PurgeIfDue(Database);
     } catch (const std::exception &e) {

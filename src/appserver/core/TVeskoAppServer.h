@@ -44,6 +44,7 @@ public:
 
     TTransportDispatcher &Dispatcher() { return m_dispatcher; }
     TServerModuleStore &Store() { return m_store; }
+    TAppServerOnceStore &OnceStore() { return m_onceStore; }
 
     // "<ServerClass>.<Method>" callable without a login.
     void AddPreLoginMethods(const QStringList &Methods);
