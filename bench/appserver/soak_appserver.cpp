@@ -180,6 +180,7 @@ TOptions ParseOptions(const QCoreApplication &App)
     o.maxRatio = p.value(ratio).toDouble();
     o.server = p.value(server);
     o.serverSettings = p.values(setting);
+    o.cluster.serverSettings = o.serverSettings;
     o.floodConnections = std::max(0, p.value(flood).toInt());
     o.floodLogins = std::max(1, p.value(floodLogins).toInt());
     o.floodMaxMs = p.value(floodMax).toDouble();

@@ -511,6 +511,16 @@ int RunCluster(const TClusterOptions &O)
           "insert into GL (GLNo, Agency_LinkNo, GLName) values (4010, 1, 'Sales')"})
         fixture.Exec(QString::fromLatin1(sql));
     const QString alias = TThreeTierServer::AddAlias(fixture, 1);
+    if (!O.serverSettings.isEmpty()) {
+        auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        const QString serverKey = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver"));
+        for (const QString &s : O.serverSettings) {
+            const qsizetype eq = s.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                reg->setValue(serverKey + QLatin1Char('/') + s.left(eq), s.mid(eq + 1));
+        }
+        reg->sync();
+    }
     cpu_set_t mine;
     CPU_ZERO(&mine);
     ::sched_getaffinity(0, sizeof(mine), &mine);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Several application servers on one PostgreSQL database (see soak_cluster.cpp).
 struct TClusterOptions
@@ -20,6 +21,8 @@ struct TClusterOptions
     // log in all at the same instant, and the server lets only a few password
     // logins from one address run at once.
     int startSpreadMs = 50;
+    // NAME=VALUE settings of every server (--set).
+    QStringList serverSettings;
 };
 
 // "4/5/6-7": server 1 on processor 4, server 2 on 5, server 3 on 6 and 7.

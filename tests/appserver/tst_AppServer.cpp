@@ -18,6 +18,7 @@
 #include "platform/transport/TransportExceptions.h"
 #include "support/TestDatabases.h"
 
+#include <sched.h>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
@@ -680,10 +681,10 @@ private slots:
         RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, QString());
         QCOMPARE(s.Port, quint16(2111));
         QCOMPARE(s.CertificateFile, QStringLiteral("/etc/vesko/server.pem"));
-        QCOMPARE(s.MaxWorkers, 64);
+        QCOMPARE(s.MaxWorkers, TAppServerSettings::DefaultWorkers());
         QCOMPARE(s.AllowPlainRemote, true);
         s.ApplyLimits(limits);
-        QCOMPARE(limits.maxWorkers, 64);
+        QCOMPARE(limits.maxWorkers, TAppServerSettings::DefaultWorkers());
         QCOMPARE(limits.maxConnections, 50);
         QCOMPARE(limits.maxCallsPerSession, 4);
         QCOMPARE(limits.maxFrameSizeBeforeLogin, qint64(64 * 1024));
@@ -691,6 +692,50 @@ private slots:
         QCOMPARE(limits.maxAnonymousCallsPerPeer, 5);
         QCOMPARE(limits.maxAnonymousCalls, 0);
         QCOMPARE(limits.AnonymousCallsCap(), 0);
+    }
+
+    // Without a setting the server runs 16 calls at once per processor it
+    // may use, from 16 to 64; a setting still wins.
+    void workersFollowTheProcessors_data()
+    {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one") << 1 << 16;
+        QTest::newRow("two") << 2 << 32;
+        QTest::newRow("three") << 3 << 48;
+        QTest::newRow("four") << 4 << 64;
+        QTest::newRow("eight") << 8 << 64;
+    }
+    void workersFollowTheProcessors()
+    {
+        QFETCH(int, processors);
+        QFETCH(int, workers);
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        QCOMPARE(::sched_getaffinity(0, sizeof(all), &all), 0);
+        if (CPU_COUNT(&all) < processors)
+            QSKIP("fewer processors on this machine");
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        QCOMPARE(::sched_setaffinity(0, sizeof(some), &some), 0);
+        auto restore = qScopeGuard([&] { ::sched_setaffinity(0, sizeof(all), &all); });
+        QCOMPARE(TAppServerSettings::DefaultWorkers(), workers);
+
+        QTemporaryDir dir;
+        RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath("machine.ini"));
+        auto resetRoot = qScopeGuard([] { RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, QString()); });
+        QCOMPARE(TAppServerSettings::Read().MaxWorkers, workers);
+        {
+            auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+            reg->setValue(RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver")) + "/MaxWorkers", 100);
+            reg->sync();
+        }
+        QCOMPARE(TAppServerSettings::Read().MaxWorkers, 100);
     }
 
     void internalMethodsAreRefused_data()

@@ -3,6 +3,8 @@
 #include "database/aliases/DatabaseAliases.h"
 #include "platform/transport/TTransportServerOptions.h"
 
+#include <QThread>
+
 namespace
 {
 int IntValue(QSettings &key, const char *name, int fallback, int low, int high)
@@ -12,6 +14,12 @@ int IntValue(QSettings &key, const char *name, int fallback, int low, int high)
     return ok && v >= low && v <= high ? v : fallback;
 }
 } // namespace
+
+int TAppServerSettings::DefaultWorkers()
+{
+    // Counts the processors this process may run on, not the machine's.
+    return qBound(16, 16 * QThread::idealThreadCount(), 64);
+}
 
 TAppServerSettings TAppServerSettings::Read()
 {

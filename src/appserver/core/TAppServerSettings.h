@@ -13,7 +13,11 @@ struct TAppServerSettings
     // TLS on every connection when both files are set (PEM).
     QString CertificateFile;
     QString PrivateKeyFile;
-    int MaxWorkers = 64;
+    // Calls run at once. By default 16 for each processor the server may
+    // use, from 16 to 64: a call mostly waits for the database, but on a
+    // small machine more calls at once only queue for the processor, and a
+    // session that moves here from a stopped server waits behind them all.
+    int MaxWorkers = DefaultWorkers();
     // Serve clients of other computers without TLS (their passwords cross
     // the network in clear).
     bool AllowPlainRemote = false;
@@ -36,6 +40,8 @@ struct TAppServerSettings
     // together, beyond which the answer is "busy" (0: no bound).
     int MaxLoginCallsPerAddress = 2;
     int MaxLoginCalls = 4;
+
+    static int DefaultWorkers();
 
     // Defaults for what the key does not hold.
     static TAppServerSettings Read();
