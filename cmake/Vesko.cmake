@@ -6,6 +6,55 @@ set(VESKO_PCH_HEADERS
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QObject>
   <memory> <vector> <functional> <optional> <cstdint>)
 
+# AUTOMOC hands moc the compiler's own include folders as well, and moc then
+# parses the standard library behind every header: most of the autogen time.
+# moc runs through a script that leaves those folders out; its output is the
+# same. The script is given to AUTOMOC as the location of Qt's moc target.
+if(VESKO_MOC_WITHOUT_SYSTEM_INCLUDES AND TARGET Qt6::moc AND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  get_target_property(_moc_configs Qt6::moc IMPORTED_CONFIGURATIONS)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _moc_config)
+  set(_real_moc)
+  if(_moc_config AND "${_moc_config}" IN_LIST _moc_configs)
+    get_target_property(_real_moc Qt6::moc IMPORTED_LOCATION_${_moc_config})
+  endif()
+  if(NOT _real_moc)
+    foreach(_c IN LISTS _moc_configs)
+      get_target_property(_real_moc Qt6::moc IMPORTED_LOCATION_${_c})
+      if(_real_moc)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT _real_moc)
+    get_target_property(_real_moc Qt6::moc IMPORTED_LOCATION)
+  endif()
+  set(_moc_script ${CMAKE_BINARY_DIR}/moc-without-system-includes.sh)
+  if(NOT _real_moc OR _real_moc STREQUAL _moc_script)
+    message(WARNING "Qt's moc not found; AUTOMOC runs it with the compiler's include folders")
+  else()
+    # Single-quoted for the shell: a quote in a path ends the quoting, is
+    # escaped, and quoting starts again.
+    string(REPLACE "'" "'\\''" VESKO_REAL_MOC_SH "${_real_moc}")
+    set(VESKO_REAL_MOC_SH "'${VESKO_REAL_MOC_SH}'")
+    set(VESKO_MOC_DROP_ARGS)
+    set(VESKO_MOC_DROP_DIRS)
+    foreach(_d IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+      string(REPLACE "'" "'\\''" _q "${_d}")
+      list(APPEND VESKO_MOC_DROP_ARGS "'-I${_q}'")
+      list(APPEND VESKO_MOC_DROP_DIRS "'${_q}'")
+    endforeach()
+    list(JOIN VESKO_MOC_DROP_ARGS "|" VESKO_MOC_DROP_ARGS)
+    list(JOIN VESKO_MOC_DROP_DIRS "|" VESKO_MOC_DROP_DIRS)
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/moc_without_system_includes.sh.in" "${_moc_script}" @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    set_target_properties(Qt6::moc PROPERTIES IMPORTED_LOCATION "${_moc_script}")
+    foreach(_c IN LISTS _moc_configs)
+      set_target_properties(Qt6::moc PROPERTIES IMPORTED_LOCATION_${_c} "${_moc_script}")
+    endforeach()
+  endif()
+endif()
+
 # Each library compiles as a few large units of up to VESKO_UNITY_SIZE sources:
 # most of a small unit's compile is the Qt code every unit instantiates again.
 option(VESKO_UNITY_BUILD "Compile the libraries' sources in groups" ON)
