@@ -95,11 +95,9 @@ void TAppServerOnceStore::GiveBack(const QString &Key, std::unique_ptr<TSqlConne
         return;
     QMutexLocker lock(&m_connectionLock);
     std::vector<std::unique_ptr<TSqlConnection>> &idle = m_idle[Key];
+    // Past that many the connection closes as it goes out of scope.
     if (int(idle.size()) < KeptConnections)
         idle.push_back(std::move(Connection));
-    // Past that the connection closes as it goes out of scope, unlocked below.
-    else
-        lock.unlock();
 }
 
 int TAppServerOnceStore::OpenConnections()

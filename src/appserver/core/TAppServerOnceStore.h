@@ -46,7 +46,8 @@ public:
     // Purges the database's old rows now; returns how many went.
     qint64 Purge(TBaseDatabaseDataModule &Database);
 
-    // PostgreSQL connections of the table open now, over all databases.
+    // PostgreSQL connections of the table kept open now for the next calls,
+    // over all databases (those in use by a call are not counted).
     int OpenConnections();
 
     static QString EncodeOutcome(const TTransportCallOutcome &Outcome);
