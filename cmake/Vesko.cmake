@@ -57,14 +57,13 @@ endif()
 
 # Each library compiles as a few large units of up to VESKO_UNITY_SIZE sources:
 # most of a small unit's compile is the Qt code every unit instantiates again.
+# The grouping is a Python script; the test programs' grouping uses it too.
 option(VESKO_UNITY_BUILD "Compile the libraries' sources in groups" ON)
 set(VESKO_UNITY_SIZE 8 CACHE STRING "Sources in one unit of a library")
-if(VESKO_UNITY_BUILD)
-  find_package(Python3 COMPONENTS Interpreter QUIET)
-  if(NOT Python3_Interpreter_FOUND)
-    message(STATUS "No Python 3: the libraries compile source by source")
-    set(VESKO_UNITY_BUILD OFF)
-  endif()
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(VESKO_UNITY_BUILD AND NOT Python3_Interpreter_FOUND)
+  message(STATUS "No Python 3: the libraries compile source by source")
+  set(VESKO_UNITY_BUILD OFF)
 endif()
 
 # vesko_unity_sources(<target> <out var> <cpp files>...)
@@ -233,18 +232,57 @@ function(vesko_test_pch target)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-function(vesko_test name)
-  cmake_parse_arguments(A "DATABASE;GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
-  vesko_test_pch(${name})
-  vesko_test_compile_options(${name})
+# vesko_test_program(<target> <sources>...)
+# The executable of one test program, or of a group of them, with the
+# compile and link settings every test program has. Links are set by the caller.
+function(vesko_test_program target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE Qt6::Test)
+  vesko_test_pch(${target})
+  vesko_test_compile_options(${target})
   if(TARGET vesko_version_stamp)
-    target_link_libraries(${name} PRIVATE vesko_version_stamp)
+    target_link_libraries(${target} PRIVATE vesko_version_stamp)
   endif()
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  vesko_strip_test_debug(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  vesko_strip_test_debug(${target})
+endfunction()
+
+# vesko_test(<name> SOURCES <files>... LIBS <deps>... [DATABASE] [GUI] [ALONE])
+# With VESKO_TEST_GROUPS, a program whose one unit is <name>.cpp ending in
+# QTEST_MAIN(<name>) (or its GUILESS/APPLESS forms) joins the programs that
+# load the same libraries, in one executable made at the end of tests/;
+# <name> is then a link to it in this folder. ALONE keeps an executable of
+# its own, for a program the caller changes afterwards (its own definitions,
+# dependencies or include folders).
+function(vesko_test name)
+  cmake_parse_arguments(A "DATABASE;GUI;ALONE" "" "SOURCES;LIBS" ${ARGN})
+  set(sources)
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${s})
+  endforeach()
+  set(cpps ${sources})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  set(grouped OFF)
+  if(VESKO_TEST_GROUPS AND NOT A_ALONE AND cpps STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
+    file(READ ${cpps} text)
+    if(text MATCHES "QTEST_(GUILESS_|APPLESS_)?MAIN\\(${name}\\)"
+       AND NOT text MATCHES "VESKO_REGISTER_|QTEST_SET_MAIN|QTEST_MAIN_WRAPPER|int main\\(")
+      set(grouped ON)
+    endif()
+  endif()
+  if(grouped)
+    set_property(GLOBAL APPEND PROPERTY VESKO_GROUPED_TESTS ${name})
+    set_property(GLOBAL PROPERTY VESKO_TEST_${name}_SOURCES ${sources})
+    set_property(GLOBAL PROPERTY VESKO_TEST_${name}_LIBS ${A_LIBS})
+    set_property(GLOBAL PROPERTY VESKO_TEST_${name}_WHOLE)
+    set_property(GLOBAL PROPERTY VESKO_TEST_${name}_DIR ${CMAKE_CURRENT_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  else()
+    vesko_test_program(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen" "TZ=UTC" "LC_ALL=C" "LANG=C"
           "VESKO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
           "VESKO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
@@ -270,6 +308,12 @@ endmacro()
 # their own units, and the linker would drop a unit nobody calls directly.
 # The libraries are linked normally as well, for their own dependencies.
 function(vesko_link_whole target)
+  get_property(grouped GLOBAL PROPERTY VESKO_GROUPED_TESTS)
+  if(NOT TARGET ${target} AND target IN_LIST grouped)
+    # Linked when its group's executable is made.
+    set_property(GLOBAL APPEND PROPERTY VESKO_TEST_${target}_WHOLE ${ARGN})
+    return()
+  endif()
   set(libs)
   foreach(l IN LISTS ARGN)
     if(TARGET ${l})
@@ -293,3 +337,4 @@ function(vesko_link_whole target)
   target_link_libraries(${target} PRIVATE ${libs})
   add_dependencies(${target} ${libs})
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/VeskoTestGroups.cmake)

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Sorts a library's sources into unity groups for the build.
 
-unity_groups.py <size> <list file>
+unity_groups.py [--tests] <size> <list file>
 The list file holds one source path a line. Prints "<group>\t<path>" for every
 source that joins a group; a source left out compiles on its own.
+
+--tests groups test programs that become one program: each file's own
+meta-object code comes along, and every name a file defines at file scope
+counts, since the group links into one executable. Files that open
+namespaces to the unit (using namespace) share it only with files opening
+the same ones, so no file sees a namespace it did not ask for.
 
 Files that each keep a helper of the same name to themselves (an anonymous
 namespace, static, a constant, a local class or macro) would collide in one
@@ -35,13 +41,16 @@ def strip_text(src):
     return src
 
 
+TESTS = False
+
+
 def record(head, anonymous, definition, names):
     head = ' '.join(head.split())
     if not head or head.startswith(('extern', 'friend', 'return', 'static_assert', 'template class')):
         return
     if re.match(r'namespace\b', head):
         return
-    local = anonymous or LOCAL.match(head)
+    local = anonymous or TESTS or LOCAL.match(head)
     is_type = re.match(r'(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum)\b', head)
     if not local and not (is_type and definition):
         return
@@ -69,11 +78,15 @@ def local_names(path):
     except OSError:
         return set(), {}, True
     # A source with its own meta-object code keeps it to itself.
-    if re.search(r'#\s*include\s*"[^"]*\.moc"|\bQ_OBJECT\b|\bQ_GADGET\b', raw):
+    if not TESTS and re.search(r'#\s*include\s*"[^"]*\.moc"|\bQ_OBJECT\b|\bQ_GADGET\b', raw):
         return set(), {}, True
     src = strip_text(raw)
     names = set(re.findall(r'^\s*#\s*define\s+(\w+)', src, re.M))
+    # A type's meta-type may be declared once in a unit.
+    names.update('Q_DECLARE_METATYPE ' + re.sub(r'\s', '', m)
+                 for m in re.findall(r'^\s*Q_DECLARE_METATYPE\s*\(([^\n]*)\)\s*;?\s*$', src, re.M))
     imported = {}
+    opened = set()
     alone = False
     # Preprocessor lines are no statements, and neither is a macro called
     # without a semicolon (a registration, say).
@@ -118,7 +131,10 @@ def local_names(path):
                 tail = ' '.join(head.split())
                 taken = re.match(r'using\s+((?:::)?\w+(?:\s*::\s*\w+)*\s*::\s*(\w+))$', tail)
                 if re.match(r'using\s+namespace\b', tail):
-                    alone = True
+                    if TESTS:
+                        opened.add(re.sub(r'\s', '', tail[len('using'):])[len('namespace'):])
+                    else:
+                        alone = True
                 elif taken:
                     imported[taken.group(2)] = re.sub(r'\s', '', taken.group(1))
                 else:
@@ -126,6 +142,10 @@ def local_names(path):
             elif scopes and scopes[-1] == 'enum':
                 continue
         start = i + 1
+    # Files that open different namespaces never share a unit: the name
+    # stands for the set of them.
+    if TESTS:
+        imported['using namespace'] = ','.join(sorted(opened))
     return names, imported, alone
 
 
@@ -135,12 +155,25 @@ def clash(a, b):
     names_b, taken_b = b
     if names_a & names_b or names_a & taken_b.keys() or taken_a.keys() & names_b:
         return True
-    return any(taken_a[n] != taken_b[n] for n in taken_a.keys() & taken_b.keys())
+    for n in taken_a.keys() & taken_b.keys():
+        if taken_a[n] == taken_b[n]:
+            continue
+        # Files that open no namespace come first in a test unit, so they
+        # may share it with files that open the same ones.
+        if n == 'using namespace' and '' in (taken_a[n], taken_b[n]):
+            continue
+        return True
+    return False
 
 
 def main():
-    size = max(1, int(sys.argv[1]))
-    with open(sys.argv[2], encoding='utf-8') as f:
+    global TESTS
+    args = sys.argv[1:]
+    if args and args[0] == '--tests':
+        TESTS = True
+        args = args[1:]
+    size = max(1, int(args[0]))
+    with open(args[1], encoding='utf-8') as f:
         paths = [line.strip() for line in f if line.strip().endswith(('.cpp', '.cc', '.cxx'))]
     groups = []  # [set of names, imported names, count]
     out = []
@@ -151,14 +184,17 @@ def main():
         for n, g in enumerate(groups):
             if g[2] < size and not clash((g[0], g[1]), (names, imported)):
                 g[0].update(names)
-                g[1].update(imported)
+                for k, v in imported.items():
+                    if k != 'using namespace' or v:
+                        g[1][k] = v
                 g[2] += 1
                 out.append((n, path))
                 break
         else:
             groups.append([set(names), dict(imported), 1])
             out.append((len(groups) - 1, path))
-    for n, path in out:
+    opens = {path: bool(local_names(path)[1].get('using namespace')) for _, path in out} if TESTS else {}
+    for n, path in sorted(out, key=lambda o: (o[0], opens.get(o[1], False))):
         if groups[n][2] > 1:
             print(f'{n}\t{path}')
 

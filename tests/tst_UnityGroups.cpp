@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -15,6 +16,11 @@ class tst_UnityGroups : public QObject
 private slots:
     void grouping_data();
     void grouping();
+    void testFilesOpeningNoNamespaceComeFirst();
+
+private:
+    // Runs the script on the sources; the group of each source, -1 when it compiles alone, in printed order.
+    static QList<std::pair<int, qsizetype>> Groups(const QStringList &Sources, bool Tests);
 };
 
 void tst_UnityGroups::grouping_data()
@@ -22,81 +28,144 @@ void tst_UnityGroups::grouping_data()
     // Each source's expected group: equal numbers share a unit, -1 compiles alone.
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("tests");
 
     const QString plain = QStringLiteral("void Plain%1() {}\n");
     QTest::newRow("unrelated files share a unit")
-        << QStringList{plain.arg(1), plain.arg(2), plain.arg(3)} << QList<int>{0, 0, 0};
+        << QStringList{plain.arg(1), plain.arg(2), plain.arg(3)} << QList<int>{0, 0, 0} << false;
     QTest::newRow("the same file-local helper keeps files apart")
         << QStringList{QStringLiteral("namespace {\nint Helper() { return 1; }\n}\n"),
                        QStringLiteral("static int Helper() { return 2; }\n"), plain.arg(1)}
-        << QList<int>{0, -1, 0};
+        << QList<int>{0, -1, 0} << false;
     QTest::newRow("a namespace opened after a registration macro stays alone")
         << QStringList{QStringLiteral("REGISTER_MODULE(TFoo)\n\nusing namespace Foo;\n\nvoid A() {}\n"), plain.arg(1),
                        plain.arg(2)}
-        << QList<int>{-1, 0, 0};
+        << QList<int>{-1, 0, 0} << false;
     QTest::newRow("a name taken from a namespace keeps apart from a local one")
         << QStringList{QStringLiteral("using Foo::Bar;\nvoid A() { Bar(); }\n"),
                        QStringLiteral("namespace {\nint Bar() { return 1; }\n}\n"), plain.arg(1)}
-        << QList<int>{0, -1, 0};
+        << QList<int>{0, -1, 0} << false;
     QTest::newRow("the same name taken by two files is shared")
         << QStringList{QStringLiteral("using Foo::Bar;\nvoid A() { Bar(); }\n"),
                        QStringLiteral("using Foo::Bar;\nvoid B() { Bar(); }\n")}
-        << QList<int>{0, 0};
+        << QList<int>{0, 0} << false;
     QTest::newRow("one name taken from two namespaces keeps files apart")
         << QStringList{QStringLiteral("using Foo::Bar;\nvoid A() { Bar(); }\n"),
                        QStringLiteral("using Baz::Bar;\nvoid B() { Bar(); }\n"), plain.arg(1)}
-        << QList<int>{0, -1, 0};
+        << QList<int>{0, -1, 0} << false;
+    // Test programs linked into one executable: their own meta-object code
+    // comes along, and any name defined twice would clash.
+    const QString program = QStringLiteral("class tst_P%1 : public QObject\n{\n    Q_OBJECT\n};\n"
+                                           "QTEST_MAIN(tst_P%1)\n#include \"tst_P%1.moc\"\n");
+    QTest::newRow("test programs with meta-object code share a unit")
+        << QStringList{program.arg(1), program.arg(2)} << QList<int>{0, 0} << true;
+    QTest::newRow("library sources with meta-object code stay alone")
+        << QStringList{program.arg(1), program.arg(2)} << QList<int>{-1, -1} << false;
+    QTest::newRow("a function two test programs define keeps them apart")
+        << QStringList{program.arg(1) + QStringLiteral("int Count() { return 1; }\n"),
+                       program.arg(2) + QStringLiteral("int Count() { return 2; }\n"), program.arg(3)}
+        << QList<int>{0, -1, 0} << true;
+    QTest::newRow("a meta-type two test programs declare keeps them apart")
+        << QStringList{QStringLiteral("Q_DECLARE_METATYPE(TRow)\n") + program.arg(1),
+                       QStringLiteral("Q_DECLARE_METATYPE(TRow)\n") + program.arg(2),
+                       QStringLiteral("Q_DECLARE_METATYPE(TOther)\n") + program.arg(3)}
+        << QList<int>{0, -1, 0} << true;
+    QTest::newRow("test programs opening different namespaces keep apart")
+        << QStringList{QStringLiteral("using namespace FixtureA;\n") + program.arg(1),
+                       QStringLiteral("using namespace FixtureB;\n") + program.arg(2),
+                       QStringLiteral("using namespace FixtureA;\n") + program.arg(3), program.arg(4)}
+        << QList<int>{0, -1, 0, 0} << true;
 }
 
 void tst_UnityGroups::grouping()
 {
     QFETCH(QStringList, sources);
     QFETCH(QList<int>, expected);
+    QFETCH(bool, tests);
 
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    QVERIFY2(!python.isEmpty(), "python3 is part of the set-up");
-    const QString script = qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/cmake/unity_groups.py");
-    QVERIFY2(QFile::exists(script), qPrintable(script));
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QStringList paths;
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        const QString path = dir.filePath(QStringLiteral("Source%1.cpp").arg(i));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(sources[i].toUtf8());
-        paths << path;
-    }
-    const QString list = dir.filePath(QStringLiteral("sources.txt"));
-    {
-        QFile f(list);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write((paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    }
-
-    QProcess p;
-    p.start(python, {script, QStringLiteral("8"), list});
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
-
-    QList<int> actual(paths.size(), -1);
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        QCOMPARE(parts.size(), 2);
-        const qsizetype at = paths.indexOf(parts[1]);
-        QVERIFY2(at >= 0, qPrintable(line));
-        actual[at] = parts[0].toInt();
-    }
+    const auto printed = Groups(sources, tests);
+    QList<int> actual(sources.size(), -1);
+    for (const auto &[group, at] : printed)
+        actual[at] = group;
     // Group numbers are the script's own: compare who shares with whom.
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype i = 0; i < sources.size(); ++i) {
         QCOMPARE(actual[i] < 0, expected[i] < 0);
         for (qsizetype j = 0; j < i; ++j) {
             if (expected[i] >= 0 && expected[j] >= 0)
                 QCOMPARE(actual[i] == actual[j], expected[i] == expected[j]);
         }
     }
+}
+
+void tst_UnityGroups::testFilesOpeningNoNamespaceComeFirst()
+{
+    // A namespace opened at file scope stays open for the rest of the unit:
+    // a program that did not open it must not come after it.
+    const QString program = QStringLiteral("class tst_P%1 : public QObject\n{\n    Q_OBJECT\n};\n");
+    const auto printed = Groups({QStringLiteral("using namespace Fixture;\n") + program.arg(1), program.arg(2),
+                                 QStringLiteral("using namespace Fixture;\n") + program.arg(3), program.arg(4)},
+                                true);
+    QList<qsizetype> order;
+    for (const auto &[group, at] : printed) {
+        QCOMPARE(group, printed.first().first);
+        order << at;
+    }
+    QCOMPARE(order.size(), 4);
+    QCOMPARE(QSet<qsizetype>(order.begin(), order.begin() + 2), (QSet<qsizetype>{1, 3}));
+}
+
+QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sources, bool Tests)
+{
+    QList<std::pair<int, qsizetype>> printed;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        QTest::qFail("python3 is part of the set-up", __FILE__, __LINE__);
+        return printed;
+    }
+    const QString script = qEnvironmentVariable("VESKO_SOURCE_DIR") + QStringLiteral("/cmake/unity_groups.py");
+    if (!QFile::exists(script)) {
+        QTest::qFail(qPrintable(script), __FILE__, __LINE__);
+        return printed;
+    }
+    QTemporaryDir dir;
+    QStringList paths;
+    for (qsizetype i = 0; i < Sources.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("Source%1.cpp").arg(i));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return printed;
+        f.write(Sources[i].toUtf8());
+        paths << path;
+    }
+    const QString list = dir.filePath(QStringLiteral("sources.txt"));
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            return printed;
+        f.write((paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    QStringList args{script};
+    if (Tests)
+        args << QStringLiteral("--tests");
+    args << QStringLiteral("8") << list;
+    QProcess p;
+    p.start(python, args);
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0) {
+        QTest::qFail(p.readAllStandardError().constData(), __FILE__, __LINE__);
+        return printed;
+    }
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        const qsizetype at = parts.size() == 2 ? paths.indexOf(parts[1]) : -1;
+        if (at < 0) {
+            QTest::qFail(qPrintable(line), __FILE__, __LINE__);
+            return {};
+        }
+        printed.append({parts[0].toInt(), at});
+    }
+    return printed;
 }
 
 QTEST_GUILESS_MAIN(tst_UnityGroups)

@@ -3,6 +3,7 @@
 // The program's session module in process on a login fixture's database.
 
 #include "../database/login/LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "app/ProgramStart.h"
 #include "app/TDataModule1.h"
@@ -11,8 +12,6 @@
 #include <QtTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // AliasSuffix names an alias of the test's own: the fixture's sessions cached the agency's
 // settings before the test set its own; a settings refresh makes the next login read them.

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "app/TSessionVariables.h"
 #include "app/TfmAboutBoxDlg.h"
@@ -10,8 +11,6 @@
 #include <QTableWidget>
 #include <QUuid>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

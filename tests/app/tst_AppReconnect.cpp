@@ -1,4 +1,5 @@
 #include "AppTestEnvironment.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "../framework/ThreeTierServer.h"
 
@@ -22,8 +23,6 @@
 
 #include <atomic>
 #include <thread>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

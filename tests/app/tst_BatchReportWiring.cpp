@@ -1,4 +1,5 @@
 #include "reporting/dialogs/ReportDialogTestSupport.h"
+#include "support/SqlEngineMetaType.h"
 #include "reporting/layout/ModalDriver.h"
 #include "support/SmtpTestServer.h"
 
@@ -37,8 +38,6 @@
 #include <QtTest>
 
 #include <poppler-qt6.h>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -1,4 +1,6 @@
 #include "../database/login/LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "appserver/core/TVeskoAppServer.h"
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
@@ -22,11 +24,8 @@
 
 #include <atomic>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 // The alias's database password, and the database user's program password:
 // the test engines check neither.
 const QString kDBPassword = QStringLiteral("Adm1n!pw");

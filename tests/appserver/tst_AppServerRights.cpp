@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ProxyCatalogue.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 // What agency 1's rows carry, so any answer that holds one shows it.
 const QString kMarker = QStringLiteral("AGENCYONE");
 

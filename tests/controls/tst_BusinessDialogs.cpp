@@ -1,4 +1,5 @@
 #include "../framework/saveddialogs/SavedDialogTestSession.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TFmSaveDialogDlg.h"
@@ -17,8 +18,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

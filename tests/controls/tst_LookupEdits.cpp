@@ -1,4 +1,5 @@
 #include "LookupTestModules.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "controls/ControlErrors.h"
 #include "controls/DialogKeys.h"
@@ -20,8 +21,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "controls/ControlErrors.h"
+#include "support/SqlEngineMetaType.h"
 #include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TFmColFieldsDlg.h"
@@ -30,7 +31,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 using ListViewSortSettings::TLevels;
 Q_DECLARE_METATYPE(TLevels)
 

@@ -1,4 +1,5 @@
 #include "QueryThreadTestModules.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "controls/TQueryProcessingThread.h"
 #include "controls/TfmReportProcessingDlg.h"
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Queries run on the query thread, two-tier on each engine: the progress window shows
 // only for long work, Cancel stops the server, failures reach the GUI thread.

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "QueryThreadTestModules.h"
 
 #include "QtDispatch.h"
@@ -6,11 +7,6 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The query thread three-tier: the search runs in the application server on loopback,
 // the thread waits for the answer; Cancel stops the server's query, and the server's

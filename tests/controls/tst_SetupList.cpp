@@ -1,4 +1,5 @@
 #include "controls/ControlErrors.h"
+#include "support/SqlEngineMetaType.h"
 #include "controls/TCDSListView.h"
 #include "controls/TFmBaseAddModifyCDSDlg.h"
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -11,8 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -1,15 +1,10 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "../invoices/InvoiceThreeTierDatabases.h"
 
 #include "interface/client/TDMLocalInterface.h"
 #include "invoices/client/TDMLocalInvoice.h"
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The interface converter of a workstation behind the application server:
 // its defaults, lookups and branch come over the wire, and an invoice with
 // its bookings, agents and payment is saved as one record or not at all.
 class tst_InterfaceInvoiceThreeTier : public QObject

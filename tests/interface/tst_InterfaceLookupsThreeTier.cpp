@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -8,12 +9,6 @@
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The interface lookups through the application server: every argument and
 // every in-out value crosses the wire, and a failed void lookup reaches the
 // caller with its text and leaves the caller's numbers as they were.
 class tst_InterfaceLookupsThreeTier : public QObject

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 #include "framework/client/LoggedLines.h"
 
@@ -7,12 +8,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The converter of a workstation behind the application server: the
 // interface server module's lookups with every in-out value crossing the
 // wire, a refused lookup reaching the caller with its text, and the tax
 // rules' profile and city lookups.

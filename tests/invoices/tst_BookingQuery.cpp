@@ -6,8 +6,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The booking search on each engine: rows per agent booking, the driving
 // table, the status texts of the travel history, booking totals and the
 // has-travel-history test, through the client module two-tier.

@@ -34,8 +34,6 @@
 
 #include <poppler-qt6.h>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
 QString PdfText(const QString &File)

@@ -7,8 +7,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
 QString Text(TDataSet &D, const char *Name)

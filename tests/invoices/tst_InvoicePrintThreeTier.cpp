@@ -1,4 +1,5 @@
 #include "InvoicePrintData.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
@@ -11,11 +12,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // The current row's values.
 QString Row(TDataSet &D, const QStringList &Names)

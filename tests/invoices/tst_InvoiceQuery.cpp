@@ -5,8 +5,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The invoice search on each engine: which side drives the join, the
 // ticket-or-confirmation search, DISTINCT, the permission refusal, and
 // booking-number lists longer than one run.

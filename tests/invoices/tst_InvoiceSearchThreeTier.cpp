@@ -1,4 +1,5 @@
 #include "InvoiceSearchData.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "database/permissions/KDVUserPermissions.h"
@@ -9,11 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 QStringList Columns(TDMLocalBaseQuery &Dm)
 {

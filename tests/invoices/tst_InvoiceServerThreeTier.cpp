@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "platform/RegistryStore.h"
@@ -11,12 +12,6 @@
 using NestedRows::Column;
 using NestedRows::Nested;
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The invoice server module called over the application server on loopback
 // by a logged-in clerk: numbers, checks, voids and the inserts of other
 // modules with their results, in-out arguments and refusals as in process;
 // the whole record read with its nested levels and saved in one apply

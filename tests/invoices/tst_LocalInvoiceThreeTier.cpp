@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "invoices/client/TDMLocalInvoice.h"
@@ -10,12 +11,6 @@
 
 #include <atomic>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The first-generation invoice client module over the application server:
 // a batch saved as one record or not at all, and writes whose answer is
 // lost with the connection run once.
 class tst_LocalInvoiceThreeTier : public QObject

@@ -1,4 +1,5 @@
 #include "payments/PaymentStandIn.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
@@ -17,8 +18,6 @@
 #include <QtTest>
 
 #include <atomic>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // The invoice server module's stand-in: a header with its bookings (and
 // their segments, agent bookings, UDIDs and tax details), attachments,

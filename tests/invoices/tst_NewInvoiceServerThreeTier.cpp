@@ -1,13 +1,8 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "InvoiceThreeTierDatabases.h"
 #include "NewInvoiceSale.h"
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The newer invoice client module over the application server on the real
 // server module: a new invoice saved as JSON and read back with its amounts,
 // what each invoice permission level lets through with the server's text,
 // a booking changed meanwhile failing the save, and the void.

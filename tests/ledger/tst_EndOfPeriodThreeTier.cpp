@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/client/TDMLocalEndOfPeriod.h"
@@ -7,11 +8,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The end of period through the application server: the lines of a period
 // come back as the provider's dataset, a pending pseudo entry refuses the

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -8,11 +9,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The chart of accounts' category list through the application server: the
 // accounts dialog reads it on opening, so a client that cannot reach it

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/ui/reports/TDMLocalBalanceSheet.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 using TMake = std::function<std::unique_ptr<TDMLocalBaseReport>(TDMAppServerClient &)>;
 

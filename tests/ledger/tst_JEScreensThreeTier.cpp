@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -12,11 +13,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The journal-entry searches and the analysis's provider through the
 // application server: the remote client classes of the catalogue carry the

@@ -1,4 +1,5 @@
 #include "support/StandInUpdateModule.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "ledger/client/TDMLocalNewJE.h"
 #include "ledger/server/TdmServerNewJE.h"
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Journal entries against the real server module on each engine: the line
 // amount in the normal sign, the opening end of period, posting into the

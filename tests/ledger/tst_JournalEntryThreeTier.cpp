@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -7,11 +8,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The journal-entry client module three-tier: an entry saved, read back,
 // counted and posted into the balances, and an end of period voided with its

@@ -1,11 +1,10 @@
 #include "JEStandIn.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "foundation/text/FormatSettings.h"
 #include "ledger/client/TDMLocalNewJE.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 class tst_NewJE : public QObject
 {

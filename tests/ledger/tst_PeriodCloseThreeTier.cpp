@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/client/TDMLocalBudget.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // Every row of a dataset, field by field.
 QString Dump(TClientDataSet &Data)

@@ -1,16 +1,11 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/client/TDMLocalPurgePNRHistory.h"
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// A purge through the application server: the server refuses a user below
 // Manager at the count, and counts and purges for a manager.
 class tst_PurgesThreeTier : public QObject
 {

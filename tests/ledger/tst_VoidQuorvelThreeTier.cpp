@@ -1,16 +1,11 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/client/TDMLocalVoidQuorvel.h"
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The void of open commission-tracking bookings through the application
 // server: the server itself refuses a clerk without invoice delete rights,
 // whatever the client skips, and voids what it counted for one who has them.
 class tst_VoidQuorvelThreeTier : public QObject

@@ -5,8 +5,6 @@
 #include "payments/client/TAgentAdjEntry.h"
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // Agent commission adjustments in-process on each engine: new ones numbered
 // by the server, copies, the date paid cleared, deletes refused once a
 // payment has paid the adjustment, and the search with its criteria.

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "payments/client/TDMLocalAgentAdj.h"
@@ -8,12 +9,6 @@
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// Agent adjustments over the application server: a new one saved with its
 // server number, found by the search (the number alone deciding), and the
 // delete of a paid one refused with the server's text through both the
 // client module and the generated server client.

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "platform/RegistryStore.h"
@@ -6,11 +7,6 @@
 #include "proxy/TdmServerCheckWriterClient.h"
 
 #include <QTemporaryDir>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // A printed check's number written back into its payment, and the item
 // kinds of the check layouts, as server-method calls of the check writer's

@@ -1,16 +1,11 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "payments/client/TDMLocalFinChg.h"
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// Finance charges through the application server: the number check and the
 // pass cross the wire with every argument and make the same invoice as in
 // process.
 class tst_FinanceChargesThreeTier : public QObject

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -7,12 +8,6 @@
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// Both payment client modules over the application server on the real
 // server modules: the newer module saving a payment that closes a booking
 // and voiding it again, what each payment permission level lets through
 // with the server's text, and the batch of the first-generation module.

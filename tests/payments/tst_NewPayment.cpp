@@ -1,11 +1,10 @@
 #include "PaymentStandIn.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "ledger/client/TDMLocalNewJE.h"
 #include "payments/client/TDMLocalNewPayment.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 class tst_NewPayment : public QObject
 {

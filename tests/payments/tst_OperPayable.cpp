@@ -5,8 +5,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The operating payables report's rows on each engine: the status ticks,
 // recurring templates dated today, a list of payables deciding alone
 // (bound, of the session's agency only) and the entry lines nested.

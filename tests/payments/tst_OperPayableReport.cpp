@@ -26,8 +26,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The operating payables report through its dialog on each engine: the
 // criteria (a caller's list deciding alone, status ticks, code typed in any
 // case, payee, remarks, group), recurring templates dated today, the printed

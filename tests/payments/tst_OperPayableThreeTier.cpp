@@ -10,8 +10,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
 const QString kClerk = QStringLiteral("OPCLERK");

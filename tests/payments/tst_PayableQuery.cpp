@@ -7,8 +7,6 @@
 #include "payments/server/TdmServerPayableQuery.h"
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The operating payable search in-process on each engine: a number alone
 // decides, the criteria one by one, vendor bookings added on request and
 // recurring payables dated by their expressions as of today.

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "ledger/client/TDMLocalNewJE.h"
@@ -9,12 +10,6 @@
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// Operating payables over the application server, both generations: a new
 // payable saved with its entry, copies of paid, recurring and to-be-paid
 // payables, generation from a recurring payable with its entry, the
 // reference check through the client module and the generated server

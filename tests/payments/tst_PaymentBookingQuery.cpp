@@ -4,8 +4,6 @@
 #include "payments/client/TDMLocalPaymentBookingQuery.h"
 #include "platform/dataset/Params.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The open items of the payment dialog on each engine: open bookings and the
 // invoice-level balance of a client, settlement items of a period, and the
 // merge of re-read rows into the list.

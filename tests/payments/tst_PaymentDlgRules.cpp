@@ -6,7 +6,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
 Q_DECLARE_METATYPE(PaymentItemCriteria::TCriteria)
 
 // The payment screens' rules that read plain values: the card check, the

@@ -1,4 +1,5 @@
 #include "PaymentEntryWatch.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 
@@ -21,12 +22,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The payment window on a client of the application server: a payment
 // saved with its pay details and, where the agency wants one, the journal
 // entry the window proposes, saved over the wire and linked to the payment,
 // on Firebird and PostgreSQL.

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/permissions/KDVUserPermissions.h"
@@ -8,12 +9,6 @@
 
 #include <QTemporaryDir>
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// A check issued for operating payables names them in its save: the server
 // marks them paid by it in the payment's own transaction. A payable it
 // refuses (paid, recurring, another payee's, another agency's, unknown or a
 // list that is not numbers) leaves neither a payment nor a payable marked,

@@ -9,8 +9,6 @@
 #include "framework/client/LoggedLines.h"
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The payment search on each engine: amounts of either sign, payments on an
 // invoice listed once, card numbers deciphered by the module (never in the
 // statement), unapplied payments and the receipt-reprint rule.

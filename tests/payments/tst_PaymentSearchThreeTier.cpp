@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 const QString kCard = QStringLiteral("4111111111111111");
 } // namespace
 

@@ -1,15 +1,11 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "platform/RegistryStore.h"
 #include "proxy/TdmServerPaymentClient.h"
 
 #include <QTemporaryDir>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The payment checks and void as server-method calls of the payment client
 // over the application server on loopback.

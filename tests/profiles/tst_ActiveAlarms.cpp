@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "app/TfmAlarmsSettingsDlg.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 QDateTime At(int H, int M, int S = 0)
 {
     return QDateTime(QDate(2026, 3, 20), QTime(H, M, S), Qt::UTC);

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -15,11 +16,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // Activities of both generations and attachment data through the program's
 // application server on loopback: the same saves and reads as two-tier,

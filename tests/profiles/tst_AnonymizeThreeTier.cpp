@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "profiles/client/TDMLocalAnonymizeProfile.h"
@@ -6,11 +7,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // Anonymizing a profile through the program's application server on
 // loopback: the server's own check of the logged-in user and the profile,

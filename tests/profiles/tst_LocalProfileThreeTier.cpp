@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "framework/client/TSessionValues.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 const QString kCard = QStringLiteral("4111111111111111");
 } // namespace
 

@@ -1,10 +1,9 @@
 #include "framework/server/ServerModuleFactory.h"
+#include "support/SqlEngineMetaType.h"
 #include "profiles/client/TDMLocalNewActivity.h"
 #include "support/StandInUpdateModule.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // The activity server module's stand-in over the test table SI_ACT.
 class TdmStandInNewActivity : public TStandInUpdateModule

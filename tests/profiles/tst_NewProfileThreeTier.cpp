@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
@@ -14,7 +15,6 @@ using NestedRows::Nested;
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // The newer profile module as a plain record client sees it.
 class TNewProfileRecord : public TDMLocalBaseUpdateDataset

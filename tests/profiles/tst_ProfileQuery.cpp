@@ -10,8 +10,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The profile search on each engine against a small agency, the picker that
 // serves every profile lookup edit, and the shared airline list.
 class tst_ProfileQuery : public QObject

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -10,11 +11,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The profile search and the airline list through the application server:
 // the picker's phone search (Adams Leisure matches by its own and its

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "framework/client/TRemoteServerModuleChannel.h"
@@ -10,12 +11,6 @@
 
 using NestedRows::Nested;
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The first-generation profile module over the application server: a clerk
 // with the profile right saves a new profile with its traveler and card
 // through the provider and reads it back without the full number; a user
 // who may only read profiles keeps nothing; the single-purpose methods

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The profile search on each engine: its criteria, the joins they make,
 // the communications union, the own-profiles rule and the change status.
 class tst_QMProfileQuery : public QObject

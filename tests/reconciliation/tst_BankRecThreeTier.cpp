@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
 #include "../setup/NewSetupData.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 using namespace NewSetupData;
 

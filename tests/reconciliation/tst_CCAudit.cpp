@@ -18,8 +18,6 @@
 #include <QLineEdit>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The card audit through its dialog on each engine: who saw full card
 // numbers of payments, profiles, bookings and reservation-card reservations,
 // or changed a check's payee, narrowed by dates, client and login, in the

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
 #include "PaymentImportData.h"
 
 #include "platform/Exception.h"
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 using namespace PaymentImportData;
 

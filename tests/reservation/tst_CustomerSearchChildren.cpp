@@ -6,8 +6,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace {
 QList<qint64> Range(qint64 From, qint64 To)
 {

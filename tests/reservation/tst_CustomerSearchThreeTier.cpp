@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "setup/SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -11,11 +12,6 @@
 
 #include <QTemporaryDir>
 #include <QUuid>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The traveler and inventory searches three-tier: the application server on
 // loopback, a logged-in connection, the client modules reached by class name

@@ -1,11 +1,10 @@
 #include "support/StandInUpdateModule.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "framework/server/ServerModuleFactory.h"
 #include "reservation/client/TDMLocalNewResCard.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

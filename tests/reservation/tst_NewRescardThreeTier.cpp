@@ -1,15 +1,10 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "proxy/TdmServerNewRescardClient.h"
 #include "reservation/client/TDMLocalNewResCard.h"
 
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The reservation card over the application server on loopback, logged in
 // as an administrator: the card's client module reads and saves the nested
 // record as in process (new travelers' keys, the masked card number), and
 // the module's own methods answer, refusals with the server's text.

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 
 #include "foundation/log/DebugLog.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 QString Read(const QString &Name)
 {

@@ -95,8 +95,6 @@ public:
     }
 };
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The nested filters on each engine: include children narrow, exclude
 // children remove (in the statement up to 1000 numbers, after the run
 // beyond), long include lists run 1000 at a time into one result.

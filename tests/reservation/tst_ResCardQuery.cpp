@@ -5,8 +5,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The reservation-card search on each engine: joins only for what the
 // columns and criteria need, DISTINCT only for joins that multiply cards,
 // provider codes over names, user-defined fields by their category and the

@@ -5,8 +5,6 @@
 
 #include "support/SortedColumn.h"
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The traveler and inventory searches on each engine: names compared
 // without regard to case, the agency's rows only, and the inventory's
 // destination and detail tables joined only when a column or a criterion

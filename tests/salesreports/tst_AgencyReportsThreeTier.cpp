@@ -1,4 +1,5 @@
 #include "SummaryBooks.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // "a/b/c" of the named fields per row, rows by blanks.
 QString Rows(TClientDataSet &Ds, const QStringList &Fields)

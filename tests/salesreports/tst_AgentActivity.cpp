@@ -17,8 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The agent activity through its dialog on each engine. Invoice 7101 of 10
 // May: an air booking of 100.01 (commission 10.01) sold by Adams and Brown,
 // a supplier booking of 200.00 (20.00) by Adams alone; invoice 7102 of 12

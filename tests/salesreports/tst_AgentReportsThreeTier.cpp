@@ -1,4 +1,5 @@
 #include "AgentReportBooks.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -8,11 +9,6 @@
 #include "salesreports/reports/TDMLocalAgentStatement.h"
 
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The agent activity and agent statement through the application server:
 // the modules made there by name give the same agents, totals and nested

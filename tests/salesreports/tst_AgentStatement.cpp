@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The agent statement through its dialog on each engine. Invoice 7201 of 10
 // May: an air booking of 100.00 with a full ticket number on which Adams
 // earns 1.50 at 15%, a supplier booking of 200.00 of travel type 77 with a

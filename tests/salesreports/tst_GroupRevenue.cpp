@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The group revenue report through its dialog on each engine: client card
 // and other payments, vendor payment details and payee payments of one
 // group, the current profit and the To date the dialog insists on. The

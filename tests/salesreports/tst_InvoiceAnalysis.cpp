@@ -20,8 +20,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The invoice analysis through its dialog on each engine: the numbering
 // marks per branch and type, voided invoices, the amount and number ranges,
 // the printed report against golden text and the PDF. The second agency's

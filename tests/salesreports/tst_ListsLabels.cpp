@@ -28,8 +28,6 @@
 
 #include <tuple>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The profiles of the lists, labels and mail merge on each engine. Agency
 // 831: SMITH TRAVEL in Boston with a primary phone and the travelers
 // "SMITH/JOHN" and "JANE DOE", Smithers Inc without an address, Blank City

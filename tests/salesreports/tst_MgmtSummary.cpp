@@ -21,8 +21,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The management summary through its dialog over the report books on each
 // engine (today is 15 March 2024): activity by travel type by issue date and
 // as an income statement, the ratios, and the balances, which must be the

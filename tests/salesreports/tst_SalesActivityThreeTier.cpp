@@ -1,4 +1,5 @@
 #include "ActivityFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -7,11 +8,6 @@
 #include "salesreports/reports/TDMLocalSalesActivity.h"
 
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The activity reports through the application server: the sales' invoices
 // with their booking lines and totals, and the clients with their ranges and

@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 // The TAFP service fee report through its dialog on each engine: the
 // vendor group, the settlement number, issue and resubmit dates, the sort
 // choice, the title and the printed report. The second agency's bookings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -13,8 +14,6 @@
 #include <QtTest>
 
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // One database per engine with the program's schema, and two-tier sessions
 // of an agency on it. Each session gets an alias of its own, so the

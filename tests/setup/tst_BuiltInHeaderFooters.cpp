@@ -23,8 +23,6 @@
 
 #include <poppler-qt6.h>
 
-Q_DECLARE_METATYPE(QVariantMap)
-
 namespace
 {
 // A report whose document fields (invoice, client) come from a table, as the invoice

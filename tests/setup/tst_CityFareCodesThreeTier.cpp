@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -10,11 +11,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // City and fare codes through the program's application server on loopback:
 // the look-ups as server-method calls and a renamed fare code saved.

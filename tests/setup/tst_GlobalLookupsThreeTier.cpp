@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "SetupFixture.h"
 
 #include "framework/client/TGlobalDefaults.h"
@@ -11,11 +12,6 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The session's lookup cache and the login-time loader three-tier: the program's
 // application server on loopback, each test logged in to an agency of its own.

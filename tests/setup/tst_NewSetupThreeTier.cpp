@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
 #include "NewSetupChecks.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 using namespace NewSetupChecks;
 

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "SetupFixture.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -17,11 +18,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The setup-table client modules three-tier: the program's application
 // server on loopback, a logged-in connection, and the same operations as

@@ -1,4 +1,5 @@
 #include "database/login/LoginFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 #include "support/GoldenFile.h"
@@ -23,11 +24,6 @@
 #include <QScopeGuard>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The client balances through the application server: the nested result
 // and the totals method cross the transport, and the report printed from

@@ -1,4 +1,5 @@
 #include "database/login/LoginFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierServer.h"
 #include "setup/SetupFixture.h"
 #include "support/GoldenFile.h"
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // Client statements through the application server: the clients with their
 // invoices, bookings and flights, vouchers and payments cross the transport,

@@ -1,4 +1,5 @@
 #include "SettlementFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -7,11 +8,6 @@
 #include "statements/ui/TDMLocalARCBSPReport.h"
 
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The settlement report's rows, the reconciliation's documents and the
 // authorized amount through the application server.

@@ -1,4 +1,5 @@
 #include "TripFixture.h"
+#include "support/TestPasswords.h"
 #include "framework/ThreeTierBooks.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -7,11 +8,6 @@
 #include "statements/ui/TDMLocalDepartArriveManifest.h"
 
 #include <QtTest>
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-} // namespace
 
 // The manifest's flights with their nested passengers and the market
 // shares through the application server, of the clerk's agency only.

@@ -1,4 +1,5 @@
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/connection/TIBDatabaseDataModule.h"
 #include "database/connection/TOraDatabaseDataModule.h"
 #include "foundation/log/DebugLog.h"
@@ -15,8 +16,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

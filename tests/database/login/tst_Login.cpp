@@ -1,4 +1,6 @@
 #include "LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/login/TUserPasswords.h"
@@ -7,11 +9,8 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 const QString kStrong = QStringLiteral("Mint$9Qy");
 // The database user's program password; no test engine checks it.
 const QString kDBPassword = QStringLiteral("Adm1n!pw");

@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "database/ciphers/CredentialCipher.h"
 #include "database/login/VeskoLoginExceptions.h"
@@ -8,8 +9,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

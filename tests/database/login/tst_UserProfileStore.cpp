@@ -1,4 +1,5 @@
 #include "database/ciphers/RijndaelCipher.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/ciphers/SCrypt.h"
 #include "database/login/TUserProfileStore.h"
 #include "platform/sql/TSqlConnection.h"
@@ -6,8 +7,6 @@
 #include "support/TestDatabases.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -2,6 +2,7 @@
 // empty result is typed and a text field is as wide as its column: the
 // session module's read-only dataset and the server's query-result dataset.
 #include "database/session/BaseDatabaseDM.h"
+#include "support/SqlEngineMetaType.h"
 #include "framework/server/TQueryResultDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -14,7 +15,6 @@
 #include <QtTest>
 #include <QUuid>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 Q_DECLARE_METATYPE(TFieldType)
 
 class tst_ResultFields : public QObject

@@ -1,6 +1,7 @@
 // The schema on both engines: creation, version checks, upgrades, the
 // generators and the functions the program's SQL calls.
 #include "support/SchemaSteps.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/schema/SchemaScript.h"
 #include "database/schema/SchemaUpdater.h"
 #include "platform/sql/ESqlError.h"
@@ -12,8 +13,6 @@
 
 #include <atomic>
 #include <thread>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 class TestSchema : public QObject
 {

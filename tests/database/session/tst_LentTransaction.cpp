@@ -1,12 +1,11 @@
 #include "database/session/BaseDatabaseDM.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 #include "support/TestDatabases.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // A transaction begun beside the session's own (one holding a row lock)
 // made the session's outermost transaction: work nests in it, the last

@@ -1,4 +1,5 @@
 #include "database/session/BaseDatabaseDM.h"
+#include "support/SqlEngineMetaType.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "database/schema/SchemaUpdater.h"
 #include "platform/crypto/Aes128Ecb.h"
@@ -13,8 +14,6 @@
 
 #include <algorithm>
 #include <functional>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -1,4 +1,6 @@
 #include "../../database/login/LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/ciphers/CredentialCipher.h"
 #include "database/login/VeskoLoginExceptions.h"
@@ -10,11 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 struct TLoginOutcome
 {

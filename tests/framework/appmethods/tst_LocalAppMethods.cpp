@@ -1,4 +1,6 @@
 #include "../../database/login/LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/login/VeskoLoginExceptions.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -9,13 +11,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
 
 class tst_LocalAppMethods : public QObject
 {

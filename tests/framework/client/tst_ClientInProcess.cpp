@@ -1,4 +1,5 @@
 #include "ClientTestModules.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -7,8 +8,6 @@
 #include <QtTest>
 
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // The client modules connected in-process (two-tier) to their server
 // modules on a real database: every engine under test.

@@ -1,4 +1,5 @@
 #include "ClientTestModules.h"
+#include "support/SqlEngineMetaType.h"
 #include "LoggedLines.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -17,8 +18,6 @@
 
 #include <atomic>
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -1,4 +1,6 @@
 #include "../ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/KDVUserPermissions.h"
@@ -10,11 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // Groups of agency 1 by name, with their fixed numbers; agency 2 has one.
 struct TSeedGroup

@@ -1,4 +1,5 @@
 #include "SavedDialogTestSession.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMLocalBatchReport.h"
@@ -6,8 +7,6 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Saved dialog settings and report batches through their client modules,
 // two-tier on each engine.

@@ -1,5 +1,6 @@
 #pragma once
 #include "database/session/BaseDatabaseDM.h"
+#include "support/SqlEngineMetaType.h"
 #include "framework/server/TdmServerBaseDSEditProvider.h"
 #include "framework/server/TdmServerBaseQuery.h"
 #include "framework/server/TdmServerBaseUpdateDataset.h"
@@ -9,8 +10,6 @@
 #include "support/TestDatabases.h"
 #include <QTest>
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Small tables of the tests, never the program's own.
 namespace ServerTestTables

@@ -1,4 +1,5 @@
 #include "framework/server/ServerQueryExceptions.h"
+#include "support/SqlEngineMetaType.h"
 #include "framework/server/ServerSQL.h"
 #include "framework/server/TCancellableQuery.h"
 #include "framework/server/TQueryResultDataSet.h"
@@ -11,8 +12,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // The pieces under the server modules: row windows the engine applies
 // itself, checked sort columns, bound value lists, forward-only query rows

@@ -1,4 +1,6 @@
 #include "../ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
@@ -11,14 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
-namespace
-{
-const QString kRight = QStringLiteral("Right#Pass7");
-}
-
-// The global settings: the server module's reads and writes on both
 // engines, the client module in-process and through the application server.
 class tst_GlobalSettings : public QObject
 {

@@ -1,4 +1,6 @@
 #include "../ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/login/TDatabaseLogin.h"
 #include "database/login/VeskoLoginExceptions.h"
@@ -17,13 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 using TItems = QList<QList<int>>;
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 // Groups of agency 1 and one of agency 2: number, type, member table, members.
 struct TSeedGroup

@@ -1,4 +1,6 @@
 #include "../../database/login/LoginFixture.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
 
 #include "database/permissions/BaseUserPermissions.h"
 #include "database/login/VeskoLoginExceptions.h"
@@ -8,11 +10,8 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TSqlEngine)
-
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 QString DeltaJSON(TClientDataSet &Ds)
 {

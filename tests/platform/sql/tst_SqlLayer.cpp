@@ -1,6 +1,7 @@
 // The SQL layer against real databases: embedded Firebird always,
 // PostgreSQL when VESKO_TEST_PG is set. One database per engine per run.
 #include "foundation/log/DebugLog.h"
+#include "support/SqlEngineMetaType.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
@@ -21,7 +22,6 @@
 #include <map>
 #include <thread>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 Q_DECLARE_METATYPE(TSqlErrorKind)
 
 namespace {

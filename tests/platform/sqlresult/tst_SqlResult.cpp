@@ -1,6 +1,7 @@
 // Result column descriptions and reading large results row by row, on
 // embedded Firebird and (with VESKO_TEST_PG) PostgreSQL.
 #include "platform/sql/ESqlError.h"
+#include "support/SqlEngineMetaType.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlSavepoint.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <thread>
 
-Q_DECLARE_METATYPE(TSqlEngine)
 Q_DECLARE_METATYPE(TSqlColumnType)
 
 namespace {

@@ -1,4 +1,5 @@
 #include "MailmergeTestModules.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -8,8 +9,6 @@
 #include <QtTest>
 
 #include <map>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "framework/ThreeTierServer.h"
+#include "support/TestPasswords.h"
 #include "MailmergeTestModules.h"
 
 #include "MmDispatch.h"
@@ -9,7 +10,6 @@
 
 namespace
 {
-const QString kRight = QStringLiteral("Right#Pass7");
 
 QByteArray ReadAll(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "MailmergeTestModules.h"
+#include "support/SqlEngineMetaType.h"
 #include "controls/QueryThreadTestModules.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -10,8 +11,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // A report's data read on the query thread behind its progress window, two-tier
 // on each engine, and only then written and handed to the preview: a query

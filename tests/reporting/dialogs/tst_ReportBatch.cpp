@@ -1,4 +1,5 @@
 #include "ReportDialogTestSupport.h"
+#include "support/SqlEngineMetaType.h"
 #include "support/SmtpTestServer.h"
 
 #include "controls/TReportPermission.h"
@@ -22,8 +23,6 @@
 #include <QtTest>
 
 #include <poppler-qt6.h>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 // Report batches stored in the database and run without a user: loaded one
 // after the other, saved as new when renamed, printed to a file-sink printer

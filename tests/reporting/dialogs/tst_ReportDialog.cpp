@@ -1,4 +1,5 @@
 #include "ReportDialogTestSupport.h"
+#include "support/SqlEngineMetaType.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -26,8 +27,6 @@
 #include <QtTest>
 
 #include <poppler-qt6.h>
-
-Q_DECLARE_METATYPE(TSqlEngine)
 
 namespace
 {
