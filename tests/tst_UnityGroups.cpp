@@ -1,7 +1,9 @@
 // The build's grouping of library sources: files that would change each
 // other's meaning in one unit must not share it.
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
@@ -17,6 +19,7 @@ private slots:
     void grouping_data();
     void grouping();
     void testFilesOpeningNoNamespaceComeFirst();
+    void executableRunsTheProgramItIsStartedAs();
 
 private:
     // Runs the script on the sources; the group of each source, -1 when it compiles alone, in printed order.
@@ -112,6 +115,30 @@ void tst_UnityGroups::testFilesOpeningNoNamespaceComeFirst()
     }
     QCOMPARE(order.size(), 4);
     QCOMPARE(QSet<qsizetype>(order.begin(), order.begin() + 2), (QSet<qsizetype>{1, 3}));
+}
+
+void tst_UnityGroups::executableRunsTheProgramItIsStartedAs()
+{
+    const QString exe = QCoreApplication::applicationFilePath();
+    if (QFileInfo(exe).fileName() == QStringLiteral("tst_UnityGroups"))
+        QSKIP("built as an executable of its own");
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("tst_UnityGroups"));
+
+    // Started by the executable's own name: the program comes first, its
+    // arguments after it.
+    QProcess p;
+    p.start(exe, {QStringLiteral("tst_UnityGroups"), QStringLiteral("-functions")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString functions = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(functions.contains(QStringLiteral("executableRunsTheProgramItIsStartedAs()")), qPrintable(functions));
+
+    // No program named: nothing runs, and the programs it holds are listed.
+    p.start(exe, {QStringLiteral("-functions")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY(p.readAllStandardError().contains("  tst_UnityGroups\n"));
 }
 
 QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sources, bool Tests)
