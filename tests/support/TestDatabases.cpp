@@ -1,6 +1,7 @@
 #include "support/TestDatabases.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
+#include "support/TestDatabaseTemplate.h"
 #include "database/schema/SchemaUpdater.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "platform/sql/TSqlConnection.h"
@@ -137,6 +138,11 @@ std::unique_ptr<TTestDatabase> TestDatabases::CreateEmpty(TSqlEngine engine, con
 
 std::unique_ptr<TTestDatabase> TestDatabases::CreateWithSchema(TSqlEngine engine, const QString &tag)
 {
+    if (TestDatabaseTemplate::Enabled()) {
+        const TSqlConnectParams p = FreshParams(engine, tag);
+        TestDatabaseTemplate::CopyTo(p);
+        return std::make_unique<TTestDatabase>(p);
+    }
     auto db = CreateEmpty(engine, tag);
     auto c = db->Connect();
     SchemaUpdater::Apply(*c);
