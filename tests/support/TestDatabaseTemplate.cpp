@@ -238,4 +238,8 @@ void TestDatabaseTemplate::CopyTo(const TSqlConnectParams &Target)
     QFile source(tpl.Database);
     if (!source.copy(Target.Database))
         throw Exception(QStringLiteral("Could not copy the test database template to %1: %2").arg(Target.Database, source.errorString()));
+    // Attach once, as making the database from the steps did: the embedded
+    // engine then starts before the program's connection pools, and so is
+    // still there when they close their connections at exit.
+    TSqlConnection::Open(Target);
 }
