@@ -3,6 +3,8 @@
 #include "database/aliases/DatabaseAliases.h"
 #include "platform/sql/TSqlConnection.h"
 
+#include <QCoreApplication>
+
 TDatabaseConnectionPool::TDatabaseConnectionPool(const QString &PoolName, int MaxItems, TClock *Clock)
     : TObjectPool<TDMBaseDatabaseConnection>(PoolName, MaxItems, Clock)
 {
@@ -42,14 +44,20 @@ void TDatabaseConnectionPool::TestPoolItem(TPoolMemberBase &M)
         c->TestConnection(MaxRetries());
 }
 
+// The idle connections of the program's pools are closed when the
+// application object goes. The embedded engine shuts itself down at exit
+// ahead of statics made before its first attachment, such as these pools;
+// closing their connections after it damaged the heap.
 TDatabaseConnectionPool &IBDatabaseModPool()
 {
     static TDatabaseConnectionPool pool(QStringLiteral("IBDatabaseModPool"), 0);
+    [[maybe_unused]] static const bool freedAtQuit = (qAddPostRoutine([] { IBDatabaseModPool().FreeAll(); }), true);
     return pool;
 }
 
 TDatabaseConnectionPool &OraDatabaseModPool()
 {
     static TDatabaseConnectionPool pool(QStringLiteral("OraDatabaseModPool"), 0);
+    [[maybe_unused]] static const bool freedAtQuit = (qAddPostRoutine([] { OraDatabaseModPool().FreeAll(); }), true);
     return pool;
 }

@@ -24,5 +24,7 @@ protected:
     void TestPoolItem(TPoolMemberBase &M) override;
 };
 
+// The program's pools. Their idle connections are closed when the
+// QCoreApplication is destroyed; a connection still held then is logged.
 TDatabaseConnectionPool &IBDatabaseModPool();
 TDatabaseConnectionPool &OraDatabaseModPool();
