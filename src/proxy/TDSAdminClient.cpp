@@ -2,10 +2,10 @@
 
 #include "platform/transport/TTransportClient.h"
 
-TProxyMethodTable::TProxyMethodTable(std::initializer_list<std::pair<QString, TProxyInvoker>> methods)
+TProxyMethodTable::TProxyMethodTable(std::initializer_list<TProxyMethod> methods)
 {
     for (const auto &m : methods)
-        m_methods.insert(AsciiUpper(m.first), m.second);
+        m_methods.insert(AsciiUpper(m.name), m.invoke);
 }
 
 const TProxyInvoker *TProxyMethodTable::Find(const QString &name) const

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
+#include <initializer_list>
 
 class TTransportClient;
 class TDSAdminClient;
@@ -16,14 +16,21 @@ VESKO_EXCEPTION(EProxyMethodNotFound, Exception);
 
 // Invoker of a stub by name: the arguments as generic values in declaration
 // order (in-out values written back into them), the result as a generic value.
-using TProxyInvoker = std::function<TTransportValue(TDSAdminClient &client, TTransportValues &args)>;
+// A plain function: the generated invokers capture nothing.
+using TProxyInvoker = TTransportValue (*)(TDSAdminClient &client, TTransportValues &args);
+
+struct TProxyMethod
+{
+    QString name;
+    TProxyInvoker invoke;
+};
 
 // The by-name table of a client class. Lookup ignores the case of the ASCII
 // letters only ("deleteRecord" finds DeleteRecord).
 class TProxyMethodTable
 {
 public:
-    TProxyMethodTable(std::initializer_list<std::pair<QString, TProxyInvoker>> methods);
+    TProxyMethodTable(std::initializer_list<TProxyMethod> methods);
     const TProxyInvoker *Find(const QString &name) const;
     int Count() const { return int(m_methods.size()); }
 

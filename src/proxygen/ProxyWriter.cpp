@@ -262,56 +262,70 @@ QString DispatchFunctionName(const TCatalogueClass &c)
     return QStringLiteral("Register%1Dispatch").arg(c.name);
 }
 
-QString DispatchHandler(const TProxyCatalogue &cat, const TCatalogueClass &c, const TCatalogueMethod &m)
+// The file-local function that answers one server method; named with class
+// and method, since several dispatch files share one unit.
+QString DispatchMethodName(const TCatalogueClass &c, const TCatalogueMethod &m)
+{
+    return QStringLiteral("%1_%2").arg(c.name, m.name);
+}
+
+QString DispatchMethod(const TProxyCatalogue &cat, const TCatalogueClass &c, const TCatalogueMethod &m)
 {
     const QString full = c.name + QLatin1Char('.') + m.name;
-    QString b = QStringLiteral("    dispatcher.Register(%1, [&store](TTransportCallContext &context, TTransportValues &args) -> TTransportValue {\n")
-                    .arg(Quoted(full));
+    QString b = QStringLiteral("TTransportValue %1(TServerModuleStore &store, TTransportCallContext &context, TTransportValues &args)\n{\n")
+                    .arg(DispatchMethodName(c, m));
     if (m.internal) {
-        b += QStringLiteral("        TServerModuleStore::RefuseInternal(%1);\n    });\n").arg(Quoted(full));
+        b += QStringLiteral("    TServerModuleStore::RefuseInternal(%1);\n}\n\n").arg(Quoted(full));
         return b;
     }
-    b += QStringLiteral("        TransportValues::CheckArgCount(args, %1, %2);\n").arg(m.params.size()).arg(Quoted(full));
+    b += QStringLiteral("    TransportValues::CheckArgCount(args, %1, %2);\n").arg(m.params.size()).arg(Quoted(full));
     QStringList call;
     for (int i = 0; i < m.params.size(); ++i) {
         const auto &p = m.params.at(i);
         const QString v = QStringLiteral("p%1").arg(i);
         if (IsHeld(p.type)) {
             const QString cls = HeldClass(cat, p.type);
-            b += QStringLiteral("        TServerArg<%1> %2;\n").arg(cls, v);
+            b += QStringLiteral("    TServerArg<%1> %2;\n").arg(cls, v);
             if (p.type.word == TCatalogueType::Object)
-                b += QStringLiteral("        TransportValues::ToObject(args.at(%1), %2.held);\n").arg(i).arg(v);
+                b += QStringLiteral("    TransportValues::ToObject(args.at(%1), %2.held);\n").arg(i).arg(v);
             else
-                b += QStringLiteral("        %1.held = TransportValues::To%2(args.at(%3));\n").arg(v, ConvName(p.type)).arg(i);
+                b += QStringLiteral("    %1.held = TransportValues::To%2(args.at(%3));\n").arg(v, ConvName(p.type)).arg(i);
         } else {
-            b += QStringLiteral("        %1 %2 = TransportValues::To%3(args.at(%4));\n")
+            b += QStringLiteral("    %1 %2 = TransportValues::To%3(args.at(%4));\n")
                      .arg(ValueType(p.type), v, ConvName(p.type)).arg(i);
         }
         call << v;
     }
-    b += QStringLiteral("        return store.Run<%1>(context, %2, %3, args, [&](%1 &module) -> TTransportValue {\n")
+    b += QStringLiteral("    return store.Run<%1>(context, %2, %3, args, [&](%1 &module) -> TTransportValue {\n")
              .arg(c.name, Quoted(c.name), Quoted(m.name));
     const QString invocation = QStringLiteral("module.%1(%2)").arg(m.name, call.join(QStringLiteral(", ")));
     if (m.hasResult) {
         if (IsHeld(m.result))
-            b += QStringLiteral("            TTransportValue result = TransportValues::From%1(%2);\n")
+            b += QStringLiteral("        TTransportValue result = TransportValues::From%1(%2);\n")
                      .arg(ConvName(m.result), invocation);
         else
-            b += QStringLiteral("            TTransportValue result = TransportValues::From%1(static_cast<%2>(%3));\n")
+            b += QStringLiteral("        TTransportValue result = TransportValues::From%1(static_cast<%2>(%3));\n")
                      .arg(ConvName(m.result), ValueType(m.result), invocation);
     } else {
-        b += QStringLiteral("            %1;\n            TTransportValue result;\n").arg(invocation);
+        b += QStringLiteral("        %1;\n        TTransportValue result;\n").arg(invocation);
     }
     for (int i = 0; i < m.params.size(); ++i) {
         const auto &p = m.params.at(i);
         if (!p.inOut)
             continue;
         const QString v = QStringLiteral("p%1").arg(i);
-        b += QStringLiteral("            args[%1] = TransportValues::From%2(%3);\n")
+        b += QStringLiteral("        args[%1] = TransportValues::From%2(%3);\n")
                  .arg(i)
                  .arg(ConvName(p.type), IsHeld(p.type) ? v + QStringLiteral(".held.get()") : v);
     }
-    b += QStringLiteral("            return result;\n        });\n    }");
+    b += QStringLiteral("        return result;\n    });\n}\n\n");
+    return b;
+}
+
+QString DispatchRegistration(const TCatalogueClass &c, const TCatalogueMethod &m)
+{
+    QString b = QStringLiteral("    dispatcher.Register(%1, store.HandlerOf(&%2)")
+                    .arg(Quoted(c.name + QLatin1Char('.') + m.name), DispatchMethodName(c, m));
     const QList<int> inOut = m.InOutPositions();
     if (!inOut.isEmpty()) {
         QStringList pos;
@@ -335,9 +349,13 @@ QString DispatchSource(const TProxyCatalogue &cat, const TCatalogueClass &c, con
     s += QStringLiteral("#include \"platform/dataset/ClientDataSet.h\"\n#include \"platform/dataset/Params.h\"\n");
     s += QStringLiteral("#include \"platform/transport/TTransportCallContext.h\"\n#include \"platform/transport/TTransportDispatcher.h\"\n");
     s += IncludeLines(ObjectHeaders(cat, methods));
+    s += QStringLiteral("\nnamespace\n{\n");
+    for (const auto &m : methods)
+        s += DispatchMethod(cat, c, m);
+    s += QStringLiteral("} // namespace\n");
     s += QStringLiteral("\nvoid %1(TTransportDispatcher &dispatcher, TServerModuleStore &store)\n{\n").arg(DispatchFunctionName(c));
     for (const auto &m : methods)
-        s += DispatchHandler(cat, c, m);
+        s += DispatchRegistration(c, m);
     if (cat.AnswersProviderCalls(c))
         s += QStringLiteral("    ProviderDispatch::Register<%1>(dispatcher, store, %2);\n").arg(c.name, Quoted(c.name));
     s += QStringLiteral("}\n");

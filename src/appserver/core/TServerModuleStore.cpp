@@ -71,7 +71,7 @@ TServerModuleStore::TDatabaseRef TServerModuleStore::DatabaseOf(TTransportSessio
 
 std::shared_ptr<TServerModuleStore::TModuleItem>
 TServerModuleStore::ItemOf(TTransportSession &Session, const QString &ServerClass,
-                           const std::function<std::shared_ptr<void>(TTransportSession &)> &Default)
+                           std::shared_ptr<void> (*Default)(TServerModuleStore &Store, TTransportSession &Session))
 {
     // The key is made once per class; the factory is only wanted for a new module.
     const TClassInfo info = ClassInfo(ServerClass);
@@ -80,7 +80,7 @@ TServerModuleStore::ItemOf(TTransportSession &Session, const QString &ServerClas
     // Made outside the session's lock: making a module reads the session. A
     // module made meanwhile by another call of the session wins.
     auto made = std::make_shared<TModuleItem>();
-    made->module = info.factory ? info.factory(Session) : Default(Session);
+    made->module = info.factory ? info.factory(Session) : Default(*this, Session);
     auto item = Session.ItemOrCreate(info.itemKey, [&]() -> std::shared_ptr<TTransportSessionItem> { return made; });
     auto names = std::static_pointer_cast<TModuleNames>(Session.ItemOrCreate(
         QStringLiteral("modules"), [] { return std::make_shared<TModuleNames>(); }));
@@ -88,6 +88,34 @@ TServerModuleStore::ItemOf(TTransportSession &Session, const QString &ServerClas
     if (!names->classes.contains(ServerClass))
         names->classes << ServerClass;
     return std::static_pointer_cast<TModuleItem>(item);
+}
+
+TTransportValue TServerModuleStore::RunOn(TTransportCallContext &Context, const QString &ServerClass, const QString &Method,
+                                          const TTransportValues &Args, const TModuleKind &Kind, TModuleWork Work)
+{
+    QString built;
+    const QString &name = MethodName(Context, ServerClass, Method, built);
+    if (const TBeforeCall hook = BeforeCall(name))
+        hook(Context, Args);
+    auto item = ItemOf(Context.Session(), ServerClass, Kind.makeDefault);
+    QMutexLocker callLock(&item->callLock);
+    void *module = item->module.get();
+    Kind.attach(module, Context);
+    struct TDetach
+    {
+        void (*detach)(void *Module);
+        void *module;
+        ~TDetach() { detach(module); }
+    } detach{Kind.detach, module};
+    TTransportValue result = Work.call(Work.work, module);
+    if (const TAfterCall hook = AfterCall(name))
+        hook(Context, module, result, Args);
+    return result;
+}
+
+TTransportDispatcher::THandler TServerModuleStore::HandlerOf(TMethod Method)
+{
+    return [this, Method](TTransportCallContext &Context, TTransportValues &Args) { return Method(*this, Context, Args); };
 }
 
 void TServerModuleStore::DropModules(TTransportSession &Session)

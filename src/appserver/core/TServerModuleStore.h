@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/transport/TTransportCallContext.h"
+#include "platform/transport/TTransportDispatcher.h"
 #include "platform/transport/TTransportSession.h"
 #include "platform/transport/TTransportValue.h"
 
@@ -77,26 +78,13 @@ public:
     TTransportValue Run(TTransportCallContext &Context, const QString &ServerClass, const QString &Method,
                         const TTransportValues &Args, F &&Work)
     {
-        QString built;
-        const QString &name = MethodName(Context, ServerClass, Method, built);
-        if (const TBeforeCall hook = BeforeCall(name))
-            hook(Context, Args);
-        auto item = ItemOf(Context.Session(), ServerClass, [this](TTransportSession &session) {
-            return MakeDefault<T>(session);
-        });
-        QMutexLocker callLock(&item->callLock);
-        T &module = *static_cast<T *>(item->module.get());
-        Attach(module, Context);
-        struct TDetach
-        {
-            T &m;
-            ~TDetach() { TServerModuleStore::Detach(m); }
-        } detach{module};
-        TTransportValue result = Work(module);
-        if (const TAfterCall hook = AfterCall(name))
-            hook(Context, &module, result, Args);
-        return result;
+        return RunOn(Context, ServerClass, Method, Args, KindOf<T>(), TModuleWork::Of<T>(Work));
     }
+
+    // A server method as a plain function, called by the handler
+    // HandlerOf makes. The generated dispatch has one per method.
+    using TMethod = TTransportValue (*)(TServerModuleStore &Store, TTransportCallContext &Context, TTransportValues &Args);
+    TTransportDispatcher::THandler HandlerOf(TMethod Method);
 
     // Drops every module of the session (logout).
     static void DropModules(TTransportSession &Session);
@@ -126,13 +114,40 @@ private:
         TFactory factory;
     };
 
+    // What the call path needs of a module class; the call path itself is
+    // the same for every class and method, so it is compiled once.
+    struct TModuleKind
+    {
+        std::shared_ptr<void> (*makeDefault)(TServerModuleStore &Store, TTransportSession &Session);
+        void (*attach)(void *Module, TTransportCallContext &Context);
+        void (*detach)(void *Module);
+    };
+    template <class T> static TModuleKind KindOf() { return {&MakeDefault<T>, &Attach<T>, &Detach<T>}; }
+
+    // The work of one call, not owned: it lives until the call returns.
+    struct TModuleWork
+    {
+        void *work;
+        TTransportValue (*call)(void *Work, void *Module);
+
+        template <class T, class F> static TModuleWork Of(F &Work)
+        {
+            return {const_cast<void *>(static_cast<const void *>(&Work)),
+                    [](void *W, void *Module) -> TTransportValue { return (*static_cast<F *>(W))(*static_cast<T *>(Module)); }};
+        }
+    };
+
+    TTransportValue RunOn(TTransportCallContext &Context, const QString &ServerClass, const QString &Method,
+                          const TTransportValues &Args, const TModuleKind &Kind, TModuleWork Work);
+
     // "<ServerClass>.<Method>": the call's own name, which is that when it
     // came through the dispatcher, else built into built.
     static const QString &MethodName(const TTransportCallContext &Context, const QString &ServerClass,
                                      const QString &Method, QString &built);
     TClassInfo ClassInfo(const QString &ServerClass);
     std::shared_ptr<TModuleItem> ItemOf(TTransportSession &Session, const QString &ServerClass,
-                                        const std::function<std::shared_ptr<void>(TTransportSession &)> &Default);
+                                        std::shared_ptr<void> (*Default)(TServerModuleStore &Store,
+                                                                         TTransportSession &Session));
     // Copies, so a hook may be replaced while calls run; empty when none.
     TAfterCall AfterCall(const QString &Method) const;
     TBeforeCall BeforeCall(const QString &Method) const;
@@ -140,7 +155,7 @@ private:
 
     // The module lives in a holder that also keeps its database module alive,
     // and goes before it.
-    template <class T> std::shared_ptr<void> MakeDefault(TTransportSession &Session)
+    template <class T> static std::shared_ptr<void> MakeDefault(TServerModuleStore &Store, TTransportSession &Session)
     {
         if constexpr (std::default_initializable<T>) {
             struct THolder
@@ -150,7 +165,7 @@ private:
             };
             auto holder = std::make_shared<THolder>();
             if constexpr (requires(T &m, TBaseDatabaseDataModule *db) { m.SetDatabaseDM(db); }) {
-                TDatabaseRef ref = DatabaseOf(Session);
+                TDatabaseRef ref = Store.DatabaseOf(Session);
                 if (ref.database) {
                     holder->keepAlive = std::move(ref.keepAlive);
                     holder->module.SetDatabaseDM(ref.database);
@@ -163,18 +178,17 @@ private:
     }
 
     // A running query reports to, and is cancelled by, the client of the call.
-    template <class T> static void Attach(T &Module, TTransportCallContext &Context)
+    template <class T> static void Attach(void *Module, TTransportCallContext &Context)
     {
         if constexpr (requires(T &m) { m.SetLocalQueryStatusCallback({}); }) {
-            Module.SetLocalQueryStatusCallback([&Context](const QString &Msg, int Progress, bool &Cancel) {
-                Cancel = Context.QueryStatus(Msg, Progress);
-            });
+            static_cast<T *>(Module)->SetLocalQueryStatusCallback(
+                [&Context](const QString &Msg, int Progress, bool &Cancel) { Cancel = Context.QueryStatus(Msg, Progress); });
         }
     }
-    template <class T> static void Detach(T &Module)
+    template <class T> static void Detach(void *Module)
     {
         if constexpr (requires(T &m) { m.SetLocalQueryStatusCallback({}); })
-            Module.SetLocalQueryStatusCallback({});
+            static_cast<T *>(Module)->SetLocalQueryStatusCallback({});
     }
 
     mutable QReadWriteLock m_lock;
