@@ -8,8 +8,9 @@ set(VESKO_PCH_HEADERS
 
 # AUTOMOC hands moc the compiler's own include folders as well, and moc then
 # parses the standard library behind every header: most of the autogen time.
-# moc runs through a script that leaves those folders out; its output is the
-# same. The script is given to AUTOMOC as the location of Qt's moc target.
+# moc runs through a script that leaves those folders out, and for test files
+# Qt's as well; its output is the same. The script is given to AUTOMOC as the
+# location of Qt's moc target.
 if(VESKO_MOC_WITHOUT_SYSTEM_INCLUDES AND TARGET Qt6::moc AND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   get_target_property(_moc_configs Qt6::moc IMPORTED_CONFIGURATIONS)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" _moc_config)
@@ -36,15 +37,19 @@ if(VESKO_MOC_WITHOUT_SYSTEM_INCLUDES AND TARGET Qt6::moc AND CMAKE_CXX_IMPLICIT_
     # escaped, and quoting starts again.
     string(REPLACE "'" "'\\''" VESKO_REAL_MOC_SH "${_real_moc}")
     set(VESKO_REAL_MOC_SH "'${VESKO_REAL_MOC_SH}'")
-    set(VESKO_MOC_DROP_ARGS)
     set(VESKO_MOC_DROP_DIRS)
     foreach(_d IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
       string(REPLACE "'" "'\\''" _q "${_d}")
-      list(APPEND VESKO_MOC_DROP_ARGS "'-I${_q}'")
       list(APPEND VESKO_MOC_DROP_DIRS "'${_q}'")
     endforeach()
-    list(JOIN VESKO_MOC_DROP_ARGS "|" VESKO_MOC_DROP_ARGS)
     list(JOIN VESKO_MOC_DROP_DIRS "|" VESKO_MOC_DROP_DIRS)
+    # Test files are read with the project's own folders only: a test class's
+    # moc output depends on the project types it names, not on Qt's headers
+    # (scripts/check-moc-include-folders.py compares both ways).
+    string(REPLACE "'" "'\\''" _src "${CMAKE_SOURCE_DIR}")
+    string(REPLACE "'" "'\\''" _bin "${CMAKE_BINARY_DIR}")
+    set(VESKO_MOC_OWN_ONLY_FILES "'${_src}/tests/'*")
+    set(VESKO_MOC_OWN_DIRS "'${_src}'|'${_src}/'*|'${_bin}'|'${_bin}/'*")
     configure_file("${CMAKE_CURRENT_LIST_DIR}/moc_without_system_includes.sh.in" "${_moc_script}" @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)
