@@ -21,7 +21,7 @@ case "$CMD" in
     if [ "$(id -u)" -eq 0 ]; then chown postgres: "$DIR"; fi
     PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     run_pg "$BIN/initdb" -D "$DIR/data" -A trust -U postgres >"$DIR/initdb.log" 2>&1
-    run_pg "$BIN/pg_ctl" -D "$DIR/data" -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" \
+    run_pg "$BIN/pg_ctl" -D "$DIR/data" -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=400 -c fsync=off" \
       -l "$DIR/log" -w start >/dev/null
     echo "host=127.0.0.1 port=$PORT user=postgres dbname=postgres"
     ;;
