@@ -80,9 +80,9 @@ case "$MODE" in
       fi
     fi
     ccache -s 2>/dev/null | head -5 || true
-    # Half of a test's time is spent waiting (on the database server, the
-    # application server, timers), so two tests per processor keep the
-    # processors busy; VESKO_TEST_JOBS sets another number.
-    ctest --test-dir build --output-on-failure -j "${VESKO_TEST_JOBS:-$(($(nproc) * 2))}" --timeout 900
+    # One test per processor; VESKO_TEST_JOBS sets another number. Two per
+    # processor finished no sooner: the extra processes cost as much system
+    # time as the waiting they filled.
+    ctest --test-dir build --output-on-failure -j "${VESKO_TEST_JOBS:-$(nproc)}" --timeout 900
     ;;
 esac
