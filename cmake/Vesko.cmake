@@ -61,11 +61,23 @@ if(VESKO_MOC_WITHOUT_SYSTEM_INCLUDES AND TARGET Qt6::moc AND CMAKE_CXX_IMPLICIT_
 endif()
 
 # Each library compiles as a few large units of up to VESKO_UNITY_SIZE sources:
-# most of a small unit's compile is the Qt code every unit instantiates again.
+# most of a small unit's compile is the Qt code every unit instantiates and
+# optimises again. The libraries took 43 CPU-minutes in units of 8 sources,
+# 35 in units of 16 and 28 in units of 32; 64 saved little more.
 # The grouping is a Python script; the test programs' grouping uses it too.
 option(VESKO_UNITY_BUILD "Compile the libraries' sources in groups" ON)
-set(VESKO_UNITY_SIZE 8 CACHE STRING "Sources in one unit of a library")
+set(VESKO_UNITY_SIZE 32 CACHE STRING "Sources in one unit of a library")
 find_package(Python3 COMPONENTS Interpreter QUIET)
+# Configuring runs the grouping script some 130 times. Through a version
+# manager's shim (pyenv's is a shell script) each run took half a second, most
+# of the configure step; the interpreter behind the shim takes a tenth of that.
+if(Python3_Interpreter_FOUND)
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                  OUTPUT_VARIABLE _python_behind OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(_python_behind AND EXISTS "${_python_behind}")
+    set(Python3_EXECUTABLE "${_python_behind}")
+  endif()
+endif()
 if(VESKO_UNITY_BUILD AND NOT Python3_Interpreter_FOUND)
   message(STATUS "No Python 3: the libraries compile source by source")
   set(VESKO_UNITY_BUILD OFF)
