@@ -1,5 +1,6 @@
 #include "support/TestDatabases.h"
 
+#include "database/ciphers/SCrypt.h"
 #include "database/pools/TDatabaseConnectionPool.h"
 #include "support/TestDatabaseTemplate.h"
 #include "database/schema/SchemaUpdater.h"
@@ -15,6 +16,12 @@
 
 namespace {
 QAtomicInt g_counter;
+
+// Password hashes at the program's cost were a fifth to a third of a database
+// test's time: every test database makes users and logs them in. Hashing at
+// full cost has tests of its own.
+constexpr unsigned kTestHashCostFactor = 10;
+const bool g_cheapHashes = (TScrypt::SetNewHashCostFactor(kTestHashCostFactor), true);
 }
 
 TTestDatabase::~TTestDatabase()

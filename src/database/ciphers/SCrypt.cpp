@@ -6,11 +6,15 @@
 #include <QStringList>
 #include <openssl/crypto.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr char Alphabet[] = "./ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int SaltBytes = 16;
 constexpr int KeyBytes = 64;
+
+std::atomic<unsigned> g_newHashCostFactor{TScrypt::DefaultCostFactor};
 
 void Wipe(QByteArray &bytes)
 {
@@ -126,7 +130,18 @@ QByteArray TScrypt::Derive(const QByteArray &password, const QByteArray &salt, u
 
 QString TScrypt::HashPassword(const QString &passphrase)
 {
-    return HashPassword(passphrase, DefaultCostFactor, DefaultBlockSizeFactor, DefaultParallelizationFactor);
+    return HashPassword(passphrase, NewHashCostFactor(), DefaultBlockSizeFactor, DefaultParallelizationFactor);
+}
+
+unsigned TScrypt::NewHashCostFactor()
+{
+    return g_newHashCostFactor.load(std::memory_order_relaxed);
+}
+
+void TScrypt::SetNewHashCostFactor(unsigned costFactor)
+{
+    CheckMixingParameters(costFactor, DefaultBlockSizeFactor);
+    g_newHashCostFactor.store(costFactor, std::memory_order_relaxed);
 }
 
 QString TScrypt::HashPassword(const QString &passphrase, unsigned costFactor, unsigned blockSizeFactor,

@@ -19,7 +19,14 @@ public:
     static constexpr unsigned DefaultBlockSizeFactor = 8;
     static constexpr unsigned DefaultParallelizationFactor = 1;
 
+    // New hashes with the cost of NewHashCostFactor() and the other defaults.
     static QString HashPassword(const QString &passphrase);
+    // The cost of the hashes HashPassword(passphrase) makes: DefaultCostFactor
+    // in the program. The test programs lower it, since each of their many
+    // databases makes and checks several hashes; a check always uses the cost
+    // written in the hash, so hashes of any cost are read alike.
+    static unsigned NewHashCostFactor();
+    static void SetNewHashCostFactor(unsigned costFactor);
     // The mixing refusals of Derive come first ("CostFactor 0 must be greater
     // than zero", "... must be less than 16r (..)", the memory limit); then
     // each factor must lie in 1..255 ("Invalid CostFactor %d" and so on).

@@ -106,6 +106,11 @@ private slots:
 
     void defaultHash()
     {
+        // Test programs with databases lower the cost of new hashes; the
+        // program's own is the one checked here.
+        const unsigned lowered = TScrypt::NewHashCostFactor();
+        TScrypt::SetNewHashCostFactor(TScrypt::DefaultCostFactor);
+        const auto restore = qScopeGuard([lowered] { TScrypt::SetNewHashCostFactor(lowered); });
         const QString h1 = TScrypt::HashPassword(QStringLiteral("Pässword"));
         const QString h2 = TScrypt::HashPassword(QStringLiteral("Pässword"));
         QCOMPARE(h1.size(), 120);
@@ -116,6 +121,20 @@ private slots:
         QVERIFY(TScrypt::CheckPassword(QStringLiteral("Pässword"), h1));
         QVERIFY(TScrypt::CheckPassword(QStringLiteral("Pässword"), h2));
         QVERIFY(!TScrypt::CheckPassword(QStringLiteral("Password"), h1));
+    }
+
+    void newHashCost()
+    {
+        const unsigned before = TScrypt::NewHashCostFactor();
+        const auto restore = qScopeGuard([before] { TScrypt::SetNewHashCostFactor(before); });
+        TScrypt::SetNewHashCostFactor(10);
+        const QString h = TScrypt::HashPassword(QStringLiteral("Secret1!"));
+        QVERIFY(h.startsWith(QStringLiteral("$s1$0A0801$")));
+        QVERIFY(TScrypt::CheckPassword(QStringLiteral("Secret1!"), h));
+        // A cost the mixing refuses leaves the one set before.
+        QCOMPARE(ScryptMessage([] { TScrypt::SetNewHashCostFactor(128); }),
+                 QStringLiteral("CostFactor 128 must be less than 16r (128)"));
+        QCOMPARE(TScrypt::NewHashCostFactor(), 10u);
     }
 
     void parameterLimits_data()
