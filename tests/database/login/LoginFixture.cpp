@@ -6,10 +6,42 @@
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 
+#include <QScopeGuard>
+
 namespace
 {
 const QString kKEK = QStringLiteral("00112233445566778899AABBCCDDEEFF");
 int g_fixtureNo = 0;
+}
+
+template <typename F>
+auto TLoginFixture::OnConnection(F &&Work)
+{
+    // A test may end the server's sessions between two statements: a lost
+    // connection is replaced and the work, which did not commit, runs once more.
+    for (int attempt = 0;; ++attempt) {
+        if (!m_connection || m_connection->IsLost())
+            m_connection = m_db->Connect();
+        // The embedded engine holds the database file for its process while
+        // an attachment is open, and an application server the test starts
+        // could not open it: a Firebird connection serves one call.
+        std::unique_ptr<TSqlConnection> once;
+        if (m_engine != TSqlEngine::PostgreSQL)
+            once = std::move(m_connection);
+        TSqlConnection &c = once ? *once : *m_connection;
+        try {
+            // No prepared statement outlives the call, so the idle connection
+            // holds nothing that keeps a test's schema change from running.
+            const auto clear = qScopeGuard([&c] {
+                if (!c.IsLost())
+                    c.ClearStatementCache();
+            });
+            return Work(c);
+        } catch (...) {
+            if (once || attempt > 0 || !c.IsLost())
+                throw;
+        }
+    }
 }
 
 TLoginFixture::TLoginFixture(TSqlEngine Engine, const QString &Tag, bool EUA)
@@ -87,40 +119,43 @@ qint64 TLoginFixture::AddUser(const QString &Login, const QString &Password, int
                               int Authorization, const QString &Email, int Agency)
 {
     const RijndaelCipher::TKeyBlock key = Agency == 1 || Password.isEmpty() ? m_key : KeyOf(Agency);
-    auto c = m_db->Connect();
-    auto t = c->StartTransaction();
-    const qint64 no = t->ReserveGeneratorBlock(QStringLiteral("UserProfileNo_gen"));
-    t->Execute(QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName, AuthorizationLevel, "
-                              "PswdLastMod, CurrentPasswordHash, UserProfEmail) values (:NO, :AGENCY, :LOGIN, :AUTH, :MOD, "
-                              ":HASH, :MAIL)"),
-               {{"NO", no},
-                {"AGENCY", Agency},
-                {"LOGIN", Login.toUpper()},
-                {"AUTH", Authorization},
-                {"MOD", m_clock.Now().addDays(-DaysAgo)},
-                {"HASH", Password.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                            : TBaseDatabaseDataModule::HashAndEncryptPassword(Password, key)},
-                {"MAIL", Email}});
-    t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
-                              "Agency_LinkNo) values (:NO, 5000, 0, :V, :AGENCY)"),
-               {{"NO", no}, {"V", KDVEnabled}, {"AGENCY", Agency}});
-    t->Commit();
-    return no;
+    return OnConnection([&](TSqlConnection &c) {
+        auto t = c.StartTransaction();
+        const qint64 no = t->ReserveGeneratorBlock(QStringLiteral("UserProfileNo_gen"));
+        t->Execute(QStringLiteral("insert into UserProfile (UserProfileNo, Agency_LinkNo, LoginName, AuthorizationLevel, "
+                                  "PswdLastMod, CurrentPasswordHash, UserProfEmail) values (:NO, :AGENCY, :LOGIN, :AUTH, :MOD, "
+                                  ":HASH, :MAIL)"),
+                   {{"NO", no},
+                    {"AGENCY", Agency},
+                    {"LOGIN", Login.toUpper()},
+                    {"AUTH", Authorization},
+                    {"MOD", m_clock.Now().addDays(-DaysAgo)},
+                    {"HASH", Password.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                : TBaseDatabaseDataModule::HashAndEncryptPassword(Password, key)},
+                    {"MAIL", Email}});
+        t->Execute(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
+                                  "Agency_LinkNo) values (:NO, 5000, 0, :V, :AGENCY)"),
+                   {{"NO", no}, {"V", KDVEnabled}, {"AGENCY", Agency}});
+        t->Commit();
+        return no;
+    });
 }
 
 void TLoginFixture::Exec(const QString &Sql, const QVariantMap &Params)
 {
-    auto c = m_db->Connect();
-    auto t = c->StartTransaction();
-    t->Execute(Sql, Params);
-    t->Commit();
+    OnConnection([&](TSqlConnection &c) {
+        auto t = c.StartTransaction();
+        t->Execute(Sql, Params);
+        t->Commit();
+    });
 }
 
 QVariant TLoginFixture::Value(const QString &Sql, const QVariantMap &Params)
 {
-    auto c = m_db->Connect();
-    auto t = c->StartTransaction();
-    return t->SelectValue(Sql, Params);
+    return OnConnection([&](TSqlConnection &c) {
+        auto t = c.StartTransaction();
+        return t->SelectValue(Sql, Params);
+    });
 }
 
 void TLoginFixture::SetSetting(int No, const QString &Value)

@@ -49,10 +49,18 @@ public:
     static void DropUserCache();
 
 private:
+    // The fixture's own statements share one PostgreSQL connection: a
+    // connection a statement was a new server process each time, and most of
+    // a login test's time.
+    template <typename F>
+    auto OnConnection(F &&Work);
+
     TSqlEngine m_engine;
     QString m_alias;
     std::unique_ptr<TTestDatabase> m_db;
     TTestClock m_clock;
     bool m_eua;
     RijndaelCipher::TKeyBlock m_key{};
+    // Closed before the database is dropped.
+    std::unique_ptr<TSqlConnection> m_connection;
 };
