@@ -144,7 +144,9 @@ void tst_UnityGroups::executableRunsTheProgramItIsStartedAs()
 QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sources, bool Tests)
 {
     QList<std::pair<int, qsizetype>> printed;
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QString python = qEnvironmentVariable("VESKO_PYTHON");
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
         QTest::qFail("python3 is part of the set-up", __FILE__, __LINE__);
         return printed;
