@@ -75,8 +75,9 @@ endfunction()
 # Each written class compiled on its own paid the whole header set again for a
 # few lines of code: some 260 units and a third of a cold build on two cores.
 # They compile in groups instead (48 client classes or 24 dispatchers a unit:
-# 5.6 CPU-minutes in groups of 16 and 8, 3.2 in these); the written files stay sources of the target
-# (not compiled themselves) so the generator still runs before them.
+# 5.6 CPU-minutes in groups of 16 and 8, 3.2 in these); the written files stay
+# sources of the target (not compiled themselves) so the generator still runs
+# before them.
 function(vesko_proxy_group_units target kind dir size)
   if(NOT VESKO_UNITY_BUILD)
     return()

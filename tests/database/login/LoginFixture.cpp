@@ -17,18 +17,19 @@ int g_fixtureNo = 0;
 template <typename F>
 auto TLoginFixture::OnConnection(F &&Work)
 {
+    // The embedded engine holds the database file for its process while an
+    // attachment is open, and an application server the test starts could
+    // not open it: a Firebird connection serves one call.
+    if (m_engine != TSqlEngine::PostgreSQL) {
+        auto c = m_db->Connect();
+        return Work(*c);
+    }
     // A test may end the server's sessions between two statements: a lost
     // connection is replaced and the work, which did not commit, runs once more.
     for (int attempt = 0;; ++attempt) {
         if (!m_connection || m_connection->IsLost())
             m_connection = m_db->Connect();
-        // The embedded engine holds the database file for its process while
-        // an attachment is open, and an application server the test starts
-        // could not open it: a Firebird connection serves one call.
-        std::unique_ptr<TSqlConnection> once;
-        if (m_engine != TSqlEngine::PostgreSQL)
-            once = std::move(m_connection);
-        TSqlConnection &c = once ? *once : *m_connection;
+        TSqlConnection &c = *m_connection;
         try {
             // No prepared statement outlives the call, so the idle connection
             // holds nothing that keeps a test's schema change from running.
@@ -38,7 +39,7 @@ auto TLoginFixture::OnConnection(F &&Work)
             });
             return Work(c);
         } catch (...) {
-            if (once || attempt > 0 || !c.IsLost())
+            if (attempt > 0 || !c.IsLost())
                 throw;
         }
     }
