@@ -14,7 +14,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kAboutBoxPassword = QStringLiteral("Right#Pass7");
 }
 
 // The about box of a session through the application server: the alias alone, the
@@ -38,7 +38,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("ABOUT3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'About', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kPassword, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kAboutBoxPassword, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();
@@ -65,7 +65,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(bool, encrypted);
         std::unique_ptr<TThreeTierServer::TClient> client =
-            m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kPassword);
+            m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK"), kAboutBoxPassword);
         TSessionVariables vars;
         vars.AliasName = m_aliases[int(engine)];
         vars.AppServerName = QStringLiteral("backoffice-server");

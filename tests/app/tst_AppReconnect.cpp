@@ -27,7 +27,7 @@
 namespace
 {
 const QString kUser = QStringLiteral("ROAMER");
-const QString kPassword = QStringLiteral("Roam#Pass12");
+const QString kAppReconnectPassword = QStringLiteral("Roam#Pass12");
 const QString kGuessed = QStringLiteral("GUESSED");
 
 // A client session on the program's client modules that, when its server
@@ -123,7 +123,7 @@ class tst_AppReconnect : public QObject
         TSessionVariables &v = TSessionVariables::Current();
         v.AppServerName = Server();
         v.LoginName = kUser;
-        v.LoginPassword = kPassword;
+        v.LoginPassword = kAppReconnectPassword;
         v.AliasName = m_aliases.at(e);
         auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
         s->Terminate = [&Terminated](int Code) { Terminated = Code; };
@@ -168,8 +168,8 @@ private slots:
             f.SetSetting(39, QStringLiteral("1"));
             // The agency has its default country code: the login asks for none.
             f.SetSetting(33, QStringLiteral("1"));
-            TThreeTierServer::AddUser(f, kUser, kPassword, 1);
-            TThreeTierServer::AddUser(f, kGuessed, kPassword, 1);
+            TThreeTierServer::AddUser(f, kUser, kAppReconnectPassword, 1);
+            TThreeTierServer::AddUser(f, kGuessed, kAppReconnectPassword, 1);
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
             // The embedded engine lets one process at a time open the file.
             IBDatabaseModPool().FreeDatabase(f.Db().Params());
@@ -277,7 +277,7 @@ private slots:
         int terminated = -1;
         TSessionVariables &v = TSessionVariables::Current();
         v.LoginName = kUser;
-        v.LoginPassword = kPassword;
+        v.LoginPassword = kAppReconnectPassword;
         v.AliasName = m_aliases.at(TSqlEngine::PostgreSQL);
         auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});
         s->Terminate = [&terminated](int Code) { terminated = Code; };
@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(LoginOn(other(), engine, "wrong2", msg), 1);
         QCOMPARE(msg, invalid);
         // The right password, on either server, starts the count again.
-        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 0);
+        QCOMPARE(LoginOn(Server(), engine, kAppReconnectPassword, msg), 0);
         QCOMPARE(LoginOn(Server(), engine, "wrong3", msg), 1);
         QCOMPARE(LoginOn(other(), engine, "wrong4", msg), 1);
         // Every server restarted: the count is kept.
@@ -349,11 +349,11 @@ private slots:
         QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(m_aliases.at(engine), kGuessed));
         if (together) {
             m_second = StartServerOn(secondPort);
-            QCOMPARE(LoginOn(second, engine, kPassword, msg), 4);
+            QCOMPARE(LoginOn(second, engine, kAppReconnectPassword, msg), 4);
             QVERIFY2(msg.startsWith(QStringLiteral("User %1/%2 is locked until").arg(m_aliases.at(engine), kGuessed)),
                      qPrintable(msg));
         }
-        QCOMPARE(LoginOn(Server(), engine, kPassword, msg), 4);
+        QCOMPARE(LoginOn(Server(), engine, kAppReconnectPassword, msg), 4);
     }
 
     // The session's server dies after a save committed and before its answer
@@ -372,7 +372,7 @@ private slots:
         TSessionVariables &v = TSessionVariables::Current();
         v.AppServerName = nameA + QStringLiteral(",") + nameB;
         v.LoginName = kUser;
-        v.LoginPassword = kPassword;
+        v.LoginPassword = kAppReconnectPassword;
         v.AliasName = m_aliases.at(engine);
         int terminated = -1;
         auto s = std::make_unique<TDataModule1>(QStringList{"veskowin"});

@@ -20,7 +20,7 @@ using namespace ShellDriver;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Gr0ups#Menu4");
+const QString kDefaultGroupsMenuPassword = QStringLiteral("Gr0ups#Menu4");
 } // namespace
 
 // Default groups made from the main window (Utilities > Setup > Groups) in the program's
@@ -38,7 +38,7 @@ class tst_DefaultGroupsMenu : public QObject
     void LogIn(TSqlEngine Engine, bool ThreeTier)
     {
         if (!ThreeTier) {
-            QVERIFY(m_app.LogIn(Engine, QStringLiteral("BOOKKEEPER"), kPassword));
+            QVERIFY(m_app.LogIn(Engine, QStringLiteral("BOOKKEEPER"), kDefaultGroupsMenuPassword));
             return;
         }
         m_app.Session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});
@@ -46,7 +46,7 @@ class tst_DefaultGroupsMenu : public QObject
         TSessionVariables &v = TSessionVariables::Current();
         v.AppServerName = QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port());
         v.LoginName = QStringLiteral("BOOKKEEPER");
-        v.LoginPassword = kPassword;
+        v.LoginPassword = kDefaultGroupsMenuPassword;
         v.AliasName = m_aliases.at(Engine);
         QVERIFY(m_app.Session->ExecuteLogin(false));
     }
@@ -55,7 +55,7 @@ private slots:
     void initTestCase()
     {
         m_app.Create(QStringLiteral("GROUPSMENU"), [this](TSqlEngine e, TLoginFixture &f, int today) {
-            const qint64 user = f.AddUser("BOOKKEEPER", kPassword, today, 1, 2);
+            const qint64 user = f.AddUser("BOOKKEEPER", kDefaultGroupsMenuPassword, today, 1, 2);
             for (const TUserSecurityItem &i : UserProfilePermissions::FullRightsItems())
                 if (i.FieldNo1 != 5000)
                     f.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "

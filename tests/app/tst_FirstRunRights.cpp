@@ -35,7 +35,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("F1rst#Run9");
+const QString kFirstRunRightsPassword = QStringLiteral("F1rst#Run9");
 
 // The rows a user's allowed lists and levels come to, as the pickers and menus read them.
 QString Rights()
@@ -198,7 +198,7 @@ class tst_FirstRunRights : public QObject
         TNextModal<TfmAddModifyUserDlg> users([&](TfmAddModifyUserDlg &d) {
             d.NewButton->click();
             d.EditLoginName->setText(Login);
-            d.EditPassword->setText(kPassword);
+            d.EditPassword->setText(kFirstRunRightsPassword);
             d.EditUserName->setText(QStringLiteral("Office Manager"));
             d.ComboBoxAuthorization->setCurrentIndex(1);
             d.AddButtonClick();
@@ -218,7 +218,7 @@ private slots:
     {
         m_app.Create(QStringLiteral("FIRSTRUN"), [this](TSqlEngine e, TLoginFixture &f, int today) {
             // The administrator as a new agency holds it.
-            const qint64 admin = f.AddUser(EmbeddedDatabase::FirstUserName(), kPassword, today, 1, 2);
+            const qint64 admin = f.AddUser(EmbeddedDatabase::FirstUserName(), kFirstRunRightsPassword, today, 1, 2);
             for (const TUserSecurityItem &i : UserProfilePermissions::FullRightsItems())
                 if (i.FieldNo1 != 5000)
                     f.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
@@ -253,7 +253,7 @@ private slots:
     void firstStartOfANewAgency()
     {
         const QString path = QDir(m_firstRun).absoluteFilePath(QStringLiteral("vesko.fdb"));
-        QVERIFY(EmbeddedDatabase::Ensure(path, [] { return kPassword; }));
+        QVERIFY(EmbeddedDatabase::Ensure(path, [] { return kFirstRunRightsPassword; }));
         ProgramStart::EnsureLocalAlias(path);
         m_app.Session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});
         m_app.Session->Terminate = [](int Code) { QFAIL(qPrintable(QStringLiteral("terminated with %1").arg(Code))); };
@@ -272,7 +272,7 @@ private slots:
                 if (field && qobject_cast<QLineEdit *>(field->widget()) && (!text || text->text().trimmed().isEmpty()))
                     unlabelled << field->widget()->objectName();
             }
-            login.EditPassword->setText(kPassword);
+            login.EditPassword->setText(kFirstRunRightsPassword);
             return int(QDialog::Accepted);
         };
         m_app.Env->User.Dialogs << [&](QDialog &D) {
@@ -301,7 +301,7 @@ private slots:
         m_app.Session->ExecuteLogout();
         TSessionVariables &v = TSessionVariables::Current();
         v.LoginName = QStringLiteral("OFFICEMGR");
-        v.LoginPassword = kPassword;
+        v.LoginPassword = kFirstRunRightsPassword;
         v.AliasName = ProgramStart::LocalAliasName();
         QVERIFY(m_app.Session->ExecuteLogin(false));
         QCOMPARE(Rights(), QStringLiteral("* * * 2222"));
@@ -332,11 +332,11 @@ private slots:
             TSessionVariables &v = TSessionVariables::Current();
             v.AppServerName = QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port());
             v.LoginName = EmbeddedDatabase::FirstUserName();
-            v.LoginPassword = kPassword;
+            v.LoginPassword = kFirstRunRightsPassword;
             v.AliasName = m_aliases.at(engine);
             QVERIFY(m_app.Session->ExecuteLogin(false));
         } else {
-            QVERIFY(m_app.LogIn(engine, EmbeddedDatabase::FirstUserName(), kPassword));
+            QVERIFY(m_app.LogIn(engine, EmbeddedDatabase::FirstUserName(), kFirstRunRightsPassword));
         }
         QCOMPARE(Rights(), QStringLiteral("* * * 2222"));
         auto w = MainWindow();
@@ -364,7 +364,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QStringList, chosen);
-        QVERIFY(m_app.LogIn(engine, EmbeddedDatabase::FirstUserName(), kPassword));
+        QVERIFY(m_app.LogIn(engine, EmbeddedDatabase::FirstUserName(), kFirstRunRightsPassword));
         auto w = MainWindow();
         QCOMPARE(Refused(), QStringList());
         const auto openSale = [&] {

@@ -20,7 +20,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Str0ng#Pass1");
+const QString kGlobalDefaultsPassword = QStringLiteral("Str0ng#Pass1");
 const QString kCode = QStringLiteral("mbs-7Q2");
 } // namespace
 
@@ -40,7 +40,7 @@ class tst_GlobalDefaults : public QObject
 
     void LogIn(TSqlEngine e, const QString &User)
     {
-        QVERIFY(m_app.LogIn(e, User, kPassword));
+        QVERIFY(m_app.LogIn(e, User, kGlobalDefaultsPassword));
         TGlobalLookupLists &l = TGlobalLookupLists::Instance();
         l.BankList = QStringList{"3\tMain\tUSD\t10000\t0\tY\tMain Bank", "5\tSecond\tUSD\t10000\t0\tY\tSecond Bank"};
         l.BranchList = QStringList{"1\tB1\tNorth\t0\tY", "2\tB2\tSouth\t0\tN"};
@@ -97,7 +97,7 @@ private slots:
     {
         m_app.Create(QStringLiteral("GLOBDEF"), [](TSqlEngine e, TLoginFixture &f, int today) {
             for (const auto &[login, auth] : {std::pair{"BOSS", 0}, {"ADMIN", 2}, {"LIMITED", 0}}) {
-                const qint64 no = f.AddUser(login, kPassword, today, 1, auth);
+                const qint64 no = f.AddUser(login, kGlobalDefaultsPassword, today, 1, auth);
                 for (int item : {5200, 5201, 5202})
                     f.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
                            "Agency_LinkNo) values (:NO, :I, :V, 1, 1)",

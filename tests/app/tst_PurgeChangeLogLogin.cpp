@@ -14,7 +14,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Purge#Pass7");
+const QString kPurgeChangeLogLoginPassword = QStringLiteral("Purge#Pass7");
 // No test engine checks the database password: the administrator's program
 // password is the one that counts.
 const QString kAdminPassword = QStringLiteral("Admin#Pass7");
@@ -55,7 +55,7 @@ private slots:
     void initTestCase()
     {
         m_app.Create(QStringLiteral("PURGELOGIN"), [](TSqlEngine, TLoginFixture &f, int today) {
-            f.AddUser("MANAGER", kPassword, today, 1, 0);
+            f.AddUser("MANAGER", kPurgeChangeLogLoginPassword, today, 1, 0);
             // In process the administrator logs in as the database user.
             f.AddUser(f.Request({}, {}).DBUsername, kAdminPassword, today, 1, 2);
         });
@@ -84,7 +84,7 @@ private slots:
             f.Exec("insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, Agency_LinkNo) values "
                    "(:N, 'GL', :S, 'Edit', 1)",
                    {{"N", no}, {"S", QDateTime(QDate(2020, 1, 1), QTime(9, 0))}});
-        QVERIFY(m_app.LogIn(engine, QStringLiteral("MANAGER"), kPassword));
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("MANAGER"), kPurgeChangeLogLoginPassword));
         // What the window shows and the errors it refuses with, from here on.
         QStringList &shown = m_app.Env->User.Shown;
         shown.clear();

@@ -20,7 +20,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Str0ng#Pass1");
+const QString kShellGuardsPassword = QStringLiteral("Str0ng#Pass1");
 const QString kDefaultCode = QStringLiteral("enc29FD450817ab3");
 } // namespace
 
@@ -36,7 +36,7 @@ class tst_ShellGuards : public QObject
     std::map<TSqlEngine, QString> m_aliases;
 
     TLoginFixture &F(TSqlEngine e) { return m_app.F(e); }
-    void LogIn(TSqlEngine e, const QString &User) { QVERIFY(m_app.LogIn(e, User, kPassword)); }
+    void LogIn(TSqlEngine e, const QString &User) { QVERIFY(m_app.LogIn(e, User, kShellGuardsPassword)); }
     TDataModule1 &Session() { return *m_app.Session; }
 
     void SetServerCode(const QString &Code)
@@ -57,12 +57,12 @@ private slots:
     void initTestCase()
     {
         m_app.Create(QStringLiteral("GUARDS"), [this](TSqlEngine e, TLoginFixture &f, int today) {
-            f.AddUser("BOSS", kPassword, today, 1, 0);
-            f.AddUser("ADMIN", kPassword, today, 1, 2);
-            f.AddUser("CLERK", kPassword, today, 1, 1);
-            TThreeTierServer::Grant(f, f.AddUser("GLVIEW", kPassword, today, 1, 1), {{5103, 0}});
-            TThreeTierServer::Grant(f, f.AddUser("GLWRITE", kPassword, today, 1, 1), {{5103, 1}});
-            TThreeTierServer::Grant(f, f.AddUser("GLFULL", kPassword, today, 1, 1), {{5103, 2}});
+            f.AddUser("BOSS", kShellGuardsPassword, today, 1, 0);
+            f.AddUser("ADMIN", kShellGuardsPassword, today, 1, 2);
+            f.AddUser("CLERK", kShellGuardsPassword, today, 1, 1);
+            TThreeTierServer::Grant(f, f.AddUser("GLVIEW", kShellGuardsPassword, today, 1, 1), {{5103, 0}});
+            TThreeTierServer::Grant(f, f.AddUser("GLWRITE", kShellGuardsPassword, today, 1, 1), {{5103, 1}});
+            TThreeTierServer::Grant(f, f.AddUser("GLFULL", kShellGuardsPassword, today, 1, 1), {{5103, 2}});
             m_aliases[e] = TThreeTierServer::AddAlias(f, 1);
         });
         m_server = std::make_unique<TThreeTierServer>();
@@ -153,7 +153,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, typed);
         QFETCH(bool, released);
-        auto client = m_server->LogIn(m_aliases.at(engine), user, kPassword);
+        auto client = m_server->LogIn(m_aliases.at(engine), user, kShellGuardsPassword);
         const int before = Releases(engine);
         QString key;
         QString raised;

@@ -13,7 +13,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Pick#Pass7");
+const QString kStartupPickersPassword = QStringLiteral("Pick#Pass7");
 } // namespace
 
 // The session module makes the profile and G/L account pickers when the
@@ -30,7 +30,7 @@ private slots:
     void initTestCase()
     {
         m_app.Create(QStringLiteral("PICKERS"), [](TSqlEngine, TLoginFixture &f, int today) {
-            f.AddUser("CLERK", kPassword, today, 1, 1);
+            f.AddUser("CLERK", kStartupPickersPassword, today, 1, 1);
             f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper, IsActive) "
                    "values (40, 1, 'C', 'Acme Travel', 'ACME TRAVEL', 'Y')");
             // A euro account at 1.2500, stored scaled as the Bank Accounts window keeps it.
@@ -51,7 +51,7 @@ private slots:
     void pickers()
     {
         QFETCH(TSqlEngine, engine);
-        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kStartupPickersPassword));
         TDMLocalBaseQuery *profiles = TVKProfileEdit::DefaultDSProvider();
         QVERIFY(profiles);
         QCOMPARE(profiles->ClassName(), QStringLiteral("TDMLocalSelectProfile"));
@@ -76,7 +76,7 @@ private slots:
     void bankRateReachesThePicker()
     {
         QFETCH(TSqlEngine, engine);
-        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kStartupPickersPassword));
         QString line;
         for (const QString &l : TGlobalLookupLists::Instance().BankList)
             if (l.section(QLatin1Char('\t'), 0, 0) == QLatin1String("7"))
@@ -92,7 +92,7 @@ private slots:
     void glEditsTakeTheAgencyRange()
     {
         QFETCH(TSqlEngine, engine);
-        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kPassword));
+        QVERIFY(m_app.LogIn(engine, QStringLiteral("CLERK"), kStartupPickersPassword));
         TLoginFixture &f = m_app.F(engine);
         const int low = f.Value("select min(MinGLNo) from GLCategory where Agency_LinkNo=1").toInt();
         const int high = f.Value("select max(MaxGLNo) from GLCategory where Agency_LinkNo=1").toInt();

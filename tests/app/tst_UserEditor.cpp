@@ -31,7 +31,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Str0ng#Pass1");
+const QString kUserEditorPassword = QStringLiteral("Str0ng#Pass1");
 const QString kNewPassword = QStringLiteral("N3w#Passw0rd9");
 
 QByteArray Text(const TKDVUserPermissions &P)
@@ -78,7 +78,7 @@ class tst_UserEditor : public QObject
     QString NewLogin() { return QStringLiteral("U%1").arg(++m_userNo); }
 
     // The program's session logged in as User.
-    void LogIn(TSqlEngine e, const QString &User, const QString &Password = kPassword)
+    void LogIn(TSqlEngine e, const QString &User, const QString &Password = kUserEditorPassword)
     {
         QVERIFY(m_app.LogIn(e, User, Password));
         // The program's lists of banks, branches and G/L branches, all open to this user.
@@ -157,16 +157,16 @@ private slots:
     {
         BuildMenu(m_menu);
         m_app.Create(QStringLiteral("USERED"), [](TSqlEngine, TLoginFixture &f, int today) {
-            f.AddUser("BOSS", kPassword, today, 1, 0);
-            f.AddUser("CLERK", kPassword, today, 1, 1);
-            f.AddUser("SYNCUSER", kPassword, today, 1, 1);
+            f.AddUser("BOSS", kUserEditorPassword, today, 1, 0);
+            f.AddUser("CLERK", kUserEditorPassword, today, 1, 1);
+            f.AddUser("SYNCUSER", kUserEditorPassword, today, 1, 1);
             // The database's own user has a profile: the administrator's second connection
             // logs in as that user.
             for (const QString &admin : {QStringLiteral("SYSDBA"), f.Request({}, {}).DBUsername.toUpper()})
                 if (f.Value("select count(*) from UserProfile where LoginName = :L and Agency_LinkNo = 1",
                             {{"L", admin}})
                         .toInt() == 0)
-                    f.AddUser(admin, kPassword, today, 1, 2);
+                    f.AddUser(admin, kUserEditorPassword, today, 1, 2);
         });
     }
 
@@ -199,7 +199,7 @@ private slots:
         const QString login = NewLogin();
         d->NewButtonClick();
         d->EditLoginName->setText(login);
-        d->EditPassword->setText(kPassword);
+        d->EditPassword->setText(kUserEditorPassword);
         d->EditUserName->setText("New Clerk");
         d->ComboBoxInvoice->setCurrentIndex(0);
         d->ComboBoxGL->setCurrentIndex(3);
@@ -231,7 +231,7 @@ private slots:
         want.DisabledMenuItems = QStringLiteral("8,53");
         const QByteArray expected = Text(want);
         QCOMPARE(Stored(login), expected);
-        QVERIFY(CanLogIn(engine, login, kPassword));
+        QVERIFY(CanLogIn(engine, login, kUserEditorPassword));
 
         // Read back into a new dialog, the controls show what was stored.
         auto again = Open();
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(m_refused, QStringList());
         again->Button1Click();
         QCOMPARE(Stored(login), expected);
-        QVERIFY(CanLogIn(engine, login, kPassword));
+        QVERIFY(CanLogIn(engine, login, kUserEditorPassword));
     }
 
     // Before a new agency has any bank, branch or G/L branch, "all" can be granted and is
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(d->AllowBranchCheckList->Count(), ownBranches == QLatin1String("*") ? 1 : 0);
         const QString login = NewLogin();
         d->EditLoginName->setText(login);
-        d->EditPassword->setText(kPassword);
+        d->EditPassword->setText(kUserEditorPassword);
         d->AddButtonClick();
         d->Button1Click();
         QCOMPARE(m_refused, QStringList());
@@ -303,8 +303,8 @@ private slots:
         QFETCH(TSqlEngine, engine);
         const QString victim = NewLogin();
         const QString changed = NewLogin();
-        F(engine).AddUser(victim, kPassword, Today(F(engine)));
-        F(engine).AddUser(changed, kPassword, Today(F(engine)));
+        F(engine).AddUser(victim, kUserEditorPassword, Today(F(engine)));
+        F(engine).AddUser(changed, kUserEditorPassword, Today(F(engine)));
         LogIn(engine, "BOSS");
         auto d = Open();
         QVERIFY(Select(*d, changed));
@@ -326,7 +326,7 @@ private slots:
                      .toInt(),
                  0);
         QVERIFY(CanLogIn(engine, changed, kNewPassword));
-        QVERIFY(!CanLogIn(engine, changed, kPassword));
+        QVERIFY(!CanLogIn(engine, changed, kUserEditorPassword));
     }
 
     void loginsRefusedBeforeAdding_data()
@@ -337,8 +337,8 @@ private slots:
         QTest::addColumn<QString>("message");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + ": ";
-            QTest::newRow(qPrintable(n + "reserved")) << e << "user" << kPassword << "Invalid User Name: USER";
-            QTest::newRow(qPrintable(n + "full stop")) << e << "J.SMITH" << kPassword
+            QTest::newRow(qPrintable(n + "reserved")) << e << "user" << kUserEditorPassword << "Invalid User Name: USER";
+            QTest::newRow(qPrintable(n + "full stop")) << e << "J.SMITH" << kUserEditorPassword
                                                        << "Invalid Character In User Name: .";
             QTest::newRow(qPrintable(n + "no password")) << e << "JSMITH" << QString()
                                                          << "You Must Specify A Password.";
@@ -366,7 +366,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         const QString login = NewLogin();
-        F(engine).AddUser(login, kPassword, Today(F(engine)));
+        F(engine).AddUser(login, kUserEditorPassword, Today(F(engine)));
         LogIn(engine, login);
         TfmAddModifyUserDlg::TSession s = TfmAddModifyUserDlg::TSession::FromProgram();
         QCOMPARE(s.Authorization, 1);
@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(d->ComboBoxAuthorization->currentText(), QStringLiteral("Manager"));
         const QString login = NewLogin();
         d->EditLoginName->setText(login);
-        d->EditPassword->setText(kPassword);
+        d->EditPassword->setText(kUserEditorPassword);
         d->AddButtonClick();
         d->Button1Click();
         QCOMPARE(m_refused, QStringList());
@@ -451,9 +451,9 @@ private slots:
                            "UserProfile|Modify|User BOSS logged in as SYSDBA from KDV Add/Modify Users dialog";
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + ": ";
-            QTest::newRow(qPrintable(n + "cancelled")) << e << false << true << kPassword << false << QString();
+            QTest::newRow(qPrintable(n + "cancelled")) << e << false << true << kUserEditorPassword << false << QString();
             QTest::newRow(qPrintable(n + "left unchecked")) << e << true << false << QString() << false << QString();
-            QTest::newRow(qPrintable(n + "administrator")) << e << true << true << kPassword << true << in;
+            QTest::newRow(qPrintable(n + "administrator")) << e << true << true << kUserEditorPassword << true << in;
             QTest::newRow(qPrintable(n + "wrong password")) << e << true << true << "nope" << false
                                                             << "System|LoginException|User BOSS login as SYSDBA from "
                                                                "KDV Add/Modify Users dialog failed with error";
@@ -518,11 +518,11 @@ private slots:
         const QString login = NewLogin();
         d.NewButtonClick();
         d.EditLoginName->setText(login);
-        d.EditPassword->setText(kPassword);
+        d.EditPassword->setText(kUserEditorPassword);
         d.AddButtonClick();
         d.Button1Click();
         QCOMPARE(m_refused, QStringList());
-        QVERIFY(CanLogIn(engine, login, kPassword));
+        QVERIFY(CanLogIn(engine, login, kUserEditorPassword));
     }
 };
 

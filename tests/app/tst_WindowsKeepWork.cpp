@@ -36,7 +36,7 @@ using namespace ShellDriver;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Keep#Work5");
+const QString kWindowsKeepWorkPassword = QStringLiteral("Keep#Work5");
 const QString kCancelQuestion = QStringLiteral("Are You Sure You Want To Cancel?");
 
 // A laptop's screen.
@@ -59,7 +59,7 @@ class tst_WindowsKeepWork : public QObject
     // The administrator logged in, the main window up as after every login.
     TMainForm &LogIn(TSqlEngine Engine)
     {
-        if (!m_app.LogIn(Engine, QStringLiteral("OWNER"), kPassword))
+        if (!m_app.LogIn(Engine, QStringLiteral("OWNER"), kWindowsKeepWorkPassword))
             throw EDriveFailure("the login failed");
         return ShowMainWindow();
     }
@@ -146,7 +146,7 @@ private slots:
     void initTestCase()
     {
         m_app.Create(QStringLiteral("KEEPWORK"), [](TSqlEngine, TLoginFixture &f, int today) {
-            const qint64 owner = f.AddUser(QStringLiteral("OWNER"), kPassword, today, 1, 2);
+            const qint64 owner = f.AddUser(QStringLiteral("OWNER"), kWindowsKeepWorkPassword, today, 1, 2);
             for (const TUserSecurityItem &i : UserProfilePermissions::FullRightsItems())
                 if (i.FieldNo1 != 5000)
                     f.Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "

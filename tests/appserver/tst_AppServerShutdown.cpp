@@ -18,7 +18,7 @@
 namespace
 {
 const QString kUser = QStringLiteral("STOPPER");
-const QString kPassword = QStringLiteral("Stop#Pass7");
+const QString kAppServerShutdownPassword = QStringLiteral("Stop#Pass7");
 const QString kServerKey = QStringLiteral("Software/vesko/appserver");
 // Far above a normal stop (well under a second), far below a hang.
 constexpr int kStopBoundMs = 30000;
@@ -42,7 +42,7 @@ struct TClient
         Connection.Connect(QStringLiteral("127.0.0.1"), Port);
         Methods = std::make_unique<TVeskoAppServerMethodsClient>(&Connection, false);
         QString error;
-        const qint32 code = Methods->Login(Alias, {}, {}, {}, {}, {}, kUser, kPassword, 1,
+        const qint32 code = Methods->Login(Alias, {}, {}, {}, {}, {}, kUser, kAppServerShutdownPassword, 1,
                                            QStringLiteral("tst_AppServerShutdown"), 1, 0, 0, SessionId, error, {}, {},
                                            {});
         if (code != 0)
@@ -115,7 +115,7 @@ private slots:
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
         m_fixture = std::make_unique<TLoginFixture>(TSqlEngine::Firebird, QStringLiteral("STOP"));
         const int daysAgo = int(QDateTime::currentDateTimeUtc().daysTo(m_fixture->Clock().Now()));
-        m_fixture->AddUser(kUser, kPassword, daysAgo, 1, 1, QString(), 0);
+        m_fixture->AddUser(kUser, kAppServerShutdownPassword, daysAgo, 1, 1, QString(), 0);
         const TLoginRequest base = m_fixture->Request({}, {});
         m_alias = base.LoginAliasName;
         auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);

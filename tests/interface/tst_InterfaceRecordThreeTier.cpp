@@ -10,7 +10,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kInterfaceRecordPassword = QStringLiteral("Right#Pass7");
 }
 
 // Interface records through the application server: a text imported on one
@@ -33,7 +33,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFRECORD3"));
             TThreeTierServer::AddAgency(*f, 1);
-            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kPassword, 1);
+            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kInterfaceRecordPassword, 1);
             // Both card rights: the record text may hold card numbers.
             for (int right : {5400, 5401})
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
@@ -55,8 +55,8 @@ private slots:
     void importAndLoad()
     {
         QFETCH(TSqlEngine, engine);
-        auto a = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kPassword);
-        auto b = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kPassword);
+        auto a = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kInterfaceRecordPassword);
+        auto b = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("IFCLERK"), kInterfaceRecordPassword);
         auto storeA = TDMBaseLocalDatasnap::Create<TDMLocalInterfaceRecord>(&a->Connection);
         auto storeB = TDMBaseLocalDatasnap::Create<TDMLocalInterfaceRecord>(&b->Connection);
         TdmServerInterfaceRecordClient stub(a->Connection.TransportClient(), false);

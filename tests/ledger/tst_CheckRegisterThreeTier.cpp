@@ -13,7 +13,7 @@
 namespace
 {
 const QString kClerk = QStringLiteral("BANKCLERK");
-const QString kPassword = QStringLiteral("Register#Pass7");
+const QString kCheckRegisterPassword = QStringLiteral("Register#Pass7");
 } // namespace
 
 // The check register through the application server: the bank's starting
@@ -93,7 +93,7 @@ private slots:
         TFormatSettings us = TFormatSettings::Current();
         us.ShortDateFormat = QStringLiteral("M/d/yyyy");
         TFormatSettings::SetCurrent(us);
-        m_books.Start(QStringLiteral("CKR3"), kClerk, kPassword, &Fill);
+        m_books.Start(QStringLiteral("CKR3"), kClerk, kCheckRegisterPassword, &Fill);
     }
     void cleanupTestCase() { m_books.Stop(); }
 
@@ -114,7 +114,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(int, bankRec);
         QFETCH(QString, shows);
-        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kPassword);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kCheckRegisterPassword);
         const QString remote = Printed(login->Connection, bankRec, true);
         TSetupSession session(m_books.Engine(engine).Db(), 1);
         const QString local = Printed(*session.Connection, bankRec, false);

@@ -18,7 +18,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Model#Pass7");
+const QString kPeriodReportsPassword = QStringLiteral("Model#Pass7");
 }
 
 // The financial modeling report and the download and processing log
@@ -48,7 +48,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("MODELER"), kPassword, 1), {{5103, 2}});
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("MODELER"), kPeriodReportsPassword, 1), {{5103, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             const auto exec = [&f](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); };
             PeriodReportBooks::FillFinMod(exec, 1);
@@ -70,7 +70,7 @@ private slots:
     void finModGolden()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("MODELER"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("MODELER"), kPeriodReportsPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalFInMod>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();
@@ -98,7 +98,7 @@ private slots:
     void downloadLogGolden()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("MODELER"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("MODELER"), kPeriodReportsPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalInterfaceDownloadProcessLog>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();

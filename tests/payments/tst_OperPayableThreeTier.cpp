@@ -13,7 +13,7 @@
 namespace
 {
 const QString kClerk = QStringLiteral("OPCLERK");
-const QString kPassword = QStringLiteral("Payables#Pass7");
+const QString kOperPayablePassword = QStringLiteral("Payables#Pass7");
 } // namespace
 
 // The operating payables report through the application server: the
@@ -107,7 +107,7 @@ private slots:
         TFormatSettings us = TFormatSettings::Current();
         us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
         TFormatSettings::SetCurrent(us);
-        m_books.Start(QStringLiteral("OPP3"), kClerk, kPassword, &Fill);
+        m_books.Start(QStringLiteral("OPP3"), kClerk, kOperPayablePassword, &Fill);
     }
     void cleanupTestCase() { m_books.Stop(); }
 
@@ -138,7 +138,7 @@ private slots:
         QFETCH(bool, printJE);
         QFETCH(QStringList, shows);
         QFETCH(QStringList, hides);
-        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kPassword);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kOperPayablePassword);
         const QString remote = Printed(login->Connection, criteria, printJE, true);
         TSetupSession session(m_books.Engine(engine).Db(), 1);
         const QString local = Printed(*session.Connection, criteria, printJE, false);

@@ -20,7 +20,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Teller#Pass7");
+const QString kPaymentPagesPassword = QStringLiteral("Teller#Pass7");
 }
 
 // The payment window's pages on a client of the application server, on
@@ -82,7 +82,7 @@ class tst_PaymentPagesThreeTier : public QObject
     };
     std::unique_ptr<TClientSide> LogIn(TSqlEngine E)
     {
-        auto c = std::make_unique<TClientSide>(*m_server, m_aliases[int(E)], QStringLiteral("TELLER"), kPassword);
+        auto c = std::make_unique<TClientSide>(*m_server, m_aliases[int(E)], QStringLiteral("TELLER"), kPaymentPagesPassword);
         TSessionValues::Current().CachedEOPDate = QDate(2026, 3, 31);
         c->Profiles = TDMBaseLocalDatasnap::Create<TDMLocalSelectProfile>(c->Connection());
         return c;
@@ -98,7 +98,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYDEP3"));
             TThreeTierServer::AddAgency(*f, 1);
-            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("TELLER"), kPassword, 1);
+            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("TELLER"), kPaymentPagesPassword, 1);
             // Invoices and payments read/write/delete.
             for (int item : {5100, 5101})
                 f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "

@@ -26,7 +26,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Report#Pass7");
+const QString kPaymentReportsPassword = QStringLiteral("Report#Pass7");
 } // namespace
 
 // The payment analysis and the receipts report through the application server
@@ -77,11 +77,11 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             for (int a : {kPaymentAnalysisAgency, kPaymentAnalysisOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("REPCLERK"), kPassword, kPaymentAnalysisAgency, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("REPCLERK"), kPaymentReportsPassword, kPaymentAnalysisAgency, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, kPaymentAnalysisAgency);
             for (int a : {kRecDisbAgency, kRecDisbOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("RECCLERK"), kPassword, kRecDisbAgency, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("RECCLERK"), kPaymentReportsPassword, kRecDisbAgency, 2);
             m_receiptAliases[int(e)] = TThreeTierServer::AddAlias(*f, kRecDisbAgency);
             FillRecDisbData([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
             QByteArray cipher;
@@ -108,7 +108,7 @@ private slots:
         QFETCH(int, sort);
         QFETCH(bool, printJE);
         QFETCH(QString, golden);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("REPCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("REPCLERK"), kPaymentReportsPassword);
         auto dlg = Dialog(*client);
         QVERIFY(dlg);
         QVERIFY(!dlg->AnalysisDM().LocalAppServer());
@@ -125,7 +125,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         QFETCH(int, sort);
         QFETCH(QString, golden);
-        auto client = m_server->LogIn(m_receiptAliases[int(engine)], QStringLiteral("RECCLERK"), kPassword);
+        auto client = m_server->LogIn(m_receiptAliases[int(engine)], QStringLiteral("RECCLERK"), kPaymentReportsPassword);
         TDMAppServerClient::SetProcessConnection(&client->Connection);
         std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(84, nullptr, false);
         auto *dlg = dynamic_cast<TfmRecDisbDlg *>(created.get());
@@ -147,7 +147,7 @@ private slots:
     void cardNumber()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("REPCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("REPCLERK"), kPaymentReportsPassword);
         auto dlg = Dialog(*client);
         QVERIFY(dlg);
         dlg->EditCheckCCNo->setText(QStringLiteral("4111-1111-1111-1111"));

@@ -22,7 +22,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Export#Pass7");
+const QString kACHICExportPassword = QStringLiteral("Export#Pass7");
 } // namespace
 
 // The ACH file and the IC mail-merge file through the application server on
@@ -68,7 +68,7 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             for (int a : {kExportAgency, kExportOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("EXPCLERK"), kPassword, kExportAgency, 2);
+            const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("EXPCLERK"), kACHICExportPassword, kExportAgency, 2);
             // The right to see full card and account numbers.
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, :A)",
@@ -98,7 +98,7 @@ private slots:
     void achFile()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("EXPCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("EXPCLERK"), kACHICExportPassword);
         auto dlg = Dialog<TfmACHExportDlg>(*client, 172);
         QVERIFY(dlg);
         QVERIFY(!dlg->ACHExportDM().LocalAppServer());
@@ -117,7 +117,7 @@ private slots:
     void icMailmerge()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("EXPCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("EXPCLERK"), kACHICExportPassword);
         auto dlg = Dialog<TfmICExportDlg>(*client, 171);
         QVERIFY(dlg);
         QVERIFY(!dlg->ICExportDM().LocalAppServer());

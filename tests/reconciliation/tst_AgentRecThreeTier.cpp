@@ -11,7 +11,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kAgentRecPassword = QStringLiteral("Right#Pass7");
 } // namespace
 
 // Agent commission reconciliation through the application server, over the
@@ -36,7 +36,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Head Office', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::AddUser(*f, QStringLiteral("ARCLERK"), kPassword, 1, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("ARCLERK"), kAgentRecPassword, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             TReportFixture::FillBooks([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }
@@ -61,7 +61,7 @@ private slots:
         QFETCH(TSqlEngine, engine);
         TLoginFixture &f = *m_engines[int(engine)];
         AgentRecItems::Reset([&](const QString &Sql) { f.Exec(Sql, {}); });
-        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("ARCLERK"), kPassword);
+        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("ARCLERK"), kAgentRecPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalAgentRec>(&c->Connection);
         dm->PrepareQuery();
         TParams &p = dm->GetParams();

@@ -19,7 +19,7 @@ using namespace NewSetupData;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kBankRecPassword = QStringLiteral("Right#Pass7");
 } // namespace
 
 // Bank reconciliation through the application server: the list, the
@@ -50,7 +50,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("BANKREC3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Bank', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK59"), kPassword, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK59"), kBankRecPassword, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();
@@ -81,7 +81,7 @@ private slots:
         AddPayment(db, 501, 1, 1, 100000, Day(2, 1), Day(2, 10));
         AddPayment(db, 502, 1, 1, 10000, Day(3, 3), {});
         AddPayment(db, 503, 1, 2, -4000, Day(3, 4), {});
-        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK59"), kPassword);
+        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK59"), kBankRecPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalBankRec>(&c->Connection);
         dm->PrepareQuery();
         TParams &p = dm->GetParams();

@@ -18,7 +18,7 @@ using namespace CCMerchantItems;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Merch#Pass8");
+const QString kCCMerchantRecPassword = QStringLiteral("Merch#Pass8");
 } // namespace
 
 // Card-merchant items through the application server: the list with masked
@@ -54,12 +54,12 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("CCMERCH3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Merchant', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CARDCLERK"), kPassword, 1, 2);
+            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CARDCLERK"), kCCMerchantRecPassword, 1, 2);
             // The right to see full card numbers.
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, 1)",
                     {{"U", clerk}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("LOOKER"), kPassword, 1, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("LOOKER"), kCCMerchantRecPassword, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             const auto exec = [&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); };
             WriteSetup(exec);
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         TLoginFixture &f = *m_engines[int(engine)];
-        auto looker = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("LOOKER"), kPassword);
+        auto looker = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("LOOKER"), kCCMerchantRecPassword);
         auto seen = Items(looker->Connection);
         TClientDataSet &rows = *seen->MainQueryDataset();
         QCOMPARE(rows.RecordCount(), 5);
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(RaisedText([&] { seen->BeginCharge(501, false); }).contains(QStringLiteral("No Permission To View Full CC Number")));
         QCOMPARE(f.Value(QStringLiteral("select count(*) from CCChargeAttempt")).toInt(), 0);
 
-        auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kPassword);
+        auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kCCMerchantRecPassword);
         auto dm = Items(clerk->Connection);
         QCOMPARE(dm->BeginCharge(501, false), kVisa);
         QVERIFY(RaisedText([&] { dm->BeginCharge(501, false); }).contains(QStringLiteral("Charge Outcome Unknown")));

@@ -15,7 +15,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Audit#Pass3");
+const QString kCCReportsPassword = QStringLiteral("Audit#Pass3");
 constexpr int Agency = 61;
 } // namespace
 
@@ -41,7 +41,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Head Office', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, Agency);
-            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CARDCLERK"), kPassword, Agency, 2);
+            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CARDCLERK"), kCCReportsPassword, Agency, 2);
             // The right to see full card numbers.
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, :A)",
@@ -75,7 +75,7 @@ private slots:
     void statement()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kCCReportsPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCCFileReconciliation>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();
@@ -99,7 +99,7 @@ private slots:
     void merchantItems()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kCCReportsPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCCMerchantRep>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();
@@ -114,7 +114,7 @@ private slots:
     void audit()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CARDCLERK"), kCCReportsPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCCAudit>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         dm->PrepareQuery();

@@ -19,7 +19,7 @@ using namespace SettlementFileData;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Settle#Pass3");
+const QString kIARHOTReconciliationPassword = QStringLiteral("Settle#Pass3");
 } // namespace
 
 // Both settlement reconciliations through the application server on
@@ -67,7 +67,7 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             for (int a : {SettlementBookings::Agency, SettlementBookings::OtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("SETTLECLERK"), kPassword, SettlementBookings::Agency, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("SETTLECLERK"), kIARHOTReconciliationPassword, SettlementBookings::Agency, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, SettlementBookings::Agency);
             SettlementBookings::Fill([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }
@@ -85,7 +85,7 @@ private slots:
     void iar()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("SETTLECLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("SETTLECLERK"), kIARHOTReconciliationPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalIARReconciliation>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         const QString file = Write(QStringLiteral("week.iar"),
@@ -105,7 +105,7 @@ private slots:
     void hot()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("SETTLECLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("SETTLECLERK"), kIARHOTReconciliationPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalHOTReconciliation>(&client->Connection);
         QVERIFY(!dm->LocalAppServer());
         THotDoc doc{"0031000001"};

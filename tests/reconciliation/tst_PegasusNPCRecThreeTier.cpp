@@ -18,7 +18,7 @@ using namespace PaymentImportData;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kPegasusNPCRecPassword = QStringLiteral("Right#Pass7");
 } // namespace
 
 // A hotel-commission payment file imported, saved, matched and paid through
@@ -48,7 +48,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYIMP3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Hotels', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK61"), kPassword, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK61"), kPegasusNPCRecPassword, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();
@@ -80,7 +80,7 @@ private slots:
         file.ReadText("GREEN/AMY,71,,,,20260310,20260312,Q123,,,HOLIDAY INN,,,,,,,,1,,1500,15000\r\n"
                       "GREEN/AMY,72,,,,20260310,20260312,Q124,,,HOLIDAY INN,,,,,,,,1,,800,9000\r\n");
 
-        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK61"), kPassword);
+        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("CLERK61"), kPegasusNPCRecPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(&c->Connection);
         dm->LoadRecon(-1);
         TClientDataSet &header = *dm->GetMainQueryDataset();

@@ -12,7 +12,7 @@
 namespace
 {
 const QString kClerk = QStringLiteral("HANDCLERK");
-const QString kPassword = QStringLiteral("Hand#Off7");
+const QString kHandOffPassword = QStringLiteral("Hand#Off7");
 } // namespace
 
 // The hand-off exports through the application server: Maritz writes the
@@ -33,7 +33,7 @@ class tst_HandOffThreeTier : public QObject
 private slots:
     void initTestCase()
     {
-        m_books.Start(QStringLiteral("HANDOFF3"), kClerk, kPassword, [](const TThreeTierBooks::TExec &Exec) {
+        m_books.Start(QStringLiteral("HANDOFF3"), kClerk, kHandOffPassword, [](const TThreeTierBooks::TExec &Exec) {
             TReportFixture::FillBooks(Exec);
             // No card number is held in full here.
             THandOffBooks::Fill(Exec, [](const QString &) { return QVariant(QMetaType(QMetaType::QByteArray)); });
@@ -45,7 +45,7 @@ private slots:
     void maritz()
     {
         QFETCH(TSqlEngine, engine);
-        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kPassword);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kHandOffPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalMaritzExport>(&login->Connection);
         QVERIFY(!dm->LocalAppServer());
         QTemporaryDir dir;
@@ -65,7 +65,7 @@ private slots:
     void cwtNeedsCardRights()
     {
         QFETCH(TSqlEngine, engine);
-        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kPassword);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kHandOffPassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalCWTExport>(&login->Connection);
         QTemporaryDir dir;
         dm->FilePath = dir.filePath(QStringLiteral("cwt.txt"));

@@ -20,7 +20,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kReportCriteriaPassword = QStringLiteral("Right#Pass7");
 
 // The report statements the server ran, as the statement log saw them.
 QMutex g_lock;
@@ -67,7 +67,7 @@ class tst_ReportCriteriaThreeTier : public QObject
     // The export's output, or the error's text; Selects gets the report's statements.
     QString Export(TSqlEngine E, const QVariantMap &Criteria, QStringList &Selects)
     {
-        auto client = m_server->LogIn(m_aliases[int(E)], QStringLiteral("RGUSER"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(E)], QStringLiteral("RGUSER"), kReportCriteriaPassword);
         TdmServerReportGeneratorClient rg(client->Connection.TransportClient(), false);
         TParams p;
         p.CreateParam(ftString, QStringLiteral("ReportDef"), ptInput).SetValue(Definition());
@@ -100,7 +100,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TReportFixture::FillBooks([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
-            TThreeTierServer::AddUser(*f, QStringLiteral("RGUSER"), kPassword, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("RGUSER"), kReportCriteriaPassword, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         DebugLog().SetLogPriority(0);

@@ -14,7 +14,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Report#Desk8");
+const QString kReportMailmergePassword = QStringLiteral("Report#Desk8");
 } // namespace
 
 // The desktop's mail merge of a user-defined report through the
@@ -39,7 +39,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Head Office', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::AddUser(*f, QStringLiteral("RGDESK"), kPassword, 1, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("RGDESK"), kReportMailmergePassword, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             TReportFixture::FillBooks([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }
@@ -63,7 +63,7 @@ private slots:
     void directMailmerge()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("RGDESK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("RGDESK"), kReportMailmergePassword);
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalReportGenerator>(&client->Connection);
         TDMReportGeneratorReport &r = dm->ReportDefinition();
         r.NewReport();

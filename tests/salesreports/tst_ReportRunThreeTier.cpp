@@ -13,7 +13,7 @@
 
 namespace
 {
-const QString kPassword = QStringLiteral("Report#Gen7");
+const QString kReportRunPassword = QStringLiteral("Report#Gen7");
 } // namespace
 
 // A user-defined report through the application server on loopback: the
@@ -67,7 +67,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Head Office', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::AddUser(*f, QStringLiteral("RGCLERK"), kPassword, 1, 2);
+            TThreeTierServer::AddUser(*f, QStringLiteral("RGCLERK"), kReportRunPassword, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             TReportFixture::FillBooks([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }
@@ -90,7 +90,7 @@ private slots:
     void report()
     {
         QFETCH(TSqlEngine, engine);
-        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("RGCLERK"), kPassword);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("RGCLERK"), kReportRunPassword);
         TdmServerReportGeneratorClient methods(client->Connection.TransportClient(), false);
         const TParams criteria = Criteria();
 

@@ -15,7 +15,7 @@ using namespace NewSetupChecks;
 
 namespace
 {
-const QString kPassword = QStringLiteral("Right#Pass7");
+const QString kNewSetupPassword = QStringLiteral("Right#Pass7");
 } // namespace
 
 // The newer setup modules three-tier: the program's application server on
@@ -40,7 +40,7 @@ class tst_NewSetupThreeTier : public QObject
     }
     std::unique_ptr<TThreeTierServer::TClient> Login(TSqlEngine e, const QString &User)
     {
-        return m_server->LogIn(m_aliases[int(e)], User, kPassword);
+        return m_server->LogIn(m_aliases[int(e)], User, kNewSetupPassword);
     }
     static void EngineRows()
     {
@@ -59,7 +59,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("NEWSETUP3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Setup', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            const qint64 manager = TThreeTierServer::AddUser(*f, QStringLiteral("MANAGER33"), kPassword, 1, 2);
+            const qint64 manager = TThreeTierServer::AddUser(*f, QStringLiteral("MANAGER33"), kNewSetupPassword, 1, 2);
             // Card data in clear, and every bank, branch and G/L branch.
             const QList<QPair<int, int>> rights = {{5400, 0}, {5200, 1}, {5200, 2}, {5200, 3}};
             for (const auto &[item, number] : rights)
@@ -68,7 +68,7 @@ private slots:
                         {{"U", manager}, {"I", item}, {"N", number}});
             // Keeps the G/L set-up: the ledger's full level.
             TThreeTierServer::Grant(*f, manager, {{5103, 2}});
-            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CLERK33"), kPassword, 1);
+            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CLERK33"), kNewSetupPassword, 1);
             for (int bank : {1, 3})
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                         "values (:U, 5200, :B, 1, 1)",

@@ -15,7 +15,7 @@
 namespace
 {
 const QString kClerk = QStringLiteral("APCLERK");
-const QString kPassword = QStringLiteral("Payable#Pass7");
+const QString kVendorStatementPassword = QStringLiteral("Payable#Pass7");
 } // namespace
 
 // Vendor statements through the application server: the vendors with their
@@ -66,7 +66,7 @@ private slots:
         us.ShortDateFormat = QStringLiteral("MM/dd/yyyy");
         TFormatSettings::SetCurrent(us);
         TGlobalDefaults::Instance().DefaultCurrencyCode = QStringLiteral("USD");
-        m_books.Start(QStringLiteral("VST3"), kClerk, kPassword, [](const TThreeTierBooks::TExec &Run) {
+        m_books.Start(QStringLiteral("VST3"), kClerk, kVendorStatementPassword, [](const TThreeTierBooks::TExec &Run) {
             TReportFixture::FillBooks(Run);
             TReportFixture::FillStatementBooks(Run);
             // A vendor voucher, a vendor refund and payments by check.
@@ -102,7 +102,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(qint64, vendor);
         QFETCH(QString, shows);
-        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kPassword);
+        auto login = m_books.Server().LogIn(m_books.Alias(engine), kClerk, kVendorStatementPassword);
         const QString remote = Printed(login->Connection, kind, vendor, true);
         TSetupSession session(m_books.Engine(engine).Db(), TReportFixture::Agency);
         const QString local = Printed(*session.Connection, kind, vendor, false);

@@ -17,7 +17,7 @@
 namespace
 {
 const QString kUser = QStringLiteral("SETTER");
-const QString kPassword = QStringLiteral("Set#Pass7");
+const QString kSavedDialogsRemotePassword = QStringLiteral("Set#Pass7");
 }
 
 // Saved settings and batches three-tier: the client modules against the server program
@@ -41,7 +41,7 @@ private slots:
         RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
         m_fixture = std::make_unique<TLoginFixture>(TSqlEngine::Firebird, QStringLiteral("SDLG"));
         const int daysAgo = int(QDateTime::currentDateTimeUtc().daysTo(m_fixture->Clock().Now()));
-        m_fixture->AddUser(kUser, kPassword, daysAgo, 1, 1, QString(), 0);
+        m_fixture->AddUser(kUser, kSavedDialogsRemotePassword, daysAgo, 1, 1, QString(), 0);
         const TLoginRequest base = m_fixture->Request({}, {});
         m_alias = base.LoginAliasName;
         auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
@@ -72,7 +72,7 @@ private slots:
         m_connection->Connect(QStringLiteral("127.0.0.1:%1").arg(m_port));
         TVeskoAppServerMethodsClient methods(m_connection->TransportClient(), false);
         QString sessionId, error;
-        const qint32 code = methods.Login(m_alias, {}, {}, {}, {}, {}, kUser, kPassword, 1,
+        const qint32 code = methods.Login(m_alias, {}, {}, {}, {}, {}, kUser, kSavedDialogsRemotePassword, 1,
                                           QStringLiteral("tst_SavedDialogsRemote"), 1, 0, 0, sessionId, error, {}, {}, {});
         QVERIFY2(code == 0, qPrintable(error));
     }
