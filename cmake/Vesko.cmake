@@ -266,8 +266,8 @@ endfunction()
 
 # vesko_test(<name> SOURCES <files>... LIBS <deps>... [DATABASE] [GUI] [ALONE])
 # With VESKO_TEST_GROUPS, a program whose one unit is <name>.cpp ending in
-# QTEST_MAIN(<name>) (or its GUILESS/APPLESS forms) joins the programs that
-# load the same libraries, in one executable made at the end of tests/;
+# QTEST_MAIN (or its GUILESS/APPLESS forms) joins other programs in one
+# executable made at the end of tests/;
 # <name> is then a link to it in this folder. ALONE keeps an executable of
 # its own, for a program the caller changes afterwards (its own definitions,
 # dependencies or include folders).
@@ -283,10 +283,21 @@ function(vesko_test name)
   set(grouped OFF)
   if(VESKO_TEST_GROUPS AND NOT A_ALONE AND cpps STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
     file(READ ${cpps} text)
-    if(text MATCHES "QTEST_(GUILESS_|APPLESS_)?MAIN\\(${name}\\)"
+    if(text MATCHES "QTEST_(GUILESS_|APPLESS_)?MAIN\\([A-Za-z_][A-Za-z0-9_]*\\)"
        AND NOT text MATCHES "VESKO_REGISTER_|QTEST_SET_MAIN|QTEST_MAIN_WRAPPER|int main\\(")
       set(grouped ON)
     endif()
+    # The group is made in tests/, where a folder's own imported targets are unknown.
+    get_property(seen DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
+    foreach(l IN LISTS A_LIBS)
+      if(TARGET ${l} AND NOT l IN_LIST seen)
+        get_target_property(imported ${l} IMPORTED)
+        get_target_property(global ${l} IMPORTED_GLOBAL)
+        if(imported AND NOT global)
+          set(grouped OFF)
+        endif()
+      endif()
+    endforeach()
   endif()
   if(grouped)
     set_property(GLOBAL APPEND PROPERTY VESKO_GROUPED_TESTS ${name})

@@ -1,10 +1,11 @@
-# Test programs that load the same libraries are linked into one executable,
-# compiled as one unit: each of some four hundred programs parsed the same Qt
-# and project headers and had its own moc step and link, most of the build.
-# Each program stays its own CTest test and runs alone in its own process,
-# started by a link with its name; it loads the libraries it loaded before,
-# so what registers itself at start-up is the same.
-option(VESKO_TEST_GROUPS "Link test programs that load the same libraries into one executable" ON)
+# Test programs are linked into shared executables, up to 16 compiled as one
+# unit: each of some four hundred programs parsed the same Qt and project
+# headers and had its own moc step and link, most of the build. Each program
+# stays its own CTest test and runs alone in its own process, started by a
+# link with its name. It joins the programs that load the libraries it loads
+# and maybe more: what those register at start-up is there, as it is in the
+# program the staff run. A program that must not see one of them is ALONE.
+option(VESKO_TEST_GROUPS "Link test programs into shared executables" ON)
 set(VESKO_TEST_GROUP_SIZE 16 CACHE STRING "Test programs in one executable at most")
 if(VESKO_TEST_GROUPS AND NOT Python3_Interpreter_FOUND)
   message(STATUS "No Python 3: every test program is an executable of its own")
@@ -67,7 +68,8 @@ function(vesko_make_test_group exe)
     set(main ${s})
     list(FILTER main INCLUDE REGEX "\\.cpp$")
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${main})
-    string(APPEND content "#include \"${rel}\"\n")
+    # The program's name, which its test class need not have.
+    string(APPEND content "#define VESKO_TEST_PROGRAM \"${t}\"\n#include \"${rel}\"\n#undef VESKO_TEST_PROGRAM\n")
     set_source_files_properties(${main} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
   list(REMOVE_DUPLICATES sources)
@@ -109,8 +111,52 @@ function(vesko_make_test_groups)
     if(NOT key IN_LIST keys)
       list(APPEND keys ${key})
       set(members_${key})
+      set(loaded_${key} ${loaded})
     endif()
     list(APPEND members_${key} ${t})
+  endforeach()
+  # A program joins the smallest group that loads every library it loads:
+  # one parse of the shared headers serves more programs, and a program
+  # that does not call a library still finds it loaded, as in the program
+  # the staff run. Largest sets first, so each becomes a group or joins one.
+  set(sized)
+  foreach(key IN LISTS keys)
+    list(LENGTH loaded_${key} n)
+    math(EXPR n "10000 + ${n}")
+    list(APPEND sized "${n}:${key}")
+  endforeach()
+  list(SORT sized ORDER DESCENDING)
+  set(keys)
+  foreach(item IN LISTS sized)
+    string(REGEX REPLACE "^[0-9]+:" "" key "${item}")
+    set(best)
+    foreach(b IN LISTS keys)
+      set(missing ${loaded_${key}})
+      if(missing AND loaded_${b})
+        list(REMOVE_ITEM missing ${loaded_${b}})
+      endif()
+      if(NOT missing)
+        list(LENGTH loaded_${b} n)
+        if(NOT best OR n LESS best_n)
+          set(best ${b})
+          set(best_n ${n})
+        endif()
+      endif()
+    endforeach()
+    if(NOT best)
+      set(best ${key})
+      list(APPEND keys ${key})
+    endif()
+    foreach(t IN LISTS members_${key})
+      set(group_of_${t} ${best})
+    endforeach()
+  endforeach()
+  # Programs in the order the folders gave them: neighbours share the most headers.
+  foreach(key IN LISTS keys)
+    set(members_${key})
+  endforeach()
+  foreach(t IN LISTS tests)
+    list(APPEND members_${group_of_${t}} ${t})
   endforeach()
   set(dir ${CMAKE_BINARY_DIR}/tests/groups)
   file(MAKE_DIRECTORY ${dir})

@@ -9,7 +9,9 @@ source that joins a group; a source left out compiles on its own.
 meta-object code comes along, and every name a file defines at file scope
 counts, since the group links into one executable. Files that open
 namespaces to the unit (using namespace) share it only with files opening
-the same ones, so no file sees a namespace it did not ask for.
+the same ones, so no file sees a namespace it did not ask for, and with files
+opening none, which come first, when no name of theirs or of the tests'
+headers they include is a word of theirs.
 
 Files that each keep a helper of the same name to themselves (an anonymous
 namespace, static, a constant, a local class or macro) would collide in one
@@ -20,6 +22,7 @@ that opens a namespace to the whole unit (using namespace at file scope) or
 has its own meta-object code stays on its own.
 """
 
+import os
 import re
 import sys
 
@@ -69,7 +72,7 @@ def record(head, anonymous, definition, names):
     names.add(name)
 
 
-def local_names(path):
+def local_names(path, global_only=False):
     """The names a file keeps to itself, the names it takes in from other
     namespaces (name -> qualified name), and whether it must stay alone."""
     try:
@@ -97,7 +100,7 @@ def local_names(path):
     for i, c in enumerate(src):
         if c not in '{};':
             continue
-        at_file_scope = all(s in ('anon', 'ns') for s in scopes)
+        at_file_scope = all(s in (('anon',) if global_only else ('anon', 'ns')) for s in scopes)
         anonymous = 'anon' in scopes
         head = src[start:i]
         if c == '{':
@@ -149,6 +152,39 @@ def local_names(path):
     return names, imported, alone
 
 
+def fixture_names(path, seen=None):
+    """The names the tests' own headers a test file includes declare in the
+    global namespace, each with the header that declares it."""
+    seen = set() if seen is None else seen
+    names = {}
+    try:
+        with open(path, encoding='utf-8', errors='replace') as f:
+            text = f.read()
+    except OSError:
+        return names
+    if seen:
+        names = dict.fromkeys(local_names(path, True)[0], path)
+    seen.add(path)
+    here = os.path.dirname(path)
+    tests = here
+    while os.path.basename(tests) not in ('tests', '') and os.path.dirname(tests) != tests:
+        tests = os.path.dirname(tests)
+    for inc in re.findall(r'^\s*#\s*include\s*"([^"]+\.h)"', text, re.M):
+        for cand in (os.path.join(here, inc), os.path.join(tests, inc)):
+            cand = os.path.normpath(cand)
+            if os.path.basename(tests) == 'tests' and cand.startswith(tests + os.sep) and os.path.isfile(cand):
+                if cand not in seen:
+                    names.update(fixture_names(cand, seen))
+                break
+    return names
+
+
+def identifiers(path):
+    """Every word a file uses outside its comments and strings."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        return set(re.findall(r'\b[A-Za-z_]\w*', strip_text(f.read())))
+
+
 def clash(a, b):
     """Whether two files (or a group and a file) cannot share a unit."""
     names_a, taken_a = a
@@ -175,23 +211,40 @@ def main():
     size = max(1, int(args[0]))
     with open(args[1], encoding='utf-8') as f:
         paths = [line.strip() for line in f if line.strip().endswith(('.cpp', '.cc', '.cxx'))]
-    groups = []  # [set of names, imported names, count]
+    # [set of names, imported names, count, names of the files that open no
+    # namespace, words of the files that do, where each name is declared]
+    groups = []
     out = []
     for path in paths:
         names, imported, alone = local_names(path)
         if alone:
             continue
+        opens = bool(imported.get('using namespace'))
+        words = identifiers(path) if opens else set()
+        # A header's names are the header's: files that include the same one share them.
+        origins = fixture_names(path) if TESTS else {}
+        origins.update(dict.fromkeys(names, path))
+        plain = set() if opens else set(origins)
         for n, g in enumerate(groups):
-            if g[2] < size and not clash((g[0], g[1]), (names, imported)):
-                g[0].update(names)
-                for k, v in imported.items():
-                    if k != 'using namespace' or v:
-                        g[1][k] = v
-                g[2] += 1
-                out.append((n, path))
-                break
+            if g[2] >= size or clash((g[0], g[1]), (names, imported)):
+                continue
+            if any(g[5].get(k, v) != v for k, v in origins.items()):
+                continue
+            # An opened namespace meets the names of the files before it at
+            # file scope: a name in both is ambiguous where it is used.
+            if (words & g[3]) if opens else (plain & g[4]):
+                continue
+            g[0].update(names)
+            for k, v in imported.items():
+                if k != 'using namespace' or v:
+                    g[1][k] = v
+            g[2] += 1
+            (g[4] if opens else g[3]).update(words if opens else plain)
+            g[5].update(origins)
+            out.append((n, path))
+            break
         else:
-            groups.append([set(names), dict(imported), 1])
+            groups.append([set(names), dict(imported), 1, plain, words, origins])
             out.append((len(groups) - 1, path))
     opens = {path: bool(local_names(path)[1].get('using namespace')) for _, path in out} if TESTS else {}
     for n, path in sorted(out, key=lambda o: (o[0], opens.get(o[1], False))):

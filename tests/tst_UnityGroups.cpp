@@ -19,11 +19,18 @@ private slots:
     void grouping_data();
     void grouping();
     void testFilesOpeningNoNamespaceComeFirst();
+    void testHeadersNames_data();
+    void testHeadersNames();
     void executableRunsTheProgramItIsStartedAs();
 
 private:
-    // Runs the script on the sources; the group of each source, -1 when it compiles alone, in printed order.
-    static QList<std::pair<int, qsizetype>> Groups(const QStringList &Sources, bool Tests);
+    // Runs the script on the sources, written to a tests folder with the
+    // headers (name, then text); the group of each source, -1 when it
+    // compiles alone, in printed order.
+    static QList<std::pair<int, qsizetype>> Groups(const QStringList &Sources, bool Tests,
+                                                   const QStringList &Headers = {});
+    static void CompareGroups(const QList<std::pair<int, qsizetype>> &Printed, qsizetype Count,
+                              const QList<int> &Expected);
 };
 
 void tst_UnityGroups::grouping_data()
@@ -86,18 +93,70 @@ void tst_UnityGroups::grouping()
     QFETCH(QList<int>, expected);
     QFETCH(bool, tests);
 
-    const auto printed = Groups(sources, tests);
-    QList<int> actual(sources.size(), -1);
-    for (const auto &[group, at] : printed)
+    CompareGroups(Groups(sources, tests), sources.size(), expected);
+}
+
+void tst_UnityGroups::CompareGroups(const QList<std::pair<int, qsizetype>> &Printed, qsizetype Count,
+                                    const QList<int> &Expected)
+{
+    QList<int> actual(Count, -1);
+    for (const auto &[group, at] : Printed)
         actual[at] = group;
     // Group numbers are the script's own: compare who shares with whom.
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        QCOMPARE(actual[i] < 0, expected[i] < 0);
+    for (qsizetype i = 0; i < Count; ++i) {
+        QCOMPARE(actual[i] < 0, Expected[i] < 0);
         for (qsizetype j = 0; j < i; ++j) {
-            if (expected[i] >= 0 && expected[j] >= 0)
-                QCOMPARE(actual[i] == actual[j], expected[i] == expected[j]);
+            if (Expected[i] >= 0 && Expected[j] >= 0)
+                QCOMPARE(actual[i] == actual[j], Expected[i] == Expected[j]);
         }
     }
+}
+
+void tst_UnityGroups::testHeadersNames_data()
+{
+    // Test programs of different folders meet in one executable: what the
+    // tests' own headers declare in the global namespace counts as well.
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QString program = QStringLiteral("class tst_P%1 : public QObject\n{\n    Q_OBJECT\n};\n");
+    const QStringList fixture{QStringLiteral("Fixture.h"), QStringLiteral("#pragma once\nvoid EngineRows();\n")};
+    QTest::newRow("a header's name used after an opened namespace keeps apart")
+        << fixture
+        << QStringList{QStringLiteral("#include \"Fixture.h\"\n") + program.arg(1),
+                       QStringLiteral("using namespace Rows;\nvoid A() { EngineRows(); }\n") + program.arg(2),
+                       program.arg(3)}
+        << QList<int>{0, -1, 0};
+    QTest::newRow("an opened namespace that uses no such name shares")
+        << fixture
+        << QStringList{QStringLiteral("#include \"Fixture.h\"\n") + program.arg(1),
+                       QStringLiteral("using namespace Rows;\nvoid A() { OtherRows(); }\n") + program.arg(2)}
+        << QList<int>{0, 0};
+    QTest::newRow("a program's own name used after an opened namespace keeps apart")
+        << QStringList{}
+        << QStringList{QStringLiteral("QString Text(int) { return {}; }\n") + program.arg(1),
+                       QStringLiteral("using namespace Booking;\nvoid A() { Text(1); }\n") + program.arg(2),
+                       program.arg(3)}
+        << QList<int>{0, -1, 0};
+    QTest::newRow("programs including the same header share")
+        << QStringList{QStringLiteral("Support.h"), QStringLiteral("#pragma once\nclass TRecordingEmail {};\n")}
+        << QStringList{QStringLiteral("#include \"Support.h\"\n") + program.arg(1),
+                       QStringLiteral("#include \"Support.h\"\n") + program.arg(2)}
+        << QList<int>{0, 0};
+    QTest::newRow("a class a header declares and a program defines keeps apart")
+        << QStringList{QStringLiteral("Support.h"), QStringLiteral("#pragma once\nclass TRecordingEmail {};\n")}
+        << QStringList{QStringLiteral("#include \"Support.h\"\n") + program.arg(1),
+                       QStringLiteral("class TRecordingEmail\n{\n};\n") + program.arg(2), program.arg(3)}
+        << QList<int>{0, -1, 0};
+}
+
+void tst_UnityGroups::testHeadersNames()
+{
+    QFETCH(QStringList, headers);
+    QFETCH(QStringList, sources);
+    QFETCH(QList<int>, expected);
+    CompareGroups(Groups(sources, true, headers), sources.size(), expected);
 }
 
 void tst_UnityGroups::testFilesOpeningNoNamespaceComeFirst()
@@ -141,7 +200,8 @@ void tst_UnityGroups::executableRunsTheProgramItIsStartedAs()
     QVERIFY(p.readAllStandardError().contains("  tst_UnityGroups\n"));
 }
 
-QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sources, bool Tests)
+QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sources, bool Tests,
+                                                         const QStringList &Headers)
 {
     QList<std::pair<int, qsizetype>> printed;
     QString python = qEnvironmentVariable("VESKO_PYTHON");
@@ -156,7 +216,16 @@ QList<std::pair<int, qsizetype>> tst_UnityGroups::Groups(const QStringList &Sour
         QTest::qFail(qPrintable(script), __FILE__, __LINE__);
         return printed;
     }
-    QTemporaryDir dir;
+    QTemporaryDir top;
+    // The script finds the tests' own headers under the folder named tests.
+    QDir(top.path()).mkdir(QStringLiteral("tests"));
+    QDir dir(top.filePath(QStringLiteral("tests")));
+    for (qsizetype i = 0; i + 1 < Headers.size(); i += 2) {
+        QFile f(dir.filePath(Headers[i]));
+        if (!f.open(QIODevice::WriteOnly))
+            return printed;
+        f.write(Headers[i + 1].toUtf8());
+    }
     QStringList paths;
     for (qsizetype i = 0; i < Sources.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("Source%1.cpp").arg(i));

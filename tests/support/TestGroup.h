@@ -2,7 +2,8 @@
 
 // The first include of a unit that links several test programs into one
 // executable: each program's QTEST_MAIN, instead of defining main, enters
-// the program in the executable's list under its class name.
+// the program in the executable's list under its program's name, which the
+// unit defines as VESKO_TEST_PROGRAM before including the program.
 
 #include "support/TestGroupRegistry.h"
 
@@ -11,7 +12,7 @@
 #undef QTEST_MAIN_WRAPPER
 #define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
     namespace {                                                                                              \
-    const bool TestObject##_entered = TestGroupRegistry::Add(#TestObject, [](int argc, char *argv[]) -> int { \
+    const bool TestObject##_entered = TestGroupRegistry::Add(VESKO_TEST_PROGRAM, [](int argc, char *argv[]) -> int { \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
         __VA_ARGS__                                                                                          \
         TestObject tc;                                                                                       \
