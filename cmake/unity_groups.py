@@ -169,10 +169,12 @@ def fixture_names(path, seen=None):
     tests = here
     while os.path.basename(tests) not in ('tests', '') and os.path.dirname(tests) != tests:
         tests = os.path.dirname(tests)
+    if os.path.basename(tests) != 'tests':
+        return names
     for inc in re.findall(r'^\s*#\s*include\s*"([^"]+\.h)"', text, re.M):
         for cand in (os.path.join(here, inc), os.path.join(tests, inc)):
             cand = os.path.normpath(cand)
-            if os.path.basename(tests) == 'tests' and cand.startswith(tests + os.sep) and os.path.isfile(cand):
+            if cand.startswith(tests + os.sep) and os.path.isfile(cand):
                 if cand not in seen:
                     names.update(fixture_names(cand, seen))
                 break
