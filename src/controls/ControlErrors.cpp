@@ -26,6 +26,18 @@ void ShowMessage(QWidget* Parent, const QString& Message)
     QMessageBox::critical(Parent ? Parent->window() : nullptr, QApplication::applicationDisplayName(), Message);
 }
 
+void ShowInformation(QWidget* Parent, const QString& Message)
+{
+    if (Current()) {
+        Current()(Parent, Message);
+        return;
+    }
+    QWidget* window = Parent ? Parent->window() : nullptr;
+    const QString title = window && !window->windowTitle().isEmpty() ? window->windowTitle()
+                                                                      : QApplication::applicationDisplayName();
+    QMessageBox::information(window, title, Message);
+}
+
 QString MessageOf(const std::exception& E)
 {
     if (const auto* X = dynamic_cast<const Exception*>(&E))

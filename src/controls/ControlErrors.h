@@ -20,6 +20,8 @@ QString MessageOf(const std::exception& E);
 // (ENoRecords) as information, any other as an error.
 void Show(QWidget* Parent, const std::exception& E);
 void ShowMessage(QWidget* Parent, const QString& Message);
+// A notice, not a failure: an information box titled with the window's caption.
+void ShowInformation(QWidget* Parent, const QString& Message);
 
 // Runs Action; a failure is shown, as the desktop shows a failure no handler caught, and
 // the result is false.

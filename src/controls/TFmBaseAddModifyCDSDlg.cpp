@@ -8,7 +8,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFrame>
@@ -16,7 +19,11 @@
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 TFmBaseAddModifyCDSDlg::TFmBaseAddModifyCDSDlg(QWidget *Owner, bool Modal)
@@ -94,9 +101,27 @@ void TFmBaseAddModifyCDSDlg::SetDMLocalDSProvider(TDMBaseLocalDatasnap *Module)
             &TFmBaseAddModifyCDSDlg::ListSelectionChanged, Qt::UniqueConnection);
 }
 
+bool TFmBaseAddModifyCDSDlg::HasEditFields() const
+{
+    // The descendant's fields, wherever it placed them; the list's own cell editors do not count.
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (AddModifyListView->isAncestorOf(w))
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QCheckBox *>(w) ||
+            qobject_cast<QRadioButton *>(w))
+            return true;
+    }
+    return false;
+}
+
 void TFmBaseAddModifyCDSDlg::FormShow()
 {
     TfmBaseKDVDlg::FormShow();
+    // With no fields to type into, nothing would ever enable Add.
+    if (!HasEditFields())
+        AddButton->setEnabled(true);
     if (AutoSelectFirstItem && AddModifyListView->ItemCount() > 0) {
         AddModifyListView->SelectRow(0);
         AddModifyListView->setFocus();
@@ -153,7 +178,7 @@ void TFmBaseAddModifyCDSDlg::DeleteRecord()
 void TFmBaseAddModifyCDSDlg::EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn)
 {
     const bool selected = AddModifyListView->SelCount() > 0;
-    AddButton->setEnabled(AddBtn);
+    AddButton->setEnabled(AddBtn || !HasEditFields());
     UpdateButton->setEnabled(UpdateBtn && selected);
     DeleteButton->setEnabled(DeleteBtn && selected && EnableDelete());
 }

@@ -57,7 +57,11 @@ public:
     virtual void CheckAddUpdate(bool IsAdd) { Q_UNUSED(IsAdd); }
     virtual bool EnableDelete() { return true; }
 
+    // Add follows AddBtn, but stays enabled on a dialog whose rows have no edit fields
+    // (a descendant that edits its rows in a window of their own).
     void EnableButtons(bool AddBtn, bool UpdateBtn, bool DeleteBtn);
+    // Whether the descendant shows fields to fill before Add.
+    bool HasEditFields() const;
     void MoveSelectedUp();
     void MoveSelectedDown();
     // The selected row takes TargetRow's order value; TargetRow and the rows after it

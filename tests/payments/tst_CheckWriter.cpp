@@ -19,6 +19,7 @@
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "app/TMainForm.h"
 #include "app/TSessionVariables.h"
+#include "support/ShellDriver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <poppler-qt6.h>
@@ -859,6 +861,165 @@ private slots:
         // A typed name that is no printer of the list closes Print again.
         dlg->cbCheckPrinter->setEditText(QStringLiteral("Nowhere"));
         QVERIFY(!dlg->btnPrint->isEnabled());
+    }
+
+    // Continuous feed on a printer queue: each check with its copies is a job of its own,
+    // in the queue before the first-check question; a job the queue refuses stops the run
+    // before that check keeps its number, so later payments take none.
+    void queuedChecks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("refused");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "paused after the first")) << e << false;
+            QTest::newRow(qPrintable(n + "second job refused")) << e << true;
+        }
+    }
+    void queuedChecks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, refused);
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterSetup"));
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        TSetupSession s(Db(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        AddStockLayout(engine);
+        SaveChecks(engine, {{}, {}});
+        // The queue: "lp" first on the path, keeping each job it takes as <n>.done and
+        // refusing, when asked to, every job after the first.
+        QTemporaryDir bin, jobs;
+        {
+            QFile f(bin.filePath(QStringLiteral("lp")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nn=$(ls '%1' | wc -l)\ncat > '%1/'$n'.part' && mv '%1/'$n'.part' '%1/'$n'.done'\n"
+                                   "[ \"$n\" -lt %2 ]\n")
+                        .arg(jobs.path())
+                        .arg(refused ? 1 : 99)
+                        .toUtf8());
+        }
+        QFile::setPermissions(bin.filePath(QStringLiteral("lp")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        const auto savedConfirm = TfmCheckWriterDlg::ConfirmFirstCheck;
+        const auto savedFinished = TfmCheckWriterDlg::ShowFinished;
+        QStringList queuedWhenAsked;
+        TfmCheckWriterDlg::ConfirmFirstCheck = [&](QWidget *, const QString &) {
+            queuedWhenAsked = QDir(jobs.path()).entryList({QStringLiteral("*.done")}, QDir::Files, QDir::Name);
+            return true;
+        };
+        QString finished;
+        TfmCheckWriterDlg::ShowFinished = [&](QWidget *, const QString &M) { finished = M; };
+        auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            TfmCheckWriterDlg::ConfirmFirstCheck = savedConfirm;
+            TfmCheckWriterDlg::ShowFinished = savedFinished;
+            TDMAppServerClient::SetProcessConnection(nullptr);
+        });
+        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(87, nullptr, false);
+        auto *dlg = dynamic_cast<TfmCheckWriterDlg *>(created.get());
+        QVERIFY(dlg);
+        dlg->ComboBoxPrint->setCurrentIndex(1);
+        dlg->EditStartCheckNo->SetValue(5101);
+        dlg->NumCheck->setValue(2);
+        dlg->ComboBoxPause->setCurrentIndex(0);
+        dlg->PrintContFeedCheckBox->setChecked(true);
+        dlg->cbCheckPrinter->setEditText(QStringLiteral("Checks A"));
+        dlg->PrepareQuery();
+        dlg->ChecksDM().GetParams().ParamByName(QStringLiteral("BankNo")).SetAsInteger(1);
+        dlg->ChecksDM().RunQuery();
+        const QString raised = RaisedText([&] { dlg->ExecuteReport(false); });
+        QCOMPARE(queuedWhenAsked, QStringList{"0.done"});
+        QCOMPARE(Read(jobs.filePath(QStringLiteral("0.done"))).count("\r\n"), 2 * 18);
+        QVERIFY(Read(jobs.filePath(QStringLiteral("0.done"))).contains("5101"));
+        if (refused) {
+            QCOMPARE(raised, QStringLiteral("PrintRawData Failed"));
+            QVERIFY(finished.isEmpty());
+            QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment where CheckNo is not null")),
+                     QStringLiteral("5101"));
+            return;
+        }
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(finished, QStringLiteral("2 Check(s) Printed"));
+        QCOMPARE(QDir(jobs.path()).entryList({QStringLiteral("*.done")}, QDir::Files, QDir::Name),
+                 (QStringList{"0.done", "1.done"}));
+        QVERIFY(Read(jobs.filePath(QStringLiteral("1.done"))).contains("5102"));
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckNo from Payment order by PaymentNo")),
+                 QStringLiteral("5101,5102"));
+    }
+
+    // Utilities > Setup > Checks on an agency with no check design yet: Add opens the
+    // design's editor, Ok keeps it, and the Check Writer then offers it and prints with it.
+    void designedThenUsed_data() { EngineRows(); }
+    void designedThenUsed()
+    {
+        using namespace ShellDriver;
+        QFETCH(TSqlEngine, engine);
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterItemLink"));
+        m_f.Dbs.Exec(engine, QStringLiteral("delete from CheckWriterSetup"));
+        TGlobalLookupLists::Instance().AllowedBankList = QStringLiteral("*");
+        SaveChecks(engine, {{}});
+        TSetupSession s(Db(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        const QStringList savedBanks = TGlobalLookupLists::Instance().BankList;
+        TGlobalLookupLists::Instance().BankList = {QStringLiteral("1\tChecking\tUSD\t1\t\tY\tFirst Bank")};
+        const auto savedFinished = TfmCheckWriterDlg::ShowFinished;
+        QStringList finished;
+        TfmCheckWriterDlg::ShowFinished = [&](QWidget *, const QString &M) { finished << M; };
+        auto restore = qScopeGuard([&] {
+            TfmCheckWriterDlg::ShowFinished = savedFinished;
+            TGlobalLookupLists::Instance().BankList = savedBanks;
+            TDMAppServerClient::SetProcessConnection(nullptr);
+            QList<QPointer<QWidget>> left;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmCheckWriterDlg *>(w) || qobject_cast<TfmRPPPreviewMultiPDF *>(w))
+                    left << w;
+            for (const QPointer<QWidget> &w : std::as_const(left))
+                delete w.data();
+        });
+        TSessionVariables &v = TSessionVariables::Current();
+        v.Clear();
+        v.LoginName = QStringLiteral("JANE");
+        v.AliasName = QStringLiteral("VESKO");
+        v.InvoicePermissionLevel = v.PaymentPermissionLevel = v.ProfilePermissionLevel = v.GLPermissionLevel = 2;
+        v.CountryVersionNo = 1;
+        TMainForm main;
+        main.UserAuthorization = [] { return 0; };
+        main.ApplyMenuPermissions();
+
+        TModalScript script;
+        script.Then(QStringLiteral("fmAddModifyCheckWriterSetupDlg"), [&script](QWidget *D) {
+            script.Then(QStringLiteral("fmEditCheckWriterDlg"), [](QWidget *E) {
+                Type(E, QStringLiteral("EditCWName"), QStringLiteral("Operating"));
+                Type(E, QStringLiteral("EditLength"), QStringLiteral("3.50"));
+                Type(E, QStringLiteral("EditWidth"), QStringLiteral("8.50"));
+                Click(E, QStringLiteral("Button6"));
+            });
+            Click(D, QStringLiteral("AddButton"));
+            Click(D, QStringLiteral("Button1"));
+        });
+        TriggerMenu(main, QStringLiteral("Checks1"));
+        QVERIFY2(script.Done(), qPrintable(OnScreen()));
+        QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('\n')));
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CWName from CheckWriterSetup where Agency_LinkNo=1")),
+                 QStringLiteral("Operating"));
+        QCOMPARE(m_f.Dbs.Texts(engine, QStringLiteral("select CheckLength from CheckWriterSetup where Agency_LinkNo=1"))
+                     .toDouble(),
+                 3.5);
+
+        TriggerMenu(main, QStringLiteral("CheckWriter1"));
+        auto *dlg = Shown<TfmCheckWriterDlg>();
+        QVERIFY2(dlg, qPrintable(OnScreen()));
+        QCOMPARE(dlg->ComboBoxCW->currentText(), QStringLiteral("Operating"));
+        dlg->EditBankNo->SetBankNo(1);
+        dlg->ComboBoxPrint->setCurrentIndex(1);
+        dlg->EditStartCheckNo->SetValue(7001);
+        dlg->btnPreview->click();
+        auto *window = Shown<TfmRPPPreviewMultiPDF>();
+        QVERIFY(window);
+        QCOMPARE(window->ReportComboBox->count(), 1);
+        QCOMPARE(window->ReportField(0, 7), QStringLiteral("7001"));
+        QCOMPARE(finished, QStringList{"1 Check(s) Printed"});
     }
 
     // Report 87 opens the dialog: no layout at all refuses it; the numbers

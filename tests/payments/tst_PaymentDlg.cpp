@@ -33,6 +33,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -966,6 +967,70 @@ private slots:
         QCOMPARE(d->TotalApplied(), qint64(12000));
     }
 
+    static QString StatusOf(TfmPaymentDlg &D, qint64 BookingNo)
+    {
+        const int row = RowOf(D, BookingNo);
+        return row < 0 ? QString()
+                       : D.BookingListView->Dataset()->FieldByName(QStringLiteral("PayStatus"))->AsString();
+    }
+
+    // The list sorted by status: each toggle moves its row, yet Toggle Closed on two
+    // selected bookings closes those two, and the space bar closes the current one and
+    // moves on to the item that followed it.
+    void sortedToggles_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("space");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("two rows, Toggle Closed"))) << e << false;
+            QTest::newRow(qPrintable(n + QLatin1String("space bar"))) << e << true;
+        }
+    }
+    void sortedToggles()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, space);
+        TLogin l = LogIn(engine);
+        const QString key = SessionRoutines::PerUserKey() + QStringLiteral("\\PayBooking\\Sort\\0");
+        // Status descending: a closed row moves below the open ones.
+        ListViewSortSettings::SaveListViewSortSettings(key, {-1, 0, 0});
+        auto unsort = qScopeGuard([&] { ListViewSortSettings::SaveListViewSortSettings(key, {0, 0, 0}); });
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->BtnQuery->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d->BookingListView->SortBy[0], -1);
+        const qint64 first = qint64(l.Agency) * 10 + 1, second = qint64(l.Agency) * 10 + 2;
+        if (space) {
+            d->BookingListView->SelectRow(RowOf(*d, first));
+            d->BookingListView->setFocus();
+            QTest::keyClick(d->BookingListView, Qt::Key_Space);
+            QCOMPARE(StatusOf(*d, first), QStringLiteral("C"));
+            QCOMPARE(StatusOf(*d, second), QStringLiteral("O"));
+            QCOMPARE(d->TotalApplied(), qint64(10000));
+            // The selection is on the booking that came after the closed one.
+            QCOMPARE(d->BookingListView->SelectedRows(), QVector<int>{RowOf(*d, second)});
+            QTest::keyClick(d->BookingListView, Qt::Key_Space);
+            QCOMPARE(StatusOf(*d, second), QStringLiteral("C"));
+            QCOMPARE(d->TotalApplied(), qint64(15000));
+        } else {
+            QItemSelectionModel *selection = d->BookingListView->selectionModel();
+            selection->clearSelection();
+            for (qint64 booking : {first, second})
+                selection->select(d->BookingListView->model()->index(RowOf(*d, booking), 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QCOMPARE(d->BookingListView->SelectedRows().size(), 2);
+            d->BtnToggleClosed->click();
+            QCOMPARE(StatusOf(*d, first), QStringLiteral("C"));
+            QCOMPARE(StatusOf(*d, second), QStringLiteral("C"));
+            QCOMPARE(StatusOf(*d, 0), QStringLiteral("O"));
+            QCOMPARE(d->TotalApplied(), qint64(15000));
+        }
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+    }
+
     void savedSortOrder_data() { Engines(); }
     void savedSortOrder()
     {
@@ -1360,7 +1425,8 @@ private slots:
                                {{"P", no}});
         };
         QCOMPARE(v("Amount").toLongLong(), qint64(-5000));
-        QCOMPARE(v("PayMethod_LinkNo").toInt(), 0);
+        // The method it was entered with: the bank reconciliation lists it by that.
+        QCOMPARE(v("PayMethod_LinkNo").toInt(), int(TfmPaymentDlg::pmCheck));
         QCOMPARE(v("Profile_LinkNo").toLongLong(), qint64(3));
         QCOMPARE(d->PaymentRow().FieldByName(QStringLiteral("ProfileType_LinkCode"))->AsString(), QStringLiteral("O"));
     }

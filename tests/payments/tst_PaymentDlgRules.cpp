@@ -116,6 +116,8 @@ private slots:
         QTest::newRow("closed period checked before the method") << 2 << 1 << "I" << eop << 3 << 3 << closed;
         QTest::newRow("agent payment in a closed period") << 2 << 2 << "A" << eop << 2 << 3 << "";
         QTest::newRow("deposit in a closed period") << 2 << 3 << "I" << eop << 2 << 3 << "";
+        QTest::newRow("deposit by check voided by a cash-only user") << 2 << 3 << "O" << eop.addDays(5) << 2 << 1 << "";
+        QTest::newRow("withdrawal by card voided by a cash-only user") << 2 << 4 << "O" << eop.addDays(5) << 3 << 1 << "";
         QTest::newRow("day after the period end") << 2 << 1 << "I" << eop.addDays(1) << 2 << 3 << "";
         QTest::newRow("ACH allowed by bit 6") << 2 << 1 << "I" << eop.addDays(1) << 7 << 64 << "";
     }

@@ -486,6 +486,8 @@ private slots:
         dlg.BtnNew->click();
         dlg.BtnNew->click();
         QCOMPARE(dlg.ListView->ItemCount(), 4);
+        // The statement agrees: no variance to ask about.
+        dlg.EditStmtEndingBalance->SetValue(dlg.EditEndingBalance->Value());
         dlg.BtnOk->click();
         QVERIFY(asked.isEmpty());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -537,9 +539,42 @@ private slots:
             asked << Q;
             return true;
         };
+        dlg.EditStmtEndingBalance->SetValue(dlg.EditEndingBalance->Value());
         dlg.BtnOk->click();
         QCOMPARE(asked, QStringList{QStringLiteral(
                             "1 Payment(s) Will Be Marked Cleared and 0 Will Be Marked Uncleared. Continue?")});
+    }
+
+    // OK on a statement that does not reconcile asks first: No keeps the window and
+    // saves nothing; Yes goes on to save the marks and finish.
+    void bankVariance_data() { EngineRows(); }
+    void bankVariance()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto window = QueriedBankWindow(engine);
+        TfmBankRecDlg &dlg = *window;
+        QVERIFY(dlg.FindPayment(401, true));
+        dlg.EditStmtEndingBalance->SetValue(dlg.EditEndingBalance->Value() - 132000);
+        QStringList asked;
+        bool answer = false;
+        dlg.AskYesNo = [&](const QString &Q) {
+            asked << Q;
+            return answer;
+        };
+        const QString variance = QStringLiteral(
+            "The Variance Is 1,320.00, Not 0.00 -- The Statement Does Not Reconcile. Finish This Reconciliation Anyway?");
+        dlg.BtnOk->click();
+        QCOMPARE(asked, QStringList{variance});
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QVERIFY(m_dbs.Value(engine, QStringLiteral("select DateCleared from PAYMENT where PaymentNo=401")).isNull());
+        asked.clear();
+        answer = true;
+        dlg.BtnOk->click();
+        QCOMPARE(asked, (QStringList{variance, QStringLiteral("1 Payment(s) Will Be Marked Cleared and 0 Will Be "
+                                                              "Marked Uncleared. Continue?")}));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(m_dbs.Value(engine, QStringLiteral("select DateCleared from PAYMENT where PaymentNo=401")).toDateTime(),
+                 Day(3, 31));
     }
 
     // Cancel keeps the earlier placement; OK stores it.

@@ -17,7 +17,9 @@ void CheckPayment(const TVoidTarget &Payment, const QDate &EOPDate, qint32 Allow
     if ((Payment.PayType == 1 || Payment.PayType == 2) && clientOrVendor && EOPDate.isValid() &&
         Payment.PaymentDate.isValid() && Payment.PaymentDate <= EOPDate)
         throw Exception(QStringLiteral("Cannot void in a closed End-Of-Period."));
-    if (Payment.PayMethod > 0 && (Payment.PayMethod > 31 || (AllowVoidPayMethods & (qint32(1) << (Payment.PayMethod - 1))) == 0))
+    // A deposit or withdrawal carries a method only for the bank reconciliation's sake.
+    const bool methodChosen = Payment.PayType == 1 || Payment.PayType == 2;
+    if (methodChosen && Payment.PayMethod > 0 && (Payment.PayMethod > 31 || (AllowVoidPayMethods & (qint32(1) << (Payment.PayMethod - 1))) == 0))
         throw Exception(QStringLiteral("You Do Not Have Permission To Void Payments With This Payment Method."));
 }
 

@@ -89,6 +89,11 @@ void TCheckWriterRepRaw::InitPrinting()
         m_port = std::move(port);
         return;
     }
+    StartJob();
+}
+
+void TCheckWriterRepRaw::StartJob()
+{
     // The printer's name is one argument of its own, never a command line.
     auto job = std::make_unique<QProcess>();
     job->setProgram(SpoolerProgram);
@@ -102,6 +107,13 @@ void TCheckWriterRepRaw::InitPrinting()
     if (!job->waitForStarted(10000))
         throw Exception(QStringLiteral("StartRawPrintJob Failed"));
     m_job = std::move(job);
+}
+
+void TCheckWriterRepRaw::EndCheck()
+{
+    // A port or file has it already; a queue gets it now, and says now whether it took it.
+    if (!m_direct)
+        Close(true);
 }
 
 void TCheckWriterRepRaw::Place(const QString &Piece, int Line, int Column, int WidthChars)
@@ -146,7 +158,9 @@ void TCheckWriterRepRaw::Write(const QByteArray &Bytes)
             throw Exception(QStringLiteral("I/O error %1: %2").arg(m_port->fileName(), m_port->errorString()));
         return;
     }
-    if (!m_job || m_job->write(Bytes) != Bytes.size())
+    if (!m_job)
+        StartJob();
+    if (m_job->write(Bytes) != Bytes.size())
         throw Exception(QStringLiteral("PrintRawData Failed"));
 }
 

@@ -16,7 +16,7 @@ class TSectionDesigner;
 // check, and each check goes out as exactly CheckHeight lines of at most 80
 // Windows-1252 bytes, each ended by CR LF. "LPT1"/"LPT2" (with or without a
 // colon) and any path starting with "/" are written directly; any other
-// printer gets one raw job "Check Printing" for the whole run.
+// printer gets a raw job "Check Printing" for each check, with its copies.
 class TCheckWriterRepRaw
 {
 public:
@@ -53,6 +53,10 @@ public:
     void InitCheck();
     // Sends the page; the page itself is kept, so every copy is the same.
     void PrintCheck();
+    // The current check with its copies is out: a printer queue's job is ended
+    // (raising "PrintRawData Failed" when the queue refused it); the next check
+    // starts a job of its own.
+    void EndCheck();
     // Closes the port or ends the job; also done when the printer is freed
     // after an error or a cancel, so what was printed is not held back.
     void DonePrinting();
@@ -63,6 +67,7 @@ public:
 private:
     void Place(const QString &Piece, int Line, int Column, int WidthChars);
     void Write(const QByteArray &Bytes);
+    void StartJob();
     void Close(bool RaiseErrors);
 
     std::unique_ptr<TSectionDesigner> m_designer;

@@ -63,6 +63,8 @@ int TCheckWriterRun::PrintRaw(TCheckWriterRepRaw &Raw)
         Raw.InitCheck();
         for (int copy = 0; copy < qMax(Copies, 1); ++copy)
             Raw.PrintCheck();
+        // Out of the program before the question, and refused before the number is kept.
+        Raw.EndCheck();
         AskAfterFirst(printed);
         WriteBack();
         ++printed;

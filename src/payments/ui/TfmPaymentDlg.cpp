@@ -40,6 +40,7 @@
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TPaymentDepositPage.h"
+#include "payments/ui/TPaymentItemToggles.h"
 #include "payments/ui/TPaymentQuickEdit.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TPaymentAfterSave.h"
@@ -298,6 +299,7 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     });
     fPayQuickEditDlg = new TfmPayQuickEditDlg(this);
     QuickEdit = new TPaymentQuickEdit(*this);
+    Toggles = new TPaymentItemToggles(*this);
 
     PayType->addItems({QStringLiteral("Received"), QStringLiteral("Made"), QStringLiteral("Deposit"),
                        QStringLiteral("Withdrawal")});
@@ -2366,72 +2368,12 @@ void TfmPaymentDlg::BookingListViewSelectItem()
 
 void TfmPaymentDlg::BtnToggleClosedClick()
 {
-    ControlErrors::Run(this, [this] {
-        if (!ItemsLoaded() || !BtnToggleClosed->isEnabled())
-            return;
-        const QVector<int> selected = BookingListView->SelectedRows();
-        if (selected.isEmpty())
-            return;
-        TClientDataSet &ds = *DMBooking->MainQueryDataset();
-        const bool partial = PartialEnabled();
-        if (selected.size() == 1) {
-            const int row = selected.first();
-            BookingListView->SetCurrentRecNo(row + 1);
-            const qint64 invoice = F(ds, "InvoiceNo")->AsLargeInt();
-            if (F(ds, "BookingNo")->IsNull()) {
-                m_apply->ToggleInvoice(invoice, false, partial);
-            } else {
-                m_apply->ToggleItem(false, partial);
-                m_apply->UpdateInvoiceStatus(invoice);
-            }
-            BookingListView->viewport()->update();
-            if (row + 1 < BookingListView->ItemCount())
-                BookingListView->SelectRow(row + 1);
-        } else {
-            for (int row : selected) {
-                BookingListView->SetCurrentRecNo(row + 1);
-                if (F(ds, "BookingNo")->IsNull())
-                    continue;
-                const qint64 invoice = F(ds, "InvoiceNo")->AsLargeInt();
-                m_apply->ToggleItem(false, false);
-                m_apply->UpdateInvoiceStatus(invoice);
-            }
-            BookingListView->viewport()->update();
-        }
-        UpdateTotals();
-    });
+    ControlErrors::Run(this, [this] { Toggles->ToggleSelected(); });
 }
 
 void TfmPaymentDlg::CloseBookings(const QList<qint64> &BookingNos)
 {
-    if (!ItemsLoaded() || !m_apply)
-        return;
-    TClientDataSet &ds = *DMBooking->MainQueryDataset();
-    for (int row = 0; row < BookingListView->ItemCount(); ++row) {
-        BookingListView->SetCurrentRecNo(row + 1);
-        TField *booking = F(ds, "BookingNo");
-        if (booking->IsNull() || !BookingNos.contains(booking->AsLargeInt()))
-            continue;
-        m_apply->ToggleItem(true, false);
-        m_apply->UpdateInvoiceStatus(F(ds, "InvoiceNo")->AsLargeInt());
-    }
-    BookingListView->viewport()->update();
-    UpdateTotals();
-    UpdateItemButtons();
-}
-
-void TfmPaymentDlg::ToggleAllRows(bool CloseOnly)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    BookingListView->DisableControls();
-    {
-        auto enable = qScopeGuard([this] { BookingListView->EnableControls(); });
-        m_apply->ToggleAll(CloseOnly, PartialEnabled());
-    }
-    BookingListView->OnOpenDataset();
-    UpdateTotals();
-    UpdateItemButtons();
+    Toggles->CloseBookings(BookingNos);
 }
 
 void TfmPaymentDlg::BtnCloseAllClick(QObject *Sender)
@@ -2442,7 +2384,7 @@ void TfmPaymentDlg::BtnCloseAllClick(QObject *Sender)
         // Other windows close everything without the question.
         if (Sender == BtnCloseAll && !Ask(QStringLiteral("Are You Sure You Want To Mark All Items As Closed?")))
             return;
-        ToggleAllRows(true);
+        Toggles->ToggleAll(true);
     });
 }
 
@@ -2450,7 +2392,7 @@ void TfmPaymentDlg::BtnInvertClick()
 {
     ControlErrors::Run(this, [this] {
         if (ItemsLoaded())
-            ToggleAllRows(false);
+            Toggles->ToggleAll(false);
     });
 }
 
@@ -2474,21 +2416,7 @@ void TfmPaymentDlg::BtnLocateInvoiceClick()
 
 void TfmPaymentDlg::BtnPartialPayClick()
 {
-    ControlErrors::Run(this, [this] {
-        if (!ItemsLoaded() || !BtnPartialPay->isEnabled())
-            return;
-        const QVector<int> selected = BookingListView->SelectedRows();
-        if (selected.size() != 1)
-            return;
-        BookingListView->SetCurrentRecNo(selected.first() + 1);
-        qint64 amount = m_apply->PartialPreset();
-        if (!AskPartialAmount(amount))
-            return;
-        BookingListView->SetCurrentRecNo(selected.first() + 1);
-        m_apply->PartialPayment(amount);
-        BookingListView->viewport()->update();
-        UpdateTotals();
-    });
+    ControlErrors::Run(this, [this] { Toggles->PartialPay(); });
 }
 
 void TfmPaymentDlg::ExportItems(bool OnlySelected)
@@ -2641,8 +2569,9 @@ int TfmPaymentDlg::AskUnappliedOption(const QString &Label1, const QString &Labe
 {
     if (AskUnapplied)
         return AskUnapplied(Label1, Label2, LeaveEnabled);
+    // Titled with the payment's caption; the question itself is in the box.
     TUnappliedDlg dlg(this);
-    dlg.setWindowTitle(Label2);
+    dlg.setWindowTitle(windowTitle());
     dlg.Label1->setText(Label1);
     dlg.Label2->setText(Label2);
     dlg.BtnLeavelUnapplied->setEnabled(LeaveEnabled);
@@ -2745,7 +2674,8 @@ bool TfmPaymentDlg::SavePayment()
         if (m_isNew && profileType == ptVendor)
             m_submitTo = QStringLiteral("S");
     } else {
-        put("PayMethod_LinkNo", 0);
+        // The bank reconciliation lists a deposit or withdrawal by its method; none hides it.
+        put("PayMethod_LinkNo", CurrentPayMethod());
         put("Profile_LinkNo", AgencyDepositProfileNo(m_connection));
         F(pay, "ProfileType_LinkCode")->SetAsString(QStringLiteral("O"));
     }
@@ -2935,10 +2865,11 @@ void TfmPaymentDlg::reject()
 
 void TfmPaymentDlg::Message(const QString &Text)
 {
+    // Notices only (no open items, the payment's number): never an error box.
     if (Inform)
         Inform(Text);
     else
-        ControlErrors::ShowMessage(this, Text);
+        ControlErrors::ShowInformation(this, Text);
 }
 
 bool TfmPaymentDlg::Ask(const QString &Text)

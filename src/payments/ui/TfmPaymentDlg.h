@@ -48,6 +48,7 @@ class TQLXComboNumCDS;
 class TQLXComboBranch;
 class TVKProfileEdit;
 class TPaymentDepositPage;
+class TPaymentItemToggles;
 class TPaymentQuickEdit;
 class TfmPayQuickEditDlg;
 class TfmBaseRecQueryDlg;
@@ -56,6 +57,7 @@ class TfmAddModifyAttachmentsFrame;
 class TfmPaymentDlg : public TfmBaseEditDlg
 {
     Q_OBJECT
+    friend class TPaymentItemToggles;
     friend class TPaymentQuickEdit;
 
 public:
@@ -244,6 +246,8 @@ public:
     TfmPayQuickEditDlg *fPayQuickEditDlg = nullptr;
     TPaymentDepositPage *DepositPage = nullptr;
     TPaymentQuickEdit *QuickEdit = nullptr;
+    // Closing and opening the listed items: one, the selected, all, part of an invoice.
+    TPaymentItemToggles *Toggles = nullptr;
     TfmAddModifyAttachmentsFrame *fmAddModifyAttachmentsFrame1 = nullptr;
 
     // Totals of the open-item list.
@@ -317,7 +321,6 @@ private:
     void SelectBank(qint64 No);
     void SelectBranch(qint64 No);
     bool PartialEnabled() const;
-    void ToggleAllRows(bool CloseOnly);
     void ApplySortOrder();
     void SortByChosenColumns();
     QString ColumnsKey() const;

@@ -1,6 +1,7 @@
 #include "reconciliation/ui/TfmBankRecDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/FormatCents.h"
 #include "controls/ListViewSortSettings.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
@@ -54,6 +55,8 @@ TfmBankRecDlg::TfmBankRecDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
     EditDateTo = new TDateEdit(Panel2);
     EditDateFrom->SetToDateControl(EditDateTo);
     EditStmtEndingBalance = MoneyEdit(Panel2, false);
+    // The variance follows the statement's balance as it is typed.
+    connect(EditStmtEndingBalance, &TBaseEdit::OnValueChanged, this, [this] { UpdateBalances(); });
     criteria->addWidget(new QLabel(tr("Bank Acct"), Panel2), 0, 0);
     criteria->addWidget(ComboBankNo, 0, 1, 1, 3);
     criteria->addWidget(new QLabel(tr("Clearing Date From"), Panel2), 1, 0);
@@ -299,10 +302,29 @@ void TfmBankRecDlg::SaveChanges()
     setResult(QDialog::Accepted);
 }
 
+bool TfmBankRecDlg::AcceptVariance()
+{
+    UpdateBalances();
+    const qint64 variance = EditVariance->Value();
+    if (variance == 0)
+        return true;
+    const QString question =
+        tr("The Variance Is %1, Not 0.00 -- The Statement Does Not Reconcile. Finish This Reconciliation Anyway?")
+            .arg(FormatCents(variance));
+    return AskYesNo ? AskYesNo(question)
+                    : QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                           QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TfmBankRecDlg::BtnOkClick()
 {
     if (!m_queried)
         return;
+    // Finishing leaves the statement behind: a variance is worth a second look first.
+    if (!AcceptVariance()) {
+        setResult(0);
+        return;
+    }
     SaveChanges();
     if (result() != QDialog::Accepted)
         return;

@@ -86,6 +86,8 @@ protected:
 
 private:
     qint32 BankNo() const;
+    // A variance other than zero asks before OK finishes; false keeps the window open.
+    bool AcceptVariance();
     void SetTotals(qint64 Deposits, qint64 UnclearedDeposits, qint64 Withdrawals, qint64 UnclearedWithdrawals);
     bool m_queried = false;
     std::unique_ptr<TDMLocalBankRec> m_dm;
