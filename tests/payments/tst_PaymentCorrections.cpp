@@ -360,6 +360,8 @@ private slots:
         TLogin l = LogIn(engine);
         auto d = VendorPayment(l);
         d->BtnShowQuickEdit->click();
+        const int listed = d->BookingListView->ItemCount();
+        const int stored = d->BookingListView->Dataset()->RecordCount();
         Select(*d, "1.1");
         if (closedBefore) {
             d->BtnToggleClosedClick();
@@ -382,6 +384,9 @@ private slots:
         QVERIFY(!w.BtnUpdate->isEnabled());
         if (!closedBefore)
             QCOMPARE(d->BookingListView->SelectedRows(), (QVector<int>{RowOf(*d, "1.1") + 1}));
+        // Read again, the invoice's items are each listed once.
+        QCOMPARE(d->BookingListView->ItemCount(), listed);
+        QCOMPARE(d->BookingListView->Dataset()->RecordCount(), stored);
     }
 
     // The agent paid since the list was read: the refusal reaches the user

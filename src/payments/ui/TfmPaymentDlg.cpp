@@ -28,7 +28,6 @@
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
 #include "framework/client/TSessionValues.h"
-#include "invoices/ui/TFmVoucherDlg.h"
 #include "invoices/ui/TfmInvoiceQueryDlg.h"
 #include "payments/client/PaymentCardCheck.h"
 #include "payments/client/PaymentDlgRules.h"
@@ -42,6 +41,7 @@
 #include "payments/ui/TPaymentDepositPage.h"
 #include "payments/ui/TPaymentItemToggles.h"
 #include "payments/ui/TPaymentQuickEdit.h"
+#include "payments/ui/TPaymentVoucher.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
 #include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TUnappliedDlg.h"
@@ -101,7 +101,6 @@ constexpr int kClientGroupType = 2;
 constexpr int kVendorGroupType = 4;
 constexpr int kInvoiceGroupType = 5;
 constexpr int kMultipleBalanceSheets = 3;
-constexpr int kDefaultBranchSetting = 38;
 
 QString Sub(const QString &Text)
 {
@@ -2779,61 +2778,7 @@ bool TfmPaymentDlg::SaveRecord(QObject *Sender)
 
 bool TfmPaymentDlg::RunVoucherDlg(qint64 Amount, TVoucher &Voucher)
 {
-    const bool vendor = ProfileType->currentIndex() == ptVendor;
-    TFmVoucherDlg dlg(this, m_connection);
-    auto &tm = Translate::TranslationManager();
-    dlg.setWindowTitle(vendor ? tm.LookupString(QStringLiteral("StrCreateVendorVoucher"), QStringLiteral("Create Vendor Voucher"))
-                              : tm.LookupString(QStringLiteral("StrCreateClientVoucher"), QStringLiteral("Create Client Voucher")));
-    dlg.Voucher_Type = vendor ? TFmVoucherDlg::vtVendor : TFmVoucherDlg::vtClient;
-    if (vendor) {
-        dlg.EditClient->SetProfileNo(0);
-        dlg.EditClient->setEnabled(true);
-        dlg.LabelConfirmNo->show();
-        dlg.ConfirmNo->show();
-        dlg.ConfirmNo->setEnabled(true);
-    } else {
-        dlg.EditClient->SetProfileNo(ProfileName->ProfileNo());
-        dlg.EditClient->setEnabled(false);
-    }
-    dlg.EditVoucherAmount->SetValue(Amount);
-    qint64 branch = PayBranch->BranchNo();
-    if (branch < 0) {
-        auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(m_connection);
-        bool ok = false;
-        branch = settings->GetGlobalSetting(1, kDefaultBranchSetting, QStringLiteral("-1")).toInt(&ok);
-        if (!ok)
-            branch = -1;
-    }
-    dlg.EditBranchNo->SetBranchNo(branch);
-    // The voucher names the payment, so its number is drawn now.
-    if (PaymentNo == -1)
-        PaymentNo = DMPayment->GetNewRecNo();
-    dlg.EditRemarks->setText(QStringLiteral("Pymt #%1 %2").arg(PaymentNo).arg(Remarks->toPlainText()));
-    dlg.ComboBoxInvoiceGroup->setCurrentText(PayGroup->currentText());
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    const auto orNull = [](qint64 V) { return V == -1 ? QVariant() : QVariant(V); };
-    m_voucherRequest = {
-        {QStringLiteral("Voucher_Type"), dlg.Voucher_Type},
-        {QStringLiteral("Voucher_InvoiceNo"), qint64(dlg.Voucher_InvoiceNo)},
-        {QStringLiteral("Voucher_BookingNo"), orNull(dlg.Voucher_BookingNo)},
-        {QStringLiteral("Voucher_InvoiceNumber"), qint64(dlg.Voucher_InvoiceNumber)},
-        {QStringLiteral("Voucher_ClientNo"), qint64(dlg.Voucher_ClientNo)},
-        {QStringLiteral("Voucher_AgentNo"), qint64(dlg.Voucher_AgentNo)},
-        {QStringLiteral("Voucher_BranchNo"), qint64(dlg.Voucher_BranchNo)},
-        {QStringLiteral("Voucher_Remarks"), dlg.Voucher_Remarks},
-        {QStringLiteral("Voucher_InvoiceGroup"), dlg.Voucher_InvoiceGroup},
-        {QStringLiteral("Voucher_Amount"), dlg.Voucher_Amount},
-        {QStringLiteral("Voucher_TravelType"), dlg.Voucher_TravelType},
-        {QStringLiteral("Voucher_TotalFare"), dlg.Voucher_TotalFare},
-        {QStringLiteral("Voucher_HomeNo"), orNull(dlg.Voucher_HomeNo)},
-        {QStringLiteral("Voucher_HostNo"), orNull(dlg.Voucher_HostNo)},
-        {QStringLiteral("Voucher_ConfirmNo"), dlg.Voucher_ConfirmNo},
-    };
-    Voucher.InvoiceNo = dlg.Voucher_InvoiceNo;
-    Voucher.BookingNo = dlg.Voucher_BookingNo;
-    Voucher.Amount = dlg.Voucher_Amount;
-    return true;
+    return TPaymentVoucher(*this).Run(Amount, Voucher, m_voucherRequest);
 }
 
 void TfmPaymentDlg::FormShow()

@@ -59,6 +59,7 @@ class TfmPaymentDlg : public TfmBaseEditDlg
     Q_OBJECT
     friend class TPaymentItemToggles;
     friend class TPaymentQuickEdit;
+    friend class TPaymentVoucher;
 
 public:
     // Profile type indexes of the ProfileType list.
