@@ -23,6 +23,7 @@
 #include "payments/client/TPaymentApplyList.h"
 #include "payments/ui/TfmCheckAddrDlg.h"
 #include "payments/ui/TfmPayQuickEditDlg.h"
+#include "payments/ui/TPaymentQuickEdit.h"
 #include "payments/ui/TfmPaymentDlg.h"
 #include "payments/ui/TUnappliedDlg.h"
 #include "payments/ui/TfmVoidPayDlg.h"
@@ -1029,6 +1030,39 @@ private slots:
             QCOMPARE(d->TotalApplied(), qint64(15000));
         }
         QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+    }
+
+    // An invoice edited from the list is read again: the booking the payment closed stays
+    // closed and applied, and the invoice's rows are each listed once.
+    void editedInvoiceReadAgain_data() { Engines(); }
+    void editedInvoiceReadAgain()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, l.Profile(1));
+        d->BtnQueryClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        const qint64 first = qint64(l.Agency) * 10 + 1;
+        QCOMPARE(d->BookingListView->ItemCount(), 3);
+        d->BookingListView->SelectRow(RowOf(*d, first));
+        d->BtnToggleClosedClick();
+        QCOMPARE(d->TotalApplied(), qint64(10000));
+        d->BookingListView->SelectRow(RowOf(*d, first));
+        int opened = 0;
+        d->QuickEdit->ShowInvoice = [&](const TPaymentQuickEdit::TInvoiceRequest &) {
+            ++opened;
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(d->BtnEditInvoice->isEnabled());
+        d->BtnEditInvoice->click();
+        QCOMPARE(opened, 1);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d->BookingListView->ItemCount(), 3);
+        QCOMPARE(d->BookingListView->Dataset()->RecordCount(), 3);
+        d->BookingListView->SetCurrentRecNo(RowOf(*d, first) + 1);
+        QCOMPARE(d->BookingListView->Dataset()->FieldByName(QStringLiteral("PayStatus"))->AsString(), QStringLiteral("C"));
+        QCOMPARE(d->TotalApplied(), qint64(10000));
+        QCOMPARE(d->BookingTotal(), qint64(10000 + 5000 - 3000));
     }
 
     void savedSortOrder_data() { Engines(); }
