@@ -4,6 +4,7 @@
 #include "setup/SetupFixture.h"
 
 #include "controls/ControlErrors.h"
+#include "controls/TCDSListView.h"
 #include "controls/TDecimalEdit.h"
 #include "framework/client/TGlobalDefaults.h"
 #include "framework/client/TGlobalLookupLists.h"
@@ -13,6 +14,8 @@
 #include "payments/client/TDMLocalPayment.h"
 #include "payments/ui/TPaymentAfterSave.h"
 #include "payments/ui/TfmPaymentDlg.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "setup/client/LoginSettings.h"
 #include "setup/client/TdmLocalGlobal.h"
@@ -206,6 +209,9 @@ private slots:
                                            p)
                                     .toString();
         QTEST(details, "details");
+        if (kind == u"withdrawal")
+            QCOMPARE(Number(engine, QStringLiteral("select PayMethod_LinkNo from Payment where PaymentNo=:P"), p),
+                     qint64(TfmPaymentDlg::pmCheck));
         QFETCH(QString, entry);
         const qint64 je = Number(engine, QStringLiteral("select coalesce(JERecord_LinkNo, 0) from Payment where "
                                                         "PaymentNo=:P"),
@@ -223,6 +229,40 @@ private slots:
                                 {{"J", je}, {"G", gl}})
                          .toString();
         QCOMPARE(lines.join(','), entry);
+    }
+
+    // Over the server, the list read again after a booking was closed keeps it closed and
+    // applied, each item listed once.
+    void refreshAfterApplying_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void refreshAfterApplying()
+    {
+        QFETCH(TSqlEngine, engine);
+        Seed(engine);
+        auto c = LogIn(engine, QLatin1Char('N'));
+        TfmPaymentDlg d(nullptr, true, c->Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, QDate(2026, 6, 15), false, 101, 0,
+                          false, false, 0, 0, 0, -1, nullptr);
+        d.EditAmount->SetValue(8000);
+        d.EditAmountValueChanged();
+        d.BtnQueryClick();
+        const int listed = d.BookingListView->ItemCount();
+        QVERIFY(listed > 0);
+        d.BtnCloseAllClick(&d);
+        QCOMPARE(d.TotalApplied(), qint64(8000));
+        d.BtnRefresh->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d.BookingListView->ItemCount(), listed);
+        QCOMPARE(d.BookingListView->Dataset()->RecordCount(), listed);
+        QCOMPARE(d.TotalApplied(), qint64(8000));
+        TClientDataSet &rows = *d.BookingListView->Dataset();
+        QVERIFY(rows.Locate(QStringLiteral("BookingNo"), 11));
+        QCOMPARE(rows.FieldByName(QStringLiteral("PayStatus"))->AsString(), QStringLiteral("C"));
     }
 };
 
