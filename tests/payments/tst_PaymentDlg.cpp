@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1063,6 +1064,52 @@ private slots:
         QCOMPARE(d->BookingListView->Dataset()->FieldByName(QStringLiteral("PayStatus"))->AsString(), QStringLiteral("C"));
         QCOMPARE(d->TotalApplied(), qint64(10000));
         QCOMPARE(d->BookingTotal(), qint64(10000 + 5000 - 3000));
+    }
+
+    // Paying a vendor with nothing open (an airline settled through the ARC): the notice is
+    // an information box titled with the payment's caption, and the unapplied prompt that
+    // follows is titled with the caption too, its question inside.
+    void noOpenItemsNotice_data() { Engines(); }
+    void noOpenItemsNotice()
+    {
+        using namespace ShellDriver;
+        QFETCH(TSqlEngine, engine);
+        TLogin l = LogIn(engine);
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptVendor, l.Profile(2));
+        d->EditAmount->SetValue(10000);
+        d->EditAmountValueChanged();
+        const ControlErrors::THandler recorder = ControlErrors::SetHandler({});
+        auto restore = qScopeGuard([&] { ControlErrors::SetHandler(recorder); });
+        QString noticeTitle, noticeText, promptTitle, promptQuestion;
+        int icon = -1;
+        {
+            TModalScript script;
+            script.Then(QStringLiteral("QMessageBox"), [&](QWidget *W) {
+                auto *box = qobject_cast<QMessageBox *>(W);
+                noticeTitle = box->windowTitle();
+                noticeText = box->text();
+                icon = int(box->icon());
+                box->accept();
+            });
+            d->BtnQueryClick();
+            QVERIFY2(script.Done(), qPrintable(OnScreen()));
+        }
+        QCOMPARE(noticeText, QStringLiteral("Profile Has No Open Invoices Prior To Payment Date."));
+        QCOMPARE(icon, int(QMessageBox::Information));
+        QCOMPARE(noticeTitle, d->windowTitle());
+        TModalScript prompt;
+        prompt.Then(QStringLiteral("UnappliedDlg"), [&](QWidget *W) {
+            auto *dlg = qobject_cast<TUnappliedDlg *>(W);
+            promptTitle = dlg->windowTitle();
+            promptQuestion = dlg->Label2->text();
+            dlg->BtnCancel->click();
+        });
+        prompt.AnswerMessagesWith({QStringLiteral("Yes")});
+        d->BtnOKClick();
+        QVERIFY2(prompt.Done(), qPrintable((prompt.Messages + prompt.Failures).join('|')));
+        QCOMPARE(promptQuestion, QStringLiteral("Total Unapplied Is -100.00."));
+        QCOMPARE(promptTitle, d->windowTitle());
+        QVERIFY(!promptTitle.contains(QLatin1String("Unapplied")));
     }
 
     void savedSortOrder_data() { Engines(); }
