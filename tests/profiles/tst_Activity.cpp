@@ -89,6 +89,36 @@ private slots:
         QCOMPARE(Count(engine, "ActivityInvoice"), QStringLiteral("1"));
     }
 
+    // A new activity whose caller named no creator is stored as created by the
+    // session's user, in both generations.
+    void creatorIsTheSessionsUser_data() { EngineRows(); }
+    void creatorIsTheSessionsUser()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        TSetupSession session(m_dbs(engine), 1);
+        session.Database->SetAppUserName(QStringLiteral("clerk"));
+        {
+            auto dm = TDMBaseLocalDatasnap::Create<TDMLocalActivity>(session.Connection.get());
+            dm->NewActivity();
+            TClientDataSet &row = *dm->MainQueryDataset();
+            row.FieldByName(QStringLiteral("UserName"))->SetAsString(QStringLiteral("ANN"));
+            row.FieldByName(QStringLiteral("Subject"))->SetAsString(QStringLiteral("Call back"));
+            row.Post();
+            dm->SaveActivity();
+        }
+        {
+            auto dm = TDMBaseLocalDatasnap::Create<TDMLocalNewActivity>(session.Connection.get());
+            dm->NewActivity();
+            TClientDataSet &row = *dm->MainQueryDataset();
+            row.FieldByName(QStringLiteral("userName"))->SetAsString(QStringLiteral("BOB"));
+            row.Post();
+            QVERIFY(dm->ApplyUpdates(QStringLiteral("Reminder")) > 0);
+        }
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select UserName || ':' || CreateUser from Activity order by 1")),
+                 QStringLiteral("ANN:CLERK,BOB:CLERK"));
+    }
+
     void privateFlag_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -12,6 +12,8 @@
 #include "profiles/ui/ProfileFormRules.h"
 #include "profiles/ui/TProfileForm1.h"
 #include "profiles/ui/TfmProfileFamilyInfoFrame1.h"
+#include "profiles/ui/TfmTravelerQueryDlg.h"
+#include "controls/TCDSListView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace ProfileRecordFixture;
 
@@ -441,6 +444,55 @@ private slots:
         QCOMPARE(Texts(engine, QStringLiteral("select p.Name || ':' || pp.IsPrimary from ProfilePassenger pp join "
                                               "Passenger p on p.PassengerNo=pp.Passenger_LinkNo")),
                  QStringLiteral("Nobody/Zed:Y"));
+    }
+
+    // A traveler typed with a first and a middle name is searched for by both and linked
+    // to the one another profile already has, not entered a second time.
+    void travelerByFirstAndMiddleName_data() { EngineRows(); }
+    void travelerByFirstAndMiddleName()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(m_dbs, engine);
+        SeedTravelers(m_dbs, engine);
+        m_dbs.ExecAll(engine, {
+            QStringLiteral("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, MiddleInit, LastName) "
+                           "values (25, 1, 'Stone/Mary Ann', 'Mary', 'Ann', 'Stone')"),
+            QStringLiteral("insert into ProfilePassenger (Agency_LinkNo, Profile_LinkNo, Passenger_LinkNo, IsPrimary) "
+                           "values (1, 11, 25, 'N')"),
+        });
+        TSession session(m_dbs(engine), 2);
+        ShowProfile(10, 0, false);
+        TProfileForm1 *form = OpenWindow();
+        QVERIFY(form);
+        form->PageControl->setCurrentWidget(form->FamilyInfo);
+        TfmProfileFamilyInfoFrame1 *frame = form->fmProfileFamilyInfoFrame1;
+        int offered = -1;
+        QTimer pick;
+        connect(&pick, &QTimer::timeout, this, [&] {
+            if (auto *dlg = qobject_cast<TfmTravelerQueryDlg *>(QApplication::activeModalWidget())) {
+                pick.stop();
+                offered = dlg->QueryListView->ItemCount();
+                dlg->QueryListViewDblClick();
+            }
+        });
+        pick.start(20);
+        frame->ClearFields();
+        QTest::keyClicks(frame->EditFirstname, QStringLiteral("mary"));
+        QTest::keyClicks(frame->EditMiddle, QStringLiteral("ann"));
+        frame->AddButton->click();
+        pick.stop();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(offered, 1);
+        TClientDataSet &travelers = form->ProfileDM().ProfilePassengerCDS();
+        QCOMPARE(travelers.RecordCount(), 3);
+        QVERIFY(Locate(travelers, "PassengerNo", 25));
+        QCOMPARE(travelers.FieldByName(QStringLiteral("LastName"))->AsString(), QStringLiteral("Stone"));
+        form->BtnOK->click();
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(Texts(engine, QStringLiteral("select Profile_LinkNo from ProfilePassenger where Passenger_LinkNo=25 "
+                                              "order by 1")),
+                 QStringLiteral("10,11"));
+        QCOMPARE(Texts(engine, QStringLiteral("select count(*) from Passenger")), QStringLiteral("3"));
     }
 
     // An airline's three-digit code keeps its leading zeros on the window: saved as its

@@ -152,7 +152,9 @@ private slots:
         QStringList asked;
         int searched = 0;
         frame->ConfirmIncomplete = [&](const QString &Q) { return asked << Q, ok; };
-        frame->SearchTraveler = [&](const QString &, const QString &, TTravelerChoice &) { return ++searched, false; };
+        frame->SearchTraveler = [&](const QString &, const QString &, const QString &, TTravelerChoice &) {
+            return ++searched, false;
+        };
         frame->ClearFields();
         Type(frame->EditFirstname, QStringLiteral("Cher"));
         QVERIFY(frame->AddButton->isEnabled());
@@ -183,9 +185,9 @@ private slots:
         auto dm = Module(session);
         dm->LoadProfile(10, false);
         auto frame = Travelers(*dm);
-        TTravelerChoice next{20, QStringLiteral("Ann"), QStringLiteral("Lee"), 10};
+        TTravelerChoice next{20, QStringLiteral("Ann"), {}, QStringLiteral("Lee"), 10};
         QStringList searchedFor;
-        frame->SearchTraveler = [&](const QString &First, const QString &Last, TTravelerChoice &C) {
+        frame->SearchTraveler = [&](const QString &First, const QString &, const QString &Last, TTravelerChoice &C) {
             searchedFor << First + u' ' + Last;
             C = next;
             return true;
@@ -198,7 +200,7 @@ private slots:
         QCOMPARE(frame->EditFirstname->text(), QStringLiteral("Ann"));
 
         m_shown.clear();
-        next = TTravelerChoice{22, QStringLiteral("Lee"), QStringLiteral("Kim"), 11};
+        next = TTravelerChoice{22, QStringLiteral("Lee"), {}, QStringLiteral("Kim"), 11};
         Type(frame->EditFirstname, QStringLiteral("lee"));
         Type(frame->EditLastname, QStringLiteral("kim"));
         frame->AddButton->click();
@@ -227,7 +229,7 @@ private slots:
         const qint64 no = dm->NewProfile(QStringLiteral("I"), false);
         dm->GetMainQueryDataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("DOE/JANE"));
         auto frame = Travelers(*dm, QStringLiteral("I"));
-        frame->SearchTraveler = [](const QString &, const QString &, TTravelerChoice &) { return false; };
+        frame->SearchTraveler = [](const QString &, const QString &, const QString &, TTravelerChoice &) { return false; };
         Type(frame->EditFirstname, QStringLiteral("Jane"));
         Type(frame->EditLastname, QStringLiteral("Doe"));
         Type(frame->EditRelationship, QStringLiteral("Self"));

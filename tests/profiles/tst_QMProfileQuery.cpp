@@ -75,11 +75,12 @@ class tst_QMProfileQuery : public QObject
         addComm(5, 3, QVariant(), 2, QStringLiteral("5551234567"));
 
         const QString date = QStringLiteral(
-            "insert into SpecialDate (SpecialDateNo, Agency_LinkNo, Profile_LinkNo, MonthDay) values (:K, 1, :P, :M)");
-        exec(date, {{"K", 1}, {"P", 1}, {"M", "1120"}});
-        exec(date, {{"K", 2}, {"P", 2}, {"M", "0205"}});
-        exec(date, {{"K", 3}, {"P", 5}, {"M", "0301"}});
-        exec(date, {{"K", 4}, {"P", 3}, {"M", "1110"}});
+            "insert into SpecialDate (SpecialDateNo, Agency_LinkNo, Profile_LinkNo, MonthDay, YearMonthDay) "
+            "values (:K, 1, :P, :M, :Y)");
+        exec(date, {{"K", 1}, {"P", 1}, {"M", "1120"}, {"Y", "20241120"}});
+        exec(date, {{"K", 2}, {"P", 2}, {"M", "0205"}, {"Y", "20250205"}});
+        exec(date, {{"K", 3}, {"P", 5}, {"M", "0301"}, {"Y", "20260301"}});
+        exec(date, {{"K", 4}, {"P", 3}, {"M", "1110"}, {"Y", "20251110"}});
 
         const QString address = QStringLiteral(
             "insert into Address (AddressNo, Agency_LinkNo, Address1, Address1Upper, City) values (:K, 1, :L, :LU, :C)");
@@ -175,6 +176,12 @@ private slots:
                 {{"specialDateMonthFrom", 11}, {"specialDateDayFrom", 15}, {"specialDateMonthTo", 2}, {"specialDateDayTo", 10}},
                 {1, 2});
             row("special dates within a year", {{"specialDateMonthFrom", 2}, {"specialDateMonthTo", 3}}, {2, 5});
+            row("special dates of one year take the whole year", {{"specialDateYearFrom", 2025}, {"specialDateYearTo", 2025}},
+                {2, 3});
+            row("special dates up to a year take that year whole", {{"specialDateYearTo", 2025}}, {1, 2, 3});
+            row("special dates from a year", {{"specialDateYearFrom", 2025}}, {2, 3, 5});
+            row("special dates up to a month of a year take that month whole",
+                {{"specialDateYearTo", 2025}, {"specialDateMonthTo", 2}}, {1, 2});
             row("birth months over the turn of the year", {{"birthdayMonthFrom", 11}, {"birthdayMonthTo", 2}}, {1});
             row("birth months within a year take the first month whole", {{"birthdayMonthFrom", 3}, {"birthdayMonthTo", 10}},
                 {2, 3});

@@ -223,6 +223,28 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // The report comes out by card number, as the dialog orders it, while the rows
+    // still carry no card number.
+    void reportInCardNumberOrder_data() { EngineRows(); }
+    void reportInCardNumberOrder()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto s = Session(engine, true, false);
+        auto dlg = Dialog(*s, 0, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        dlg->CCMerchantDM().RunQuery();
+        TClientDataSet &rows = *dlg->CCMerchantDM().GetMainQueryDataset();
+        rows.SetIndexFieldNames(QStringLiteral("FixedCCNo"));
+        QStringList order;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            order << rows.FieldByName(QStringLiteral("PaymentNo"))->AsString();
+            QVERIFY(!rows.FieldByName(QStringLiteral("FixedCCNo"))->AsString().contains(QStringLiteral("4111")));
+        }
+        QCOMPARE(order.join(u','), QStringLiteral("501,508,509,510,502"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     void report()
     {
         auto s = Session(TestDatabases::Engines().first(), true, false);

@@ -334,6 +334,38 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // Statement and summary print portrait only; the wide kinds select landscape; fare
+    // savings and the statement summary leave the choice to the user.
+    void orientationByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("statement portrait only") << int(TrmClientStatement::kStatement) << false << 0;
+        QTest::newRow("statement wide landscape") << int(TrmClientStatement::kStatementWide) << true << 1;
+        QTest::newRow("summary portrait only") << int(TrmClientStatement::kSummary) << false << 0;
+        QTest::newRow("summary wide landscape") << int(TrmClientStatement::kSummaryWide) << true << 1;
+        QTest::newRow("fare savings may be landscape") << int(TrmClientStatement::kFareSavings) << true << 1;
+        QTest::newRow("statement summary keeps the choice") << int(TrmClientStatement::kStatementSummary) << true << 1;
+    }
+    void orientationByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, enabled);
+        QFETCH(int, orientation);
+        TSetupSession session(m_books.Dbs(TestDatabases::Engines().front()), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        {
+            TfmClientStmtDlg dlg;
+            // From a wide kind, so that landscape is the choice in hand.
+            dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kStatementWide);
+            dlg.ComboBoxType->setCurrentIndex(kind);
+            QCOMPARE(dlg.cbOrientation->isEnabled(), enabled);
+            QCOMPARE(dlg.cbOrientation->currentIndex(), orientation);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     // Kind and format changes, and the refusals.
     void behaviour()
     {
@@ -349,8 +381,7 @@ private slots:
             QVERIFY(dlg.cbOrientation->isEnabled());
             QCOMPARE(dlg.cbOrientation->currentIndex(), 1);
             dlg.ComboBoxType->setCurrentIndex(TrmClientStatement::kFareSavings);
-            QVERIFY(!dlg.cbOrientation->isEnabled());
-            QCOMPARE(dlg.cbOrientation->currentIndex(), 0);
+            QVERIFY(dlg.cbOrientation->isEnabled());
             QVERIFY(!dlg.CheckBoxClientRemarks->isChecked());
             QVERIFY(dlg.CheckBoxHighFare->isChecked() && dlg.CheckBoxSavings->isChecked() &&
                     dlg.CheckBoxSavingsPct->isChecked());

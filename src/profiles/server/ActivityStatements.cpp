@@ -66,6 +66,11 @@ QString NormalisedPrivate(int ActType, const QString &Private)
     return Private;
 }
 
+QString CreatingUser(const TBaseDatabaseDataModule &Session, const QString &Given)
+{
+    return Given.trimmed().isEmpty() ? Session.AppUserName().left(20) : Given;
+}
+
 void CheckDeleteRight(TBaseDatabaseDataModule &Session, TSqlTransaction &Transaction, int ActTypeNo,
                       qint64 ActivityNo, const QString &Denied)
 {

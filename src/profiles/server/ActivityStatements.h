@@ -22,6 +22,10 @@ QString DeleteActivity();
 // and any value but "0" or "1", is stored as "0".
 QString NormalisedPrivate(int ActType, const QString &Private);
 
+// The creator of a new activity: the one the row names, or else the session's
+// login, so that no activity is stored without one.
+QString CreatingUser(const TBaseDatabaseDataModule &Session, const QString &Given);
+
 // A customer-relationship session (application type 2000) needs the delete
 // right for the activity's type (ActTypeNo -1: read from the row); raises
 // EDeletePermissionException with Denied. Other sessions pass.

@@ -158,6 +158,9 @@ void TdmServerActivity::InsertActivity(TClientDataSet &Delta)
         for (const QString &c : ActivityColumns())
             InsertQuery.SetParam(c, FieldValue(Delta.FieldByName(c)));
         InsertQuery.SetParam(QStringLiteral("UserName"), user);
+        InsertQuery.SetParam(QStringLiteral("CreateUser"),
+                             ActivityStatements::CreatingUser(
+                                 DatabaseDM(), Delta.FieldByName(QStringLiteral("CreateUser"))->AsString()));
         SetAgencyParam(InsertQuery);
         LogQueryStart(InsertQuery);
         LogQueryParams(InsertQuery);

@@ -139,6 +139,8 @@ void TdmServerNewActivity::ProcessActivityDeltas(TClientDataSet &Delta, TUpdateK
             m_providerRecNo = activityNo.toLongLong();
         for (const QString &c : TdmServerActivity::ActivityColumns())
             InsertQuery.SetParam(c, value(c));
+        InsertQuery.SetParam(QStringLiteral("CreateUser"),
+                             ActivityStatements::CreatingUser(DatabaseDM(), value(QStringLiteral("createUser")).toString()));
         run(InsertQuery);
         for (const QString &c : TdmServerActivity::DateTimeColumns())
             InsertActDateTimeQuery.SetParam(c, value(c));

@@ -374,7 +374,7 @@ QString TdmServerQMProfileQuery::NumberList(const QString &ParamName, qint64 Min
 
 void TdmServerQMProfileQuery::SpecialDateWhere()
 {
-    // A "to" month without a day takes the whole month.
+    // A "to" month without a day takes the whole month, a "to" year without a month the whole year.
     auto value = [&](const char *Month, const char *Day, const char *Year, QString &Column, bool To) {
         QString v;
         if (Int(QLatin1String(Month)) > 0) {
@@ -383,6 +383,8 @@ void TdmServerQMProfileQuery::SpecialDateWhere()
                 v += Misc::ZeroPad(QString::number(Int(QLatin1String(Day))), 2);
             else if (To)
                 v += QStringLiteral("31");
+        } else if (To && Int(QLatin1String(Year)) > 0) {
+            v = QStringLiteral("1231");
         }
         if (Int(QLatin1String(Year)) > 0) {
             v = QString::number(Int(QLatin1String(Year))) + v;

@@ -37,7 +37,8 @@ QString TdmServerTravelerQuery::PrepareQuery()
     // The Upper columns hold upper-case names: only the value is upper-cased.
     AddStringCompareWhere(QStringLiteral("P.FirstNameUpper"), QStringLiteral("FirstName"), false, true, true,
                           SQLProcs::scStartingWith);
-    AddStringCompareWhere(QStringLiteral("P.MiddleInit"), QStringLiteral("MiddleName"), false, true, true,
+    // The middle name is stored as typed: the column is upper-cased too.
+    AddStringCompareWhere(QStringLiteral("P.MiddleInit"), QStringLiteral("MiddleName"), false, true, false,
                           SQLProcs::scStartingWith);
     AddStringCompareWhere(QStringLiteral("P.LastNameUpper"), QStringLiteral("LastName"), false, true, true,
                           SQLProcs::scStartingWith);

@@ -160,12 +160,13 @@ TProfileForm1::TProfileForm1(QWidget *Owner, bool Modal, TDMAppServerClient *Con
         return Cards ? TfmAddModifyTravelerCardsDlg::Execute(this, *m_profileDM, RecNo(), Rights.EnableViewFullCCNo)
                      : TfmAddModifyTravelerCommsDlg::Execute(this, *m_profileDM, RecNo());
     };
-    fmProfileFamilyInfoFrame1->SearchTraveler = [this](const QString &First, const QString &Last,
-                                                       TTravelerChoice &Choice) {
+    fmProfileFamilyInfoFrame1->SearchTraveler = [this](const QString &First, const QString &Middle,
+                                                       const QString &Last, TTravelerChoice &Choice) {
         TfmTravelerQueryDlg search(this, true, m_connection);
         search.setSizeGripEnabled(true);
         search.Reset(true);
         search.EditFirstName->setText(First);
+        search.EditMiddleName->setText(Middle);
         search.EditLastName->setText(Last);
         search.AllowSelect = true;
         try {
@@ -181,6 +182,7 @@ TProfileForm1::TProfileForm1(QWidget *Owner, bool Modal, TDMAppServerClient *Con
             return false;
         Choice.PassengerNo = search.SelectedPassengerNo;
         Choice.FirstName = search.SelectedPassengerFirstName;
+        Choice.MiddleName = search.SelectedPassengerMiddleName;
         Choice.LastName = search.SelectedPassengerLastName;
         Choice.ProfileNo = search.SelectedPassengerAssociatedProfileNo;
         return true;

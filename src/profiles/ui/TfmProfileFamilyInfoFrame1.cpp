@@ -314,7 +314,9 @@ void TfmProfileFamilyInfoFrame1::AddRecord()
         TTravelerChoice choice;
         bool chosen = false;
         try {
-            chosen = SearchTraveler && SearchTraveler(EditFirstname->text(), EditLastname->text(), choice);
+            // All three names: any two of them make a search.
+            chosen = SearchTraveler &&
+                     SearchTraveler(EditFirstname->text(), EditMiddle->text(), EditLastname->text(), choice);
         } catch (const std::exception &) {
             // A failed search adds the traveler as typed.
             chosen = false;
@@ -331,6 +333,7 @@ void TfmProfileFamilyInfoFrame1::AddRecord()
                 throw Exception(QStringLiteral("This traveler is already associated with the Profile"));
             LinkedPassengerNo = choice.PassengerNo;
             EditFirstname->setText(choice.FirstName);
+            EditMiddle->setText(choice.MiddleName);
             EditLastname->setText(choice.LastName);
             associatedProfile = choice.ProfileNo;
         }

@@ -20,6 +20,7 @@ struct TTravelerChoice
 {
     qint64 PassengerNo = 0;
     QString FirstName;
+    QString MiddleName;
     QString LastName;
     // The lowest profile number the traveler is linked to; 0 none.
     qint64 ProfileNo = 0;
@@ -66,7 +67,9 @@ public:
     QAction *ExportItem = nullptr;
 
     // The traveler search for the typed names; true when the user chose a traveler.
-    std::function<bool(const QString &FirstName, const QString &LastName, TTravelerChoice &Choice)> SearchTraveler;
+    std::function<bool(const QString &FirstName, const QString &MiddleName, const QString &LastName,
+                       TTravelerChoice &Choice)>
+        SearchTraveler;
     // "Incomplete Traveler Search Criteria" (OK/Cancel); true: OK.
     std::function<bool(const QString &Question)> ConfirmIncomplete;
     // The warning before a synchronised traveler is deleted (Yes/No); true: Yes.

@@ -11,4 +11,7 @@ class TdmServerCCMerchantRep : public TdmServerCCMerchantRec
 public:
     QString ClassName() const override { return QStringLiteral("TdmServerCCMerchantRep"); }
     void GetData(TClientDataSet &DataSet, TDataSet *SourceQuery) override;
+
+private:
+    void OrderByCardNumber(TClientDataSet &DataSet);
 };

@@ -255,7 +255,8 @@ void TfmClientStmtDlg::Reset(bool LoadDefaults)
 void TfmClientStmtDlg::ComboBoxTypeChange()
 {
     const int kind = ComboBoxType->currentIndex();
-    const bool portraitOnly = kind == TrmClientStatement::kStatement || kind == TrmClientStatement::kFareSavings;
+    // The fare savings print wide as well: only the statement and the summary are portrait only.
+    const bool portraitOnly = kind == TrmClientStatement::kStatement || kind == TrmClientStatement::kSummary;
     cbOrientation->setEnabled(!portraitOnly);
     if (portraitOnly)
         cbOrientation->setCurrentIndex(0);
