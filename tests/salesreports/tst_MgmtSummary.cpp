@@ -97,11 +97,11 @@ private slots:
             QTest::newRow(n + " no dates: everything, balances of today")
                 << e << QDate() << QDate()
                 << "Air 150600/15060/0 150600/15060/0; Hotel 140700/14070/0 0/0/0; Car 5000/0/5000 0/0/0"
-                << "Air 249600/24960/0 249600/24960/0; Hotel 140700/14070/0 0/0/0; Car 5000/0/5000 0/0/0"
+                << "Air 150600/15060/0 150600/15060/0; Hotel 140700/14070/0 0/0/0; Car 5000/0/5000 0/0/0"
                 << "1=125000 2=0" << qint64(27000);
-            QTest::newRow(n + " 1 to 15 March: a commission booking paid twice counts twice")
+            QTest::newRow(n + " 1 to 15 March: a commission booking paid through two details counts once")
                 << e << QDate(2024, 3, 1) << QDate(2024, 3, 15) << march
-                << "Air 215300/21530/0 215300/21530/0; Hotel 14100/1410/0 0/0/0; Car 5000/0/5000 0/0/0"
+                << "Air 116300/11630/0 116300/11630/0; Hotel 14100/1410/0 0/0/0; Car 5000/0/5000 0/0/0"
                 << "1=120000 2=0" << qint64(27000);
             QTest::newRow(n + " up to 10 March")
                 << e << QDate() << QDate(2024, 3, 10)

@@ -247,14 +247,15 @@ void TdmServerMgmtSummary::RunQuery()
     const QString issued = DateCondition(QStringLiteral("I.IssueDate"));
     FoldActivity(IssuedBookings(issued, QStringLiteral("'A','S','C'")) + QStringLiteral(" Order By 1, 2, 3"),
                  QStringLiteral("Booking"));
-    // Commission bookings count by the vendor payments made for them, once per payment detail.
+    // Commission bookings count when a vendor payment for them falls in the range: once,
+    // however many payment details pay them.
     const QString paid =
-        kSums +
-        QStringLiteral("From Payment P Join PayDtl PD On PD.Payment_LinkNo=P.PaymentNo And PD.Agency_LinkNo=:AgencyNo "
-                       "Join Booking B On B.BookingNo=PD.Booking_LinkNo And B.Agency_LinkNo=:AgencyNo ") +
-        kNames + QStringLiteral("Where P.Agency_LinkNo=:AgencyNo And ") + DateCondition(QStringLiteral("P.PaymentDate")) +
-        QStringLiteral("P.PayType_LinkNo In (1,2) And P.SubmitTo_LinkCode In ('C','V') And PD.ProfileType_LinkCode='V' And "
-                       "B.ClientPayStatus_LinkCode<>'V' And B.SubmitTo_LinkCode='C'") +
+        kSums + QStringLiteral("From Booking B ") + kNames +
+        QStringLiteral("Where B.Agency_LinkNo=:AgencyNo And B.ClientPayStatus_LinkCode<>'V' And B.SubmitTo_LinkCode='C' "
+                       "And Exists (Select 1 From PayDtl PD Join Payment P On P.PaymentNo=PD.Payment_LinkNo And "
+                       "P.Agency_LinkNo=:AgencyNo Where PD.Booking_LinkNo=B.BookingNo And PD.Agency_LinkNo=:AgencyNo And ") +
+        DateCondition(QStringLiteral("P.PaymentDate")) +
+        QStringLiteral("P.PayType_LinkNo In (1,2) And P.SubmitTo_LinkCode In ('C','V') And PD.ProfileType_LinkCode='V')") +
         kGroup;
     FoldActivity(IssuedBookings(issued, QStringLiteral("'A','S'")) + QStringLiteral(" Union All ") + paid +
                      QStringLiteral(" Order By 1, 2, 3"),
