@@ -5,9 +5,11 @@
 #include "database/login/SmtpKeySettings.h"
 #include "foundation/net/SMTPEmail.h"
 #include "framework/client/TGlobalDefaults.h"
+#include "framework/client/TUserEmail.h"
 #include "platform/dataset/DataSet.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/dialogs/TfmBatchRep.h"
+#include "reporting/preview/TfmBaseRPPPreviewMulti.h"
 #include "reporting/reports/TrmBaseReport.h"
 #include "setup/client/TdmLocalGlobal.h"
 
@@ -38,6 +40,9 @@ void ReportSessionSetup::Fill()
                                         row.FindField(QStringLiteral("ReportFooter")));
     };
     TfmBatchRep::UnattendedEmailFactory = CreateUnattendedEmail;
+    // The session user's mail: the desktop mail program for review, the
+    // user's own mail server for mail that needs none.
+    TfmBaseRPPPreviewMulti::EmailSenderFactory = [] { return std::make_unique<TUserEmail>(); };
 }
 
 std::unique_ptr<TBaseEmail> ReportSessionSetup::CreateUnattendedEmail()

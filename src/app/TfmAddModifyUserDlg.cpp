@@ -3,6 +3,7 @@
 #include "app/TDataModule1.h"
 #include "app/TMenuPermissionTree.h"
 #include "app/TSessionVariables.h"
+#include "app/TUserMailPage.h"
 #include "app/TfmPromptSYSDBAPasswordDlg.h"
 #include "app/UserLoginRules.h"
 #include "controls/CheckListFillers.h"
@@ -238,6 +239,9 @@ void TfmAddModifyUserDlg::BuildControls()
     p->setRowStretch(12, 1);
     PageControl1->addTab(TabPermissions, QStringLiteral("Permissions"));
 
+    TabEmail = new TUserMailPage(PageControl1);
+    PageControl1->addTab(TabEmail, QStringLiteral("E-mail"));
+
     NewButton = new QPushButton(QStringLiteral("&New"), this);
     NewButton->setObjectName(QStringLiteral("NewButton"));
     if (auto *row = qobject_cast<QHBoxLayout *>(AddButton->parentWidget()->layout()->itemAt(2)->layout()))
@@ -265,6 +269,7 @@ void TfmAddModifyUserDlg::BuildControls()
         connect(b, &QCheckBox::clicked, this, &TfmAddModifyUserDlg::EditUserProfileChange);
     connect(cbViewFullCCNo, &QCheckBox::clicked, this, &TfmAddModifyUserDlg::ViewFullCCNoClick);
     connect(TreeView1, &TMenuPermissionTree::PermissionsChanged, this, &TfmAddModifyUserDlg::EditUserProfileChange);
+    connect(TabEmail, &TUserMailPage::Changed, this, &TfmAddModifyUserDlg::EditUserProfileChange);
     for (QComboBox *c : {ComboBoxInvoice, ComboBoxProfile, ComboBoxGL})
         connect(c, &QComboBox::activated, this, &TfmAddModifyUserDlg::ComboBoxInvoiceChange);
     connect(ComboBoxPayment, &QComboBox::activated, this, &TfmAddModifyUserDlg::ComboBoxPaymentChange);
@@ -451,6 +456,7 @@ void TfmAddModifyUserDlg::UpdateFieldsFromGrid()
         EditPassword->setEnabled(password);
     }
 
+    TabEmail->ShowRow(ds);
     DMUserProfile->GetPermissions(fUserPermissions, &ds);
     ShowPermissions();
 
@@ -589,6 +595,7 @@ void TfmAddModifyUserDlg::UpdateGridFromFields()
     // Written only when it changes: the server refuses a level sent by a plain user.
     if (index >= 0 && (auth->IsNull() || auth->AsInteger() != AuthorizationOfIndex(index)))
         auth->SetAsInteger(AuthorizationOfIndex(index));
+    TabEmail->StoreRow(ds);
     // A plain user's own row and the administrator's keep their security items: the
     // user may not change them, and the administrator's are never read.
     if (m_currentUserOnly || login == kSysdba)
@@ -658,6 +665,7 @@ void TfmAddModifyUserDlg::NewButtonClick()
         b->setChecked(false);
     cbEnableCCReportGenerator->setEnabled(false);
     TreeView1->ShowDisabledMenuItems(QString());
+    TabEmail->Clear();
     LabelMenuItems->show();
     TreeView1->show();
     for (QWidget *w : std::initializer_list<QWidget *>{LabelLogin, EditLoginName, LabelPassword, EditPassword,

@@ -21,6 +21,7 @@ class TDMLocalAppMethods;
 class TDMLocalKDVUserProfile;
 class TMenuPermissionTree;
 class TQLXComboNumCDS;
+class TUserMailPage;
 class TVKComboCheckList;
 
 class TfmAddModifyUserDlg : public TFmBaseAddModifyCDSDlg
@@ -66,6 +67,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabGeneral = nullptr;
     QWidget *TabPermissions = nullptr;
+    TUserMailPage *TabEmail = nullptr;
     QLabel *LabelLogin = nullptr;
     QLineEdit *EditLoginName = nullptr;
     QLabel *LabelPassword = nullptr;

@@ -180,7 +180,8 @@ private slots:
     }
 
     // The start of the next period is fixed once a period was closed and
-    // free for the first one or a pseudo run.
+    // free for the first one (filled with the earliest document's date) or a
+    // pseudo run.
     void dates_data() { EngineRows(); }
     void dates()
     {
@@ -189,7 +190,8 @@ private slots:
             TLogin l = LogIn(engine, false);
             auto dlg = EOPDialog(l);
             QVERIFY(dlg->FromDate->isEnabled());
-            QVERIFY(dlg->FromDate->text().trimmed().isEmpty());
+            // The first period starts with the agency's earliest document, the June sale.
+            QCOMPARE(dlg->FromDate->Value(), QDate(2026, 6, 12));
             QCOMPARE(dlg->ToDate->Value(), QDate::currentDate());
         }
         TLogin l = LogIn(engine);
@@ -286,6 +288,57 @@ private slots:
             QCOMPARE(Entries(engine, l.Agency), QStringLiteral("2:Beginning Period Close:posted"));
             QCOMPARE(EOPDate(engine, l.Agency), QDate(2026, 5, 31));
             QCOMPARE(dlg->FromDate->Value(), QDate(2026, 6, 1));
+        }
+        QVERIFY(dlg->ButtonGenerateEOP->isEnabled());
+    }
+
+    // The first period started after a document of no period names it: Yes
+    // moves the start back and the sale is in the entry; No closes nothing.
+    void earlierDocumentsNamed_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("include");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + " included")) << e << true;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + " declined")) << e << false;
+        }
+    }
+    void earlierDocumentsNamed()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, include);
+        TLogin l = LogIn(engine, false);
+        auto dlg = EOPDialog(l);
+        QStringList questions;
+        dlg->Ask = [&](const QString &Text) {
+            questions << Text;
+            return include;
+        };
+        dlg->FromDate->SetValue(QDate(2026, 6, 15));
+        dlg->ToDate->SetValue(QDate(2026, 6, 30));
+        QString lines;
+        dlg->ShowJEDlg = [&](TfmJEDlg &D) {
+            lines = Lines(D);
+            return SaveJE(D);
+        };
+        dlg->ButtonGenerateEOP->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].startsWith(QStringLiteral("1 document(s) dated before 6/15/2026 are in no closed period")) &&
+                     questions[0].contains(QStringLiteral("Invoice")) && questions[0].contains(QStringLiteral("of 6/12/2026")) &&
+                     questions[0].contains(QStringLiteral("Start this period on 6/12/2026")),
+                 qPrintable(questions[0]));
+        if (include) {
+            QCOMPARE(dlg->FromDate->Value(), QDate(2026, 7, 1));
+            QCOMPARE(lines, QStringLiteral("4000 Cr20000, 1201 Dr20000, 5000 Dr18000, 2202 Cr18000"));
+            const QString entries = Entries(engine, l.Agency);
+            QVERIFY2(entries.endsWith(QStringLiteral("2:EOP: 6/12/2026-6/30/2026:pending")), qPrintable(entries));
+            QCOMPARE(EOPDate(engine, l.Agency), QDate(2026, 6, 30));
+        } else {
+            QVERIFY(lines.isEmpty());
+            QCOMPARE(Entries(engine, l.Agency), QString());
+            QVERIFY(!EOPDate(engine, l.Agency).isValid());
+            QCOMPARE(dlg->FromDate->Value(), QDate(2026, 6, 15));
         }
         QVERIFY(dlg->ButtonGenerateEOP->isEnabled());
     }

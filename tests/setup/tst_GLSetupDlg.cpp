@@ -11,6 +11,7 @@
 #include "setup/ui/TfmGLSetupByTTFrame.h"
 #include "setup/ui/TfmGLSetupDlg.h"
 
+#include <QAbstractItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,6 +194,78 @@ private slots:
             QCOMPARE(Stored(engine, agency, 7, no), QString::number(1000 + no));
         QCOMPARE(Stored(engine, agency, 8, 1), QStringLiteral("4108"));
         QCOMPARE(Stored(engine, agency, 9, 1), QStringLiteral("4109"));
+    }
+
+    // The list shows each travel type's accounts as stored; an account typed
+    // by its number enables Update like one picked from the list, goes into
+    // its row when another row is chosen (never dropped), and one that is no
+    // account keeps its row shown with what was typed and says why.
+    void typedAccounts_data() { EngineRows(); }
+    void typedAccounts()
+    {
+        QFETCH(TSqlEngine, engine);
+        const int agency = ++m_agency;
+        Seed(engine, agency);
+        TSessionValues::Current().CountryVersionNo = 1;
+        TGlobalDefaults::Instance().AllowBranch = 0;
+        TSetupSession session(m_dbs(engine), agency);
+        auto picker = TDMBaseLocalDatasnap::Create<TDMLocalSelectGLAcct>(session.Connection.get());
+        TfmGLSetupDlg dlg(nullptr, session.Connection.get());
+        dlg.show();
+        TfmGLSetupByTTFrame &tt = *dlg.GLSetupByTTFrame;
+        auto cell = [&](int Row, const QString &Heading) {
+            QAbstractItemModel *m = tt.AddModifyListView->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal).toString() == Heading)
+                    return m->index(Row, c).data().toString();
+            return QStringLiteral("<no column %1>").arg(Heading);
+        };
+        QCOMPARE(cell(0, QStringLiteral("Sales")), QStringLiteral("4101 TT1 kind 1"));
+        QCOMPARE(cell(1, QStringLiteral("Cost Of Sales")), QStringLiteral("4202 TT2 kind 2"));
+
+        auto typeInto = [](TVKGLNoEdit *Edit, const QString &Text) {
+            Edit->setFocus();
+            Edit->selectAll();
+            QTest::keyClicks(Edit, Text);
+        };
+        QCOMPARE(tt.Edit1->text(), QStringLiteral("Air (1)"));
+        typeInto(tt.EditSalesGLNo, QStringLiteral("1999"));
+        QVERIFY(tt.UpdateButton->isEnabled());
+        // Another travel type chosen: the typed account went into Air's row.
+        tt.AddModifyListView->SelectRow(1);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(tt.Edit1->text(), QStringLiteral("Hotel (2)"));
+        QCOMPARE(cell(0, QStringLiteral("Sales")), QStringLiteral("1999 Suspense"));
+
+        // Typed and Update clicked.
+        typeInto(tt.EditCostGLNo, QStringLiteral("1001"));
+        QVERIFY(tt.UpdateButton->isEnabled());
+        tt.UpdateButton->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(cell(1, QStringLiteral("Cost Of Sales")), QStringLiteral("1001 Misc 1"));
+
+        // No such account: Hotel stays shown with the typed number.
+        typeInto(tt.EditCommGLNo, QStringLiteral("8888"));
+        tt.AddModifyListView->SelectRow(0);
+        // Told once, by the edit as it is left or by the frame.
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().startsWith(QStringLiteral("Commission: 8888 is not an active detail account")) ||
+                     m_shown.first() == QStringLiteral("No Matching G/L Accounts Found"),
+                 qPrintable(m_shown.first()));
+        QCOMPARE(tt.Edit1->text(), QStringLiteral("Hotel (2)"));
+        QCOMPARE(tt.EditCommGLNo->text(), QStringLiteral("8888"));
+        QCOMPARE(tt.AddModifyListView->ItemIndex(), 1);
+        QVERIFY(tt.UpdateButton->isEnabled());
+        m_shown.clear();
+        // Mended and saved with Ok, without Update.
+        typeInto(tt.EditCommGLNo, QStringLiteral("1002"));
+        dlg.Button1->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u'\n')));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Stored(engine, agency, 1, 1), QStringLiteral("1999"));
+        QCOMPARE(Stored(engine, agency, 2, 2), QStringLiteral("1001"));
+        QCOMPARE(Stored(engine, agency, 3, 2), QStringLiteral("1002"));
+        QCOMPARE(Stored(engine, agency, 2, 1), QStringLiteral("4102"));
     }
 
     // Blank accounts: a miscellaneous one saves as 0, a travel type's as none.

@@ -414,7 +414,9 @@ inline void EndOfPeriod(QMainWindow &Main, QStringList *Said = nullptr)
             TriggerMenu(Main, QStringLiteral("EndofPeriod1"));
             QWidget *eop = WaitForWindow(QStringLiteral("fmEndOfPeriodDlg"));
             const QDate today = QDate::currentDate();
-            Type(eop, QStringLiteral("FromDate"), SessionRoutines::DateToText(QDate(today.year(), today.month(), 1)));
+            // The first period starts where the program proposes: with the earliest document.
+            if (Find<QLineEdit>(eop, QStringLiteral("FromDate"))->text().trimmed().isEmpty())
+                throw EDriveFailure("the first period's start is not filled in");
             Type(eop, QStringLiteral("ToDate"), SessionRoutines::DateToText(today));
             Click(eop, QStringLiteral("ButtonGenerateEOP"));
             if (!script.Done())

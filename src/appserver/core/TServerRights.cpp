@@ -158,7 +158,7 @@ const QHash<QString, TClassEntry> &Table()
         Add(t, "TdmServerJEDtlQuery", TArea::Ledger, TReads::View);
         Add(t, "TdmServerJournalEntryAnalysis", TArea::Ledger, TReads::View);
         Add(t, "TdmServerEndOfPeriod", TArea::Ledger, TReads::View,
-            {{"UpdateEOPDate", TNeed::Change}, {"ResetEOPDate", TNeed::Change}});
+            {{"UpdateEOPDate", TNeed::Change}, {"ResetEOPDate", TNeed::Change}, {"UnclosedDocuments", TNeed::View}});
         Add(t, "TdmServerYearEnd", TArea::Ledger, TReads::View, {{"CalculateYearEndDefault", TNeed::View}});
         Add(t, "TdmServerYearEndRetainedEarnings", TArea::Ledger, TReads::View);
         Add(t, "TdmServerBudget", TArea::Ledger, TReads::View);

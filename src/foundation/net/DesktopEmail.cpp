@@ -68,6 +68,22 @@ void TDesktopEmail::Send()
         return;
     }
     DebugLog().Add(QStringLiteral("Desktop mail send failed: ") + error);
+    throw EEmailNotTaken(NotTakenMessage(error));
+}
+
+QString TDesktopEmail::NotTakenMessage(const QString &Reason)
+{
+    QString text = QStringLiteral("No mail program took the message");
+    if (!Reason.isEmpty())
+        text += QStringLiteral(" (") + Reason + u')';
+    return text + QStringLiteral(
+                      ".\r\n\r\nInstall a desktop mail program, or set a mail server on the E-mail page of "
+                      "Utilities > Setup > User Profile.");
+}
+
+void RaiseNoMailProgram()
+{
+    throw EEmailNotTaken(TDesktopEmail::NotTakenMessage(QStringLiteral("xdg-email is not installed")));
 }
 
 std::unique_ptr<TBaseEmail> CreateDefaultEmail()

@@ -18,6 +18,8 @@ public:
     // 0 or less: no TLS; n > 0: STARTTLS with at least TLS 1.(n - 1)
     // (1 TLS 1.0, 2 TLS 1.1, 3 TLS 1.2); port 465 uses implicit TLS.
     void SetUseTLS(int useTLS) { m_settings.minTlsVersion = std::max(0, useTLS); }
+    // With UseTLS: TLS from the start rather than STARTTLS, on any port.
+    void SetImplicitTLS(bool implicitTls) { m_settings.implicitTls = implicitTls; }
     // 0 no login, 1 login with the user name and password set at sending,
     // 2 AUTH LOGIN with the user name and password set before this call.
     void SetAuthType(int authType);

@@ -6,7 +6,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
+#include "platform/Exception.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -129,6 +132,41 @@ QString TDMLocalUserProfile::GeneratePassword()
         if (dynamic_cast<TdmServerUserProfile *>(LocalAppServer()))
             return TdmServerUserProfile::GeneratePassword();
         return TransportValues::ToText(Channel().Call(QStringLiteral("GeneratePassword")));
+    });
+}
+
+int TDMLocalUserProfile::UserMailMode()
+{
+    return CallServer(QStringLiteral("TDMLocalUserProfile.UserMailMode"), [&] {
+        if (auto *server = dynamic_cast<TdmServerUserProfile *>(LocalAppServer()))
+            return server->UserMailMode();
+        return TransportValues::ToInt32(Channel().Call(QStringLiteral("UserMailMode")));
+    });
+}
+
+void TDMLocalUserProfile::SendUserMail(const QStringList &Recipients, const QString &Subject, const QString &Body,
+                                       const QStringList &FilePaths)
+{
+    QStringList names, contents;
+    for (const QString &path : FilePaths) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Unable to read the attachment ") + path);
+        names << QFileInfo(path).fileName();
+        contents << QString::fromLatin1(f.readAll().toBase64());
+    }
+    const QString recipients = Recipients.join(u'\n'), nameList = names.join(u'\n'), data = contents.join(u'\n');
+    // Sent once: a repeat after a lost connection must not mail the client twice.
+    CallServerOnce(QStringLiteral("TDMLocalUserProfile.SendUserMail"), [&](const QString &onceKey) {
+        if (auto *server = dynamic_cast<TdmServerUserProfile *>(LocalAppServer())) {
+            server->SendUserMail(recipients, Subject, Body, nameList, data);
+            return;
+        }
+        Channel().Call(QStringLiteral("SendUserMail"),
+                       {TransportValues::FromText(recipients), TransportValues::FromText(Subject),
+                        TransportValues::FromText(Body), TransportValues::FromText(nameList),
+                        TransportValues::FromText(data)},
+                       onceKey);
     });
 }
 

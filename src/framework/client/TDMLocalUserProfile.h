@@ -35,6 +35,14 @@ public:
     QString GeneratePassword();
     void Grant(const QString &LName, bool GrantAll);
     void Revoke(const QString &LName, bool RevokeAll);
+    // The user's own mail server (kept on the server with its login): -1
+    // when none is set, else the default mode (0 review in the desktop mail
+    // program, 1 always the mail server).
+    int UserMailMode();
+    // Sends through the user's own mail server; the files are read here and
+    // sent under their names.
+    void SendUserMail(const QStringList &Recipients, const QString &Subject, const QString &Body,
+                      const QStringList &FilePaths);
     // Never forces expiry; changes the database login's password too.
     void ResetPassword(const QString &NewPassword, const QString &UserName);
 

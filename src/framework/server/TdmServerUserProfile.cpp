@@ -7,6 +7,7 @@
 #include "database/permissions/QMUserPermissions.h"
 #include "database/permissions/UserProfileDatasetRow.h"
 #include "database/login/TUserProfileStore.h"
+#include "database/login/UserProfileSmtp.h"
 #include "database/login/PasswordRules.h"
 #include "database/session/TConnectionBorrow.h"
 #include "database/login/TUserPasswords.h"
@@ -371,6 +372,27 @@ void TdmServerUserProfile::ResetPassword(const QString &NewPassword, const QStri
 QString TdmServerUserProfile::GetUserList(bool IncludeDisabled)
 {
     return TUserPasswords(DatabaseDM()).GetUserList(IncludeDisabled);
+}
+
+int TdmServerUserProfile::UserMailMode()
+{
+    return UserProfileSmtp::Mode(DatabaseDM());
+}
+
+void TdmServerUserProfile::SendUserMail(const QString &Recipients, const QString &Subject, const QString &Body,
+                                        const QString &AttachmentNames, const QString &Attachments)
+{
+    // Split keeping empty parts: an empty file is an empty line.
+    const QStringList names = AttachmentNames.isEmpty() ? QStringList() : AttachmentNames.split(u'\n');
+    const QStringList contents = AttachmentNames.isEmpty() ? QStringList() : Attachments.split(u'\n');
+    QList<QByteArray> files;
+    for (const QString &line : contents) {
+        const auto decoded = QByteArray::fromBase64Encoding(line.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw Exception(QStringLiteral("An attachment is not readable."));
+        files << *decoded;
+    }
+    UserProfileSmtp::Send(DatabaseDM(), Recipients.split(u'\n', Qt::SkipEmptyParts), Subject, Body, names, files);
 }
 
 void TdmServerUserProfile::GrantOrRevoke(bool IsGrant, const QString &LName, bool All)

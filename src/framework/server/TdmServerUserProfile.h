@@ -44,6 +44,15 @@ public:
     void Revoke(const QString &LName, bool RevokeAll);
     void ResetPassword(const QString &NewPassword, const QString &UserName, bool ForceExpire, bool IBUpdate);
     QString GetUserList(bool IncludeDisabled);
+    // The session user's own mail server: -1 when none is set, else the
+    // default mode (UserProfileSmtp::TMode).
+    int UserMailMode();
+    // Sends one message through the session user's own mail server, whose
+    // login stays here. Recipients and AttachmentNames one per line;
+    // Attachments the files' contents in base64, one per line in the same
+    // order.
+    void SendUserMail(const QString &Recipients, const QString &Subject, const QString &Body,
+                      const QString &AttachmentNames, const QString &Attachments);
 
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
     void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs) override;

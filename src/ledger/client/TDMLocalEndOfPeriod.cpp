@@ -26,3 +26,15 @@ void TDMLocalEndOfPeriod::ResetEOPDate()
         Channel().Call(QStringLiteral("ResetEOPDate"), {}, OnceKey);
     });
 }
+
+QStringList TDMLocalEndOfPeriod::UnclosedDocuments(const QDate &FromDate)
+{
+    const QDateTime from(FromDate, QTime(0, 0));
+    const QString text = CallServer(QStringLiteral("TDMLocalEndOfPeriod.UnclosedDocuments"), [&] {
+        if (auto *server = dynamic_cast<TdmServerEndOfPeriod *>(LocalAppServer()))
+            return server->UnclosedDocuments(from);
+        return TransportValues::ToText(
+            Channel().Call(QStringLiteral("UnclosedDocuments"), {TransportValues::FromDateTime(from)}));
+    });
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}

@@ -16,4 +16,8 @@ public:
     // Refuses while a pseudo end-of-period entry is pending.
     void UpdateEOPDate(const QDateTime &EOPDate);
     void ResetEOPDate();
+    // The documents an end of period from FromDate would leave out for good:
+    // dated before it and in no closed period, earliest first, as
+    // "yyyy-MM-dd<TAB>Invoice|Payment<TAB>number" lines.
+    QStringList UnclosedDocuments(const QDate &FromDate);
 };

@@ -1041,6 +1041,58 @@ void TdmServerEndOfPeriod::UpdateEOPDate(const QDateTime &EOPDate)
     ReleaseDatabaseConnection(action);
 }
 
+QString TdmServerEndOfPeriod::UnclosedDocuments(const QDateTime &FromDate)
+{
+    const QString action = QStringLiteral("UnclosedDocuments");
+    GrabDatabaseConnection(action);
+    QStringList lines;
+    auto open = [&](const QString &Sql) {
+        m_work.SetSQL(Sql);
+        m_work.Writes = false;
+        SetAgencyParam(m_work);
+        LogQueryStart(m_work);
+    };
+    try {
+        open(QStringLiteral("select eopdate from vesko_global where agency_linkno=:agencyno"));
+        OpenQuery(m_work, false);
+        QDate closed;
+        if (!m_work.Eof() && !m_work.Rows()->FieldByName(QStringLiteral("eopdate"))->IsNull())
+            closed = m_work.Rows()->FieldByName(QStringLiteral("eopdate"))->AsDateTime().date();
+        m_work.Close();
+        // Documents of a closed period are in its entry already.
+        const auto after = [&closed](const QString &Column) {
+            return closed.isValid() ? QStringLiteral(" and %1>=:afterdate").arg(Column) : QString();
+        };
+        open(QStringLiteral("select cast(I.IssueDate as timestamp) DocDate, 1 Kind, cast(I.InvoiceNumber as varchar(20)) DocNo "
+                            "from Invoice I where "
+                            "I.Agency_LinkNo=:agencyno and coalesce(I.PayStatus_LinkCode,' ')<>'V' and "
+                            "I.IssueDate<:fromdate") +
+             after(QStringLiteral("I.IssueDate")) +
+             QStringLiteral(" union all select cast(P.PaymentDate as timestamp) DocDate, 2 Kind, cast(P.PaymentNo as varchar(20)) "
+                            "DocNo from Payment P where "
+                            "P.Agency_LinkNo=:agencyno and P.PaymentDate<:fromdate") +
+             after(QStringLiteral("P.PaymentDate")) + QStringLiteral(" order by 1, 2, 3"));
+        m_work.SetParam(QStringLiteral("fromdate"), QDateTime(FromDate.date(), QTime(0, 0)));
+        if (closed.isValid())
+            m_work.SetParam(QStringLiteral("afterdate"), QDateTime(closed.addDays(1), QTime(0, 0)));
+        OpenQuery(m_work, false);
+        for (TQueryResultDataSet &q = *m_work.Rows(); !q.Eof(); q.Next())
+            lines << q.FieldByName(QStringLiteral("DocDate"))->AsDateTime().date().toString(Qt::ISODate) + u'\t' +
+                         (q.FieldByName(QStringLiteral("Kind"))->AsInteger() == 1 ? QStringLiteral("Invoice")
+                                                                                 : QStringLiteral("Payment")) +
+                         u'\t' + q.FieldByName(QStringLiteral("DocNo"))->AsString();
+        m_work.Close();
+        m_work.Writes = true;
+    } catch (...) {
+        m_work.Close();
+        m_work.Writes = true;
+        ReleaseDatabaseConnection(action);
+        throw;
+    }
+    ReleaseDatabaseConnection(action);
+    return lines.join(u'\n');
+}
+
 void TdmServerEndOfPeriod::ResetEOPDate()
 {
     ResetDate();

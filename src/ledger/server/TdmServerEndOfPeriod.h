@@ -26,6 +26,12 @@ public:
     // Server methods.
     void UpdateEOPDate(const QDateTime &EOPDate);
     void ResetEOPDate();
+    // The invoices (not void) and payments of the agency dated before
+    // FromDate and in no closed period (after the agency's end-of-period
+    // date, or any when none was closed), earliest first: one per line,
+    // "yyyy-MM-dd<TAB>Invoice|Payment<TAB>number". An end of period from
+    // FromDate would leave them out of the ledger for good.
+    QString UnclosedDocuments(const QDateTime &FromDate);
 
     // Called after each step of a generation with the step's number; the
     // generation reads one snapshot whatever happens meanwhile.

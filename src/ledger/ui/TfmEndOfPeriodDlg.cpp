@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TDateEdit.h"
 #include "controls/TfmReportProcessingDlg.h"
+#include "framework/client/SessionRoutines.h"
 #include "framework/client/TSessionValues.h"
 #include "ledger/client/TDMLocalEndOfPeriod.h"
 #include "ledger/ui/TfmJEDlg.h"
@@ -50,6 +51,10 @@ TfmEndOfPeriodDlg::TfmEndOfPeriodDlg(QWidget *Owner, TDMAppServerClient *Connect
     connect(ButtonCancel, &QPushButton::clicked, this, &TfmEndOfPeriodDlg::ButtonCancelClick);
     ShowJEDlg = [](TfmJEDlg &D) { return D.exec(); };
     Inform = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
+    Ask = [this](const QString &Text) {
+        return QMessageBox::question(this, windowTitle(), Text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
     Created();
 }
 
@@ -74,7 +79,48 @@ void TfmEndOfPeriodDlg::FormCreate()
     EnableFromDate();
     if (closed.isValid())
         FromDate->SetValue(closed.addDays(1));
+    else
+        FromDate->SetValue(FirstPeriodStart());
     ToDate->SetValue(QDate::currentDate());
+}
+
+QDate TfmEndOfPeriodDlg::FirstPeriodStart()
+{
+    // The first period starts with the earliest document, so that none is left
+    // before it; without any, with the month.
+    const QDate today = QDate::currentDate();
+    QStringList documents;
+    ControlErrors::Run(this, [&] {
+        documents = TDMBaseLocalDatasnap::Create<TDMLocalEndOfPeriod>(m_connection)->UnclosedDocuments(today.addDays(1));
+    });
+    const QDate earliest = documents.isEmpty() ? QDate()
+                                               : QDate::fromString(documents.first().section(u'\t', 0, 0), Qt::ISODate);
+    return earliest.isValid() ? earliest : QDate(today.year(), today.month(), 1);
+}
+
+bool TfmEndOfPeriodDlg::IncludeEarlierDocuments(TDMLocalEndOfPeriod &DM, QDate &From)
+{
+    const QStringList documents = DM.UnclosedDocuments(From);
+    if (documents.isEmpty())
+        return true;
+    QStringList named;
+    for (const QString &d : documents.mid(0, 10))
+        named << QStringLiteral("%1 %2 of %3")
+                     .arg(d.section(u'\t', 1, 1), d.section(u'\t', 2, 2),
+                          SessionRoutines::DateToText(QDate::fromString(d.section(u'\t', 0, 0), Qt::ISODate)));
+    if (documents.size() > named.size())
+        named << QStringLiteral("and %1 more").arg(documents.size() - named.size());
+    const QDate earliest = QDate::fromString(documents.first().section(u'\t', 0, 0), Qt::ISODate);
+    const QString text =
+        QStringLiteral("%1 document(s) dated before %2 are in no closed period and would never reach the ledger:\n\n"
+                       "%3\n\nStart this period on %4 to include them?")
+            .arg(documents.size())
+            .arg(SessionRoutines::DateToText(From), named.join(u'\n'), SessionRoutines::DateToText(earliest));
+    if (!Ask(text))
+        return false;
+    From = earliest;
+    FromDate->SetValue(earliest);
+    return true;
 }
 
 void TfmEndOfPeriodDlg::PseudoCheckBoxClick()
@@ -82,7 +128,7 @@ void TfmEndOfPeriodDlg::PseudoCheckBoxClick()
     EnableFromDate();
     if (!PseudoCheckBox->isChecked()) {
         const QDate closed = TSessionValues::Current().GetEOPDate();
-        FromDate->SetValue(closed.isValid() ? closed.addDays(1) : QDate());
+        FromDate->SetValue(closed.isValid() ? closed.addDays(1) : FirstPeriodStart());
     }
 }
 
@@ -107,10 +153,17 @@ void TfmEndOfPeriodDlg::ButtonGenerateEOPClick()
         return;
     }
     const bool pseudo = PseudoCheckBox->isChecked();
-    const QDate from = FromDate->Value();
+    QDate from = FromDate->Value();
     const QDate to = ToDate->Value();
-    ButtonGenerateEOP->setEnabled(false);
     auto dm = TDMBaseLocalDatasnap::Create<TDMLocalEndOfPeriod>(m_connection);
+    // Closing a period past documents of no period would leave them out of
+    // the ledger for good: they are named and the user chooses.
+    if (!pseudo) {
+        bool go = false;
+        if (!ControlErrors::Run(this, [&] { go = IncludeEarlierDocuments(*dm, from); }) || !go)
+            return;
+    }
+    ButtonGenerateEOP->setEnabled(false);
     // A run that does not end in a saved entry puts the date back.
     bool moved = false;
     auto putBack = [&] {

@@ -9,6 +9,7 @@ class QLabel;
 class QPushButton;
 class TDateEdit;
 class TDMAppServerClient;
+class TDMLocalEndOfPeriod;
 class TfmJEDlg;
 
 // Closes the books of a period: fixes the agency's end-of-period date, has
@@ -36,6 +37,8 @@ public:
     // Shows the generated entry and answers its result; tests replace it.
     std::function<int(TfmJEDlg &)> ShowJEDlg;
     std::function<void(const QString &Text)> Inform;
+    // A Yes/No question; true: Yes.
+    std::function<bool(const QString &Text)> Ask;
 
 public slots:
     void PseudoCheckBoxClick();
@@ -49,6 +52,11 @@ private:
     // The last closed period's date; invalid when none was closed.
     QDate EOPDate();
     void EnableFromDate();
+    // Where the first period starts: the earliest document's date, else the month's first day.
+    QDate FirstPeriodStart();
+    // Documents before From in no closed period named; Yes moves From back to
+    // the earliest of them. False: the user chose not to close the period.
+    bool IncludeEarlierDocuments(TDMLocalEndOfPeriod &DM, QDate &From);
 
     TDMAppServerClient *m_connection = nullptr;
 };

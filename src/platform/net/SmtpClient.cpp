@@ -58,7 +58,7 @@ QByteArray Address(const QString &address)
 void Setup(TCurlHandles &h, const TSettings &s, char *errorBuffer)
 {
     CURL *easy = h.easy;
-    const bool implicitTls = s.minTlsVersion > 0 && s.port == 465;
+    const bool implicitTls = s.minTlsVersion > 0 && (s.implicitTls || s.port == 465);
     const QByteArray url = QStringLiteral("%1://%2:%3")
                                .arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), s.host)
                                .arg(s.port)
@@ -94,6 +94,17 @@ void RefuseLineBreaks(const TMessage &m)
         MailHeaders::LineBreakRefusal(m.to + QStringList{m.from, m.sender}, m.subject, m.attachments);
     if (!refusal.isEmpty())
         throw ESmtpError(TStage::Send, refusal);
+}
+
+// Text bodies travel with CR LF line ends: a bare LF or CR would go out as
+// "=0A" or "=0D" and reach the reader as one long line.
+QByteArray CanonicalLineEnds(const QString &Body)
+{
+    QString text = Body;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toUtf8();
 }
 
 [[noreturn]] void Fail(CURLcode code, const char *errorBuffer)
@@ -142,7 +153,7 @@ void Send(const TSettings &settings, const TMessage &message)
 
     h.mime = curl_mime_init(h.easy);
     curl_mimepart *text = curl_mime_addpart(h.mime);
-    const QByteArray body = message.body.toUtf8();
+    const QByteArray body = CanonicalLineEnds(message.body);
     curl_mime_data(text, body.constData(), size_t(body.size()));
     curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "quoted-printable");

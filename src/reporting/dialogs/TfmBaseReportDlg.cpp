@@ -1,10 +1,13 @@
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 
+#include "foundation/net/DesktopEmail.h"
+
 #include "controls/ENoRecords.h"
 #include "controls/TDateEdit.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/net/BaseEmail.h"
+#include "foundation/net/DesktopEmail.h"
 #include "foundation/system/MiscSystem.h"
 #include "foundation/text/Misc.h"
 #include "framework/client/SessionRoutines.h"
@@ -621,18 +624,19 @@ void TfmBaseReportDlg::EmailReportFile(const QString &FileName)
 {
     std::unique_ptr<TBaseEmail> sender = TfmBaseRPPPreviewMulti::EmailSenderFactory();
     if (!sender)
-        return;
+        RaiseNoMailProgram();
     // The sender keeps the file until its mail client has read it; a failure
     // to hand it over reaches the user.
     sender->Attachments.append(FileName);
-    SendReportEmail(*sender, QString());
+    SendReportEmail(*sender, QString(), true);
 }
 
-void TfmBaseReportDlg::SendReportEmail(TBaseEmail &Email, const QString &Recipient)
+void TfmBaseReportDlg::SendReportEmail(TBaseEmail &Email, const QString &Recipient, bool Review)
 {
     if (!Recipient.isEmpty())
         Email.ToRecipients.append(Recipient);
-    Email.Review = true;
+    // A message without an address always goes to the user to address.
+    Email.Review = Review || Recipient.isEmpty();
     Email.Send();
 }
 
@@ -657,7 +661,7 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
         sender = TfmBaseRPPPreviewMulti::EmailSenderFactory();
         if (!sender) {
             ReportForm.reset();
-            return;
+            RaiseNoMailProgram();
         }
         sender->DeleteAttachments = false; // the run itself removes them unless they are kept
     }
@@ -738,12 +742,13 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
             if (OutputAction == TOutputAction::oaExportToFile && openFolder)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
             if (OutputAction == TOutputAction::oaEmail && !BatchPrint && !messages.isEmpty()) {
-                // One message per recipient, carrying only its own statement;
-                // one without an address is left for the user to address.
+                // One message per recipient, carrying only its own statement,
+                // sent without review; one without an address is left for the
+                // user to address.
                 for (const auto &[file, address] : std::as_const(messages)) {
                     sender->ToRecipients.clear();
                     sender->Attachments = QStringList{file};
-                    SendReportEmail(*sender, address);
+                    SendReportEmail(*sender, address, false);
                 }
                 // Handed over: the files go back on the sender, which removes
                 // them when released unless they are kept.

@@ -117,7 +117,7 @@ protected:
     void CenterButtons();
     void PrepareReportForm();
     void EmailReportFile(const QString &FileName);
-    void SendReportEmail(TBaseEmail &Email, const QString &Recipient);
+    void SendReportEmail(TBaseEmail &Email, const QString &Recipient, bool Review);
 
 private:
     void OutputChosen(QObject *Clicked);

@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TReportPermission.h"
 #include "foundation/net/BaseEmail.h"
+#include "foundation/net/DesktopEmail.h"
 #include "framework/client/TDMLocalBatchReport.h"
 #include "reporting/dialogs/TfmBaseReportDlg.h"
 #include "reporting/dialogs/TfmLoadBatchRepDlg.h"
@@ -353,7 +354,7 @@ QStringList TfmBatchRep::EmailReports(const QString &EmailAddr)
     if (EmailAddr.isEmpty()) {
         email = TfmBaseRPPPreviewMulti::EmailSenderFactory ? TfmBaseRPPPreviewMulti::EmailSenderFactory() : nullptr;
         if (!email)
-            return {};
+            RaiseNoMailProgram();
     } else {
         email = UnattendedEmailFactory ? UnattendedEmailFactory() : nullptr;
         if (!email)

@@ -299,7 +299,7 @@ void TfmBaseRPPPreviewMulti::EmailClick()
 {
     std::unique_ptr<TBaseEmail> mail = EmailSenderFactory ? EmailSenderFactory() : nullptr;
     if (!mail)
-        return;
+        RaiseNoMailProgram();
     const QList<int> selected = SelectedIndexes();
     if (selected.size() <= 1) {
         const int i = selected.isEmpty() ? ReportComboBox->currentRow() : selected.first();

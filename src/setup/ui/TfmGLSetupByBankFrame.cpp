@@ -20,7 +20,7 @@ QString BankText(TClientDataSet &Row)
 }
 } // namespace
 
-TfmGLSetupByBankFrame::TfmGLSetupByBankFrame(QWidget *Parent) : TfmBaseAddModifyCDSFrame(Parent)
+TfmGLSetupByBankFrame::TfmGLSetupByBankFrame(QWidget *Parent) : TfmGLSetupAccountsFrame(Parent)
 {
     setObjectName(QStringLiteral("fmGLSetupByBankFrame"));
     auto *grid = new QGridLayout(Panel2);
@@ -30,13 +30,10 @@ TfmGLSetupByBankFrame::TfmGLSetupByBankFrame(QWidget *Parent) : TfmBaseAddModify
     grid->addWidget(Edit1, 0, 0, 1, 4);
     int at = 0;
     auto add = [&](const char *Caption, const char *Name) {
-        auto *edit = new TVKGLNoEdit(Panel2);
-        edit->setObjectName(QString::fromLatin1(Name));
-        GLSetupAccountPairs::Configure(*edit);
+        TVKGLNoEdit *edit = AddAccount(QString::fromLatin1(Caption), Name);
         grid->addWidget(new QLabel(QString::fromLatin1(Caption), Panel2), 1, at * 2);
         grid->addWidget(edit, 1, at * 2 + 1);
         ++at;
-        connect(edit, &TVKBaseComboEdit::OnValueChanged, this, [this] { EnableButtons(false, true, false); });
         return edit;
     };
     EditBankGLNo = add("Bank G/L No", "EditBankGLNo");
@@ -62,12 +59,11 @@ TfmGLSetupByBankFrame::TfmGLSetupByBankFrame(QWidget *Parent) : TfmBaseAddModify
 void TfmGLSetupByBankFrame::Translate()
 {
     LoadTranslations(QStringLiteral("FmGLSetupByBankFrame"));
-    TfmBaseAddModifyCDSFrame::Translate();
+    TfmGLSetupAccountsFrame::Translate();
 }
 
-void TfmGLSetupByBankFrame::UpdateFieldsFromGrid()
+void TfmGLSetupByBankFrame::ShowRow(TClientDataSet &row)
 {
-    TClientDataSet &row = *Dataset();
     Edit1->setText(BankText(row));
     GLSetupAccountPairs::Load(row, 1, *EditBankGLNo);
     GLSetupAccountPairs::Load(row, 2, *EditBankConvGLNo);

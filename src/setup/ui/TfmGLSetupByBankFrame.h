@@ -2,12 +2,12 @@
 // The primary and conversion accounts of each bank account on the G/L
 // setup. Rows are only updated, never added or deleted.
 
-#include "controls/TfmBaseAddModifyCDSFrame.h"
+#include "setup/ui/TfmGLSetupAccountsFrame.h"
 
 class QLineEdit;
 class TVKGLNoEdit;
 
-class TfmGLSetupByBankFrame : public TfmBaseAddModifyCDSFrame
+class TfmGLSetupByBankFrame : public TfmGLSetupAccountsFrame
 {
     Q_OBJECT
 
@@ -19,6 +19,8 @@ public:
     TVKGLNoEdit *EditBankConvGLNo = nullptr;
 
     void Translate() override;
-    void UpdateFieldsFromGrid() override;
     void UpdateGridFromFields() override;
+
+protected:
+    void ShowRow(TClientDataSet &Row) override;
 };

@@ -13,7 +13,7 @@
 
 #include <utility>
 
-TfmGLSetupByTTFrame::TfmGLSetupByTTFrame(QWidget *Parent) : TfmBaseAddModifyCDSFrame(Parent)
+TfmGLSetupByTTFrame::TfmGLSetupByTTFrame(QWidget *Parent) : TfmGLSetupAccountsFrame(Parent)
 {
     setObjectName(QStringLiteral("fmGLSetupByTTFrame"));
     auto *grid = new QGridLayout(Panel2);
@@ -23,14 +23,11 @@ TfmGLSetupByTTFrame::TfmGLSetupByTTFrame(QWidget *Parent) : TfmBaseAddModifyCDSF
     grid->addWidget(Edit1, 0, 0, 1, 4);
     int at = 0;
     auto add = [&](const char *Caption, const char *Name) {
-        auto *edit = new TVKGLNoEdit(Panel2);
-        edit->setObjectName(QString::fromLatin1(Name));
-        GLSetupAccountPairs::Configure(*edit);
+        TVKGLNoEdit *edit = AddAccount(QString::fromLatin1(Caption), Name);
         auto *label = new QLabel(QString::fromLatin1(Caption), Panel2);
         grid->addWidget(label, 1 + at / 2, (at % 2) * 2);
         grid->addWidget(edit, 1 + at / 2, (at % 2) * 2 + 1);
         ++at;
-        connect(edit, &TVKBaseComboEdit::OnValueChanged, this, [this] { EnableButtons(false, true, false); });
         return std::pair{edit, label};
     };
     EditSalesGLNo = add("Sales", "EditSalesGLNo").first;
@@ -69,9 +66,8 @@ void TfmGLSetupByTTFrame::SetVATShown(bool Shown)
         w->setVisible(Shown);
 }
 
-void TfmGLSetupByTTFrame::UpdateFieldsFromGrid()
+void TfmGLSetupByTTFrame::ShowRow(TClientDataSet &row)
 {
-    TClientDataSet &row = *Dataset();
     Edit1->setText(row.FieldByName(QStringLiteral("TravelType"))->AsString() + QStringLiteral(" (") +
                    row.FieldByName(QStringLiteral("SetupNumber"))->AsString() + QLatin1Char(')'));
     GLSetupAccountPairs::Load(row, 1, *EditSalesGLNo);

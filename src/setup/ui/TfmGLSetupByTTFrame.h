@@ -3,13 +3,13 @@
 // commission, overrides and, where the country has VAT, the two VAT
 // accounts. Rows are only updated, never added or deleted.
 
-#include "controls/TfmBaseAddModifyCDSFrame.h"
+#include "setup/ui/TfmGLSetupAccountsFrame.h"
 
 class QLabel;
 class QLineEdit;
 class TVKGLNoEdit;
 
-class TfmGLSetupByTTFrame : public TfmBaseAddModifyCDSFrame
+class TfmGLSetupByTTFrame : public TfmGLSetupAccountsFrame
 {
     Q_OBJECT
 
@@ -30,8 +30,10 @@ public:
     void SetVATShown(bool Shown);
     bool VATShown() const { return m_vatShown; }
 
-    void UpdateFieldsFromGrid() override;
     void UpdateGridFromFields() override;
+
+protected:
+    void ShowRow(TClientDataSet &Row) override;
 
 private:
     bool m_vatShown = false;

@@ -197,6 +197,9 @@ void TfmGLSetupDlg::SaveOthers()
 void TfmGLSetupDlg::Button1Click()
 {
     const bool saved = ControlErrors::Run(this, [this] {
+        // A change not yet put in its row with Update is saved with the rest.
+        GLSetupByTTFrame->SavePending();
+        GLSetupByBankFrame->SavePending();
         SaveOthers();
         DMGLSetup->ApplyUpdates(QStringLiteral("G/L Setup"));
         if (TdmLocalGlobal *global = TdmLocalGlobal::Instance())
@@ -209,6 +212,8 @@ void TfmGLSetupDlg::Button1Click()
 void TfmGLSetupDlg::BtnPrintClick()
 {
     ControlErrors::Run(this, [this] {
+        GLSetupByTTFrame->SavePending();
+        GLSetupByBankFrame->SavePending();
         SaveOthers();
         TrmGLSetup report;
         report.ReportTitle = QStringLiteral("G/L Setup");

@@ -260,7 +260,8 @@ private slots:
         QVERIFY(QFile::exists(attachment)); // the mail client reads it later
     }
 
-    void desktop_failureIsRetriedOnceAndOnlyLogged()
+    // Retried once; when the second hand-off fails too, the user is told.
+    void desktop_failureIsRetriedOnceThenTold()
     {
         QTemporaryDir dir;
         const QString count = dir.filePath(QStringLiteral("count.txt"));
@@ -274,11 +275,19 @@ private slots:
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()));
         const QString attachment = WriteFile(dir, QStringLiteral("r.pdf"), "x");
+        QString told;
         {
             TDesktopEmail mail;
             mail.Attachments << attachment;
-            mail.Send(); // raises nothing
+            try {
+                mail.Send();
+            } catch (const EEmailNotTaken &e) {
+                told = e.Message();
+            }
         }
+        QVERIFY2(told.startsWith(QStringLiteral("No mail program took the message (xdg-email exit code 4)")),
+                 qPrintable(told));
+        QVERIFY(told.contains(QStringLiteral("User Profile")));
         qputenv("PATH", oldPath);
         QFile f(count);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -1,8 +1,11 @@
 #include "../ThreeTierServer.h"
 #include "support/SqlEngineMetaType.h"
+#include "support/SmtpTestServer.h"
 #include "support/TestPasswords.h"
 
+#include "database/ciphers/RijndaelCipher.h"
 #include "database/login/TDatabaseLogin.h"
+#include "database/login/UserProfileSmtp.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/permissions/UserPermissionsJSON.h"
@@ -10,6 +13,8 @@
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalKDVUserProfile.h"
 #include "framework/client/TDMLocalUserProfile.h"
+#include "framework/client/TUserEmail.h"
+#include "platform/dataset/Field.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
@@ -111,6 +116,8 @@ private slots:
     void newUsers();
     void rowWithoutItemsIsRefused_data() { engines(); }
     void rowWithoutItemsIsRefused();
+    void mailLeavesThroughTheUsersOwnServer_data() { tiers(); }
+    void mailLeavesThroughTheUsersOwnServer();
 
 private:
     void engines();
@@ -569,4 +576,91 @@ void tst_LocalUserProfile::rowWithoutItemsIsRefused()
 }
 
 QTEST_GUILESS_MAIN(tst_LocalUserProfile)
+// A user's own mail server, set in the user's own row: its login stored
+// enciphered, mail that needs no review sent through it with the login, and
+// a user without one told so. In-process and through the application server.
+void tst_LocalUserProfile::mailLeavesThroughTheUsersOwnServer()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(bool, threeTier);
+    TSmtpTestServer smtp("mailer", "Mail#Secret9");
+    const QString login = QStringLiteral("MAILER%1").arg(threeTier);
+    TThreeTierServer::AddUser(F(engine), login, kRight, 1);
+    const qint64 no = UserNo(engine, login);
+    auto client = Client(engine, threeTier, login);
+    auto dm = TDMBaseLocalDatasnap::Create<TDMLocalUserProfile>(&client->Connection());
+    QCOMPARE(dm->UserMailMode(), -1);
+    TUserEmail unset(&client->Connection());
+    unset.ToRecipients << QStringLiteral("anna@example.test");
+    unset.Review = false;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir.path())); // no desktop mail program either
+    try {
+        unset.Send();
+        QFAIL("a message left with no way to send it");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("No mail program took the message")), qPrintable(e.Message()));
+    }
+    try {
+        dm->SendUserMail({QStringLiteral("anna@example.test")}, QStringLiteral("s"), QString(), {});
+        QFAIL("sent without a mail server");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("No mail server is set in your user profile")),
+                 qPrintable(e.Message()));
+    }
+
+    // The user's own row, as the user editor saves it.
+    dm->LoadUserProfile(no, false);
+    TClientDataSet &row = *dm->MainQueryDataset();
+    row.Edit();
+    row.FieldByName(QStringLiteral("userProfEmail"))->SetAsString(QStringLiteral("office@agency.test"));
+    row.FieldByName(QStringLiteral("SMTPHostAddr"))->SetAsString(QStringLiteral("127.0.0.1"));
+    row.FieldByName(QStringLiteral("SMTPPort"))->SetAsString(QString::number(smtp.Port()));
+    row.FieldByName(QStringLiteral("SMTPLoginType"))->SetAsString(QStringLiteral("Y"));
+    row.FieldByName(QStringLiteral("SMTPAccountLogin"))->SetAsString(QStringLiteral("mailer"));
+    row.FieldByName(QStringLiteral("SMTPAccountPassword"))->SetAsString(QStringLiteral("Mail#Secret9"));
+    row.FieldByName(QStringLiteral("SMTPSecConn"))->SetAsInteger(0);
+    row.FieldByName(QStringLiteral("defSMTPMode"))->SetAsInteger(0);
+    row.Post();
+    dm->ApplyUpdates(QStringLiteral("UserProfile"));
+    const QString stored =
+        F(engine).Value("select SMTP_Password_Encrypt from UserProfile where UserProfileNo = :NO", {{"NO", no}}).toString();
+    QVERIFY(!stored.isEmpty() && !stored.contains(QLatin1String("Secret")));
+    QCOMPARE(RijndaelCipher::DecryptHexToStr(stored, F(engine).Key()), QStringLiteral("Mail#Secret9"));
+    QCOMPARE(dm->UserMailMode(), 0);
+
+    QTemporaryDir files;
+    const QString pdf = files.filePath(QStringLiteral("ACME.pdf"));
+    QByteArray bytes("%PDF-1.4\n");
+    for (int i = 0; i < 3000; ++i)
+        bytes += char(i * 7);
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    {
+        TUserEmail mail(&client->Connection());
+        mail.ToRecipients << QStringLiteral("acme@example.test");
+        mail.Attachments << pdf;
+        mail.Subject = QStringLiteral("Statement");
+        mail.Body = QStringLiteral("Dear client,\nyour statement is attached.\n");
+        mail.Review = false; // one of many: no review
+        mail.DeleteAttachments = false;
+        mail.Send();
+    }
+    qputenv("PATH", oldPath);
+    QCOMPARE(smtp.Mails().size(), 1);
+    QCOMPARE(smtp.Logins().value(0).user, QByteArray("mailer"));
+    QVERIFY(smtp.Logins().value(0).accepted);
+    const TSmtpTestServer::TMail sent = smtp.Mails().first();
+    QCOMPARE(sent.mailFrom, QByteArray("<office@agency.test>"));
+    QCOMPARE(sent.rcptTo, QList<QByteArray>{"<acme@example.test>"});
+    const TMimeMessage mime = TMimeMessage::Parse(sent.data);
+    QCOMPARE(mime.parts.size(), 2);
+    QCOMPARE(mime.parts[0].body, QByteArray("Dear client,\r\nyour statement is attached.\r\n"));
+    QCOMPARE(mime.parts[1].fileName, QByteArray("ACME.pdf"));
+    QVERIFY(mime.parts[1].body == bytes);
+}
+
 #include "tst_LocalUserProfile.moc"

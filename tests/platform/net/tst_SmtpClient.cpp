@@ -80,6 +80,36 @@ private slots:
         QCOMPARE(server.Logins().value(0).accepted, true);
     }
 
+    // A body typed or generated with LF (or CR) alone arrives with CR LF line
+    // ends, never as encoded line feeds inside one long line.
+    void bodyLineEnds_areSentAsCrLf_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("LF only") << QStringLiteral("Dear client,\nyour statement.\n\nRegards\n");
+        QTest::newRow("CR only") << QStringLiteral("Dear client,\ryour statement.\r\rRegards\r");
+        QTest::newRow("mixed") << QStringLiteral("Dear client,\r\nyour statement.\n\rRegards\n");
+    }
+    void bodyLineEnds_areSentAsCrLf()
+    {
+        QFETCH(QString, body);
+        TSmtpTestServer server;
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.Port();
+        TMessage m;
+        m.from = QStringLiteral("office@agency.test");
+        m.to = {QStringLiteral("anna@example.test")};
+        m.subject = QStringLiteral("Statement");
+        m.body = body;
+        Send(s, m);
+        QCOMPARE(server.Mails().size(), 1);
+        const QByteArray data = server.Mails()[0].data;
+        QVERIFY2(!data.contains("=0A") && !data.contains("=0D"), data.constData());
+        const TMimeMessage mime = TMimeMessage::Parse(data);
+        QCOMPARE(mime.parts.size(), 1);
+        QCOMPARE(mime.parts[0].body, QByteArray("Dear client,\r\nyour statement.\r\n\r\nRegards\r\n"));
+    }
+
     void lineBreakInAddressOrHeader_isRefusedBeforeAnyCommand_data()
     {
         QTest::addColumn<QString>("field");
