@@ -59,6 +59,13 @@ def record(head, anonymous, definition, names):
         return
     if is_type and not definition and not re.search(r'\benum\b', head):
         return  # a forward declaration
+    # A function type in a template argument (std::function<int(X)>) is no
+    # parameter list: its parentheses would pass for the name's.
+    while True:
+        bare = re.sub(r'(<[^<>()]*)\([^()<>]*\)', r'\1', head)
+        if bare == head:
+            break
+        head = bare
     m = DECLARED.match(head)
     if not m:
         return

@@ -4,6 +4,8 @@
 #include "app/CommandLine.h"
 #include "app/LoginChecks.h"
 #include "app/TDatabasePathForm.h"
+#include "app/TfmForgotPasswordDlg.h"
+#include "database/login/RecoveryToken.h"
 #include "app/TLoginPrompts.h"
 #include "app/TSessionVariables.h"
 #include "app/TfmAdvancedConnectionDlg.h"
@@ -372,6 +374,9 @@ void TDataModule1::ShowLoginDialog(TLoginState &State)
                 throw;
             Prompts().ShowMessage(QStringLiteral("Error Reading AppServer Aliases"));
         }
+        dlg.SetMailRecovery([this, &dlg](const QString &LoginName) {
+            RequestRecoveryMail(dlg.ComboBoxAlias->currentText().toUpper(), LoginName);
+        });
     }
     try {
         dlg.ReadAlias(v.LoginName, v.LoginPassword, v.AliasName);
@@ -395,6 +400,28 @@ void TDataModule1::ShowLoginDialog(TLoginState &State)
     v.AliasName = dlg.ComboBoxAlias->currentText().toUpper();
     v.DatabasePath = v.AppServerName.isEmpty() ? dlg.ActualDatabasePath->text() : QString();
     State.ShowAdvanced = false;
+}
+
+void TDataModule1::RequestRecoveryMail(const QString &AliasName, const QString &LoginName)
+{
+    TfmForgotPasswordDlg dlg;
+    dlg.LoginName->setText(LoginName);
+    if (Prompts().Exec(dlg) != QDialog::Accepted)
+        return;
+    int code = 1;
+    try {
+        code = m_appMethods->RecoverPassword(AliasName, LoginName, dlg.EmailAddress->text().trimmed());
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("RecoverPassword: ") + ControlErrors::MessageOf(e));
+    }
+    // The server answers alike for every name and address.
+    if (code == 0)
+        Prompts().ShowInformation(QStringLiteral("If the login name and e-mail address are those of a user, a one-time "
+                                                 "password has been sent to that address. Log in with it within %1 "
+                                                 "minutes to set a new password.")
+                                      .arg(RecoveryToken::LifeMinutes));
+    else
+        Prompts().ShowMessage(QStringLiteral("Unable to Recover Password: Try Again Later"));
 }
 
 int TDataModule1::LoginAs(TDMLocalAppMethods &Methods, const QString &AliasName, const QString &DatabasePath,

@@ -106,6 +106,9 @@ private:
 
     void SelectAppServer(TLoginState &State, bool ReLogin);
     void ShowLoginDialog(TLoginState &State);
+    // "Forgot My Password" through a server: asks for the address and has
+    // the server mail a one-time password.
+    void RequestRecoveryMail(const QString &AliasName, const QString &LoginName);
     // One login of Methods to the session's server or in-process database.
     int LoginAs(TDMLocalAppMethods &Methods, const QString &AliasName, const QString &DatabasePath,
                 const QString &UserName, const QString &Password, const QString &NewPassword, int AppType,

@@ -231,8 +231,13 @@ void TDatabasePathForm::ComboBoxAliasChange()
 
 void TDatabasePathForm::EditUserNameChange()
 {
-    LinkForgotMyPassword->setVisible(m_appServerName.isEmpty() && Recovery() &&
-                                     DatabaseAdministrator::Is(EditUserName->text()));
+    // In process the administrator reads the archive of a recovery drive;
+    // through a server any other user asks for a mailed one-time password.
+    const QString name = EditUserName->text();
+    const bool administrator = DatabaseAdministrator::Is(name);
+    LinkForgotMyPassword->setVisible(m_appServerName.isEmpty()
+                                         ? Recovery() && administrator
+                                         : m_mailRecovery && !administrator && !name.trimmed().isEmpty());
 }
 
 void TDatabasePathForm::LinkShowAdvancedSettingsClick()
@@ -243,7 +248,12 @@ void TDatabasePathForm::LinkShowAdvancedSettingsClick()
 
 void TDatabasePathForm::LinkForgotMyPasswordClick()
 {
-    if (!m_appServerName.isEmpty() || !Recovery())
+    if (!m_appServerName.isEmpty()) {
+        if (m_mailRecovery && !DatabaseAdministrator::Is(EditUserName->text()))
+            m_mailRecovery(EditUserName->text());
+        return;
+    }
+    if (!Recovery())
         return;
     const QStringList found = Recovery()();
     if (m_passwordList)

@@ -62,6 +62,11 @@ public:
     using TPasswordRecovery = std::function<QStringList()>;
     static void SetPasswordRecovery(TPasswordRecovery Recovery);
 
+    // Through a server: asks it to mail a one-time password for the login
+    // name typed. Unset: the link is not offered through a server.
+    using TMailRecovery = std::function<void(const QString &LoginName)>;
+    void SetMailRecovery(TMailRecovery Recovery) { m_mailRecovery = std::move(Recovery); }
+
     // The password kept by "Remember Password"; empty when none (or when it
     // cannot be read with this installation's key).
     static QString RememberedPassword();
@@ -77,6 +82,7 @@ protected:
     void FormShow() override;
 
 private:
+    TMailRecovery m_mailRecovery;
     void FillLocalAliases();
     // OK's work: checks, then the remembered values.
     void AcceptLogin();

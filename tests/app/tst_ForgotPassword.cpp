@@ -8,12 +8,18 @@
 #include "database/passwordarchive/PasswordArchiveFiles.h"
 #include "database/passwordarchive/TPasswordArchive.h"
 #include "support/ShellDriver.h"
+#include "support/SmtpTestServer.h"
+
+#include "app/TfmForgotPasswordDlg.h"
+#include "app/TfmResetPasswordDlg.h"
+#include "database/ciphers/CredentialCipher.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <map>
@@ -29,7 +35,8 @@ const QString kStalePassword = QStringLiteral("Old#Adm1n2019");
 // the passwords archived on a recovery drive and is logged in with the newest without
 // seeing or typing it; a stale archive counts as a failed login, as a typed password
 // would, and locks the administrator out like one. Through an application server the
-// link is never offered.
+// link is never offered to the administrator; another user asks the server to mail a
+// one-time password, logs in with it and sets a new one.
 class tst_ForgotPassword : public QObject
 {
     Q_OBJECT
@@ -223,6 +230,72 @@ private slots:
         QVERIFY(!offered);
         QVERIFY(!script.Done());
         QVERIFY2(script.Failures.isEmpty(), qPrintable(script.Failures.join('\n')));
+    }
+
+    void mailedOneTimePasswordThroughTheServer_data() { TAppSessionTests::EngineRows(); }
+    void mailedOneTimePasswordThroughTheServer()
+    {
+        QFETCH(TSqlEngine, engine);
+        TLoginFixture &f = *m_app.Fixtures().at(engine);
+        static int n = 0;
+        const QString user = QStringLiteral("MAILME%1").arg(++n);
+        const int today = int(QDateTime::currentDateTimeUtc().daysTo(f.Clock().Now()));
+        f.AddUser(user, QStringLiteral("Forgotten#1"), today, 1, 1, QStringLiteral("mailme@agency.test"));
+        TSmtpTestServer mail;
+        {
+            auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+            const QString key = RegistryStore::KeyPath(QStringLiteral("\\Software\\vesko\\appserver\\SMTP"));
+            reg->setValue(key + "/Host", "127.0.0.1");
+            reg->setValue(key + "/Port", mail.Port());
+            reg->sync();
+        }
+        m_app.Session = std::make_unique<TDataModule1>(QStringList{QStringLiteral("veskowin")});
+        m_app.Session->Terminate = [](int Code) { QFAIL(qPrintable(QStringLiteral("terminated with %1").arg(Code))); };
+        TSessionVariables::Current().AppServerName = QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port());
+        TSessionVariables::Current().AliasName = m_aliases.at(engine);
+
+        bool offered = false;
+        QString token;
+        const QString fresh = QStringLiteral("Fresh#Pass9");
+        // The login dialog: the link asks for the address; the mailed
+        // one-time password is then typed as the password.
+        m_app.Env->User.Dialogs << [&](QDialog &D) {
+            auto &login = dynamic_cast<TDatabasePathForm &>(D);
+            login.EditUserName->setText(user);
+            offered = login.LinkForgotMyPassword->isVisibleTo(&login);
+            if (!offered)
+                return int(QDialog::Rejected);
+            emit login.LinkForgotMyPassword->linkActivated(QStringLiteral("#"));
+            for (int i = 0; i < 400 && mail.Mails().isEmpty(); ++i)
+                QTest::qWait(50);
+            if (mail.Mails().isEmpty())
+                return int(QDialog::Rejected);
+            const auto m = QRegularExpression(QStringLiteral("One-Time Password: (\\S+)"))
+                               .match(QString::fromUtf8(mail.Mails().first().data));
+            token = m.captured(1);
+            login.EditPassword->setText(token);
+            return int(QDialog::Accepted);
+        };
+        m_app.Env->User.Dialogs << [](QDialog &D) {
+            auto &forgot = dynamic_cast<TfmForgotPasswordDlg &>(D);
+            forgot.EmailAddress->setText(QStringLiteral("mailme@agency.test"));
+            return int(QDialog::Accepted);
+        };
+        m_app.Env->User.Dialogs << [&](QDialog &D) {
+            auto &reset = dynamic_cast<TfmResetPasswordDlg &>(D);
+            reset.NewPassword->setText(fresh);
+            reset.ConfirmNewPassword->setText(fresh);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(m_app.Session->ExecuteLogin(false));
+        QVERIFY(offered);
+        QCOMPARE(token.size(), 24);
+        const QStringList &said = m_app.Env->User.Shown;
+        QCOMPARE(said.filter(QStringLiteral("a one-time password has been sent")).size(), 1);
+        QCOMPARE(said.filter(QStringLiteral("Password is expired")).size(), 1);
+        QCOMPARE(TSessionVariables::Current().LoginPassword, fresh);
+        // The one-time password is spent.
+        QVERIFY(f.Value("select RecoveryTokenHash from UserProfile where LoginName = :L", {{"L", user}}).isNull());
     }
 };
 

@@ -25,6 +25,7 @@ void SmtpKeySettings::Apply(QSettings &Key, TSMTPEmail &Mail)
     Mail.SetPassword(CredentialCipher::Decrypt(Key.value(QStringLiteral("PasswordEncrypt")).toString()));
     Mail.SetAuthType(IntValue(Key, QStringLiteral("AuthType")));
     Mail.SetUseTLS(IntValue(Key, QStringLiteral("UseTLS")));
+    Mail.SetCAFile(Key.value(QStringLiteral("CAFile")).toString());
 }
 
 QString SmtpKeySettings::Sender(QSettings &Key)

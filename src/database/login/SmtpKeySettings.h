@@ -6,7 +6,8 @@ class QSettings;
 class TSMTPEmail;
 
 // The mail server settings kept under a store's "SMTP" key of the application server:
-// Host, Port, UserName, PasswordEncrypt (enciphered), AuthType, UseTLS, Sender.
+// Host, Port, UserName, PasswordEncrypt (enciphered), AuthType, UseTLS, CAFile
+// (extra trusted certificates), Sender.
 namespace SmtpKeySettings
 {
 // Host, port, login and security of Key into Mail; the sender is the caller's.

@@ -6,14 +6,15 @@
 #include "database/aliases/DatabaseAliases.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/login/PasswordRecoveryMail.h"
-#include "database/login/PasswordRules.h"
+#include "database/login/RecoveryToken.h"
+#include "database/session/DatabaseLog.h"
+#include "foundation/net/SMTPEmail.h"
 #include "database/login/SessionResumeTable.h"
 #include "database/permissions/QMUserPermissions.h"
 #include "database/login/TFailedLogin.h"
 #include "database/connection/TIBDatabaseDataModule.h"
 #include "database/login/TUserPasswords.h"
 #include "database/login/TUserProfileStore.h"
-#include "database/pools/TUserSettingsPool.h"
 #include "database/permissions/GroupMemberLists.h"
 #include "database/permissions/UserProfilePermissions.h"
 #include "database/login/VeskoLoginExceptions.h"
@@ -24,12 +25,15 @@
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlTransaction.h"
 
+#include <QSettings>
+#include <QThreadPool>
 #include <QUuid>
+
+#include <optional>
 
 namespace
 {
 const QString kInvalidLogin = QStringLiteral("Invalid Username/Password");
-const QString kCachedName = QStringLiteral("UserProfileCDS");
 
 
 QString What(const std::exception &e)
@@ -231,37 +235,16 @@ void TDatabaseLogin::FindAgency()
         c->SetAgencyNo(no.toInt());
 }
 
-QString TDatabaseLogin::CacheTag(const QString &UserName, int AppType) const
+bool TDatabaseLogin::ReadUser(const TLoginRequest &R, const QString &UserName, TUserProfileRow &Row)
 {
-    return (m_dm.AliasName() + QLatin1Char('/') + UserName + QLatin1Char('/') + QString::number(AppType)).toUpper();
-}
-
-void TDatabaseLogin::RefreshCachedUser(const QString &UserName, const QString &Tag)
-{
-    m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login error, forcing cache refresh: ") + Tag, 0);
-    UserSettingsPool().ForceUserSettingsCachedDataRefresh(
-        (m_dm.AliasName() + QLatin1Char('/') + UserName + QStringLiteral("/*")).toUpper(), kCachedName);
-}
-
-bool TDatabaseLogin::ReadUser(const TLoginRequest &R, const QString &UserName, const QString &Tag,
-                              TUserProfileRow &Row)
-{
+    // Read from the row at every login, never from a cache: a user deleted,
+    // disabled or given a new password on any server is refused at once.
     try {
-        QByteArray packet;
-        if (UserSettingsPool().GetUserSettingsCachedData(packet, Tag, kCachedName) &&
-            TUserProfileRow::FromPacket(packet, Row)) {
-            m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login using cached permissions: ") + Tag, 0);
-            return true;
-        }
-        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login UserProfile cache miss, reading permissions from DB: ") +
-                            Tag,
-                        0);
         TUserProfileStore store(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo());
         const auto found = store.FindByLoginName(UserName, R.AppType);
         if (!found)
             return false;
         Row = *found;
-        UserSettingsPool().UpdateUserSettingsCachedData(Row.ToPacket(), Tag, false, kCachedName);
         return true;
     } catch (const std::exception &e) {
         m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login Error: ") + What(e), 2);
@@ -269,16 +252,33 @@ bool TDatabaseLogin::ReadUser(const TLoginRequest &R, const QString &UserName, c
     }
 }
 
-void TDatabaseLogin::SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC)
+void TDatabaseLogin::InRowTransaction(const QString &Name, const std::function<void(TUserProfileStore &)> &Work)
 {
-    m_dm.StartDBTransaction(true, QStringLiteral("LockUser"));
-    try {
-        TUserProfileStore(*m_dm.ReadWriteTransaction(), m_dm.AgencyNo()).SetLockedDate(UserProfileNo, LockedDateUTC);
-        m_dm.CommitDBTransaction();
-    } catch (...) {
-        if (m_dm.InTransaction())
-            m_dm.RollbackDBTransaction();
-        throw;
+    // Firebird answers a row changed by a login on another server at the
+    // same moment with a conflict: the statement runs again afresh.
+    constexpr int kTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        m_dm.StartDBTransaction(true, Name);
+        try {
+            TUserProfileStore store(*m_dm.ReadWriteTransaction(), m_dm.AgencyNo());
+            Work(store);
+            m_dm.CommitDBTransaction();
+            return;
+        } catch (const ESqlError &e) {
+            if (m_dm.InTransaction())
+                m_dm.RollbackDBTransaction();
+            if (e.Kind() != TSqlErrorKind::LockConflict)
+                throw;
+            if (attempt >= kTries) {
+                // Nothing was checked: refused as a wrong password would be.
+                m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login: ") + Name + QStringLiteral(" gave up"), 2);
+                throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
+            }
+        } catch (...) {
+            if (m_dm.InTransaction())
+                m_dm.RollbackDBTransaction();
+            throw;
+        }
     }
 }
 
@@ -287,82 +287,115 @@ void TDatabaseLogin::CheckExpiry(const TUserProfileRow &Row, const TLoginRequest
     const int days = PasswordExpireDays(!R.AppUsername.isEmpty());
     if (!PasswordExpired(Row.PswdLastMod, m_dm.Clock().Now().date(), days))
         return;
+    RefuseExpired(Row, R);
+}
+
+void TDatabaseLogin::RefuseExpired(const TUserProfileRow &Row, const TLoginRequest &R)
+{
     m_dm.SetPasswordExpired(true);
     const QString text = QStringLiteral("Password is expired");
     LogLoginException(Row.UserProfileNo, text, m_dm.Username(), true, R.AppUsername);
     throw EVeskoDatabaseLoginPasswordExpiredException(text);
 }
 
-void TDatabaseLogin::RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName, const QDateTime &NowUTC)
+void TDatabaseLogin::RefuseLocked(qint64 UserProfileNo, const QDateTime &LockedDateUTC, const QString &UserName,
+                                  const QDateTime &NowUTC)
+{
+    const QString text =
+        TFailedLogin::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName, LockedDateUTC, NowUTC);
+    LogLoginException(UserProfileNo, text, UserName, true);
+    throw EVeskoDatabaseLoginUserAccountLockedException(text);
+}
+
+TUserProfileStore::TLockState TDatabaseLogin::RefuseIfLocked(const TUserProfileRow &Row, const QString &UserName,
+                                                             const QDateTime &NowUTC)
 {
     const TUserProfileStore::TLockState state =
         TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo()).LockState(Row.UserProfileNo);
-    m_failedLogins = state.FailedLogins;
-    m_lockStored = state.LockedDate.isValid();
-    if (!TFailedLogin::IsLocked(state.LockedDate, NowUTC))
-        return;
-    const QString text =
-        TFailedLogin::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName, state.LockedDate, NowUTC);
-    LogLoginException(Row.UserProfileNo, text, UserName, true);
-    throw EVeskoDatabaseLoginUserAccountLockedException(text);
+    if (TFailedLogin::IsLocked(state.LockedDate, NowUTC))
+        RefuseLocked(Row.UserProfileNo, state.LockedDate, UserName, NowUTC);
+    return state;
 }
 
-void TDatabaseLogin::CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
-                                   const QString &UserName, const QDateTime &NowUTC)
+TDatabaseLogin::TAttempt TDatabaseLogin::TakeAttempt(const TUserProfileRow &Row, const QString &Password,
+                                                     const QString &UserName, const QDateTime &NowUTC)
 {
-    if (!PasswordMatches(Password, Row.CurrentPasswordHash))
-        RefusePassword(Row, FailureName, UserName, NowUTC);
+    // Whole seconds, so the lock this try sets is known again exactly.
+    const QDateTime now = NowUTC.addMSecs(-NowUTC.time().msec());
+    std::optional<TUserProfileStore::TLockState> taken;
+    InRowTransaction(QStringLiteral("CountFailedLogin"), [&](TUserProfileStore &Store) {
+        taken = Store.TakeLoginAttempt(Row.UserProfileNo, now, TFailedLogin::LockAfterFailures,
+                                       TFailedLogin::LockMinutes);
+    });
+    TAttempt attempt;
+    if (!taken) {
+        // The row went away since it was read: an unknown user.
+        SpendPasswordCheckTime(Password);
+        LogLoginException(-1, kInvalidLogin, UserName, true, m_dm.AliasName() + QLatin1Char('/') + UserName);
+        throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
+    }
+    if (taken->FailedLogins == TFailedLogin::LockAfterFailures && taken->LockedDate == now) {
+        attempt.OwnLock = now;
+        return attempt;
+    }
+    if (TFailedLogin::IsLocked(taken->LockedDate, NowUTC)) {
+        // As long as a check, so the answer's time does not tell a locked
+        // user from an unknown name.
+        SpendPasswordCheckTime(Password);
+        RefuseLocked(Row.UserProfileNo, taken->LockedDate, UserName, NowUTC);
+    }
+    return attempt;
 }
 
-void TDatabaseLogin::RefusePassword(const TUserProfileRow &Row, const QString &FailureName, const QString &UserName,
-                                    const QDateTime &NowUTC)
+void TDatabaseLogin::SpendAttemptTime(const QString &Password)
 {
-    const QString alias = m_dm.AliasName();
-    if (!CountFailure(Row.UserProfileNo, NowUTC)) {
+    // The statements and the check a try of a real user costs.
+    InRowTransaction(QStringLiteral("CountFailedLogin"), [](TUserProfileStore &Store) {
+        Store.TakeLoginAttempt(-1, QDateTime::currentDateTimeUtc(), TFailedLogin::LockAfterFailures,
+                               TFailedLogin::LockMinutes);
+    });
+    SpendPasswordCheckTime(Password);
+}
+
+void TDatabaseLogin::RefusePassword(const TUserProfileRow &Row, const TAttempt &Attempt, const QString &FailureName,
+                                    const QString &UserName)
+{
+    if (!Attempt.OwnLock.isValid()) {
         LogLoginException(Row.UserProfileNo, kInvalidLogin, UserName, true, FailureName);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
-    const QString text = QStringLiteral("User %1 has been locked").arg(alias + QLatin1Char('/') + FailureName);
+    const QString text =
+        QStringLiteral("User %1 has been locked").arg(m_dm.AliasName() + QLatin1Char('/') + FailureName);
     LogLoginException(Row.UserProfileNo, text, UserName, true);
     throw EVeskoDatabaseLoginUserAccountLockedException(text);
 }
 
-void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row)
+void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row, const TAttempt &Attempt, const QString &UserName,
+                                      const QDateTime &NowUTC)
 {
-    if (m_lockStored || m_failedLogins != 0)
-        SetLockedDate(Row.UserProfileNo, QDateTime());
+    bool cleared = false;
+    InRowTransaction(QStringLiteral("LockUser"), [&](TUserProfileStore &Store) {
+        cleared = Store.ClearFailedLogins(Row.UserProfileNo, NowUTC, TFailedLogin::LockMinutes, Attempt.OwnLock);
+    });
+    if (cleared)
+        return;
+    // Another attempt took the last try while this password was checked.
+    const TUserProfileStore::TLockState state =
+        TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo()).LockState(Row.UserProfileNo);
+    RefuseLocked(Row.UserProfileNo, state.LockedDate.isValid() ? state.LockedDate : NowUTC, UserName, NowUTC);
 }
 
-bool TDatabaseLogin::CountFailure(qint64 UserProfileNo, const QDateTime &NowUTC)
+void TDatabaseLogin::CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
+                                   const QString &UserName, const QDateTime &NowUTC, bool Refuse)
 {
-    // Firebird answers a row changed by a login on another server at the
-    // same moment with a conflict (or passes it over): counted again afresh.
-    constexpr int kTries = 5;
-    for (int attempt = 1;; ++attempt) {
-        m_dm.StartDBTransaction(true, QStringLiteral("CountFailedLogin"));
-        try {
-            TUserProfileStore store(*m_dm.ReadWriteTransaction(), m_dm.AgencyNo());
-            const int failures = store.AddFailedLogin(UserProfileNo);
-            if (failures < 0 && attempt < kTries) {
-                m_dm.RollbackDBTransaction();
-                continue;
-            }
-            const bool lock = failures >= TFailedLogin::LockAfterFailures;
-            if (lock)
-                store.SetLockedDate(UserProfileNo, NowUTC);
-            m_dm.CommitDBTransaction();
-            return lock;
-        } catch (const ESqlError &e) {
-            if (m_dm.InTransaction())
-                m_dm.RollbackDBTransaction();
-            if (e.Kind() != TSqlErrorKind::LockConflict || attempt >= kTries)
-                throw;
-        } catch (...) {
-            if (m_dm.InTransaction())
-                m_dm.RollbackDBTransaction();
-            throw;
-        }
+    const TAttempt attempt = TakeAttempt(Row, Password, UserName, NowUTC);
+    if (Refuse) {
+        SpendPasswordCheckTime(Password);
+        RefusePassword(Row, attempt, FailureName, UserName);
     }
+    if (!PasswordMatches(Password, Row.CurrentPasswordHash))
+        RefusePassword(Row, attempt, FailureName, UserName);
+    PasswordAccepted(Row, attempt, UserName, NowUTC);
 }
 
 bool TDatabaseLogin::PasswordMatches(const QString &Password, const QString &EncryptedHash)
@@ -385,91 +418,81 @@ void TDatabaseLogin::CheckDatabaseUser(const TLoginRequest &R, const QString &Pa
                                        bool Refuse)
 {
     const QString name = R.DBUsername.toUpper();
-    const QString tag = CacheTag(name, R.AppType);
     TUserProfileRow row;
-    if (!ReadUser(R, name, tag, row)) {
+    if (!ReadUser(R, name, row)) {
         // A password the server proved needs no row of its own.
         if (!CheckHash && !Refuse)
             return;
-        SpendPasswordCheckTime(Password);
+        SpendAttemptTime(Password);
         LogLoginException(-1, kInvalidLogin, name, true, m_dm.AliasName() + QLatin1Char('/') + name);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
-    try {
-        const QDateTime now = NowUTC();
-        RefuseIfLocked(row, name, now);
-        if (Refuse)
-            RefusePassword(row, R.DBUsername, name, now);
-        if (CheckHash)
-            CheckPassword(row, Password, R.DBUsername, name, now);
-        PasswordAccepted(row);
-    } catch (...) {
-        RefreshCachedUser(name, tag);
-        throw;
-    }
+    const QDateTime now = NowUTC();
+    if (Refuse || CheckHash)
+        CheckPassword(row, Password, R.DBUsername, name, now, Refuse);
+    else
+        ForgetFailures(row, RefuseIfLocked(row, name, now), name, now);
+}
+
+void TDatabaseLogin::ForgetFailures(const TUserProfileRow &Row, const TUserProfileStore::TLockState &State,
+                                    const QString &UserName, const QDateTime &NowUTC)
+{
+    if (State.FailedLogins != 0 || State.LockedDate.isValid())
+        PasswordAccepted(Row, TAttempt(), UserName, NowUTC);
 }
 
 void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, bool ServiceSession)
 {
     const QString alias = m_dm.AliasName();
-    const QString tag = CacheTag(UserName, R.AppType);
     TUserProfileRow row;
-    if (!ReadUser(R, UserName, tag, row)) {
+    if (!ReadUser(R, UserName, row)) {
         if (!ServiceSession)
-            SpendPasswordCheckTime(R.AppUsername.isEmpty() ? R.DBPassword : R.AppPassword);
+            SpendAttemptTime(R.AppUsername.isEmpty() ? R.DBPassword : R.AppPassword);
         LogLoginException(-1, kInvalidLogin, UserName, true, alias + QLatin1Char('/') + UserName);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
 
-    bool qmRight = false;
-    try {
-        m_dm.SetUserProfileNo(row.UserProfileNo);
-        const QDateTime now = NowUTC();
-        RefuseIfLocked(row, UserName, now);
-        m_dm.SetUserAuthorization(row.Authorization);
-        m_dm.SetQMAgentProfileNo(row.QMPDefAgentProfile_LinkNo);
+    m_dm.SetUserProfileNo(row.UserProfileNo);
+    const QDateTime now = NowUTC();
+    m_dm.SetUserAuthorization(row.Authorization);
+    m_dm.SetQMAgentProfileNo(row.QMPDefAgentProfile_LinkNo);
 
-        if (!R.ResumeKey.isEmpty()) {
-            // The key proved the password at the session's first login.
-            CheckExpiry(row, R);
-        } else if (!R.AppUsername.isEmpty()) {
-            CheckPassword(row, R.AppPassword, R.AppUsername, UserName, now);
+    if (!R.ResumeKey.isEmpty()) {
+        // The key proved the password at the session's first login.
+        RefuseIfLocked(row, UserName, now);
+        CheckExpiry(row, R);
+    } else if (!R.AppUsername.isEmpty()) {
+        CheckAppPassword(row, R, UserName, now);
+    } else if (!ServiceSession) {
+        if (DatabasePasswordCheckedByServer(R)) {
+            ForgetFailures(row, RefuseIfLocked(row, UserName, now), UserName, now);
+            if (R.NewPassword.isEmpty()) {
+                CheckExpiry(row, R);
+                // The stored hash follows the password the server proved.
+                if (!PasswordMatches(R.DBPassword, row.CurrentPasswordHash))
+                    TUserPasswords(m_dm).ResetPassword(R.DBPassword, R.DBUsername, false, false);
+            }
+        } else {
+            // Nothing proved the database password: the stored hash must.
+            CheckPassword(row, R.DBPassword, R.DBUsername, UserName, now);
             if (R.NewPassword.isEmpty())
                 CheckExpiry(row, R);
-            PasswordAccepted(row);
-        } else if (!ServiceSession) {
-            if (DatabasePasswordCheckedByServer(R)) {
-                if (R.NewPassword.isEmpty()) {
-                    CheckExpiry(row, R);
-                    // The stored hash follows the password the server proved.
-                    if (!PasswordMatches(R.DBPassword, row.CurrentPasswordHash))
-                        TUserPasswords(m_dm).ResetPassword(R.DBPassword, R.DBUsername, false, false);
-                }
-            } else {
-                // Nothing proved the database password: the stored hash must.
-                CheckPassword(row, R.DBPassword, R.DBUsername, UserName, now);
-                if (R.NewPassword.isEmpty())
-                    CheckExpiry(row, R);
-                PasswordAccepted(row);
-            }
         }
-        if (!R.NewPassword.isEmpty() && !ServiceSession) {
-            TUserPasswords(m_dm).ResetPassword(R.NewPassword, QString(), false, true);
-            if (R.AppUsername.isEmpty())
-                m_dm.DatabaseInfo().Password = R.NewPassword;
-        }
-        qmRight = R.DBType == 0 ? (DatabaseAdministrator::Is(m_dm.Username()) || row.QMPEnabled == QLatin1String("X"))
-                                : row.QMOEnabled == QLatin1String("Y");
-        UserProfilePermissions::GetKDVPermissions(row, m_dm.KDVUserPermissions());
-        // Read at every login, not cached with the user's row: a group's
-        // members may change while the row stays.
-        GroupMemberLists::Expand(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo(),
-                                 m_dm.KDVUserPermissions());
-        UserProfilePermissions::GetQMPermissions(row, m_dm.QMUserPermissions());
-    } catch (...) {
-        RefreshCachedUser(UserName, tag);
-        throw;
+    } else {
+        RefuseIfLocked(row, UserName, now);
     }
+    if (!R.NewPassword.isEmpty() && !ServiceSession) {
+        TUserPasswords(m_dm).ResetPassword(R.NewPassword, QString(), false, true);
+        if (R.AppUsername.isEmpty())
+            m_dm.DatabaseInfo().Password = R.NewPassword;
+    }
+    const bool qmRight = R.DBType == 0
+                             ? (DatabaseAdministrator::Is(m_dm.Username()) || row.QMPEnabled == QLatin1String("X"))
+                             : row.QMOEnabled == QLatin1String("Y");
+    UserProfilePermissions::GetKDVPermissions(row, m_dm.KDVUserPermissions());
+    // Read at every login: a group's members may change while the row stays.
+    GroupMemberLists::Expand(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo(), m_dm.KDVUserPermissions());
+    UserProfilePermissions::GetQMPermissions(row, m_dm.QMUserPermissions());
 
     QString disabled;
     if (R.AppType == 1 && !m_dm.KDVUserPermissions().KDVEnabled)
@@ -480,6 +503,27 @@ void TDatabaseLogin::UserCheck(const TLoginRequest &R, const QString &UserName, 
         LogLoginException(row.UserProfileNo, disabled, UserName, true);
         throw EVeskoDatabaseLoginUserDisabledException(disabled);
     }
+}
+
+void TDatabaseLogin::CheckAppPassword(const TUserProfileRow &Row, const TLoginRequest &R, const QString &UserName,
+                                      const QDateTime &NowUTC)
+{
+    const TAttempt attempt = TakeAttempt(Row, R.AppPassword, UserName, NowUTC);
+    if (PasswordMatches(R.AppPassword, Row.CurrentPasswordHash)) {
+        PasswordAccepted(Row, attempt, UserName, NowUTC);
+        if (R.NewPassword.isEmpty())
+            CheckExpiry(Row, R);
+        return;
+    }
+    // A one-time password of a recovery sets a new password and nothing else.
+    const QString token =
+        TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo()).RecoveryTokenHash(Row.UserProfileNo, NowUTC);
+    if (!RecoveryToken::Matches(R.AppPassword, token))
+        RefusePassword(Row, attempt, R.AppUsername, UserName);
+    PasswordAccepted(Row, attempt, UserName, NowUTC);
+    if (R.NewPassword.isEmpty())
+        RefuseExpired(Row, R);
+    m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.Login: recovery password used by ") + UserName, 1);
 }
 
 void TDatabaseLogin::Logout()
@@ -511,77 +555,115 @@ int TDatabaseLogin::RecoverPassword(int DBType, int AgencyNo, const QString &Ali
 {
     if (m_dm.Connected() || m_dm.LoggedIn())
         throw EVeskoDatabaseException(QStringLiteral("TBaseDatabaseDataModule.Login: Database Already Connected"));
-    if (DBType == 0 && AppUsername.toUpper() == DBUsername.toUpper()) {
-        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Unable to Recover SYSDBA password for "
-                                       "Interbase database"),
-                        1);
-        return 2;
-    }
     m_dm.SetDBInfo(DBType, AliasName, DatabasePath, DBUsername, DBPassword, AdminUserName, AdminPassword);
     m_dm.SetAgencyNo(AgencyNo);
     m_dm.SetAppUserName(QString());
     m_dm.SetUsername(DBUsername);
     m_dm.SetUserAuthorization(2);
 
-    QString password;
+    // Every name gets the same answer at the same cost, whether a user has
+    // it, its address is right, the user is locked or the database user.
+    const QString who = AliasName + QLatin1Char('/') + AppUsername;
+    TConnectionBorrow borrow(m_dm, QStringLiteral("RecoverPassword"));
+    struct TDisconnect
     {
-        TConnectionBorrow borrow(m_dm, QStringLiteral("RecoverPassword"));
-        struct TDisconnect
+        TBaseDatabaseDataModule &DM;
+        ~TDisconnect()
         {
-            TBaseDatabaseDataModule &DM;
-            ~TDisconnect()
-            {
-                try {
-                    if (auto *c = DM.DatabaseConnection())
-                        c->Disconnect();
-                } catch (...) {
-                }
-            }
-        } disconnect{m_dm};
-        if (AgencyNo == 0)
-            FindAgency();
-        m_dm.LoadAgencySettings();
-
-        const auto row = TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo())
-                             .FindByLoginName(AppUsername, 1, false);
-        if (!row || row->UserProfEmail.isEmpty() ||
-            row->UserProfEmail.compare(EmailAddress, Qt::CaseInsensitive) != 0)
-            throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
-        m_dm.SetUserProfileNo(row->UserProfileNo);
-
-        TUserPasswords passwords(m_dm);
-        for (;;) {
-            password = PasswordRules::GeneratePassword();
-            if (!m_dm.EUAEnabled())
-                break;
             try {
-                PasswordRules::CheckPasswordStrength(AppUsername.toUpper(), password, m_dm.PasswordStrength());
-                passwords.ValidatePassword(row->UserProfileNo, password);
-                break;
-            } catch (const EVeskoDatabasePasswordChangeException &) {
+                if (auto *c = DM.DatabaseConnection())
+                    c->Disconnect();
+            } catch (...) {
             }
         }
+    } disconnect{m_dm};
+    if (AgencyNo == 0)
+        FindAgency();
+    m_dm.LoadAgencySettings();
 
-        // The new password is kept only when its mail went out: a user
-        // whose password changed unseen could not log in at all.
-        m_dm.StartDBTransaction(true, QStringLiteral("RecoverPassword"));
-        try {
-            passwords.ResetPassword(password, AppUsername, true, true);
-            std::unique_ptr<QSettings> smtp = DatabaseAliases::OpenAppServerRegKey(QStringLiteral("SMTP"));
-            if (!smtp)
-                throw Exception(QStringLiteral("No mail server is set up for the application server"));
-            PasswordRecoveryMail::Send(*smtp, EmailAddress, AppUsername, password);
-            m_dm.CommitDBTransaction();
-        } catch (const std::exception &e) {
-            if (m_dm.InTransaction())
-                m_dm.RollbackDBTransaction();
-            m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Error Sending Email, ") + What(e), 2);
-            throw;
-        }
-        LogLoginException(row->UserProfileNo, QStringLiteral("Recover Password"), AppUsername, false);
+    std::optional<TUserProfileRow> row;
+    if (TUserProfileStore::CanBeLoginName(AppUsername) && !DatabaseAdministrator::Is(AppUsername) &&
+        AppUsername.compare(DBUsername, Qt::CaseInsensitive) != 0)
+        row = TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo())
+                  .FindByLoginName(AppUsername, 1, false);
+    if (!row) {
+        SpendAttemptTime(EmailAddress);
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: no recovery for ") + who, 1);
+        return 0;
     }
-    m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Password for user ") + AliasName +
-                        QLatin1Char('/') + AppUsername + QStringLiteral(" was reset. Email sent to ") + EmailAddress,
-                    1);
+    m_dm.SetUserProfileNo(row->UserProfileNo);
+    const QDateTime now = NowUTC();
+    if (row->UserProfEmail.isEmpty() || row->UserProfEmail.compare(EmailAddress, Qt::CaseInsensitive) != 0) {
+        // A wrong address is a wrong guess, counted as a wrong password is.
+        try {
+            const TAttempt attempt = TakeAttempt(*row, EmailAddress, AppUsername.toUpper(), now);
+            SpendPasswordCheckTime(EmailAddress);
+            RefusePassword(*row, attempt, AppUsername, AppUsername.toUpper());
+        } catch (const EVeskoDatabaseLoginException &e) {
+            m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: refused for ") + who +
+                                QStringLiteral(": ") + e.Message(),
+                            1);
+        }
+        return 0;
+    }
+    SpendAttemptTime(EmailAddress);
+    IssueRecoveryToken(*row, AppUsername, EmailAddress, now);
     return 0;
+}
+
+void TDatabaseLogin::IssueRecoveryToken(const TUserProfileRow &Row, const QString &AppUsername,
+                                        const QString &EmailAddress, const QDateTime &NowUTC)
+{
+    const QString who = m_dm.AliasName() + QLatin1Char('/') + AppUsername;
+    if (EmailAddress.contains(QLatin1Char('\r')) || EmailAddress.contains(QLatin1Char('\n'))) {
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Error Sending Email, E-mail Address "
+                                       "Contains A Line Break"),
+                        2);
+        return;
+    }
+    TUserProfileStore reader(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo());
+    // A locked user waits for the lock; asking again at once mails nothing.
+    if (TFailedLogin::IsLocked(reader.LockState(Row.UserProfileNo).LockedDate, NowUTC)) {
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: user locked, nothing sent: ") + who, 1);
+        return;
+    }
+    const QDateTime recentUntil = NowUTC.addSecs(
+        qint64(RecoveryToken::LifeMinutes - RecoveryToken::MinutesBetweenMails) * 60);
+    if (!reader.RecoveryTokenHash(Row.UserProfileNo, recentUntil).isEmpty()) {
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: asked again too soon: ") + who, 1);
+        return;
+    }
+    std::unique_ptr<QSettings> smtp = DatabaseAliases::OpenAppServerRegKey(QStringLiteral("SMTP"));
+    if (!smtp) {
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Error Sending Email, No mail server "
+                                       "is set up for the application server"),
+                        2);
+        return;
+    }
+    const QString token = RecoveryToken::Generate();
+    std::shared_ptr<TSMTPEmail> mail;
+    try {
+        mail = PasswordRecoveryMail::Prepare(*smtp, EmailAddress, AppUsername.toUpper(), token,
+                                             RecoveryToken::LifeMinutes);
+        InRowTransaction(QStringLiteral("RecoverPassword"), [&](TUserProfileStore &Store) {
+            Store.StoreRecoveryToken(Row.UserProfileNo, RecoveryToken::Hash(token),
+                                     NowUTC.addSecs(qint64(RecoveryToken::LifeMinutes) * 60));
+        });
+    } catch (const std::exception &e) {
+        m_dm.LogMessage(QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Error Sending Email, ") + What(e), 2);
+        return;
+    }
+    LogLoginException(Row.UserProfileNo, QStringLiteral("Recover Password"), AppUsername, false);
+    // Sent after the answer: how long a mail server takes must not tell
+    // which names are users.
+    const QString done = QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: One-time password for user ") + who +
+                         QStringLiteral(" sent to ") + EmailAddress;
+    QThreadPool::globalInstance()->start([mail, done] {
+        try {
+            mail->Send();
+            DatabaseLog::Add(1, done);
+        } catch (const std::exception &e) {
+            DatabaseLog::Add(2, QStringLiteral("TBaseDatabaseDataModule.RecoverPassword: Error Sending Email, ") + What(e));
+        }
+    });
 }

@@ -5,9 +5,6 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace
 {
@@ -57,88 +54,6 @@ bool TUserProfileRow::KDVEnabled() const
     return false;
 }
 
-namespace
-{
-QJsonArray ItemsToJson(const QList<TUserSecurityItem> &Items)
-{
-    QJsonArray a;
-    for (const TUserSecurityItem &i : Items)
-        a.append(QJsonArray{i.FieldNo1, i.FieldNo2, i.FieldIntValue});
-    return a;
-}
-
-QList<TUserSecurityItem> ItemsFromJson(const QJsonArray &A)
-{
-    QList<TUserSecurityItem> items;
-    for (const QJsonValue &v : A) {
-        const QJsonArray i = v.toArray();
-        items << TUserSecurityItem{i.at(0).toInt(), i.at(1).toInt(), i.at(2).toInt()};
-    }
-    return items;
-}
-
-QString DateText(const QDateTime &D)
-{
-    return D.isValid() ? D.toString(Qt::ISODateWithMs) : QString();
-}
-
-QDateTime DateFromText(const QString &Text, Qt::TimeSpec Zone)
-{
-    if (Text.isEmpty())
-        return {};
-    const QDateTime d = QDateTime::fromString(Text, Qt::ISODateWithMs);
-    return QDateTime(d.date(), d.time(), Zone);
-}
-}
-
-QByteArray TUserProfileRow::ToPacket() const
-{
-    QJsonArray agents;
-    for (qint64 a : Agents)
-        agents.append(QString::number(a));
-    const QJsonObject o{{"UserProfileNo", QString::number(UserProfileNo)},
-                        {"LoginName", LoginName},
-                        {"UserName", UserName},
-                        {"Authorization", Authorization},
-                        {"LockedDate", DateText(LockedDate)},
-                        {"PswdLastMod", DateText(PswdLastMod)},
-                        {"QMPEnabled", QMPEnabled},
-                        {"QMOEnabled", QMOEnabled},
-                        {"QMPDefAgentProfile_LinkNo", QString::number(QMPDefAgentProfile_LinkNo)},
-                        {"QMPGroupSecurity_LinkNo", QString::number(QMPGroupSecurity_LinkNo)},
-                        {"CurrentPasswordHash", CurrentPasswordHash},
-                        {"UserProfEmail", UserProfEmail},
-                        {"Items", ItemsToJson(Items)},
-                        {"GroupItems", ItemsToJson(GroupItems)},
-                        {"Agents", agents}};
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-bool TUserProfileRow::FromPacket(const QByteArray &Packet, TUserProfileRow &Row)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(Packet);
-    if (!doc.isObject() || !doc.object().contains(QStringLiteral("UserProfileNo")))
-        return false;
-    const QJsonObject o = doc.object();
-    Row = TUserProfileRow();
-    Row.UserProfileNo = o.value("UserProfileNo").toString().toLongLong();
-    Row.LoginName = o.value("LoginName").toString();
-    Row.UserName = o.value("UserName").toString();
-    Row.Authorization = o.value("Authorization").toInt(-1);
-    Row.LockedDate = DateFromText(o.value("LockedDate").toString(), Qt::UTC);
-    Row.PswdLastMod = DateFromText(o.value("PswdLastMod").toString(), Qt::LocalTime);
-    Row.QMPEnabled = o.value("QMPEnabled").toString();
-    Row.QMOEnabled = o.value("QMOEnabled").toString();
-    Row.QMPDefAgentProfile_LinkNo = o.value("QMPDefAgentProfile_LinkNo").toString().toLongLong();
-    Row.QMPGroupSecurity_LinkNo = o.value("QMPGroupSecurity_LinkNo").toString().toLongLong();
-    Row.CurrentPasswordHash = o.value("CurrentPasswordHash").toString();
-    Row.UserProfEmail = o.value("UserProfEmail").toString();
-    Row.Items = ItemsFromJson(o.value("Items").toArray());
-    Row.GroupItems = ItemsFromJson(o.value("GroupItems").toArray());
-    for (const QJsonValue &v : o.value("Agents").toArray())
-        Row.Agents << v.toString().toLongLong();
-    return true;
-}
 
 TUserProfileStore::TUserProfileStore(TSqlTransaction &Transaction, qint64 AgencyNo)
     : m_transaction(Transaction), m_agencyNo(AgencyNo)
@@ -229,10 +144,16 @@ qint64 TUserProfileStore::FindUserProfileNo(const QString &LoginName)
 
 void TUserProfileStore::SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC)
 {
-    m_transaction.Execute(
-        QStringLiteral("update UserProfile set LockedDate = :LOCKEDDATE, FailedLogins = 0 where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO"),
-        {{QStringLiteral("LOCKEDDATE"), Stored(LockedDateUTC)}, {QStringLiteral("NO"), UserProfileNo},
-         {QStringLiteral("AGENCYNO"), m_agencyNo}});
+    // A lock keeps the count that led to it; lifting it forgets the count.
+    const QString sql = LockedDateUTC.isValid()
+                            ? QStringLiteral("update UserProfile set LockedDate = :LOCKEDDATE "
+                                             "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO")
+                            : QStringLiteral("update UserProfile set LockedDate = NULL, FailedLogins = 0 "
+                                             "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO");
+    QVariantMap params{{QStringLiteral("NO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}};
+    if (LockedDateUTC.isValid())
+        params.insert(QStringLiteral("LOCKEDDATE"), Stored(LockedDateUTC));
+    m_transaction.Execute(sql, params);
 }
 
 TUserProfileStore::TLockState TUserProfileStore::LockState(qint64 UserProfileNo)
@@ -249,16 +170,77 @@ TUserProfileStore::TLockState TUserProfileStore::LockState(qint64 UserProfileNo)
     return state;
 }
 
-int TUserProfileStore::AddFailedLogin(qint64 UserProfileNo)
+std::optional<TUserProfileStore::TLockState> TUserProfileStore::TakeLoginAttempt(qint64 UserProfileNo,
+                                                                                 const QDateTime &NowUTC,
+                                                                                 int LockAfter, int LockMinutes)
 {
-    // One statement: two servers failing at once both count.
+    // One statement, so attempts on every server at once each take their
+    // own try: the try that can be the last sets the lock before its
+    // password is checked, and a count left at the limit without a lock (a
+    // lock lifted by hand) or a lock run out starts again at one.
     const auto rows = m_transaction.SelectRows(
-        QStringLiteral("update UserProfile set FailedLogins = coalesce(FailedLogins, 0) + 1 "
-                       "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO returning FailedLogins"),
-        {{QStringLiteral("NO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}});
+        QStringLiteral(
+            "update UserProfile set "
+            "FailedLogins = case when LockedDate <= :EXPIRED "
+            "or (LockedDate is null and coalesce(FailedLogins, 0) >= :LOCKAFTER) then 1 "
+            "else coalesce(FailedLogins, 0) + 1 end, "
+            "LockedDate = case when LockedDate <= :EXPIRED then NULL "
+            "when LockedDate is not null then LockedDate "
+            "when coalesce(FailedLogins, 0) = :LASTBUTONE then cast(:NOW as timestamp) "
+            "else NULL end "
+            "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO returning FailedLogins, LockedDate"),
+        {{QStringLiteral("EXPIRED"), Stored(NowUTC.addSecs(-qint64(LockMinutes) * 60))},
+         {QStringLiteral("LOCKAFTER"), LockAfter},
+         {QStringLiteral("LASTBUTONE"), LockAfter - 1},
+         {QStringLiteral("NOW"), Stored(NowUTC)},
+         {QStringLiteral("NO"), UserProfileNo},
+         {QStringLiteral("AGENCYNO"), m_agencyNo}});
     if (rows.isEmpty() || rows.first().value(0).isNull())
-        return -1;
-    return rows.first().value(0).toInt();
+        return std::nullopt;
+    TLockState state;
+    state.FailedLogins = rows.first().value(0).toInt();
+    state.LockedDate = AsUTC(rows.first().value(1));
+    return state;
+}
+
+bool TUserProfileStore::ClearFailedLogins(qint64 UserProfileNo, const QDateTime &NowUTC, int LockMinutes,
+                                          const QDateTime &OwnLockUTC)
+{
+    // Refused while a lock another attempt set meanwhile holds.
+    QString sql = QStringLiteral("update UserProfile set FailedLogins = 0, LockedDate = NULL "
+                                 "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO "
+                                 "and (LockedDate is null or LockedDate <= :EXPIRED");
+    QVariantMap params{{QStringLiteral("NO"), UserProfileNo},
+                       {QStringLiteral("AGENCYNO"), m_agencyNo},
+                       {QStringLiteral("EXPIRED"), Stored(NowUTC.addSecs(-qint64(LockMinutes) * 60))}};
+    if (OwnLockUTC.isValid()) {
+        sql += QStringLiteral(" or LockedDate = :OWNLOCK");
+        params.insert(QStringLiteral("OWNLOCK"), Stored(OwnLockUTC));
+    }
+    return m_transaction.Execute(sql + QLatin1Char(')'), params) > 0;
+}
+
+void TUserProfileStore::StoreRecoveryToken(qint64 UserProfileNo, const QString &TokenHash,
+                                           const QDateTime &ExpiresUTC)
+{
+    m_transaction.Execute(
+        QStringLiteral("update UserProfile set RecoveryTokenHash = :HASH, RecoveryTokenExpires = :EXPIRES "
+                       "where UserProfileNo = :NO and Agency_LinkNo = :AGENCYNO"),
+        {{QStringLiteral("HASH"), TokenHash},
+         {QStringLiteral("EXPIRES"), Stored(ExpiresUTC)},
+         {QStringLiteral("NO"), UserProfileNo},
+         {QStringLiteral("AGENCYNO"), m_agencyNo}});
+}
+
+QString TUserProfileStore::RecoveryTokenHash(qint64 UserProfileNo, const QDateTime &NowUTC)
+{
+    const auto rows = m_transaction.SelectRows(
+        QStringLiteral("select RecoveryTokenHash from UserProfile where UserProfileNo = :NO "
+                       "and Agency_LinkNo = :AGENCYNO and RecoveryTokenExpires > :NOW"),
+        {{QStringLiteral("NO"), UserProfileNo},
+         {QStringLiteral("AGENCYNO"), m_agencyNo},
+         {QStringLiteral("NOW"), Stored(NowUTC)}});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
 qint64 TUserProfileStore::StorePasswordHash(qint64 UserProfileNo, const QString &EncryptedHash,
@@ -269,7 +251,8 @@ qint64 TUserProfileStore::StorePasswordHash(qint64 UserProfileNo, const QString 
                        "LastPswdHash3 = NULL, LastPswdHash4 = NULL, OldPasswordHash4 = OldPasswordHash3, "
                        "OldPasswordHash3 = OldPasswordHash2, OldPasswordHash2 = OldPasswordHash1, "
                        "OldPasswordHash1 = CurrentPasswordHash, CurrentPasswordHash = :CURRENTPASSWORDHASH, "
-                       "PswdLastMod = :PSWDLASTMOD, LockedDate = NULL, FailedLogins = 0 "
+                       "PswdLastMod = :PSWDLASTMOD, LockedDate = NULL, FailedLogins = 0, "
+                       "RecoveryTokenHash = NULL, RecoveryTokenExpires = NULL "
                        "where UserProfileNo = :USERPROFILENO and Agency_LinkNo = :AGENCYNO"),
         {{QStringLiteral("CURRENTPASSWORDHASH"), EncryptedHash}, {QStringLiteral("PSWDLASTMOD"), Stored(PswdLastMod)},
          {QStringLiteral("USERPROFILENO"), UserProfileNo}, {QStringLiteral("AGENCYNO"), m_agencyNo}});

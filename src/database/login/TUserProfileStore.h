@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,11 +40,6 @@ struct TUserProfileRow
 
     // Back-office program enabled: item 5000 above 0.
     bool KDVEnabled() const;
-
-    // The form kept in the user-settings cache.
-    QByteArray ToPacket() const;
-    // False for a packet that is not one of ToPacket().
-    static bool FromPacket(const QByteArray &Packet, TUserProfileRow &Row);
 };
 
 // Reads and writes users of one agency in the caller's transaction. Every
@@ -68,7 +62,8 @@ public:
     // -1 when there is no such user.
     qint64 FindUserProfileNo(const QString &LoginName);
 
-    // Sets the lock (a null value lifts it) and forgets the failed logins.
+    // Sets the lock, keeping the count of failures that led to it; a null
+    // value lifts the lock and forgets the count.
     void SetLockedDate(qint64 UserProfileNo, const QDateTime &LockedDateUTC);
 
     // The lock and the count of consecutive failed logins as stored now,
@@ -79,13 +74,26 @@ public:
         int FailedLogins = 0;
     };
     TLockState LockState(qint64 UserProfileNo);
-    // Raises the count in the row itself, so failures on every server add up;
-    // returns the new count, -1 when the row was not updated (no such user,
-    // or the engine passed over a row another transaction had just changed).
-    int AddFailedLogin(qint64 UserProfileNo);
+    // Takes one try of a login before its password is checked, counted in
+    // the row itself in one statement, so attempts on every server add up:
+    // the new count and lock. The try that reaches LockAfter sets the lock
+    // at NowUTC (lifted again when its password is right); a lock older than
+    // LockMinutes is forgotten. None when there is no such user.
+    std::optional<TLockState> TakeLoginAttempt(qint64 UserProfileNo, const QDateTime &NowUTC, int LockAfter,
+                                               int LockMinutes);
+    // After a right password: forgets the failures and the lock, unless a
+    // lock set by another attempt (not OwnLockUTC) holds; false then.
+    bool ClearFailedLogins(qint64 UserProfileNo, const QDateTime &NowUTC, int LockMinutes,
+                           const QDateTime &OwnLockUTC);
+    // The hash of a password-recovery token and when it runs out (UTC).
+    void StoreRecoveryToken(qint64 UserProfileNo, const QString &TokenHash, const QDateTime &ExpiresUTC);
+    // The hash of the user's recovery token still valid at NowUTC; empty
+    // when there is none.
+    QString RecoveryTokenHash(qint64 UserProfileNo, const QDateTime &NowUTC);
     // Stores a new password hash: the plain column and the old unsalted
     // hashes are cleared, the history moves down by one (the oldest is
-    // dropped), the lock is lifted and the failed logins forgotten. A null PswdLastMod marks it expired.
+    // dropped), the lock is lifted, the failed logins and a recovery token forgotten. A
+    // null PswdLastMod marks it expired.
     // Returns the rows changed.
     qint64 StorePasswordHash(qint64 UserProfileNo, const QString &EncryptedHash, const QDateTime &PswdLastMod);
 

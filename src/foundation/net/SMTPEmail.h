@@ -23,6 +23,8 @@ public:
     // 0 no login, 1 login with the user name and password set at sending,
     // 2 AUTH LOGIN with the user name and password set before this call.
     void SetAuthType(int authType);
+    // Without SetUseTLS: STARTTLS all the same when the server offers it.
+    void SetTlsWhenOffered(bool on) { m_settings.tlsWhenOffered = on; }
     // Extra trusted certificates (PEM) for a server with a private CA.
     void SetCAFile(const QString &path) { m_settings.caFile = path; }
 

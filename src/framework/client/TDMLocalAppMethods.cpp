@@ -222,6 +222,16 @@ void TDMLocalAppMethods::LogMessage(const QString &TableName, const QString &Log
                                               FromText(Description), FromText(FieldName), FromText(OldValue)});
 }
 
+int TDMLocalAppMethods::RecoverPassword(const QString &AliasName, const QString &Username, const QString &EmailAddress)
+{
+    const QString exe = Misc::ExeFileName();
+    const QString appName = QFileInfo(exe).fileName() + QLatin1Char(' ') + Misc::FileVersionStr(exe);
+    if (TVeskoAppServerMethods *s = Server())
+        return s->RecoverPassword(AliasName, Username, EmailAddress, appName);
+    TTransportValues args{FromText(AliasName), FromText(Username), FromText(EmailAddress), FromText(appName)};
+    return TTransportBusyRetry().Run([&] { return int(ToInt32(Channel().Call(QStringLiteral("RecoverPassword"), args))); });
+}
+
 #define VESKO_ASK_TEXT(Fn, Method)                                                                                    \
     QString TDMLocalAppMethods::Fn()                                                                                 \
     {                                                                                                                \

@@ -39,6 +39,10 @@ public:
     void LogMessage(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                     const QString &FieldName, const QString &OldValue);
     QString GetAliasList();
+    // Asks the server to mail a one-time password to the user's address;
+    // the same answer (0) whoever the name and address belong to, 1 when
+    // the server could not try.
+    int RecoverPassword(const QString &AliasName, const QString &Username, const QString &EmailAddress);
 
     bool LoggedIn() const { return m_loggedIn; }
     QString DBUsername() const { return m_dbUsername; }

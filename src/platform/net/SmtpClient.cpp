@@ -77,6 +77,8 @@ void Setup(TCurlHandles &h, const TSettings &s, char *errorBuffer)
         const long versions[] = {CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_TLSv1_1, CURL_SSLVERSION_TLSv1_2,
                                  CURL_SSLVERSION_TLSv1_3};
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, versions[std::min(s.minTlsVersion, 4) - 1]);
+    } else if (s.tlsWhenOffered) {
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     }
     if (s.login) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, s.username.toUtf8().constData());

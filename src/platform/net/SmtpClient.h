@@ -33,6 +33,7 @@ struct TSettings
     QString password;
     int minTlsVersion = 0;       // 0: no TLS; 1 TLS 1.0, 2 TLS 1.1, 3 TLS 1.2, 4 TLS 1.3 at least
     bool implicitTls = false;    // TLS from the start on any port (always on port 465)
+    bool tlsWhenOffered = false; // without minTlsVersion: STARTTLS when the server offers it
     QString caFile;              // extra trusted certificates (PEM); empty: the system's
     long timeoutSecs = 60;
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+const QString kLoginsBusy = QStringLiteral("Server busy: too many logins in progress, please try again");
+
 // The outcome of the exception being handled.
 TTransportCallOutcome Failure(const TTransportServerState &state, TTransportSession &session, const QString &method)
 {
@@ -164,26 +166,19 @@ TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
                                             m_state.options.maxFrameSize));
         return {};
     }
-    // Before its login a peer gets a bounded share, answered "busy" beyond
-    // it, so anonymous work cannot make everyone else wait.
-    std::shared_ptr<TTransportAdmission::TTicket> ticket;
-    if (m_state.options.sessionsNeedLogin && m_state.admission && !m_session->IsLoggedIn()) {
-        TTransportAdmission *gate =
-            m_state.quickAdmission && m_state.options.quickAnonymousMethods.contains(message.method)
-                ? m_state.quickAdmission
-                : m_state.admission;
-        ticket = gate->Admit(m_session->PeerAddress());
-        if (!ticket) {
-            --*m_callsInFlight;
-            Write(TransportProtocol::ErrorFrame(message.id, QStringLiteral("ETransportBusy"),
-                                                QStringLiteral("Server busy: too many logins in progress, please "
-                                                               "try again"),
-                                                m_state.options.maxFrameSize));
-            return {};
-        }
-    }
-    return [state = &m_state, session = m_session, link = m_link, inFlight = m_callsInFlight, ticket = std::move(ticket),
-            message = std::move(message)]() mutable {
+    // Before its login a peer gets a bounded share, and waits in a fair line
+    // beyond it, so anonymous work from many addresses cannot make a new
+    // caller or everyone else wait long.
+    TTransportAdmission *gate = nullptr;
+    if (m_state.options.sessionsNeedLogin && m_state.admission && !m_session->IsLoggedIn())
+        gate = m_state.quickAdmission && m_state.options.quickAnonymousMethods.contains(message.method)
+                   ? m_state.quickAdmission
+                   : m_state.admission;
+    const quint64 id = message.id;
+    // The call's work, given the ticket it holds until answered. A call
+    // that waited for its ticket and was turned away is answered busy.
+    auto work = [state = &m_state, session = m_session, link = m_link, inFlight = m_callsInFlight,
+                 message = std::move(message)](TTransportAdmission::TTicketPtr ticket, bool waited) mutable {
         struct TCountDown
         {
             std::atomic<int> &count;
@@ -194,11 +189,32 @@ TTransportWorkers::TJob TTransportConnectionCore::Take(const QByteArray &body)
             // Counted down before the reply leaves, so a client that calls again
             // as soon as it has the answer is not taken for one more in flight.
             TCountDown done{*inFlight};
-            reply = Run(*state, session, link, message);
+            if (waited && (!ticket || !session->IsOpen()))
+                reply = TransportProtocol::ErrorFrame(message.id, QStringLiteral("ETransportBusy"), kLoginsBusy,
+                                                      state->options.maxFrameSize);
+            else
+                reply = Run(*state, session, link, message);
             ticket.reset();
         }
         link->Post(reply);
     };
+    if (gate) {
+        auto shared = std::make_shared<decltype(work)>(std::move(work));
+        bool waiting = false;
+        TTransportAdmission::TTicketPtr ticket = gate->Enter(
+            m_session->PeerAddress(),
+            [shared](TTransportAdmission::TTicketPtr admitted) { (*shared)(std::move(admitted), true); }, waiting);
+        if (!ticket) {
+            if (!waiting) {
+                --*m_callsInFlight;
+                Write(TransportProtocol::ErrorFrame(id, QStringLiteral("ETransportBusy"), kLoginsBusy,
+                                                    m_state.options.maxFrameSize));
+            }
+            return {};
+        }
+        return [shared, ticket = std::move(ticket)]() mutable { (*shared)(std::move(ticket), false); };
+    }
+    return [work = std::move(work)]() mutable { work(nullptr, false); };
 }
 
 void TTransportConnectionCore::Refuse(const QString &errorClass, const QString &message)

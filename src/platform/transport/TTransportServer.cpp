@@ -190,8 +190,12 @@ TTransportServer::TTransportServer(TTransportDispatcher &dispatcher, TTransportS
     d->onceMemory = std::make_unique<TTransportOnceMemory>(d->state.options.onceKeepMinutes,
                                                            d->state.options.onceMaxEntries);
     d->state.onceMemory = d->onceMemory.get();
-    d->admission = std::make_unique<TTransportAdmission>(d->state.options.maxAnonymousCallsPerPeer,
-                                                         d->state.options.AnonymousCallsCap());
+    // Logins beyond the bound wait in a fair line; a slot that comes free
+    // hands the next one to the workers.
+    d->admission = std::make_unique<TTransportAdmission>(
+        d->state.options.maxAnonymousCallsPerPeer, d->state.options.AnonymousCallsCap(),
+        d->state.options.maxAnonymousCallsWaiting,
+        [workers = &d->workers](std::function<void()> job) { workers->Start(std::move(job)); });
     d->state.admission = d->admission.get();
     d->quickAdmission = std::make_unique<TTransportAdmission>(d->state.options.maxQuickAnonymousCallsPerPeer,
                                                               d->state.options.QuickAnonymousCallsCap());
@@ -215,6 +219,7 @@ quint16 TTransportServer::Start()
 {
     if (d->listener)
         return d->port;
+    d->admission->Open();
     if (d->state.options.UsesTls() && !QSslSocket::supportsSsl())
         throw ETransportError(QStringLiteral("TLS is configured but not available: %1")
                                   .arg(QSslSocket::sslLibraryVersionString()));
@@ -265,6 +270,8 @@ void TTransportServer::Stop()
         d->lanes.clear();
     }
     d->poller.Stop();
+    // Calls still waiting for a slot are not started any more.
+    d->admission->Close();
     d->workers.WaitForDone();
     d->port = 0;
 }

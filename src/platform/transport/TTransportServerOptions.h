@@ -46,11 +46,15 @@ struct TTransportServerOptions
     // session cannot take every worker.
     int maxCallsPerSession = 16;
     // With sessionsNeedLogin: calls of anonymous sessions running or waiting,
-    // from one peer address and from all together; one more is answered
-    // ETransportBusy at once. 0: no bound. A total bound is at most half the
+    // from one peer address and from all together; one more from the same
+    // peer is answered ETransportBusy at once. 0: no bound. A total bound is at most half the
     // workers, so logged-in sessions always find one.
     int maxAnonymousCallsPerPeer = 2;
     int maxAnonymousCalls = 4;
+    // Anonymous calls beyond maxAnonymousCalls wait for a slot, at most this
+    // many, the next slot going to the peer served longest ago (a new one
+    // first); 0: none waits, every one over the bound is answered busy.
+    int maxAnonymousCallsWaiting = 256;
     // Calls of anonymous sessions that check no password (a session taken
     // over with the key its login was given) have a bound of their own, so
     // many sessions behind one address moving here at once do not queue

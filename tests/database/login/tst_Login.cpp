@@ -9,9 +9,12 @@
 
 #include <QtTest>
 
+#include <future>
+
 namespace
 {
 const QString kStrong = QStringLiteral("Mint$9Qy");
+const QString kOther = QStringLiteral("Other#Pass8");
 // The database user's program password; no test engine checks it.
 const QString kDBPassword = QStringLiteral("Adm1n!pw");
 const QString kInvalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
@@ -54,6 +57,10 @@ private slots:
     void uncheckedDatabasePasswordIsRefused();
     void lockHoldsForEveryLoginKind_data() { engines(); }
     void lockHoldsForEveryLoginKind();
+    void rowChangesCountAtOnce_data();
+    void rowChangesCountAtOnce();
+    void parallelWrongPasswordsGetThreeTriesInAll_data() { engines(); }
+    void parallelWrongPasswordsGetThreeTriesInAll();
 
 private:
     void engines();
@@ -430,6 +437,93 @@ void tst_Login::lockHoldsForEveryLoginKind()
     f.Exec("update UserProfile set LockedDate = null where LoginName = :L", {{"L", dbUser.toUpper()}});
     TLoginFixture::DropUserCache();
     QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::Service, kDBPassword)), QStringLiteral("ok"));
+}
+
+void tst_Login::rowChangesCountAtOnce_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QString invalid = QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(n + "deleted")) << e << "delete" << kRight << invalid;
+        QTest::newRow(qPrintable(n + "disabled"))
+            << e << "disable" << kRight << "EVeskoDatabaseLoginUserDisabledException: KDV Disabled for this user";
+        QTest::newRow(qPrintable(n + "old password after a change")) << e << "password" << kRight << invalid;
+        QTest::newRow(qPrintable(n + "new password after a change")) << e << "password" << kOther << "ok";
+        QTest::newRow(qPrintable(n + "locked by another server"))
+            << e << "lock" << kRight << "EVeskoDatabaseLoginUserAccountLockedException";
+        QTest::newRow(qPrintable(n + "level lowered")) << e << "level" << kRight << "ok level 0";
+    }
+}
+
+// What another server (or the user editor) changed in the row counts at the
+// next login here, whatever this server read before.
+void tst_Login::rowChangesCountAtOnce()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    TLoginFixture &f = F(engine);
+    static int n = 0;
+    const QString user = QStringLiteral("CHANGED%1").arg(++n);
+    const qint64 no = f.AddUser(user, kRight);
+    const qint64 other = f.AddUser(user + QStringLiteral("X"), kOther);
+    QCOMPARE(TryLogin(engine, f.Request(user, kRight)), QStringLiteral("ok"));
+    const QVariantMap p{{"NO", no}, {"OTHER", other}};
+    if (change == QLatin1String("delete")) {
+        f.Exec("delete from UserSecurityItem where UserProfile_LinkNo = :NO", p);
+        f.Exec("delete from UserProfile where UserProfileNo = :NO", p);
+    } else if (change == QLatin1String("disable")) {
+        f.Exec("update UserSecurityItem set FieldIntValue = 0 where UserProfile_LinkNo = :NO and FieldNo1 = 5000", p);
+    } else if (change == QLatin1String("password")) {
+        f.Exec("update UserProfile set CurrentPasswordHash = (select CurrentPasswordHash from UserProfile "
+               "where UserProfileNo = :OTHER) where UserProfileNo = :NO",
+               p);
+    } else if (change == QLatin1String("lock")) {
+        f.Exec("update UserProfile set LockedDate = :D, FailedLogins = 3 where UserProfileNo = :NO",
+               {{"D", f.Clock().Now()}, {"NO", no}});
+    } else if (change == QLatin1String("level")) {
+        f.Exec("update UserProfile set AuthorizationLevel = 0 where UserProfileNo = :NO", p);
+    }
+    std::unique_ptr<TTestSession> s;
+    QString result = TryLogin(engine, f.Request(user, password), &s);
+    if (result == QLatin1String("ok") && expected.startsWith(QLatin1String("ok level")))
+        result += QStringLiteral(" level %1").arg(s->UserAuthorization());
+    if (expected.endsWith(QLatin1String("LockedException")))
+        result = result.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(result, expected);
+}
+
+// Wrong passwords sent at once get three checks in all: every try is taken
+// in the row before its slow check, so the lock holds for those in flight.
+void tst_Login::parallelWrongPasswordsGetThreeTriesInAll()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = F(engine);
+    static int n = 0;
+    const QString user = QStringLiteral("PARALLEL%1").arg(++n);
+    const qint64 no = f.AddUser(user, kRight);
+    constexpr int kAttempts = 12;
+    std::vector<std::future<QString>> results;
+    for (int i = 0; i < kAttempts; ++i)
+        results.push_back(std::async(std::launch::async, [&, i] {
+            return TryLogin(engine, f.Request(user, QStringLiteral("wrong%1").arg(i)));
+        }));
+    QStringList said;
+    for (auto &r : results)
+        said << r.get();
+    const QString alias = f.Request({}, {}).LoginAliasName;
+    QCOMPARE(said.count(QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password")), 2);
+    QCOMPARE(said.count(QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/%2 has been locked")
+                            .arg(alias, user)),
+             1);
+    QCOMPARE(said.filter(QStringLiteral(" is locked until ")).size(), kAttempts - 3);
+    QCOMPARE(f.Value("select FailedLogins from UserProfile where UserProfileNo = :NO", {{"NO", no}}).toInt(), kAttempts);
+    QVERIFY(TryLogin(engine, f.Request(user, kRight)).startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")));
 }
 
 void tst_Login::secondLoginRefused()

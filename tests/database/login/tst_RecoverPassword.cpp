@@ -2,7 +2,8 @@
 #include "support/SqlEngineMetaType.h"
 
 #include "database/ciphers/CredentialCipher.h"
-#include "database/login/VeskoLoginExceptions.h"
+#include "database/login/RecoveryToken.h"
+#include "database/login/TFailedLogin.h"
 #include "platform/RegistryStore.h"
 #include "support/SmtpTestServer.h"
 
@@ -12,10 +13,16 @@
 
 namespace
 {
+const QString kOld = QStringLiteral("Old#Pass1");
 // An address stored with a line break and a command of its own behind it.
 const QString kSneakyAddress = QStringLiteral("sneaky@agency.test\r\nRCPT TO:<spy@evil.test>");
-}
+// How long a test waits for a mail the server sends after answering.
+constexpr int kMailWaitMs = 20000;
+} // namespace
 
+// Password recovery mails a one-time password that only sets a new one; the
+// old password stays until then. Every name gets the same answer, a wrong
+// address counts as a wrong password, and a lock is never lifted.
 class tst_RecoverPassword : public QObject
 {
     Q_OBJECT
@@ -23,12 +30,20 @@ class tst_RecoverPassword : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
 
-    void mailCarriesAPasswordThatMustBeChanged_data() { engines(); }
-    void mailCarriesAPasswordThatMustBeChanged();
-    void wrongAddressChangesNothing_data() { engines(); }
-    void wrongAddressChangesNothing();
-    void databaseUserRefused();
+    void oneTimePasswordSetsANewPasswordOnce_data() { engines(); }
+    void oneTimePasswordSetsANewPasswordOnce();
+    void sameAnswerForEveryName_data();
+    void sameAnswerForEveryName();
+    void wrongAddressesLockLikeWrongPasswords_data() { engines(); }
+    void wrongAddressesLockLikeWrongPasswords();
+    void lockIsNotLifted_data() { engines(); }
+    void lockIsNotLifted();
+    void askingAgainAtOnceMailsOnce_data() { engines(); }
+    void askingAgainAtOnceMailsOnce();
+    void oneTimePasswordRunsOut_data() { engines(); }
+    void oneTimePasswordRunsOut();
     void unsentMailKeepsTheOldPassword_data() { engines(); }
     void unsentMailKeepsTheOldPassword();
     void lineBreakInStoredAddressSendsNothing_data() { engines(); }
@@ -38,9 +53,13 @@ private:
     void engines();
     void SetSmtp(quint16 Port);
     int Recover(TSqlEngine e, const QString &User, const QString &Email);
+    QString TryLogin(TSqlEngine e, const QString &User, const QString &Password, const QString &NewPassword = {});
+    QString TokenHash(TSqlEngine e, const QString &User);
+    static QString TokenOf(const TSmtpTestServer::TMail &Mail);
 
     QTemporaryDir m_dir;
     std::unique_ptr<TLoginFixture> m_fixtures[2];
+    QDateTime m_start;
 };
 
 void tst_RecoverPassword::engines()
@@ -56,10 +75,14 @@ void tst_RecoverPassword::initTestCase()
     RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath("user.ini"));
     for (TSqlEngine e : TestDatabases::Engines()) {
         m_fixtures[int(e)] = std::make_unique<TLoginFixture>(e, QStringLiteral("RECOVER"));
-        m_fixtures[int(e)]->AddUser("FORGETFUL", "Old#Pass1", 0, 1, 1, "Forgetful@Agency.test");
-        m_fixtures[int(e)]->AddUser("CAREFUL", "Old#Pass1", 0, 1, 1, "careful@agency.test");
-        m_fixtures[int(e)]->AddUser("UNLUCKY", "Old#Pass1", 0, 1, 1, "unlucky@agency.test");
-        m_fixtures[int(e)]->AddUser("SNEAKY", "Old#Pass1", 0, 1, 1, kSneakyAddress);
+        TLoginFixture &f = *m_fixtures[int(e)];
+        m_start = f.Clock().Now();
+        f.AddUser("FORGETFUL", kOld, 0, 1, 1, "Forgetful@Agency.test");
+        f.AddUser("CAREFUL", kOld, 0, 1, 1, "careful@agency.test");
+        f.AddUser("UNLUCKY", kOld, 0, 1, 1, "unlucky@agency.test");
+        f.AddUser("SNEAKY", kOld, 0, 1, 1, kSneakyAddress);
+        f.AddUser("NOADDRESS", kOld);
+        f.AddUser(f.Request({}, {}).DBUsername, kOld, 0, 1, 2, "dba@agency.test");
     }
 }
 
@@ -67,6 +90,16 @@ void tst_RecoverPassword::cleanupTestCase()
 {
     for (auto &f : m_fixtures)
         f.reset();
+}
+
+void tst_RecoverPassword::init()
+{
+    for (auto &f : m_fixtures)
+        if (f) {
+            f->Exec("update UserProfile set FailedLogins = null, LockedDate = null, RecoveryTokenHash = null, "
+                    "RecoveryTokenExpires = null");
+            f->Clock().Set(m_start);
+        }
 }
 
 void tst_RecoverPassword::SetSmtp(quint16 Port)
@@ -87,100 +120,194 @@ int tst_RecoverPassword::Recover(TSqlEngine e, const QString &User, const QStrin
     TLoginFixture &f = *m_fixtures[int(e)];
     const TLoginRequest r = f.Request({}, {});
     auto s = f.Session();
-    return TDatabaseLogin(*s)
-        .RecoverPassword(r.DBType, 1, r.LoginAliasName, r.DatabasePath, r.DBUsername, r.DBPassword, r.AdminUserName,
-                         r.AdminPassword, User, Email);
+    return TDatabaseLogin(*s).RecoverPassword(r.DBType, 1, r.LoginAliasName, r.DatabasePath, r.DBUsername,
+                                              r.DBPassword, r.AdminUserName, r.AdminPassword, User, Email);
 }
 
-void tst_RecoverPassword::mailCarriesAPasswordThatMustBeChanged()
+QString tst_RecoverPassword::TryLogin(TSqlEngine e, const QString &User, const QString &Password,
+                                      const QString &NewPassword)
+{
+    TLoginFixture &f = *m_fixtures[int(e)];
+    auto s = f.Session();
+    TLoginRequest r = f.Request(User, Password);
+    r.NewPassword = NewPassword;
+    try {
+        TDatabaseLogin(*s).Login(r);
+        return QStringLiteral("ok");
+    } catch (const Exception &x) {
+        return x.ClassName();
+    }
+}
+
+QString tst_RecoverPassword::TokenHash(TSqlEngine e, const QString &User)
+{
+    return m_fixtures[int(e)]
+        ->Value("select RecoveryTokenHash from UserProfile where LoginName = :L", {{"L", User}})
+        .toString();
+}
+
+QString tst_RecoverPassword::TokenOf(const TSmtpTestServer::TMail &Mail)
+{
+    const auto m = QRegularExpression(QStringLiteral("One-Time Password: (\\S+)")).match(QString::fromUtf8(Mail.data));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void tst_RecoverPassword::oneTimePasswordSetsANewPasswordOnce()
 {
     QFETCH(TSqlEngine, engine);
     TLoginFixture &f = *m_fixtures[int(engine)];
     TSmtpTestServer server("relay", "relay-pw");
     SetSmtp(server.Port());
+    const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'FORGETFUL'").toString();
     QCOMPARE(Recover(engine, "forgetful", "forgetful@agency.TEST"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Mails().size(), 1, kMailWaitMs);
 
-    const auto mails = server.Mails();
-    QCOMPARE(mails.size(), 1);
-    QCOMPARE(mails[0].rcptTo, (QList<QByteArray>{"<forgetful@agency.TEST>"}));
-    const QString body = QString::fromUtf8(mails[0].data);
+    const auto mail = server.Mails().first();
+    QCOMPARE(mail.rcptTo, (QList<QByteArray>{"<forgetful@agency.TEST>"}));
+    const QString body = QString::fromUtf8(mail.data);
     QVERIFY(body.contains("Subject: Password Reset"));
-    const auto m = QRegularExpression(QStringLiteral("New Password: (\\S{15})")).match(body);
-    QVERIFY2(m.hasMatch(), qPrintable(body));
-    const QString temporary = m.captured(1);
+    QVERIFY(body.contains("Login Name: FORGETFUL"));
+    const QString token = TokenOf(mail);
+    QCOMPARE(token.size(), 24);
+    // Only a hash of it is kept, and asking changed no password.
+    QCOMPARE(TokenHash(engine, "FORGETFUL"), RecoveryToken::Hash(token));
+    QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'FORGETFUL'").toString(), before);
+    QCOMPARE(TryLogin(engine, "FORGETFUL", kOld), QStringLiteral("ok"));
 
-    auto tryLogin = [&](const QString &Password, const QString &NewPassword) {
-        auto s = f.Session();
-        TLoginRequest r = f.Request("FORGETFUL", Password);
-        r.NewPassword = NewPassword;
-        try {
-            TDatabaseLogin(*s).Login(r);
-            return QStringLiteral("ok");
-        } catch (const Exception &e) {
-            return e.ClassName();
-        }
-    };
-    QCOMPARE(tryLogin("Old#Pass1", {}), QStringLiteral("EVeskoDatabaseLoginInvalidLoginException"));
-    QCOMPARE(tryLogin(temporary, {}), QStringLiteral("EVeskoDatabaseLoginPasswordExpiredException"));
-    QCOMPARE(tryLogin(temporary, "Brand#New5"), QStringLiteral("ok"));
-    QCOMPARE(tryLogin("Brand#New5", {}), QStringLiteral("ok"));
+    // Alone it only asks for a new password; with one it sets it, once.
+    QCOMPARE(TryLogin(engine, "FORGETFUL", token), QStringLiteral("EVeskoDatabaseLoginPasswordExpiredException"));
+    QCOMPARE(TryLogin(engine, "FORGETFUL", token.toLower(), "Brand#New5"), QStringLiteral("ok"));
+    QCOMPARE(TryLogin(engine, "FORGETFUL", token, "Other#New6"), QStringLiteral("EVeskoDatabaseLoginInvalidLoginException"));
+    QCOMPARE(TryLogin(engine, "FORGETFUL", kOld), QStringLiteral("EVeskoDatabaseLoginInvalidLoginException"));
+    QCOMPARE(TryLogin(engine, "FORGETFUL", "Brand#New5"), QStringLiteral("ok"));
+    QVERIFY(f.Value("select RecoveryTokenHash from UserProfile where LoginName = 'FORGETFUL'").isNull());
     QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'LoginException' and Description = 'Recover Password'")
                  .toInt(),
              1);
 }
 
-void tst_RecoverPassword::wrongAddressChangesNothing()
+void tst_RecoverPassword::sameAnswerForEveryName_data()
+{
+    QTest::addColumn<TSqlEngine>("engine");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("mailed");
+    for (TSqlEngine e : TestDatabases::Engines()) {
+        const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(n + "the user's address")) << e << "CAREFUL" << "careful@agency.test" << true;
+        QTest::newRow(qPrintable(n + "another address")) << e << "CAREFUL" << "other@agency.test" << false;
+        QTest::newRow(qPrintable(n + "unknown name")) << e << "NOBODY" << "careful@agency.test" << false;
+        QTest::newRow(qPrintable(n + "no address stored")) << e << "NOADDRESS" << "" << false;
+        QTest::newRow(qPrintable(n + "the database user")) << e << "" << "dba@agency.test" << false;
+        QTest::newRow(qPrintable(n + "a name no user can have")) << e << QString(40, 'N') << "careful@agency.test" << false;
+    }
+}
+
+void tst_RecoverPassword::sameAnswerForEveryName()
+{
+    QFETCH(TSqlEngine, engine);
+    QFETCH(QString, user);
+    QFETCH(QString, email);
+    QFETCH(bool, mailed);
+    TLoginFixture &f = *m_fixtures[int(engine)];
+    if (user.isEmpty())
+        user = f.Request({}, {}).DBUsername;
+    TSmtpTestServer server("relay", "relay-pw");
+    SetSmtp(server.Port());
+    QCOMPARE(Recover(engine, user, email), 0);
+    // The token is stored before its mail goes: none stored, none sent.
+    QCOMPARE(f.Value("select count(*) from UserProfile where RecoveryTokenHash is not null").toInt(), mailed ? 1 : 0);
+    if (mailed)
+        QTRY_COMPARE_WITH_TIMEOUT(server.Mails().size(), 1, kMailWaitMs);
+    QCOMPARE(TryLogin(engine, "CAREFUL", kOld), QStringLiteral("ok"));
+}
+
+void tst_RecoverPassword::wrongAddressesLockLikeWrongPasswords()
 {
     QFETCH(TSqlEngine, engine);
     TLoginFixture &f = *m_fixtures[int(engine)];
     TSmtpTestServer server("relay", "relay-pw");
     SetSmtp(server.Port());
-    const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'CAREFUL'").toString();
-    for (const auto &[user, email] : {std::pair{"CAREFUL", "other@agency.test"}, std::pair{"NOBODY", "careful@agency.test"}}) {
-        try {
-            Recover(engine, user, email);
-            QFAIL("recovered");
-        } catch (const EVeskoDatabaseLoginInvalidLoginException &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Invalid Username/Password"));
-        }
-    }
-    QVERIFY(server.Mails().isEmpty());
-    QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'CAREFUL'").toString(), before);
+    for (int i = 0; i < TFailedLogin::LockAfterFailures; ++i)
+        QCOMPARE(Recover(engine, "UNLUCKY", QStringLiteral("guess%1@agency.test").arg(i)), 0);
+    QVERIFY(!f.Value("select LockedDate from UserProfile where LoginName = 'UNLUCKY'").isNull());
+    // Locked now: neither the right address nor the right password gets in.
+    QCOMPARE(Recover(engine, "UNLUCKY", "unlucky@agency.test"), 0);
+    QVERIFY(TokenHash(engine, "UNLUCKY").isEmpty());
+    QCOMPARE(TryLogin(engine, "UNLUCKY", kOld), QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException"));
 }
 
-void tst_RecoverPassword::databaseUserRefused()
+void tst_RecoverPassword::lockIsNotLifted()
 {
-    QCOMPARE(Recover(TSqlEngine::Firebird, "sysdba", "x@agency.test"), 2);
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = *m_fixtures[int(engine)];
+    TSmtpTestServer server("relay", "relay-pw");
+    SetSmtp(server.Port());
+    const QDateTime lockedAt = f.Clock().Now().addSecs(-60);
+    f.Exec("update UserProfile set LockedDate = :D, FailedLogins = 3 where LoginName = 'CAREFUL'", {{"D", lockedAt}});
+    QCOMPARE(Recover(engine, "CAREFUL", "careful@agency.test"), 0);
+    QVERIFY(TokenHash(engine, "CAREFUL").isEmpty());
+    QCOMPARE(f.Value("select LockedDate from UserProfile where LoginName = 'CAREFUL'").toDateTime(), lockedAt);
+    QCOMPARE(TryLogin(engine, "CAREFUL", kOld), QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException"));
+}
+
+void tst_RecoverPassword::askingAgainAtOnceMailsOnce()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = *m_fixtures[int(engine)];
+    TSmtpTestServer server("relay", "relay-pw");
+    SetSmtp(server.Port());
+    QCOMPARE(Recover(engine, "CAREFUL", "careful@agency.test"), 0);
+    const QString first = TokenHash(engine, "CAREFUL");
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(Recover(engine, "CAREFUL", "careful@agency.test"), 0);
+    QCOMPARE(TokenHash(engine, "CAREFUL"), first);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Mails().size(), 1, kMailWaitMs);
+    // A minute later a new one replaces it.
+    f.Clock().AdvanceSecs(61);
+    QCOMPARE(Recover(engine, "CAREFUL", "careful@agency.test"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Mails().size(), 2, kMailWaitMs);
+    QVERIFY(TokenHash(engine, "CAREFUL") != first);
+    QCOMPARE(TryLogin(engine, "CAREFUL", TokenOf(server.Mails().at(0)), "Brand#New5"),
+             QStringLiteral("EVeskoDatabaseLoginInvalidLoginException"));
+}
+
+void tst_RecoverPassword::oneTimePasswordRunsOut()
+{
+    QFETCH(TSqlEngine, engine);
+    TLoginFixture &f = *m_fixtures[int(engine)];
+    TSmtpTestServer server("relay", "relay-pw");
+    SetSmtp(server.Port());
+    QCOMPARE(Recover(engine, "CAREFUL", "careful@agency.test"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Mails().size(), 1, kMailWaitMs);
+    f.Clock().AdvanceSecs(RecoveryToken::LifeMinutes * 60 + 1);
+    QCOMPARE(TryLogin(engine, "CAREFUL", TokenOf(server.Mails().first()), "Brand#New5"),
+             QStringLiteral("EVeskoDatabaseLoginInvalidLoginException"));
+    QCOMPARE(TryLogin(engine, "CAREFUL", kOld), QStringLiteral("ok"));
 }
 
 void tst_RecoverPassword::unsentMailKeepsTheOldPassword()
 {
     QFETCH(TSqlEngine, engine);
-    TLoginFixture &f = *m_fixtures[int(engine)];
     TSmtpTestServer server("relay", "another-pw"); // refuses the stored login
     SetSmtp(server.Port());
-    const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'UNLUCKY'").toString();
-    QVERIFY_THROWS_EXCEPTION(Exception, Recover(engine, "UNLUCKY", "unlucky@agency.test"));
-    QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'UNLUCKY'").toString(), before);
+    QCOMPARE(Recover(engine, "UNLUCKY", "unlucky@agency.test"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.Logins().isEmpty(), kMailWaitMs);
+    QVERIFY(server.Mails().isEmpty());
+    QCOMPARE(TryLogin(engine, "UNLUCKY", kOld), QStringLiteral("ok"));
 }
 
 void tst_RecoverPassword::lineBreakInStoredAddressSendsNothing()
 {
     QFETCH(TSqlEngine, engine);
-    TLoginFixture &f = *m_fixtures[int(engine)];
     TSmtpTestServer server("relay", "relay-pw");
     SetSmtp(server.Port());
-    const QString before = f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'SNEAKY'").toString();
-    try {
-        Recover(engine, "SNEAKY", kSneakyAddress);
-        QFAIL("sent");
-    } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("E-mail Address Contains A Line Break"));
-    }
+    QCOMPARE(Recover(engine, "SNEAKY", kSneakyAddress), 0);
+    QVERIFY(TokenHash(engine, "SNEAKY").isEmpty());
     QVERIFY(server.Mails().isEmpty());
     for (const QByteArray &command : server.Commands())
         QVERIFY2(!command.toUpper().startsWith("RCPT"), command.constData());
-    QCOMPARE(f.Value("select CurrentPasswordHash from UserProfile where LoginName = 'SNEAKY'").toString(), before);
+    QCOMPARE(TryLogin(engine, "SNEAKY", kOld), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecoverPassword)

@@ -150,17 +150,43 @@ void tst_UserProfileStore::lockDateRoundTrip()
     const qint64 no = AddUser(*t, kAgency, "LOCKME");
     TUserProfileStore store(*t, kAgency);
     const QDateTime at(QDate(2026, 5, 1), QTime(23, 10, 5), Qt::UTC);
+    auto take = [&](qint64 No, const QDateTime &Now) { return store.TakeLoginAttempt(No, Now, 3, 30); };
     QCOMPARE(store.LockState(no).FailedLogins, 0);
-    QCOMPARE(store.AddFailedLogin(no), 1);
-    QCOMPARE(store.AddFailedLogin(no), 2);
-    QCOMPARE(store.AddFailedLogin(-5), -1);
+    QCOMPARE(take(no, at)->FailedLogins, 1);
+    QVERIFY(!take(no, at)->LockedDate.isValid());
+    QVERIFY(!take(-5, at));
     QCOMPARE(store.LockState(no).FailedLogins, 2);
-    // The lock starts the count again.
+    // The third try locks before its password is checked; later ones count on.
+    const auto third = take(no, at);
+    QCOMPARE(third->FailedLogins, 3);
+    QCOMPARE(third->LockedDate, at);
+    QCOMPARE(take(no, at.addSecs(60))->LockedDate, at);
+    QCOMPARE(store.LockState(no).FailedLogins, 4);
+    // A right password of another try is refused while the lock holds; the
+    // try that set the lock lifts it.
+    QVERIFY(!store.ClearFailedLogins(no, at.addSecs(60), 30, QDateTime()));
+    QVERIFY(store.ClearFailedLogins(no, at.addSecs(60), 30, at));
+    QCOMPARE(store.LockState(no).FailedLogins, 0);
+    QVERIFY(!store.LockState(no).LockedDate.isValid());
+    // Setting a lock keeps the count that led to it.
+    take(no, at);
+    take(no, at);
     store.SetLockedDate(no, at);
     QCOMPARE(store.FindByNo(no, 1)->LockedDate, at);
     QCOMPARE(store.LockState(no).LockedDate, at);
+    QCOMPARE(store.LockState(no).FailedLogins, 2);
+    // A lock run out is forgotten by the next try, which counts from one.
+    const auto later = take(no, at.addSecs(30 * 60));
+    QCOMPARE(later->FailedLogins, 1);
+    QVERIFY(!later->LockedDate.isValid());
+    // A lock lifted by hand with the count left at the limit starts again.
+    t->Execute(QStringLiteral("update UserProfile set FailedLogins = 3, LockedDate = null where UserProfileNo = :NO"),
+               {{QStringLiteral("NO"), no}});
+    QCOMPARE(take(no, at)->FailedLogins, 1);
+    // Lifting forgets the count.
+    store.SetLockedDate(no, QDateTime());
     QCOMPARE(store.LockState(no).FailedLogins, 0);
-    QCOMPARE(store.AddFailedLogin(no), 1);
+    QCOMPARE(take(no, at)->FailedLogins, 1);
     // A new password lifts the lock and forgets the failures.
     store.StorePasswordHash(no, Hash("pw"), QDateTime(QDate(2026, 5, 2), QTime(8, 0)));
     QVERIFY(!store.FindByNo(no, 1)->LockedDate.isValid());

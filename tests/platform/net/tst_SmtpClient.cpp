@@ -287,6 +287,37 @@ private slots:
         QVERIFY(server.Logins().value(0).accepted);
     }
 
+    // Without TLS demanded, a server that offers it still gets the mail
+    // encrypted; one that does not gets it plain.
+    void tlsWhenOffered()
+    {
+        QTemporaryDir dir;
+        TTestCertificate cert;
+        QVERIFY(cert.Make(dir.path()));
+        TMessage m;
+        m.from = QStringLiteral("a@agency.test");
+        m.to = {QStringLiteral("b@example.test")};
+        m.subject = QStringLiteral("when offered");
+        TSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.tlsWhenOffered = true;
+        s.caFile = cert.certFile;
+        {
+            TSmtpTestServer server({}, {}, cert.certificate, cert.key);
+            s.port = server.Port();
+            Send(s, m);
+            QCOMPARE(server.Mails().size(), 1);
+            QVERIFY(server.Mails()[0].encrypted);
+        }
+        {
+            TSmtpTestServer plain;
+            s.port = plain.Port();
+            Send(s, m);
+            QCOMPARE(plain.Mails().size(), 1);
+            QVERIFY(!plain.Mails()[0].encrypted);
+        }
+    }
+
     void tlsDemanded_butNotOffered_isAConnectFailure()
     {
         TSmtpTestServer server;
