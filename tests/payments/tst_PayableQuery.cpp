@@ -104,6 +104,14 @@ private slots:
                 {{"payableStatus", "1"}, {"vendorPayables", 1}, {"payableStatusToBePaid", true},
                  {"payableDateFrom", QDate(2026, 6, 15)}, {"payableDateTo", QDate(2026, 6, 30)}},
                 {504, 802});
+            row("the first page brings the vendor bookings",
+                {{"payableStatus", "1"}, {"vendorPayables", 1}, {"payableStatusToBePaid", true}, {"StartingRow", 1},
+                 {"RowCount", 1}},
+                {501, 801, 802});
+            row("a later page does not repeat the vendor bookings",
+                {{"payableStatus", "1"}, {"vendorPayables", 1}, {"payableStatusToBePaid", true}, {"StartingRow", 2},
+                 {"RowCount", 1}},
+                {504});
             row("no vendor bookings without to be paid",
                 {{"payableStatus", "2"}, {"vendorPayables", 1}, {"payableStatusToBePaid", false}}, {502});
         }

@@ -123,7 +123,9 @@ void TdmServerPayableQuery::RunQuery()
     const int vendor = Has(QStringLiteral("vendorPayables")) ? GetParamAsInteger(QStringLiteral("vendorPayables")) : 0;
     const bool toBePaid =
         Has(QStringLiteral("payableStatusToBePaid")) && GetParamAsBoolean(QStringLiteral("payableStatusToBePaid"));
-    if (!byNumber && vendor > 0 && toBePaid)
+    // The vendor bookings come with the first page only, not again with every page.
+    const bool laterPage = IntParam(QStringLiteral("StartingRow")) > 1;
+    if (!byNumber && vendor > 0 && toBePaid && !laterPage)
         AppendVendorPayables();
     EvaluateRecurringDates();
     m_mainCDSQuery.First();
