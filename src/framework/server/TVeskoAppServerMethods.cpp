@@ -32,9 +32,10 @@
 
 namespace
 {
-const QStringList kOpenMethods = {QStringLiteral("GetVersionStr"), QStringLiteral("GetServerName"),
-                                  QStringLiteral("GetAliasList"),  QStringLiteral("GetAliasListJSON"),
-                                  QStringLiteral("Login"),         QStringLiteral("RecoverPassword"),
+// What the login needs: the version check on connecting, the dialog's alias
+// list and its "forgot password", the login itself and a session taken over.
+const QStringList kOpenMethods = {QStringLiteral("GetVersionStr"), QStringLiteral("GetAliasList"),
+                                  QStringLiteral("Login"), QStringLiteral("RecoverPassword"),
                                   QStringLiteral("ResumeSession")};
 
 // The logged-in sessions of this process, for the status methods.
@@ -424,6 +425,7 @@ QString TVeskoAppServerMethods::GetVersionStr()
 
 QString TVeskoAppServerMethods::GetServerName()
 {
+    RequireLogin();
     return QFileInfo(Misc::ExeFileName()).fileName() + QLatin1Char(' ') + Misc::ComputerName();
 }
 
@@ -459,6 +461,7 @@ QString TVeskoAppServerMethods::GetAliasList()
 
 QString TVeskoAppServerMethods::GetAliasListJSON()
 {
+    RequireLogin();
     return QStringLiteral("{\"aliases\":[]}");
 }
 

@@ -14,8 +14,8 @@ class TBaseDatabaseDataModule;
 // logout, password recovery, change-log entries, the ad-hoc query, the alias
 // list, and facts about the session, the database and the server.
 //
-// Before login only GetVersionStr, GetServerName, GetAliasList,
-// GetAliasListJSON, Login and RecoverPassword answer; every other method
+// Before login only GetVersionStr, GetAliasList, Login, RecoverPassword and
+// ResumeSession answer; every other method
 // raises EVeskoNotLoggedInException "Not logged in". Login and
 // RecoverPassword never raise: they answer a result code and a message.
 class TVeskoAppServerMethods : public TdmBaseDataSnap

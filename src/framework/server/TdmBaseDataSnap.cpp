@@ -261,6 +261,17 @@ TSqlTransaction &TdmBaseDataSnap::QueryTransaction(const TModuleQuery &Query)
     return *t;
 }
 
+void TdmBaseDataSnap::RequireAgencyRow(TSqlTransaction &T, const QString &Table, const QString &KeyColumn, qint64 Key,
+                                       const QString &NotFound)
+{
+    if (Key <= 0)
+        return;
+    const QString sql = QStringLiteral("select 1 from %1 where %2=:KeyValue and Agency_LinkNo=:AgencyNo").arg(Table, KeyColumn);
+    if (T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}})
+            .isEmpty())
+        throw Exception(NotFound);
+}
+
 void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency)
 {
     for (const QString &n : Query.ParamNames()) {

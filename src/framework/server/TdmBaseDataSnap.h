@@ -141,6 +141,12 @@ public:
         ReleaseDatabaseConnection(Action);
     }
     TSqlTransaction &LookupTransaction(const QString &Action);
+    // A key a caller names for a row to link to must be a row of the
+    // session's agency: raises NotFound when Key (> 0) names no row of Table
+    // (one of the module's own fixed names) with KeyColumn = Key there.
+    // Nothing is checked for 0 or below, the "none" of a link.
+    void RequireAgencyRow(TSqlTransaction &T, const QString &Table, const QString &KeyColumn, qint64 Key,
+                          const QString &NotFound);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;

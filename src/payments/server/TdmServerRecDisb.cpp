@@ -88,9 +88,10 @@ void TdmServerRecDisb::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
         QStringLiteral("Select Y.PaymentNo, Y.PaymentDate, Y.Amount, Y.JeRecord_LinkNo, Y.CkCcNo, Y.Remarks, P.Name, "
                        "Y.PayMethod_LinkNo, JD.GL_LinkNo GLNo, JD.CreditAmount, JD.DebitAmount, G.GLName, P.InterfaceId, "
                        "JD.Remarks JD_Remarks, JD.Branch_LinkNo, Y.PayeeName, Y.Branch_LinkNo PayBranchNo From Payment "
-                       "Y Left Join Profile P on P.ProfileNo=Y.Profile_LinkNo Left Outer Join JE J on "
-                       "J.JeRecordNo=Y.JeRecord_LinkNo Left Outer Join JeDtl JD on JD.JeRecord_LinkNo=J.JeRecordNo And "
-                       "JD.FC_LinkNo Is Null Left Outer Join GL G on G.GLNo=JD.GL_LinkNo and "
+                       "Y Left Join Profile P on P.ProfileNo=Y.Profile_LinkNo And P.Agency_LinkNo=Y.Agency_LinkNo "
+                       "Left Outer Join JE J on J.JeRecordNo=Y.JeRecord_LinkNo And J.Agency_LinkNo=Y.Agency_LinkNo "
+                       "Left Outer Join JeDtl JD on JD.JeRecord_LinkNo=J.JeRecordNo And JD.Agency_LinkNo=J.Agency_LinkNo "
+                       "And JD.FC_LinkNo Is Null Left Outer Join GL G on G.GLNo=JD.GL_LinkNo and "
                        "G.Agency_LinkNo=Y.Agency_LinkNo ") +
         SQLProcs::WhereClause(WhereSQL, QStringLiteral("AND")) +
         QStringLiteral(" order by Y.PaymentNo, JD.IndexNo, JD.JEDtlNo");

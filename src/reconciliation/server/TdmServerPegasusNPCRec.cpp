@@ -731,6 +731,16 @@ void TdmServerPegasusNPCRec::ApplyPayment(const QDateTime &PayDate, qint64 Vendo
     try {
         StartDBTransaction(action);
         try {
+            // The vendor paid, the voucher's client and agent: the agency's own.
+            TSqlTransaction &own = QueryTransaction(m_work);
+            RequireAgencyRow(own, QStringLiteral("Profile"), QStringLiteral("ProfileNo"), VendorNo,
+                             QStringLiteral("Vendor Not Found"));
+            if (VoucherType > 0) {
+                RequireAgencyRow(own, QStringLiteral("Profile"), QStringLiteral("ProfileNo"), ClientNo,
+                                 QStringLiteral("Client Not Found"));
+                RequireAgencyRow(own, QStringLiteral("Profile"), QStringLiteral("ProfileNo"), AgentNo,
+                                 QStringLiteral("Agent Not Found"));
+            }
             // 1. The payment row.
             payment.StartTransaction(QStringLiteral("RecNo"));
             TClientDataSet &pay = payment.MainCDS;

@@ -107,11 +107,11 @@ void tst_AppServerMethods::onlyOpenMethodsAnswerBeforeLogin()
     auto session = F(TSqlEngine::Firebird).Session();
     TVeskoAppServerMethods m(session.get());
     QVERIFY(!m.GetVersionStr().isEmpty());
-    QVERIFY(m.GetServerName().contains(QLatin1Char(' ')));
     m.GetAliasList();
-    QCOMPARE(m.GetAliasListJSON(), QStringLiteral("{\"aliases\":[]}"));
     const std::vector<std::pair<const char *, std::function<void()>>> closed = {
         {"GetDBPath", [&] { m.GetDBPath(); }},
+        {"GetServerName", [&] { m.GetServerName(); }},
+        {"GetAliasListJSON", [&] { m.GetAliasListJSON(); }},
         {"GetUserProfileNo", [&] { m.GetUserProfileNo(); }},
         {"GetUserAuthorization", [&] { m.GetUserAuthorization(); }},
         {"TableVersion", [&] { m.TableVersion(); }},
@@ -135,8 +135,7 @@ void tst_AppServerMethods::onlyOpenMethodsAnswerBeforeLogin()
         }
         QVERIFY(!TVeskoAppServerMethods::CallableBeforeLogin(QString::fromLatin1(name)));
     }
-    for (const char *open : {"GetVersionStr", "GetServerName", "GetAliasList", "GetAliasListJSON", "Login",
-                             "RecoverPassword"})
+    for (const char *open : {"GetVersionStr", "GetAliasList", "Login", "RecoverPassword", "ResumeSession"})
         QVERIFY(TVeskoAppServerMethods::CallableBeforeLogin(QString::fromLatin1(open)));
 }
 
@@ -192,6 +191,8 @@ void tst_AppServerMethods::sessionAndDatabaseFacts()
     const TLoginOutcome o = Login(m, r);
     QCOMPARE(o.Result, 0);
     QCOMPARE(o.SessionId, session->SessionID());
+    QVERIFY(m.GetServerName().contains(QLatin1Char(' ')));
+    QCOMPARE(m.GetAliasListJSON(), QStringLiteral("{\"aliases\":[]}"));
     QCOMPARE(m.GetDBType(), r.DBType);
     QVERIFY(!m.GetDBPath().isEmpty());
     QCOMPARE(m.GetUserProfileNo(), f.Value("select UserProfileNo from UserProfile where LoginName = 'GOOD'").toLongLong());

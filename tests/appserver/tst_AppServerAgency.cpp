@@ -1,0 +1,561 @@
+#include "framework/ThreeTierServer.h"
+#include "support/SqlEngineMetaType.h"
+#include "support/TestPasswords.h"
+
+#include "ProxyCatalogue.h"
+#include "appserver/dispatch/VeskoAppServerDispatch.h"
+#include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "foundation/datasetjson/TransportValues.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Params.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlTransaction.h"
+#include "platform/transport/TTransportClient.h"
+
+#include <QDir>
+#include <QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace
+{
+// Every row of agency 1 that can carry a text carries this, so an answer
+// holding any of them shows it.
+const QString kMarker = QStringLiteral("AGENCYONE");
+// Agency 1's user, a key for the user methods.
+const QString kAgencyOneUser = QStringLiteral("CLERK1");
+// Agency 1's records all have this key, so a key argument names each of them.
+constexpr qint64 kKey = 1;
+
+// What may be called before login: the login dialog's alias list, the
+// version check on connecting, the login itself, taking a session over on
+// another server, and the "forgot password" request of the login dialog.
+const QStringList kPreLogin = {
+    QStringLiteral("TVeskoAppServerMethods.GetVersionStr"), QStringLiteral("TVeskoAppServerMethods.GetAliasList"),
+    QStringLiteral("TVeskoAppServerMethods.Login"),         QStringLiteral("TVeskoAppServerMethods.ResumeSession"),
+    QStringLiteral("TVeskoAppServerMethods.RecoverPassword"),
+};
+
+const TProxyCatalogue &Catalogue()
+{
+    static const TProxyCatalogue catalogue = [] {
+        TProxyCatalogue c;
+        const QDir dir(QStringLiteral(VESKO_CATALOGUE_DIR));
+        for (const QString &f : dir.entryList({QStringLiteral("*.cat")}, QDir::Files, QDir::Name))
+            c.ParseFile(dir.filePath(f));
+        return c;
+    }();
+    return catalogue;
+}
+
+const TCatalogueClass *ClassOf(const QString &Name)
+{
+    for (const TCatalogueClass &c : Catalogue().Classes())
+        if (c.name == Name)
+            return &c;
+    return nullptr;
+}
+
+bool IsInteger(TFieldType Type)
+{
+    return Type == ftSmallint || Type == ftInteger || Type == ftLargeint;
+}
+
+QString JsonText(const TJSONObject &Object)
+{
+    return QString::fromUtf8(TJSONValue(Object).ToJSON());
+}
+
+// A request as its window would send it, every number naming agency 1's
+// records and the agency itself.
+QString RequestJSON(const QString &ParamsJSON)
+{
+    TParams params;
+    if (!ParamsJSON.trimmed().isEmpty()) {
+        try {
+            TDatasetJSONConverter::JSONToParams(ParamsJSON, params);
+        } catch (const Exception &) {
+            params.Clear();
+        }
+    }
+    // The waits a request may ask for are no keys.
+    for (int i = 0; i < params.Count(); ++i)
+        if (IsInteger(params.Items(i).DataType) && params.Items(i).Name.compare(QLatin1String("timeout"), Qt::CaseInsensitive) != 0
+            && params.Items(i).Name.compare(QLatin1String("delay"), Qt::CaseInsensitive) != 0)
+            params.Items(i).SetAsLargeInt(kKey);
+    for (const char *name : {"RecNo", "AgencyNo", "Agency_LinkNo"})
+        if (!params.FindParam(QString::fromLatin1(name)))
+            params.CreateParam(ftLargeint, QString::fromLatin1(name)).SetAsLargeInt(kKey);
+    const auto json = TDatasetJSONConverter::ParamsToJSON(params, true, true);
+    return json ? JsonText(*json) : QString();
+}
+
+// A save of the module's rows as its window sends it: a row whose every
+// number (keys, links, agency) is agency 1's, changed, and another deleted.
+QString DeltaJSON(const QString &DatasetJSON, const QString &Name)
+{
+    if (DatasetJSON.trimmed().isEmpty())
+        return QStringLiteral("{}");
+    try {
+        TClientDataSet data;
+        TDatasetJSONConverter::JSONToDataset(DatasetJSON, data);
+        if (data.FieldCount() == 0)
+            return QStringLiteral("{}");
+        data.EmptyDataSet();
+        for (int row = 0; row < 2; ++row) {
+            data.Append();
+            for (int i = 0; i < data.FieldCount(); ++i) {
+                TField *f = data.Fields(i);
+                if (IsInteger(f->DataType()))
+                    f->SetValue(kKey);
+                else if (f->DataType() == ftString || f->DataType() == ftWideString)
+                    f->SetValue(QStringLiteral("A"));
+            }
+            data.Post();
+        }
+        data.MergeChangeLog();
+        data.First();
+        data.Edit();
+        for (int i = 0; i < data.FieldCount(); ++i) {
+            TField *f = data.Fields(i);
+            if (f->DataType() == ftString || f->DataType() == ftWideString)
+                f->SetValue(QStringLiteral("B"));
+        }
+        data.Post();
+        data.Last();
+        data.Delete();
+        const auto pair = TDatasetJSONConverter::DeltaDatasetToJSON(data, Name);
+        return pair ? QString::fromUtf8(pair->Value.ToJSON()) : QStringLiteral("{}");
+    } catch (const Exception &) {
+        return QStringLiteral("{}");
+    }
+}
+
+// The module's own request and rows, asked of it by the caller, so the
+// attack uses the names the module knows.
+struct TModuleShape
+{
+    QString paramsJSON;  // the module's request parameters
+    QString dataJSON;    // an answer of the module: its columns
+    QString providerParams;
+    QString providerData;
+};
+
+QString TextOf(const TTransportValue &Value)
+{
+    return Value.IsNull() ? QString() : TransportValues::ToText(Value);
+}
+
+// Arguments of the method's types, every key naming agency 1's records;
+// Text for the plain texts (a number, a name).
+TTransportValues ArgsFor(const QString &Class, const TCatalogueMethod &Method, const TModuleShape &Shape,
+                         const QString &Text)
+{
+    TTransportValues args;
+    const QString request = RequestJSON(Shape.paramsJSON);
+    for (const TCatalogueParam &p : Method.params) {
+        switch (p.type.word) {
+        case TCatalogueType::Text:
+            if (p.name.contains(QLatin1String("Delta"), Qt::CaseInsensitive))
+                args << TTransportValue::Text(DeltaJSON(Shape.dataJSON, Class));
+            else if (p.name.contains(QLatin1String("JSON"), Qt::CaseInsensitive))
+                args << TTransportValue::Text(request);
+            else
+                args << TTransportValue::Text(Text);
+            break;
+        case TCatalogueType::Int16:
+            args << TTransportValue::Int16(qint16(kKey));
+            break;
+        case TCatalogueType::Int32:
+            args << TTransportValue::Int32(qint32(kKey));
+            break;
+        case TCatalogueType::Int64:
+        case TCatalogueType::Variant:
+            args << TTransportValue::Int64(kKey);
+            break;
+        case TCatalogueType::Boolean:
+            args << TTransportValue::Boolean(false);
+            break;
+        case TCatalogueType::Double:
+            args << TTransportValue::Double(double(kKey));
+            break;
+        case TCatalogueType::DateTime:
+            args << TTransportValue::DateTime(QDateTime(QDate(2026, 1, 31), QTime(0, 0)));
+            break;
+        case TCatalogueType::ParamList:
+            args << TTransportValue::Text(request);
+            break;
+        default:
+            args << TTransportValue::Null();
+            break;
+        }
+    }
+    return args;
+}
+
+// The provider calls of a module, as its client dataset makes them.
+QList<std::pair<QString, TTransportValues>> ProviderCalls(const TModuleShape &Shape)
+{
+    const TTransportValue provider = TTransportValue::Text(QStringLiteral("MainDataSetProvider"));
+    QList<std::pair<QString, TTransportValues>> calls;
+    calls << std::pair{QStringLiteral("AS_GetRecords"),
+                       TTransportValues{provider, TTransportValue::Text(RequestJSON(Shape.providerParams))}};
+    QString structure;
+    if (!Shape.providerData.trimmed().isEmpty()) {
+        try {
+            TClientDataSet data;
+            TDatasetJSONConverter::JSONToDataset(Shape.providerData, data);
+            TClientDataSet empty;
+            empty.CopyStructure(data);
+            empty.CreateDataSet();
+            structure = JsonText(TDatasetJSONConverter::DatasetToJSON(empty));
+        } catch (const Exception &) {
+        }
+    }
+    calls << std::pair{QStringLiteral("AS_ApplyUpdates"),
+                       TTransportValues{provider,
+                                        TTransportValue::Text(DeltaJSON(Shape.providerData,
+                                                                        QStringLiteral("MainDataSetProvider"))),
+                                        TTransportValue::Dataset(structure)}};
+    return calls;
+}
+} // namespace
+
+// Another agency's administrator, with every right in its own agency, is a
+// client like any other: whatever it calls, with agency 1's keys, it reads
+// nothing of agency 1's and changes nothing of it. And nobody who has not
+// logged in gets anything but the login's own calls.
+class tst_AppServerAgency : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TLoginFixture> m_engines[2];
+    std::unique_ptr<TThreeTierServer> m_server;
+    QString m_agency1[2];
+    QString m_agency2[2];
+    QString m_before[2];
+
+    TLoginFixture &F(TSqlEngine e) { return *m_engines[int(e)]; }
+
+    // Agency 1's rows, every table that has an agency column, as one text.
+    QString Snapshot(TSqlEngine e)
+    {
+        auto c = F(e).Db().Connect();
+        auto t = c->StartTransaction();
+        const QString tablesSql =
+            e == TSqlEngine::Firebird
+                ? QStringLiteral("select trim(rf.rdb$relation_name) from rdb$relation_fields rf "
+                                 "join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+                                 "where rf.rdb$field_name = 'AGENCY_LINKNO' and r.rdb$view_blr is null "
+                                 "and coalesce(r.rdb$system_flag, 0) = 0 order by 1")
+                : QStringLiteral("select c.table_name from information_schema.columns c "
+                                 "join information_schema.tables t on t.table_schema = c.table_schema "
+                                 "and t.table_name = c.table_name where c.column_name = 'agency_linkno' "
+                                 "and t.table_type = 'BASE TABLE' and c.table_schema = current_schema() order by 1");
+        QString text;
+        QStringList tables;
+        for (const QVariantList &row : t->SelectRows(tablesSql))
+            tables << row.value(0).toString();
+        tables << QStringLiteral("Agency");
+        for (const QString &table : std::as_const(tables)) {
+            const QString where = table == QLatin1String("Agency") ? QStringLiteral("AgencyNo") : QStringLiteral("Agency_LinkNo");
+            text += table + QLatin1Char('\n');
+            QStringList rows;
+            for (const QVariantList &row : t->SelectRows(QStringLiteral("select * from %1 where %2 = 1").arg(table, where))) {
+                QString line;
+                for (const QVariant &v : row)
+                    line += v.toString() + QLatin1Char('|');
+                rows << line;
+            }
+            rows.sort();
+            text += rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        }
+        return text;
+    }
+
+    static QString Answer(TTransportClient &Client, const QString &Method, TTransportValues Args)
+    {
+        QString text;
+        try {
+            const TTransportValue result = Client.Call(Method, Args);
+            text += QString::fromUtf8(QJsonDocument(QJsonArray{result.ToJson()}).toJson(QJsonDocument::Compact));
+            for (const TTransportValue &v : Args)
+                text += QString::fromUtf8(QJsonDocument(QJsonArray{v.ToJson()}).toJson(QJsonDocument::Compact));
+        } catch (const Exception &e) {
+            text += e.ClassName() + QLatin1Char(' ') + e.Message();
+        }
+        return text;
+    }
+
+    static QString Ask(TTransportClient &Client, const QString &Method, const TTransportValues &Args = {})
+    {
+        try {
+            return TextOf(Client.Call(Method, Args));
+        } catch (const Exception &) {
+            return QString();
+        }
+    }
+
+    void Fill(TLoginFixture &f)
+    {
+        const QVariantMap m{{"M", kMarker}};
+        const QDate day(2026, 1, 5);
+        // A client and a vendor, their traveler, address and phone.
+        f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (1, 1, :M)", m);
+        f.Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (2, 2, 'AGENCYTWO')");
+        f.Exec("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) values (1, 1, :M, :M, :M)", m);
+        f.Exec("insert into Address (AddressNo, Agency_LinkNo, Description) values (1, 1, :M)", m);
+        f.Exec("insert into Communication (CommunicationNo, Agency_LinkNo, CommType_LinkNo, Description) "
+               "values (1, 1, 1, :M)",
+               m);
+        f.Exec("insert into Activity (ActivityNo, Agency_LinkNo, UserName, Remarks) values (1, 1, 'A1', :M)", m);
+        f.Exec("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, :M)", m);
+        f.Exec("insert into Groups (GroupNo, Agency_LinkNo, Description) values (1, 1, :M)", m);
+        f.Exec("insert into ReportHeaderFooter (HeaderFooterNo, Agency_LinkNo, Description) values (1, 1, :M)", m);
+        // The books: an account, a journal entry, an invoice with its booking, a payment on it.
+        f.Exec("insert into GL (GLNo, Agency_LinkNo, GLName, GLType_LinkCode, GLActive, Balance) "
+               "values (1, 1, :M, 'D', 'Y', 0)",
+               m);
+        f.Exec("insert into JE (JERecordNo, Agency_LinkNo, JEType_LinkNo, CreationDate, Remarks, PostedByBranch) "
+               "values (1, 1, 1, :D, :M, 'N')",
+               {{"D", day}, {"M", kMarker}});
+        f.Exec("insert into JEDtl (JEDtlNo, Agency_LinkNo, JERecord_LinkNo, GL_LinkNo, DebitAmount, IndexNo) "
+               "values (1, 1, 1, 1, 2500, 1)");
+        f.Exec("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceNumber, InvoiceType_LinkCode, "
+               "Client_LinkNo, IssueDate, Remarks) values (1, 1, 1, 1, 'S', 1, :D, :M)",
+               {{"D", day}, {"M", kMarker}});
+        f.Exec("insert into BOOKING (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, SubmitTo_LinkCode, "
+               "ClientPayStatus_LinkCode, PassengerName, Itinerary, ConfirmNo, StartingTicketNo) "
+               "values (1, 1, 1, 1, 'S', 'O', :M, :M, '1', '1')",
+               m);
+        f.Exec("insert into PAYMENT (PaymentNo, Agency_LinkNo, Profile_LinkNo, PayMethod_LinkNo, Amount, "
+               "PaymentDate, Remarks) values (1, 1, 1, 2, 100, :D, :M)",
+               {{"D", day}, {"M", kMarker}});
+        f.Exec("insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, Amount) "
+               "values (1, 1, 1, 1, 1, 100)");
+        f.Exec("insert into Payable (PayableNo, Agency_LinkNo, Remarks, PayeeName) values (1, 1, :M, :M)", m);
+        f.Exec("insert into AgentAdjustment (AgentAdjNo, Agency_LinkNo, Remarks) values (1, 1, :M)", m);
+        // Agency 1's users: their names too.
+        f.Exec("update UserProfile set UserName = :M where Agency_LinkNo = 1", m);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TThreeTierServer::UseRegistryIn(m_dir);
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            auto &f = m_engines[int(e)];
+            f = std::make_unique<TLoginFixture>(e, QStringLiteral("AGENCY3"));
+            TThreeTierServer::AddAgency(*f, 1);
+            TThreeTierServer::AddAgency(*f, 2);
+            TThreeTierServer::AddUser(*f, kAgencyOneUser, kRight, 1, 2);
+            const qint64 admin2 = TThreeTierServer::AddUser(*f, QStringLiteral("ADMIN2"), kRight, 2, 2);
+            QList<std::pair<int, int>> every;
+            for (int item : {5100, 5101, 5102, 5103})
+                every << std::pair{item, 2};
+            TThreeTierServer::Grant(*f, admin2, every, 2);
+            m_agency1[int(e)] = TThreeTierServer::AddAlias(*f, 1);
+            m_agency2[int(e)] = TThreeTierServer::AddAlias(*f, 2);
+            Fill(*f);
+        }
+        m_server = std::make_unique<TThreeTierServer>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        TThreeTierServer::ReleasePools();
+        for (auto &f : m_engines)
+            f.reset();
+    }
+
+    // Every class the server registers is in the catalogue, so the sweep
+    // below reaches each of its methods.
+    void everyRegisteredClassIsCatalogued()
+    {
+        const QStringList classes = VeskoAppServerDispatch::RegisteredClasses();
+        QVERIFY(classes.size() > 100);
+        for (const QString &cls : classes)
+            QVERIFY2(ClassOf(cls), qPrintable(cls));
+    }
+
+    // The pre-login list is the five calls above, no more.
+    void preLoginListIsMinimal()
+    {
+        QStringList listed = VeskoAppServerDispatch::PreLoginMethods();
+        listed.sort();
+        QStringList expected = kPreLogin;
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
+    void everyMethodRefusedBeforeLogin_data()
+    {
+        QTest::addColumn<QString>("method");
+        const QStringList methods = m_server->Server().Dispatcher().Methods();
+        QVERIFY(methods.size() > 1000);
+        for (const QString &m : methods)
+            if (!kPreLogin.contains(m))
+                QTest::newRow(qPrintable(m)) << m;
+    }
+    // A connection that never logged in calls every published method, as
+    // named and in other letter cases: each is refused as not logged in.
+    void everyMethodRefusedBeforeLogin()
+    {
+        QFETCH(QString, method);
+        static std::unique_ptr<TDMAppServerClient> connection;
+        if (!connection || !connection->TransportClient()) {
+            connection = std::make_unique<TDMAppServerClient>();
+            connection->Connect(QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port()));
+        }
+        TTransportClient &client = *connection->TransportClient();
+        for (const QString &name : {method, method.toLower(), method.toUpper()}) {
+            QString errorClass, error;
+            try {
+                client.Call(name, TTransportValues{TTransportValue::Text(QStringLiteral("1")), TTransportValue::Int64(kKey)});
+            } catch (const Exception &e) {
+                errorClass = e.ClassName();
+                error = e.Message();
+            }
+            QCOMPARE(errorClass, QStringLiteral("EVeskoNotLoggedInException"));
+            QCOMPARE(error, QStringLiteral("Not logged in"));
+        }
+    }
+
+    // The login's own calls answer before login, and nothing else opens.
+    void preLoginCallsAnswer()
+    {
+        TDMAppServerClient connection;
+        connection.Connect(QStringLiteral("127.0.0.1:%1").arg(m_server->Server().Port()));
+        TTransportClient &client = *connection.TransportClient();
+        QVERIFY(!client.Call(QStringLiteral("TVeskoAppServerMethods.GetVersionStr")).AsText().isEmpty());
+        QVERIFY(client.Call(QStringLiteral("TVeskoAppServerMethods.GetAliasList")).AsText().contains(m_agency1[0]));
+        for (const char *closed : {"TVeskoAppServerMethods.GetServerName", "TVeskoAppServerMethods.GetAliasListJSON",
+                                   "TVeskoAppServerMethods.GetStatus", "TVeskoAppServerMethods.GetDBPath"}) {
+            QString errorClass;
+            try {
+                client.Call(QString::fromLatin1(closed));
+            } catch (const Exception &e) {
+                errorClass = e.ClassName();
+            }
+            QVERIFY2(errorClass == QLatin1String("EVeskoNotLoggedInException"), closed);
+        }
+    }
+
+    void otherAgencyGetsNothing_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("cls");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const QString &cls : VeskoAppServerDispatch::RegisteredClasses())
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), qPrintable(cls)) << e << cls;
+    }
+    // Agency 2's administrator calls every published method of the class
+    // with agency 1's keys: nothing of agency 1's comes back, and agency 1's
+    // rows read back as they were.
+    void otherAgencyGetsNothing()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, cls);
+        const TCatalogueClass *c = ClassOf(cls);
+        QVERIFY(c);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        TTransportClient &client = *session->Connection.TransportClient();
+        // Agency 1's rows as the last class left them, read once before the first.
+        QString &before = m_before[int(engine)];
+        if (before.isEmpty())
+            before = Snapshot(engine);
+        QVERIFY(before.contains(kMarker));
+
+        const QString prefix = cls + QLatin1Char('.');
+        TModuleShape shape;
+        shape.paramsJSON = Ask(client, prefix + QStringLiteral("GetParamsJSON"));
+        shape.dataJSON = Ask(client, prefix + QStringLiteral("GetDataJSON"),
+                             {TTransportValue::Text(RequestJSON(shape.paramsJSON))});
+        const bool provider = Catalogue().AnswersProviderCalls(*c);
+        if (provider) {
+            const TTransportValue name = TTransportValue::Text(QStringLiteral("MainDataSetProvider"));
+            shape.providerParams = Ask(client, prefix + QStringLiteral("AS_GetParams"), {name});
+            shape.providerData = Ask(client, prefix + QStringLiteral("AS_GetRecords"),
+                                     {name, TTransportValue::Text(RequestJSON(shape.providerParams))});
+        }
+        QList<std::pair<QString, TTransportValues>> calls;
+        for (const TCatalogueMethod &m : Catalogue().AllMethods(*c)) {
+            if (m.internal)
+                continue;
+            calls << std::pair{m.name, ArgsFor(cls, m, shape, QString::number(kKey))};
+            // Texts that are keys too: agency 1's user, numbers as texts.
+            const TTransportValues named = ArgsFor(cls, m, shape, kAgencyOneUser);
+            if (named != calls.last().second)
+                calls << std::pair{m.name, named};
+        }
+        if (provider)
+            calls << ProviderCalls(shape);
+        for (auto &[method, args] : calls) {
+            const QString answer = Answer(client, prefix + method, args);
+            QVERIFY2(!answer.contains(kMarker, Qt::CaseInsensitive),
+                     qPrintable(method + QStringLiteral(": ") + answer.left(600)));
+        }
+        const QString after = Snapshot(engine);
+        QCOMPARE(after, before);
+        before = after;
+    }
+
+    // A payment import names a vendor of agency 1: refused, and no payment
+    // of agency 2 points at agency 1's vendor, which its reports would show.
+    void paymentImportRefusesAnotherAgencysVendor_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void paymentImportRefusesAnotherAgencysVendor()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        TTransportClient &client = *session->Connection.TransportClient();
+        const QVariant before = F(engine).Value("select count(*) from Payment where Agency_LinkNo = 2");
+        const TTransportValues args{TTransportValue::DateTime(QDateTime(QDate(2026, 1, 31), QTime(0, 0))),
+                                    TTransportValue::Int64(kKey), TTransportValue::Int32(1), TTransportValue::Int64(100),
+                                    TTransportValue::Int32(1), TTransportValue::Text(QStringLiteral("77")),
+                                    TTransportValue::Text(QString()), TTransportValue::Int32(0), TTransportValue::Int64(0),
+                                    TTransportValue::Int32(-1), TTransportValue::Int64(0), TTransportValue::Int64(0),
+                                    TTransportValue::Int64(0), TTransportValue::Text(QString()), TTransportValue::Int64(0),
+                                    TTransportValue::Int64(0), TTransportValue::Int32(0), TTransportValue::Text(QString())};
+        QString error;
+        try {
+            client.Call(QStringLiteral("TdmServerPegasusNPCRec.ApplyPayment"), args);
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error, QStringLiteral("Vendor Not Found"));
+        QCOMPARE(F(engine).Value("select count(*) from Payment where Agency_LinkNo = 2"), before);
+        QCOMPARE(F(engine).Value("select count(*) from Payment p join Profile r on r.ProfileNo = p.Profile_LinkNo "
+                                 "where p.Agency_LinkNo <> r.Agency_LinkNo")
+                     .toInt(),
+                 0);
+    }
+
+    // The same sweep leaves agency 1's own users at work: its clerk still
+    // reads its client.
+    void agencyOneStillServed_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void agencyOneStillServed()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto session = m_server->LogIn(m_agency1[int(engine)], kAgencyOneUser, kRight);
+        TTransportClient &client = *session->Connection.TransportClient();
+        const QString answer = Answer(client, QStringLiteral("TdmServerUserProfile.GetDataJSON"),
+                                      {TTransportValue::Text(QString())});
+        QVERIFY2(answer.contains(kMarker), qPrintable(answer.left(600)));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AppServerAgency)
+#include "tst_AppServerAgency.moc"
