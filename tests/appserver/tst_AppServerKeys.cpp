@@ -182,6 +182,8 @@ private slots:
              "Ad-Hoc Query: CLIENTBALANCES cannot be called"},
             {"connection context", "select rdb$set_context('USER_SESSION', 'AGENCYNO', '1') from rdb$database",
              "Ad-Hoc Query: RDB$SET_CONTEXT cannot be called"},
+            {"card-data key", "select FieldStrValue from Vesko_Settings where FieldNo = 47",
+             "Ad-Hoc Query: VESKO_SETTINGS cannot be queried"},
             {"second statement", "select 1 from rdb$database; delete from Profile",
              "Ad-Hoc Query: only a single SELECT statement may be run"},
             {"write", "update Profile set Name = 'x'", "Ad-Hoc Query: only a single SELECT statement may be run"},

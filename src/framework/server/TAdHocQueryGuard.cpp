@@ -94,8 +94,8 @@ QString TAdHocQueryGuard::Check(const QString &SQL, const TRoutines &Routines)
         Refuse(QStringLiteral("generators cannot be used"));
     if (code.contains(QLatin1String("RDB$SET_CONTEXT")))
         Refuse(QStringLiteral("RDB$SET_CONTEXT cannot be called"));
-    // A routine's name as a word, or glued behind a number ("1e5f_name"),
-    // which the engine reads as two.
+    // A routine's or a key table's name as a word, or glued behind a number
+    // ("1e5f_name"), which the engine reads as two.
     static const QRegularExpression word(QStringLiteral("[A-Z0-9_$]+"));
     for (auto it = word.globalMatch(code); it.hasNext();) {
         const QString w = it.next().captured(0);
@@ -105,6 +105,10 @@ QString TAdHocQueryGuard::Check(const QString &SQL, const TRoutines &Routines)
             const QString name = w.mid(p);
             if (Routines.contains(name))
                 Refuse(QStringLiteral("%1 cannot be called").arg(name));
+            // The card-data key and its key-encryption key leave the server
+            // only through their own door.
+            if (name == QLatin1String("VESKO_SETTINGS") || name == QLatin1String("GLOBAL_KEK"))
+                Refuse(QStringLiteral("%1 cannot be queried").arg(name));
         }
     }
     return sql;

@@ -64,6 +64,11 @@ private slots:
         QTest::newRow("package") << "select pkg.fn(1) from t" << "Ad-Hoc Query: PKG cannot be called";
         QTest::newRow("context") << "select rdb$set_context('USER_SESSION', 'A', 1) from t"
                                  << "Ad-Hoc Query: RDB$SET_CONTEXT cannot be called";
+        QTest::newRow("card-data key") << "select * from Vesko_Settings" << "Ad-Hoc Query: VESKO_SETTINGS cannot be queried";
+        QTest::newRow("card-data key, quoted and glued")
+            << "select 1 from rdb$database where 1=1union select FieldStrValue from 2\"VESKO_SETTINGS\""
+            << "Ad-Hoc Query: VESKO_SETTINGS cannot be queried";
+        QTest::newRow("key-encryption key") << "select * from global_kek" << "Ad-Hoc Query: GLOBAL_KEK cannot be queried";
         QTest::newRow("control character") << QStringLiteral("select 1%1from t").arg(QChar(0x0b))
                                            << "Ad-Hoc Query: control characters cannot be used";
         QTest::newRow("invisible character") << QStringLiteral("select gen%1_id(g, 1) from t").arg(QChar(0x200b))
