@@ -87,8 +87,11 @@ TfmAddModifyUserDlg::TSession TfmAddModifyUserDlg::TSession::FromProgram()
     s.Connection = &dm->DMAppServerClient();
     // Only a Firebird server keeps users of its own; the program's users live in the
     // database everywhere else, and a Manager or Admin manages them in the own session.
-    if (dm->DMLocalAppMethods().DBType() == 0) {
-        QString path = dm->DMLocalAppMethods().DBPath();
+    // Through an application server they are never the database server's users (its
+    // sessions connect as the alias's database user), and where the database lies is
+    // the server's to know.
+    if (v.AppServerName.isEmpty() && dm->DMLocalAppMethods().DBType() == 0 && dm->LocalDatabase) {
+        QString path = dm->LocalDatabase(v.AliasName, v.DatabasePath).DatabasePath;
         QString server;
         QString file;
         s.OffersSysdbaPrompt = DatabasePaths::GetTCP_ServerName(path, server, file);

@@ -21,12 +21,14 @@
 namespace
 {
 const QString kShellGuardsPassword = QStringLiteral("Str0ng#Pass1");
+// The code older versions had built in: no longer any code at all.
 const QString kDefaultCode = QStringLiteral("enc29FD450817ab3");
 } // namespace
 
 // Guards of the main window's items over a logged-in session on each engine: the card-data
-// key shown only to a Manager or Admin who gives the access code the server keeps (each
-// release logged), and conversion rates only once the agency has its own currency.
+// key shown only to the database administrator who gives the access code set on the server
+// (each release logged), never to an agency's Manager or Admin; conversion rates only once
+// the agency has its own currency.
 class tst_ShellGuards : public QObject
 {
     Q_OBJECT
@@ -89,9 +91,12 @@ private slots:
         QTest::addColumn<bool>("released");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + ": ";
-            QTest::newRow(qPrintable(n + "manager, default code")) << e << "BOSS" << QString() << kDefaultCode << true;
+            QTest::newRow(qPrintable(n + "manager, old built-in code")) << e << "BOSS" << QString() << kDefaultCode
+                                                                      << false;
+            QTest::newRow(qPrintable(n + "manager, code of this server")) << e << "BOSS" << "own-code-1" << "own-code-1"
+                                                                        << false;
             QTest::newRow(qPrintable(n + "admin, code of this server")) << e << "ADMIN" << "own-code-1" << "own-code-1"
-                                                                      << true;
+                                                                      << false;
             QTest::newRow(qPrintable(n + "default code no longer valid")) << e << "BOSS" << "own-code-1"
                                                                         << kDefaultCode << false;
             QTest::newRow(qPrintable(n + "wrong code")) << e << "BOSS" << QString() << "enc29fd450817AB3" << false;
@@ -138,22 +143,30 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("serverCode");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("released");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + ": ";
-            QTest::newRow(qPrintable(n + "manager")) << e << "BOSS" << kDefaultCode << true;
-            QTest::newRow(qPrintable(n + "manager, wrong code")) << e << "BOSS" << "enc" << false;
-            QTest::newRow(qPrintable(n + "plain user")) << e << "CLERK" << kDefaultCode << false;
+            QTest::newRow(qPrintable(n + "manager")) << e << "BOSS" << "own-code-1" << "own-code-1" << false;
+            QTest::newRow(qPrintable(n + "plain user")) << e << "CLERK" << "own-code-1" << "own-code-1" << false;
+            QTest::newRow(qPrintable(n + "administrator")) << e << "" << "own-code-1" << "own-code-1" << true;
+            QTest::newRow(qPrintable(n + "administrator, wrong code")) << e << "" << "own-code-1" << "enc" << false;
+            QTest::newRow(qPrintable(n + "administrator, no code set")) << e << "" << "" << kDefaultCode << false;
         }
     }
     void encryptionKeyThroughServer()
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, user);
+        QFETCH(QString, serverCode);
         QFETCH(QString, typed);
         QFETCH(bool, released);
-        auto client = m_server->LogIn(m_aliases.at(engine), user, kShellGuardsPassword);
+        SetServerCode(serverCode);
+        // No user: the database's own, with the database's own password.
+        auto client = user.isEmpty() ? m_server->LogIn(m_aliases.at(engine), F(engine).Request({}, {}).DBUsername,
+                                                       TThreeTierServer::DBPassword())
+                                     : m_server->LogIn(m_aliases.at(engine), user, kShellGuardsPassword);
         const int before = Releases(engine);
         QString key;
         QString raised;

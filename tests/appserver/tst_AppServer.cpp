@@ -5,6 +5,7 @@
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "framework/client/TRemoteServerModuleChannel.h"
 #include "appserver/core/TAppServerOnceStore.h"
+#include "database/connection/OnceCallTable.h"
 #include "appserver/core/TAppServerSettings.h"
 #include "platform/TClock.h"
 #include "platform/RegistryStore.h"
@@ -485,16 +486,22 @@ private slots:
         QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
 
         // Another user cannot take the answer with the same key on a server
-        // that has it only in the database.
+        // that has it only in the database: the key is alice's, and bob's
+        // call under it is his own save.
         TAppServerFixture third;
         third.Server->Store().SetBeforeCall(method, [&](TTransportCallContext &, const TTransportValues &) { ++runs; });
         auto other = third.Connect();
         TAppServerFixture::Login(*other, "bob", "secret2");
         TdmServerAppTestItemClient items3(other.get(), false);
         items3.SetNextOnceKey(key);
-        QCOMPARE(FailureClass([&] { items3.ApplyUpdatesJSON(delta); }), QStringLiteral("EOnceCallRepeated"));
-        QCOMPARE(runs.load(), 0);
-        QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 1);
+        const qint64 bobs = items3.ApplyUpdatesJSON(delta);
+        QVERIFY(bobs > 0 && bobs != saved);
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(CountRows(*m_dbs.at(int(engine)), name), 2);
+        // Alice's key still answers alice with her first outcome.
+        items2.SetNextOnceKey(key);
+        QCOMPARE(items2.ApplyUpdatesJSON(delta), saved);
+        QCOMPARE(runs.load(), 1);
     }
 
     // A server restarted (its memory gone) still answers a repeat of a save
@@ -531,7 +538,12 @@ private slots:
         if (answerLost) { // the server died between the commit and the answer's own write
             auto c = m_dbs.at(int(engine))->Connect();
             auto t = c->StartTransaction();
-            t->Execute(QStringLiteral("update OnceCall set Outcome = null where OnceKey = :K"), {{QStringLiteral("K"), key}});
+            // The key is kept as its owner's: the same user's of the same agency.
+            const qint64 agency =
+                t->SelectValue(QStringLiteral("select max(Agency_LinkNo) from OnceCall where upper(LoginName) = 'ALICE'")).toLongLong();
+            QCOMPARE(t->Execute(QStringLiteral("update OnceCall set Outcome = null where OnceKey = :K"),
+                                {{QStringLiteral("K"), OnceCallTable::StoredKey(key, agency, QStringLiteral("alice"))}}),
+                     qint64(1));
             t->Commit();
         }
 

@@ -438,63 +438,6 @@ private slots:
         }
     }
 
-    void adHocQueryStaysInTheAgency_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("refusal");  // on Firebird; empty: answered
-        QTest::addColumn<QString>("expected"); // in the answer
-        QTest::addColumn<QString>("absent");   // never in the answer
-        struct TRow
-        {
-            const char *name, *sql, *refusal, *expected, *absent;
-        };
-        const TRow rows[] = {
-            {"whole table", "select * from Profile", "", "AGENCYTWO", "AGENCYONE"},
-            {"other agency's key", "select p.Name from Profile p where p.ProfileNo = 1", "", "", "AGENCYONE"},
-            {"join", "select i.InvoiceNo, p.Name from Invoice i join Profile p on p.ProfileNo = i.Client_LinkNo", "",
-             "", "AGENCYONE"},
-            {"subselect", "select (select max(Name) from Profile) from rdb$database", "", "AGENCYTWO", "AGENCYONE"},
-            {"named subquery", "with q as (select Name from Profile) select * from q", "", "AGENCYTWO", "AGENCYONE"},
-            {"users without secrets", "select * from UserProfile", "", "ADMIN2", "CURRENTPASSWORDHASH"},
-            {"password hash", "select LoginName, CurrentPasswordHash from UserProfile",
-             "Ad-Hoc Query: CURRENTPASSWORDHASH cannot be queried", "", ""},
-            {"card-data key", "select * from Vesko_Settings", "Ad-Hoc Query: VESKO_SETTINGS cannot be queried", "", ""},
-            {"engine's tables", "select * from mon$attachments", "Ad-Hoc Query: MON$ATTACHMENTS cannot be queried", "",
-             ""},
-        };
-        for (TSqlEngine e : TestDatabases::Engines())
-            for (const TRow &r : rows)
-                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), r.name)
-                    << e << QString::fromLatin1(r.sql)
-                    << (e == TSqlEngine::Firebird ? QString::fromLatin1(r.refusal)
-                                                  : QStringLiteral("Ad-Hoc Query Not Supported On Oracle"))
-                    << (e == TSqlEngine::Firebird ? QString::fromLatin1(r.expected) : QString())
-                    << QString::fromLatin1(r.absent);
-    }
-    void adHocQueryStaysInTheAgency()
-    {
-        QFETCH(TSqlEngine, engine);
-        QFETCH(QString, sql);
-        QFETCH(QString, refusal);
-        QFETCH(QString, expected);
-        QFETCH(QString, absent);
-        TTransportClient &client = Session(engine, m_agency2[int(engine)], QStringLiteral("ADMIN2"));
-        QString answer, error;
-        try {
-            answer = client.Call(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON"),
-                                TTransportValues{TTransportValue::Text(sql), TTransportValue::Text(QString())})
-                         .AsText();
-        } catch (const Exception &e) {
-            error = e.Message();
-        }
-        QCOMPARE(error, refusal);
-        if (!expected.isEmpty())
-            QVERIFY2(answer.contains(expected), qPrintable(answer.left(400)));
-        if (!absent.isEmpty())
-            QVERIFY2(!answer.toUpper().contains(absent), qPrintable(answer.left(400)));
-    }
-
     // With other agencies' users logged in, agency 3's administrator sees
     // its own session only, and not the server's log.
     void statusShowsTheAgencyOnly_data() { EngineRows(); }

@@ -17,6 +17,9 @@ public:
     QString SessionName; // the id the login handed to the client
     QString UserName;
     TServerModuleStore::TDatabaseRef Database;
+    // Taken over with a resume key: it ends when its login logs out on any
+    // server, which the session asks the database at each call.
+    bool Resumed = false;
 
     static std::shared_ptr<TAppServerLogin> Of(const TTransportSession &Session)
     {

@@ -30,9 +30,11 @@ public:
         : m_store(Store), m_database(std::move(Database))
     {
     }
-    std::optional<TTransportCallOutcome> Find(const QString &Key, const QString &Method) override
+    QString Owner() const override { return TAppServerOnceStore::OwnerOf(*m_database.database); }
+    std::optional<TTransportCallOutcome> Find(const QString &Key, const QString &Method,
+                                              const QByteArray &Request) override
     {
-        return m_store.Find(*m_database.database, Key, Method);
+        return m_store.Find(*m_database.database, Key, Method, Request);
     }
     void Keep(const QString &Key, const TTransportCallOutcome &Outcome) override
     {
@@ -130,21 +132,32 @@ std::unique_ptr<TTransportOnceStore::TPlace> TAppServerOnceStore::PlaceOf(TTrans
     return std::make_unique<TDatabasePlace>(*this, login->Database);
 }
 
+QString TAppServerOnceStore::OwnerOf(TBaseDatabaseDataModule &Database)
+{
+    return Database.DatabasePath().toUpper() + QLatin1Char('\n') + QString::number(Database.AgencyNo()) +
+           QLatin1Char('\n') + Database.AppUserName().toUpper();
+}
+
 std::optional<TTransportCallOutcome> TAppServerOnceStore::Find(TBaseDatabaseDataModule &Database, const QString &Key,
-                                                               const QString &Method)
+                                                               const QString &Method, const QByteArray &Request)
 {
     const QDateTime until = m_clock.NowUtc().addMSecs(AnswerWaitMs);
     for (;;) {
-        const std::optional<OnceCallTable::TRow> row = OnDatabase(
-            Database, QStringLiteral("OnceCall"), [&](TSqlConnection &C) { return OnceCallTable::Find(C, Key); });
+        const std::optional<OnceCallTable::TRow> row =
+            OnDatabase(Database, QStringLiteral("OnceCall"), [&](TSqlConnection &C) {
+                return OnceCallTable::Find(C, Key, Database.AgencyNo(), Database.AppUserName());
+            });
         if (!row)
             return std::nullopt;
-        // A key answers only the call, agency and user that made it.
+        // The row is the user's own by its key; it answers only the request
+        // that made it.
         if (row->AgencyNo != Database.AgencyNo() ||
-            row->LoginName.compare(Database.AppUserName().left(40), Qt::CaseInsensitive) != 0 ||
-            row->Method.compare(Method.left(120), Qt::CaseInsensitive) != 0)
+            row->LoginName.compare(Database.AppUserName().left(40), Qt::CaseInsensitive) != 0)
             return Failed(QStringLiteral("EOnceCallRepeated"),
                           QStringLiteral("This Once-Only Key Belongs To Another Call"));
+        if (row->Method.compare(Method.left(120), Qt::CaseInsensitive) != 0 ||
+            (!row->Request.isEmpty() && row->Request != Request))
+            return TTransportOnceMemory::Changed();
         if (row->Answered)
             return DecodeOutcome(row->Outcome);
         if (m_clock.NowUtc() >= until)
@@ -158,7 +171,7 @@ void TAppServerOnceStore::Keep(TBaseDatabaseDataModule &Database, const QString 
                                const TTransportCallOutcome &Outcome)
 {
     OnDatabase(Database, QStringLiteral("OnceCall"), [&](TSqlConnection &C) {
-        OnceCallTable::Keep(C, Key, EncodeOutcome(Outcome));
+        OnceCallTable::Keep(C, Key, Database.AgencyNo(), Database.AppUserName(), EncodeOutcome(Outcome));
         return true;
     });
     try {

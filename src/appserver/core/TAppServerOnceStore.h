@@ -38,9 +38,12 @@ public:
 
     std::unique_ptr<TPlace> PlaceOf(TTransportSession &Session) override;
 
-    // The outcome of a call with Key in Database; nothing when none committed.
+    // Whose keys a session of Database has: its database, agency and user.
+    static QString OwnerOf(TBaseDatabaseDataModule &Database);
+    // The outcome of the session user's call with Key in Database; nothing
+    // when none committed; EOnceCallChanged for a key used for another request.
     std::optional<TTransportCallOutcome> Find(TBaseDatabaseDataModule &Database, const QString &Key,
-                                              const QString &Method);
+                                              const QString &Method, const QByteArray &Request);
     void Keep(TBaseDatabaseDataModule &Database, const QString &Key, const TTransportCallOutcome &Outcome);
 
     // Purges the database's old rows now; returns how many went.

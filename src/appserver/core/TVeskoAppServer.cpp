@@ -6,7 +6,9 @@
 #include "foundation/log/DebugLog.h"
 #include "platform/sql/ESqlError.h"
 #include "database/session/BaseDatabaseDM.h"
+#include "database/login/SessionResumeTable.h"
 #include "database/login/VeskoLoginExceptions.h"
+#include "database/session/TConnectionBorrow.h"
 #include "platform/transport/TTransportServer.h"
 #include "platform/transport/TTransportSession.h"
 
@@ -118,14 +120,24 @@ void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) c
             throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
         return;
     }
+    if (login->Resumed && login->Database.database && LoginEnded(*login->Database.database)) {
+        LoggedOut(Session);
+        throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+    }
     // A client can call any published method: the user's rights are
     // checked here, before the module touches the database.
     if (login->Database.database)
         TServerRights::Check(*login->Database.database, Method);
 }
 
+bool TVeskoAppServer::LoginEnded(TBaseDatabaseDataModule &Database)
+{
+    TConnectionBorrow borrow(Database, QStringLiteral("SessionEnded"));
+    return SessionResumeTable::Ended(*Database.DatabaseConnection()->DBConnection(), Database.SessionID());
+}
+
 void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,
-                               TBaseDatabaseDataModule *Database, const QString &ServerClass)
+                               TBaseDatabaseDataModule *Database, const QString &ServerClass, bool Resumed)
 {
     TTransportSession &session = Context.Session();
     // A second login on one connection starts over: no module keeps the
@@ -141,6 +153,7 @@ void TVeskoAppServer::LoggedIn(TTransportCallContext &Context, const QString &Se
     login->SessionName = SessionName.isEmpty() ? session.SessionId() : SessionName;
     login->UserName = UserName;
     login->Database.database = Database;
+    login->Resumed = Resumed;
     // The login module owns the database module.
     login->Database.keepAlive = session.Item(TServerModuleStore::ItemKey(ServerClass));
     session.SetItem(TAppServerLogin::Key(), login);

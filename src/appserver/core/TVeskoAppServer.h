@@ -72,7 +72,9 @@ public:
 private:
     void Guard(TTransportSession &Session, const QString &Method) const;
     void LoggedIn(TTransportCallContext &Context, const QString &SessionName, const QString &UserName,
-                  TBaseDatabaseDataModule *Database, const QString &ServerClass);
+                  TBaseDatabaseDataModule *Database, const QString &ServerClass, bool Resumed);
+    // Whether the login a resumed session was taken from has logged out.
+    static bool LoginEnded(TBaseDatabaseDataModule &Database);
     static void LoggedOut(TTransportSession &Session);
     static void CheckOwnSession(TTransportCallContext &Context, const TTransportValues &Args);
 
@@ -106,7 +108,8 @@ template <class T> void TVeskoAppServer::UseLoginClass(const QString &ServerClas
                 return;
             LoggedIn(context, args.at(o.sessionAt).IsNull() ? QString() : args.at(o.sessionAt).AsText(),
                      args.at(o.userAt).IsNull() ? QString() : args.at(o.userAt).AsText(),
-                     LoginDatabaseOf(*static_cast<T *>(module)), ServerClass);
+                     LoginDatabaseOf(*static_cast<T *>(module)), ServerClass,
+                     o.method == QLatin1String("ResumeSession"));
         });
     m_store.SetBeforeCall(prefix + QStringLiteral("Logout"), &TVeskoAppServer::CheckOwnSession);
     m_store.SetBeforeCall(prefix + QStringLiteral("UpdateSession"), &TVeskoAppServer::CheckOwnSession);

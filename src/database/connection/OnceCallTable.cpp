@@ -16,20 +16,23 @@ constexpr int kMethodLength = 120;
 constexpr int kLoginLength = 40;
 } // namespace
 
-QString OnceCallTable::StoredKey(const QString &Key)
+QString OnceCallTable::StoredKey(const QString &Key, qint64 AgencyNo, const QString &LoginName)
 {
-    if (Key.size() <= kKeyLength)
-        return Key;
-    return QString::fromLatin1(QCryptographicHash::hash(Key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString owned = QString::number(AgencyNo) + QLatin1Char('\n') + LoginName.left(kLoginLength).toUpper() +
+                          QLatin1Char('\n') + Key;
+    return QString::fromLatin1(QCryptographicHash::hash(owned.toUtf8(), QCryptographicHash::Sha1).toHex())
+        .left(kKeyLength);
 }
 
 void OnceCallTable::Record(TSqlTransaction &Transaction, TTransportOnceCall &Call, qint64 AgencyNo,
                            const QString &LoginName, const QDateTime &Now)
 {
     try {
-        Transaction.Execute(QStringLiteral("insert into OnceCall (OnceKey, Method, Agency_LinkNo, LoginName, Created) "
-                                           "values (:OnceKey, :Method, :AgencyNo, :LoginName, :Created)"),
-                            {{QStringLiteral("OnceKey"), StoredKey(Call.Key())},
+        Transaction.Execute(QStringLiteral("insert into OnceCall (OnceKey, Method, Agency_LinkNo, LoginName, Created, "
+                                           "RequestHash) values (:OnceKey, :Method, :AgencyNo, :LoginName, :Created, "
+                                           ":RequestHash)"),
+                            {{QStringLiteral("OnceKey"), StoredKey(Call.Key(), AgencyNo, LoginName)},
+                             {QStringLiteral("RequestHash"), QString::fromLatin1(Call.Request())},
                              {QStringLiteral("Method"), Call.Method().left(kMethodLength)},
                              {QStringLiteral("AgencyNo"), AgencyNo},
                              {QStringLiteral("LoginName"), LoginName.left(kLoginLength)},
@@ -43,12 +46,13 @@ void OnceCallTable::Record(TSqlTransaction &Transaction, TTransportOnceCall &Cal
     }
 }
 
-std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connection, const QString &Key)
+std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connection, const QString &Key, qint64 AgencyNo,
+                                                       const QString &LoginName)
 {
     const QList<QVariantList> rows = SqlOwnTransaction::Run(Connection, true, [&](TSqlTransaction &t) {
-        return t.SelectRows(QStringLiteral("select Method, Agency_LinkNo, LoginName, Outcome from OnceCall "
+        return t.SelectRows(QStringLiteral("select Method, Agency_LinkNo, LoginName, Outcome, RequestHash from OnceCall "
                                            "where OnceKey = :OnceKey"),
-                            {{QStringLiteral("OnceKey"), StoredKey(Key)}});
+                            {{QStringLiteral("OnceKey"), StoredKey(Key, AgencyNo, LoginName)}});
     });
     if (rows.isEmpty())
         return std::nullopt;
@@ -59,14 +63,17 @@ std::optional<OnceCallTable::TRow> OnceCallTable::Find(TSqlConnection &Connectio
     row.LoginName = r.value(2).toString();
     row.Answered = !r.value(3).isNull();
     row.Outcome = r.value(3).toString();
+    row.Request = r.value(4).toString().toLatin1();
     return row;
 }
 
-void OnceCallTable::Keep(TSqlConnection &Connection, const QString &Key, const QString &Outcome)
+void OnceCallTable::Keep(TSqlConnection &Connection, const QString &Key, qint64 AgencyNo, const QString &LoginName,
+                         const QString &Outcome)
 {
     SqlOwnTransaction::Run(Connection, false, [&](TSqlTransaction &t) {
         return t.Execute(QStringLiteral("update OnceCall set Outcome = :Outcome where OnceKey = :OnceKey"),
-                         {{QStringLiteral("Outcome"), Outcome}, {QStringLiteral("OnceKey"), StoredKey(Key)}});
+                         {{QStringLiteral("Outcome"), Outcome},
+                          {QStringLiteral("OnceKey"), StoredKey(Key, AgencyNo, LoginName)}});
     });
 }
 

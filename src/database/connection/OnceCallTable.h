@@ -24,13 +24,17 @@ struct TRow
     QString Method;
     qint64 AgencyNo = 0;
     QString LoginName;
+    // A digest of the call's method and arguments; empty for rows kept before
+    // requests were told apart.
+    QByteArray Request;
     bool Answered = false;
     QString Outcome;
 };
 
-// The key as stored: a client's key of more than 40 characters is kept as
-// its SHA-1, so no key can make a save fail.
-QString StoredKey(const QString &Key);
+// The key as stored: a digest of the client's key with its owner (agency
+// and user), so each user's keys are apart from every other's and no key
+// can make a save fail.
+QString StoredKey(const QString &Key, qint64 AgencyNo, const QString &LoginName);
 
 // Writes the call's key in Transaction, the one that commits its work. A key
 // another run wrote first marks the call repeated and raises
@@ -38,10 +42,11 @@ QString StoredKey(const QString &Key);
 void Record(TSqlTransaction &Transaction, TTransportOnceCall &Call, qint64 AgencyNo, const QString &LoginName,
             const QDateTime &Now);
 
-// The row of Key, read committed; nothing when no run committed it.
-std::optional<TRow> Find(TSqlConnection &Connection, const QString &Key);
+// The row of the owner's Key, read committed; nothing when no run committed it.
+std::optional<TRow> Find(TSqlConnection &Connection, const QString &Key, qint64 AgencyNo, const QString &LoginName);
 // Keeps the answer of a recorded call.
-void Keep(TSqlConnection &Connection, const QString &Key, const QString &Outcome);
+void Keep(TSqlConnection &Connection, const QString &Key, qint64 AgencyNo, const QString &LoginName,
+          const QString &Outcome);
 // Deletes the rows written before Before; returns how many.
 qint64 Purge(TSqlConnection &Connection, const QDateTime &Before);
 

@@ -23,15 +23,22 @@ struct TRow
     int AppType = 0;
 };
 
-// A new random key for the session, its row written and the expired rows of
-// every session deleted in the same transaction. Only the client learns the key.
+// A new random key for the session, its row written, the session's earlier
+// keys and the expired rows of every session deleted in the same transaction:
+// a login has one key at a time. Only the client learns the key. Raises for a
+// session that has ended.
 QString Issue(TSqlConnection &Connection, const QString &SessionID, qint64 AgencyNo, const QString &LoginName,
               int AppType, const QDateTime &NowUTC);
 
-// The session Key resumes, read committed; nothing for an unknown or expired key.
-std::optional<TRow> Find(TSqlConnection &Connection, const QString &Key, const QDateTime &NowUTC);
+// The session Key resumes, its row deleted in the same transaction: a key
+// resumes once. Nothing for an unknown, expired or already used key.
+std::optional<TRow> Take(TSqlConnection &Connection, const QString &Key, const QDateTime &NowUTC);
 
-// The session's keys resume nothing any more (its logout).
-void Forget(TSqlConnection &Connection, const QString &SessionID);
+// The session's logout: its keys resume nothing any more, and the sessions
+// resumed from it end (Ended).
+void Forget(TSqlConnection &Connection, const QString &SessionID, const QDateTime &NowUTC);
+
+// Whether the login SessionID names has logged out, read committed.
+bool Ended(TSqlConnection &Connection, const QString &SessionID);
 
 } // namespace SessionResumeTable

@@ -22,5 +22,5 @@ QString SystemAccessCodes::MultipleBalanceSheets()
 
 QString SystemAccessCodes::EncryptionKeyDisplay()
 {
-    return Read("EncryptionKeyDisplay", QStringLiteral("enc29FD450817ab3"));
+    return Read("EncryptionKeyDisplay", QString());
 }

@@ -9,7 +9,7 @@ namespace SystemAccessCodes
 // "MultipleBalanceSheets": switching the agency's multiple-balance-sheet mode. No built-in
 // value: empty while unset.
 QString MultipleBalanceSheets();
-// "EncryptionKeyDisplay": releasing the card-data key to a Manager or Admin; the
-// program's long-standing code while unset.
+// "EncryptionKeyDisplay": releasing the card-data key to the database administrator.
+// No built-in value: empty while unset, and nothing is released.
 QString EncryptionKeyDisplay();
 } // namespace SystemAccessCodes

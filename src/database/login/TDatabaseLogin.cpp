@@ -211,7 +211,7 @@ void TDatabaseLogin::TakeResumedSession(const TLoginRequest &R)
     const QString refused = QStringLiteral("This Session Cannot Be Resumed: Log In Again");
     auto *c = m_dm.DatabaseConnection();
     const std::optional<SessionResumeTable::TRow> row =
-        c && c->DBConnection() ? SessionResumeTable::Find(*c->DBConnection(), R.ResumeKey, NowUTC()) : std::nullopt;
+        c && c->DBConnection() ? SessionResumeTable::Take(*c->DBConnection(), R.ResumeKey, NowUTC()) : std::nullopt;
     // Only the user, program and agency the key was issued to.
     if (!row || R.AppUsername.isEmpty() || !R.PseudoAppUsername.isEmpty() ||
         row->LoginName.compare(R.AppUsername.left(40), Qt::CaseInsensitive) != 0 || row->AppType != R.AppType ||

@@ -128,7 +128,8 @@ int TDMLocalAppMethods::Login(const QString &aAliasName, const QString &aDatabas
     m_appType = aAppType;
     m_loggedIn = true;
     DMAppServerClient().SetSessionID(m_sessionID);
-    if (passwordLogin)
+    // A key resumes once: a resumed session asks for the next one.
+    if (passwordLogin || resumed)
         KeepResumeKey(aAppUsername, aAppPassword, PseudoAppUserName);
     else if (!resumed)
         m_resumeKey.clear();

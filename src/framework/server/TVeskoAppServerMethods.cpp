@@ -7,7 +7,6 @@
 #include "database/login/SessionResumeTable.h"
 #include "database/login/TDatabaseLogin.h"
 #include "database/permissions/BaseUserPermissions.h"
-#include "database/login/DatabaseAdministrator.h"
 #include "database/login/SystemAccessCodes.h"
 #include "database/login/VeskoLoginExceptions.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
@@ -16,16 +15,16 @@
 #include "platform/TClock.h"
 #include "foundation/system/MiscSystem.h"
 #include "framework/server/ServerModuleFactory.h"
-#include "framework/server/TAdHocQueryScope.h"
+#include "framework/server/TAdHocQueryGuard.h"
 #include "platform/dataset/Params.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <mutex>
@@ -56,6 +55,16 @@ QString What(const std::exception &e)
         return x->Message();
     return QString::fromUtf8(e.what());
 }
+
+// Compared through their digests, so the time taken tells nothing of where
+// two secrets differ.
+bool SameSecret(const QString &A, const QString &B)
+{
+    return QCryptographicHash::hash(A.toUtf8(), QCryptographicHash::Sha256) ==
+           QCryptographicHash::hash(B.toUtf8(), QCryptographicHash::Sha256);
+}
+
+const QString kAdministratorOnly = QStringLiteral("Only the database administrator may do this");
 
 qint64 WorkingSetBytes()
 {
@@ -111,6 +120,13 @@ void TVeskoAppServerMethods::RequireLogin() const
 {
     if (!LoggedIn())
         throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+}
+
+void TVeskoAppServerMethods::RequireDatabaseAdministrator() const
+{
+    RequireLogin();
+    if (!m_databaseAdministrator)
+        throw EViewPermissionException(kAdministratorOnly);
 }
 
 void TVeskoAppServerMethods::RequireAdministrator() const
@@ -193,7 +209,15 @@ int TVeskoAppServerMethods::Login(QString AliasName, QString DatabasePath, QStri
         r.PseudoAppUsername = PseudoAppUserName;
         r.ExistingSessionID = SessionId;
         EnsureDatabaseDM();
+        m_databaseAdministrator = false;
         TDatabaseLogin(DatabaseDM()).Login(r);
+        // The database's own user with the database's own password, not a
+        // program user of that name (an agency's administrator may make or
+        // reset one), nor a login on behalf of someone else.
+        const QString user = AppUsername.isEmpty() ? DBUsername : AppUsername;
+        m_databaseAdministrator = PseudoAppUserName.isEmpty() && !DBPassword.isEmpty() &&
+                                  user.compare(DBUsername, Qt::CaseInsensitive) == 0 &&
+                                  (AppUsername.isEmpty() ? !m_servedRemotely : SameSecret(AppPassword, DBPassword));
         SessionId = DatabaseDM().SessionID();
         Register(this, true);
         DatabaseDM().LogMessage(QStringLiteral("TVeskoAppServerMethods.Login: AliasName=%1, Username=%2, "
@@ -254,6 +278,8 @@ int TVeskoAppServerMethods::ResumeSession(const QString &AliasName, const QStrin
         r.FindAgency = alias.AgencyNo == 0;
         r.ResumeKey = ResumeKey;
         EnsureDatabaseDM();
+        // A resumed session proved no password: whatever it may do needs one.
+        m_databaseAdministrator = false;
         TDatabaseLogin(DatabaseDM()).Login(r);
         SessionId = DatabaseDM().SessionID();
         Register(this, true);
@@ -300,10 +326,12 @@ void TVeskoAppServerMethods::Logout(const QString &SessionID)
     Register(this, false);
     try {
         TConnectionBorrow borrow(DatabaseDM(), QStringLiteral("Logout"));
-        SessionResumeTable::Forget(*DatabaseDM().DatabaseConnection()->DBConnection(), DatabaseDM().SessionID());
+        SessionResumeTable::Forget(*DatabaseDM().DatabaseConnection()->DBConnection(), DatabaseDM().SessionID(),
+                                   TimeZoneFuncs::LocalToUTC(DatabaseDM().Clock().Now()));
     } catch (const std::exception &e) {
         LogMessage(QStringLiteral("TVeskoAppServerMethods.Logout: resume keys kept: ") + What(e), 2);
     }
+    m_databaseAdministrator = false;
     TDatabaseLogin(DatabaseDM()).Logout();
     if (DatabaseDM().DatabaseConnectionCount() > 0)
         DatabaseDM().ReleaseDatabaseConnection(true);
@@ -318,18 +346,13 @@ void TVeskoAppServerMethods::LogMsg(const QString &TableName, const QString &Log
 
 QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QString &JSONParams)
 {
-    RequireAdministrator();
+    // Free SQL reads every agency's rows: no text check could keep an agency
+    // in, so only the administrator of the whole database runs it.
+    RequireLogin();
+    if (!m_databaseAdministrator)
+        throw EViewPermissionException(QStringLiteral("Ad-Hoc Query: only the database administrator may run it"));
     if (DatabaseDM().DBType() == 1)
         throw Exception(QStringLiteral("Ad-Hoc Query Not Supported On Oracle"));
-    static const QRegularExpression readOnly(QStringLiteral("^\\s*(select|with)\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString sql = SQLText.trimmed();
-    if (sql.endsWith(QLatin1Char(';')))
-        sql.chop(1);
-    // One statement, and a query: the read-only transaction refuses writes
-    // as well, this refuses them before anything runs.
-    if (!readOnly.match(sql).hasMatch() || sql.contains(QLatin1Char(';')))
-        throw Exception(QStringLiteral("Ad-Hoc Query: only a single SELECT statement may be run"));
     LogMessage(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON: User=%1, SQL=%2")
                    .arg(DatabaseDM().Username(), SQLText),
                1);
@@ -348,10 +371,10 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     } release{*this};
     if (DatabaseDM().InTransaction())
         throw Exception(QStringLiteral("Ad-Hoc Query: not inside a write transaction"));
-    // The session's agency only, and no secret: every table is read through
-    // its agency's rows and its plain columns.
-    const TAdHocQueryScope::TCatalog catalog = TAdHocQueryScope::ReadFirebirdCatalog(*DatabaseDM().ReadOnlyTransaction());
-    MainQuery.SetSQL(TAdHocQueryScope::Restrict(sql, catalog, QStringLiteral("AGENCYNO")));
+    // Read-only, and nothing that moves a generator or the connection's
+    // context, which no transaction takes back.
+    MainQuery.SetSQL(TAdHocQueryGuard::Check(
+        SQLText, TAdHocQueryGuard::ReadFirebirdRoutines(*DatabaseDM().ReadOnlyTransaction())));
     std::unique_ptr<TParams> params;
     if (!JSONParams.isEmpty())
         params = TDatasetJSONConverter::JSONToParams(JSONParams);
@@ -396,8 +419,7 @@ QString TVeskoAppServerMethods::GetServerStatusJSON()
     o.insert(QStringLiteral("MemoryUsage"), WorkingSetBytes());
     // The log and the pools are the whole server's, every agency's work in
     // them: only for the administrator of the server's database itself.
-    const QString user = DatabaseDM().AppUserName().isEmpty() ? DatabaseDM().Username() : DatabaseDM().AppUserName();
-    const bool serverAdministrator = DatabaseAdministrator::Is(user);
+    const bool serverAdministrator = m_databaseAdministrator;
     o.insert(QStringLiteral("StandardLog"), serverAdministrator ? DebugLog().StandardLogListJSON()
                                                                 : QJsonObject{{QStringLiteral("Log"), QJsonArray()}});
     o.insert(QStringLiteral("CriticalLog"), serverAdministrator
@@ -523,12 +545,17 @@ QString TVeskoAppServerMethods::CipherKeyString()
 QString TVeskoAppServerMethods::ReleaseCipherKeyString(const QString &AccessCode)
 {
     RequireLogin();
-    const int level = DatabaseDM().UserAuthorization();
+    // The access code is this server's setting, with no value of its own;
+    // unset, nobody is given the key.
     const QString code = SystemAccessCodes::EncryptionKeyDisplay();
-    if ((level != 0 && level != 2) || code.isEmpty() || AccessCode != code)
+    if (!m_databaseAdministrator || code.isEmpty() || !SameSecret(AccessCode, code)) {
+        LogMessage(QStringLiteral("TVeskoAppServerMethods.ReleaseCipherKeyString refused: User=") +
+                       DatabaseDM().Username(),
+                   1);
         throw EViewPermissionException(QStringLiteral("The card-data key is not handed to clients"));
+    }
     DatabaseDM().LogMsg(QStringLiteral("System"), QStringLiteral("View"), -1,
-                        QStringLiteral("Encryption key displayed to ") + DatabaseDM().AppUserName(), QString(),
+                        QStringLiteral("Encryption key displayed to ") + DatabaseDM().Username(), QString(),
                         QString(), QString(), QString());
     return DatabaseDM().CipherKeyString();
 }
@@ -583,7 +610,8 @@ int TVeskoAppServerMethods::GetDBWriteMode()
 
 QString TVeskoAppServerMethods::GetDBPath()
 {
-    RequireLogin();
+    // Where the database lies, and on which server, is the server's.
+    RequireDatabaseAdministrator();
     return DatabaseDM().DatabasePath();
 }
 
@@ -625,7 +653,8 @@ QString TVeskoAppServerMethods::QMWUpdateURL()
 
 QString TVeskoAppServerMethods::GetPoolStatusJSON()
 {
-    RequireLogin();
+    // The pools hold every agency's aliases, users and last actions.
+    RequireDatabaseAdministrator();
     return QString::fromUtf8(QJsonDocument(DatabaseDM().PoolStatusJSON()).toJson(QJsonDocument::Compact));
 }
 

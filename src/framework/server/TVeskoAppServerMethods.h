@@ -45,6 +45,12 @@ public:
     // Whether a method answers a session that has not logged in.
     static bool CallableBeforeLogin(const QString &Method);
     bool LoggedIn() const;
+    // The session logged in as the database's own user with the database's
+    // own password (the alias's credentials), for itself: the one user who
+    // works across agencies. A program user of the same name is not.
+    bool IsDatabaseAdministrator() const { return m_databaseAdministrator; }
+    // For a session module logged in other than by Login.
+    void SetDatabaseAdministrator(bool Value) { m_databaseAdministrator = Value; }
 
     int Login(QString AliasName, QString DatabasePath, QString DBUsername, QString DBPassword, QString AdminUserName,
               QString AdminPassword, const QString &AppUsername, const QString &AppPassword, int AppType,
@@ -67,11 +73,13 @@ public:
     void Logout(const QString &SessionID);
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue);
-    // Administrator sessions only; a single SELECT (or WITH) statement run in
-    // a read-only transaction, and recorded in the change log.
+    // The database administrator's session only (IsDatabaseAdministrator());
+    // a single SELECT (or WITH) statement run in a read-only transaction,
+    // moving no generator, and recorded in the change log.
     QString AdHocQueryJSON(const QString &SQLText, const QString &JSONParams);
 
-    // Administrator sessions only: they show other users' sessions and the log.
+    // Administrator sessions only: they show the agency's sessions; the
+    // server's log and pools only to the database administrator.
     QString GetStatus();
     QString GetServerStatusJSON();
 
@@ -93,9 +101,9 @@ public:
     // The agency's card-data key stays on the server: card numbers are
     // deciphered there for users allowed to see them. Always refused.
     QString CipherKeyString();
-    // The same key for display to a Manager or Admin who gives the access code of the
-    // server's computer; each release is written to the change log. Any other caller is
-    // refused.
+    // The same key for outside utilities, to the database administrator only,
+    // who gives the access code set on the server's computer (no code set: no
+    // release); each release is written to the change log.
     QString ReleaseCipherKeyString(const QString &AccessCode);
     bool EUAEnabled();
     // No engine handle leaves the server; null.
@@ -106,6 +114,7 @@ public:
     int GetDBODSVersion();
     int GetDBSweepInterval();
     int GetDBWriteMode();
+    // The database administrator only.
     QString GetDBPath();
     int GetDBType();
     int GetCountryVersionNo();
@@ -113,6 +122,7 @@ public:
     int GetUserAuthorization();
     qint64 GetQMAgentProfileNo();
     QString QMWUpdateURL();
+    // The database administrator only: the pools are every agency's.
     QString GetPoolStatusJSON();
     int GetAppType();
     void UpdateSession(const QString &SessionID, const QString &SessionMsg);
@@ -142,10 +152,12 @@ private:
     // The code and message of a login or resume that raised.
     int Refused(const std::exception &e, QString &LoginErrorMsg);
     void RequireAdministrator() const;
+    void RequireDatabaseAdministrator() const;
     // Whether a session of this process works for this session's agency.
     bool SameAgency(const TVeskoAppServerMethods &Other) const;
     static QString CutSessionID(const QString &SessionID);
 
     std::unique_ptr<TBaseDatabaseDataModule> m_ownedDM;
     bool m_servedRemotely = false;
+    bool m_databaseAdministrator = false;
 };

@@ -11,6 +11,8 @@
 #include "platform/transport/TransportExceptions.h"
 #include "platform/transport/TransportProtocol.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 const QString kLoginsBusy = QStringLiteral("Server busy: too many logins in progress, please try again");
@@ -66,21 +68,20 @@ TTransportCallOutcome Execute(const TTransportServerState &state, const std::sha
 // A failed look-up raises: the call is not run blind, and may be sent again.
 TTransportCallOutcome ExecuteOnce(const TTransportServerState &state,
                                   const std::shared_ptr<TTransportSession> &session,
-                                  const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+                                  const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call,
+                                  TTransportOnceStore::TPlace *place, const QByteArray &request)
 {
-    const std::unique_ptr<TTransportOnceStore::TPlace> place =
-        state.onceStore ? state.onceStore->PlaceOf(*session) : nullptr;
     if (!place)
         return Execute(state, session, link, call);
-    if (auto known = place->Find(call.onceKey, call.method))
+    if (auto known = place->Find(call.onceKey, call.method, request))
         return *known;
-    TTransportOnceCall once(call.onceKey, call.method);
+    TTransportOnceCall once(call.onceKey, call.method, request);
     TTransportCallOutcome outcome = Execute(state, session, link, call);
     once.Leave();
     try {
         if (once.Repeated()) {
             // Another run committed first and this one was rolled back.
-            if (auto known = place->Find(call.onceKey, call.method))
+            if (auto known = place->Find(call.onceKey, call.method, request))
                 return *known;
         } else if (once.Recorded() && !once.Unrecorded()) {
             place->Keep(call.onceKey, outcome);
@@ -90,6 +91,37 @@ TTransportCallOutcome ExecuteOnce(const TTransportServerState &state,
         // finds the key and is told the work was done.
     }
     return outcome;
+}
+
+// A digest of what the call asks, whatever the letter case of its method:
+// its in-out values are answers, not part of the request (a client that got
+// the answer holds them changed).
+QByteArray RequestDigest(const TTransportServerState &state, const TransportProtocol::TMessage &call)
+{
+    TTransportValues asked = call.args;
+    for (int at : state.dispatcher->InOutPositions(call.method))
+        if (at >= 0 && at < asked.size())
+            asked[at] = TTransportValue::Null();
+    return QCryptographicHash::hash(TransportProtocol::EncodeCall(0, call.method.toLower(), asked),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+// A once-only call, looked up among the keys of the session's owner only,
+// and only after its login.
+TTransportCallOutcome RunOnce(const TTransportServerState &state, const std::shared_ptr<TTransportSession> &session,
+                              const std::shared_ptr<TTransportServerLink> &link, TransportProtocol::TMessage &call)
+{
+    if (call.onceKey.size() > TTransportOnceCall::MaxKeyLength)
+        throw ETransportOnceRefused(QStringLiteral("Once-Only Key Too Long"));
+    if (state.options.sessionsNeedLogin && !session->IsLoggedIn())
+        throw ETransportOnceRefused(QStringLiteral("Once-Only Calls Need A Login"));
+    const std::unique_ptr<TTransportOnceStore::TPlace> place =
+        state.onceStore ? state.onceStore->PlaceOf(*session) : nullptr;
+    const QByteArray request = RequestDigest(state, call);
+    const QString key = (place ? place->Owner() : QString()) + QLatin1Char('\n') + call.onceKey;
+    return state.onceMemory->Run(key, request,
+                                 [&] { return ExecuteOnce(state, session, link, call, place.get(), request); });
 }
 
 // The reply frame of one call; failures of the handler become an error frame.
@@ -104,7 +136,7 @@ QByteArray Run(const TTransportServerState &state, const std::shared_ptr<TTransp
         if (call.onceKey.isEmpty())
             outcome = Execute(state, session, link, call);
         else
-            outcome = state.onceMemory->Run(call.onceKey, [&] { return ExecuteOnce(state, session, link, call); });
+            outcome = RunOnce(state, session, link, call);
         if (!outcome.failed)
             return TransportProtocol::ReturnFrame(call.id, outcome.result, outcome.outs, maxFrame);
     } catch (...) {

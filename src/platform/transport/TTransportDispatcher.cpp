@@ -32,6 +32,15 @@ QStringList TTransportDispatcher::Methods() const
     return names;
 }
 
+QList<int> TTransportDispatcher::InOutPositions(const QString &method) const
+{
+    QReadLocker lock(&m_lock);
+    std::shared_ptr<const TEntry> found = m_entries.value(method);
+    if (!found)
+        found = m_entriesUpper.value(method.toUpper());
+    return found ? found->inOutPositions : QList<int>();
+}
+
 TTransportValue TTransportDispatcher::Dispatch(TTransportCallContext &context, TTransportValues &args,
                                                QList<QPair<int, TTransportValue>> &outs) const
 {

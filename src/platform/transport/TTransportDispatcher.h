@@ -37,6 +37,9 @@ public:
     void Register(const QString &method, THandler handler, QList<int> inOutPositions = {});
     void Unregister(const QString &method);
     bool Contains(const QString &method) const;
+    // The in-out positions of a method, whatever the letter case of its name;
+    // none for an unknown one.
+    QList<int> InOutPositions(const QString &method) const;
     QStringList Methods() const;
 
     // Raises ETransportUnknownMethod for a name nobody registered, and

@@ -4,8 +4,8 @@ namespace {
 thread_local TTransportOnceCall *t_current = nullptr;
 }
 
-TTransportOnceCall::TTransportOnceCall(QString Key, QString Method)
-    : m_key(std::move(Key)), m_method(std::move(Method)), m_outer(t_current)
+TTransportOnceCall::TTransportOnceCall(QString Key, QString Method, QByteArray Request)
+    : m_key(std::move(Key)), m_method(std::move(Method)), m_request(std::move(Request)), m_outer(t_current)
 {
     t_current = this;
 }

@@ -10,7 +10,12 @@
 class TTransportOnceCall
 {
 public:
-    TTransportOnceCall(QString Key, QString Method);
+    // Longer keys are refused before anything is looked up (a client's key
+    // is a UUID).
+    static constexpr int MaxKeyLength = 64;
+
+    // Request: a digest of the call's method and arguments.
+    TTransportOnceCall(QString Key, QString Method, QByteArray Request = {});
     ~TTransportOnceCall();
     TTransportOnceCall(const TTransportOnceCall &) = delete;
     TTransportOnceCall &operator=(const TTransportOnceCall &) = delete;
@@ -20,6 +25,7 @@ public:
 
     const QString &Key() const { return m_key; }
     const QString &Method() const { return m_method; }
+    const QByteArray &Request() const { return m_request; }
 
     // A commit of the call has the key with it.
     bool Recorded() const { return m_recorded; }
@@ -42,6 +48,7 @@ public:
 private:
     QString m_key;
     QString m_method;
+    QByteArray m_request;
     bool m_recorded = false;
     bool m_repeated = false;
     bool m_unrecorded = false;

@@ -5,13 +5,25 @@ TTransportOnceMemory::TTransportOnceMemory(int keepMinutes, int maxEntries)
 {
 }
 
-TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const std::function<TTransportCallOutcome()> &run)
+TTransportCallOutcome TTransportOnceMemory::Changed()
+{
+    TTransportCallOutcome outcome;
+    outcome.failed = true;
+    outcome.errorClass = QStringLiteral("EOnceCallChanged");
+    outcome.errorMessage = QStringLiteral("This Once-Only Key Was Used For Another Request");
+    return outcome;
+}
+
+TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const QByteArray &request,
+                                                const std::function<TTransportCallOutcome()> &run)
 {
     QMutexLocker lock(&m_mutex);
     for (;;) {
         const std::shared_ptr<TEntry> known = m_entries.value(key);
         if (!known)
             break;
+        if (known->request != request)
+            return Changed();
         while (!known->done)
             m_finished.wait(&m_mutex);
         if (!known->dropped)
@@ -19,6 +31,7 @@ TTransportCallOutcome TTransportOnceMemory::Run(const QString &key, const std::f
     }
     Forget();
     auto entry = std::make_shared<TEntry>();
+    entry->request = request;
     entry->age.start();
     m_entries.insert(key, entry);
     m_order.push_back(key);

@@ -34,7 +34,13 @@ public:
 
     // A run that raises is forgotten (it ran nothing to remember): the
     // exception goes to its caller, and a repeat waiting for it runs again.
-    TTransportCallOutcome Run(const QString &key, const std::function<TTransportCallOutcome()> &run);
+    // Request: a digest of the call; a repeat of the key with another one is
+    // answered EOnceCallChanged and nothing runs.
+    TTransportCallOutcome Run(const QString &key, const QByteArray &request,
+                              const std::function<TTransportCallOutcome()> &run);
+
+    // The answer to a key used again for another request.
+    static TTransportCallOutcome Changed();
 
     int Size() const;
 
@@ -43,6 +49,7 @@ private:
     {
         bool done = false;
         bool dropped = false;
+        QByteArray request;
         TTransportCallOutcome outcome;
         QElapsedTimer age;
     };

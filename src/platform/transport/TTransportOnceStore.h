@@ -22,11 +22,16 @@ public:
     {
     public:
         virtual ~TPlace() = default;
+        // Whose keys these are (the database, agency and user): a key is
+        // looked up among its owner's keys only.
+        virtual QString Owner() const = 0;
         // The outcome to answer a call with Key, when a run of it has
         // committed its work (on this server or another); nothing when the
-        // call is new. Raises when the key cannot be looked up, so nothing
-        // runs blind.
-        virtual std::optional<TTransportCallOutcome> Find(const QString &Key, const QString &Method) = 0;
+        // call is new. Request: the call's digest; a key used for another
+        // request is answered EOnceCallChanged. Raises when the key cannot be
+        // looked up, so nothing runs blind.
+        virtual std::optional<TTransportCallOutcome> Find(const QString &Key, const QString &Method,
+                                                          const QByteArray &Request) = 0;
         // Keeps the outcome of a run whose commit recorded Key.
         virtual void Keep(const QString &Key, const TTransportCallOutcome &Outcome) = 0;
     };

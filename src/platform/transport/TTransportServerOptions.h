@@ -25,7 +25,7 @@ struct TTransportServerOptions
     // Outcomes of once-only calls are kept this long (and at most this many),
     // for a client that repeats a call after losing its connection.
     int onceKeepMinutes = 30;
-    int onceMaxEntries = 100000;
+    int onceMaxEntries = 10000;
     // Threads that take connections and serve the TLS ones, spread over
     // them; 0 takes up to 4 by the machine's cores. Plain connections are
     // served by up to maxWorkers + 2 threads that also run their calls.

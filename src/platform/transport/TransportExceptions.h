@@ -15,6 +15,8 @@ VESKO_EXCEPTION(ETransportTypeError, ETransportError);
 VESKO_EXCEPTION(ETransportUnknownMethod, ETransportError);
 // The server is at its limit of connections or of a session's calls.
 VESKO_EXCEPTION(ETransportBusy, ETransportError);
+// A once-only key the server will not look up: too long, or sent before login.
+VESKO_EXCEPTION(ETransportOnceRefused, Exception);
 
 // An exception raised by a server method, raised again in the caller. It
 // keeps the server's class name, so logs and ClassName() read as on the server.

@@ -4,6 +4,7 @@
 
 #include "database/ciphers/CredentialCipher.h"
 #include "database/login/VeskoLoginExceptions.h"
+#include "database/permissions/BaseUserPermissions.h"
 #include "framework/server/TVeskoAppServerMethods.h"
 #include "platform/RegistryStore.h"
 
@@ -14,6 +15,9 @@
 
 namespace
 {
+// The database's own password: the embedded engine and the test server take
+// any, the program user of the database's own name has it too.
+const QString kDatabasePassword = QStringLiteral("Db#Own9pass");
 
 struct TLoginOutcome
 {
@@ -72,6 +76,7 @@ void tst_AppServerMethods::initTestCase()
         f.AddUser("BOSS", kRight, 0, 1, 2);
         f.AddUser("DISABLED", kRight, 0, 0);
         f.AddUser("EXPIRED", kRight, 100);
+        f.AddUser(f.Request({}, {}).DBUsername, kDatabasePassword, 0, 1, 2);
         const qint64 locked = f.AddUser("LOCKED", kRight);
         f.Exec("update UserProfile set LockedDate = :D where UserProfileNo = :NO",
                {{"D", f.Clock().Now().addSecs(-60)}, {"NO", locked}});
@@ -194,7 +199,9 @@ void tst_AppServerMethods::sessionAndDatabaseFacts()
     QVERIFY(m.GetServerName().contains(QLatin1Char(' ')));
     QCOMPARE(m.GetAliasListJSON(), QStringLiteral("{\"aliases\":[]}"));
     QCOMPARE(m.GetDBType(), r.DBType);
-    QVERIFY(!m.GetDBPath().isEmpty());
+    // Where the database lies and the pools are the database administrator's.
+    QVERIFY_THROWS_EXCEPTION(EViewPermissionException, m.GetDBPath());
+    QVERIFY_THROWS_EXCEPTION(EViewPermissionException, m.GetPoolStatusJSON());
     QCOMPARE(m.GetUserProfileNo(), f.Value("select UserProfileNo from UserProfile where LoginName = 'GOOD'").toLongLong());
     QCOMPARE(m.GetUserAuthorization(), 1);
     QCOMPARE(m.GetAppType(), 1);
@@ -205,8 +212,6 @@ void tst_AppServerMethods::sessionAndDatabaseFacts()
     if (engine == TSqlEngine::Firebird)
         QVERIFY(!m.GetDBServerVersionStr().isEmpty());
     QVERIFY(!m.EOPDate().isValid());
-    const QJsonObject pools = QJsonDocument::fromJson(m.GetPoolStatusJSON().toUtf8()).object();
-    QVERIFY(pools.contains(QStringLiteral("UserProfile")));
     QVERIFY_THROWS_EXCEPTION(Exception, m.CipherKeyString());
     QVERIFY_THROWS_EXCEPTION(Exception, m.GetStatus());
     QVERIFY_THROWS_EXCEPTION(Exception, m.AdHocQueryJSON("select 1 from UserProfile", {}));
@@ -225,6 +230,21 @@ void tst_AppServerMethods::sessionAndDatabaseFacts()
     const QJsonObject server = QJsonDocument::fromJson(boss.GetServerStatusJSON().toUtf8()).object();
     QCOMPARE(server.value("Version").toString(), boss.GetVersionStr());
     QVERIFY(server.value("Sessions").toArray().size() >= 2);
+    QVERIFY(server.value("Pools").toObject().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(EViewPermissionException, boss.GetDBPath());
+    QVERIFY(!boss.IsDatabaseAdministrator());
+
+    // The database's own user with its own password is the administrator.
+    auto dbaSession = f.Session();
+    TVeskoAppServerMethods dba(dbaSession.get());
+    TLoginRequest a = f.Request(r.DBUsername, kDatabasePassword);
+    a.DBPassword = kDatabasePassword;
+    QCOMPARE(Login(dba, a).Result, 0);
+    QVERIFY(dba.IsDatabaseAdministrator());
+    QCOMPARE(dba.GetDBPath(), dbaSession->DatabasePath());
+    const QJsonObject pools = QJsonDocument::fromJson(dba.GetPoolStatusJSON().toUtf8()).object();
+    QVERIFY(pools.contains(QStringLiteral("UserProfile")));
+    QVERIFY(!QJsonDocument::fromJson(dba.GetServerStatusJSON().toUtf8()).object().value("Pools").toObject().isEmpty());
 }
 
 void tst_AppServerMethods::aliasList()
@@ -279,14 +299,37 @@ void tst_AppServerMethods::aliasLogin()
 void tst_AppServerMethods::adHocQueryForAdministratorsOnly()
 {
     TLoginFixture &f = F(TSqlEngine::Firebird);
+    const QString dbUser = f.Request({}, {}).DBUsername;
+    {
+        // An agency's administrator is refused.
+        auto session = f.Session();
+        TVeskoAppServerMethods boss(session.get());
+        QCOMPARE(Login(boss, f.Request("BOSS", kRight)).Result, 0);
+        QVERIFY_THROWS_EXCEPTION(EViewPermissionException, boss.AdHocQueryJSON("select LoginName from UserProfile", {}));
+        // So is the program user of the database user's name when the
+        // database's password is another.
+        auto other = f.Session();
+        TVeskoAppServerMethods namesake(other.get());
+        TLoginRequest n = f.Request(dbUser, kDatabasePassword);
+        n.DBPassword = QStringLiteral("Another#Db1");
+        QCOMPARE(Login(namesake, n).Result, 0);
+        QVERIFY(!namesake.IsDatabaseAdministrator());
+        QVERIFY_THROWS_EXCEPTION(EViewPermissionException,
+                                 namesake.AdHocQueryJSON("select LoginName from UserProfile", {}));
+    }
     auto session = f.Session();
     TVeskoAppServerMethods m(session.get());
-    QCOMPARE(Login(m, f.Request("BOSS", kRight)).Result, 0);
+    TLoginRequest a = f.Request(dbUser, kDatabasePassword);
+    a.DBPassword = kDatabasePassword;
+    QCOMPARE(Login(m, a).Result, 0);
     const QString json = m.AdHocQueryJSON("select LoginName from UserProfile where LoginName = :NAME",
                                           "{\"NAME\":{\"type\":\"string\",\"value\":\"GOOD\"}}");
     QVERIFY2(json.contains(QLatin1String("GOOD")), qPrintable(json));
     QVERIFY(!json.contains(QLatin1String("BOSS")));
-    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'AdHocQuery' and LoginName = 'BOSS'").toInt(), 1);
+    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'AdHocQuery' and upper(LoginName) = :U",
+                     {{"U", dbUser.toUpper()}})
+                 .toInt(),
+             1);
 
     // Nothing but a query: a write is refused, in text and by the transaction.
     for (const QString &sql : {QStringLiteral("update UserProfile set UserName = 'x'"),
@@ -303,7 +346,9 @@ void tst_AppServerMethods::adHocQueryRefusedOnPostgres()
     TLoginFixture &f = F(TSqlEngine::PostgreSQL);
     auto session = f.Session();
     TVeskoAppServerMethods m(session.get());
-    QCOMPARE(Login(m, f.Request("BOSS", kRight)).Result, 0);
+    TLoginRequest a = f.Request(f.Request({}, {}).DBUsername, kDatabasePassword);
+    a.DBPassword = kDatabasePassword;
+    QCOMPARE(Login(m, a).Result, 0);
     try {
         m.AdHocQueryJSON("select 1", {});
         QFAIL("ran");

@@ -3,6 +3,7 @@
 #include "support/TestPasswords.h"
 
 #include "database/login/VeskoLoginExceptions.h"
+#include "database/permissions/BaseUserPermissions.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "platform/RegistryStore.h"
@@ -134,7 +135,8 @@ void tst_LocalAppMethods::loginAndReadBack()
     QCOMPARE(m_dm->AppUsername(), QStringLiteral("clerk"));
     QCOMPARE(m_dm->SessionID(), m_session->SessionID());
     QCOMPARE(m_connection->SessionID(), m_session->SessionID());
-    QCOMPARE(m_dm->DBPath(), m_session->DatabasePath());
+    // Where the database lies is the database administrator's to know.
+    QVERIFY_THROWS_EXCEPTION(EViewPermissionException, m_dm->DBPath());
     QCOMPARE(m_dm->DBType(), engine == TSqlEngine::Firebird ? 0 : 1);
     QCOMPARE(m_dm->UserProfileNo(), F(engine).Value("select UserProfileNo from UserProfile where LoginName = 'CLERK'").toLongLong());
     QCOMPARE(m_dm->UserAuthorization(), qint64(1));
@@ -143,7 +145,7 @@ void tst_LocalAppMethods::loginAndReadBack()
     QVERIFY(!m_dm->SyncCopyEnabled());
     QVERIFY(m_dm->SyncAllowCC());
     QVERIFY(!m_dm->EOPDate().isValid());
-    QVERIFY(QJsonDocument::fromJson(m_dm->PoolStatusJSON().toUtf8()).isObject());
+    QVERIFY_THROWS_EXCEPTION(EViewPermissionException, m_dm->PoolStatusJSON());
     QVERIFY_THROWS_EXCEPTION(Exception, m_dm->CipherKeyString());
     m_dm->LogMessage("Booking", "Viewed", 7, "from the client", "", "");
     QCOMPARE(F(engine).Value("select count(*) from ChangeLog where TableName = 'Booking' and RecNo = 7 and LoginName = 'CLERK'")

@@ -88,6 +88,7 @@ private slots:
         TTestDatabase &db = Db(TSqlEngine::Firebird);
         auto session = LoggedInSession(db);
         TVeskoAppServerMethods m(session.get());
+        m.SetDatabaseAdministrator(true);
         m.AdHocQueryJSON(QStringLiteral("select CODE from SFW_ITEM where NAME = '4111 1111 1111 1111'"), QString());
         QCOMPARE(Row(TSqlEngine::Firebird, QStringLiteral("AdHocQuery")).value(0),
                  QStringLiteral("select CODE from SFW_ITEM where NAME = '41-XXXX-1111'"));

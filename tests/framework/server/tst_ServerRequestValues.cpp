@@ -185,6 +185,7 @@ private slots:
         session->SetLoggedIn(true);
         session->SetUserAuthorization(2);
         TVeskoAppServerMethods m(session.get());
+        m.SetDatabaseAdministrator(true);
         const QString sql = QStringLiteral("select CODE from SFW_ITEM where CODE = :CODE");
         QCOMPARE(CodesOfJSON(m.AdHocQueryJSON(sql, R"({"CODE":{"type":"string","value":"B"}})")), QStringLiteral("B"));
         QCOMPARE(CodesOfJSON(m.AdHocQueryJSON(sql, QString())), QString());

@@ -331,11 +331,26 @@ private slots:
         int runs = 0;
         const auto run = Counting(runs);
         for (const char *key : {"a", "b", "c", "d"})
-            memory.Run(QLatin1String(key), run);
+            memory.Run(QLatin1String(key), {}, run);
         QCOMPARE(memory.Size(), 3);
-        QCOMPARE(memory.Run(QStringLiteral("d"), run).result.AsInt32(), 4); // kept
-        QCOMPARE(memory.Run(QStringLiteral("a"), run).result.AsInt32(), 5); // forgotten, runs again
+        QCOMPARE(memory.Run(QStringLiteral("d"), {}, run).result.AsInt32(), 4); // kept
+        QCOMPARE(memory.Run(QStringLiteral("a"), {}, run).result.AsInt32(), 5); // forgotten, runs again
         QCOMPARE(runs, 5);
+    }
+
+    // A key answers the request it was first run for; another request under
+    // it is refused by name and runs nothing.
+    void onceMemoryAnswersTheSameRequestOnly()
+    {
+        TTransportOnceMemory memory(30, 10);
+        int runs = 0;
+        const auto run = Counting(runs);
+        QCOMPARE(memory.Run(QStringLiteral("k"), QByteArray("save 1"), run).result.AsInt32(), 1);
+        QCOMPARE(memory.Run(QStringLiteral("k"), QByteArray("save 1"), run).result.AsInt32(), 1);
+        const TTransportCallOutcome changed = memory.Run(QStringLiteral("k"), QByteArray("save 2"), run);
+        QVERIFY(changed.failed);
+        QCOMPARE(changed.errorClass, QStringLiteral("EOnceCallChanged"));
+        QCOMPARE(runs, 1);
     }
 
     void onceMemoryForgetsAfterItsTime()
@@ -343,9 +358,9 @@ private slots:
         TTransportOnceMemory memory(0, 100);
         int runs = 0;
         const auto run = Counting(runs);
-        memory.Run(QStringLiteral("a"), run);
+        memory.Run(QStringLiteral("a"), {}, run);
         QTest::qWait(5);
-        memory.Run(QStringLiteral("b"), run);
+        memory.Run(QStringLiteral("b"), {}, run);
         QCOMPARE(memory.Size(), 1);
     }
 };
