@@ -58,7 +58,7 @@ inline const char *const kLines[] = {
     "TdmServerBookingQuery|invoice|view||",
     "TdmServerKDVInvoicePrint|invoice|view||",
     "TdmServerPurgeInvoice|invoice+manager|view|169|GetPurgeCount=remove Purge=remove",
-    "TdmServerVoidQuorvel|invoice|view|162|GetVoidCount=view Void=remove",
+    "TdmServerVoidQuorvel|invoice|view|162|GetVoidCount=remove Void=remove",
     "TdmServerFinChg|invoice|view|139|CheckInvoiceNumberRange=view CreateFinanceCharges=change",
     "TdmServerInterface|invoice|view||Find_Agent=lookup Find_Client=lookup Find_Vendor=lookup UpdateEmail=change "
     "GetAgentRateInfo=lookup FindBookingToVoid=view FindValidBooking=view",
@@ -189,8 +189,8 @@ inline const char *const kLines[] = {
     "TdmServerHomeHost|setup|lookup|165|CheckDelete=lookup",
     "TdmServerUDID|setup|lookup|174|",
     "TdmServerLookupItem|setup|lookup||",
-    "TdmServerCCProcessor|setup|lookup||GetDecyrptedUsernamePassword=change",
-    "TdmServerNewCCProcessor|setup|lookup||GetDecyrptedUsernamePassword=change",
+    "TdmServerCCProcessor|setup|lookup||GetDecyrptedUsernamePassword=nothing",
+    "TdmServerNewCCProcessor|setup|lookup||GetDecyrptedUsernamePassword=nothing",
 
     // Purges of Utilities > Purge: a manager's or an administrator's.
     "TdmServerPurgePNRHistory|manager|view|137|",

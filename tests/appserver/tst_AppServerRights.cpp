@@ -272,11 +272,21 @@ QStringList RefusalsOf(const QString &Area)
     return {};
 }
 
+// The dialogs that open at the deleting level only word their refusals their way.
+QStringList DialogRefusals()
+{
+    return {QStringLiteral("You Do Not Have Permission To Void Bookings"),
+            QStringLiteral("You Do Not Have Permission To Purge Invoices"),
+            QStringLiteral("You Do Not Have Permission To Purge Payments"),
+            QStringLiteral("You Do Not Have Permission To Purge Journal Entries")};
+}
+
 // Every refusal of a call's rights, a disabled menu item's included.
 QStringList AllRefusals()
 {
-    QStringList all{QStringLiteral("You Do Not Have Permission To View This Report"),
-                    QStringLiteral("Access Denied, User Permission Setting")};
+    QStringList all = DialogRefusals();
+    all << QStringLiteral("You Do Not Have Permission To View This Report")
+        << QStringLiteral("Access Denied, User Permission Setting");
     for (const char *area : {"invoice", "payment", "profile", "ledger", "setup", "administrator"})
         all << RefusalsOf(QString::fromLatin1(area));
     return all;
@@ -363,6 +373,7 @@ class tst_AppServerRights : public QObject
     QString m_agency2[2];
     QString m_agency3[2];
     std::map<QString, std::unique_ptr<TThreeTierServer::TClient>> m_clients;
+    std::unique_ptr<TSqlConnection> m_snapshotConnections[2];
 
     TLoginFixture &F(TSqlEngine e) { return *m_engines[int(e)]; }
 
@@ -380,7 +391,10 @@ class tst_AppServerRights : public QObject
     QString Snapshot(TSqlEngine e)
     {
         QString text;
-        auto c = F(e).Db().Connect();
+        // One connection an engine for the whole run; a transaction a snapshot.
+        auto &c = m_snapshotConnections[int(e)];
+        if (!c)
+            c = F(e).Db().Connect();
         auto t = c->StartTransaction();
         for (const char *sql :
              {"select * from JE order by JERecordNo", "select * from JEDtl order by JEDtlNo",
@@ -475,6 +489,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        for (auto &c : m_snapshotConnections)
+            c.reset();
         m_clients.clear();
         m_server.reset();
         TThreeTierServer::ReleasePools();
@@ -528,12 +544,10 @@ private slots:
     {
         QTest::addColumn<TSqlEngine>("engine");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("cls");
         for (TSqlEngine e : TestDatabases::Engines())
             for (const TUser &u : Users())
-                for (const QString &cls : RegisteredClasses())
-                    QTest::addRow("%s %s %s", qPrintable(TestDatabases::EngineName(e)), u.login, qPrintable(cls))
-                        << e << QString::fromLatin1(u.login) << cls;
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), u.login)
+                    << e << QString::fromLatin1(u.login);
     }
     // A user of each level calls every method of a class, in mixed case,
     // naming agency 1's records: what its level and menu do not give is
@@ -544,17 +558,14 @@ private slots:
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(QString, user);
-        QFETCH(QString, cls);
         const TUser &u = UserNamed(user);
         const bool noLevel = u.level == 3;
         TTransportClient &client = Session(engine, m_agency1[int(engine)], user);
         const QString before = Snapshot(engine);
         const QStringList refusals = AllRefusals();
         for (const TCall &call : RegisteredCalls()) {
-            if (call.cls != cls)
-                continue;
             // The session's own methods: log in and out, keys and recovery are tested on their own.
-            if (cls == QLatin1String("TVeskoAppServerMethods"))
+            if (call.cls == QLatin1String("TVeskoAppServerMethods"))
                 continue;
             const TExpected rule = ExpectedOf(call.cls, call.method.name);
             const bool allowed = Allowed(u, rule);
@@ -600,7 +611,8 @@ private slots:
         const QString before = Snapshot(engine);
         QString error;
         Answer(client, call, ArgsFor(call, 1), &error);
-        QVERIFY2(RefusalsOf(ExpectedOf(call.cls, call.method.name).area).contains(error), qPrintable(error));
+        QVERIFY2((RefusalsOf(ExpectedOf(call.cls, call.method.name).area) + DialogRefusals()).contains(error),
+                 qPrintable(error));
         QCOMPARE(Snapshot(engine), before);
     }
 

@@ -44,8 +44,10 @@ struct TClassEntry
     QList<int> menuItems;
     // A manager's or an administrator's besides the area's level.
     bool managerToo = false;
-    // The record screens word a refused read their own way.
+    // The record screens word a refused read their own way; a dialog that
+    // opens at one level only words every refusal its way.
     QString viewRefusal;
+    QString refusal;
     QString reason;
 };
 
@@ -91,7 +93,7 @@ public:
     QHash<QString, TClassEntry> table;
 
     TClassEntry &Add(const char *Class, TArea Area, TReads Reads, TOwn Own = {}, TMenus Menus = {},
-                     const char *ViewRefusal = nullptr)
+                     const char *Refusal = nullptr)
     {
         TClassEntry e;
         e.name = QString::fromLatin1(Class);
@@ -101,8 +103,8 @@ public:
             e.own.insert(QString::fromLatin1(m.name).toUpper(),
                          TMethodRule{m.need, m.area == TArea::None ? Area : m.area});
         e.menuItems = Menus;
-        if (ViewRefusal)
-            e.viewRefusal = QString::fromLatin1(ViewRefusal);
+        if (Refusal)
+            e.refusal = QString::fromLatin1(Refusal);
         return table.insert(e.name.toUpper(), std::move(e)).value();
     }
     // A class of no area: the session's own methods, or a module that judges
@@ -218,15 +220,17 @@ const QHash<QString, TClassEntry> &Table()
                               {"InsertAgentBooking", c},
                               {"DummyUpdateInvoice", c}};
         b.Add("TdmServerInvoice", I, K, invoiceOwn);
-        b.Add("TdmServerNewInvoice", I, V, invoiceOwn, {}, "No permission to view invoices.");
+        b.Add("TdmServerNewInvoice", I, V, invoiceOwn).viewRefusal = QStringLiteral("No permission to view invoices.");
         b.Add("TdmServerInvoiceQuery", I, V);
         b.Add("TdmServerBookingQuery", I, V);
         b.Add("TdmServerKDVInvoicePrint", I, V);
         // A purge's dialog opens at the deleting level only, for a manager or
         // an administrator.
         const TOwn purgeOwn{{"GetPurgeCount", r}, {"Purge", r}};
-        b.Add("TdmServerPurgeInvoice", I, V, purgeOwn, {169}).managerToo = true;
-        b.Add("TdmServerVoidQuorvel", I, V, {{"GetVoidCount", v}, {"Void", r}}, {162});
+        b.Add("TdmServerPurgeInvoice", I, V, purgeOwn, {169}, "You Do Not Have Permission To Purge Invoices").managerToo =
+            true;
+        b.Add("TdmServerVoidQuorvel", I, V, {{"GetVoidCount", r}, {"Void", r}}, {162},
+              "You Do Not Have Permission To Void Bookings");
         b.Add("TdmServerFinChg", I, V, {{"CheckInvoiceNumberRange", v}, {"CreateFinanceCharges", c}}, {139});
         b.Add("TdmServerInterface", I, V,
               {{"Find_Agent", k},
@@ -269,14 +273,15 @@ const QHash<QString, TClassEntry> &Table()
                               {"FindCheckNo", k},
                               {"InsertPay", c}};
         b.Add("TdmServerPayment", P, K, paymentOwn);
-        b.Add("TdmServerNewPayment", P, V, paymentOwn, {}, "No permission to view payments.");
+        b.Add("TdmServerNewPayment", P, V, paymentOwn).viewRefusal = QStringLiteral("No permission to view payments.");
         b.Add("TdmServerPayable", P, K, {{"CheckDupeInvoiceRef", k}});
         b.Add("TdmServerNewPayable", P, K, {{"CheckDupeInvoiceRef", k}});
         b.Add("TdmServerPayableQuery", P, V);
         b.Add("TdmServerPaymentQuery", P, V, {{"AllowReprintReceipt", k}});
         b.Add("TdmServerPaymentBookingQuery", P, V);
         b.Add("TdmServerPaymentReceiptQuery", P, V);
-        b.Add("TdmServerPurgePayment", P, V, purgeOwn, {168}).managerToo = true;
+        b.Add("TdmServerPurgePayment", P, V, purgeOwn, {168}, "You Do Not Have Permission To Purge Payments").managerToo =
+            true;
         b.Add("TdmServerAgentAdj", P, V, {}, {23, 26});
         b.Add("TdmServerAgentAdjQuery", P, V, {}, {23});
         b.Add("TdmServerAgentRec", P, V, {}, {173, 81, 82});
@@ -350,7 +355,8 @@ const QHash<QString, TClassEntry> &Table()
         b.Add("TdmServerYearEndRetainedEarnings", L, V);
         b.Add("TdmServerBudget", L, V);
         b.Add("TdmServerReopenPeriod", L, V, {{"CheckEOPDate", v}, {"ReopenEOP", z}});
-        b.Add("TdmServerPurgeJE", L, V, purgeOwn, {167}).managerToo = true;
+        b.Add("TdmServerPurgeJE", L, V, purgeOwn, {167}, "You Do Not Have Permission To Purge Journal Entries")
+            .managerToo = true;
         b.Add("TdmServerGLAcctRec", L, V, {}, {175});
         // The accounts and the G/L set-up are read by every area's screens;
         // only changing them is the ledger's.
@@ -388,9 +394,9 @@ const QHash<QString, TClassEntry> &Table()
         b.Add("TdmServerHomeHost", S, K, {{"CheckDelete", k}}, {165});
         b.Add("TdmServerUDID", S, K, {}, {174});
         b.Add("TdmServerLookupItem", S, K);
-        // The gateway's credentials in clear are the set-up window's only.
-        b.Add("TdmServerCCProcessor", S, K, {{"GetDecyrptedUsernamePassword", c}});
-        b.Add("TdmServerNewCCProcessor", S, K, {{"GetDecyrptedUsernamePassword", c}});
+        // The gateway's credentials in clear: the module asks for the card right.
+        b.Add("TdmServerCCProcessor", S, K, {{"GetDecyrptedUsernamePassword", n}});
+        b.Add("TdmServerNewCCProcessor", S, K, {{"GetDecyrptedUsernamePassword", n}});
 
         // Purges of no business area: a manager's or an administrator's.
         b.Add("TdmServerPurgePNRHistory", M, V, {}, {137});
@@ -595,13 +601,17 @@ void TServerRights::Check(const TBaseDatabaseDataModule &Session, const QString 
         Refuse(rule.Area, rule.Need, QString());
     if (rule.Need == TNeed::Nothing || rule.Need == TNeed::Lookup)
         return;
-    const QString viewRefusal = Table().value(Call.left(Call.indexOf(QLatin1Char('.'))).toUpper()).viewRefusal;
+    const TClassEntry entry = Table().value(Call.left(Call.indexOf(QLatin1Char('.'))).toUpper());
+    const QString &viewRefusal = entry.viewRefusal;
     const bool businessArea = rule.Area == TArea::Invoice || rule.Area == TArea::Payment
                               || rule.Area == TArea::Profile || rule.Area == TArea::Ledger;
     if (Session.AppType() == kBackOffice) {
         CheckMenuItems(Session, rule.MenuItems);
-        if (!LevelAllows(LevelOf(Session, rule.Area), rule.Need))
+        if (!LevelAllows(LevelOf(Session, rule.Area), rule.Need)) {
+            if (!entry.refusal.isEmpty())
+                throw EUpdatePermissionException(entry.refusal);
             Refuse(rule.Area, rule.Need, viewRefusal);
+        }
         if (rule.ManagerToo && !IsManagerOrAdministrator(Session))
             Refuse(TArea::Manager, rule.Need, viewRefusal);
         return;
