@@ -3,7 +3,9 @@
 #include "setup/SetupFixture.h"
 
 #include "ProxyCatalogue.h"
+#include "ServerRightsExpected.h"
 #include "appserver/core/TServerRights.h"
+#include "appserver/dispatch/VeskoAppServerDispatch.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/datasetjson/TransportValues.h"
 #include "platform/dataset/Params.h"
@@ -45,12 +47,98 @@ const TProxyCatalogue &Catalogue()
     return catalogue;
 }
 
-// Every remote method of the classes the rights table holds, the provider
-// calls included.
-QList<TCall> RightsCalls()
+// What a call asks for, as written out for the test.
+struct TExpected
+{
+    QString area; // invoice payment profile ledger setup manager administrator none
+    QString need; // nothing lookup view change remove close
+    QList<int> menus;
+    bool managerToo = false;
+};
+
+struct TExpectedClass
+{
+    QString area, reads;
+    QList<int> menus;
+    bool managerToo = false;
+    QHash<QString, std::pair<QString, QString>> own; // method: need, area
+};
+
+const QHash<QString, TExpectedClass> &ExpectedClasses()
+{
+    static const QHash<QString, TExpectedClass> classes = [] {
+        QHash<QString, TExpectedClass> h;
+        for (const char *line : ServerRightsExpected::kLines) {
+            const QStringList parts = QString::fromLatin1(line).split(QLatin1Char('|'));
+            TExpectedClass c;
+            c.area = parts.at(1).section(QLatin1Char('+'), 0, 0);
+            c.managerToo = parts.at(1).endsWith(QLatin1String("+manager"));
+            c.reads = parts.at(2);
+            for (const QString &m : parts.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                c.menus << m.toInt();
+            for (const QString &m : parts.at(4).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString name = m.section(QLatin1Char('='), 0, 0);
+                const QString rest = m.section(QLatin1Char('='), 1);
+                const QString area = rest.contains(QLatin1Char('@')) ? rest.section(QLatin1Char('@'), 1) : c.area;
+                c.own.insert(name, {rest.section(QLatin1Char('@'), 0, 0), area});
+            }
+            h.insert(parts.at(0), c);
+        }
+        return h;
+    }();
+    return classes;
+}
+
+// The written-out rule of a call; an empty need when the test has none for it.
+TExpected ExpectedOf(const QString &Class, const QString &Method)
+{
+    const TExpectedClass c = ExpectedClasses().value(Class);
+    TExpected e;
+    e.area = c.area;
+    e.menus = c.menus;
+    e.managerToo = c.managerToo;
+    if (c.own.contains(Method)) {
+        e.need = c.own.value(Method).first;
+        e.area = c.own.value(Method).second;
+        return e;
+    }
+    const QString family = ServerRightsExpected::FamilyNeeds().value(Method);
+    if (family.isEmpty())
+        return e;
+    if (family == QLatin1String("nothing") || c.area == QLatin1String("none"))
+        e.need = QStringLiteral("nothing");
+    else if (family == QLatin1String("read"))
+        e.need = c.reads == QLatin1String("view") ? QStringLiteral("view") : QStringLiteral("lookup");
+    else
+        e.need = family;
+    return e;
+}
+
+// A call that reads only: an inherited read, or an own method written out as
+// a read (a module of no area judges its own methods: they may change).
+bool IsRead(const TCall &Call)
+{
+    const QString family = ServerRightsExpected::FamilyNeeds().value(Call.method.name);
+    if (!family.isEmpty())
+        return family == QLatin1String("nothing") || family == QLatin1String("read");
+    const TExpected e = ExpectedOf(Call.cls, Call.method.name);
+    return e.need == QLatin1String("lookup") || e.need == QLatin1String("view")
+           || (e.need == QLatin1String("nothing") && e.area != QLatin1String("none"));
+}
+
+// The classes the program's server registers.
+QStringList RegisteredClasses()
+{
+    QStringList classes = VeskoAppServerDispatch::RegisteredClasses();
+    classes.sort();
+    return classes;
+}
+
+// Every remote method of the registered classes, the provider calls included.
+QList<TCall> RegisteredCalls()
 {
     QList<TCall> calls;
-    const QStringList classes = TServerRights::Classes();
+    const QStringList classes = RegisteredClasses();
     for (const TCatalogueClass &c : Catalogue().Classes()) {
         if (!classes.contains(c.name))
             continue;
@@ -67,6 +155,28 @@ QList<TCall> RightsCalls()
         }
     }
     return calls;
+}
+
+// The calls of the four business areas.
+QList<TCall> RightsCalls()
+{
+    QList<TCall> calls;
+    for (const TCall &c : RegisteredCalls()) {
+        const QString area = ExpectedOf(c.cls, c.method.name).area;
+        if (area == QLatin1String("invoice") || area == QLatin1String("payment") || area == QLatin1String("profile")
+            || area == QLatin1String("ledger"))
+            calls << c;
+    }
+    return calls;
+}
+
+// The dispatcher finds a method whatever the case of its name.
+QString MixedCase(const QString &Name)
+{
+    QString mixed = Name;
+    for (qsizetype i = 0; i < mixed.size(); ++i)
+        mixed[i] = i % 2 ? mixed[i].toLower() : mixed[i].toUpper();
+    return mixed;
 }
 
 // A request naming the record Key.
@@ -131,34 +241,119 @@ TTransportValues ArgsFor(const TCall &Call, qint64 Key)
     return args;
 }
 
-bool Changes(TNeed Need)
+bool Changes(const QString &Need)
 {
-    return Need == TNeed::Change || Need == TNeed::Remove || Need == TNeed::Close;
+    return Need == QLatin1String("change") || Need == QLatin1String("remove") || Need == QLatin1String("close");
 }
 
 // The refusals of each area, as its screens word them.
-QStringList RefusalsOf(TArea Area)
+QStringList RefusalsOf(const QString &Area)
 {
-    switch (Area) {
-    case TArea::Invoice:
+    if (Area == QLatin1String("invoice"))
         return {QStringLiteral("You Do Not Have Permission To View Invoices"),
-                QStringLiteral("No permission to insert/update invoices."), QStringLiteral("No permission to void invoices.")};
-    case TArea::Payment:
+                QStringLiteral("No permission to insert/update invoices."), QStringLiteral("No permission to void invoices."),
+                QStringLiteral("No permission to view invoices.")};
+    if (Area == QLatin1String("payment"))
         return {QStringLiteral("You Do Not Have Permission To View Payments"),
-                QStringLiteral("No permission to insert/update payments."), QStringLiteral("No permission to void payments.")};
-    case TArea::Profile:
+                QStringLiteral("No permission to insert/update payments."), QStringLiteral("No permission to void payments."),
+                QStringLiteral("No permission to view payments.")};
+    if (Area == QLatin1String("profile"))
         return {QStringLiteral("No permission to view profiles."), QStringLiteral("No permission to insert/update profiles."),
                 QStringLiteral("No permission to delete profiles.")};
-    case TArea::Ledger:
+    if (Area == QLatin1String("ledger"))
         return {QStringLiteral("You Do Not Have Permission To View Journal Entries"),
                 QStringLiteral("You Do Not Have Permission To Create Journal Entries."),
                 QStringLiteral("Access Denied, User Permission Setting"),
                 QStringLiteral("You Have Insufficient Permission to Reopen Periods")};
-    case TArea::None:
-        break;
-    }
+    if (Area == QLatin1String("setup") || Area == QLatin1String("manager"))
+        return {QStringLiteral("You must be a Manager or Admin user to complete this function.")};
+    if (Area == QLatin1String("administrator"))
+        return {QStringLiteral("You must be an Admin user to perform this function")};
     return {};
 }
+
+// The dialogs that open at the deleting level only word their refusals their way.
+QStringList DialogRefusals()
+{
+    return {QStringLiteral("You Do Not Have Permission To Void Bookings"),
+            QStringLiteral("You Do Not Have Permission To Purge Invoices"),
+            QStringLiteral("You Do Not Have Permission To Purge Payments"),
+            QStringLiteral("You Do Not Have Permission To Purge Journal Entries")};
+}
+
+// Every refusal of a call's rights, a disabled menu item's included.
+QStringList AllRefusals()
+{
+    QStringList all = DialogRefusals();
+    all << QStringLiteral("You Do Not Have Permission To View This Report")
+        << QStringLiteral("Access Denied, User Permission Setting");
+    for (const char *area : {"invoice", "payment", "profile", "ledger", "setup", "administrator"})
+        all << RefusalsOf(QString::fromLatin1(area));
+    return all;
+}
+
+// A test user: its level in every area, its authorization and the menu
+// items disabled for it.
+struct TUser
+{
+    const char *login;
+    int level; // 3: none
+    int authorization;
+    QList<int> disabledMenus;
+};
+
+const QList<TUser> &Users()
+{
+    static const QList<TUser> users{
+        {"NORIGHTS", 3, 1, {}}, {"VIEWONLY", 0, 1, {}},        {"LEVEL1", 1, 1, {}},
+        {"LEVEL2", 2, 1, {}},   {"LEVEL4", 4, 1, {}},          {"MANAGER", 2, 0, {}},
+        {"MENUSOFF", 2, 2, {51, 121, 136}},
+    };
+    return users;
+}
+
+const TUser &UserNamed(const QString &Login)
+{
+    for (const TUser &u : Users())
+        if (Login == QLatin1String(u.login))
+            return u;
+    return Users().first();
+}
+
+// Whether the user may make a call of this rule, by the levels the windows use:
+// 0 view, 1 and 4 also change, 2 also delete and close.
+bool Allowed(const TUser &User, const TExpected &Rule)
+{
+    if (Rule.need == QLatin1String("nothing") || Rule.need == QLatin1String("lookup"))
+        return true;
+    if (!Rule.menus.isEmpty()) {
+        bool open = false;
+        for (int menu : Rule.menus) {
+            bool disabled = false;
+            for (int d : User.disabledMenus)
+                disabled = disabled || ServerRightsExpected::Below(menu, d);
+            open = open || !disabled;
+        }
+        if (!open)
+            return false;
+    }
+    if (Rule.managerToo && User.authorization != 0 && User.authorization != 2)
+        return false;
+    int level = User.level;
+    if (Rule.area == QLatin1String("setup") || Rule.area == QLatin1String("manager"))
+        level = User.authorization == 0 || User.authorization == 2 ? 2 : 3;
+    else if (Rule.area == QLatin1String("administrator"))
+        level = User.authorization == 2 ? 2 : 3;
+    if (Rule.need == QLatin1String("view"))
+        return QList<int>{0, 1, 2, 4}.contains(level);
+    if (Rule.need == QLatin1String("change"))
+        return QList<int>{1, 2, 4}.contains(level);
+    return level == 2;
+}
+
+const char *const kAreaNames[] = {"none", "invoice", "payment", "profile", "ledger", "setup", "manager", "administrator"};
+const char *const kNeedNames[] = {"nothing", "lookup", "view", "change", "remove", "close", "refused"};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TCall)
@@ -178,6 +373,7 @@ class tst_AppServerRights : public QObject
     QString m_agency2[2];
     QString m_agency3[2];
     std::map<QString, std::unique_ptr<TThreeTierServer::TClient>> m_clients;
+    std::unique_ptr<TSqlConnection> m_snapshotConnections[2];
 
     TLoginFixture &F(TSqlEngine e) { return *m_engines[int(e)]; }
 
@@ -195,14 +391,21 @@ class tst_AppServerRights : public QObject
     QString Snapshot(TSqlEngine e)
     {
         QString text;
-        auto c = F(e).Db().Connect();
+        // One connection an engine for the whole run; a transaction a snapshot.
+        auto &c = m_snapshotConnections[int(e)];
+        if (!c)
+            c = F(e).Db().Connect();
         auto t = c->StartTransaction();
         for (const char *sql :
              {"select * from JE order by JERecordNo", "select * from JEDtl order by JEDtlNo",
               "select * from Invoice order by InvoiceNo", "select * from Payment order by PaymentNo",
               "select * from Profile order by ProfileNo", "select * from GL order by GLNo, Agency_LinkNo",
               "select * from Branch order by BranchNo, Agency_LinkNo",
-              "select * from Vesko_Settings order by FieldNo, Agency_LinkNo, AppType_LinkNo"}) {
+              "select * from Vesko_Settings order by FieldNo, Agency_LinkNo, AppType_LinkNo",
+              "select UserProfileNo, LoginName, AuthorizationLevel, Agency_LinkNo from UserProfile "
+              "order by UserProfileNo",
+              "select UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue from UserSecurityItem "
+              "order by UserProfile_LinkNo, FieldNo1, FieldNo2"}) {
             for (const QVariantList &row : t->SelectRows(QString::fromLatin1(sql))) {
                 for (const QVariant &v : row)
                     text += v.toString() + QLatin1Char('|');
@@ -213,11 +416,13 @@ class tst_AppServerRights : public QObject
     }
 
     // The call's answer, its in-out values and its error, as one text.
-    static QString Answer(TTransportClient &Client, const TCall &Call, TTransportValues Args, QString *Error = nullptr)
+    static QString Answer(TTransportClient &Client, const TCall &Call, TTransportValues Args, QString *Error = nullptr,
+                          const QString &Method = {})
     {
         QString text;
         try {
-            const TTransportValue result = Client.Call(Call.cls + QLatin1Char('.') + Call.method.name, Args);
+            const TTransportValue result =
+                Client.Call(Call.cls + QLatin1Char('.') + (Method.isEmpty() ? Call.method.name : Method), Args);
             text += QString::fromUtf8(QJsonDocument(QJsonArray{result.ToJson()}).toJson());
             for (const TTransportValue &v : Args)
                 text += QString::fromUtf8(QJsonDocument(QJsonArray{v.ToJson()}).toJson());
@@ -245,8 +450,19 @@ private slots:
             TThreeTierServer::AddAgency(*f, 1);
             TThreeTierServer::AddAgency(*f, 2);
             TThreeTierServer::AddAgency(*f, 3);
-            TThreeTierServer::AddUser(*f, QStringLiteral("NORIGHTS"), kRight, 1);
-            Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("VIEWONLY"), kRight, 1), 1, 0);
+            for (const TUser &u : Users()) {
+                const qint64 no = TThreeTierServer::AddUser(*f, QString::fromLatin1(u.login), kRight, 1, u.authorization);
+                // A user of a level also sees full card numbers, as the card
+                // reports need.
+                if (u.level != 3)
+                    TThreeTierServer::Grant(*f, no,
+                                            {{5100, u.level}, {5101, u.level}, {5102, u.level}, {5103, u.level},
+                                             {5400, 1}, {5401, 1}});
+                for (int menu : u.disabledMenus)
+                    f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
+                            "Agency_LinkNo) values (:U, 5010, :M, 1, 1)",
+                            {{"U", no}, {"M", menu}});
+            }
             Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("ADMIN2"), kRight, 2, 2), 2, 2);
             m_agency1[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             m_agency2[int(e)] = TThreeTierServer::AddAlias(*f, 2);
@@ -273,6 +489,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        for (auto &c : m_snapshotConnections)
+            c.reset();
         m_clients.clear();
         m_server.reset();
         TThreeTierServer::ReleasePools();
@@ -280,26 +498,92 @@ private slots:
             f.reset();
     }
 
-    // The table and the catalogue name the same classes and methods, so a
-    // module catalogued with an area is covered by the tests below.
-    void tableMatchesTheCatalogue()
+    // Every class the server registers has an entry, written out here and
+    // in the table; a class of no area says why.
+    void everyRegisteredClassHasAnEntry()
     {
-        QStringList catalogued;
-        for (const TCatalogueClass &c : Catalogue().Classes())
-            catalogued << c.name;
-        for (const QString &cls : TServerRights::Classes()) {
-            QVERIFY2(catalogued.contains(cls), qPrintable(cls));
-            QVERIFY2(TServerRights::AreaOf(cls) != TArea::None, qPrintable(cls));
+        const QStringList registered = RegisteredClasses();
+        QVERIFY(registered.size() > 100);
+        QCOMPARE(TServerRights::Classes(), registered);
+        for (const QString &cls : registered) {
+            QVERIFY2(ExpectedClasses().contains(cls), qPrintable(cls));
+            if (TServerRights::AreaOf(cls) == TArea::None)
+                QVERIFY2(!TServerRights::ReasonOf(cls).isEmpty(), qPrintable(cls));
         }
-        // Every area has changing methods to refuse.
-        for (TArea area : {TArea::Invoice, TArea::Payment, TArea::Profile, TArea::Ledger}) {
-            int changing = 0;
-            for (const TCall &c : RightsCalls())
-                if (TServerRights::AreaOf(c.cls) == area
-                    && Changes(TServerRights::RuleOf(c.cls + QLatin1Char('.') + c.method.name).Need))
-                    ++changing;
-            QVERIFY(changing > 0);
+        QCOMPARE(ExpectedClasses().size(), registered.size());
+        // Every own method of a class is written out.
+        for (const TCall &c : RegisteredCalls())
+            QVERIFY2(!ExpectedOf(c.cls, c.method.name).need.isEmpty(), qPrintable(c.cls + "." + c.method.name));
+        // A method or class of no entry is refused, whatever the case.
+        for (const char *call : {"TdmServerInvoice.NoSuchMethod", "TdmServerNoSuchClass.GetData",
+                                 "TdmServerInvoice.Initialize", "TdmServerNewBranch.CreateMainDataset", "GetData"})
+            QCOMPARE(TServerRights::RuleOf(QString::fromLatin1(call)).Need, TNeed::Refused);
+    }
+
+    void tableAsWrittenOut_data()
+    {
+        QTest::addColumn<TCall>("call");
+        for (const TCall &c : RegisteredCalls())
+            QTest::addRow("%s.%s", qPrintable(c.cls), qPrintable(c.method.name)) << c;
+    }
+    // Each call, named in mixed case, needs what the windows and the menu give it.
+    void tableAsWrittenOut()
+    {
+        QFETCH(TCall, call);
+        const TExpected expected = ExpectedOf(call.cls, call.method.name);
+        const TServerRights::TRule rule = TServerRights::RuleOf(MixedCase(call.cls) + QLatin1Char('.') + MixedCase(call.method.name));
+        QCOMPARE(QString::fromLatin1(kNeedNames[int(rule.Need)]), expected.need);
+        if (expected.need != QLatin1String("nothing") && expected.need != QLatin1String("lookup")) {
+            QCOMPARE(QString::fromLatin1(kAreaNames[int(rule.Area)]), expected.area);
+            QCOMPARE(rule.MenuItems, expected.menus);
+            QCOMPARE(rule.ManagerToo, expected.managerToo);
         }
+    }
+
+    void levelsThroughTheTransport_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const TUser &u : Users())
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), u.login)
+                    << e << QString::fromLatin1(u.login);
+    }
+    // A user of each level calls every method of a class, in mixed case,
+    // naming agency 1's records: what its level and menu do not give is
+    // refused with the area's text, the reads it has are served, and the
+    // data reads back unchanged. A user of no level gets nothing of the
+    // area's records either.
+    void levelsThroughTheTransport()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        const TUser &u = UserNamed(user);
+        const bool noLevel = u.level == 3;
+        TTransportClient &client = Session(engine, m_agency1[int(engine)], user);
+        const QString before = Snapshot(engine);
+        const QStringList refusals = AllRefusals();
+        for (const TCall &call : RegisteredCalls()) {
+            // The session's own methods: log in and out, keys and recovery are tested on their own.
+            if (call.cls == QLatin1String("TVeskoAppServerMethods"))
+                continue;
+            const TExpected rule = ExpectedOf(call.cls, call.method.name);
+            const bool allowed = Allowed(u, rule);
+            // A change the user may make is not made here, but for a user of
+            // no level in a module that judges its rows itself; the others run.
+            if (allowed && !IsRead(call) && !(noLevel && rule.area == QLatin1String("none")))
+                continue;
+            QString error;
+            const QString answer = Answer(client, call, ArgsFor(call, 1), &error, MixedCase(call.method.name));
+            const QString name = call.cls + QLatin1Char('.') + call.method.name + QStringLiteral(": ") + error;
+            if (!allowed)
+                QVERIFY2(refusals.contains(error), qPrintable(name));
+            else
+                QVERIFY2(!refusals.contains(error), qPrintable(name));
+            if (noLevel && rule.need != QLatin1String("lookup"))
+                QVERIFY2(!answer.contains(kMarker), qPrintable(name + answer.left(300)));
+        }
+        QCOMPARE(Snapshot(engine).split(QLatin1Char('\n')), before.split(QLatin1Char('\n')));
     }
 
     void changesRefused_data()
@@ -310,7 +594,7 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines())
             for (const char *user : {"NORIGHTS", "VIEWONLY"})
                 for (const TCall &c : RightsCalls())
-                    if (Changes(TServerRights::RuleOf(c.cls + QLatin1Char('.') + c.method.name).Need))
+                    if (Changes(ExpectedOf(c.cls, c.method.name).need))
                         QTest::addRow("%s %s %s.%s", qPrintable(TestDatabases::EngineName(e)), user, qPrintable(c.cls),
                                       qPrintable(c.method.name))
                             << e << QString::fromLatin1(user) << c;
@@ -327,7 +611,8 @@ private slots:
         const QString before = Snapshot(engine);
         QString error;
         Answer(client, call, ArgsFor(call, 1), &error);
-        QVERIFY2(RefusalsOf(TServerRights::AreaOf(call.cls)).contains(error), qPrintable(error));
+        QVERIFY2((RefusalsOf(ExpectedOf(call.cls, call.method.name).area) + DialogRefusals()).contains(error),
+                 qPrintable(error));
         QCOMPARE(Snapshot(engine), before);
     }
 
@@ -361,6 +646,34 @@ private slots:
                     << e << QString::fromLatin1(user) << "TdmServerInvoice.SetNextInvoiceNumber" << number
                     << "No permission to insert/update invoices.";
             }
+        // Level 1 reads and changes but deletes nothing: the void of the
+        // query window and a deleted record need level 2, whatever the module
+        // or the case of the name.
+        const TTransportValues key{TTransportValue::Int64(1)};
+        const TTransportValues voidArgs{TTransportValue::Int64(1), TTransportValue::Int32(0), TTransportValue::Boolean(false)};
+        const QString level1 = QStringLiteral("LEVEL1");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(" LEVEL1 ");
+            QTest::newRow(qPrintable(n + "first-generation void"))
+                << e << level1 << "TdmServerInvoice.VoidInvoice" << voidArgs << "No permission to void invoices.";
+            QTest::newRow(qPrintable(n + "first-generation unvoid"))
+                << e << level1 << "TdmServerInvoice.UnvoidInvoice"
+                << TTransportValues{TTransportValue::Int64(1), TTransportValue::Text(QStringLiteral("S"))}
+                << "No permission to void invoices.";
+            QTest::newRow(qPrintable(n + "booking void in other case"))
+                << e << level1 << "tdmserverinvoice.VOIDBOOKING" << key << "No permission to void invoices.";
+            QTest::newRow(qPrintable(n + "newer void"))
+                << e << level1 << "TdmServerNewInvoice.VoidInvoice" << voidArgs << "No permission to void invoices.";
+            QTest::newRow(qPrintable(n + "profile deleted"))
+                << e << level1 << "TdmServerNewProfile.deleteRecord" << key << "No permission to delete profiles.";
+            QTest::newRow(qPrintable(n + "journal entry voided"))
+                << e << level1 << "TdmServerNewJE.VoidJE" << key << "Access Denied, User Permission Setting";
+            QTest::newRow(qPrintable(n + "period reopened")) << e << level1 << "TdmServerReopenPeriod.reopeneop" << date
+                                                            << "You Have Insufficient Permission to Reopen Periods";
+            QTest::newRow(qPrintable(n + "branch deleted"))
+                << e << level1 << "TdmServerNewBranch.DeleteRecord" << key
+                << "You must be a Manager or Admin user to complete this function.";
+        }
     }
     void periodAndNumbersRefused()
     {
@@ -379,6 +692,38 @@ private slots:
         }
         QCOMPARE(error, refusal);
         QCOMPARE(Snapshot(engine), before);
+    }
+
+    void deleteRecordRunsTheModulesChecks_data() { EngineRows(); }
+    // The generic delete of a user goes through the module's own checks: a
+    // user of no level deletes neither the administrator nor a manager, and
+    // a manager deletes a user.
+    void deleteRecordRunsTheModulesChecks()
+    {
+        QFETCH(TSqlEngine, engine);
+        const auto userNo = [&](const char *Login) {
+            return F(engine)
+                .Value("select UserProfileNo from UserProfile where LoginName = :L and Agency_LinkNo = 1", {{"L", Login}})
+                .toLongLong();
+        };
+        const QString dbUser = F(engine).Request({}, {}).DBUsername.toUpper();
+        TTransportClient &client = Session(engine, m_agency1[int(engine)], QStringLiteral("NORIGHTS"));
+        const QString before = Snapshot(engine);
+        for (const qint64 no : {userNo("MANAGER"), userNo(qPrintable(dbUser))}) {
+            QVERIFY(no > 0);
+            QString error;
+            try {
+                client.Call(QStringLiteral("TdmServerUserProfile.DeleteRecord"), TTransportValues{TTransportValue::Int64(no)});
+            } catch (const Exception &e) {
+                error = e.Message();
+            }
+            QCOMPARE(error, QStringLiteral("No permission to insert/delete users"));
+        }
+        QCOMPARE(Snapshot(engine), before);
+        const qint64 doomed = TThreeTierServer::AddUser(F(engine), QStringLiteral("DOOMED"), kRight, 1);
+        Session(engine, m_agency1[int(engine)], QStringLiteral("MANAGER"))
+            .Call(QStringLiteral("TdmServerUserProfile.DeleteRecord"), TTransportValues{TTransportValue::Int64(doomed)});
+        QCOMPARE(F(engine).Value("select count(*) from UserProfile where UserProfileNo = :N", {{"N", doomed}}).toInt(), 0);
     }
 
     // A journal-entry read needs the ledger's view level; view only is enough.
@@ -418,8 +763,8 @@ private slots:
         QTest::addColumn<TCall>("call");
         for (TSqlEngine e : TestDatabases::Engines())
             for (const TCall &c : RightsCalls()) {
-                const TNeed need = TServerRights::RuleOf(c.cls + QLatin1Char('.') + c.method.name).Need;
-                if (need == TNeed::View || need == TNeed::Lookup)
+                const QString need = ExpectedOf(c.cls, c.method.name).need;
+                if (need == QLatin1String("view") || need == QLatin1String("lookup"))
                     QTest::addRow("%s %s.%s", qPrintable(TestDatabases::EngineName(e)), qPrintable(c.cls),
                                   qPrintable(c.method.name))
                         << e << c;

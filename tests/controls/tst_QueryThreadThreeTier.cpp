@@ -44,7 +44,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("QTHREAD3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("QTCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("QTCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             ClientTestTables::Create(f->Db());
             ClientTestTables::Exec(f->Db(), QStringLiteral("insert into CFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) "
@@ -52,6 +52,7 @@ private slots:
         }
         m_server = std::make_unique<TThreeTierServer>();
         QtDispatch::RegisterAll(m_server->Server().Dispatcher(), m_server->Server().Store());
+        m_server->Server().AddClassesWithoutRights(QtDispatch::RegisteredClasses());
     }
     void cleanup()
     {

@@ -21,7 +21,7 @@ public:
     using TExec = std::function<void(const QString &Sql, const QVariantMap &Params)>;
     // Fill writes the agency's rows through the statement runner it is given.
     // Rights: the clerk's security items (item number, value), e.g. 5100 for
-    // the invoice screens.
+    // the invoice screens; none given: the rights of every screen.
     void Start(const QString &Tag, const QString &Clerk, const QString &Password,
                const std::function<void(const TExec &)> &Fill, const QList<std::pair<int, int>> &Rights = {})
     {
@@ -34,7 +34,7 @@ public:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             Fill([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
             const qint64 clerk = TThreeTierServer::AddUser(*f, Clerk, Password, 1);
-            for (auto [item, value] : Rights)
+            for (auto [item, value] : Rights.isEmpty() ? TThreeTierServer::ClerkRights() : Rights)
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "
                         "Agency_LinkNo) values (:U, :F, 0, :V, 1)",
                         {{"U", clerk}, {"F", item}, {"V", value}});

@@ -65,6 +65,19 @@ public:
         return F.AddUser(Login, Password, daysAgo, 1, Authorization, QString(), AgencyNo);
     }
 
+    // A user with the rights of every back-office screen: each area at the
+    // deleting level (no card rights). The server refuses what a user's
+    // rights do not give.
+    static qint64 AddClerk(TLoginFixture &F, const QString &Login, const QString &Password, int AgencyNo,
+                           int Authorization = 1)
+    {
+        return Grant(F, AddUser(F, Login, Password, AgencyNo, Authorization), ClerkRights(), AgencyNo);
+    }
+    static QList<std::pair<int, int>> ClerkRights()
+    {
+        return {{5100, 2}, {5101, 2}, {5102, 2}, {5103, 2}};
+    }
+
     // Security items of a user: the area levels 5100 invoices, 5101 payments,
     // 5102 profiles, 5103 ledger (0 view, 1 change, 2 also delete).
     static qint64 Grant(TLoginFixture &F, qint64 User, const QList<std::pair<int, int>> &Items, int AgencyNo = 1)

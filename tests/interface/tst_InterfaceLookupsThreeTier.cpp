@@ -28,7 +28,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFLOOKUP3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("CLERK"), kRight, 1);
             const QStringList sql{
                 QStringLiteral("insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelCategory_LinkNo, "
                                "TravelType, OutsideAgentAmt) values (4, 1, 0, 'Air', 2500)"),

@@ -34,6 +34,8 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("IFRECORD3"));
             TThreeTierServer::AddAgency(*f, 1);
             const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("IFCLERK"), kInterfaceRecordPassword, 1);
+            // The invoices the records become.
+            TThreeTierServer::Grant(*f, user, {{5100, 2}});
             // Both card rights: the record text may hold card numbers.
             for (int right : {5400, 5401})
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, "

@@ -61,9 +61,11 @@ struct TNewInvoiceCase
     const char *Action, *Message;
 };
 
-inline void NewInvoiceCaseRows()
+// Through the application server a void needs the query window's deleting
+// level: level 1 is refused there and level 2 voids.
+inline void NewInvoiceCaseRows(bool ThreeTier = false)
 {
-    static const TNewInvoiceCase cases[] = {
+    static const TNewInvoiceCase inProcess[] = {
         {1, "read back", ""},
         {2, "changed meanwhile", "Error Updating booking"},
         {0, "save", "No permission to insert/update invoices."},
@@ -71,12 +73,22 @@ inline void NewInvoiceCaseRows()
         {3, "read", "No permission to view invoices."},
         {1, "void", ""},
     };
+    static const TNewInvoiceCase served[] = {
+        {1, "read back", ""},
+        {2, "changed meanwhile", "Error Updating booking"},
+        {0, "save", "No permission to insert/update invoices."},
+        {4, "void", "No permission to void invoices."},
+        {3, "read", "No permission to view invoices."},
+        {1, "void", "No permission to void invoices."},
+        {2, "void", ""},
+    };
     QTest::addColumn<TSqlEngine>("engine");
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
     for (TSqlEngine e : TestDatabases::Engines())
-        for (const TNewInvoiceCase &c : cases)
+        for (const TNewInvoiceCase &c : ThreeTier ? QList<TNewInvoiceCase>(std::begin(served), std::end(served))
+                                                  : QList<TNewInvoiceCase>(std::begin(inProcess), std::end(inProcess)))
             QTest::newRow(qPrintable(QStringLiteral("%1 level %2 %3")
                                          .arg(TestDatabases::EngineName(e))
                                          .arg(c.Level)

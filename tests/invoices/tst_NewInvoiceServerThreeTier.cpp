@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(F(*again->GetMainQueryDataset(), "invoiceNumber")->AsInteger(), 501);
     }
 
-    void clerkCases_data() { NewInvoiceCaseRows(); }
+    void clerkCases_data() { NewInvoiceCaseRows(true); }
     void clerkCases()
     {
         QFETCH(TSqlEngine, engine);

@@ -48,7 +48,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("MODELER"), kPeriodReportsPassword, 1), {{5103, 2}});
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("MODELER"), kPeriodReportsPassword, 1), {{5103, 2}, {5100, 0}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             const auto exec = [&f](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); };
             PeriodReportBooks::FillFinMod(exec, 1);

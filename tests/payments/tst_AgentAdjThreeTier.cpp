@@ -32,7 +32,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("AGENTADJ3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("ADJCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("ADJCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -31,7 +31,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("CHECKS3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("CHECKCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("CHECKCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -116,8 +116,8 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYDLG3"));
             TThreeTierServer::AddAgency(*f, 1);
             const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1);
-            // Payments and the ledger read/write/delete.
-            for (int item : {5100, 5101, 5103})
+            // Payments, the payees and the ledger read/write/delete.
+            for (int item : {5100, 5101, 5102, 5103})
                 f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
                                        "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, 2, 1)"),
                         {{"U", user}, {"F", item}});

@@ -99,8 +99,8 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYDEP3"));
             TThreeTierServer::AddAgency(*f, 1);
             const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("TELLER"), kPaymentPagesPassword, 1);
-            // Invoices and payments read/write/delete.
-            for (int item : {5100, 5101})
+            // Invoices, payments and the payees read/write/delete.
+            for (int item : {5100, 5101, 5102})
                 f->Exec(QStringLiteral("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, "
                                        "FieldIntValue, Agency_LinkNo) values (:U, :F, 0, 2, 1)"),
                         {{"U", user}, {"F", item}});

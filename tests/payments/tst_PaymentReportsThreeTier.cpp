@@ -77,11 +77,11 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             for (int a : {kPaymentAnalysisAgency, kPaymentAnalysisOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("REPCLERK"), kPaymentReportsPassword, kPaymentAnalysisAgency, 2);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("REPCLERK"), kPaymentReportsPassword, kPaymentAnalysisAgency, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, kPaymentAnalysisAgency);
             for (int a : {kRecDisbAgency, kRecDisbOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("RECCLERK"), kPaymentReportsPassword, kRecDisbAgency, 2);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("RECCLERK"), kPaymentReportsPassword, kRecDisbAgency, 2);
             m_receiptAliases[int(e)] = TThreeTierServer::AddAlias(*f, kRecDisbAgency);
             FillRecDisbData([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
             QByteArray cipher;

@@ -48,7 +48,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYS3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Payments', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("PAYCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, PayStatus_LinkCode, "
                     "InvoiceType_LinkCode, PartPayAmt) values (1001, 1, 5001, 100, 'O', 'V', 700)");

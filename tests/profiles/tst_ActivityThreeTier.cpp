@@ -54,7 +54,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("ACT3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Activities', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("CLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -34,7 +34,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PROFS3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Trips', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             ProfileSearchFixture::Fill([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
             f->Exec("insert into Profile_Airline (Profile_AirlineNo, Name, AirlineNo, InterfaceID) "

@@ -33,7 +33,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PROF3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Trips', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name, NameUpper) "
                     "values (1, 1, 'I', 'Anna Smith', 'ANNA SMITH')");

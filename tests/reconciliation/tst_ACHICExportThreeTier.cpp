@@ -69,6 +69,7 @@ private slots:
             for (int a : {kExportAgency, kExportOtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
             const qint64 user = TThreeTierServer::AddUser(*f, QStringLiteral("EXPCLERK"), kACHICExportPassword, kExportAgency, 2);
+            TThreeTierServer::Grant(*f, user, {{5100, 2}, {5101, 2}}, kExportAgency);
             // The right to see full card and account numbers.
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, :A)",

@@ -59,7 +59,10 @@ private slots:
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, 1)",
                     {{"U", clerk}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("LOOKER"), kCCMerchantRecPassword, 1, 2);
+            // The reconciliation window's level.
+            TThreeTierServer::Grant(*f, clerk, {{5101, 2}});
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("LOOKER"), kCCMerchantRecPassword, 1, 2),
+                                    {{5101, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             const auto exec = [&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); };
             WriteSetup(exec);

@@ -42,6 +42,7 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, Agency);
             const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CARDCLERK"), kCCReportsPassword, Agency, 2);
+            TThreeTierServer::Grant(*f, clerk, {{5100, 2}, {5101, 2}}, Agency);
             // The right to see full card numbers.
             f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                     "values (:U, 5400, 0, 1, :A)",

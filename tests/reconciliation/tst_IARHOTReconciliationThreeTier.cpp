@@ -67,7 +67,7 @@ private slots:
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             for (int a : {SettlementBookings::Agency, SettlementBookings::OtherAgency})
                 TThreeTierServer::AddAgency(*f, a);
-            TThreeTierServer::AddUser(*f, QStringLiteral("SETTLECLERK"), kIARHOTReconciliationPassword, SettlementBookings::Agency, 2);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("SETTLECLERK"), kIARHOTReconciliationPassword, SettlementBookings::Agency, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, SettlementBookings::Agency);
             SettlementBookings::Fill([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }

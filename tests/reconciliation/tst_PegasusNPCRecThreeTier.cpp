@@ -48,7 +48,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("PAYIMP3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Hotels', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CLERK61"), kPegasusNPCRecPassword, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("CLERK61"), kPegasusNPCRecPassword, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -40,7 +40,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("CUST3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Trips', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("TRIPCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             f->Exec("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, FirstNameUpper, LastName, "
                     "LastNameUpper) values (1, 1, 'Anna Smith', 'Anna', 'ANNA', 'Smith', 'SMITH')");

@@ -43,7 +43,7 @@ private slots:
             auto &f = m_engines[int(e)];
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("RESCARD3"));
             TThreeTierServer::AddAgency(*f, 1);
-            TThreeTierServer::AddUser(*f, QStringLiteral("CARDADMIN"), kRight, 1, 2);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("CARDADMIN"), kRight, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             for (const char *g : {"RescardNo_Generator", "RESCARDPASSENGERNO_GENERATOR", "RESERVATIONNO_GENERATOR",
                                   "RESRVTNPASSENGERNO_GENERATOR"})

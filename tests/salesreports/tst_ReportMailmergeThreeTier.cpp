@@ -39,7 +39,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Head Office', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddAgency(*f, 2);
-            TThreeTierServer::AddUser(*f, QStringLiteral("RGDESK"), kReportMailmergePassword, 1, 2);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("RGDESK"), kReportMailmergePassword, 1, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
             TReportFixture::FillBooks([&](const QString &Sql, const QVariantMap &P) { f->Exec(Sql, P); });
         }

@@ -35,7 +35,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("CITY3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Codes', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::AddUser(*f, QStringLiteral("CODECLERK"), kRight, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("CODECLERK"), kRight, 1, 0);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -66,9 +66,10 @@ private slots:
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                         "values (:U, :I, :N, 1, 1)",
                         {{"U", manager}, {"I", item}, {"N", number}});
-            // Keeps the G/L set-up: the ledger's full level.
-            TThreeTierServer::Grant(*f, manager, {{5103, 2}});
-            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CLERK33"), kNewSetupPassword, 1);
+            // Keeps the G/L set-up and reconciles banks: the ledger's and the payments' full level.
+            TThreeTierServer::Grant(*f, manager, {{5103, 2}, {5101, 2}});
+            // A manager: the set-up windows' saves are a manager's.
+            const qint64 clerk = TThreeTierServer::AddUser(*f, QStringLiteral("CLERK33"), kNewSetupPassword, 1, 0);
             for (int bank : {1, 3})
                 f->Exec("insert into UserSecurityItem (UserProfile_LinkNo, FieldNo1, FieldNo2, FieldIntValue, Agency_LinkNo) "
                         "values (:U, 5200, :B, 1, 1)",

@@ -56,7 +56,7 @@ private slots:
             f = std::make_unique<TLoginFixture>(e, QStringLiteral("SETUP3"));
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Setup', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
-            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("SETUPCLERK"), kRight, 1), {{5103, 2}});
+            TThreeTierServer::Grant(*f, TThreeTierServer::AddUser(*f, QStringLiteral("SETUPCLERK"), kRight, 1, 0), {{5103, 2}, {5101, 2}});
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

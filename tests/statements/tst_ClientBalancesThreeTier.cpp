@@ -69,7 +69,7 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Books', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TReportFixture::FillBooks([&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); });
-            TThreeTierServer::AddUser(*f, QStringLiteral("ARCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("ARCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

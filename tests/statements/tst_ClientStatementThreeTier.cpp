@@ -44,7 +44,7 @@ private slots:
             auto run = [&f](const QString &Sql, const QVariantMap &Params) { f->Exec(Sql, Params); };
             TReportFixture::FillBooks(run);
             TReportFixture::FillStatementBooks(run);
-            TThreeTierServer::AddUser(*f, QStringLiteral("ARCLERK"), kRight, 1);
+            TThreeTierServer::AddClerk(*f, QStringLiteral("ARCLERK"), kRight, 1);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();

@@ -29,6 +29,7 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
     });
     if (ProgramMethods)
         AppServerProgramMethods::Register(*this);
+    m_checkRights = ProgramMethods;
     m_server = std::make_unique<TTransportServer>(m_dispatcher, m_options);
     // Saves sent with a once-only key are done once across every server of
     // the database and across restarts.
@@ -71,6 +72,12 @@ TVeskoAppServer::TVeskoAppServer(TTransportServerOptions Options, bool ProgramMe
 TVeskoAppServer::~TVeskoAppServer()
 {
     Stop();
+}
+
+void TVeskoAppServer::AddClassesWithoutRights(const QStringList &Classes)
+{
+    for (const auto &c : Classes)
+        m_withoutRights.insert(c.toUpper());
 }
 
 void TVeskoAppServer::AddPreLoginMethods(const QStringList &Methods)
@@ -125,9 +132,13 @@ void TVeskoAppServer::Guard(TTransportSession &Session, const QString &Method) c
         throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
     }
     // A client can call any published method: the user's rights are
-    // checked here, before the module touches the database.
-    if (login->Database.database)
-        TServerRights::Check(*login->Database.database, Method);
+    // checked here, before the module touches the database. A server of the
+    // program's own classes refuses what its rights table does not hold.
+    if (!m_checkRights || m_withoutRights.contains(Method.section(QLatin1Char('.'), 0, 0).toUpper()))
+        return;
+    if (!login->Database.database)
+        throw EVeskoNotLoggedInException(QStringLiteral("Not logged in"));
+    TServerRights::Check(*login->Database.database, Method);
 }
 
 bool TVeskoAppServer::LoginEnded(TBaseDatabaseDataModule &Database)

@@ -46,6 +46,9 @@ public:
     TServerModuleStore &Store() { return m_store; }
     TAppServerOnceStore &OnceStore() { return m_onceStore; }
 
+    // Classes registered beside the program's own (a test's): they keep
+    // their own rules and answer to no rights table.
+    void AddClassesWithoutRights(const QStringList &Classes);
     // "<ServerClass>.<Method>" callable without a login.
     void AddPreLoginMethods(const QStringList &Methods);
     // Makes ServerClass's Login (code 0 = logged in, the session id in-out
@@ -84,6 +87,10 @@ private:
     TAppServerOnceStore m_onceStore;
     std::unique_ptr<TTransportServer> m_server;
     QSet<QString> m_preLogin;
+    // The program's classes answer to the rights table; a server of other
+    // classes (a test's) keeps its own rules.
+    bool m_checkRights = true;
+    QSet<QString> m_withoutRights;
     std::atomic<bool> m_allowPlainRemote{false};
     mutable QMutex m_sessionsLock;
     QList<std::weak_ptr<TTransportSession>> m_sessions;

@@ -804,17 +804,46 @@ qint64 TdmServerBaseUpdateDataset::ApplyUpdatesJSON(const QString &DeltaDatasetJ
 
 void TdmServerBaseUpdateDataset::InternalDeleteRecord(qint64 RecNo, QString &Result)
 {
+    // The row goes the way of a row deleted in a save, so the module's own
+    // checks and hooks run for it: a delta of one deleted row, holding the
+    // stored values read before the transaction began.
+    TClientDataSet delta;
+    TVeskoFieldDefs::PopulateFieldDefs(VeskoFieldDefs(), delta.FieldDefs(), false);
+    delta.CreateDataSet();
+    delta.SetLogChanges(false);
+    delta.Append();
+    TClientDataSet &stored = MainCDSQuery();
     const QString key = GetPrimaryKeyFields();
-    DeleteQuery.SetParam(key, RecNo);
-    if (DeleteQuery.HasParam(QStringLiteral("AGENCY_LINKNO")))
-        DeleteQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
-    ExecuteDeleteQuery(DeleteQuery);
+    const TField *storedKey = stored.Active() && stored.RecordCount() > 0 ? stored.FindField(key) : nullptr;
+    if (storedKey && storedKey->Value().toLongLong() == RecNo) {
+        for (int i = 0; i < delta.FieldCount(); ++i) {
+            TField *f = delta.Fields(i);
+            const TField *s = f->DataType() == ftDataSet ? nullptr : stored.FindField(f->FieldName());
+            if (s && !s->IsNull())
+                f->SetValue(s->Value());
+        }
+    }
+    delta.FieldByName(key)->SetAsLargeInt(RecNo);
+    delta.Post();
+    delta.SetLogChanges(true);
+    delta.Delete();
+    std::unique_ptr<TClientDataSet> changes = delta.Delta();
+    WalkDelta(*changes, VeskoFieldDefs());
     Result.clear();
 }
 
 QString TdmServerBaseUpdateDataset::DeleteRecord(qint64 RecNo)
 {
     m_exceptionMsg.clear();
+    if (VeskoFieldDefs().Count() == 0)
+        CreateVeskoFieldDefs(VeskoFieldDefs());
+    // Only the agency's own row is found: another's is deleted as no row.
+    // A module that cannot read one row by its key deletes by the key alone.
+    try {
+        LoadRecordData(RecNo);
+    } catch (const std::exception &) {
+        MainCDSQuery().Close();
+    }
     BeginApplyUpdates();
     QString result;
     RunUpdateStep(QStringLiteral("DeleteRecord"), [&] { InternalDeleteRecord(RecNo, result); });

@@ -131,7 +131,8 @@ void tst_Groups::initTestCase()
         TLoginFixture &f = F(e);
         TThreeTierServer::AddAgency(f, 1);
         TThreeTierServer::AddAgency(f, 2);
-        TThreeTierServer::AddUser(f, "CLERK", kRight, 1);
+        // The groups window's saves are a manager's.
+        TThreeTierServer::AddUser(f, "CLERK", kRight, 1, 0);
         TThreeTierServer::AddUser(f, "LIMITED", kRight, 1);
         TThreeTierServer::AddUser(f, "SECOND", kRight, 2);
         TThreeTierServer::AddAlias(f, 1);

@@ -45,6 +45,7 @@ private slots:
         }
         m_server = std::make_unique<TThreeTierServer>();
         MmDispatch::RegisterAll(m_server->Server().Dispatcher(), m_server->Server().Store());
+        m_server->Server().AddClassesWithoutRights(MmDispatch::RegisteredClasses());
     }
     void cleanup()
     {
