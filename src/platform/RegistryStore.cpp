@@ -21,11 +21,6 @@ std::unique_ptr<QSettings> Open(TRoot Root)
     const QString file = RootFile(Root);
     if (!file.isEmpty())
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    return OpenDefault(Root);
-}
-
-std::unique_ptr<QSettings> OpenDefault(TRoot Root)
-{
     return std::make_unique<QSettings>(QSettings::IniFormat,
                                        Root == TRoot::CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
                                        QStringLiteral("VESKO"), QStringLiteral("registry"));

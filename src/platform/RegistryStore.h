@@ -16,9 +16,6 @@ enum class TRoot { CurrentUser, LocalMachine };
 // A store on the root's file; the caller owns it. Writes reach the file at
 // sync() or destruction.
 std::unique_ptr<QSettings> Open(TRoot Root);
-// The root's default file ($XDG_CONFIG_HOME/VESKO/registry.ini, the first
-// of $XDG_CONFIG_DIRS for the machine), whatever file the root was pointed at.
-std::unique_ptr<QSettings> OpenDefault(TRoot Root);
 
 // Empty path: back to the default file of the root.
 void SetRootFile(TRoot Root, const QString &Path);

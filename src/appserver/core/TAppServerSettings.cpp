@@ -56,8 +56,8 @@ bool HoldsCredentials(QSettings &S, const QString &Group)
 QStringList TAppServerSettings::SecureStore(const QString &OwnFile)
 {
     QStringList notes;
-    auto shared = OwnFile.isEmpty() ? RegistryStore::Open(RegistryStore::TRoot::LocalMachine)
-                                    : RegistryStore::OpenDefault(RegistryStore::TRoot::LocalMachine);
+    // The machine settings until now: /etc/xdg/VESKO/registry.ini.
+    auto shared = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
     const QString sharedFile = shared->fileName();
     if (!OwnFile.isEmpty() && QFileInfo(OwnFile).absoluteFilePath() != QFileInfo(sharedFile).absoluteFilePath()) {
         if (!QFileInfo::exists(OwnFile)) {

@@ -45,7 +45,8 @@ struct TAppServerSettings
     static int DefaultWorkers();
 
     // Keeps the server's secrets to its own user, before anything reads them.
-    // OwnFile (the --settings file) becomes the server's machine settings,
+    // OwnFile (the --settings file) becomes the server's machine settings
+    // (RegistryStore's root, the shared file until then),
     // readable by its user only; on its first start it takes what older
     // set-ups kept in the shared machine settings under the server's key (its
     // aliases and their credentials), which is then removed there. The clear
