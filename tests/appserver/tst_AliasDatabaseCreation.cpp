@@ -150,6 +150,45 @@ private slots:
         QCOMPARE(Value(QStringLiteral("select count(*) from agency"), db).toInt(), 1);
     }
 
+    // The role and its database made by hand, as the README shows: an
+    // administrator with no rights to create anything does the rest, and
+    // may read the key-encryption key.
+    void madeByHand()
+    {
+        const QString admin = Admin(QStringLiteral("plain"), QString());
+        const QString role = Name(QStringLiteral("hand"));
+        const QString db = Name(QStringLiteral("handdb"));
+        WriteAlias(QStringLiteral("HAND"), role, db, admin);
+        Run(QStringLiteral("create role %1 login password 'Pr0gram-pw'").arg(role));
+        {
+            TSqlConnectParams p = m_pg;
+            p.Database = db;
+            TSqlConnection::CreateDatabase(p);
+        }
+        {
+            TSqlConnectParams p = m_pg;
+            p.Database = db;
+            auto c = TSqlConnection::Open(p);
+            auto t = c->StartTransaction();
+            t->ExecuteDirect(QStringLiteral("alter database %1 owner to %2").arg(db, role));
+            t->Commit();
+        }
+        QStringList steps;
+        AliasDatabaseCreation::Create(QStringLiteral("HAND"), [] { return QStringLiteral("Adm#Hand1"); },
+                                      [&](const QString &Step) { steps << Step; });
+        QVERIFY2(steps.filter(QStringLiteral("Creating the role")).isEmpty() &&
+                     !steps.contains(QStringLiteral("Creating the database %1...").arg(db)),
+                 qPrintable(steps.join('\n')));
+        QCOMPARE(Value(QStringLiteral("select tableowner from pg_tables where tablename = 'agency'"), db).toString(), role);
+        TSqlConnectParams asAdmin = m_pg;
+        asAdmin.User = admin;
+        asAdmin.Database = db;
+        auto c = TSqlConnection::Open(asAdmin);
+        auto t = c->StartTransaction();
+        QVERIFY(!t->SelectValue(QStringLiteral("select kekval from global_kek where isactive = 'Y'")).toString().isEmpty());
+        t->Commit();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("adminRights"); // empty: no such administrator role

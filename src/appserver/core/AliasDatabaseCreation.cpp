@@ -188,6 +188,14 @@ void AliasDatabaseCreation::Create(const QString &AliasName, const EmbeddedDatab
     auto c = OpenAsProgram(AliasName, params);
     try {
         populate(*c);
+        // Logins read the key-encryption key as the administrator, who needs
+        // no more of the program's tables than that one.
+        auto t = c->StartTransaction();
+        const QVariantMap admin{{QStringLiteral("ADMIN"), alias.AdminUserName}};
+        if (!t->SelectValue(QStringLiteral("select has_table_privilege(:ADMIN, 'global_kek', 'SELECT')"), admin).toBool())
+            RunBuilt(*t, QStringLiteral("format('grant select on global_kek to %I', current_setting('vesko.admin'))"),
+                     {{QStringLiteral("admin"), alias.AdminUserName}});
+        t->Commit();
     } catch (const ESqlError &e) {
         if (e.SqlState() != QLatin1String("42501"))
             throw;
