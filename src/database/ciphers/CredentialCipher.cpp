@@ -21,6 +21,16 @@ const QString SharedSetting = QStringLiteral("Software/vesko/security/Credential
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 QMutex g_lock;
 QString g_file;
+// The phrase in use: a process keeps the one it first used until another
+// file or phrase is set, whatever becomes of the folders the default file is
+// found by (values it enciphered stay readable to it).
+QString g_phrase;
+QString g_phraseFor;
+
+QString CacheKey()
+{
+    return g_file;
+}
 
 QString FileLocked()
 {
@@ -81,9 +91,14 @@ RijndaelCipher::TKeyBlock Key()
 QString PassPhrase()
 {
     QMutexLocker l(&g_lock);
+    if (!g_phrase.isEmpty() && g_phraseFor == CacheKey())
+        return g_phrase;
     QString phrase = ReadLocked();
-    if (!phrase.isEmpty())
+    if (!phrase.isEmpty()) {
+        g_phrase = phrase;
+        g_phraseFor = CacheKey();
         return phrase;
+    }
     // Older set-ups kept it in the machine settings: the values enciphered
     // under it stay readable. Only copied: that file is not this user's.
     phrase = RegistryStore::Open(RegistryStore::TRoot::LocalMachine)->value(SharedSetting).toString();
@@ -93,12 +108,15 @@ QString PassPhrase()
             phrase += QLatin1Char(letters[CryptoRandom::Below(sizeof(letters) - 1)]);
     }
     WriteLocked(phrase);
+    g_phrase = phrase;
+    g_phraseFor = CacheKey();
     return phrase;
 }
 
 void SetPassPhrase(const QString &Phrase)
 {
     QMutexLocker l(&g_lock);
+    g_phrase.clear();
     WriteLocked(Phrase);
 }
 
@@ -112,6 +130,7 @@ void SetPassPhraseFile(const QString &Path)
 {
     QMutexLocker l(&g_lock);
     g_file = Path;
+    g_phrase.clear();
 }
 
 bool MoveFromSettings(QSettings &S)
@@ -123,8 +142,10 @@ bool MoveFromSettings(QSettings &S)
     if (!S.isWritable())
         return false;
     const QString kept = ReadLocked();
-    if (kept.isEmpty())
+    if (kept.isEmpty()) {
+        g_phrase.clear();
         WriteLocked(shared);
+    }
     else if (kept != shared)
         return false;
     S.remove(SharedSetting);

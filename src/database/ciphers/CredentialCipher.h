@@ -20,7 +20,8 @@ void SetPassPhrase(const QString &Phrase);
 
 // "<folder of the user's settings>/credential-pass-phrase" unless set.
 QString PassPhraseFile();
-// Empty: back to the default.
+// Empty: back to the default. The process uses the phrase it first read or
+// made until this is called again.
 void SetPassPhraseFile(const QString &Path);
 
 // Takes the clear pass phrase of an older set-up out of the machine

@@ -60,6 +60,8 @@ void tst_Aliases::init()
     AliasLocations::SetGlobalFolder(m_dir->filePath("global/Vesko"));
     RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir->filePath("hkcu.ini"));
     RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir->filePath("hklm.ini"));
+    // Each test's own pass phrase, beside its user settings.
+    CredentialCipher::SetPassPhraseFile(QString());
 }
 
 void tst_Aliases::cleanup()
@@ -488,6 +490,7 @@ void tst_Aliases::passPhraseMadeOnceAndKept()
     QCOMPARE(CredentialCipher::Decrypt(hex), QStringLiteral("pw"));
     // A pass phrase that cannot be kept is refused, not worked around.
     RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, "/proc/vesko-no-such/hkcu.ini");
+    CredentialCipher::SetPassPhraseFile(QString());
     QVERIFY_THROWS_EXCEPTION(Exception, CredentialCipher::PassPhrase());
 }
 
@@ -509,9 +512,11 @@ void tst_Aliases::passPhraseOwnFile()
         if (settings.open(QIODevice::ReadOnly))
             QVERIFY2(!settings.readAll().contains("CredentialPassPhrase"), ini);
     }
-    // Opened to others by hand: closed again before it is used.
+    // Opened to others by hand: closed again when it is next read (the next start).
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    CredentialCipher::SetPassPhraseFile(file);
     QCOMPARE(CredentialCipher::Decrypt(hex), QStringLiteral("S3cret-pw"));
+    CredentialCipher::SetPassPhraseFile(QString());
     QVERIFY(!(QFileInfo(file).permissions() & (QFile::ReadOther | QFile::ReadGroup)));
 }
 
