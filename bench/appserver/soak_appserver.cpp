@@ -461,7 +461,8 @@ int main(int argc, char **argv)
     // private folder (XDG_CONFIG_DIRS); this program writes them there.
     QTemporaryDir dir;
     RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, dir.filePath(QStringLiteral("xdg/VESKO/registry.ini")));
-    RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath(QStringLiteral("user.ini")));
+    // The user settings the servers read too: the credential pass phrase is kept beside them.
+    RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, dir.filePath(QStringLiteral("home/VESKO/registry.ini")));
 
     Say("Creating the database...\n");
     TLoginFixture fixture(TSqlEngine::Firebird, QStringLiteral("SOAK"));

@@ -198,7 +198,7 @@ void TDatabasePathForm::ReadAlias(const QString &DefaultUserName, const QString 
 
     const QString wanted = DefaultAlias.isEmpty() ? m_lastAlias : DefaultAlias.toUpper();
     if (!inProcess) {
-        ComboBoxAlias->setEditText(wanted);
+        ComboBoxAlias->setEditText(DefaultAlias.isEmpty() ? ServerAlias() : wanted);
         return;
     }
     int found = -1;
@@ -209,6 +209,44 @@ void TDatabasePathForm::ReadAlias(const QString &DefaultUserName, const QString 
         throw Exception(QStringLiteral("Invalid Alias: ") + wanted);
     ComboBoxAlias->setCurrentIndex(found);
     ComboBoxAliasChange();
+}
+
+QString TDatabasePathForm::ServerAlias() const
+{
+    QStringList served;
+    for (int i = 0; i < ComboBoxAlias->count(); ++i)
+        served << ComboBoxAlias->itemText(i).toUpper();
+    // The alias last used with this server while it still serves it, else
+    // the first one it serves; the last one used at all when it tells none.
+    const QString withServer = LastAliasOf(m_appServerName);
+    if (served.isEmpty())
+        return withServer.isEmpty() ? m_lastAlias : withServer;
+    return served.contains(withServer) ? withServer : ComboBoxAlias->itemText(0);
+}
+
+// "LastServerAliases": one "server<TAB>alias" line for each server logged in to.
+QString TDatabasePathForm::LastAliasOf(const QString &Server)
+{
+    const QStringList lines =
+        SessionRoutines::GetRegString(QStringLiteral("LastServerAliases"), QString(), false).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        if (line.section(QLatin1Char('\t'), 0, 0).compare(Server, Qt::CaseInsensitive) == 0)
+            return line.section(QLatin1Char('\t'), 1).toUpper();
+    return QString();
+}
+
+void TDatabasePathForm::SetLastAliasOf(const QString &Server, const QString &Alias)
+{
+    QStringList lines =
+        SessionRoutines::GetRegString(QStringLiteral("LastServerAliases"), QString(), false).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([&](const QString &line) {
+        return line.section(QLatin1Char('\t'), 0, 0).compare(Server, Qt::CaseInsensitive) == 0;
+    });
+    lines.prepend(Server + QLatin1Char('\t') + Alias);
+    // The servers of one office are few; a long-gone one drops off the end.
+    while (lines.size() > 32)
+        lines.removeLast();
+    SessionRoutines::SetRegString(QStringLiteral("LastServerAliases"), lines.join(QLatin1Char('\n')), false);
 }
 
 void TDatabasePathForm::FormShow()
@@ -279,6 +317,8 @@ void TDatabasePathForm::AcceptLogin()
 {
     Validate();
     SessionRoutines::SetRegString(QStringLiteral("LastAliasName"), ComboBoxAlias->currentText(), false);
+    if (!m_appServerName.isEmpty())
+        SetLastAliasOf(m_appServerName, ComboBoxAlias->currentText().trimmed().toUpper());
     SessionRoutines::SetRegString(QStringLiteral("UserName"), EditUserName->text(), false);
     if (!CheckBoxPassword->isEnabled())
         return;

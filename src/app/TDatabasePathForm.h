@@ -52,7 +52,9 @@ public:
     void SetAppServerAliases(const QStringList &Aliases);
     // Fills the dialog from the defaults and the remembered values. Raises
     // "Invalid Alias: <alias>" when an in-process alias is not among the
-    // alias files.
+    // alias files. Through a server, without a default alias: the alias last
+    // used with that server while the server serves it, else the first alias
+    // it serves.
     void ReadAlias(const QString &DefaultUserName, const QString &DefaultPassword, const QString &DefaultAlias);
     bool Validate() override;
 
@@ -86,6 +88,10 @@ private:
     void FillLocalAliases();
     // OK's work: checks, then the remembered values.
     void AcceptLogin();
+    // Three-tier: the alias proposed for the server's list.
+    QString ServerAlias() const;
+    static QString LastAliasOf(const QString &Server);
+    static void SetLastAliasOf(const QString &Server, const QString &Alias);
 
     std::unique_ptr<TAliasList> m_aliasList;
     QStringList *m_passwordList = nullptr;

@@ -84,9 +84,12 @@ void StopDatabaseEngines(int Seconds, int ExitCode)
 // --create-database: the alias's database made and the engine shut down again.
 int CreateAliasDatabase(const QString &Alias)
 {
-    QString password = qEnvironmentVariable("VESKO_ADMIN_PASSWORD");
-    if (password.isEmpty())
-        password = TerminalInput::AskNewPassword("New database: administrator (ADMIN) password: ");
+    // Asked only when a database is to be filled.
+    auto password = [] {
+        const QString given = qEnvironmentVariable("VESKO_ADMIN_PASSWORD");
+        return given.isEmpty() ? TerminalInput::AskNewPassword("New database: administrator (ADMIN) password: ")
+                               : given;
+    };
     int rc = 0;
     try {
         AliasDatabaseCreation::Create(Alias, password, [](const QString &Step) {
@@ -135,7 +138,14 @@ int main(int argc, char *argv[])
         QStringLiteral("Make the database of one of this server's aliases, with its first agency and administrator "
                        "(ADMIN; password from VESKO_ADMIN_PASSWORD or asked), then exit."),
         QStringLiteral("alias"));
+    QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("The server's own settings file, readable by its user only (default: the machine settings, "
+                       "/etc/xdg/VESKO/registry.ini). Made on first use from the server's key in the machine "
+                       "settings, which is removed there."),
+        QStringLiteral("file"));
     parser.addOption(createOption);
+    parser.addOption(settingsOption);
     parser.addOption(versionOption);
     parser.addOption(portOption);
     parser.addOption(listenOption);
@@ -146,6 +156,15 @@ int main(int argc, char *argv[])
     if (parser.isSet(versionOption)) {
         std::printf("veskoappserver %s\n", VESKO_VERSION_STR);
         return 0;
+    }
+
+    // Before anything reads a credential or the pass phrase that deciphers them.
+    try {
+        for (const QString &note : TAppServerSettings::SecureStore(parser.value(settingsOption)))
+            std::fprintf(stderr, "%s\n", qPrintable(note));
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 2;
     }
 
     if (parser.isSet(createOption))

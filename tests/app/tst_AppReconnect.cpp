@@ -161,6 +161,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine,
                                    m_dir.filePath(QStringLiteral("xdg/VESKO/registry.ini")));
+        // The user settings the servers read too: the credential pass phrase is kept beside them.
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser,
+                                   m_dir.filePath(QStringLiteral("home/VESKO/registry.ini")));
         m_port = FreePort();
         for (TSqlEngine e : TestDatabases::Engines()) {
             m_fixtures[e] = std::make_unique<TLoginFixture>(e, QStringLiteral("RECONNECT"));

@@ -202,6 +202,39 @@ private slots:
         QCOMPARE(CredentialCipher::Decrypt(Stored("Password")), QStringLiteral("Kept#1"));
     }
 
+    // Through a server, the dialog proposes the alias last used with that
+    // server, else the first alias the server serves, never one it does not.
+    void serverAliasProposed()
+    {
+        // The desktop's own alias was the last one used.
+        SessionRoutines::SetRegString("LastAliasName", "VESKO", false);
+        auto login = [](const QString &Server, const QStringList &Served, const QString &Choose = {}) {
+            TDatabasePathForm f;
+            f.SetAppServerName(Server);
+            f.SetAppServerAliases(Served);
+            f.ReadAlias({}, {}, {});
+            const QString proposed = f.ComboBoxAlias->currentText();
+            if (!Choose.isEmpty()) {
+                f.ComboBoxAlias->setEditText(Choose);
+                f.EditUserName->setText("ADMIN");
+                f.EditPassword->setText("pw");
+                f.BtnOKClick();
+            }
+            return proposed;
+        };
+        QCOMPARE(login("tls://one:211", {"OTHER", "AGENCY"}, "OTHER"), QStringLiteral("AGENCY"));
+        QCOMPARE(login("tls://one:211", {"OTHER", "AGENCY"}), QStringLiteral("OTHER"));
+        // Another server: its own first alias, not the one used with the first server.
+        QCOMPARE(login("two:211", {"OTHER", "BRANCH"}, "BRANCH"), QStringLiteral("BRANCH"));
+        QCOMPARE(login("TLS://ONE:211", {"OTHER", "AGENCY"}), QStringLiteral("OTHER"));
+        QCOMPARE(login("two:211", {"OTHER", "BRANCH"}), QStringLiteral("BRANCH"));
+        // An alias the server no longer serves is not proposed.
+        QCOMPARE(login("tls://one:211", {"AGENCY"}), QStringLiteral("AGENCY"));
+        // A server that tells no aliases: the one last used with it.
+        QCOMPARE(login("two:211", {}), QStringLiteral("BRANCH"));
+        QCOMPARE(login("three:211", {}), QStringLiteral("BRANCH"));
+    }
+
     void advancedSettingsLink()
     {
         TDatabasePathForm f;

@@ -203,6 +203,14 @@ private slots:
         QVERIFY2(checked >= 0 && login > checked, qPrintable(r.Log));
     }
 
+    // After all the runs above, first run included: the desktop program wrote
+    // only to the user's own settings, never to the machine-wide ones.
+    void machineSettingsUntouched()
+    {
+        QVERIFY(QFileInfo::exists(m_dir.filePath("config/VESKO/registry.ini")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("xdg/VESKO/registry.ini")));
+    }
+
     void version()
     {
         const TRun r = Run({"--version"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct TTransportServerOptions;
 
@@ -42,6 +43,16 @@ struct TAppServerSettings
     int MaxLoginCalls = 4;
 
     static int DefaultWorkers();
+
+    // Keeps the server's secrets to its own user, before anything reads them.
+    // OwnFile (the --settings file) becomes the server's machine settings
+    // (RegistryStore's root, the shared file until then),
+    // readable by its user only; on its first start it takes what older
+    // set-ups kept in the shared machine settings under the server's key (its
+    // aliases and their credentials), which is then removed there. The clear
+    // credential pass phrase of older set-ups leaves the shared file for the
+    // pass phrase's own file. Returns what the administrator should be told.
+    static QStringList SecureStore(const QString &OwnFile);
 
     // Defaults for what the key does not hold.
     static TAppServerSettings Read();

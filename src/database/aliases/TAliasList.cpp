@@ -53,6 +53,10 @@ void TAliasList::ImportFromRegistry(TAliasLocType LocType)
         TAliasFile file(LocType, m_dbType);
         for (const QString &n : names)
             file.AddAlias(n, reg.GetAliasPath(n), reg.GetAliasPort(n), reg.GetAliasIBEventsEnabled(n));
+    } else if (LocType == altGlobal) {
+        // Nothing to import: the machine's settings are left as they are (a
+        // desktop user writes only to the user's own).
+        return;
     }
     reg.SetIBExported(true);
 }

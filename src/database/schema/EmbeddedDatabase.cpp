@@ -51,8 +51,9 @@ QString SealedAgencyKey(TSqlTransaction &T, const QDateTime &Now, RijndaelCipher
     return QString::fromLatin1(Block(sealed).toHex().toUpper());
 }
 
-// Whether the database holds an agency; an empty one has no Agency table yet.
-bool HasAgency(TSqlConnection &C)
+} // namespace
+
+bool EmbeddedDatabase::HasAgency(TSqlConnection &C)
 {
     auto t = C.StartTransaction();
     try {
@@ -64,8 +65,6 @@ bool HasAgency(TSqlConnection &C)
         return false;
     }
 }
-
-} // namespace
 
 QString EmbeddedDatabase::DefaultPath()
 {

@@ -41,6 +41,9 @@ void Create(const TSqlConnectParams &params, const QString &agencyName, const QS
 void Populate(TSqlConnection &connection, const QString &agencyName, const QString &adminPassword,
               const TProgress &progress = {});
 
+// Whether the database holds an agency (an empty one has no Agency table yet).
+bool HasAgency(TSqlConnection &connection);
+
 // The login name of a new agency's first user, its administrator.
 QString FirstUserName();
 

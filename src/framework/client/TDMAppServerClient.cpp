@@ -5,6 +5,7 @@
 #include "foundation/text/Misc.h"
 #include "foundation/net/WinHTTPRequest.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
+#include "platform/RegistryStore.h"
 #include "platform/transport/TTransportClient.h"
 #include "platform/transport/TransportExceptions.h"
 
@@ -16,6 +17,16 @@ TDMAppServerClient *g_processConnection = nullptr;
 
 constexpr int kDefaultPort = 211;
 constexpr int kConnectTimeoutMs = 5000;
+
+// Besides the system's certificate authorities, a desktop trusts the
+// certificates of the PEM file its machine setting "\Software\vesko\client"
+// "AppServerCertificates" names (a server's own self-signed one).
+QList<QSslCertificate> TrustedServerCertificates()
+{
+    auto reg = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+    const QString file = reg->value(QStringLiteral("Software/vesko/client/AppServerCertificates")).toString().trimmed();
+    return file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file, QSsl::Pem);
+}
 
 void LogSlow(const TDMAppServerClient &connection, const char *operation, const QElapsedTimer &timer)
 {
@@ -94,14 +105,23 @@ void TDMAppServerClient::ConnectTCPServer(const QString &ServerName)
         const QString scheme = Misc::TrimBlanks(ServerName).toUpper();
         if (scheme.left(7) == QLatin1String("HTTP://") || scheme.left(8) == QLatin1String("HTTPS://"))
             throw Exception(QStringLiteral("Remote Connections Using HTTP/HTTPS Are Not Supported"));
-        QString host = ServerName;
-        QString port = QString::number(kDefaultPort);
-        const int colon = ServerName.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            host = ServerName.left(colon);
-            port = ServerName.mid(colon + 1, 25);
+        // "tls://host:port": a server with a certificate, which the system's
+        // certificate authorities (or the options') must vouch for.
+        TTransportClientOptions options = m_transportOptions;
+        QString name = Misc::TrimBlanks(ServerName);
+        if (scheme.startsWith(QLatin1String("TLS://"))) {
+            options.tls = true;
+            options.caCertificates += TrustedServerCertificates();
+            name = name.mid(6);
         }
-        auto client = std::make_unique<TTransportClient>(m_transportOptions);
+        QString host = name;
+        QString port = QString::number(kDefaultPort);
+        const int colon = name.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            host = name.left(colon);
+            port = name.mid(colon + 1, 25);
+        }
+        auto client = std::make_unique<TTransportClient>(options);
         try {
             bool ok = false;
             const uint portNo = port.trimmed().toUInt(&ok);

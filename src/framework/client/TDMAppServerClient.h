@@ -39,7 +39,7 @@ public:
     static void SetProcessConnection(TDMAppServerClient *Connection);
 
     // Empty ServerName: two-tier. Otherwise "host" or "host:port" (port 211
-    // when none is given). Does nothing when connected. Raises
+    // when none is given), over TLS when written "tls://host:port". Does nothing when connected. Raises
     // "Remote Connections Using HTTP/HTTPS Are Not Supported" for an http(s)
     // name and "Error Connecting to Remote TCP Server %1 on port %2: ..." when
     // the server cannot be reached.

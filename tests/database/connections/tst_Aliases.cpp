@@ -44,6 +44,8 @@ private slots:
     void appServerCredentialsNeverInClear();
     void appServerAliasRefusals();
     void passPhraseMadeOnceAndKept();
+    void passPhraseOwnFile();
+    void olderPassPhraseMoved();
 
 private:
     void WriteIni(const QString &File, const QString &Text);
@@ -58,6 +60,8 @@ void tst_Aliases::init()
     AliasLocations::SetGlobalFolder(m_dir->filePath("global/Vesko"));
     RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir->filePath("hkcu.ini"));
     RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir->filePath("hklm.ini"));
+    // Each test's own pass phrase, beside its user settings.
+    CredentialCipher::SetPassPhraseFile(QString());
 }
 
 void tst_Aliases::cleanup()
@@ -484,9 +488,66 @@ void tst_Aliases::passPhraseMadeOnceAndKept()
     const QString hex = CredentialCipher::Encrypt("pw");
     QVERIFY(!hex.isEmpty() && hex != "pw");
     QCOMPARE(CredentialCipher::Decrypt(hex), QStringLiteral("pw"));
-    // A machine store that cannot be written is refused, not worked around.
-    RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, "/proc/vesko-no-such/hklm.ini");
+    // A pass phrase that cannot be kept is refused, not worked around.
+    RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, "/proc/vesko-no-such/hkcu.ini");
+    CredentialCipher::SetPassPhraseFile(QString());
     QVERIFY_THROWS_EXCEPTION(Exception, CredentialCipher::PassPhrase());
+}
+
+// Kept in a file of its own beside the user's settings, that only the user
+// may read, and never in the settings it protects.
+void tst_Aliases::passPhraseOwnFile()
+{
+    const QString file = m_dir->filePath("credential-pass-phrase");
+    QCOMPARE(CredentialCipher::PassPhraseFile(), file);
+    const QString hex = CredentialCipher::Encrypt("S3cret-pw");
+    QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), CredentialCipher::PassPhrase());
+    f.close();
+    for (const char *ini : {"hkcu.ini", "hklm.ini"}) {
+        QFile settings(m_dir->filePath(ini));
+        if (settings.open(QIODevice::ReadOnly))
+            QVERIFY2(!settings.readAll().contains("CredentialPassPhrase"), ini);
+    }
+    // Opened to others by hand: closed again when it is next read (the next start).
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    CredentialCipher::SetPassPhraseFile(file);
+    QCOMPARE(CredentialCipher::Decrypt(hex), QStringLiteral("S3cret-pw"));
+    CredentialCipher::SetPassPhraseFile(QString());
+    QVERIFY(!(QFileInfo(file).permissions() & (QFile::ReadOther | QFile::ReadGroup)));
+}
+
+// Older set-ups kept the phrase in clear in the machine settings: a program
+// that reads them copies it (values enciphered under it stay readable) and
+// leaves that file alone; the server's move takes it out of there.
+void tst_Aliases::olderPassPhraseMoved()
+{
+    {
+        auto m = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+        m->setValue("Software/vesko/security/CredentialPassPhrase", "OlderPhraseAbc");
+    }
+    const QString older = CredentialCipher::Encrypt("kept");
+    QCOMPARE(CredentialCipher::PassPhrase(), QStringLiteral("OlderPhraseAbc"));
+    auto machine = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+    QCOMPARE(machine->value("Software/vesko/security/CredentialPassPhrase").toString(), QStringLiteral("OlderPhraseAbc"));
+
+    QVERIFY(CredentialCipher::MoveFromSettings(*machine));
+    machine = RegistryStore::Open(RegistryStore::TRoot::LocalMachine);
+    QVERIFY(!machine->contains("Software/vesko/security/CredentialPassPhrase"));
+    QCOMPARE(CredentialCipher::Decrypt(older), QStringLiteral("kept"));
+    // Moved before anything made a phrase: the file takes the older one.
+    QFile::remove(CredentialCipher::PassPhraseFile());
+    machine->setValue("Software/vesko/security/CredentialPassPhrase", "OlderPhraseAbc");
+    QVERIFY(CredentialCipher::MoveFromSettings(*machine));
+    QCOMPARE(CredentialCipher::Decrypt(older), QStringLiteral("kept"));
+    // A file that keeps another phrase: the settings keep theirs, whose values it would not read.
+    CredentialCipher::SetPassPhrase("AnotherPhrase");
+    machine->setValue("Software/vesko/security/CredentialPassPhrase", "OlderPhraseAbc");
+    QVERIFY(!CredentialCipher::MoveFromSettings(*machine));
+    QVERIFY(machine->contains("Software/vesko/security/CredentialPassPhrase"));
 }
 
 QTEST_GUILESS_MAIN(tst_Aliases)

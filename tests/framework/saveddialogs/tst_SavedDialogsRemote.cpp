@@ -38,7 +38,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RegistryStore::SetRootFile(RegistryStore::TRoot::LocalMachine, m_dir.filePath(QStringLiteral("xdg/VESKO/registry.ini")));
-        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("user.ini")));
+        // The user settings the server reads too: its credential pass phrase is kept beside them.
+        RegistryStore::SetRootFile(RegistryStore::TRoot::CurrentUser, m_dir.filePath(QStringLiteral("home/VESKO/registry.ini")));
         m_fixture = std::make_unique<TLoginFixture>(TSqlEngine::Firebird, QStringLiteral("SDLG"));
         const int daysAgo = int(QDateTime::currentDateTimeUtc().daysTo(m_fixture->Clock().Now()));
         m_fixture->AddUser(kUser, kSavedDialogsRemotePassword, daysAgo, 1, 1, QString(), 0);
