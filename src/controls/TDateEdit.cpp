@@ -10,7 +10,6 @@
 #include <QtGui/QMouseEvent>
 
 namespace {
-const QString InvalidDate = QStringLiteral("Invalid Date. Please enter again.");
 const QDate DayZero(1899, 12, 30);
 // Day number 1 (1 January 1980) is day 29221 of the desktop's count.
 constexpr qint64 DayNoBase = 29220;
@@ -25,11 +24,19 @@ TDateEdit::TDateEdit(QWidget* Parent)
     m_dateOrder = First == QLatin1Char('D') ? 2 : First == QLatin1Char('Y') ? 1 : 0;
 }
 
+QString TDateEdit::InvalidDateText(const QString& Format)
+{
+    // An example the user can copy says more than the format's letters.
+    const QString Shown = Format.isEmpty() || Format == QLatin1String("c") ? TFormatSettings::Current().ShortDateFormat : Format;
+    return QStringLiteral("Invalid Date. Please enter a date such as %1.")
+        .arg(QDate(QDate::currentDate().year(), 12, 20).toString(Shown));
+}
+
 qint64 TDateEdit::TextToDate(const QString& Text, int Order)
 {
     const int DayNo = Misc::StrToDayNo(Text, Order);
     if (DayNo == Misc::InvalidDayNo)
-        throw Exception(InvalidDate);
+        throw Exception(InvalidDateText());
     return DayNo + DayNoBase;
 }
 
@@ -82,7 +89,7 @@ void TDateEdit::SetEditText(const QString& Text)
             // The parser would read no text as the day before its first day; an edit that
             // must hold a date refuses it instead.
             if (!m_allowBlank)
-                throw Exception(InvalidDate);
+                throw Exception(InvalidDateText(m_dateFormat));
             fVal = 0;
             setText(QString());
             return;
@@ -109,7 +116,7 @@ void TDateEdit::ValidateEdit()
             SetEditText(text());
     } catch (...) {
         fVal = 0;
-        throw Exception(InvalidDate);
+        throw Exception(InvalidDateText(m_dateFormat));
     }
     if (fVal != Old) {
         SetValueChanged(true);

@@ -16,8 +16,10 @@ class TDateEdit : public TBaseEdit
 public:
     explicit TDateEdit(QWidget* Parent = nullptr);
 
-    // The typed date; raises "Invalid Date. Please enter again.".
+    // The typed date; an invalid one raises InvalidDateText.
     static qint64 TextToDate(const QString& Text, int Order);
+    // "Invalid Date. ..." with an example date in Format ("c" or empty: the short date).
+    static QString InvalidDateText(const QString& Format = QString());
     static QDate DayValueToDate(qint64 Value);
     static qint64 DateToDayValue(const QDate& Date);
 

@@ -167,6 +167,12 @@ void TfmBaseDlg::Translate()
 
 void TfmBaseDlg::LoadTranslations(const QString& OverrideFormName)
 {
+    // A window that names itself nowhere goes by its class, as "fmClientStmtDlg" for
+    // TfmClientStmtDlg, so the translation table can reach it.
+    if (objectName().isEmpty()) {
+        const QString Class = QString::fromLatin1(metaObject()->className());
+        setObjectName(Class.startsWith(QLatin1Char('T')) ? Class.mid(1) : Class);
+    }
     // Frames first, each by its own rows.
     const auto Frames = findChildren<TfrmBase*>();
     for (TfrmBase* F : Frames)
