@@ -84,14 +84,16 @@ void TCDSListView::SetDataset(TClientDataSet *Dataset)
         if (self && self->fClientDataset == &ds)
             self->OnCloseDataset();
     };
-    // A row added or changed may sort anywhere: the rows shown are read again, never
-    // kept from before the change.
+    // A row added or changed may sort anywhere: the rows shown are read again when next
+    // painted, never kept from before the change (cheap: a post in a loop only forgets).
     const auto reread = [self](const TClientDataSet::TEvent &prev) {
         return [self, prev](TClientDataSet &ds) {
             if (prev)
                 prev(ds);
-            if (self && self->fClientDataset == &ds)
-                self->Repaint(0);
+            if (self && self->fClientDataset == &ds) {
+                self->m_model->ForgetRows();
+                self->viewport()->update();
+            }
         };
     };
     Dataset->AfterPost = reread(Dataset->AfterPost);

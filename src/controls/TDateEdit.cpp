@@ -4,9 +4,11 @@
 #include "foundation/text/FormatSettings.h"
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscDates.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/Exception.h"
 #include "platform/dataset/Params.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QMouseEvent>
 
 namespace {
@@ -22,6 +24,21 @@ TDateEdit::TDateEdit(QWidget* Parent)
     const QString Format = TFormatSettings::Current().ShortDateFormat;
     const QChar First = Format.isEmpty() ? QChar() : Format.at(0).toUpper();
     m_dateOrder = First == QLatin1Char('D') ? 2 : First == QLatin1Char('Y') ? 1 : 0;
+    // A month shown by its name says nothing of the order of typed numbers: the agency's
+    // short form does (the month first in the US, the day first elsewhere).
+    if (Format.contains(QStringLiteral("MMM"))) {
+        m_dateOrder = 2;
+        m_monthFirst = TSessionValues::Current().CountryVersionNo == 1;
+    }
+}
+
+QString TDateEdit::DayFirst(const QString& Text) const
+{
+    if (!m_monthFirst)
+        return Text;
+    static const QRegularExpression Numbers(QStringLiteral("^\\s*(\\d{1,2})([/.-])(\\d{1,2})(\\2\\d{1,4})?\\s*$"));
+    const QRegularExpressionMatch M = Numbers.match(Text);
+    return M.hasMatch() ? M.captured(3) + M.captured(2) + M.captured(1) + M.captured(4) : Text;
 }
 
 QString TDateEdit::InvalidDateText(const QString& Format)
@@ -94,7 +111,7 @@ void TDateEdit::SetEditText(const QString& Text)
             setText(QString());
             return;
         }
-        fVal = TextToDate(Text, m_dateOrder);
+        fVal = TextToDate(DayFirst(Text), m_dateOrder);
         if (m_resolveDateExpr || !Text.startsWith(QLatin1Char('=')))
             setText(FormatValue(fVal));
         else

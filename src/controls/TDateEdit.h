@@ -60,6 +60,10 @@ private:
     // A "from" date that is set fills an empty "to" date.
     void FillToDate();
 
+    // Typed numbers in the agency's month-first order, read day first.
+    QString DayFirst(const QString& Text) const;
+
+    bool m_monthFirst = false;
     bool m_resolveDateExpr = true;
     QString m_dateFormat = QStringLiteral("c");
     QString m_defaultDate;

@@ -1,7 +1,7 @@
 // A Spanish-speaking user's session: the desktop's language is Spanish, and the program
 // speaks it from the login window on, in the main window's menus and tabs and in the windows
-// of the month's work, with dates that keep their century. A new agency is made through the
-// program's own windows first, as in the every-window test.
+// of the month's work, with dates that keep their century. The agency is a new one, made by
+// the program's first login.
 
 #include "app/MainMenuTable.h"
 #include "app/TVeskoApplication.h"
@@ -61,7 +61,7 @@ class tst_SpanishSession : public QObject
             read(W);
             TModalScript::ClickMessageButton(W, QStringLiteral("Cancel"));
         });
-        Drive(script, [&] {
+        NewAgencySteps::Drive(script, [&] {
             TriggerMenu(*m_main, Item);
             QCoreApplication::processEvents();
             if (QWidget *w = OpenWindow(Window); w && texts.isEmpty()) {
@@ -112,9 +112,6 @@ private slots:
                     m_main->AfterLogin();
             });
             QCOMPARE(code, -1);
-            NewAgencySteps::GlobalDefaults(*m_main);
-            NewAgencySteps::BranchAndGLBranch(*m_main);
-            NewAgencySteps::BankAccount(*m_main);
         } catch (const std::exception &e) {
             QFAIL(e.what());
         }

@@ -288,7 +288,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QString year = QString::number(QDate::currentDate().year());
-        QTest::newRow("month name, day first refused month 20") << "d MMM yyyy" << "12/20/2026" << "Invalid Date. Please enter a date such as 20 Dec " + year + ".";
+        // With the month by name, typed numbers go in the agency's order: the month first here.
+        QTest::newRow("month name, the agency's short form") << "d MMM yyyy" << "12/20/2026" << "";
+        QTest::newRow("month name, month 20") << "d MMM yyyy" << "20/12/2026" << "Invalid Date. Please enter a date such as 20 Dec " + year + ".";
         QTest::newRow("month name, as the example") << "d MMM yyyy" << "20 Dec 2026" << "";
         QTest::newRow("numbers, month first") << "M/d/yyyy" << "20/12/2026" << "Invalid Date. Please enter a date such as 12/20/" + year + ".";
         QTest::newRow("numbers, month first, read") << "M/d/yyyy" << "12/20/2026" << "";
@@ -302,6 +304,7 @@ private slots:
         TFormatSettings fs = was;
         fs.ShortDateFormat = format;
         fs.DateSeparator = format.contains(u'/') ? u'/' : u' ';
+        fs.ShortMonthNames = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         TFormatSettings::SetCurrent(fs);
         const auto restore = qScopeGuard([&] { TFormatSettings::SetCurrent(was); });
         TDateEdit E;
