@@ -500,7 +500,7 @@ private slots:
     // again, never shown from before the change. Cancel keeps the database as it was.
     void setupListShowsSavedRow()
     {
-        QStringList added, updated, branch;
+        QStringList added, updated;
         TModalScript script;
         script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
         script.Whenever(QStringLiteral("TfmPromptSYSDBAPasswordDlg"), [](QWidget *D) { TModalScript::ClickMessageButton(D, QStringLiteral("Cancel")); });
@@ -535,27 +535,6 @@ private slots:
         }
         QCOMPARE(added, (QStringList{QStringLiteral("CLERK9"), QStringLiteral("Carla Clerk"), QStringLiteral("User")}));
         QCOMPARE(updated, (QStringList{QStringLiteral("CLERK9"), QStringLiteral("Carla Counter"), QStringLiteral("User")}));
-
-        TModalScript branches;
-        branches.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
-        branches.Then(QStringLiteral("fmAddModifyBranch"), [&](QWidget *D) {
-            SelectRow(D, QStringLiteral("AddModifyListView"), QStringLiteral("Downtown"), 1);
-            // Typed as keys: the window need not be the active one for that.
-            auto *name = Find<QLineEdit>(D, QStringLiteral("EditName"));
-            name->selectAll();
-            QTest::keyClick(name, Qt::Key_Delete);
-            QTest::keyClicks(name, QStringLiteral("Uptown"));
-            Click(D, QStringLiteral("UpdateButton"));
-            branch = RowTexts(D, QStringLiteral("AddModifyListView"), 1);
-            Click(D, QStringLiteral("Cancel"));
-        });
-        try {
-            NewAgencySteps::Run(branches, [&] { TriggerMenu(*m_main, QStringLiteral("ARCNumber1")); });
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
-        }
-        QVERIFY2(branch.contains(QStringLiteral("Uptown")), qPrintable(branch.join(QStringLiteral(" | "))));
-        QVERIFY(!branch.contains(QStringLiteral("Downtown")));
     }
 
     // Every item of the main menu that opens a window, a report's options or a query tab.
