@@ -107,7 +107,7 @@ inline const char *const kLines[] = {
     "TdmServerNewBankRec|payment|view|18|GetStartingBalance=view",
     "TdmServerCCMerchantRec|payment|view|19|BeginCharge=change RecordChargeResult=change",
     "TdmServerPegasusNPCRec|payment|view|138|PerformReconciliation=change BuildExistReconList=view "
-    "ApplyPayment=change PaymentReconRecNo=view",
+    "ApplyPayment=change PaymentReconRecNo=view LookupBooking=view",
     "TdmServerCheckWriterChecks|payment|view|87|UpdateCheckNo=change",
     "TdmServerCheckReg|payment|view|56|",
     "TdmServerRecDisb|payment|view|84,85|",

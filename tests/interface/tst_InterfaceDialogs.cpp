@@ -717,6 +717,37 @@ private slots:
         QCOMPARE(dlg.BranchNo, 3);
     }
 
+    // With no ARC numbers to choose from, the dialog says where they are
+    // set, and a branch alone is taken.
+    void branchWithoutARCNumbers_data()
+    {
+        QTest::addColumn<QStringList>("arcNumbers");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("none set") << QStringList() << true;
+        QTest::newRow("one set") << QStringList{QStringLiteral("12345678\tMain")} << false;
+    }
+    void branchWithoutARCNumbers()
+    {
+        QFETCH(QStringList, arcNumbers);
+        QFETCH(bool, hint);
+        TGlobalLookupLists &l = TGlobalLookupLists::Instance();
+        const QStringList saved = l.ARCNoList;
+        auto restore = qScopeGuard([&] { l.ARCNoList = saved; });
+        l.ARCNoList = arcNumbers;
+        TSelBranch dlg;
+        dlg.BranchNo = -1;
+        dlg.ARCNo = 0;
+        dlg.show();
+        QCOMPARE(dlg.LblNoARCNo->isVisible(), hint);
+        QVERIFY(dlg.LblNoARCNo->text().contains(QStringLiteral("Utilities > Setup > Branches")));
+        dlg.EditBranch->SetBranchNo(3);
+        dlg.BtnOKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.BranchNo, 3);
+        // A blank ARC number: the record has none.
+        QCOMPARE(dlg.ARCNo, -1);
+    }
+
     // The end-of-period date itself is closed.
     void closedPeriod_data()
     {

@@ -594,7 +594,7 @@ private slots:
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
             QTest::newRow(n + " voided") << e << "Y" << true << "Processing Void Ticket: 0017000001 LOCV" << "V";
             QTest::newRow(n + " voids disabled")
-                << e << "N" << true << "Unable To Void Ticket: Interfacing Voids Is Disabled In Global Defaults."
+                << e << "N" << false << "Unable To Void Ticket: Interfacing Voids Is Disabled In Global Defaults."
                 << "O";
             QTest::newRow(n + " to be confirmed") << e << "P" << false << "Processing Void Ticket: 0017000001 LOCV"
                                                  << "O";
@@ -622,6 +622,48 @@ private slots:
         QVERIFY2(p.LogLines().contains(message), qPrintable(p.LogLines().join(QLatin1Char('\n'))));
         QCOMPARE(p.LastIgnoreMsg(), setting == QLatin1String("Y") ? QString() : message);
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select ClientPayStatus_LinkCode from Booking")), bookings);
+        m_dbs.Setting(engine, 1012, QString());
+    }
+
+    // A ticket number longer than the ten digits a booking holds is never
+    // shortened: a sale stays pending naming it, and a void does not void
+    // the ticket its first ten digits would name.
+    void longTicketNumber_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<QString>("message");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " sale") << e << false << "Invalid Ticket Number: 0017000001234";
+            QTest::newRow(n + " void") << e << true
+                                       << "Unable To Void Ticket 0017000001234: A Ticket Number Has At Most 10 Digits.";
+        }
+    }
+    void longTicketNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, isVoid);
+        QFETCH(QString, message);
+        m_dbs.ClearInvoices(engine);
+        m_dbs.Setting(engine, 1012, QStringLiteral("Y"));
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY(Process(p, Record({Header(QStringLiteral("710")), Booking(QStringLiteral("0017000001"))})));
+        const QString before = m_dbs.Texts(engine, QStringLiteral("select StartingTicketNo || ClientPayStatus_LinkCode "
+                                                                 "from Booking order by BookingNo"));
+        QCOMPARE(before, QStringLiteral("0017000001O"));
+        const QString header = isVoid ? Header(QString(), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("V"),
+                                               QStringLiteral("LOCV"))
+                                      : Header(QStringLiteral("711"));
+        QVERIFY(!Process(p, Record({header, Booking(QStringLiteral("0017000001234"))})));
+        QCOMPARE(p.LastIgnoreMsg(), message);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select StartingTicketNo || ClientPayStatus_LinkCode "
+                                                   "from Booking order by BookingNo")),
+                 before);
         m_dbs.Setting(engine, 1012, QString());
     }
 

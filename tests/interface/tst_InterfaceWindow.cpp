@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace
@@ -227,6 +228,45 @@ private slots:
         // Each run stores its log.
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=4")),
                  QStringLiteral("2"));
+    }
+
+    // Nothing is dropped or cut: a void that the voids setting refuses and
+    // a ticket number longer than ten digits both stay pending, each with
+    // its reason; the sale with a good ticket is invoiced.
+    void refusedRecordsStayPending_data() { EngineRows(); }
+    void refusedRecordsStayPending()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearRecords(engine);
+        m_dbs.Setting(engine, 1012, QStringLiteral("N"));
+        auto restore = qScopeGuard([&] { m_dbs.Setting(engine, 1012, QString()); });
+        auto s = Session(m_dbs(engine));
+        QStringList voidLines = Sale(QString(), QStringLiteral("1"), QStringLiteral("VOIDRQ"),
+                                     QStringLiteral("0016000011"))
+                                    .split(QStringLiteral("\r\n"));
+        QStringList head = voidLines[0].split(QLatin1Char('\t'));
+        head[14] = QStringLiteral("V");
+        voidLines[0] = head.join(QLatin1Char('\t'));
+        Store(*s,
+              Sale("611", "1", "SOLDOK", "0016000011") + voidLines.join(QStringLiteral("\r\n")) +
+                  Sale("612", "1", "LONGTK", "0016000012345"),
+              3);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        f.Initialize();
+        QCOMPARE(f.PendingCount, 3);
+        f.CheckBoxAutomatic->click();
+        f.CheckBoxAutomatic->click();
+        QCOMPARE(boxes.Shown, QStringList());
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("611"));
+        QCOMPARE(Text(engine, QStringLiteral("select StartingTicketNo || ClientPayStatus_LinkCode from Booking")),
+                 QStringLiteral("0016000011O"));
+        QCOMPARE(Text(engine, QStringLiteral("select RecLoc || '=' || Process_ErrorMsg from Interface_Text where "
+                                             "IF_Type=1 order by RecLoc")),
+                 QStringLiteral("LONGTK=Invalid Ticket Number: 0016000012345,"
+                                "VOIDRQ=Unable To Void Ticket: Interfacing Voids Is Disabled In Global Defaults."));
+        QCOMPARE(f.Label1->text(), QStringLiteral("Pending Records: 2"));
     }
 
     // "Print Log": the log pane whole as one row, under the ARC number the

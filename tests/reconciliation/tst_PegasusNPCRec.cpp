@@ -175,6 +175,49 @@ private slots:
         QCOMPARE(Lines(engine), expected);
     }
 
+    // The vendor clause of the matching: a line with a chain code matches
+    // only a vendor with that interface id, whatever the vendor-name
+    // setting; a line without one matches by the vendor's name.
+    void vendorClause_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<QString>("vendorName");
+        QTest::addColumn<int>("venChars");
+        QTest::addColumn<QString>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " other chain, by name")) << e << "MC" << "HOLIDAY INN" << 3 << "1: :";
+            QTest::newRow(qPrintable(n + " other chain")) << e << "MC" << "HOLIDAY INN" << 0 << "1: :";
+            QTest::newRow(qPrintable(n + " own chain, by name")) << e << "HI" << "MARRIOTT" << 3 << "1:R:31";
+            QTest::newRow(qPrintable(n + " no chain, name agrees")) << e << "  " << "HOLIDAY INN" << 3 << "1:R:31";
+            QTest::newRow(qPrintable(n + " no chain, other name")) << e << "  " << "MARRIOTT" << 3 << "1: :";
+            QTest::newRow(qPrintable(n + " no chain, no name")) << e << "  " << "" << 3 << "1:R:31";
+        }
+    }
+    void vendorClause()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, chain);
+        QFETCH(QString, vendorName);
+        QFETCH(int, venChars);
+        QFETCH(QString, expected);
+        const TDb db = Db(engine);
+        Reset(db);
+        AddHeader(db, 1, QStringLiteral("vendors"));
+        AddBooking(db, {31, nullptr, 1000, QDate(2026, 3, 11)});
+        AddLine(db, 1, {1, nullptr});
+        m_dbs.Exec(engine, QStringLiteral("update PaymentRecon set ChainCode=:C, VendorName=:V where IndexNo=1"),
+                   {{QStringLiteral("C"), chain}, {QStringLiteral("V"), vendorName}});
+        TSetupSession s(m_dbs(engine), 1);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(s.Connection.get());
+        dm->LoadRecon(1);
+        for (int pass = 1; pass <= 6; ++pass)
+            dm->PerformReconciliation(QDateTime(QDate(2026, 3, 31), QTime(0, 0)), 0, venChars, 3, false, false, false,
+                                      false, pass);
+        QCOMPARE(Lines(engine), expected);
+    }
+
     // Pass "1" starts the matching over, but not for lines paired by hand:
     // a hand-marked duplicate stays, an automatic one is released.
     void firstPassKeepsHandMarks_data() { EngineRows(); }

@@ -22,7 +22,7 @@ const QString kPegasusNPCRecPassword = QStringLiteral("Right#Pass7");
 } // namespace
 
 // A hotel-commission payment file imported, saved, matched and paid through
-// the application server.
+// the application server, and the booking lookup of a match by hand.
 class tst_PegasusNPCRecThreeTier : public QObject
 {
     Q_OBJECT
@@ -49,6 +49,11 @@ private slots:
             f->Exec("insert into Agency (AgencyNo, Name, AgencyGUID) values (1, 'Hotels', :G)",
                     {{"G", QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
             TThreeTierServer::AddClerk(*f, QStringLiteral("CLERK61"), kPegasusNPCRecPassword, 1);
+            TThreeTierServer::AddUser(*f, QStringLiteral("NOLEVEL61"), kPegasusNPCRecPassword, 1);
+            TThreeTierServer::Grant(
+                *f, TThreeTierServer::AddUser(*f, QStringLiteral("PAYCLERK61"), kPegasusNPCRecPassword, 1),
+                {{5101, 1}});
+            TThreeTierServer::AddAgency(*f, 2);
             m_aliases[int(e)] = TThreeTierServer::AddAlias(*f, 1);
         }
         m_server = std::make_unique<TThreeTierServer>();
@@ -110,6 +115,45 @@ private slots:
         dm->BuildExistReconList(desc, keys);
         QCOMPARE(desc, QString());
         QCOMPARE(keys, QString());
+    }
+
+    // Matching by hand looks the booking up through the server: only a
+    // booking of the session's agency, and only for a user who may view
+    // payments.
+    void lookupByHand_data() { importAndPay_data(); }
+    void lookupByHand()
+    {
+        QFETCH(TSqlEngine, engine);
+        const TDb db = Db(engine);
+        AddBase(db);
+        Reset(db);
+        AddHeader(db, 1, QStringLiteral("by hand"));
+        AddBooking(db, {81, "H81"});
+        AddBooking(db, {82, "H82", 1000, QDate(2026, 3, 10), 2, QDate(2026, 3, 1), 2});
+        AddLine(db, 1, {4, "H81", 1000, "R", 81});
+
+        auto c = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("PAYCLERK61"), kPegasusNPCRecPassword);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(&c->Connection);
+        dm->LoadRecon(1);
+        TClientDataSet &found = *dm->OpenBookingDataset(1, 81, {}, 1);
+        QCOMPARE(found.RecordCount(), 1);
+        QCOMPARE(found.FieldByName(QStringLiteral("BookingNo"))->AsLargeInt(), qint64(81));
+        QCOMPARE(found.FieldByName(QStringLiteral("IndexNo"))->AsInteger(), 4);
+        QCOMPARE(found.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Holiday Inn"));
+        // The lookup's parameters stay with the dataset for the next ask.
+        QCOMPARE(found.Params().ParamByName(QStringLiteral("BookingNo")).AsLargeInt(), qint64(81));
+        // Another agency's booking is not found.
+        QCOMPARE(dm->OpenBookingDataset(1, 82, {}, 1)->RecordCount(), 0);
+
+        auto clerk = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("NOLEVEL61"), kPegasusNPCRecPassword);
+        auto refused = TDMBaseLocalDatasnap::Create<TDMLocalPegasusNPCRec>(&clerk->Connection);
+        try {
+            refused->OpenBookingDataset(1, 81, {}, 1);
+            QFAIL("a user who may not view payments looked a booking up");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("You Do Not Have Permission To View Payments")),
+                     qPrintable(e.Message()));
+        }
     }
 };
 

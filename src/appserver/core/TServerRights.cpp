@@ -292,7 +292,8 @@ const QHash<QString, TClassEntry> &Table()
         b.Add("TdmServerNewBankRec", P, V, {{"GetStartingBalance", v}}, {18});
         b.Add("TdmServerCCMerchantRec", P, V, {{"BeginCharge", c}, {"RecordChargeResult", c}}, {19});
         b.Add("TdmServerPegasusNPCRec", P, V,
-              {{"PerformReconciliation", c}, {"BuildExistReconList", v}, {"ApplyPayment", c}, {"PaymentReconRecNo", v}},
+              {{"PerformReconciliation", c}, {"BuildExistReconList", v}, {"ApplyPayment", c}, {"PaymentReconRecNo", v},
+               {"LookupBooking", v}},
               {138});
         b.Add("TdmServerCheckWriterChecks", P, V, {{"UpdateCheckNo", c}}, {87});
         b.Add("TdmServerCheckReg", P, V, {}, {56});

@@ -640,7 +640,8 @@ void TDMLocalInterface::UpdateImportRec(qint64, const QString &ErrorMsg)
     // The column's width: a longer reason (a database refusal, say) would
     // fail the very save that sets the record aside; its messages keep it whole.
     const QString reason = ErrorMsg.left(80);
-    const QDateTime now = QDateTime::currentDateTime();
+    // Every stamp in the interface store is UTC, so the pending list compares like with like.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     TClientDataSet *rows = MainQueryDataset();
     if (rows && rows->Active() && !rows->IsEmpty()) {
         rows->Edit();

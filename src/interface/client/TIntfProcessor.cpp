@@ -52,6 +52,13 @@ qint64 FindCode(const QStringList &List, const QString &Code)
     return -1;
 }
 
+// A ticket number field as a number; one longer than the ten digits a
+// booking holds gives 0, so that it is asked for or refused, never cut.
+qint64 TicketField(const QString &S)
+{
+    return S.trimmed().size() > 10 ? 0 : Amount(S.trimmed());
+}
+
 QString TicketDigits(qint64 TicketNo)
 {
     return Misc::ZeroPad(QString::number(TicketNo), 10).right(10);
@@ -437,7 +444,10 @@ void TIntfProcessor::ReadBookingLine(const QStringList &F)
     d.VendorFOP = Field(F, 22);
     const qint32 ticketType = Whole(Field(F, 43));
     d.DTktInd = ticketType >= Tkt_Normal && ticketType <= Tkt_AdjTAAD ? TicketTypes(ticketType) : Tkt_Normal;
-    d.DOrigTktNo = Amount(Field(F, 30).left(10));
+    d.DOrigTktNo = TicketField(Field(F, 30));
+    if (d.DOrigTktNo == 0 && Field(F, 30).trimmed().size() > 10 && d.DHowPy != ARC)
+        LogMsg(Text("InvalidOrigTktNoMsg", "Invalid Original Ticket Number: %1").arg(Field(F, 30).trimmed()),
+               mtWarning, mcBooking);
     d.GSTInd = Field(F, 42);
     d.DGSTAmtStr = Field(F, 52);
     d.DGSTAmt = Amount(d.DGSTAmtStr);
@@ -455,8 +465,16 @@ void TIntfProcessor::ReadBookingLine(const QStringList &F)
     fVendorMissing = false;
     bool vendorTried = false;
     if (fVoidRequest) {
-        if (d.DHowPy == ARC)
-            d.DTicNo = Amount(Field(F, 25).left(10));
+        if (d.DHowPy == ARC) {
+            d.DTicNo = TicketField(Field(F, 25));
+            if (Field(F, 25).trimmed().size() > 10) {
+                // Voiding by a shortened number would void another ticket.
+                PromptMsg(QStringLiteral("Unable To Void Ticket %1: A Ticket Number Has At Most 10 Digits.")
+                              .arg(Field(F, 25).trimmed()),
+                          false, false, true, mtError, mcVoid);
+                fError = true;
+            }
+        }
     } else if (d.DHowPy == ARC) {
         if (!fItinUpdate && !fETicketRefund) {
             QString airline = byId ? QString() : Field(F, 28).trimmed().left(5);
@@ -467,7 +485,7 @@ void TIntfProcessor::ReadBookingLine(const QStringList &F)
         }
         d.DAirline = Field(F, 27).left(3);
         d.DCarrier.clear();
-        d.DTicNo = Amount(Field(F, 25).left(10));
+        d.DTicNo = TicketField(Field(F, 25));
         d.DConjs = quint8(Whole(Field(F, 26)));
         if (!CheckTicketNumber(d.DTicNo, Field(F, 25), false)) {
             LogMsg(QStringLiteral("Duplicate Ticket Ignored: %1").arg(TicketDigits(d.DTicNo)), mtWarning,
@@ -477,7 +495,7 @@ void TIntfProcessor::ReadBookingLine(const QStringList &F)
         }
         const qint32 type = Whole(Field(F, 43));
         if (type == 1 || type == 2) {
-            d.DOrigTktNo = Amount(Field(F, 30).left(10));
+            d.DOrigTktNo = TicketField(Field(F, 30));
             if (!CheckTicketNumber(d.DOrigTktNo, Field(F, 30), true)) {
                 LogMsg(QStringLiteral("Duplicate Ticket Ignored: %1").arg(TicketDigits(d.DOrigTktNo)), mtWarning,
                        mcBooking);
@@ -1009,7 +1027,7 @@ bool TIntfProcessor::CheckTicketNumber(qint64 &TicketNo, const QString &Field, b
 {
     if (fItinUpdate || fSkip || fCancel)
         return true;
-    const QString text = Field.left(10);
+    const QString text = Field.trimmed();
     bool duplicate = false;
     if (text.size() == 10 && TicketNo != 0 && fConverter.CheckDupeTicketNo(Hdr().TType, TicketNo)) {
         const QString msg = Text("DupeTktNoMsg", "Duplicate Ticket Number: %1").arg(TicketDigits(TicketNo));
@@ -1149,8 +1167,10 @@ void TIntfProcessor::ProcessVoid()
 {
     const quint8 allow = fConverter.GetDefaults().AllowIFVoid;
     if (allow == 1) {
+        // Nothing was voided: the request stays pending with its reason.
         PromptMsg(QStringLiteral("Unable To Void Ticket: Interfacing Voids Is Disabled In Global Defaults."), false,
                   false, true, mtWarning, mcVoid);
+        fError = true;
         return;
     }
     if (Bookings().isEmpty())

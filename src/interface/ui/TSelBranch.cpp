@@ -4,9 +4,11 @@
 #include "controls/TQLXComboARCNo.h"
 #include "controls/TQLXComboBranch.h"
 #include "foundation/translation/TranslationManager.h"
+#include "framework/client/TGlobalLookupLists.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +29,15 @@ TSelBranch::TSelBranch(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     form->addRow(QStringLiteral("Branch"), EditBranch);
     form->addRow(Translate::TranslationManager().StrSubstitute(QStringLiteral("%STRARC% No")), EditARCNo);
     layout->addLayout(form);
+    LblNoARCNo = new QLabel(Translate::TranslationManager().StrSubstitute(
+                                QStringLiteral("No %STRARC% numbers are set up. Choose the branch, or set the %STRARC% "
+                                               "numbers under Utilities > Setup > Branches and process the record "
+                                               "again.")),
+                            this);
+    LblNoARCNo->setObjectName(QStringLiteral("LblNoARCNo"));
+    LblNoARCNo->setWordWrap(true);
+    LblNoARCNo->setVisible(false);
+    layout->addWidget(LblNoARCNo);
     TOkCancelRow buttons = TOkCancelRow::Make(this);
     BtnOK = buttons.Ok;
     BtnCancel = buttons.Cancel;
@@ -43,6 +54,7 @@ void TSelBranch::FormShow()
         EditBranch->SetBranchNo(BranchNo);
     if (ARCNo > 0)
         EditARCNo->SetARCNo(ARCNo);
+    LblNoARCNo->setVisible(TGlobalLookupLists::Instance().ARCNoList.isEmpty());
 }
 
 void TSelBranch::BtnOKClick()

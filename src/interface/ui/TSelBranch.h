@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class TQLXComboARCNo;
 class TQLXComboBranch;
@@ -19,6 +20,8 @@ public:
 
     TQLXComboBranch *EditBranch = nullptr;
     TQLXComboARCNo *EditARCNo = nullptr;
+    // Says where ARC numbers are set when there are none to choose from.
+    QLabel *LblNoARCNo = nullptr;
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
 

@@ -168,11 +168,21 @@ TClientDataSet *TDMLocalPegasusNPCRec::OpenBookingDataset(qint32 PaySource, qint
         params.ParamByName(QStringLiteral("MatchCommAmt")).SetAsLargeInt(MatchCommAmt.toLongLong());
     params.ParamByName(QStringLiteral("RecNo")).SetAsLargeInt(RecNo);
     CallServer(Label("BookingDataset"), [&] {
-        auto *server = dynamic_cast<TdmServerPegasusNPCRec *>(LocalAppServer());
-        // The application server answers only a module's main provider.
-        if (!server)
-            throw Exception(QStringLiteral("The booking lookup is not available through the application server"));
-        server->BookingDataSetProviderGetData(ds);
+        if (auto *server = dynamic_cast<TdmServerPegasusNPCRec *>(LocalAppServer()))
+            return server->BookingDataSetProviderGetData(ds);
+        std::unique_ptr<TClientDataSet> answer = TransportValues::ToDataset(Channel().Call(
+            QStringLiteral("LookupBooking"),
+            TTransportValues{TransportValues::FromInt32(PaySource), TransportValues::FromInt64(BookingNo),
+                             TransportValues::FromBoolean(!MatchCommAmt.isNull()),
+                             TransportValues::FromInt64(MatchCommAmt.toLongLong()), TransportValues::FromInt64(RecNo)}));
+        if (!answer)
+            throw Exception(QStringLiteral("The booking could not be read from the application server."));
+        TParams kept;
+        kept.Assign(params);
+        ds.Close();
+        ds.CopyDataFrom(*answer);
+        ds.Params().Assign(kept);
+        ds.First();
     });
     return &ds;
 }

@@ -1,5 +1,6 @@
 #include "reconciliation/server/TdmServerPegasusNPCRec.h"
 
+#include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/dataset/DatasetProcs.h"
 #include "foundation/money/MoneyMath.h"
@@ -466,7 +467,8 @@ QString TdmServerPegasusNPCRec::CandidateSQL(const TMatchOptions &Options, const
                 "exists (select 1 from Profile v where v.ProfileNo=b.Vendor_LinkNo and v.Agency_LinkNo=b.Agency_LinkNo "
                 "and v.ProfileType_LinkCode='V' and left(upper(v.Name), char_length(left(n.VendorName, "
                 "cast(:VenChars as integer))))=upper(left(n.VendorName, cast(:VenChars as integer))))");
-            where << QStringLiteral("((not %1 and %2) or (coalesce(n.VendorName,'')='' or not %1 or %3))")
+            // A line with a chain code matches by that code alone, never any vendor.
+            where << QStringLiteral("((not %1 and %2) or (%1 and (coalesce(n.VendorName,'')='' or %3)))")
                          .arg(chainEmpty, byChain, byName);
         }
     }
@@ -704,6 +706,31 @@ void TdmServerPegasusNPCRec::BookingDataSetProviderGetData(TClientDataSet &DataS
         throw;
     }
     ReleaseDatabaseConnection(action);
+}
+
+TClientDataSet &TdmServerPegasusNPCRec::LookupBooking(qint32 PaySource, qint64 BookingNo, bool CompareCommAmt,
+                                                     qint64 MatchCommAmt, qint64 RecNo)
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    // Back office levels 0, 1, 2 and 4 may view payments; the other programs
+    // have no payment level here.
+    const int level = dm.KDVUserPermissions().PaymentPermissions;
+    if (dm.AppType() == 1 && level != 0 && level != 1 && level != 2 && level != 4)
+        throw EViewPermissionException(QStringLiteral("You Do Not Have Permission To View Payments"));
+    if (!fBookingLookup) {
+        fBookingLookup = std::make_unique<TClientDataSet>();
+        CreateBookingParams(fBookingLookup->Params());
+    }
+    TParams &params = fBookingLookup->Params();
+    params.ParamByName(QStringLiteral("PaySource")).SetAsInteger(PaySource);
+    params.ParamByName(QStringLiteral("BookingNo")).SetAsLargeInt(BookingNo);
+    if (CompareCommAmt)
+        params.ParamByName(QStringLiteral("MatchCommAmt")).SetAsLargeInt(MatchCommAmt);
+    else
+        params.ParamByName(QStringLiteral("MatchCommAmt")).Clear();
+    params.ParamByName(QStringLiteral("RecNo")).SetAsLargeInt(RecNo);
+    BookingDataSetProviderGetData(*fBookingLookup);
+    return *fBookingLookup;
 }
 
 // ---- Payment ----------------------------------------------------------------

@@ -62,6 +62,11 @@ public:
     // hand; the dataset is rebuilt with the lookup's columns.
     void BookingDataSetProviderGetData(TClientDataSet &DataSet);
     static void CreateBookingParams(TParams &Params);
+    // The same lookup as a server method, for clients of the application
+    // server; needs the right to view payments. MatchCommAmt counts only
+    // when CompareCommAmt is set.
+    TClientDataSet &LookupBooking(qint32 PaySource, qint64 BookingNo, bool CompareCommAmt, qint64 MatchCommAmt,
+                                  qint64 RecNo);
 
     TdmServerBaseDSEditProvider &DMServerPayment();
 
@@ -91,6 +96,7 @@ private:
 
     std::unique_ptr<TdmServerBaseDSEditProvider> fDMServerPayment;
     qint64 fPaymentReconRecNo = 0;
+    std::unique_ptr<TClientDataSet> fBookingLookup;
     TModuleQuery m_work{QStringLiteral("Work"), true};
     TModuleQuery m_insertLine{QStringLiteral("InsertLine"), true};
     TModuleQuery m_updateLine{QStringLiteral("UpdateLine"), true};
