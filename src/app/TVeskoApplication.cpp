@@ -3,12 +3,8 @@
 #include "app/ProgramStart.h"
 #include "controls/ControlErrors.h"
 #include "controls/ENoRecords.h"
-#include "controls/TWheelGuard.h"
 
-TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv)
-{
-    TWheelGuard::Install();
-}
+TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
 
 bool TVeskoApplication::notify(QObject *Receiver, QEvent *Event)
 {

@@ -40,13 +40,9 @@ bool TVKBaseListBox::event(QEvent* E)
 
 void TVKBaseListBox::ReturnToEdit()
 {
-    // Leaving the list hides it and hands the selection over (focusOutEvent), which may
-    // make the edit replace or drop this list.
-    const QPointer<TVKBaseListBox> Self(this);
-    if (EditControl)
-        EditControl->setFocus(Qt::OtherFocusReason);
-    if (Self)
-        hide();
+    // Leaving the list hides it and hands the selection over (focusOutEvent).
+    EditControl->setFocus(Qt::OtherFocusReason);
+    hide();
 }
 
 void TVKBaseListBox::keyPressEvent(QKeyEvent* E)
@@ -109,8 +105,7 @@ void TVKBaseListBox::UpdatePreview()
     if (!m_preview)
         return;
     QString Text;
-    if (EditControl)
-        EditControl->GetPreviewText(currentRow(), Text);
+    EditControl->GetPreviewText(currentRow(), Text);
     m_preview->setText(Text);
 }
 
@@ -121,8 +116,7 @@ void TVKBaseListBox::focusOutEvent(QFocusEvent* E)
         return;
     delete m_preview;
     hide();
-    if (EditControl)
-        SelectItem();
+    SelectItem();
 }
 
 void TVKBaseListBox::mouseMoveEvent(QMouseEvent* E)
@@ -149,7 +143,7 @@ void TVKBaseListBox::mouseReleaseEvent(QMouseEvent* E)
     QListWidget::mouseReleaseEvent(E);
     const bool WasDown = MouseIsDown;
     MouseIsDown = false;
-    if (WasDown && !isHidden() && E->button() == Qt::LeftButton && m_pressedRow >= 0
+    if (WasDown && E->button() == Qt::LeftButton && m_pressedRow >= 0
         && indexAt(E->position().toPoint()).row() == m_pressedRow)
         ReturnToEdit();
 }

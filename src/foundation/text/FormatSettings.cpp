@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 
 namespace
 {
@@ -22,9 +21,6 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     f.DecimalSeparator = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
     f.ThousandSeparator = loc.groupSeparator().isEmpty() ? QChar() : loc.groupSeparator().at(0);
     f.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
-    // Many locales write a two-digit year ("d/M/yy"); a date here always shows its century.
-    if (!f.ShortDateFormat.contains(QStringLiteral("yyyy")))
-        f.ShortDateFormat.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
     f.DateSeparator = u'/';
     for (QChar c : f.ShortDateFormat)
         if (!c.isLetter()) {

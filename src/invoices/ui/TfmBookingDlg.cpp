@@ -899,9 +899,7 @@ void TfmBookingDlg::ShowAmounts()
     DispConvGSTAmt->setText(FormatCents(e.ConvGSTAmt));
     DispConvQSTAmt->setText(FormatCents(e.ConvQSTAmt));
     DispBaseFare->setText(FormatCents(e.BaseFare));
-    // Shown as what the agency remits: money owed to the vendor is a positive figure, money
-    // the vendor owes the agency (its commission) a negative one.
-    DispNetRemit->setText(FormatCents(Money::Negate(e.NetRemit)));
+    DispNetRemit->setText(FormatCents(e.NetRemit));
     m_loading = false;
 }
 
