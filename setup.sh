@@ -24,6 +24,9 @@ PACKAGES=(
   libpq-dev postgresql
   libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev ca-certificates openssl
   libpoppler-qt6-dev libxlsxwriter-dev fonts-liberation
+  # Chinese, Japanese and Korean letters in names print through this font
+  # (the smallest Debian package that has them).
+  fonts-wqy-microhei
   libbenchmark-dev
   python3 python3-aiosmtpd
   xdg-utils xvfb xauth

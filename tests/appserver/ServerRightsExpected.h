@@ -115,7 +115,7 @@ inline const char *const kLines[] = {
     "TdmServerCCMerchantRep|payment|view|88|",
     "TdmServerCCFileReconciliation|payment|view|89|",
     "TdmServerOperPayable|payment|view|163|",
-    "TdmServerACHExport|payment|view|172|",
+    "TdmServerACHExport|payment|view|172|NextFileIDModifier=view",
     "TdmServerCCAudit|payment|view|179|",
 
     // Profiles, travelers and reservation cards.

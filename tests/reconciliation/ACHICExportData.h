@@ -96,8 +96,9 @@ inline void FillACHData(const TExecFn &Exec, const TCipherFn &Cipher)
 }
 
 // The dialog set to write the file of March 2024 from bank 1 at 14:07 on
-// 5 March 2024; Run is what starts it (GenerateReport in-process). The
-// file's bytes, the message of payments left out in Message.
+// 5 March 2024, to be paid the next day; Run is what starts it
+// (GenerateReport in-process). The file's bytes, the message of payments
+// left out in Message.
 inline QByteArray WriteACHFileOf(TfmACHExportDlg &Dlg, QString &Message, const std::function<void()> &Run)
 {
     TTestClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
@@ -108,6 +109,7 @@ inline QByteArray WriteACHFileOf(TfmACHExportDlg &Dlg, QString &Message, const s
     Dlg.edTo->SetValue(QDate(2024, 3, 31));
     Dlg.EditClientNumber->setText(QStringLiteral("12345"));
     Dlg.EditFileDescriptor->setText(QStringLiteral("abc"));
+    Dlg.edEffectiveDate->SetValue(QDate(2024, 3, 6));
     Dlg.ShowInformation = [&](const QString &Text) { Message = Text; };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ach.txt"));

@@ -15,8 +15,12 @@
 #include "reporting/reports/TReportClass.h"
 #include "support/NachaFileCheck.h"
 
+#include <QAction>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <poppler-qt6.h>
 
 // The ACH export of agency 721 on each engine: the uncleared ACH payments
 // made from one bank, deciphered by the server for a user with the right to
@@ -234,6 +238,118 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // Files written the same day through the window: each gets the day's
+    // next File ID modifier, kept in the database, so no two repeat their
+    // header; another originator counts its own. The effective date comes
+    // from the window, the next business day after a reset; a past day is
+    // refused before a letter is taken.
+    void fileIDThroughWindow_data() { EngineRows(); }
+    void fileIDThroughWindow()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        // A Friday: the next business day is the Monday.
+        TTestClock clock(QDateTime(QDate(2024, 3, 8), QTime(16, 30)));
+        dlg->Clock = &clock;
+        dlg->btnReset->click();
+        QCOMPARE(dlg->edEffectiveDate->Value(), QDate(2024, 3, 11));
+        dlg->edBankNo->SetBankNo(1);
+        dlg->edFrom->SetValue(QDate(2024, 3, 1));
+        dlg->edTo->SetValue(QDate(2024, 3, 31));
+        dlg->ComboBoxFormat->setCurrentText(QStringLiteral("File"));
+        dlg->ShowInformation = [](const QString &) {};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ach.txt"));
+        const auto savedDialog = TfmBaseReportDlg::MailmergeSaveDialog;
+        const auto savedOpen = TfmBaseReportDlg::OpenFile;
+        TfmBaseReportDlg::MailmergeSaveDialog = [&](QWidget *, const QString &, const QString &) { return path; };
+        TfmBaseReportDlg::OpenFile = [](const QString &) {};
+        // Header and first batch header of one run: "modifier effective-date",
+        // or the refusal.
+        auto run = [&](const QString &ClientNumber, const QDate &Effective) {
+            dlg->EditClientNumber->setText(ClientNumber);
+            dlg->edEffectiveDate->SetValue(Effective);
+            QFile::remove(path);
+            // Preview pressed; a refusal is raised to the caller.
+            dlg->OutputAction = TOutputAction::oaPreview;
+            const QString raised = RaisedText([&] { dlg->GenerateReport(true); });
+            if (!raised.isEmpty())
+                return raised;
+            const QByteArray bytes = GoldenFile::Read(path, false);
+            const TNachaFileCheck check(bytes);
+            if (!check.Problems.isEmpty())
+                return check.Problems.join(u'\n');
+            const QList<QByteArray> records = bytes.split('\n');
+            return QString::fromLatin1(records.value(0).mid(33, 1) + ' ' + records.value(1).mid(69, 6));
+        };
+        QStringList got;
+        // The first through the Preview button itself.
+        dlg->EditClientNumber->setText(QStringLiteral("55501"));
+        dlg->btnPreview->click();
+        {
+            const QByteArray first = GoldenFile::Read(path, false);
+            got << QString::fromLatin1(first.left(94).mid(33, 1) + ' ' + first.split('\n').value(1).mid(69, 6));
+        }
+        got << run(QStringLiteral("55501"), QDate(2024, 3, 12));
+        got << run(QStringLiteral("55501"), QDate(2024, 3, 7)).section(u';', 0, 0);
+        got << run(QStringLiteral("55501"), QDate(2024, 3, 8));
+        got << run(QStringLiteral("55502"), QDate(2024, 3, 11));
+        TfmBaseReportDlg::MailmergeSaveDialog = savedDialog;
+        TfmBaseReportDlg::OpenFile = savedOpen;
+        dlg->Clock = nullptr;
+        QCOMPARE(got, (QStringList{QStringLiteral("A 240311"), QStringLiteral("B 240312"),
+                                   QStringLiteral("The ACH File Was Not Written:\nThe Effective Date 03/07/2024 Lies "
+                                                  "Before Today"),
+                                   QStringLiteral("C 240308"), QStringLiteral("A 240311")}));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // A day takes 36 files, A to Z then 0 to 9; the 37th is refused, and
+    // the next day starts at A again.
+    void fileIDsOfADay_data() { EngineRows(); }
+    void fileIDsOfADay()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        const QString key = QStringLiteral("021000021/0000077777");
+        QString letters;
+        for (int i = 0; i < 36; ++i)
+            letters += dlg->ACHExportDM().NextFileIDModifier(key, QDate(2024, 5, 6));
+        QCOMPARE(letters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        QVERIFY2(RaisedText([&] { dlg->ACHExportDM().NextFileIDModifier(key, QDate(2024, 5, 6)); })
+                     .startsWith(QStringLiteral("36 ACH Files Were Created Today")),
+                 "37th file of the day");
+        QCOMPARE(dlg->ACHExportDM().NextFileIDModifier(key, QDate(2024, 5, 7)), QStringLiteral("A"));
+        // Without the right to fetch the account numbers no letter is given.
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = false;
+        QCOMPARE(RaisedText([&] { dlg->ACHExportDM().NextFileIDModifier(key, QDate(2024, 5, 7)); }),
+                 QStringLiteral("No Permission To View Full CC Number"));
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        QCOMPARE(dlg->ACHExportDM().NextFileIDModifier(key, QDate(2024, 5, 7)), QStringLiteral("B"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    void nextBusinessDay_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QDate>("next");
+        QTest::newRow("Tuesday: Wednesday") << QDate(2024, 3, 5) << QDate(2024, 3, 6);
+        QTest::newRow("Friday: Monday") << QDate(2024, 3, 8) << QDate(2024, 3, 11);
+        QTest::newRow("Saturday: Monday") << QDate(2024, 3, 9) << QDate(2024, 3, 11);
+        QTest::newRow("Sunday: Monday") << QDate(2024, 3, 10) << QDate(2024, 3, 11);
+        QTest::newRow("over the year's end") << QDate(2021, 12, 31) << QDate(2022, 1, 3);
+    }
+    void nextBusinessDay()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QDate, next);
+        QCOMPARE(TACHFile::NextBusinessDay(day), next);
+    }
+
     // A bank account without its routing number and ACH company in the bank
     // setup: the window says what to fix and no file name is even asked for.
     void refusedThroughWindow_data() { EngineRows(); }
@@ -311,6 +427,69 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 
+    // The list saved as PDF through the window with a payee's name in
+    // letters the report's font lacks: CJK letters are drawn through the
+    // installed CJK font and read back whole; a character no installed font
+    // has is named to the user with its row and column instead of printing
+    // as an empty box unannounced.
+    void namesWithoutGlyphs_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("warned"); // empty: no warning
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::addRow("%s, CJK name", qPrintable(n))
+                << e << QStringLiteral("王伟/Wang Wei") << QString();
+            QTest::addRow("%s, character of no font", qPrintable(n))
+                << e << QStringLiteral("Adams\uE123John")
+                << QStringLiteral("Row 1, Name: \"Adams\uE123John\" (U+E123)");
+        }
+    }
+    void namesWithoutGlyphs()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, name);
+        QFETCH(QString, warned);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        m_dbs.Exec(engine, QStringLiteral("update Profile set Name=:N where ProfileNo=7201"), {{"N", name}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        QString warning;
+        const auto savedDialog = TfmBaseReportDlg::ReportSaveDialog;
+        const auto savedWarning = TfmBaseReportDlg::ShowWarning;
+        TfmBaseReportDlg::ReportSaveDialog = [&](QWidget *, const QString &, int &Index) {
+            Index = int(TReportOutputFormat::ofPDF) + 1;
+            return path;
+        };
+        TfmBaseReportDlg::ShowWarning = [&](QWidget *, const QString &Text) { warning = Text; };
+        dlg->ComboBoxFormat->setCurrentText(QStringLiteral("Report"));
+        const QString raised = RaisedText([&] { dlg->FileAsPDF->trigger(); });
+        TfmBaseReportDlg::ReportSaveDialog = savedDialog;
+        TfmBaseReportDlg::ShowWarning = savedWarning;
+        m_dbs.Exec(engine, QStringLiteral("update Profile set Name='Adams/John' where ProfileNo=7201"));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QStringList fonts;
+        if (std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path))
+            for (const Poppler::FontInfo &f : doc->fonts())
+                fonts << f.name();
+        const QString text = GoldenFile::PdfText(path);
+        QVERIFY2(text.contains(QStringLiteral("1,623.45")), qPrintable(text));
+        if (warned.isEmpty()) {
+            QVERIFY2(warning.isEmpty(), qPrintable(warning));
+            QVERIFY2(text.contains(name), qPrintable(text));
+            QVERIFY2(fonts.join(u' ').contains(QStringLiteral("WenQuanYi")), qPrintable(fonts.join(u' ')));
+        } else {
+            QVERIFY2(warning.startsWith(QStringLiteral("No Installed Font Can Show Some Characters")), qPrintable(warning));
+            QVERIFY2(warning.contains(warned), qPrintable(warning));
+            // Only the one text is named.
+            QCOMPARE(warning.count(QStringLiteral("U+")), 1);
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
     // The bank setup every file below is written with.
     static void BankSetup(TACHFile &Ach)
     {
@@ -367,6 +546,11 @@ private slots:
         QTest::newRow("a negative amount is left out and named")
             << QStringList{} << QStringList{"0|1|100|A|1/021000021", "0|2|-50|B|1/021000021"}
             << QStringList{"3:5:000001", "3:33:000000000100"} << "2";
+        QTest::newRow("effective date not given: the next business day")
+            << QStringList{} << QStringList{"0|1|100|A|1/021000021"} << QStringList{"0:34:A", "1:70:240306"} << "";
+        QTest::newRow("file ID modifier and effective date given")
+            << QStringList{"FileIDModifier=7", "EffectiveDate=2024-03-05"} << QStringList{"0|1|100|A|1/021000021"}
+            << QStringList{"0:34:7", "1:70:240305", "0:24:2403051407"} << "";
         QTest::newRow("only negative amounts: no file")
             << QStringList{} << QStringList{"0|7|-50|B|1/021000021"} << QStringList{} << "7";
     }
@@ -426,6 +610,10 @@ private slots:
                 Ach.DescriptorLine = value == QLatin1String("Y");
             else if (name == QLatin1String("FileDescriptor"))
                 Ach.FileDescriptor = value;
+            else if (name == QLatin1String("FileIDModifier"))
+                Ach.FileIDModifier = value;
+            else if (name == QLatin1String("EffectiveDate"))
+                Ach.EffectiveDate = QDate::fromString(value, Qt::ISODate);
             else
                 QFAIL(qPrintable(name));
         }
@@ -481,6 +669,12 @@ private slots:
             << QStringList{"CompanyName=", "EntryDescription="} << QStringList{"0|11|100|Adams/John|123/021000021"}
             << QStringList{"The ACH Company Name Of The Bank Account Is Missing",
                            "The ACH Entry Description Of The Bank Account Is Missing"};
+        QTest::newRow("file ID modifier in lower case")
+            << QStringList{"FileIDModifier=b"} << QStringList{"0|11|100|Adams/John|123/021000021"}
+            << QStringList{"The File ID Modifier \"b\" Is Not One Of A-Z Or 0-9."};
+        QTest::newRow("effective date before the day of writing")
+            << QStringList{"EffectiveDate=2024-03-04"} << QStringList{"0|11|100|Adams/John|123/021000021"}
+            << QStringList{"The Effective Date 03/04/2024 Lies Before Today"};
         QTest::newRow("no company ID and no client number")
             << QStringList{"CompanyID=", "ClientNumber="} << QStringList{"0|11|100|Adams/John|123/021000021"}
             << QStringList{"The ACH Company ID Of The Bank Account Is Missing"};

@@ -236,6 +236,81 @@ private slots:
         QVERIFY(dlg.Ok->isEnabled());
         dlg.hide();
     }
+
+    // A passenger name with a letter Windows-1252 has not: each export still
+    // writes its files in their format, the letter as "?", and its closing
+    // message names the invoice, booking and field.
+    void letterOutsideCodePage_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("exportName");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const char *x : {"Prism", "Maritz", "CWT"})
+                QTest::addRow("%s, %s", qPrintable(TestDatabases::EngineName(e)), x) << e << QString::fromLatin1(x);
+    }
+    void letterOutsideCodePage()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, exportName);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        m_books.Dbs.Exec(engine, QStringLiteral("update Booking set PassengerName=:P where Invoice_LinkNo=6101"),
+                         {{"P", QStringLiteral("Doe/王")}});
+        QTemporaryDir dir;
+        QString done, file;
+        bool ok = false;
+        if (exportName == QLatin1String("Prism")) {
+            TfmPrismExpDlg dlg(nullptr, session.Connection.get());
+            Record(dlg);
+            April(dlg.DateEdit1, dlg.DateEdit2);
+            dlg.DirSpec->setText(dir.path());
+            ok = dlg.OkClick();
+            done = QStringLiteral("Processing Complete");
+            file = dir.filePath(QStringLiteral("ticket.inp"));
+        } else if (exportName == QLatin1String("Maritz")) {
+            TfmMaritzExpDlg dlg(nullptr, session.Connection.get());
+            Record(dlg);
+            dlg.DateEdit2->SetValue(QDate(2024, 4, 30));
+            dlg.EditClient->SetProfileNameAndNo(QStringLiteral("Globe Corp"), 501);
+            dlg.DirSpec->setText(dir.path());
+            ok = dlg.OkClick();
+            done = QStringLiteral("Processing Complete");
+            file = dir.filePath(QStringLiteral("passenger.txt"));
+        } else {
+            TfmCwtExport dlg(nullptr, session.Connection.get());
+            Record(dlg);
+            April(dlg.FromDate, dlg.ToDate);
+            dlg.ClientGroupCombo->setEditText(QStringLiteral("handoff"));
+            dlg.DirSpec->setText(dir.filePath(QStringLiteral("cwtair.txt")));
+            ok = dlg.OkClick();
+            done = QStringLiteral("Processing Completed");
+            file = dir.filePath(QStringLiteral("cwtair.txt"));
+        }
+        m_books.Dbs.Exec(engine, QStringLiteral("update Booking set PassengerName='Doe/Jane' where Invoice_LinkNo=6101"));
+        QVERIFY(ok);
+        QCOMPARE(m_told, QStringList());
+        QCOMPARE(m_informed.size(), 1);
+        const QString told = m_informed.first();
+        QVERIFY2(told.startsWith(done + QStringLiteral("\n\nSome Letters Cannot Be Written In These Files And Were "
+                                                       "Written As \"?\":\nInvoice 7101: Booking 610")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral(" Passenger Name")), qPrintable(told));
+        // Nothing but the passenger's name is named.
+        for (const QString &line : told.split(u'\n').mid(3))
+            QVERIFY2(line.startsWith(QStringLiteral("Invoice 7101: Booking 610")) && line.endsWith(QStringLiteral(" Passenger Name")),
+                     qPrintable(line));
+        const QByteArray bytes = Read(file);
+        QVERIFY2(bytes.contains('?') && !bytes.contains(QStringLiteral("王").toUtf8()), bytes.constData());
+        // Every line of the file keeps its field count.
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeAll(QByteArray());
+        QVERIFY(!lines.isEmpty());
+        for (const QByteArray &l : lines) {
+            QCOMPARE(l.count('\t'), lines.first().count('\t'));
+            QCOMPARE(l.count(','), lines.first().count(','));
+        }
+    }
 };
 
 QTEST_MAIN(tst_HandOffDialogs)

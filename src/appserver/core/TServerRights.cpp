@@ -302,7 +302,7 @@ const QHash<QString, TClassEntry> &Table()
         b.Add("TdmServerCCMerchantRep", P, V, {}, {88});
         b.Add("TdmServerCCFileReconciliation", P, V, {}, {89});
         b.Add("TdmServerOperPayable", P, V, {}, {163});
-        b.Add("TdmServerACHExport", P, V, {}, {172});
+        b.Add("TdmServerACHExport", P, V, {{"NextFileIDModifier", v}}, {172});
         b.Add("TdmServerCCAudit", P, V, {}, {179});
 
         // Profiles, travelers and reservation cards.

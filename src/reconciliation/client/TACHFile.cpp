@@ -1,11 +1,13 @@
 #include "reconciliation/client/TACHFile.h"
 
 #include "foundation/text/AsciiText.h"
+#include "foundation/text/FormatSettings.h"
 #include "foundation/text/Misc.h"
 #include "platform/Exception.h"
 #include "platform/TClock.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+
 
 namespace
 {
@@ -72,6 +74,21 @@ bool TACHFile::ValidRoutingNo(const QString &Routing)
     return known && sum % 10 == 0;
 }
 
+QDate TACHFile::NextBusinessDay(const QDate &Day)
+{
+    QDate d = Day.addDays(1);
+    while (d.dayOfWeek() > 5)
+        d = d.addDays(1);
+    return d;
+}
+
+QString TACHFile::FileKey() const
+{
+    const QString clientNumber = Misc::TrimBlanks(ClientNumber);
+    const QString origin = clientNumber.isEmpty() ? Misc::TrimBlanks(CompanyID) : clientNumber;
+    return Misc::TrimBlanks(BankRoutingNo) + u'/' + Misc::ZeroPad(origin, 10);
+}
+
 QByteArray TACHFile::Build(TDataSet &Rows)
 {
     LeftOut.clear();
@@ -94,6 +111,15 @@ QByteArray TACHFile::Build(TDataSet &Rows)
     if (companyIDText.isEmpty() || companyIDText.size() > 10 || !LettersAndDigits(companyIDText))
         problems << QStringLiteral("The ACH Company ID Of The Bank Account Is Missing Or Not Up To 10 Letters And "
                                    "Digits; Enter It In Bank Accounts Or Type A Client Number.");
+
+    const QString modifier = FileIDModifier.trimmed();
+    if (modifier.size() != 1 || !LettersAndDigits(modifier) || modifier != modifier.toUpper())
+        problems << QStringLiteral("The File ID Modifier \"%1\" Is Not One Of A-Z Or 0-9.").arg(FileIDModifier);
+    const QDateTime now = (Clock ? *Clock : TClock::System()).Now();
+    const QDate effective = EffectiveDate.isValid() ? EffectiveDate : NextBusinessDay(now.date());
+    if (effective < now.date())
+        problems << QStringLiteral("The Effective Date %1 Lies Before Today; The Bank Cannot Pay On A Past Day.")
+                        .arg(effective.toString(TFormatSettings::Current().ShortDateFormat));
 
     QList<TEntry> entries;
     for (Rows.First(); !Rows.Eof(); Rows.Next()) {
@@ -139,8 +165,8 @@ QByteArray TACHFile::Build(TDataSet &Rows)
     if (entries.isEmpty())
         return {};
 
-    const QDateTime now = (Clock ? *Clock : TClock::System()).Now();
     const QString today = now.toString(QStringLiteral("yyMMdd"));
+    const QString effectiveText = effective.toString(QStringLiteral("yyMMdd"));
     const QString origin = Misc::ZeroPad(clientNumber.isEmpty() ? companyIDText : clientNumber, 10);
     const QString companyID = Misc::ZeroPad(companyIDText.toUpper(), 10);
     const QString originatingBank = routing.left(8);
@@ -155,7 +181,7 @@ QByteArray TACHFile::Build(TDataSet &Rows)
         ++nachaRecords;
     };
     add(QStringLiteral("101") + u' ' + routing + origin + today + now.toString(QStringLiteral("HHmm")) +
-        QStringLiteral("A09410") + QStringLiteral("1") + Blanks(23) + Blanks(23) + Blanks(8));
+        modifier + QStringLiteral("09410") + QStringLiteral("1") + Blanks(23) + Blanks(23) + Blanks(8));
 
     int batchNo = 0;
     qint64 trace = 0, fileEntries = 0, fileTotal = 0, fileHash = 0;
@@ -163,7 +189,7 @@ QByteArray TACHFile::Build(TDataSet &Rows)
         ++batchNo;
         const int type = entries.at(i).ProfileType;
         add(QStringLiteral("5220") + companyName + Blanks(20) + companyID +
-            (type == 0 ? QStringLiteral("PPD") : QStringLiteral("CCD")) + description + Blanks(6) + today + Blanks(3) +
+            (type == 0 ? QStringLiteral("PPD") : QStringLiteral("CCD")) + description + Blanks(6) + effectiveText + Blanks(3) +
             QStringLiteral("1") + originatingBank + Zeros(batchNo, 7));
         qint64 batchEntries = 0, batchTotal = 0, batchHash = 0;
         for (; i < entries.size() && entries.at(i).ProfileType == type; ++i) {

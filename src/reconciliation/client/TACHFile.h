@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,16 @@ public:
     QString BankRoutingNo;
     // The time of writing; null: the system clock.
     TClock *Clock = nullptr;
+    // Tells the file from the day's other files of the same origin for the
+    // same bank: one of A-Z or 0-9, a different one for each file.
+    QString FileIDModifier = QStringLiteral("A");
+    // The day the payees are to be paid, in every batch header; null: the
+    // next business day after the day of writing. Never before that day.
+    QDate EffectiveDate;
+
+    // The immediate destination and origin of the file header, which the
+    // File ID modifier counts files for.
+    QString FileKey() const;
 
     // The file's bytes (ASCII); empty when no row can be sent.
     QByteArray Build(TDataSet &Rows);
@@ -50,4 +61,6 @@ public:
     // Nine digits whose weighted sum (3, 7, 1 repeated) ends in 0, starting
     // with a district number a bank can have.
     static bool ValidRoutingNo(const QString &Routing);
+    // The first Monday to Friday after Day (bank holidays are not known).
+    static QDate NextBusinessDay(const QDate &Day);
 };

@@ -6,6 +6,7 @@
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/Exception.h"
+#include "platform/TClock.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 #include "reconciliation/client/TACHFile.h"
@@ -75,6 +76,8 @@ TfmACHExportDlg::TfmACHExportDlg(QWidget *Owner, bool Modal) : TfmBaseReportDlg(
     EditFileDescriptor = new QLineEdit(pnMain);
     EditFileDescriptor->setMaxLength(10);
     add(QStringLiteral("File Descriptor"), EditFileDescriptor, "EditFileDescriptor");
+    edEffectiveDate = new TDateEdit(pnMain);
+    add(QStringLiteral("Effective Date"), edEffectiveDate, "edEffectiveDate");
     pnMain->setMinimumSize(340, 220);
     connect(edBankNo, &QComboBox::currentIndexChanged, this, &TfmACHExportDlg::BankChanged);
     ShowInformation = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
@@ -103,6 +106,7 @@ void TfmACHExportDlg::Reset(bool LoadDefaults)
     ComboBoxPayType->clear();
     ComboBoxPayType->addItems({Translated("StrReceived", "Received"), Translated("StrMade", "Made")});
     ComboBoxPayType->setCurrentIndex(1);
+    edEffectiveDate->SetValue(TACHFile::NextBusinessDay((Clock ? *Clock : TClock::System()).Now().date()));
     BankChanged();
 }
 
@@ -161,9 +165,12 @@ void TfmACHExportDlg::WriteACHFile(bool IsPreview)
     ach.DescriptorLine = edBankNo->SelectedField(kDescriptorLineField) == QLatin1String("Y");
     ach.FileDescriptor = EditFileDescriptor->text();
     ach.Clock = Clock;
+    ach.EffectiveDate = DateOf(edEffectiveDate).date();
+    if (!ach.EffectiveDate.isValid())
+        throw Exception(QStringLiteral("Effective Date Must Be Entered."));
     // Checked and built before a file name is asked for: a refused file
-    // leaves nothing behind.
-    const QByteArray bytes = ach.Build(*m_dm->GetMainQueryDataset());
+    // leaves nothing behind and takes no File ID.
+    QByteArray bytes = ach.Build(*m_dm->GetMainQueryDataset());
     if (!ach.LeftOut.isEmpty()) {
         QStringList numbers;
         for (qint64 n : ach.LeftOut)
@@ -179,6 +186,10 @@ void TfmACHExportDlg::WriteACHFile(bool IsPreview)
     const QString fileName = MailmergeSaveDialog(this, folder, windowTitle());
     if (fileName.isEmpty())
         return;
+    // The day's next letter, taken for good: a second file of the day never
+    // repeats the first one's header.
+    ach.FileIDModifier = m_dm->NextFileIDModifier(ach.FileKey(), (Clock ? *Clock : TClock::System()).Now().date());
+    bytes = ach.Build(*m_dm->GetMainQueryDataset());
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(QStringLiteral("Cannot Create File ") + fileName);

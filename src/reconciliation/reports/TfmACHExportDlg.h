@@ -26,6 +26,8 @@ public:
     QComboBox *ComboBoxFormat = nullptr, *ComboBoxPayType = nullptr;
     TQLXComboBank *edBankNo = nullptr;
     TDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The day the bank is to pay the payees; the next business day after a reset.
+    TDateEdit *edEffectiveDate = nullptr;
     QLineEdit *EditClientNumber = nullptr, *EditFileDescriptor = nullptr;
 
     // The time written into the file; null: the system clock.

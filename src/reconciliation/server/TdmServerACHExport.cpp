@@ -61,6 +61,75 @@ QString TdmServerACHExport::BuildSQL()
            QStringLiteral(" Order By 1, 2");
 }
 
+QString TdmServerACHExport::ModifierAfter(const QString &Last)
+{
+    static const QString kModifiers = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    if (Last.isEmpty())
+        return kModifiers.left(1);
+    const qsizetype at = kModifiers.indexOf(Last);
+    return at < 0 || at + 1 >= kModifiers.size() || Last.size() != 1 ? QString() : kModifiers.mid(at + 1, 1);
+}
+
+QString TdmServerACHExport::NextFileIDModifier(const QString &FileKey, const QDateTime &FileDate)
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    if (dm.AppType() != 1 || !dm.KDVUserPermissions().EnableViewFullCCNo)
+        throw Exception(QStringLiteral("No Permission To View Full CC Number"));
+    const QString key = FileKey.trimmed();
+    if (key.isEmpty() || key.size() > 40)
+        throw Exception(QStringLiteral("The ACH File Key Must Be 1 To 40 Characters."));
+    if (!FileDate.isValid())
+        throw Exception(QStringLiteral("The ACH File Date Is Not A Valid Date."));
+    const QDate day = FileDate.date();
+    const QString action = QStringLiteral("NextACHFileID");
+    // Two users taking a letter at once: the one whose change comes second
+    // finds the letter moved on and reads it again.
+    for (int tries = 0; tries < 5; ++tries) {
+        StartDBTransaction(action);
+        QString next;
+        bool taken = false;
+        try {
+            TModuleQuery read(QStringLiteral("FileIDQuery"));
+            read.SetSQL(ExpandMacros(QStringLiteral("Select LastModifier From ACHFileID Where Agency_LinkNo=:AgencyNo "
+                                                    "And FileKey=:FileKey And FileDate=:FileDate")));
+            read.SetParam(QStringLiteral("FileKey"), key);
+            read.SetParam(QStringLiteral("FileDate"), day);
+            SetAgencyParam(read);
+            OpenQuery(read, false);
+            const bool exists = !read.Rows()->Eof();
+            const QString last = exists ? read.Rows()->FieldByName(QStringLiteral("LastModifier"))->AsString().trimmed()
+                                        : QString();
+            read.Close();
+            next = ModifierAfter(last);
+            if (next.isEmpty())
+                throw Exception(QStringLiteral("36 ACH Files Were Created Today For This Bank; The Bank Takes No More "
+                                               "Files Today."));
+            TModuleQuery write(QStringLiteral("FileIDWrite"), true);
+            write.SetSQL(exists ? QStringLiteral("update ACHFileID set LastModifier=:Next where Agency_LinkNo=:AgencyNo "
+                                                 "and FileKey=:FileKey and FileDate=:FileDate and LastModifier=:Last")
+                                : QStringLiteral("insert into ACHFileID (Agency_LinkNo, FileKey, FileDate, LastModifier) "
+                                                 "values (:AgencyNo, :FileKey, :FileDate, :Next)"));
+            write.SetParam(QStringLiteral("Next"), next);
+            if (exists)
+                write.SetParam(QStringLiteral("Last"), last);
+            write.SetParam(QStringLiteral("FileKey"), key);
+            write.SetParam(QStringLiteral("FileDate"), day);
+            SetAgencyParam(write);
+            taken = ExecuteQuery(write) == 1;
+            if (taken)
+                CommitDBTransaction(action);
+            else
+                RollbackDBTransaction(action);
+        } catch (...) {
+            RollbackDBTransaction(action);
+            throw;
+        }
+        if (taken)
+            return next;
+    }
+    throw Exception(QStringLiteral("The ACH File ID Could Not Be Reserved; Please Try Again."));
+}
+
 void TdmServerACHExport::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)
 {
     TdmBaseDSProvider::GetData(DataSet, SourceQuery);

@@ -17,4 +17,14 @@ public:
 
     // The select over the current parameters (values bound).
     QString BuildSQL();
+
+    // The File ID modifier of the next ACH file of FileKey (the immediate
+    // destination and origin of the file header) on FileDate: "A" for the
+    // day's first, then "B" to "Z" and "0" to "9". Each letter is given out
+    // once, in its own transaction, so a file that is then not written
+    // leaves a gap, never a repeat. Raises when the day's 36 are used, and
+    // for a user who may not fetch the file's account numbers.
+    QString NextFileIDModifier(const QString &FileKey, const QDateTime &FileDate);
+    // The modifier after Last ("" for none); "" after "9".
+    static QString ModifierAfter(const QString &Last);
 };

@@ -20,6 +20,7 @@
 #include "reporting/dialogs/TPrinterDefDlg.h"
 #include "reporting/dialogs/TReportSessionValues.h"
 #include "reporting/dialogs/TfmPromptBatchDesc.h"
+#include "reporting/engines/TBaseRenderEngine.h"
 #include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/preview/TfmRPPPreviewMultiPDF.h"
 #include "reporting/preview/TfmSaveReportsDlg.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -49,6 +51,16 @@ const QString TfmBaseReportDlg::ReportSaveFilter =
 
 std::function<bool()> TfmBaseReportDlg::PrinterAvailable = [] {
     return !QPrinterInfo::defaultPrinter().isNull() || TPrintRenderEngine::CurrentPrinter().isValid();
+};
+
+std::function<void(QWidget *, const QString &)> TfmBaseReportDlg::ShowWarning = [](QWidget *Parent,
+                                                                                   const QString &Text) {
+    // Not waited for: the report is shown or saved all the same.
+    auto *box = new QMessageBox(QMessageBox::Warning, Parent ? Parent->windowTitle() : QString(), Text, QMessageBox::Ok,
+                                Parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 };
 
 std::function<void(const QString &)> TfmBaseReportDlg::OpenFile = [](const QString &FileName) {
@@ -549,6 +561,7 @@ void TfmBaseReportDlg::PrintReport(bool)
                 ReportForm->StatusCallback = [p](const QString &Msg, bool &Cancel) { p->SetLabelCaption(Msg, Cancel); };
             }
             ReportForm->GenerateReport();
+            WarnUndrawable();
         }
         switch (OutputAction) {
         case TOutputAction::oaPreview:
@@ -603,6 +616,23 @@ void TfmBaseReportDlg::PrintReport(bool)
     progress.reset();
     if (OutputAction == TOutputAction::oaEmail && !BatchPrint)
         EmailReportFile(emailFile);
+}
+
+void TfmBaseReportDlg::WarnUndrawable()
+{
+    const TBaseRenderEngine &e = ReportForm->RenderEngine();
+    if (e.UndrawableTexts.isEmpty())
+        return;
+    QString text = QStringLiteral("No Installed Font Can Show Some Characters Of This Report; They Print As Empty "
+                                  "Boxes:\n") +
+                   e.UndrawableTexts.join(u'\n');
+    if (e.UndrawableCount > e.UndrawableTexts.size())
+        text += QStringLiteral("\n... And %1 More").arg(e.UndrawableCount - e.UndrawableTexts.size());
+    // A batch runs unattended: the log keeps what it could not show.
+    if (BatchPrint)
+        DebugLog().AddPriority(text, 0);
+    else
+        ShowWarning(this, text);
 }
 
 QString TfmBaseReportDlg::RenameOutputFile(const QString &FileName, const QString &Name)
@@ -701,6 +731,7 @@ void TfmBaseReportDlg::PrintReportMulti(bool IsPreview)
             if (progress)
                 progress->SetLabelCaption(name);
             ReportForm->GenerateReport();
+            WarnUndrawable();
             const QString made = ReportForm->ReportFileName();
             switch (OutputAction) {
             case TOutputAction::oaPreview:

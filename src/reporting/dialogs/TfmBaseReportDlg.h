@@ -95,6 +95,8 @@ public:
     static std::function<QString(QWidget *Parent, const QString &FileName, int &FilterIndex)> ReportSaveDialog;
     static std::function<QString(QWidget *Parent, const QString &Folder, const QString &FileName)> MailmergeSaveDialog;
     static std::function<bool(QWidget *Parent)> PrintSetupDialog;
+    // Tells the user what the report could not show; a warning box.
+    static std::function<void(QWidget *Parent, const QString &Text)> ShowWarning;
     // The folder dialog of a per-recipient export: false on Cancel; else the
     // format, the folder and whether to open it afterwards.
     static std::function<bool(QWidget *Parent, TReportOutputFormat &Format, QString &Folder, bool &OpenFolder)>
@@ -122,6 +124,8 @@ protected:
 private:
     void OutputChosen(QObject *Clicked);
     void SetButtonsEnabled(bool Enabled);
+    // Names the texts the report just made shows as empty boxes, if any.
+    void WarnUndrawable();
     std::unique_ptr<TfmReportProcessingDlg> ShowProgress();
     QList<QWidget *> AllButtons() const;
 

@@ -72,6 +72,25 @@ void TBaseRenderEngine::Initialize()
     m_defaultFontName = FontName.isEmpty() ? QStringLiteral("Arial") : FontName;
     m_defaultFontSize = FontSize == 0 ? 10 : FontSize;
     YPos = 0;
+    UndrawableTexts.clear();
+    UndrawableCount = 0;
+}
+
+void TBaseRenderEngine::NoteUndrawable(const QString &Text, const QString &Missing)
+{
+    if (Missing.isEmpty())
+        return;
+    // By code: a character without a glyph shows as a box in the message too.
+    QStringList codes;
+    for (const char32_t c : Missing.toUcs4())
+        codes << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    const QString entry = (TextSource.isEmpty() ? QString() : TextSource + QStringLiteral(": ")) + u'"' + Text.trimmed() +
+                          QStringLiteral("\" (") + codes.join(QStringLiteral(", ")) + u')';
+    if (UndrawableTexts.contains(entry))
+        return;
+    ++UndrawableCount;
+    if (UndrawableTexts.size() < kMaxUndrawable)
+        UndrawableTexts << entry;
 }
 
 double TBaseRenderEngine::BottomLimit() const

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPicture>
 #include <QString>
+#include <QStringList>
 
 class TLayoutPicture;
 class TSectionDesigner;
@@ -53,6 +54,15 @@ public:
     virtual bool CountsPagesAtEnd() const { return false; }
     // The report's page count, set before Finalize.
     int PageCount = 0;
+    // What the text printed now belongs to (a row and column of a table), so
+    // that a text the file cannot show can be named; empty for the rest.
+    QString TextSource;
+    // Texts printed with characters that no installed font can draw, each
+    // with its source; the report's reader sees empty boxes there. Kept
+    // from Initialize on, at most kMaxUndrawable of them.
+    QStringList UndrawableTexts;
+    int UndrawableCount = 0;
+    static constexpr int kMaxUndrawable = 20;
     virtual void Initialize();
     virtual void Finalize(bool Cancel) = 0;
     virtual void PrintSection(TSectionDesigner &Section, double Y_Pos);
@@ -100,6 +110,9 @@ public:
     void RestoreDefaultFont();
 
 protected:
+    // Notes Text when Missing (its undrawable characters) is not empty.
+    void NoteUndrawable(const QString &Text, const QString &Missing);
+
     TItemFont m_font;
     double m_textHeight = 0;
     QString m_defaultFontName;

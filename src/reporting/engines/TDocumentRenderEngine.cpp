@@ -107,6 +107,7 @@ void TDocumentRenderEngine::Hold(std::function<void(TDocumentWriter &)> Draw)
 
 void TDocumentRenderEngine::TextOut(const QString &Text, double x)
 {
+    NoteUndrawable(Text, m_writer->Undrawable(Text));
     Hold([font = m_writer->Font(), x, y = YPos, Text](TDocumentWriter &w) {
         w.SetFont(font);
         w.TextOut(x, y, Text);

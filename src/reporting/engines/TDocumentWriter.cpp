@@ -1,5 +1,6 @@
 #include "reporting/engines/TDocumentWriter.h"
 
+#include "reporting/engines/GlyphCoverage.h"
 #include "reporting/layout/LayoutColor.h"
 
 #include <QFontMetricsF>
@@ -89,6 +90,11 @@ bool TDocumentWriter::SurelyFits(const QString &text, double width) const
         if (c.unicode() >= 256)
             return false;
     return true;
+}
+
+QString TDocumentWriter::MissingGlyphs(const QString &text) const
+{
+    return GlyphCoverage::Missing(m_measured->metrics, text, m_measured->drawable);
 }
 
 double TDocumentWriter::TextHeight() const

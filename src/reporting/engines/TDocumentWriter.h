@@ -45,6 +45,11 @@ public:
     // Whether a text cut to its width ends in a mark.
     virtual bool MarksCutText() const { return true; }
     virtual void TextOut(double x, double y, const QString &text) = 0;
+    // The characters of text the file would show as empty boxes: those that
+    // neither the current font nor any installed font it falls back to can
+    // draw. Only a writer that draws the glyphs itself can tell; the others
+    // leave drawing to their reader's fonts and answer empty.
+    virtual QString Undrawable(const QString &) const { return {}; }
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
     virtual void Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill) = 0;
     virtual void Image(const QImage &image, const QRectF &rect) = 0;
@@ -71,11 +76,15 @@ protected:
         std::array<double, 256> charWidths; // -1 until measured
         QHash<QString, double> widths;      // whole texts, bounded
         double widestLatin1 = -1;           // -1 until measured
+        QHash<char32_t, bool> drawable;     // by code point, as asked
     };
 
     // The font sized in device units.
     const QFont &DeviceFont() const { return m_measured->font; }
     const QFontMetricsF &Metrics() const { return m_measured->metrics; }
+    // The characters of text no installed font reachable from the current
+    // font can draw, each once, in text order.
+    QString MissingGlyphs(const QString &text) const;
     // Whether the last SetFont changed name, size or style.
     bool FontChanged() const { return m_fontChanged; }
 

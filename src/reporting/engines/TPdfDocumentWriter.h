@@ -19,6 +19,7 @@ public:
     void NewPage() override;
     void SetFont(const TItemFont &font) override;
     void TextOut(double x, double y, const QString &text) override;
+    QString Undrawable(const QString &text) const override { return MissingGlyphs(text); }
     void Line(double x1, double y1, double x2, double y2) override;
     void Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill) override;
     void Image(const QImage &image, const QRectF &rect) override;

@@ -1,6 +1,7 @@
 #include "reporting/engines/TPrintRenderEngine.h"
 
 #include "platform/Exception.h"
+#include "reporting/engines/GlyphCoverage.h"
 #include "reporting/engines/MetaFileImage.h"
 #include "reporting/engines/PaperSizes.h"
 #include "reporting/layout/LayoutColor.h"
@@ -87,6 +88,11 @@ double TPrintRenderEngine::MeasureTextWidth(const QString &Text)
 void TPrintRenderEngine::TextOut(const QString &Text, double x)
 {
     const QFontMetricsF fm(m_painter->font(), &CurrentPrinter());
+    if (m_glyphFont != m_painter->font()) {
+        m_glyphFont = m_painter->font();
+        m_glyphs.clear();
+    }
+    NoteUndrawable(Text, GlyphCoverage::Missing(fm, Text, m_glyphs));
     m_painter->setPen(LayoutColor::ToQColor(m_font.Color));
     m_painter->drawText(QPointF(X(x), Y(YPos) + fm.ascent()), Text);
     m_painter->setPen(Qt::NoPen);

@@ -2,6 +2,8 @@
 
 #include "reporting/engines/TBaseRenderEngine.h"
 
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPrinter>
 
@@ -50,4 +52,7 @@ private:
     int m_pageCount = 0;
     int m_xPix = 0, m_yPix = 0;
     QPageLayout::Orientation m_savedOrientation = QPageLayout::Portrait;
+    // The characters the painter's current font was asked about.
+    QFont m_glyphFont;
+    QHash<char32_t, bool> m_glyphs;
 };

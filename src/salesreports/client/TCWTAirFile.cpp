@@ -156,6 +156,7 @@ void TCWTAirFile::Write(THandOffFiles &Files, const QString &FileName, const QDa
     Invoices = HandOffText::OneLine(std::move(Invoices));
     auto out = [&](const QString &record) { Files.WriteLine(FileName, record); };
     const TInvoice &first = Invoices.first();
+    Files.SetRecord(HandOffText::RecordName(first), HandOffText::NamedFields(first));
     out(QStringLiteral("00") + Number(digitsOf(first.ARC), 8) + blanks(10) + QStringLiteral("00") +
         Text(first.BranchName.toUpper(), 25) + blanks(81));
     std::stable_sort(Invoices.begin(), Invoices.end(),
@@ -165,6 +166,7 @@ void TCWTAirFile::Write(THandOffFiles &Files, const QString &FileName, const QDa
     bool anyClient = false;
     qint64 lastClient = 0;
     for (const TInvoice &inv : std::as_const(Invoices)) {
+        Files.SetRecord(HandOffText::RecordName(inv), HandOffText::NamedFields(inv));
         const QString fop = FormOfPayment(inv);
         if (fop.isEmpty())
             continue;

@@ -67,6 +67,7 @@ void TCWTHotelCarFile::Write(THandOffFiles &Files, const QString &FileName, cons
     Invoices = HandOffText::OneLine(std::move(Invoices));
     auto out = [&](const QString &record) { Files.WriteLine(FileName, record); };
     const TInvoice &first = Invoices.first();
+    Files.SetRecord(HandOffText::RecordName(first), HandOffText::NamedFields(first));
     QString arc;
     for (QChar c : first.ARC)
         if (c.isDigit())
@@ -94,6 +95,7 @@ void TCWTHotelCarFile::Write(THandOffFiles &Files, const QString &FileName, cons
     for (const TInvoice &inv : std::as_const(Invoices)) {
         if (std::none_of(inv.Bookings.begin(), inv.Bookings.end(), isStay))
             continue;
+        Files.SetRecord(HandOffText::RecordName(inv), HandOffText::NamedFields(inv));
         if (!anyClient || inv.ClientNo != lastClient) {
             if (anyClient)
                 writeTotals();

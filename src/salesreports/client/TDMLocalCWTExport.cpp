@@ -30,5 +30,6 @@ void TDMLocalCWTExport::RunQuery()
         TCWTAirFile::Write(files, target.fileName(), from, to, Invoices());
     else
         TCWTHotelCarFile::Write(files, target.fileName(), from, to, Invoices());
+    Unwritable = files.Unwritable();
     files.Commit();
 }

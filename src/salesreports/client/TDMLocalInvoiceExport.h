@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,6 +31,9 @@ public:
 
     // The destination the dialog chose: a folder or a file.
     QString FilePath;
+    // After a run: where the files got "?" for a letter Windows-1252 has
+    // not ("Invoice 1001: Booking 7301 Passenger Name").
+    QStringList Unwritable;
 
     // The linked rows as records, invoices in the main dataset's order.
     QList<PrismRecords::TInvoice> Invoices();

@@ -12,5 +12,6 @@ void TDMLocalMaritzExport::RunQuery()
     THandOffFiles files(FilePath, TMaritzLines::FileNames());
     TMaritzLines::Write(files, Title, ParamDate(QStringLiteral("FromDate")), ParamDate(QStringLiteral("ToDate")),
                         Invoices());
+    Unwritable = files.Unwritable();
     files.Commit();
 }

@@ -29,5 +29,6 @@ void TDMLocalPrismExport::RunQuery()
     for (const PrismRecords::TInvoice &i : Invoices())
         lines.AddInvoice(files, i);
     lines.Finish(files);
+    Unwritable = files.Unwritable();
     files.Commit();
 }

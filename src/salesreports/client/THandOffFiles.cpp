@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/text/AnsiCodec.h"
@@ -40,8 +41,44 @@ const THandOffFiles::TFile *THandOffFiles::find(const QString &FileName) const
     return nullptr;
 }
 
+void THandOffFiles::SetRecord(const QString &Record, const QList<std::pair<QString, QString>> &Fields)
+{
+    m_record = Record;
+    m_fields = Fields;
+}
+
+void THandOffFiles::noteUnwritable(const QString &Text)
+{
+    auto note = [this](const QString &What) {
+        if (!m_unwritable.contains(What))
+            m_unwritable << What;
+    };
+    // Nearly every line is plain Latin-1.
+    const bool plain = std::all_of(Text.cbegin(), Text.cend(),
+                                   [](QChar ch) { return ch.unicode() < 0x80 || (ch.unicode() >= 0xA0 && ch.unicode() <= 0xFF); });
+    if (plain)
+        return;
+    for (const char32_t c : Text.toUcs4()) {
+        if (c < 0x10000 && AnsiCodec::ToAnsiChar(QChar(char16_t(c))) != '?')
+            continue;
+        if (c == U'?')
+            continue;
+        const QString letter = QString::fromUcs4(&c, 1);
+        // Writers may upper-case a field: its letter is met either way.
+        bool named = false;
+        for (const auto &[name, value] : std::as_const(m_fields))
+            if (value.contains(letter) || value.toUpper().contains(letter)) {
+                note(m_record.isEmpty() ? name : m_record + QStringLiteral(": ") + name);
+                named = true;
+            }
+        if (!named)
+            note(m_record.isEmpty() ? QStringLiteral("Text \"%1\"").arg(Text.trimmed()) : m_record);
+    }
+}
+
 void THandOffFiles::WriteLine(const QString &FileName, const QString &Line)
 {
+    noteUnwritable(Line);
     TFile &f = file(FileName);
     f.Bytes += AnsiCodec::ToAnsi(Line);
     f.Bytes += "\r\n";
@@ -50,6 +87,7 @@ void THandOffFiles::WriteLine(const QString &FileName, const QString &Line)
 
 void THandOffFiles::WriteText(const QString &FileName, const QString &Text)
 {
+    noteUnwritable(Text);
     TFile &f = file(FileName);
     f.Bytes += AnsiCodec::ToAnsi(Text);
     ++f.Lines;

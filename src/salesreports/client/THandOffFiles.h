@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The files of one hand-off run, built in memory and put into the
 // destination folder only once the whole set is complete. Text is
 // Windows-1252 with CR LF line ends. A file of the set that got no line is
@@ -24,6 +26,14 @@ public:
     int LineCount(const QString &FileName) const;
     bool HasLines() const;
     QByteArray Bytes(const QString &FileName) const;
+
+    // What the lines written next belong to ("Invoice 1001") with its text
+    // fields by name, so that a letter the files cannot hold is named.
+    void SetRecord(const QString &Record, const QList<std::pair<QString, QString>> &Fields);
+    // "Invoice 1001: Booking 7301 Passenger Name" for every record and field
+    // that held a letter Windows-1252 has not (written as "?"), each once,
+    // in the order met; the record alone when no field holds the letter.
+    QStringList Unwritable() const { return m_unwritable; }
 
     // Files holding full card numbers are readable by their owner only.
     void SetOwnerOnly(bool On) { m_ownerOnly = On; }
@@ -45,9 +55,13 @@ private:
         int Lines = 0;
     };
     TFile &file(const QString &FileName);
+    void noteUnwritable(const QString &Text);
     const TFile *find(const QString &FileName) const;
 
     QString m_folder;
     QList<TFile> m_files;
     bool m_ownerOnly = false;
+    QString m_record;
+    QList<std::pair<QString, QString>> m_fields;
+    QStringList m_unwritable;
 };

@@ -145,6 +145,7 @@ void TMaritzLines::Write(THandOffFiles &Files, const QString &Title, const QDate
 
 void TMaritzLines::writeInvoice(THandOffFiles &F, const TInvoice &I)
 {
+    F.SetRecord(HandOffText::RecordName(I), HandOffText::NamedFields(I));
     const bool refund = I.InvoiceType == QStringLiteral("R");
     const QString key = n(I.InvoiceNo);
     F.WriteLine(QStringLiteral("transactionidentification.txt"),

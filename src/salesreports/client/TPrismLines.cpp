@@ -113,6 +113,7 @@ void TPrismLines::writeUDIDs(THandOffFiles &F, const TInvoice &I, const TBooking
 void TPrismLines::AddInvoice(THandOffFiles &F, const TInvoice &Invoice)
 {
     const TInvoice I = HandOffText::OneLine(Invoice);
+    F.SetRecord(HandOffText::RecordName(I), HandOffText::NamedFields(I));
     m_agent = I.Bookings.isEmpty() ? QString() : I.Bookings.first().AgentID;
     m_cardCode.clear();
     m_cardNo.clear();
@@ -249,6 +250,8 @@ void TPrismLines::Finish(THandOffFiles &F)
             return;
         F.WriteLine(name, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     };
+    // Their invoices' own lines name the fields already.
+    F.SetRecord(QStringLiteral("Hotel And Car Property Lists"), {});
     flush(kHtlProp, m_hotelProps);
     flush(kCarProp, m_carProps);
     m_hotelProps.clear();

@@ -128,6 +128,15 @@ bool Run(QPushButton *Ok, QPushButton *Cancel, QWidget *Parent, const std::funct
 
 void RunExport(QWidget *Parent, TDMLocalInvoiceExport &Dm)
 {
+    Dm.Unwritable.clear();
     TfmReportProcessingDlg::RunRemoteQueryThread(nullptr, Parent->windowTitle(), QString(), Parent, &Dm, false);
+}
+
+QString Completed(const QString &Done, const TDMLocalInvoiceExport &Dm)
+{
+    if (Dm.Unwritable.isEmpty())
+        return Done;
+    return Done + QStringLiteral("\n\nSome Letters Cannot Be Written In These Files And Were Written As \"?\":\n") +
+           Dm.Unwritable.join(u'\n');
 }
 } // namespace HandOffDialogParts

@@ -47,4 +47,7 @@ bool Run(QPushButton *Ok, QPushButton *Cancel, QWidget *Parent, const std::funct
 // The export's query and files on the query thread behind the processing
 // window; raises what the run raised.
 void RunExport(QWidget *Parent, TDMLocalInvoiceExport &Dm);
+// The closing message Done, followed by the records and fields the run
+// could not write whole.
+QString Completed(const QString &Done, const TDMLocalInvoiceExport &Dm);
 } // namespace HandOffDialogParts

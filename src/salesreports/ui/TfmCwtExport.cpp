@@ -89,7 +89,7 @@ bool TfmCwtExport::OkClick()
         if (BranchList->SomethingChecked() && (!BranchList->AllChecked() || BranchList->IsSubset))
             dm->ParamByName(QStringLiteral("BranchList")).SetAsString(BranchList->CheckedValueList());
         HandOffDialogParts::RunExport(this, *dm);
-        Inform(QStringLiteral("Processing Completed"));
+        Inform(HandOffDialogParts::Completed(QStringLiteral("Processing Completed"), *dm));
     });
 }
 

@@ -103,7 +103,7 @@ bool TfmMaritzExpDlg::OkClick()
         if (branch != -1)
             dm.ParamByName(QStringLiteral("BranchNo")).SetAsInteger(int(branch));
         HandOffDialogParts::RunExport(this, dm);
-        Inform(QStringLiteral("Processing Complete"));
+        Inform(HandOffDialogParts::Completed(QStringLiteral("Processing Complete"), dm));
     });
 }
 

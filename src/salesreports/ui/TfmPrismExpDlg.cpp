@@ -160,7 +160,7 @@ bool TfmPrismExpDlg::OkClick()
         dm->IncludeServiceFees = CheckBoxIncServiceFees->isChecked();
         dm->MaskPass = CheckBoxMaskPass->isChecked();
         HandOffDialogParts::RunExport(this, *dm);
-        Inform(QStringLiteral("Processing Complete"));
+        Inform(HandOffDialogParts::Completed(QStringLiteral("Processing Complete"), *dm));
     });
 }
 
