@@ -312,7 +312,9 @@ private slots:
         row("TdmServerReportGenerator", dataset,
             {"DirectExportReport(Params: parameter-list; var ReportOutput: text; MMDelimiter: text)"}, 14);
         row("TdmServerPrismExport", dataset, {}, 13);
-        row("TdmServerACHExport", provider, steps, 15);
+        // The ACH export also gives out the day's File ID modifiers.
+        row("TdmServerACHExport", provider,
+            steps + QStringList{"NextFileIDModifier(FileKey: text; FileDate: date-time): text"}, 16);
         row("TdmServerICExport", provider, {}, 12);
         row("TdmServerCCAudit", provider, {}, 12);
         row("TdmServerCCMerchantRep", QStringLiteral("TdmBaseDSUpdateProvider"), {}, 15);

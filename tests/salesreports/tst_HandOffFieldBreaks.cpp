@@ -171,8 +171,8 @@ class tst_HandOffFieldBreaks : public QObject
         return {};
     }
 
-private slots:
-    void everyRecordWhole_data()
+    // One row per format: its kind, files, record length and writer.
+    static void WriterRows()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("files");
@@ -202,6 +202,9 @@ private slots:
                    TCWTHotelCarFile::Write(F, QStringLiteral("cwt.txt"), QDate(2024, 4, 1), QDate(2024, 4, 30), I);
                });
     }
+
+private slots:
+    void everyRecordWhole_data() { WriterRows(); }
     void everyRecordWhole()
     {
         QFETCH(int, kind);
@@ -229,6 +232,41 @@ private slots:
             if (kind == kFixed)
                 QVERIFY2(!dirty.Bytes(f).endsWith("\r\n\r\n"), qPrintable(f + QStringLiteral(" ends with an empty line")));
         }
+    }
+
+    // Letters Windows-1252 has not: the files keep every record's shape
+    // with "?" in their place, and the writer names the invoice, booking and
+    // field of each; letters of the code page (é, €) are never named.
+    void lettersOutsideCodePage_data() { WriterRows(); }
+    void lettersOutsideCodePage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, files);
+        QFETCH(TWrite, write);
+        QList<TInvoice> odd = Sales(false);
+        for (TBooking &b : odd[0].Bookings)
+            b.PassengerName = QStringLiteral("Smith/王");
+        odd[0].ClientName = QStringLiteral("Café € Globe");
+        QTemporaryDir dir;
+        THandOffFiles clean(dir.path(), files), dirty(dir.path(), files);
+        write(clean, Sales(false));
+        write(dirty, odd);
+        QCOMPARE(clean.Unwritable(), QStringList());
+        const QStringList named = dirty.Unwritable();
+        QVERIFY(!named.isEmpty());
+        for (const QString &n : named)
+            QVERIFY2(n.startsWith(QStringLiteral("Invoice 1001: Booking 6101")) && n.endsWith(QStringLiteral(" Passenger Name")),
+                     qPrintable(named.join(u'|')));
+        bool any = false;
+        for (const QString &f : std::as_const(files)) {
+            const QStringList want = Records(clean.Bytes(f)), got = Records(dirty.Bytes(f));
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype r = 0; r < got.size(); ++r)
+                QCOMPARE(Shape(TKind(kind), got.at(r)), Shape(TKind(kind), want.at(r)));
+            QVERIFY(!dirty.Bytes(f).contains(QStringLiteral("王").toUtf8()));
+            any = any || dirty.Bytes(f).count('?') > clean.Bytes(f).count('?');
+        }
+        QVERIFY2(any, "the letter is written as \"?\"");
     }
 };
 
