@@ -166,6 +166,12 @@ public:
         const QString said = QString::fromUtf8(create.readAllStandardOutput() + create.readAllStandardError());
         QVERIFY2(create.exitStatus() == QProcess::NormalExit && create.exitCode() == 0, qPrintable(said));
         QVERIFY2(said.contains(QLatin1String("Setting up the agency...")), qPrintable(said));
+        // Made once: a second run leaves the agency alone.
+        create.start(QStringLiteral(VESKO_APPSERVER_EXE), {QStringLiteral("--create-database"), kServerAlias});
+        QVERIFY(create.waitForFinished(120000));
+        const QString again = QString::fromUtf8(create.readAllStandardError());
+        QCOMPARE(create.exitCode(), 1);
+        QVERIFY2(again.contains(QLatin1String("already has an agency")), qPrintable(again));
 
         quint16 freePort = 0;
         {
