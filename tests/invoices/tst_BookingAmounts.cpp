@@ -24,7 +24,8 @@ void MakeBooking(TClientDataSet &Ds)
     for (const char *name :
          {"TotalFare", "CommAmt", "FaceValue", "HighFare", "LowFare", "FinalPayAmt", "FinalPayCommAmt", "Tax1Amt",
           "Tax2Amt", "Tax3Amt", "Tax4Amt", "GSTAmt", "QSTAmt", "ClientGSTAmt", "ConvTotalFare", "ConvCommAmt",
-          "ConvFaceValue", "ConvTax1Amt", "ConvTax2Amt", "ConvTax3Amt", "ConvTax4Amt", "ConvGSTAmt", "ConvQSTAmt"})
+          "ConvFaceValue", "ConvTax1Amt", "ConvTax2Amt", "ConvTax3Amt", "ConvTax4Amt", "ConvGSTAmt", "ConvQSTAmt",
+          "RemitAmount"})
         Ds.FieldDefs().Add(QString::fromLatin1(name), ftLargeint);
     for (const char *name : {"Tax1Rate", "Tax2Rate", "Tax3Rate", "Tax4Rate", "GSTRate", "QSTRate", "ClientGSTRate",
                              "CommRate", "ConvRate"})
@@ -294,6 +295,8 @@ private slots:
         QCOMPARE(Col(b, "Tax1Amt"), 400 * sign);
         QCOMPARE(Col(b, "ClientGSTAmt"), gst ? 500 * sign : 0);
         QCOMPARE(Col(b, "QSTAmt"), gst ? 90 * sign : 0);
+        // What the vendor is owed is kept with the amounts: commission, GST and QST less the fare.
+        QCOMPARE(Col(b, "RemitAmount"), (900 + (gst ? 45 + 90 : 0) - 10000) * sign);
         QCOMPARE(Col(b, "Tax2Rate"), 0);
         QCOMPARE(Col(b, "CommRate"), 0);
         QVERIFY(b.FieldByName(QStringLiteral("ConvRate"))->IsNull());

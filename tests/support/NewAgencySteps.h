@@ -226,8 +226,9 @@ inline void BankAccount(QMainWindow &Main)
     Run(script, [&] { TriggerMenu(Main, QStringLiteral("BankAccount1")); });
 }
 
-// General-Ledger > Accounts: the accounts the rest of the run posts to.
-inline void ChartOfAccounts(QMainWindow &Main)
+// General-Ledger > Accounts: the accounts the rest of the run posts to, and More (number,
+// name) when given.
+inline void ChartOfAccounts(QMainWindow &Main, const QList<QPair<QString, QString>> &More = {})
 {
     struct TAccount
     {
@@ -240,11 +241,15 @@ inline void ChartOfAccounts(QMainWindow &Main)
         {"5000", "Air Cost Of Sales"},     {"6000", "Office Expense"},
     };
     TModalScript script;
-    script.Then(QStringLiteral("fmGLListDlg"), [](QWidget *D) {
-        for (const TAccount &a : accounts) {
+    QList<QPair<QString, QString>> all;
+    for (const TAccount &a : accounts)
+        all << qMakePair(QString::fromLatin1(a.No), QString::fromLatin1(a.Name));
+    all << More;
+    script.Then(QStringLiteral("fmGLListDlg"), [&all](QWidget *D) {
+        for (const auto &a : std::as_const(all)) {
             Click(D, QStringLiteral("NewButton"));
-            Type(D, QStringLiteral("EditGLNo"), QString::fromLatin1(a.No));
-            Type(D, QStringLiteral("EditGLName"), QString::fromLatin1(a.Name));
+            Type(D, QStringLiteral("EditGLNo"), a.first);
+            Type(D, QStringLiteral("EditGLName"), a.second);
             auto *category = Find<QComboBox>(D, QStringLiteral("ComboBoxCategory"));
             if (category->isEnabled() && category->count() > 0)
                 Choose(D, QStringLiteral("ComboBoxCategory"), category->itemText(0));
@@ -258,11 +263,12 @@ inline void ChartOfAccounts(QMainWindow &Main)
     Run(script, [&] { TriggerMenu(Main, QStringLiteral("Accounts1")); });
 }
 
-// Utilities > Setup > G/L Accts: the air travel type, the bank and the balances.
-inline void GLSetup(QMainWindow &Main)
+// Utilities > Setup > G/L Accts: the air travel type, the bank and the balances; More, when
+// given, sets further accounts on the balances page before the window is closed.
+inline void GLSetup(QMainWindow &Main, const std::function<void(QWidget *)> &More = {})
 {
     TModalScript script;
-    script.Then(QStringLiteral("fmGLSetupDlg"), [](QWidget *D) {
+    script.Then(QStringLiteral("fmGLSetupDlg"), [&More](QWidget *D) {
         auto *pages = Find<QTabWidget>(D, QStringLiteral("PageControl"));
         pages->setCurrentIndex(0);
         QWidget *tt = Find(D, QStringLiteral("fmGLSetupByTTFrame"));
@@ -280,6 +286,8 @@ inline void GLSetup(QMainWindow &Main)
         Lookup(D, QStringLiteral("ClientBalances"), QStringLiteral("1200"));
         Lookup(D, QStringLiteral("VendorBalances"), QStringLiteral("2000"));
         Lookup(D, QStringLiteral("RetainedEarnings"), QStringLiteral("3000"));
+        if (More)
+            More(D);
         Click(D, QStringLiteral("Button1"));
     });
     Run(script, [&] { TriggerMenu(Main, QStringLiteral("GLAccts1")); });

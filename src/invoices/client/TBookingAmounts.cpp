@@ -141,6 +141,9 @@ void TBookingAmounts::Save(TDataSet &Booking) const
     const TBookingAmountEdits &e = Edits;
     SetCents(Booking, "TotalFare", e.TotalFare * sign);
     SetCents(Booking, "CommAmt", e.Commission * sign);
+    // What the vendor is owed (negative) is what Payments > Made pays and the vendor
+    // balances add up: kept with the amounts it follows from.
+    SetCents(Booking, "RemitAmount", CalcNetRemit() * sign);
     SetCents(Booking, "FaceValue", e.FaceValue * sign);
     SetCents(Booking, "HighFare", e.High * sign);
     SetCents(Booking, "LowFare", e.Low * sign);
