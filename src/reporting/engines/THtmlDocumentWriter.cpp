@@ -50,17 +50,15 @@ QString Row(const TTableLine &line)
 {
     const bool heading = line.Kind == TTableLineKind::Heading;
     const std::vector<int> labels = line.LabelColumns();
-    std::set<QString> captions;
     QString h = line.Kind == TTableLineKind::Total ? QStringLiteral("<tr class=\"total\">\n") : QStringLiteral("<tr>\n");
     for (int col = 0; col < line.ColumnCount; ++col) {
         if (const TTableCell *c = line.CellAt(col)) {
             h += Cell(heading ? "th" : "td", c->Text, &c->Font, c->Justification);
             continue;
         }
-        // One label for the same caption over several totals of a line.
         const TTableCell *labelled = nullptr;
         for (size_t k = 0; k < labels.size() && !labelled; ++k)
-            if (labels[k] == col && captions.insert(line.Cells[k].Caption).second)
+            if (labels[k] == col)
                 labelled = &line.Cells[k];
         if (labelled)
             h += Cell("th", labelled->Caption, &labelled->Font, TTableColumnJustification::tcjRight)

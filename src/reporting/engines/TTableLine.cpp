@@ -8,9 +8,11 @@ std::vector<int> TTableLine::LabelColumns() const
     for (const TTableCell &c : Cells)
         taken.insert(c.Column);
     std::vector<int> labels;
+    std::set<QString> captions;
     for (const TTableCell &c : Cells) {
         int at = -1;
-        if (!c.Caption.isEmpty()) {
+        // Totals printed on one line under one caption share its label.
+        if (!c.Caption.isEmpty() && captions.insert(c.Caption).second) {
             for (int k = c.Column - 1; k >= 0 && at < 0; --k)
                 if (!taken.count(k))
                     at = k;

@@ -34,7 +34,8 @@ public:
     std::vector<TTableCell> Cells;
 
     // Where each total's label goes: the nearest column left of its value that holds
-    // no value, else the first free column; -1 when the line has no free column.
+    // no value, else the first free column; -1 when the line has no free column or an
+    // earlier total of the line has the same caption.
     std::vector<int> LabelColumns() const;
     // The cell in Column, or null.
     const TTableCell *CellAt(int Column) const;

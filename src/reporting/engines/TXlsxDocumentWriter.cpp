@@ -146,7 +146,7 @@ using TZone = TDocumentWriter::TZone;
 using TSheetLine = TPagedDocumentWriter::TFlowLine;
 
 // How a value is read when the writer only has its text.
-enum class TGuess { Text, Guess, Number, Money, Date };
+enum class TGuess { Text, TextOrDate, Guess, Number, Money, Date };
 
 // The workbook's cell formats, made once each.
 class TFormats
@@ -232,6 +232,7 @@ void WriteCell(lxw_worksheet *sheet, TFormats &formats, lxw_row_t row, lxw_col_t
             return;
         }
         break;
+    case TGuess::TextOrDate:
     case TGuess::Date:
         if (AsDate(text, d)) {
             lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
@@ -261,8 +262,9 @@ TGuess GuessOf(const TTableCell &c)
     case TTableCellType::Date: return TGuess::Date;
     case TTableCellType::Text: break;
     }
-    // A text printed like a number, right-justified, is most likely one.
-    return c.Justification == TTableColumnJustification::tcjRight ? TGuess::Guess : TGuess::Text;
+    // A text printed like a number, right-justified, is most likely one; a date or a
+    // date and time is one wherever it stands.
+    return c.Justification == TTableColumnJustification::tcjRight ? TGuess::Guess : TGuess::TextOrDate;
 }
 
 // The page header once, from the first page that has one, and the footer once, from
@@ -390,12 +392,10 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
                     merged.Cells.push_back(c);
             }
             const std::vector<int> labels = merged.LabelColumns();
-            std::set<QString> labelled;
             for (size_t k = 0; k < merged.Cells.size(); ++k) {
                 const TTableCell &c = merged.Cells[k];
                 WriteCell(sheet, formats, row, lxw_col_t(c.Column), c.Text, GuessOf(c), c.Font);
-                // One label for the same caption over several totals of a line.
-                if (labels[k] >= 0 && labelled.insert(c.Caption).second)
+                if (labels[k] >= 0)
                     WriteCell(sheet, formats, row, lxw_col_t(labels[k]), c.Caption, TGuess::Text, c.Font);
             }
             break;

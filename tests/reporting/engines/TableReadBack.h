@@ -189,3 +189,63 @@ inline QList<THtmlTable> ReadHtmlTables(const QString &Path)
     return tables;
 }
 } // namespace TableReadBack
+
+namespace TableReadBack
+{
+// The rows whose cells hold all of Headings, each heading's column taken from the first.
+inline QList<int> HeadingRows(const TSheet &Sheet, const QStringList &Headings, QMap<QString, int> &Columns)
+{
+    QList<int> rows;
+    for (auto it = Sheet.begin(); it != Sheet.end(); ++it) {
+        QMap<QString, int> found;
+        for (auto c = it->begin(); c != it->end(); ++c)
+            if (Headings.contains(c->Text))
+                found.insert(c->Text, c.key());
+        if (found.size() == Headings.size()) {
+            if (rows.isEmpty())
+                Columns = found;
+            rows << it.key();
+        }
+    }
+    return rows;
+}
+
+// The sheet row whose cell in Column is Text, -1 when none.
+inline int RowWith(const TSheet &Sheet, int Column, const QString &Text)
+{
+    for (auto it = Sheet.begin(); it != Sheet.end(); ++it)
+        if (it->contains(Column) && it->value(Column).Text == Text)
+            return it.key();
+    return -1;
+}
+} // namespace TableReadBack
+
+namespace TableReadBack
+{
+// The numbers of the row holding a cell whose text is Label, that cell excluded.
+inline QList<double> NumbersBeside(const TSheet &Sheet, const QString &Label)
+{
+    QList<double> numbers;
+    for (auto it = Sheet.begin(); it != Sheet.end(); ++it) {
+        bool has = false;
+        for (const TSheetCell &c : *it)
+            has = has || (!c.IsNumber && c.Text == Label);
+        if (!has)
+            continue;
+        for (const TSheetCell &c : *it)
+            if (c.IsNumber)
+                numbers << c.Number;
+    }
+    return numbers;
+}
+
+// The HTML rows as their cells' texts joined by "|".
+inline QStringList HtmlRows(const QList<THtmlTable> &Tables)
+{
+    QStringList rows;
+    for (const THtmlTable &t : Tables)
+        for (const THtmlRow &r : t)
+            rows << r.Cells.join(u'|');
+    return rows;
+}
+} // namespace TableReadBack
