@@ -841,7 +841,8 @@ TTableCell TrmBaseReport::CellOf(const TReportTable &T, const TReportTableColumn
         break;
     case ftFloat: cell.Type = TTableCellType::Number; break;
     case ftDate:
-    case ftDateTime: cell.Type = TTableCellType::Date; break;
+    case ftDateTime:
+    case ftTimeStamp: cell.Type = TTableCellType::Date; break;
     default:
         cell.Type = TTableCellType::Text;
     }
