@@ -1,4 +1,5 @@
 #include "InvoicePrintFixture.h"
+#include "reporting/engines/TableReadBack.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TNumEdit.h"
@@ -210,6 +211,58 @@ private slots:
             QVERIFY2(!text.contains(a), qPrintable(a));
         // One "Balance Due" per invoice printed.
         QCOMPARE(text.count(QStringLiteral("Balance Due")), params.value(QStringLiteral("InvoiceNoList")).toString().count(u',') + 1);
+    }
+
+    // The invoice as a spreadsheet and an HTML page, read through their cells: the
+    // flight number under "Flight", departure as a date and time, the ticket number
+    // whole as text, a vendor's address wrapped in its one cell, and the totals in
+    // labelled rows.
+    void reportAsTables_data() { EngineRows(); }
+    void reportAsTables()
+    {
+        using namespace TableReadBack;
+        QFETCH(TSqlEngine, engine);
+        auto s = m_fx.Session(engine);
+        auto dm = m_fx.Run(*s, {{"InvoiceNoList", "1001"}, {"UDIDList", "1"}});
+        const QString xlsx = Print(*dm, {}, TReportOutputFormat::ofXLS);
+        const TSheet sheet = ReadSheet(xlsx);
+        QFile::remove(xlsx);
+        QMap<QString, int> segment, booking;
+        QCOMPARE(HeadingRows(sheet, {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Flight"),
+                                        QStringLiteral("A/L"), QStringLiteral("Depart"), QStringLiteral("Arrive")},
+                     segment).size(), 1);
+        QCOMPARE(HeadingRows(sheet, {QStringLiteral("Type"), QStringLiteral("Ticket/Conf No"),
+                                        QStringLiteral("Airline/Vendor"), QStringLiteral("Total Fare")},
+                     booking).size(), 1);
+        const int flight = RowWith(sheet, segment[QStringLiteral("Flight")], QStringLiteral("100"));
+        QVERIFY(flight >= 0);
+        const auto cells = sheet.value(flight);
+        QVERIFY(!cells.value(segment[QStringLiteral("Flight")]).IsNumber);
+        QCOMPARE(cells.value(segment[QStringLiteral("A/L")]).Text, QStringLiteral("AC"));
+        QVERIFY(cells.value(segment[QStringLiteral("Depart")]).IsNumber);
+        // 8:00 AM on 02/01/2026.
+        QCOMPARE(cells.value(segment[QStringLiteral("Depart")]).Number,
+            double(QDate(1899, 12, 30).daysTo(QDate(2026, 2, 1))) + 8.0 / 24);
+        const int air = RowWith(sheet, booking[QStringLiteral("Ticket/Conf No")], QStringLiteral("0141234567-569"));
+        QVERIFY(air >= 0);
+        QCOMPARE(sheet.value(air).value(booking[QStringLiteral("Total Fare")]).Number, 120.0);
+        const int hotel = RowWith(sheet, booking[QStringLiteral("Ticket/Conf No")], QStringLiteral("H778"));
+        QVERIFY(hotel >= 0);
+        const QString vendor = sheet.value(hotel).value(booking[QStringLiteral("Airline/Vendor")]).Text;
+        QVERIFY2(vendor.startsWith(QLatin1String("GRAND HOTEL")) && vendor.contains(QLatin1String("MIAMI FL 33101")),
+            qPrintable(vendor));
+        // No line of the address on a row of its own.
+        for (const auto &r : sheet)
+            for (const TSheetCell &c : r)
+                QVERIFY(c.Text != QLatin1String("MIAMI FL 33101"));
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Invoice Total")), QList<double>{170});
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Balance Due")), QList<double>{110});
+
+        const QString htm = Print(*dm, {}, TReportOutputFormat::ofHTM);
+        const QStringList rows = HtmlRows(ReadHtmlTables(htm));
+        QFile::remove(htm);
+        QVERIFY2(rows.filter(QStringLiteral("|100|AC|02/01/2026 8:00 AM|")).size() == 1, qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.filter(QStringLiteral("|Balance Due|110.00")).size() == 1, qPrintable(rows.join(u'\n')));
     }
 
     // A voided booking prints struck out (its amounts left empty); the

@@ -1,4 +1,5 @@
 #include "../setup/SetupFixture.h"
+#include "reporting/engines/TableReadBack.h"
 
 #include "foundation/text/FormatSettings.h"
 #include "ledger/ui/reports/TDMLocalTrialBalance.h"
@@ -128,6 +129,16 @@ class tst_TrialBalance : public QObject
         bool Zero = false;
         QVariant BranchNo, BranchList, BranchGroup;
     };
+    // The report over Dm written in Format; its file's name.
+    static QString Printed(TDMLocalTrialBalance &Dm, bool PrintBalance, TReportOutputFormat Format)
+    {
+        TrmTrialBalance r;
+        r.DMLocalGLReport = &Dm;
+        r.PrintBalance = PrintBalance;
+        r.SetOutputFormat(Format);
+        r.GenerateReport();
+        return r.ReportFileName();
+    }
     static void SetParams(TDMLocalTrialBalance &Dm, const TRun &R)
     {
         Dm.PrepareQuery();
@@ -359,14 +370,7 @@ private slots:
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
         SetParams(*dm, {QStringLiteral("2023-12-31")});
         dm->RunQuery();
-        auto print = [&](TReportOutputFormat Format) {
-            TrmTrialBalance r;
-            r.DMLocalGLReport = dm.get();
-            r.PrintBalance = printBalance;
-            r.SetOutputFormat(Format);
-            r.GenerateReport();
-            return r.ReportFileName();
-        };
+        auto print = [&](TReportOutputFormat Format) { return Printed(*dm, printBalance, Format); };
         const QString text = print(TReportOutputFormat::ofText);
         QFile got(text);
         QVERIFY(got.open(QIODevice::ReadOnly));
@@ -400,6 +404,67 @@ private slots:
         for (const QString &t : {QStringLiteral("Accounts Payable"), QStringLiteral("Liabilities"),
                                  QStringLiteral("Expenses (6000)")})
             QVERIFY2(pdfText.contains(t), qPrintable(t));
+    }
+
+    // The report as a spreadsheet and an HTML page, read through their cells: the
+    // account numbers as text under "Account" (not a column to the left), each
+    // account's name and balance on its row, and both totals on one labelled row.
+    void reportAsTables_data() { EngineRows(); }
+    void reportAsTables()
+    {
+        using namespace TableReadBack;
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {QStringLiteral("2023-12-31")});
+        dm->RunQuery();
+        auto print = [&](TReportOutputFormat Format) { return Printed(*dm, true, Format); };
+        const QString xlsx = print(TReportOutputFormat::ofXLS);
+        const TSheet sheet = ReadSheet(xlsx);
+        QFile::remove(xlsx);
+        const QStringList headings = {QStringLiteral("Account"), QStringLiteral("Name"), QStringLiteral("Debits"),
+            QStringLiteral("Credits")};
+        QMap<QString, int> col;
+        const QList<int> headingRows = HeadingRows(sheet, headings, col);
+        QCOMPARE(headingRows.size(), 1);
+        const int account = col[QStringLiteral("Account")];
+        const struct
+        {
+            const char *no, *name;
+            double debit, credit;
+        } expected[] = {{"5500", "Suspense", 10, 0}, {"1000", "Cash", 1000, 0}, {"2000", "Accounts Payable", 0, 500},
+            {"2100", "Accrued", 20, 0}, {"3000", "Capital", 0, 410}, {"6000", "Rent", 230, 0}};
+        for (const auto &e : expected) {
+            const int row = RowWith(sheet, account, QLatin1String(e.no));
+            QVERIFY2(row > headingRows.first(), e.no);
+            const auto cells = sheet.value(row);
+            QVERIFY(!cells.value(account).IsNumber);
+            QCOMPARE(cells.value(col[QStringLiteral("Name")]).Text, QLatin1String(e.name));
+            QCOMPARE(cells.value(col[QStringLiteral("Debits")]).Number, e.debit);
+            QCOMPARE(cells.value(col[QStringLiteral("Credits")]).Number, e.credit);
+        }
+        int totals = 0;
+        for (auto it = sheet.begin(); it != sheet.end(); ++it) {
+            if (it->value(col[QStringLiteral("Debits")]).Number != 1260)
+                continue;
+            ++totals;
+            QCOMPARE(it->value(col[QStringLiteral("Credits")]).Number, 1260.0);
+            QVERIFY(it->value(col[QStringLiteral("Debits")]).Bold);
+            QCOMPARE(it->value(col[QStringLiteral("Name")]).Text, QStringLiteral("Total"));
+        }
+        QCOMPARE(totals, 1);
+
+        const QString htm = print(TReportOutputFormat::ofHTM);
+        const QList<THtmlTable> tables = ReadHtmlTables(htm);
+        QFile::remove(htm);
+        QStringList rows;
+        for (const THtmlTable &t : tables)
+            for (const THtmlRow &r : t)
+                if (r.Cells.size() == 4 && !r.Heading)
+                    rows << r.Cells.join(u'|');
+        QVERIFY2(rows.contains(QStringLiteral("1000|Cash|1,000.00|")), qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.contains(QStringLiteral("2000|Accounts Payable||500.00")), qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.contains(QStringLiteral("|Total|1,260.00|1,260.00")), qPrintable(rows.join(u'\n')));
     }
 
     // The dialog offscreen: its criteria become the parameters (a group wins

@@ -14,6 +14,7 @@
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
 #include "support/NachaFileCheck.h"
+#include "reporting/engines/TableReadBack.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -487,6 +488,87 @@ private slots:
             // Only the one text is named.
             QCOMPARE(warning.count(QStringLiteral("U+")), 1);
         }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // The list as a spreadsheet and as an HTML page, read through their cells: each
+    // heading over its column, an account number always text in the one column under
+    // "Bank Account" whatever its length, names whole, dates and amounts typed, the
+    // total in a labelled row and the payments not sent as a table of their own.
+    void reportAsTables_data() { EngineRows(); }
+    void reportAsTables()
+    {
+        using namespace TableReadBack;
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        dlg->ACHExportDM().RunQuery();
+        auto print = [&](TReportOutputFormat Format) {
+            TrmACHExport r;
+            r.ACHExportDM = &dlg->ACHExportDM();
+            r.ReportTitle = dlg->windowTitle();
+            r.SetOutputFormat(Format);
+            r.GenerateReport();
+            return r.ReportFileName();
+        };
+        const QString xlsx = print(TReportOutputFormat::ofXLS);
+        const TSheet sheet = ReadSheet(xlsx);
+        QFile::remove(xlsx);
+        const QStringList headings = {QStringLiteral("Payment No"), QStringLiteral("Date"), QStringLiteral("Name"),
+            QStringLiteral("Amount"), QStringLiteral("Bank Account"), QStringLiteral("Routing No"),
+            QStringLiteral("Remarks")};
+        QMap<QString, int> col;
+        const QList<int> headingRows = HeadingRows(sheet, headings, col);
+        // The list and the payments not sent.
+        QCOMPARE(headingRows.size(), 2);
+        for (int h = 0; h < headings.size(); ++h)
+            QCOMPARE(col.value(headings[h]), h);
+        const struct
+        {
+            const char *payment, *account, *routing, *amount;
+        } expected[] = {{"7211", "123456789", "021000021", "123.45"}, {"7212", "1234567890123", "011000015", "500.00"},
+            {"7213", "9876543210", "026009593", "1000.00"}, {"7214", "9876543210", "026009593", "-25.00"}};
+        for (const auto &e : expected) {
+            const int row = RowWith(sheet, col[QStringLiteral("Payment No")], QLatin1String(e.payment));
+            QVERIFY2(row > headingRows.first(), e.payment);
+            const auto cells = sheet.value(row);
+            QCOMPARE(cells.value(col[QStringLiteral("Bank Account")]).Text, QLatin1String(e.account));
+            QVERIFY(!cells.value(col[QStringLiteral("Bank Account")]).IsNumber);
+            QCOMPARE(cells.value(col[QStringLiteral("Routing No")]).Text, QLatin1String(e.routing));
+            QVERIFY(!cells.value(col[QStringLiteral("Routing No")]).IsNumber);
+            QVERIFY(cells.value(col[QStringLiteral("Date")]).IsNumber);
+            QCOMPARE(cells.value(col[QStringLiteral("Amount")]).Number, QByteArray(e.amount).toDouble());
+            QCOMPARE(cells.value(col[QStringLiteral("Amount")]).Format, QStringLiteral("#,##0.00"));
+            QVERIFY(!cells.value(col[QStringLiteral("Name")]).Text.contains(u'\u2026'));
+        }
+        QVERIFY(RowWith(sheet, col[QStringLiteral("Payment No")], QStringLiteral("7214")) > headingRows.last());
+        // The list's total: labelled, under the amounts, before the second table.
+        int totals = 0;
+        for (int row = headingRows.first() + 1; row < headingRows.last(); ++row) {
+            const auto cells = sheet.value(row);
+            if (cells.value(col[QStringLiteral("Amount")]).Number != 1623.45)
+                continue;
+            ++totals;
+            QVERIFY(!cells.contains(col[QStringLiteral("Payment No")]) || !cells.value(col[QStringLiteral("Payment No")]).IsNumber);
+            QVERIFY(!cells.value(col[QStringLiteral("Name")]).Text.isEmpty());
+        }
+        QCOMPARE(totals, 1);
+
+        const QString htm = print(TReportOutputFormat::ofHTM);
+        const QList<THtmlTable> tables = ReadHtmlTables(htm);
+        QFile::remove(htm);
+        QStringList accounts;
+        for (const THtmlTable &t : tables) {
+            QVERIFY(!t.isEmpty());
+            QCOMPARE(t.first().Cells, headings);
+            for (const THtmlRow &r : t)
+                if (!r.Heading && !r.Kinds.contains(QStringLiteral("th")))
+                    accounts << r.Cells.value(4);
+        }
+        QCOMPARE(accounts, QStringList({QStringLiteral("123456789"), QStringLiteral("1234567890123"),
+                               QStringLiteral("9876543210"), QStringLiteral("9876543210")}));
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 

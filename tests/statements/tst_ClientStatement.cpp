@@ -1,5 +1,6 @@
 #include "controls/QueryThreadTestModules.h"
 #include "support/BatchPrintRun.h"
+#include "reporting/engines/TableReadBack.h"
 #include "support/GoldenFile.h"
 #include "support/ReportFixture.h"
 #include "support/SmtpTestServer.h"
@@ -201,6 +202,56 @@ private slots:
             for (const char *absent : {"Account Balance", "Total Open", "Voucher No", "Payment Date"})
                 QVERIFY2(!text.contains(QLatin1String(absent)), absent);
         }
+    }
+
+    // The statement as a spreadsheet and an HTML page, read through their cells: the
+    // invoice number under "Invoice No", each booking's values under their headings on
+    // one row, the headings once, and each total on a row of its own with its label.
+    void reportAsTables_data() { EngineRows(); }
+    void reportAsTables()
+    {
+        using namespace TableReadBack;
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientStatement>(session.Connection.get());
+        SetParams(*dm, {0, 104, QString()});
+        dm->RunQuery();
+        auto print = [&](TReportOutputFormat Format) {
+            dm->GetMainQueryDataset()->First();
+            auto r = MakeReport(*dm, 0, false);
+            r->SetOutputFormat(Format);
+            r->GenerateReport();
+            return r->ReportFileName();
+        };
+        const QString xlsx = print(TReportOutputFormat::ofXLS);
+        const TSheet sheet = ReadSheet(xlsx);
+        QFile::remove(xlsx);
+        QMap<QString, int> master, detail;
+        QCOMPARE(HeadingRows(sheet, {QStringLiteral("Issue Dt"), QStringLiteral("Invoice No")}, master).size(), 1);
+        const QStringList headings = {QStringLiteral("Ticket No"), QStringLiteral("Passenger"), QStringLiteral("Vendor"),
+            QStringLiteral("Start Dt"), QStringLiteral("Itinerary"), QStringLiteral("Fare"), QStringLiteral("Remarks")};
+        QCOMPARE(HeadingRows(sheet, headings, detail).size(), 1);
+        for (const char *invoice : {"7001", "7002"}) {
+            const int row = RowWith(sheet, master[QStringLiteral("Invoice No")], QLatin1String(invoice));
+            QVERIFY2(row >= 0, invoice);
+            QVERIFY(sheet.value(row).value(master[QStringLiteral("Issue Dt")]).IsNumber);
+        }
+        const int three = RowWith(sheet, detail[QStringLiteral("Passenger")], QStringLiteral("DELTA/THREE"));
+        QVERIFY(three >= 0);
+        QCOMPARE(sheet.value(three).value(detail[QStringLiteral("Vendor")]).Text, QStringLiteral("Hotel Rex"));
+        QCOMPARE(sheet.value(three).value(detail[QStringLiteral("Fare")]).Number, 100.0);
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Less Partial Payments")), QList<double>{-40});
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Total Open")), QList<double>{110});
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Account Balance")), QList<double>{110});
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Available Credit")), QList<double>{890});
+
+        const QString htm = print(TReportOutputFormat::ofHTM);
+        const QStringList rows = HtmlRows(ReadHtmlTables(htm));
+        QFile::remove(htm);
+        QVERIFY2(rows.contains(headings.join(u'|')), qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.filter(QStringLiteral("|DELTA/THREE|Hotel Rex|")).value(0).contains(QLatin1String("|100.00|")),
+            qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.filter(QStringLiteral("|Total Open|110.00|")).size() == 1, qPrintable(rows.join(u'\n')));
     }
 
     // "Savings Pct": both fares 0 leave the cell blank.

@@ -1,6 +1,7 @@
 #include "support/BatchPrintRun.h"
 #include "support/CancelFromProcessing.h"
 #include "support/GoldenFile.h"
+#include "reporting/engines/TableReadBack.h"
 #include "support/ReportFixture.h"
 
 #include "controls/ControlErrors.h"
@@ -263,6 +264,62 @@ private slots:
             return std::unique_ptr<TrmBaseReport>(std::move(r));
         }, inPdf);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // The statement as a spreadsheet and an HTML page, read through their cells: the
+    // bookings and the vouchers each a table under their headings, values whole (the
+    // itinerary as it is, not cut to its column), the sub-totals and the balance in
+    // labelled rows of their own.
+    void reportAsTables_data() { EngineRows(); }
+    void reportAsTables()
+    {
+        using namespace TableReadBack;
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
+        Fetch(*dm, TRun{0, 202, {}, {}, 0, 0});
+        auto print = [&](TReportOutputFormat Format) {
+            auto r = Statement(*dm, 0, [](TrmVendorStatement &) {});
+            r->SetOutputFormat(Format);
+            r->GenerateReport();
+            return r->ReportFileName();
+        };
+        const QString xlsx = print(TReportOutputFormat::ofXLS);
+        const TSheet sheet = ReadSheet(xlsx);
+        QFile::remove(xlsx);
+        QMap<QString, int> col, vouchers;
+        const QStringList headings = {QStringLiteral("Invoice No"), QStringLiteral("Confirm No"), QStringLiteral("Name"),
+            QStringLiteral("Itin"), QStringLiteral("From"), QStringLiteral("Total Fare"), QStringLiteral("Commission"),
+            QStringLiteral("*Remit")};
+        QCOMPARE(HeadingRows(sheet, headings, col).size(), 1);
+        QCOMPARE(HeadingRows(sheet, {QStringLiteral("Voucher No"), QStringLiteral("Issue Date"), QStringLiteral("Remit")},
+                     vouchers).size(), 1);
+        const int row = RowWith(sheet, col[QStringLiteral("Invoice No")], QStringLiteral("7002"));
+        QVERIFY(row >= 0);
+        const auto cells = sheet.value(row);
+        QCOMPARE(cells.value(col[QStringLiteral("Confirm No")]).Text, QStringLiteral("C59979"));
+        QCOMPARE(cells.value(col[QStringLiteral("Name")]).Text, QStringLiteral("DELTA/THREE"));
+        const QString itinerary = cells.value(col[QStringLiteral("Itin")]).Text;
+        QVERIFY2(itinerary.startsWith(QLatin1String("JFK/L")) && itinerary.size() > 5 && !itinerary.contains(u'\u2026'),
+            qPrintable(itinerary));
+        QVERIFY(cells.value(col[QStringLiteral("From")]).IsNumber);
+        QCOMPARE(cells.value(col[QStringLiteral("Total Fare")]).Number, 100.0);
+        QCOMPARE(cells.value(col[QStringLiteral("Commission")]).Number, 10.0);
+        QCOMPARE(cells.value(col[QStringLiteral("*Remit")]).Number, 90.0);
+        const int voucher = RowWith(sheet, vouchers[QStringLiteral("Voucher No")], QStringLiteral("6004"));
+        QVERIFY(voucher >= 0);
+        QCOMPARE(sheet.value(voucher).value(vouchers[QStringLiteral("Remit")]).Number, 39.6);
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Sub Total")), QList<double>({1352, 55.2, 446.8}));
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Total Vouchers")), QList<double>{39.6});
+        QCOMPARE(NumbersBeside(sheet, QStringLiteral("Account Balance")), QList<double>{486.4});
+
+        const QString htm = print(TReportOutputFormat::ofHTM);
+        const QStringList rows = HtmlRows(ReadHtmlTables(htm));
+        QFile::remove(htm);
+        QVERIFY2(rows.contains(headings.join(u'|')), qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.filter(QStringLiteral("7002|C59979|DELTA/THREE|") + itinerary + u'|').size() == 1,
+            qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.filter(QStringLiteral("|Account Balance|486.40")).size() == 1, qPrintable(rows.join(u'\n')));
     }
 
     // A foreign line only for a trimmed code that is set and not the home currency.

@@ -10,6 +10,7 @@
 
 class TLayoutPicture;
 class TSectionDesigner;
+class TTableLine;
 class QChart;
 
 // Draws report output in inches onto a device a descendant supplies.
@@ -91,8 +92,12 @@ public:
     void PrintTextBox(const QString &Value, double xPos, double Width, double MaxHeight,
         TTableColumnJustification Justification, TFontStyles FontStyle, const TItemFont *Font, bool IsHeaderFooter,
         bool WordWrap);
-    void PrintPageHeader(TSectionDesigner &Section);
-    void PrintPageFooter(TSectionDesigner &Section);
+    virtual void PrintPageHeader(TSectionDesigner &Section);
+    virtual void PrintPageFooter(TSectionDesigner &Section);
+    // An engine whose file keeps a report's tables as tables takes each table line
+    // whole at YPos instead of its positioned texts.
+    virtual bool KeepsTables() const { return false; }
+    virtual void TableLine(const TTableLine &) {}
     void SectionDesignerDrawText(const QString &Text, int Left, int Top, int Width, int Height, double LeftOffset,
         double TopOffset, const TItemFont &Font, bool TxtFmt, TAlignment Alignment, TPageAlign PageAlign,
         bool WordWrap);

@@ -5,6 +5,7 @@
 #include "reporting/engines/THtmlDocumentWriter.h"
 #include "reporting/engines/TPdfDocumentWriter.h"
 #include "reporting/engines/TRtfDocumentWriter.h"
+#include "reporting/engines/TTableLine.h"
 #include "reporting/engines/TTextDocumentWriter.h"
 #include "reporting/engines/TXlsxDocumentWriter.h"
 #include "reporting/layout/LayoutColor.h"
@@ -213,4 +214,28 @@ void TDocumentRenderEngine::DrawMetaFile(const QPicture &Metafile, double Left, 
         Hold([Metafile, rect = QRectF(QPointF(Left, Top), QPointF(Right, Bottom))](TDocumentWriter &w) {
             w.MetaFile(Metafile, rect);
         });
+}
+
+void TDocumentRenderEngine::PrintPageHeader(TSectionDesigner &Section)
+{
+    Hold([](TDocumentWriter &w) { w.SetZone(TDocumentWriter::TZone::PageHeader); });
+    TBaseRenderEngine::PrintPageHeader(Section);
+    Hold([](TDocumentWriter &w) { w.SetZone(TDocumentWriter::TZone::Body); });
+}
+
+void TDocumentRenderEngine::PrintPageFooter(TSectionDesigner &Section)
+{
+    Hold([](TDocumentWriter &w) { w.SetZone(TDocumentWriter::TZone::PageFooter); });
+    TBaseRenderEngine::PrintPageFooter(Section);
+    Hold([](TDocumentWriter &w) { w.SetZone(TDocumentWriter::TZone::Body); });
+}
+
+bool TDocumentRenderEngine::KeepsTables() const
+{
+    return m_writer && m_writer->KeepsTables();
+}
+
+void TDocumentRenderEngine::TableLine(const TTableLine &Line)
+{
+    Hold([Line, y = YPos](TDocumentWriter &w) { w.TableLine(y, Line); });
 }

@@ -51,6 +51,10 @@ public:
         TColor FillColor) override;
     void DrawImage(const TLayoutPicture &Picture, double Left, double Top, double Right, double Bottom) override;
     void DrawMetaFile(const QPicture &Metafile, double Left, double Top, double Right, double Bottom) override;
+    void PrintPageHeader(TSectionDesigner &Section) override;
+    void PrintPageFooter(TSectionDesigner &Section) override;
+    bool KeepsTables() const override;
+    void TableLine(const TTableLine &Line) override;
 
 private:
     // The drawing is held until the last page, when the number of pages is known, then

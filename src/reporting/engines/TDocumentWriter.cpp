@@ -104,6 +104,8 @@ double TDocumentWriter::TextHeight() const
 
 void TDocumentWriter::MetaFile(const QPicture &, const QRectF &) {}
 
+void TDocumentWriter::TableLine(double, const TTableLine &) {}
+
 double TDocumentWriter::PageWidth() const
 {
     const QSizeF s = m_pageSize.size(QPageSize::Inch);

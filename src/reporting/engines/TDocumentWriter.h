@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reporting/engines/TTableLine.h"
 #include "reporting/layout/TItemFont.h"
 
 #include <QColor>
@@ -55,6 +56,15 @@ public:
     virtual void Image(const QImage &image, const QRectF &rect) = 0;
     // Only writers that can hold drawings play metafiles.
     virtual void MetaFile(const QPicture &picture, const QRectF &rect);
+
+    // Where the texts that follow come from: a page's header or footer repeats on
+    // every page, the body does not.
+    enum class TZone { Body, PageHeader, PageFooter };
+    virtual void SetZone(TZone) {}
+    // Writers that keep a report's tables as tables take its lines whole at y, and
+    // are then handed no positioned texts for them.
+    virtual bool KeepsTables() const { return false; }
+    virtual void TableLine(double y, const TTableLine &line);
 
     double PageWidth() const;
     double PageHeight() const;

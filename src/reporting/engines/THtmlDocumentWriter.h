@@ -2,10 +2,13 @@
 
 #include "reporting/engines/TPagedDocumentWriter.h"
 
-// HTML: each page a box of the paper's size with its texts, lines and boxes
-// placed absolutely in inches.
+// HTML: each page in turn, its printed lines as paragraphs and a report's
+// tables as tables with their headings, values whole in their cells.
 class THtmlDocumentWriter : public TPagedDocumentWriter
 {
+public:
+    bool KeepsTables() const override { return true; }
+
 protected:
     void WriteFile(const std::vector<TPage> &pages) override;
 };

@@ -33,7 +33,12 @@ void TPagedDocumentWriter::NewPage()
 void TPagedDocumentWriter::TextOut(double x, double y, const QString &text)
 {
     if (!text.isEmpty())
-        m_pages.back().texts.push_back({x, y, text, m_font, TextWidth(text)});
+        m_pages.back().texts.push_back({x, y, text, m_font, TextWidth(text), m_zone});
+}
+
+void TPagedDocumentWriter::TableLine(double y, const TTableLine &line)
+{
+    m_pages.back().lines.push_back({y, line});
 }
 
 void TPagedDocumentWriter::Line(double x1, double y1, double x2, double y2)
@@ -61,4 +66,20 @@ std::vector<TPagedDocumentWriter::TText> TPagedDocumentWriter::Sorted(const TPag
         return ya != yb ? ya < yb : a.x < b.x;
     });
     return texts;
+}
+
+std::vector<TPagedDocumentWriter::TFlowLine> TPagedDocumentWriter::Flow(const TPage &page)
+{
+    std::vector<TFlowLine> lines;
+    for (const TText &t : Sorted(page)) {
+        if (lines.empty() || std::llround(lines.back().y * 1000) != std::llround(t.y * 1000))
+            lines.push_back({t.y, {}, nullptr});
+        lines.back().texts.push_back(t);
+    }
+    for (const TLine &l : page.lines)
+        lines.push_back({l.y, {}, &l.line});
+    std::stable_sort(lines.begin(), lines.end(), [](const TFlowLine &a, const TFlowLine &b) {
+        return std::llround(a.y * 1000) < std::llround(b.y * 1000);
+    });
+    return lines;
 }

@@ -15,6 +15,12 @@ public:
         QString text;
         TItemFont font;
         double width; // measured
+        TZone zone = TZone::Body;
+    };
+    struct TLine
+    {
+        double y;
+        TTableLine line;
     };
     struct TBox
     {
@@ -26,6 +32,7 @@ public:
     {
         std::vector<TText> texts;
         std::vector<TBox> boxes; // lines are boxes without height
+        std::vector<TLine> lines; // table lines of writers that keep tables
     };
 
     void BeginDoc(const QString &fileName, const QPageSize &size, QPageLayout::Orientation orientation) override;
@@ -36,6 +43,18 @@ public:
     void Line(double x1, double y1, double x2, double y2) override;
     void Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill) override;
     void Image(const QImage &, const QRectF &) override {}
+    void SetZone(TZone zone) override { m_zone = zone; }
+    void TableLine(double y, const TTableLine &line) override;
+
+    // A line of a page: its texts at one height, left to right, or one table line.
+    struct TFlowLine
+    {
+        double y;
+        std::vector<TText> texts;
+        const TTableLine *table = nullptr;
+    };
+    // A page's lines from top to bottom.
+    static std::vector<TFlowLine> Flow(const TPage &page);
 
 protected:
     // Writes the collected pages to m_fileName; raises on failure.
@@ -47,4 +66,5 @@ protected:
 
 private:
     std::vector<TPage> m_pages;
+    TZone m_zone = TZone::Body;
 };

@@ -10,23 +10,55 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace
 {
+const QRegularExpression &PlainNumber()
+{
+    static const QRegularExpression re(QStringLiteral("^-?(\\d{1,3}(,\\d{3})*|\\d+)(\\.(\\d+))?$"));
+    return re;
+}
+
 // "1,234.56", "-12"; never a date, a code with letters, or an identifier: digits
 // with a leading zero or more than nine of them (ticket, account and routing
 // numbers) stay text, so no zero is lost and no number turns into 1.6E+11.
 bool AsNumber(const QString &text, double &value)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(\\d{1,3}(,\\d{3})*|\\d+)(\\.\\d+)?$"));
     static const QRegularExpression identifier(QStringLiteral("^(0\\d+|\\d{10,})$"));
-    if (!re.match(text).hasMatch() || identifier.match(text).hasMatch())
+    if (!PlainNumber().match(text).hasMatch() || identifier.match(text).hasMatch())
         return false;
     bool ok = false;
     value = QString(text).remove(u',').toDouble(&ok);
+    return ok;
+}
+
+// A value of a column known to hold numbers: any plain number a spreadsheet keeps
+// exactly (at most 15 digits), "(12.50)" as -12.5.
+bool AsKnownNumber(QString text, double &value, int &decimals)
+{
+    bool negative = false;
+    if (text.size() > 2 && text.startsWith(u'(') && text.endsWith(u')')) {
+        text = text.mid(1, text.size() - 2);
+        negative = true;
+    }
+    const QRegularExpressionMatch m = PlainNumber().match(text);
+    if (!m.hasMatch() || (negative && text.startsWith(u'-')))
+        return false;
+    int digits = 0;
+    for (QChar c : text)
+        digits += c.isDigit() ? 1 : 0;
+    if (digits > 15)
+        return false;
+    bool ok = false;
+    value = QString(text).remove(u',').toDouble(&ok);
+    if (negative)
+        value = -value;
+    decimals = int(m.capturedLength(4));
     return ok;
 }
 
@@ -50,6 +82,27 @@ bool AsDate(const QString &text, QDate &value)
         return false;
     value = QDate::fromString(text, TFormatSettings::Current().ShortDateFormat);
     return value.isValid();
+}
+
+// A date followed by a time of day; Codes is the time's format in spreadsheet codes.
+bool AsDateTime(const QString &text, QDateTime &value, QByteArray &codes)
+{
+    const qsizetype space = text.indexOf(u' ');
+    QDate date;
+    if (space < 0 || !AsDate(text.left(space), date))
+        return false;
+    const QString time = text.mid(space + 1).trimmed();
+    static const std::pair<const char *, const char *> formats[] = {{"h:mm:ss AP", "h:mm:ss AM/PM"},
+        {"h:mm AP", "h:mm AM/PM"}, {"H:mm:ss", "hh:mm:ss"}, {"H:mm", "hh:mm"}};
+    for (const auto &[qt, excel] : formats) {
+        const QTime t = QTime::fromString(time, QLatin1String(qt));
+        if (t.isValid()) {
+            value = QDateTime(date, t);
+            codes = excel;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The short date format in the spreadsheet's codes: the same letters, lower case
@@ -87,16 +140,169 @@ long TextKey(double LeftEdge)
 {
     return std::lround(LeftEdge * 20) * 2 + 1;
 }
+
+using TText = TPagedDocumentWriter::TText;
+using TZone = TDocumentWriter::TZone;
+using TSheetLine = TPagedDocumentWriter::TFlowLine;
+
+// How a value is read when the writer only has its text.
+enum class TGuess { Text, TextOrDate, Guess, Number, Money, Date };
+
+// The workbook's cell formats, made once each.
+class TFormats
+{
+public:
+    explicit TFormats(lxw_workbook *book) : m_book(book) {}
+    lxw_format *Get(const QByteArray &numFormat, const TItemFont &font, bool wrap)
+    {
+        const bool bold = font.Style.testFlag(TFontStyle::fsBold);
+        const bool italic = font.Style.testFlag(TFontStyle::fsItalic);
+        const bool strike = font.Style.testFlag(TFontStyle::fsStrikeOut);
+        if (numFormat.isEmpty() && !bold && !italic && !strike && !wrap)
+            return nullptr;
+        lxw_format *&f = m_made[{numFormat, bold, italic, strike, wrap}];
+        if (!f) {
+            f = workbook_add_format(m_book);
+            if (!numFormat.isEmpty())
+                format_set_num_format(f, numFormat.constData());
+            if (bold)
+                format_set_bold(f);
+            if (italic)
+                format_set_italic(f);
+            if (strike)
+                format_set_font_strikeout(f);
+            if (wrap) {
+                format_set_text_wrap(f);
+                format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            }
+        }
+        return f;
+    }
+
+private:
+    lxw_workbook *m_book;
+    std::map<std::tuple<QByteArray, bool, bool, bool, bool>, lxw_format *> m_made;
+};
+
+QByteArray DecimalFormat(int decimals, bool grouped)
+{
+    QByteArray codes = grouped ? "#,##0" : "0";
+    if (decimals > 0)
+        codes += '.' + QByteArray(decimals, '0');
+    return codes;
+}
+
+void WriteCell(lxw_worksheet *sheet, TFormats &formats, lxw_row_t row, lxw_col_t col, QString text, TGuess how,
+    const TItemFont &font)
+{
+    static const QByteArray dateCodes = ExcelDateFormat();
+    double v;
+    int decimals;
+    QDate d;
+    QDateTime dt;
+    QByteArray timeCodes;
+    switch (how) {
+    case TGuess::Guess:
+        if (AsNumber(text, v)) {
+            worksheet_write_number(sheet, row, col, v,
+                formats.Get(text.contains(u'.') ? QByteArray("#,##0.00") : QByteArray(), font, false));
+            return;
+        }
+        if (AsPercent(text, v, decimals)) {
+            worksheet_write_number(sheet, row, col, v, formats.Get(DecimalFormat(decimals, false) + '%', font, false));
+            return;
+        }
+        if (AsDate(text, d)) {
+            lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+            worksheet_write_datetime(sheet, row, col, &when, formats.Get(dateCodes, font, false));
+            return;
+        }
+        break;
+    case TGuess::Money:
+    case TGuess::Number:
+        if (AsKnownNumber(text, v, decimals)) {
+            const QByteArray codes = how == TGuess::Money ? QByteArray("#,##0.00")
+                                     : decimals > 0 || text.contains(u',') ? DecimalFormat(decimals, true)
+                                                                           : QByteArray();
+            worksheet_write_number(sheet, row, col, v, formats.Get(codes, font, false));
+            return;
+        }
+        if (AsPercent(text, v, decimals)) {
+            worksheet_write_number(sheet, row, col, v, formats.Get(DecimalFormat(decimals, false) + '%', font, false));
+            return;
+        }
+        break;
+    case TGuess::TextOrDate:
+    case TGuess::Date:
+        if (AsDate(text, d)) {
+            lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+            worksheet_write_datetime(sheet, row, col, &when, formats.Get(dateCodes, font, false));
+            return;
+        }
+        if (AsDateTime(text, dt, timeCodes)) {
+            const QTime t = dt.time();
+            lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
+                double(t.second())};
+            worksheet_write_datetime(sheet, row, col, &when, formats.Get(dateCodes + ' ' + timeCodes, font, false));
+            return;
+        }
+        break;
+    case TGuess::Text: break;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.Get({}, font, text.contains(u'\n')));
+}
+
+TGuess GuessOf(const TTableCell &c)
+{
+    switch (c.Type) {
+    case TTableCellType::Identifier: return TGuess::Text;
+    case TTableCellType::Number: return TGuess::Number;
+    case TTableCellType::Money: return TGuess::Money;
+    case TTableCellType::Date: return TGuess::Date;
+    case TTableCellType::Text: break;
+    }
+    // A text printed like a number, right-justified, is most likely one; a date or a
+    // date and time is one wherever it stands.
+    return c.Justification == TTableColumnJustification::tcjRight ? TGuess::Guess : TGuess::TextOrDate;
+}
+
+// The page header once, from the first page that has one, and the footer once, from
+// the last; the report's own lines and its tables in the order printed.
+std::vector<TSheetLine> SheetLines(const std::vector<TPagedDocumentWriter::TPage> &pages)
+{
+    int firstHeader = -1, lastFooter = -1;
+    for (size_t i = 0; i < pages.size(); ++i)
+        for (const TText &t : pages[i].texts) {
+            if (t.zone == TZone::PageHeader && firstHeader < 0)
+                firstHeader = int(i);
+            if (t.zone == TZone::PageFooter)
+                lastFooter = int(i);
+        }
+    std::vector<TSheetLine> lines;
+    for (size_t i = 0; i < pages.size(); ++i)
+        for (TSheetLine &l : TPagedDocumentWriter::Flow(pages[i])) {
+            std::erase_if(l.texts, [&](const TText &t) {
+                return (t.zone == TZone::PageHeader && int(i) != firstHeader)
+                       || (t.zone == TZone::PageFooter && int(i) != lastFooter);
+            });
+            if (l.table || !l.texts.empty())
+                lines.push_back(std::move(l));
+        }
+    return lines;
+}
 } // namespace
 
 void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
 {
+    const std::vector<TSheetLine> lines = SheetLines(pages);
+
     // Numbers and percentages line up by their right edge; a text that ends exactly
     // where a column of them ends (its right-justified heading, a total's caption
     // printed over it) is placed in that column.
     std::set<long> numberKeys;
-    for (const TPage &page : pages)
-        for (const TText &t : page.texts) {
+    for (const TSheetLine &l : lines)
+        for (const TText &t : l.texts) {
             const TCellKind k = KindOf(t.text);
             if (k == TCellKind::Number || k == TCellKind::Percent)
                 numberKeys.insert(NumberKey(t.x + t.width));
@@ -107,13 +313,13 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
             return NumberKey(t.x + t.width);
         return TextKey(t.x);
     };
-    std::set<long> keys;
-    for (const TPage &page : pages)
-        for (const TText &t : page.texts)
-            keys.insert(keyOf(t));
     std::map<long, lxw_col_t> column;
-    for (long k : keys)
-        column.emplace(k, lxw_col_t(column.size()));
+    for (const TSheetLine &l : lines)
+        for (const TText &t : l.texts)
+            column.emplace(keyOf(t), 0);
+    lxw_col_t next = 0;
+    for (auto &[key, col] : column)
+        col = next++;
 
     QFile::remove(m_fileName);
     const QByteArray path = QFile::encodeName(m_fileName);
@@ -121,61 +327,84 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
     if (!book)
         throw Exception(QStringLiteral("Cannot create file %1").arg(m_fileName));
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format *money = workbook_add_format(book);
-    format_set_num_format(money, "#,##0.00");
-    lxw_format *boldMoney = workbook_add_format(book);
-    format_set_num_format(boldMoney, "#,##0.00");
-    format_set_bold(boldMoney);
-    const QByteArray dateCodes = ExcelDateFormat();
-    lxw_format *date = workbook_add_format(book);
-    format_set_num_format(date, dateCodes.constData());
-    lxw_format *boldDate = workbook_add_format(book);
-    format_set_num_format(boldDate, dateCodes.constData());
-    format_set_bold(boldDate);
-    // One percent format per number of decimals, made when first needed.
-    std::map<std::pair<int, bool>, lxw_format *> percent;
-    auto percentFormat = [&](int decimals, bool isBold) {
-        lxw_format *&f = percent[{decimals, isBold}];
-        if (!f) {
-            f = workbook_add_format(book);
-            const QByteArray codes = decimals > 0 ? "0." + QByteArray(decimals, '0') + '%' : QByteArray("0%");
-            format_set_num_format(f, codes.constData());
-            if (isBold)
-                format_set_bold(f);
-        }
-        return f;
+    TFormats formats(book);
+
+    // Table columns as wide as their layout and their longest value, in characters.
+    std::map<lxw_col_t, double> widths;
+    auto widen = [&widths](const TTableLine &l, const TTableCell &c, int col) {
+        double chars = 0;
+        for (const QString &part : QString(c.Text).replace(u'\r', u'\n').split(u'\n'))
+            chars = std::max(chars, double(part.size()));
+        const double layout = c.Column < int(l.Widths.size()) ? l.Widths[size_t(c.Column)] * 12 : 0;
+        double &w = widths[lxw_col_t(col)];
+        w = std::max({w, layout, std::min(chars * 1.1 + 1, 80.0)});
     };
 
+    std::map<QString, QStringList> headingsWritten;
+    std::set<QString> captioned;
     lxw_row_t row = 0;
-    for (const TPage &page : pages) {
-        long lastY = LONG_MIN;
-        for (const TText &t : Sorted(page)) {
-            const long y = std::lround(t.y * 1000);
-            if (lastY != LONG_MIN && y != lastY)
-                ++row;
-            lastY = y;
-            const bool isBold = t.font.Style.testFlag(TFontStyle::fsBold);
-            const lxw_col_t col = column[keyOf(t)];
-            double v;
-            int decimals;
-            QDate d;
-            if (AsNumber(t.text, v)) {
-                lxw_format *f = t.text.contains(u'.') ? (isBold ? boldMoney : money) : (isBold ? bold : nullptr);
-                worksheet_write_number(sheet, row, col, v, f);
-            } else if (AsPercent(t.text, v, decimals)) {
-                worksheet_write_number(sheet, row, col, v, percentFormat(decimals, isBold));
-            } else if (AsDate(t.text, d)) {
-                lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
-                worksheet_write_datetime(sheet, row, col, &when, isBold ? boldDate : date);
-            } else {
-                worksheet_write_string(sheet, row, col, t.text.toUtf8().constData(), isBold ? bold : nullptr);
-            }
-        }
-        if (lastY != LONG_MIN)
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TSheetLine &l = lines[i];
+        if (!l.table) {
+            for (const TText &t : l.texts)
+                WriteCell(sheet, formats, row, column[keyOf(t)], t.text, TGuess::Guess, t.font);
             ++row;
+            continue;
+        }
+        const TTableLine &line = *l.table;
+        switch (line.Kind) {
+        case TTableLineKind::Caption:
+            // Repeated on every page in print; once here.
+            if (!captioned.insert(line.Table).second)
+                continue;
+            for (const TTableCell &c : line.Cells)
+                WriteCell(sheet, formats, row, lxw_col_t(c.Column), c.Text, TGuess::Text, c.Font);
+            break;
+        case TTableLineKind::Heading: {
+            QStringList texts;
+            for (const TTableCell &c : line.Cells)
+                texts << c.Text;
+            QStringList &written = headingsWritten[line.Table];
+            if (written == texts)
+                continue;
+            written = texts;
+            for (const TTableCell &c : line.Cells) {
+                TItemFont font = c.Font;
+                font.Style |= TFontStyle::fsBold;
+                WriteCell(sheet, formats, row, lxw_col_t(c.Column), c.Text, TGuess::Text, font);
+                widen(line, c, c.Column);
+            }
+            break;
+        }
+        case TTableLineKind::Data:
+            for (const TTableCell &c : line.Cells) {
+                WriteCell(sheet, formats, row, lxw_col_t(c.Column), c.Text, GuessOf(c), c.Font);
+                widen(line, c, c.Column);
+            }
+            break;
+        case TTableLineKind::Total: {
+            // Totals printed on one line are one row, each labelled.
+            TTableLine merged = line;
+            while (i + 1 < lines.size() && lines[i + 1].table && lines[i + 1].table->Kind == TTableLineKind::Total
+                   && lines[i + 1].table->Table == line.Table && std::abs(lines[i + 1].y - l.y) < 1e-6) {
+                ++i;
+                for (const TTableCell &c : lines[i].table->Cells)
+                    merged.Cells.push_back(c);
+            }
+            const std::vector<int> labels = merged.LabelColumns();
+            for (size_t k = 0; k < merged.Cells.size(); ++k) {
+                const TTableCell &c = merged.Cells[k];
+                WriteCell(sheet, formats, row, lxw_col_t(c.Column), c.Text, GuessOf(c), c.Font);
+                if (labels[k] >= 0)
+                    WriteCell(sheet, formats, row, lxw_col_t(labels[k]), c.Caption, TGuess::Text, c.Font);
+            }
+            break;
+        }
+        }
+        ++row;
     }
+    for (const auto &[col, w] : widths)
+        worksheet_set_column(sheet, col, col, w, nullptr);
     if (workbook_close(book) != LXW_NO_ERROR)
         throw Exception(QStringLiteral("Cannot create file %1").arg(m_fileName));
 }

@@ -8,6 +8,8 @@
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/ReportFormat.h"
 
+#include <QScopeGuard>
+
 #include <cmath>
 
 namespace
@@ -499,6 +501,21 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     for (auto &c : T.Columns)
         text.push_back(c->StrValue);
     TakePendingPage();
+    if (m_engine->KeepsTables()) {
+        // The row whole in one line, wrapped texts in their cells.
+        TTableLine line = TableLineOf(T, TTableLineKind::Data);
+        for (size_t i = 0; i < T.Columns.size(); ++i)
+            if (!T.Columns[i]->Hidden && !text[i].isEmpty())
+                line.Cells.push_back(CellOf(T, *T.Columns[i], text[i]));
+        m_engine->TableLine(line);
+        NewLine(1);
+        ++T.RowsPrinted;
+        for (const auto &child : Tables)
+            if (child->ParentTable == &T)
+                PrintTable(*child, false);
+        T.DoAfterPrintRow();
+        return;
+    }
     // A wrapped row is read as one: it moves whole to the next page rather than split,
     // unless it is already the first on its page.
     int lines = 1;
@@ -560,6 +577,30 @@ void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
     if (RowsLeft() < 4) {
         NewPage(true, true);
         NewLine(1);
+    }
+    if (m_engine->KeepsTables()) {
+        // The table's caption, then always its column headings, each over its column.
+        if (!T.Heading.isEmpty()) {
+            TTableLine caption = TableLineOf(T, TTableLineKind::Caption);
+            TTableCell cell;
+            cell.Text = T.Heading;
+            cell.Font = m_engine->Font();
+            caption.Cells.push_back(cell);
+            m_engine->TableLine(caption);
+            NewLine(1);
+        }
+        TTableLine headings = TableLineOf(T, TTableLineKind::Heading);
+        for (const auto &c : T.Columns)
+            if (!c->Hidden) {
+                QString heading = c->Heading;
+                heading.replace(u'\r', u' ');
+                TTableCell cell = CellOf(T, *c, heading.simplified());
+                cell.Type = TTableCellType::Text;
+                headings.Cells.push_back(cell);
+            }
+        m_engine->TableLine(headings);
+        NewLine(1);
+        return;
     }
     const double printable = PageWidth() - LeftMargin - RightMargin;
     if (!T.Heading.isEmpty()) {
@@ -626,8 +667,24 @@ void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Valu
     if (dropped)
         SetyPos(yPos() + 0.1);
     const TFontStyles style = PrintBold ? TFontStyles(TFontStyle::fsBold) : TFontStyles();
-    m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
-    m_engine->PrintPosition(Value, x, w, Alignment, style);
+    if (m_engine->KeepsTables()) {
+        // A total in its own line, labelled, apart from the column's values.
+        TTableLine line = TableLineOf(*t, TTableLineKind::Total);
+        TTableCell cell = CellOf(*t, c, Value);
+        cell.Font = m_engine->Font();
+        cell.Font.Style = style;
+        cell.Justification = Alignment;
+        if (cell.Type == TTableCellType::Identifier || cell.Type == TTableCellType::Date)
+            cell.Type = TTableCellType::Number;
+        cell.Caption = Caption.isEmpty() ? (m_totalLabel.isEmpty() ? QStringLiteral("Total") : m_totalLabel) : Caption;
+        if (!Value.isEmpty() || !Caption.isEmpty()) {
+            line.Cells.push_back(cell);
+            m_engine->TableLine(line);
+        }
+    } else {
+        m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
+        m_engine->PrintPosition(Value, x, w, Alignment, style);
+    }
     if (PrintNewLine)
         NewLine(1);
     else if (dropped)
@@ -655,6 +712,8 @@ void TrmBaseReport::PrintSubTotals(TReportTable &Table)
     if (Table.OnBeforePrintSubTotals)
         Table.OnBeforePrintSubTotals(Table);
     if (Table.RowsPrinted > 1) {
+        m_totalLabel = Translate::TranslationManager().LookupString(QStringLiteral("StrSubTotal"), QStringLiteral("Sub Total"));
+        const auto plain = qScopeGuard([this] { m_totalLabel.clear(); });
         bool printed = false;
         for (auto &c : Table.Columns) {
             if (c->Hidden || !c->IsNumeric() || !c->PrintSubTotal)
@@ -678,6 +737,8 @@ void TrmBaseReport::PrintSubTotals(TReportTable &Table)
 
 void TrmBaseReport::PrintGrandTotals(TReportTable &Table)
 {
+    m_totalLabel = Translate::TranslationManager().LookupString(QStringLiteral("StrGrandTotal"), QStringLiteral("Grand Total"));
+    const auto plain = qScopeGuard([this] { m_totalLabel.clear(); });
     bool printed = false;
     for (auto &c : Table.Columns) {
         if (c->Hidden || !c->IsNumeric() || !c->PrintGrandTotal)
@@ -746,4 +807,49 @@ void TrmBaseReport::CalcColumnWidths()
             x += c.ActualWidth + c.Padding * factor;
         }
     }
+}
+
+TTableLine TrmBaseReport::TableLineOf(const TReportTable &T, TTableLineKind Kind) const
+{
+    TTableLine line;
+    line.Table = T.Name;
+    line.Kind = Kind;
+    for (const auto &c : T.Columns)
+        if (!c->Hidden)
+            line.Widths.push_back(c->ActualWidth);
+    line.ColumnCount = int(line.Widths.size());
+    return line;
+}
+
+TTableCell TrmBaseReport::CellOf(const TReportTable &T, const TReportTableColumn &C, const QString &Text) const
+{
+    TTableCell cell;
+    for (const auto &c : T.Columns) {
+        if (c.get() == &C)
+            break;
+        if (!c->Hidden)
+            ++cell.Column;
+    }
+    cell.Text = Text;
+    cell.Justification = C.Justification;
+    if (C.Font)
+        cell.Font = *C.Font;
+    else {
+        cell.Font = m_engine->Font();
+        cell.Font.Style = C.FontStyle;
+    }
+    switch (C.FieldType) {
+    case ftCurrency: cell.Type = TTableCellType::Money; break;
+    // A whole number that adds up is a count; one that does not is a number naming something.
+    case ftInteger:
+        cell.Type = C.PrintSubTotal || C.PrintGrandTotal ? TTableCellType::Number : TTableCellType::Identifier;
+        break;
+    case ftFloat: cell.Type = TTableCellType::Number; break;
+    case ftDate:
+    case ftDateTime:
+    case ftTimeStamp: cell.Type = TTableCellType::Date; break;
+    default:
+        cell.Type = TTableCellType::Text;
+    }
+    return cell;
 }

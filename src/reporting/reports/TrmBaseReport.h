@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reporting/engines/ReportEngineTypes.h"
+#include "reporting/engines/TTableLine.h"
 #include "reporting/engines/TReportOutputFormat.h"
 #include "reporting/layout/LayoutTypes.h"
 #include "reporting/reports/TReportTable.h"
@@ -152,6 +153,11 @@ private:
     // Where the body of the current page starts, under its header and headings.
     double m_bodyTop = 0;
     void TakePendingPage();
+    // A line of T for engines that keep tables, its columns and widths filled in.
+    TTableLine TableLineOf(const TReportTable &T, TTableLineKind Kind) const;
+    TTableCell CellOf(const TReportTable &T, const TReportTableColumn &C, const QString &Text) const;
+    // What an empty total caption is written as where totals get rows of their own.
+    QString m_totalLabel;
     // Whether Lines lines printed from here stay on this page.
     bool LinesFit(int Lines);
 };

@@ -1,4 +1,5 @@
 #include "ReportDialogTestSupport.h"
+#include "reporting/engines/TableReadBack.h"
 #include "support/SqlEngineMetaType.h"
 
 #include "database/pools/TDatabaseConnectionPool.h"
@@ -246,6 +247,46 @@ private slots:
         } else {
             QCOMPARE(QFileInfo(m_opened.value(0)).suffix(), suffix);
         }
+    }
+
+    // The dialog's "as Excel" and "as HTML" previews give the list as a table: its
+    // heading once, over the names, a row each.
+    void previewAsTable_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addRow("as excel") << "PreviewAsExcel";
+        QTest::addRow("as html") << "PreviewAsHTML";
+    }
+    void previewAsTable()
+    {
+        using namespace TableReadBack;
+        QFETCH(QString, item);
+        TTestReportDlg dlg(&Open(TestDatabases::Engines().front(), false));
+        QWidget owner;
+        dlg.PreviewOwner = &owner;
+        dlg.findChild<QAction *>(item)->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        const QString file = m_opened[0];
+        QStringList names;
+        if (file.endsWith(QLatin1String(".xlsx"))) {
+            const TSheet sheet = ReadSheet(file);
+            QMap<QString, int> col;
+            const QList<int> headings = HeadingRows(sheet, {QStringLiteral("Name")}, col);
+            QCOMPARE(headings.size(), 1);
+            QVERIFY(sheet.value(headings.first()).value(col[QStringLiteral("Name")]).Bold);
+            for (int row = headings.first() + 1; row <= sheet.lastKey(); ++row)
+                names << sheet.value(row).value(col[QStringLiteral("Name")]).Text;
+        } else {
+            const QList<THtmlTable> tables = ReadHtmlTables(file);
+            QCOMPARE(tables.size(), 1);
+            QCOMPARE(tables.first().first().Cells, QStringList{QStringLiteral("Name")});
+            QVERIFY(tables.first().first().Heading);
+            for (qsizetype k = 1; k < tables.first().size(); ++k)
+                names << tables.first()[k].Cells.join(u'|');
+        }
+        QFile::remove(file);
+        QVERIFY2(names.contains(QStringLiteral("Smith")) && names.contains(QStringLiteral("Lee \"Ace\"")), qPrintable(names.join(u',')));
+        QVERIFY(!names.contains(QStringLiteral("Name")));
     }
 
     void exportTakesSaveDialogsFormat_data()

@@ -1,5 +1,6 @@
 #include "FixedWidthEngine.h"
 #include "MasterDetailReport.h"
+#include "TableReadBack.h"
 
 #include "foundation/text/FormatSettings.h"
 #include "foundation/zip/ZipProcs.h"
@@ -61,6 +62,52 @@ public:
 private:
     TClientDataSet m_rows;
     bool m_wrap = false;
+};
+
+// A ledger of Rows rows over several pages: a long ticket number, an account number
+// in an integer column, a date, remarks that wrap, an amount with totals; the title in
+// the page header of every page.
+class LedgerReport : public TrmBaseKDVReport
+{
+public:
+    explicit LedgerReport(int Rows)
+    {
+        ReportTitle = QStringLiteral("Ledger Listing");
+        m_rows.FieldDefs().Add("TICKET", ftString, 20);
+        m_rows.FieldDefs().Add("ACCOUNT", ftInteger);
+        m_rows.FieldDefs().Add("ISSUED", ftDate);
+        m_rows.FieldDefs().Add("REMARKS", ftString, 200);
+        m_rows.FieldDefs().Add("AMOUNT", ftLargeint);
+        m_rows.CreateDataSet();
+        for (int i = 1; i <= Rows; ++i)
+            m_rows.AppendRecord({Ticket(i), 1000 + i, QDate(2026, 3, 1).addDays(i % 28), Remarks(i), qint64(i * 101)});
+        auto *title = static_cast<TSDText *>(
+            PageHeader().AddControl(TScaleType::stInches, TChildControl::ctText, 0.5, 0.05, 4.0, 0.2));
+        title->SetCaption(QStringLiteral("\u00ABReport Title\u00BB"));
+    }
+    static QString Ticket(int i) { return QStringLiteral("00112345678%1").arg(i, 3, 10, QLatin1Char('0')); }
+    static QString Remarks(int i)
+    {
+        return i % 3 == 0 ? QStringLiteral("Changed twice at the client's request, the second time to an earlier "
+                                           "flight, fare difference waived by the carrier, row %1").arg(i)
+                          : QStringLiteral("Row %1").arg(i);
+    }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        m_rows.First();
+        TReportTable &t = AddTable("Ledger", &m_rows);
+        t.AddColumn("TICKET", "Ticket Number", 1.2, {}, TTableColumnJustification::tcjLeft, false, 0, false, ftString,
+            false);
+        t.AddIntegerColumn("ACCOUNT", "Account", 0.7);
+        t.AddDateColumn("ISSUED", "Issued", 0.9);
+        t.AddWordWrapColumn("REMARKS", "Remarks", 2, true);
+        t.AddCurrencyColumn("AMOUNT", "Amount", 1, true).PrintGrandTotal = true;
+        t.PrintGrandTotal = true;
+    }
+
+private:
+    TClientDataSet m_rows;
 };
 
 // The index of the page each text of the report landed on, by text.
@@ -244,6 +291,131 @@ private slots:
         QCOMPARE(text(QStringLiteral("D1")), QStringLiteral("Share"));
         QCOMPARE(cells.value(QStringLiteral("D2")).Value, QStringLiteral("0.125"));
         QCOMPARE(format(QStringLiteral("D2")), QStringLiteral("0.0%"));
+    }
+
+    // The workbook of a report of many pages reads as one table: the title once above
+    // it, one heading row with each heading over its own column, a row per record with
+    // every value whole (long ticket numbers as text, the account under its heading,
+    // dates and amounts typed, wrapped remarks in one cell), no page headings between
+    // the rows, and the totals in labelled rows of their own.
+    void spreadsheetIsOneTable_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one page") << 4;
+        QTest::newRow("200 rows") << 200;
+    }
+    void spreadsheetIsOneTable()
+    {
+        QFETCH(int, rows);
+        using namespace TableReadBack;
+        LedgerReport pdf(rows);
+        pdf.SetOutputFormat(TReportOutputFormat::ofPDF);
+        pdf.GenerateReport();
+        QFile::remove(pdf.ReportFileName());
+        QCOMPARE(pdf.CurrentPage > 1, rows > 100);
+
+        LedgerReport r(rows);
+        r.SetOutputFormat(TReportOutputFormat::ofXLS);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const TSheet sheet = ReadSheet(file);
+        QFile::remove(file);
+        const QStringList headings = {QStringLiteral("Ticket Number"), QStringLiteral("Account"),
+            QStringLiteral("Issued"), QStringLiteral("Remarks"), QStringLiteral("Amount")};
+        int headingRow = -1, titles = 0;
+        for (auto it = sheet.begin(); it != sheet.end(); ++it) {
+            const QStringList texts = RowTexts(sheet, it.key());
+            if (texts.contains(QStringLiteral("Ledger Listing")))
+                ++titles;
+            if (texts == headings) {
+                QVERIFY2(headingRow < 0, "a second heading row");
+                headingRow = it.key();
+                QVERIFY(it->value(0).Bold);
+            }
+        }
+        QCOMPARE(titles, 1);
+        QVERIFY(headingRow > 0);
+        QVERIFY(RowTexts(sheet, 0).contains(QStringLiteral("Ledger Listing")));
+        qint64 sum = 0;
+        for (int i = 1; i <= rows; ++i) {
+            const auto cells = sheet.value(headingRow + i);
+            QCOMPARE(cells.value(0).Text, LedgerReport::Ticket(i));
+            QVERIFY(!cells.value(0).IsNumber);
+            QCOMPARE(cells.value(1).Text, QString::number(1000 + i));
+            QVERIFY(!cells.value(1).IsNumber);
+            QVERIFY(cells.value(2).IsNumber);
+            QCOMPARE(cells.value(2).Number, double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1).addDays(i % 28))));
+            QCOMPARE(cells.value(2).Format, QStringLiteral("mm/dd/yyyy"));
+            QCOMPARE(cells.value(3).Text, LedgerReport::Remarks(i));
+            QVERIFY(cells.value(4).IsNumber);
+            QCOMPARE(qRound64(cells.value(4).Number * 100), qint64(i * 101));
+            QCOMPARE(cells.value(4).Format, QStringLiteral("#,##0.00"));
+            sum += i * 101;
+        }
+        // Sub-total and grand total after the last record, each labelled beside its amount.
+        QStringList labels;
+        for (int row = headingRow + rows + 1; row <= sheet.lastKey(); ++row) {
+            const auto cells = sheet.value(row);
+            if (!cells.contains(4))
+                continue;
+            QVERIFY(cells.value(4).IsNumber);
+            QCOMPARE(qRound64(cells.value(4).Number * 100), sum);
+            QCOMPARE(cells.value(3).IsNumber, false);
+            labels << cells.value(3).Text;
+        }
+        QCOMPARE(labels, QStringList({QStringLiteral("Sub Total"), QStringLiteral("Grand Total")}));
+    }
+
+    // The HTML page keeps its pages, and on each the rows are a table under its
+    // headings, every value whole in its cell and the totals in labelled rows.
+    void htmlTables_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one page") << 4;
+        QTest::newRow("200 rows") << 200;
+    }
+    void htmlTables()
+    {
+        QFETCH(int, rows);
+        using namespace TableReadBack;
+        LedgerReport r(rows);
+        r.SetOutputFormat(TReportOutputFormat::ofHTM);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const QList<THtmlTable> tables = ReadHtmlTables(file);
+        QFile html(file);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(html.readAll());
+        html.close();
+        QFile::remove(file);
+        QVERIFY(!text.contains(QLatin1String("position:absolute")));
+        QCOMPARE(tables.size() > 1, rows > 100);
+        const QStringList headings = {QStringLiteral("Ticket Number"), QStringLiteral("Account"),
+            QStringLiteral("Issued"), QStringLiteral("Remarks"), QStringLiteral("Amount")};
+        int record = 0;
+        QStringList labels;
+        for (const THtmlTable &t : tables) {
+            QVERIFY(!t.isEmpty());
+            QVERIFY(t.first().Heading);
+            QCOMPARE(t.first().Cells, headings);
+            for (qsizetype k = 1; k < t.size(); ++k) {
+                const THtmlRow &row = t[k];
+                QVERIFY(!row.Heading);
+                QCOMPARE(row.Cells.size(), headings.size());
+                if (row.Kinds.contains(QStringLiteral("th"))) {
+                    labels << row.Cells.value(3);
+                    QCOMPARE(row.Cells.value(4), QStringLiteral("%L1").arg(rows * (rows + 1) / 2 * 101 / 100.0, 0, 'f', 2));
+                    continue;
+                }
+                ++record;
+                QCOMPARE(row.Cells.value(0), LedgerReport::Ticket(record));
+                QCOMPARE(row.Cells.value(1), QString::number(1000 + record));
+                QCOMPARE(row.Cells.value(2), QDate(2026, 3, 1).addDays(record % 28).toString(QStringLiteral("MM/dd/yyyy")));
+                QCOMPARE(row.Cells.value(3), LedgerReport::Remarks(record));
+            }
+        }
+        QCOMPARE(record, rows);
+        QCOMPARE(labels, QStringList({QStringLiteral("Sub Total"), QStringLiteral("Grand Total")}));
     }
 
     // Each written format names the report and the agency that made it.
