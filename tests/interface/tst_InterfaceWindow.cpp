@@ -35,6 +35,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <ctime>
+
 namespace
 {
 // A sale of invoice InvoiceNo to the ACME client with one Delta ticket;
@@ -228,6 +230,78 @@ private slots:
         // Each run stores its log.
         QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=4")),
                  QStringLiteral("2"));
+    }
+
+    // On a desk away from UTC every stamp of the interface store is written in
+    // UTC (the stored record, the set-aside time, its message, the run's log),
+    // the window shows them on the desk's clock, and a poll still takes a
+    // record that arrives after the last one it saw.
+    void stampsInUtcAwayFromUtc_data() { EngineRows(); }
+    void stampsInUtcAwayFromUtc()
+    {
+        QFETCH(TSqlEngine, engine);
+        const QByteArray zone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        ClearRecords(engine);
+        auto s = Session(m_dbs(engine));
+        Store(*s, Sale("651", "7", "LOCBAD", "0016500001") + Sale("652", "1", "LOCOK", "0016500002"), 2);
+        TIntfMainForm f(nullptr, s->Session.Connection.get());
+        TBoxes boxes;
+        boxes.Attach(f);
+        f.Initialize();
+        QCOMPARE(f.PendingCount, 2);
+        const auto near = [](const QDateTime &A, const QDateTime &B) { return qAbs(A.secsTo(B)) < 300; };
+        // The stored wall clock, read as UTC.
+        const auto stored = [&](const QString &Sql) {
+            const QDateTime v = m_dbs.Value(engine, Sql).toDateTime();
+            return QDateTime(v.date(), v.time(), Qt::UTC);
+        };
+        const auto shown = [&](const QString &Caption) {
+            const int c = ColumnOf(f, Caption);
+            const QString text = f.CDSListView1->model()->index(0, c).data().toString();
+            return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        };
+        const QDateTime local = QDateTime::currentDateTime();
+        const QDateTime wall(local.date(), local.time());
+        QVERIFY2(near(shown(QStringLiteral("Date/Time Received")), wall),
+                 qPrintable(shown(QStringLiteral("Date/Time Received")).toString()));
+
+        f.CheckBoxAutomatic->click();
+        QCOMPARE(boxes.Shown, QStringList());
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("652"));
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        for (const QString &sql :
+             {QStringLiteral("select Time_Stamp from Interface_Text where RecLoc='LOCBAD'"),
+              QStringLiteral("select Process_TimeStamp from Interface_Text where RecLoc='LOCBAD'"),
+              QStringLiteral("select max(M.Time_Stamp) from Interface_Msg M join Interface_Text T on "
+                             "T.RecNo=M.Interface_LinkNo where T.RecLoc='LOCBAD'"),
+              QStringLiteral("select max(Time_Stamp) from Interface_Text where IF_Type=4")})
+            QVERIFY2(near(stored(sql), utc), qPrintable(sql + QStringLiteral(": ") + stored(sql).toString()));
+        QCOMPARE(f.PendingCount, 1);
+        QVERIFY2(near(shown(QStringLiteral("Last Processed Date/Time")), wall),
+                 qPrintable(shown(QStringLiteral("Last Processed Date/Time")).toString()));
+
+        // A later record is taken by the next poll, the one set aside is not.
+        const QDateTime polled = f.LastTimeStamp;
+        QVERIFY(polled.isValid());
+        QTest::qWait(20);
+        Store(*s, Sale("653", "1", "LOCNEW", "0016500003"), 1);
+        f.Timer1Timer();
+        f.CheckBoxAutomatic->click();
+        QCOMPARE(Text(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
+                 QStringLiteral("652,653"));
+        QVERIFY(f.LastTimeStamp > polled);
+        QCOMPARE(Text(engine, QStringLiteral("select count(*) from Interface_Text where IF_Type=1")),
+                 QStringLiteral("1"));
     }
 
     // Nothing is dropped or cut: a void that the voids setting refuses and

@@ -200,6 +200,53 @@ private slots:
                  QStringLiteral("301"));
     }
 
+    // A voucher number typed by hand that a document of the branch already
+    // has is refused by name; the same number in another branch is taken.
+    void voucherTypedNumber_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " a sale's number") << e << "S" << 1 << "Duplicate Invoice Number: 5";
+            QTest::newRow(n + " a refund's number") << e << "R" << 1 << "Duplicate Invoice Number: 5";
+            QTest::newRow(n + " a voucher's number") << e << "V" << 1 << "Duplicate Invoice Number: 5";
+            QTest::newRow(n + " a sale of another branch") << e << "S" << 2 << "";
+        }
+    }
+    void voucherTypedNumber()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, type);
+        QFETCH(int, branch);
+        QFETCH(QString, refusal);
+        Reset(engine);
+        m_dbs.Exec(engine, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                                          "Client_LinkNo, PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) "
+                                          "values (9001, 1, 5, :B, 701, 'O', :T, :D, 0)"),
+                   {{"B", branch}, {"T", type}, {"D", QDateTime(QDate(2026, 5, 1), QTime(0, 0))}});
+        TSetupSession session(m_dbs(engine), 1);
+        TFmVoucherDlg dlg(nullptr, session.Connection.get());
+        dlg.Voucher_Type = TFmVoucherDlg::vtClient;
+        dlg.EditBranchNo->SetBranchNo(1);
+        dlg.EditClient->SetProfileNameAndNo(QStringLiteral("ADAMS FAMILY"), 701);
+        dlg.show();
+        dlg.EditVoucherNo->selectAll();
+        QTest::keyClicks(dlg.EditVoucherNo, QStringLiteral("5"));
+        QTest::mouseClick(dlg.BtnOK, Qt::LeftButton);
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_shown, QStringList());
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dlg.Voucher_InvoiceNumber, qint64(5));
+        } else {
+            QCOMPARE(m_shown, QStringList{refusal});
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.result(), 0);
+        }
+    }
+
     void askVoidInvoice_data()
     {
         QTest::addColumn<int>("trackVoid");

@@ -15,6 +15,7 @@
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/SessionRoutines.h"
 #include "framework/client/TDMAppServerClient.h"
+#include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/ui/TFmVoucherDlg.h"
 #include "invoices/ui/TfmInvoiceDlg.h"
 #include "ledger/ui/TfmJEDlg.h"
@@ -1733,6 +1734,90 @@ private slots:
         if (vendor)
             QCOMPARE(m_dbs.Value(engine, QStringLiteral("select max(ConfirmNo) from BOOKING where Invoice_LinkNo=:P"),
                                  {{"P", invoice}}).toString(), QStringLiteral("CF1"));
+    }
+
+    // A vendor voucher made in the payment window never takes a number an
+    // invoice of its branch already has, and no later invoice takes its number.
+    void voucherNumberOfItsOwn_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QStringList>("invoices"); // type and number already in branch 1
+        QTest::addColumn<qint64>("voucherNumber");
+        QTest::addColumn<qint64>("nextSale");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "new branch")) << e << QStringList() << qint64(1) << qint64(2);
+            QTest::newRow(qPrintable(n + "sale 1 there")) << e << QStringList{"S1"} << qint64(2) << qint64(3);
+            QTest::newRow(qPrintable(n + "refund 1 there")) << e << QStringList{"R1"} << qint64(2) << qint64(1);
+            // Far behind the sales: the voucher goes on after the highest number.
+            QTest::newRow(qPrintable(n + "sales 1-150 there"))
+                << e << [] { QStringList l; for (int i = 1; i <= 150; ++i) l << QStringLiteral("S%1").arg(i); return l; }()
+                << qint64(151) << qint64(152);
+        }
+    }
+    void voucherNumberOfItsOwn()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QStringList, invoices);
+        TLogin l = LogIn(engine);
+        m_dbs.Exec(engine, QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, :A, 'Main')"),
+                   {{"A", l.Agency}});
+        qint64 key = l.Agency * 10000;
+        qint64 sales = 0;
+        for (const QString &i : invoices) {
+            const qint64 number = i.mid(1).toLongLong();
+            if (i.startsWith(QLatin1Char('S')))
+                sales = std::max(sales, number);
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Branch_LinkNo, "
+                                      "Client_LinkNo, PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) "
+                                      "values (:I, :A, :N, 1, :C, 'O', :T, :D, 0)"),
+                       {{"I", ++key}, {"A", l.Agency}, {"N", number}, {"C", l.Profile(1)}, {"T", i.left(1)},
+                        {"D", QDateTime(QDate(2026, 5, 1), QTime(0, 0))}});
+        }
+        // The sales counter as the invoice window leaves it.
+        m_dbs.Exec(engine, QStringLiteral("update Branch set SalesInvoiceNextNo=:N where BranchNo=1 and Agency_LinkNo=:A"),
+                   {{"N", sales + 1}, {"A", l.Agency}});
+        TGlobalLookupLists::Instance().BranchList = {QStringLiteral("1\t1\tMain\t\tY")};
+        TGlobalDefaults::Instance().AllowVendorUnapp = false;
+        auto d = NewDialog(l, 2, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptVendor, l.Profile(2));
+        d->EditAmount->SetValue(5000);
+        d->EditAmountValueChanged();
+        d->CheckNo->setEditText(QStringLiteral("4713"));
+        d->PayBranch->SetBranchNo(1);
+        d->AskUnapplied = [](const QString &, const QString &, bool) { return int(TUnappliedDlg::CreateVoucher); };
+        qint64 shown = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *v = qobject_cast<TFmVoucherDlg *>(QApplication::activeModalWidget());
+            if (!v)
+                return;
+            poll.stop();
+            shown = v->EditVoucherNo->Value();
+            v->EditClient->SetProfileNo(l.Profile(1));
+            v->BtnOK->click();
+            if (v->isVisible())
+                static_cast<QDialog *>(v)->done(QDialog::Rejected);
+        });
+        poll.start();
+        d->BtnOKClick();
+        poll.stop();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QTEST(shown, "voucherNumber");
+        const qint64 invoice =
+            Count(engine, QStringLiteral("select Voucher_LinkNo from Payment where PaymentNo=:P"), d->PaymentNo);
+        QVERIFY(invoice > 0);
+        QTEST(Count(engine, QStringLiteral("select InvoiceNumber from Invoice where InvoiceNo=:P"), invoice),
+              "voucherNumber");
+        QCOMPARE(Count(engine, QStringLiteral("select count(*) from Invoice where Agency_LinkNo=:P and Branch_LinkNo=1 "
+                                              "and InvoiceNumber=(select InvoiceNumber from Invoice where InvoiceNo=") +
+                                   QString::number(invoice) + QStringLiteral(")"),
+                       l.Agency),
+                 qint64(1));
+        // The next sale of the branch passes the voucher's number by.
+        auto invoices_ = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(l.Connection());
+        QTEST(invoices_->GetNextInvoiceNumber(QStringLiteral("S"), 1), "nextSale");
     }
 
     // "Included Items" offers the translated list of the user's language.

@@ -21,6 +21,7 @@
 #include "setup/client/TdmLocalGlobal.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -263,6 +264,108 @@ private slots:
         TClientDataSet &rows = *d.BookingListView->Dataset();
         QVERIFY(rows.Locate(QStringLiteral("BookingNo"), 11));
         QCOMPARE(rows.FieldByName(QStringLiteral("PayStatus"))->AsString(), QStringLiteral("C"));
+    }
+
+    // Over the server, a client with two open invoices, the list sorted by its
+    // first column: closing one booking closes that booking and its invoice's
+    // row only, and after
+    // Refresh and after the save each invoice has one invoice row and one
+    // booking row, the closed booking still closed and the payment applied to it.
+    void twoInvoicesSortedApplied_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("closed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(" first invoice"))) << e << qint64(11);
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(" second invoice"))) << e << qint64(21);
+        }
+    }
+    void twoInvoicesSortedApplied()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, closed);
+        Seed(engine);
+        Db(engine).Exec(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, InvoiceNumber, Client_LinkNo, "
+                                       "PayStatus_LinkCode, InvoiceType_LinkCode, IssueDate, PartPayAmt) values (20, 1, "
+                                       "511, 101, 'O', 'S', :D, 0)"),
+                        {{"D", QDateTime(QDate(2026, 5, 2), QTime(0, 0))}});
+        Db(engine).Exec(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, TotalFare, "
+                                       "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode) values "
+                                       "(21, 1, 20, 5000, 'S', 'O', 'O')"));
+        auto c = LogIn(engine, QLatin1Char('N'));
+        TfmPaymentDlg d(nullptr, true, c->Connection());
+        d.AskYesNo = [](const QString &) { return true; };
+        d.StartNewPayment(1, 1, TfmPaymentDlg::pmCheck, TfmPaymentDlg::ptClient, QDate(2026, 6, 15), false, 101, 0,
+                          false, false, 0, 0, 0, -1, nullptr);
+        const qint64 amount = closed == 11 ? 8000 : 5000;
+        d.EditAmount->SetValue(amount);
+        d.EditAmountValueChanged();
+        d.BtnQueryClick();
+        emit d.BookingListView->header()->sectionClicked(0);
+        emit d.BookingListView->header()->sectionClicked(0);
+        TClientDataSet &rows = *d.BookingListView->Dataset();
+        // "invoice/booking:status" of every listed row, booking 0 for an invoice row.
+        const auto listed = [&] {
+            QStringList items;
+            for (int row = 0; row < d.BookingListView->ItemCount(); ++row) {
+                d.BookingListView->SetCurrentRecNo(row + 1);
+                TField *b = rows.FieldByName(QStringLiteral("BookingNo"));
+                items << QStringLiteral("%1/%2:%3")
+                             .arg(rows.FieldByName(QStringLiteral("InvoiceNo"))->AsLargeInt())
+                             .arg(b->IsNull() ? 0 : b->AsLargeInt())
+                             .arg(rows.FieldByName(QStringLiteral("PayStatus"))->AsString());
+            }
+            items.sort();
+            return items.join(u',');
+        };
+        QCOMPARE(listed(), QStringLiteral("10/0:O,10/11:O,20/0:O,20/21:O"));
+        int row = -1;
+        for (int r = 0; r < d.BookingListView->ItemCount() && row < 0; ++r) {
+            d.BookingListView->SetCurrentRecNo(r + 1);
+            TField *b = rows.FieldByName(QStringLiteral("BookingNo"));
+            if (!b->IsNull() && b->AsLargeInt() == closed)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        d.BookingListView->SelectRow(row);
+        d.BtnToggleClosed->click();
+        // The invoice row follows its only booking: nothing paid on it before.
+        const QString after = closed == 11 ? QStringLiteral("10/0:C,10/11:C,20/0:O,20/21:O")
+                                           : QStringLiteral("10/0:O,10/11:O,20/0:C,20/21:C");
+        QCOMPARE(listed(), after);
+        QCOMPARE(d.TotalApplied(), amount);
+        d.BtnRefresh->click();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(listed(), after);
+        QCOMPARE(d.TotalApplied(), amount);
+        d.BtnOKClick();
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Db(engine)
+                     .Value(QStringLiteral("select Invoice_LinkNo || ':' || Booking_LinkNo || ':' || Amount from PayDtl "
+                                           "where Payment_LinkNo=:P"),
+                            {{"P", d.PaymentNo}})
+                     .toString(),
+                 QStringLiteral("%1:%2:%3").arg(closed == 11 ? 10 : 20).arg(closed).arg(amount));
+        QCOMPARE(Db(engine)
+                     .Value(QStringLiteral("select ClientPayStatus_LinkCode from Booking where BookingNo=:B"),
+                            {{"B", closed}})
+                     .toString(),
+                 QStringLiteral("C"));
+        // Opened again, the saved payment lists its own booking once, closed.
+        TfmPaymentDlg again(nullptr, true, c->Connection());
+        again.LoadRecord(d.PaymentNo, -1);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join('|')));
+        TClientDataSet &own = *again.BookingListView->Dataset();
+        QStringList items;
+        for (int r = 0; r < again.BookingListView->ItemCount(); ++r) {
+            again.BookingListView->SetCurrentRecNo(r + 1);
+            TField *b = own.FieldByName(QStringLiteral("BookingNo"));
+            if (!b->IsNull())
+                items << QStringLiteral("%1:%2").arg(b->AsLargeInt()).arg(own.FieldByName(QStringLiteral("PayStatus"))->AsString());
+        }
+        QCOMPARE(items, QStringList{QStringLiteral("%1:C").arg(closed)});
+        QCOMPARE(again.TotalApplied(), amount);
     }
 };
 

@@ -415,6 +415,66 @@ private slots:
         QVERIFY(!log.contains(gateways.settings.NTCRegKey));
     }
 
+    // The window's item keeps every charge of its payment, oldest first, not
+    // only the latest; the latest alone gives the item's result.
+    void chargeHistoryKept_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QStringList>("charges"); // logged in this order, each day after the one before
+        QTest::addColumn<int>("result");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " declined, then approved")
+                << e
+                << QStringList{"Processor=NTC, Failed, Error=DECLINED", "Processor=NTC, Voice 123",
+                               "Processor=NTC, Authorization=123456"}
+                << 1;
+            QTest::newRow(n + " approved, then declined")
+                << e << QStringList{"Processor=NTC, Authorization=123456", "Processor=NTC, Failed, Error=DECLINED"}
+                << 2;
+            QTest::newRow(n + " one charge") << e << QStringList{"Processor=NTC, Authorization=777"} << 1;
+        }
+    }
+    void chargeHistoryKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QStringList, charges);
+        QFETCH(int, result);
+        auto s = Fresh(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog where LogAction='Charge'"));
+        for (int i = 0; i < charges.size(); ++i) {
+            s->Database->LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), 501, charges[i], QString(),
+                                QString(), QString(), QString());
+            m_dbs.Exec(engine, QStringLiteral("update ChangeLog set Time_Stamp=:T where LogAction='Charge' and "
+                                              "Description=:D"),
+                       {{"T", Day(1, 1 + i)}, {"D", charges[i]}});
+        }
+        // Another item's charge stays with its own item.
+        s->Database->LogMsg(QStringLiteral("PAYMENT"), QStringLiteral("Charge"), 510,
+                            QStringLiteral("Processor=NTC, Authorization=555"), QString(), QString(), QString(),
+                            QString());
+        auto dlg = Window(*s);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.join(u';')));
+        TClientDataSet &rows = *dlg->CCMerchDM().MainQueryDataset();
+        QVERIFY(rows.Locate(QStringLiteral("PaymentNo"), 501));
+        TClientDataSet *history =
+            static_cast<TDataSetField *>(rows.FieldByName(QStringLiteral("ChangeLog")))->NestedDataSet();
+        QVERIFY(history);
+        QStringList texts;
+        QList<QDateTime> times;
+        for (history->First(); !history->Eof(); history->Next()) {
+            texts << history->FieldByName(QStringLiteral("CCApprovalCode"))->AsString();
+            times << history->FieldByName(QStringLiteral("Time_Stamp"))->AsDateTime();
+        }
+        QCOMPARE(texts, charges);
+        for (int i = 0; i < times.size(); ++i)
+            QCOMPARE(times[i].date(), Day(1, 1 + i).date());
+        QCOMPARE(rows.FieldByName(QStringLiteral("AuthResult"))->AsInteger(), result);
+        QVERIFY(rows.Locate(QStringLiteral("PaymentNo"), 510));
+        history = static_cast<TDataSetField *>(rows.FieldByName(QStringLiteral("ChangeLog")))->NestedDataSet();
+        QCOMPARE(history->RecordCount(), 1);
+    }
+
     // A payment entered from the window joins the list when it qualifies; an
     // edited one is read again, or leaves the list (and its totals) when it
     // no longer qualifies. Neither counts as a change to save.

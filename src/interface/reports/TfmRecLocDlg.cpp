@@ -1,6 +1,7 @@
 #include "interface/reports/TfmRecLocDlg.h"
 
 #include "controls/ControlErrors.h"
+#include "foundation/text/TimeZoneFuncs.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "interface/client/TDMLocalInterfaceRecord.h"
 #include "interface/reports/TfmInterfaceRecList.h"
@@ -96,7 +97,8 @@ bool TfmRecLocDlg::LocatorSetting(const QString &Loc, qint64 Rec_No)
             continue;
         auto *item = new QTreeWidgetItem(
             {rows->FieldByName(QStringLiteral("RecLoc"))->AsString(),
-             rows->FieldByName(QStringLiteral("Time_Stamp"))->AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))});
+             TimeZoneFuncs::UTCToLocal(rows->FieldByName(QStringLiteral("Time_Stamp"))->AsDateTime())
+                 .toString(QStringLiteral("yyyy-MM-dd hh:mm"))});
         ListView1->addTopLevelItem(item);
         m_texts << rows->FieldByName(QStringLiteral("Text"))->AsString();
     }

@@ -209,10 +209,17 @@ void TdmServerInterfaceRecord::SetRowValues(TClientDataSet &Rows, const QStringL
     for (int i = 0; i < Fields.size(); ++i) {
         TField *f = Rows.FieldByName(Fields[i]);
         const QVariant &v = Values.at(i);
-        if (v.isNull())
+        if (v.isNull()) {
             f->Clear();
-        else
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            // The engines hand back the stored wall clock, which is UTC here:
+            // read as local time it would move by the zone's offset and be
+            // saved back moved with the record.
+            const QDateTime stored = v.toDateTime();
+            f->SetValue(QDateTime(stored.date(), stored.time(), Qt::UTC));
+        } else {
             f->SetValue(v);
+        }
     }
     Rows.Post();
 }

@@ -5,6 +5,7 @@
 #include "controls/TNumEdit.h"
 #include "controls/TShellActions.h"
 #include "foundation/log/DebugLog.h"
+#include "foundation/text/TimeZoneFuncs.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TSessionValues.h"
@@ -157,10 +158,21 @@ TIntfMainForm::TIntfMainForm(QWidget *Owner, TDMAppServerClient *Connection, boo
     cols.Add(QStringLiteral("Invoice Type"), QStringLiteral("InvoiceType")).OnGetText =
         intText("InvoiceType", &TrmInterfaceInvoiceList::InvoiceTypeText);
     cols.Add(QStringLiteral("Invoice Number"), QStringLiteral("InvoiceNo")).Alignment = Qt::AlignRight;
-    cols.Add(QStringLiteral("Date/Time Received"), QStringLiteral("Time_Stamp"));
+    // The store keeps UTC; the user reads the clock of the desk.
+    auto localStamp = [this](const char *Field) {
+        const QString name = QString::fromLatin1(Field);
+        return [this, name](TCDSListView &, TCDSListColumn &, QString &T, int) {
+            const TField *f = fDMInterface->MainQueryDataset()->FindField(name);
+            T = f && !f->IsNull()
+                    ? TimeZoneFuncs::UTCToLocal(f->AsDateTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                    : QString();
+        };
+    };
+    cols.Add(QStringLiteral("Date/Time Received"), QStringLiteral("Time_Stamp")).OnGetText = localStamp("Time_Stamp");
     cols.Add(QStringLiteral("Record Locator"), QStringLiteral("RecLoc"));
     cols.Add(Substituted("%STRARC% No"), QStringLiteral("ARCNo")).Alignment = Qt::AlignRight;
-    cols.Add(QStringLiteral("Last Processed Date/Time"), QStringLiteral("Process_TimeStamp"));
+    cols.Add(QStringLiteral("Last Processed Date/Time"), QStringLiteral("Process_TimeStamp")).OnGetText =
+        localStamp("Process_TimeStamp");
     cols.Add(QStringLiteral("Last Processed Error"), QStringLiteral("Process_ErrorMsg"));
     cols.Add(QStringLiteral("Agent ID"), QStringLiteral("AgentId"));
     cols.Add(QStringLiteral("GDS"), QStringLiteral("CRS")).OnGetText = intText("CRS", &GDSText);

@@ -148,14 +148,30 @@ qint64 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
                     return;
                 }
                 candidate = rows.first().value(0).toLongLong() - 1;
+                // A voucher is made inside a payment and listed beside the
+                // branch's invoices by its number alone: it takes no number an
+                // invoice of the branch has, and no invoice takes a voucher's.
+                const bool voucher = InvoiceType == QLatin1String("V");
+                const QString kinds = voucher ? QString()
+                                              : QStringLiteral(" and InvoiceType_LinkCode in (:InvoiceType, 'V')");
                 free = Work()
                            .SelectRows(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=:InvoiceNumber "
-                                                      "and Branch_LinkNo=:BranchNo and InvoiceType_LinkCode=:InvoiceType "
-                                                      "and Agency_LinkNo=:AgencyNo"),
+                                                      "and Branch_LinkNo=:BranchNo and Agency_LinkNo=:AgencyNo") +
+                                           kinds,
                                        Scoped({{QStringLiteral("InvoiceNumber"), candidate},
                                                {QStringLiteral("BranchNo"), Branch},
                                                {QStringLiteral("InvoiceType"), InvoiceType}}))
                            .isEmpty();
+                if (!free && voucher) {
+                    // Behind the branch's sales: carry on after the highest number in use.
+                    const QString ahead =
+                        QStringLiteral("update Branch set %1=(select coalesce(max(I.InvoiceNumber), 0)+1 from Invoice I "
+                                       "where I.Branch_LinkNo=:BranchNo and I.Agency_LinkNo=:AgencyNo) "
+                                       "where BranchNo=:BranchNo and Agency_LinkNo=:AgencyNo")
+                            .arg(column);
+                    LogMessage(ahead, 0);
+                    Work().Execute(ahead, Scoped(params));
+                }
             });
         } catch (const ESqlError &e) {
             // "no current record for fetch operation": the same skipped row.

@@ -149,6 +149,14 @@ bool TFmVoucherDlg::CollectVoucher()
     const qint64 branch = EditBranchNo->BranchNo();
     if (branch < 0)
         ValidateError(QStringLiteral("Missing Branch Number"), EditBranchNo);
+    // A typed number is the user's: it may not repeat the number of any
+    // document of the branch, which would read as that document.
+    if (m_numberTyped) {
+        const qint64 number = EditVoucherNo->Value();
+        for (const char *type : {"V", "S", "R", "A"})
+            if (m_dm->CheckDupeInvoice(QString::fromLatin1(type), branch, number))
+                ValidateError(QStringLiteral("Duplicate Invoice Number: %1").arg(EditVoucherNo->text()), EditVoucherNo);
+    }
     Voucher_InvoiceNo = m_dm->RecNoIndex();
     Voucher_BookingNo = Voucher_Type == vtVendor ? m_dm->RecNoIndex() : -1;
     Voucher_InvoiceNumber = EditVoucherNo->Value();

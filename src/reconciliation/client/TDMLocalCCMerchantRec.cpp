@@ -74,8 +74,26 @@ void TDMLocalCCMerchantRec::TakeReadItem()
             const QString name = fresh.Fields(i)->FieldName();
             if (unsaved && marks.contains(name, Qt::CaseInsensitive))
                 continue;
-            if (TField *target = Row.FindField(name))
-                target->SetValue(fresh.Fields(i)->Value());
+            TField *target = Row.FindField(name);
+            if (!target)
+                continue;
+            if (fresh.Fields(i)->DataType() == ftDataSet) {
+                // The charge history as read now, a charge just made included.
+                TClientDataSet *from = static_cast<TDataSetField *>(fresh.Fields(i))->NestedDataSet();
+                TClientDataSet *to = static_cast<TDataSetField *>(target)->NestedDataSet();
+                if (!from || !to)
+                    continue;
+                to->EmptyDataSet();
+                for (from->First(); !from->Eof(); from->Next()) {
+                    to->Append();
+                    for (int c = 0; c < from->FieldCount(); ++c)
+                        if (TField *f = to->FindField(from->Fields(c)->FieldName()))
+                            f->SetValue(from->Fields(c)->Value());
+                    to->Post();
+                }
+                continue;
+            }
+            target->SetValue(fresh.Fields(i)->Value());
         }
     });
 }

@@ -15,6 +15,8 @@
 #include "platform/dataset/FieldValue.h"
 #include "platform/dataset/Params.h"
 
+#include <QSet>
+
 VESKO_REGISTER_SERVER_MODULE(TdmServerCCMerchantRec)
 
 namespace
@@ -111,6 +113,10 @@ void TdmServerCCMerchantRec::CreateFieldDefs(TFieldDefs &FieldDefs)
     FieldDefs.Add(QStringLiteral("FlownCarrier"), ftString, 85);
     FieldDefs.Add(QStringLiteral("ExpDate"), ftString, 4);
     FieldDefs.Add(QStringLiteral("ChargePending"), ftInteger);
+    // Every charge of the item, oldest first: a declined charge tried again stays on record.
+    TFieldDefs &charges = FieldDefs.Add(QStringLiteral("ChangeLog"), ftDataSet).ChildDefs();
+    charges.Add(QStringLiteral("CCApprovalCode"), ftString, 128);
+    charges.Add(QStringLiteral("Time_Stamp"), ftDateTime);
 }
 
 void TdmServerCCMerchantRec::CreateParams(TParams &Params)
@@ -188,7 +194,7 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
         "A.Address1, A.Address2, A.City, A.State, A.Zip, Y.Bank_LinkNo, I.InvoiceNumber, I.Branch_LinkNo InvoiceBranch, "
         "BR.GLBranch_LinkNo, B.PassengerName, B.CalcTicketConfirmNo TicketConfirmNo, PV.Name VendorName, B.Itinerary, "
         "TT.TravelCategory_LinkNo, I.RecordLocator PNRLocator, B.DepartDate, B.StartingTicketNo, B.FlownCarrier, "
-        "CL.Description ChargeLog, CL.Time_Stamp ChargeTime, CA.Outcome, CA.AttemptNo "
+        "CL.Description ChargeLog, CL.Time_Stamp ChargeTime, CL.ChangeLogNo ChargeLogNo, CA.Outcome, CA.AttemptNo "
         "From Payment Y "
         "Left Join Profile P On P.ProfileNo=Y.Profile_LinkNo "
         "Left Join AddrInstance AI On AI.Profile_LinkNo=P.ProfileNo And AI.AddrType_LinkNo=1 "
@@ -243,6 +249,12 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
                              QStringLiteral("StartingTicketNo"), QStringLiteral("FlownCarrier")};
     qint64 lastNo = -1;
     QString lastLog;
+    struct TCharge
+    {
+        QVariant Text, Time;
+    };
+    QList<TCharge> charges;
+    QSet<qint64> chargeNos;
     auto finishRow = [&] {
         if (lastNo < 0)
             return;
@@ -254,6 +266,19 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
             DataSet.FieldByName(QStringLiteral("AuthResultMsg"))->SetAsString(message.left(80));
         }
         DataSet.Post();
+        if (charges.isEmpty())
+            return;
+        TClientDataSet *nested =
+            static_cast<TDataSetField *>(DataSet.FieldByName(QStringLiteral("ChangeLog")))->NestedDataSet();
+        DataSet.Edit();
+        for (const TCharge &c : charges) {
+            nested->Append();
+            nested->FieldByName(QStringLiteral("CCApprovalCode"))->SetValue(c.Text);
+            nested->FieldByName(QStringLiteral("Time_Stamp"))->SetValue(c.Time);
+            nested->Post();
+        }
+        DataSet.Post();
+        nested->First();
     };
     try {
         for (TQueryResultDataSet &rows = *q.Rows(); !rows.Eof(); rows.Next()) {
@@ -262,6 +287,8 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
                 finishRow();
                 lastNo = no;
                 lastLog.clear();
+                charges.clear();
+                chargeNos.clear();
                 DataSet.Append();
                 for (const QString &name : copied)
                     DataSet.FieldByName(name)->SetValue(rows.FieldByName(name)->Value());
@@ -282,9 +309,14 @@ void TdmServerCCMerchantRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQu
                 DataSet.FieldByName(QStringLiteral("ChargePending"))
                     ->SetAsInteger(!attempt->IsNull() && rows.FieldByName(QStringLiteral("Outcome"))->IsNull() ? 1 : 0);
             }
-            TField *log = rows.FieldByName(QStringLiteral("ChargeLog"));
-            if (!log->IsNull())
-                lastLog = log->AsString();
+            // Each charge comes once per charge attempt row of the join.
+            TField *logNo = rows.FieldByName(QStringLiteral("ChargeLogNo"));
+            if (!logNo->IsNull() && !chargeNos.contains(logNo->AsLargeInt())) {
+                chargeNos.insert(logNo->AsLargeInt());
+                TField *log = rows.FieldByName(QStringLiteral("ChargeLog"));
+                charges << TCharge{log->Value(), rows.FieldByName(QStringLiteral("ChargeTime"))->Value()};
+                lastLog = log->IsNull() ? QString() : log->AsString();
+            }
             CheckCancelQuery(DataSet.RecordCount());
         }
         finishRow();
