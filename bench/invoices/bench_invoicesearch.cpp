@@ -5,7 +5,11 @@
 //    days of issue dates) through TdmServerInvoiceQuery, and the same page
 //    read by one hand-written statement;
 //  - the same for a booking search by ticket prefix (TdmServerBookingQuery);
-//  - GetRecNoList of the invoice search against a hand-written DISTINCT.
+//  - GetRecNoList of the invoice search against a hand-written DISTINCT;
+//  - the whole invoice list (ten years of issue dates) by invoice number:
+//    the first page, the page at nine tenths reached by paging on from the
+//    page before it, and the same page jumped to; by hand the first page,
+//    the deep page by OFFSET and by the last row's key.
 // Compare module/hand per engine; the ratios are printed at the end.
 //
 // VESKO_BENCH_ROWS sets the number of invoices (CI builds the program
@@ -56,6 +60,7 @@ struct TBenchDb
     std::unique_ptr<TBaseDatabaseDataModule> Session;
     qint64 InvoiceHits = 0; // rows of the invoice search
     qint64 BookingHits = 0; // rows of the booking search
+    qint64 ListHits = 0;    // rows of the whole list
 };
 
 std::map<int, TBenchDb> &Benches()
@@ -196,16 +201,26 @@ TBenchDb &Bench(TSqlEngine Engine)
     b.BookingHits = Count(*b.Db, QStringLiteral("select count(*) from BOOKING where StartingTicketNo like :P and "
                                                 "Agency_LinkNo=1"),
                           {{"P", kTicketPrefix + u'%'}});
+    b.ListHits = Count(*b.Db, QStringLiteral("select count(*) from Invoice where IssueDate between :F and :T and "
+                                             "Agency_LinkNo=1"),
+                       {{"F", kToday.addDays(-3650)}, {"T", kToday}});
     return b;
 }
 
-enum TSearch { sInvoice, sBooking };
+enum TSearch { sInvoice, sBooking, sList };
 
 // The deep page starts four fifths into the rows found.
 qint64 StartingRow(const TBenchDb &B, TSearch Search, bool Deep)
 {
+    if (Search == sList)
+        return Deep ? std::max<qint64>(1, B.ListHits * 9 / 10 + 1) : 1;
     const qint64 hits = Search == sInvoice ? B.InvoiceHits : B.BookingHits;
     return Deep ? std::max<qint64>(1, hits * 4 / 5) : 1;
+}
+
+qint64 Hits(const TBenchDb &B, TSearch Search)
+{
+    return Search == sInvoice ? B.InvoiceHits : Search == sBooking ? B.BookingHits : B.ListHits;
 }
 
 void SetCriteria(TVeskoParamDefs &Defs, TSearch Search, qint64 StartingRow)
@@ -215,6 +230,10 @@ void SetCriteria(TVeskoParamDefs &Defs, TSearch Search, qint64 StartingRow)
     if (Search == sInvoice) {
         p.ParamByName(QStringLiteral("clientNo")).SetValue(kBigClient);
         p.ParamByName(QStringLiteral("issueDateFrom")).SetValue(QDateTime(kFrom, QTime(0, 0)));
+        p.ParamByName(QStringLiteral("issueDateTo")).SetValue(QDateTime(kToday, QTime(0, 0)));
+        p.ParamByName(QStringLiteral("SortBy")).SetValue(QStringLiteral("invoiceNumber"));
+    } else if (Search == sList) {
+        p.ParamByName(QStringLiteral("issueDateFrom")).SetValue(QDateTime(kToday.addDays(-3650), QTime(0, 0)));
         p.ParamByName(QStringLiteral("issueDateTo")).SetValue(QDateTime(kToday, QTime(0, 0)));
         p.ParamByName(QStringLiteral("SortBy")).SetValue(QStringLiteral("invoiceNumber"));
     } else {
@@ -230,7 +249,7 @@ void SetCriteria(TVeskoParamDefs &Defs, TSearch Search, qint64 StartingRow)
 std::unique_ptr<TdmServerBaseQuery> Module(TBenchDb &B, TSearch Search)
 {
     std::unique_ptr<TdmServerBaseQuery> m;
-    if (Search == sInvoice)
+    if (Search != sBooking)
         m = std::make_unique<TdmServerInvoiceQuery>();
     else
         m = std::make_unique<TdmServerBookingQuery>();
@@ -244,7 +263,7 @@ std::unique_ptr<TdmServerBaseQuery> Module(TBenchDb &B, TSearch Search)
 void ShowSql(TSqlEngine Engine)
 {
     TBenchDb &b = Bench(Engine);
-    for (TSearch s : {sInvoice, sBooking}) {
+    for (TSearch s : {sInvoice, sBooking, sList}) {
         auto m = Module(b, s);
         SetCriteria(m->ParamDefs(), s, 1);
         fprintf(stderr, "%s\n\n", qPrintable(m->PrepareQuery()));
@@ -299,11 +318,22 @@ QString InvoiceColumns(TSqlEngine Engine, bool PerBooking)
     return head + sums + agents;
 }
 
-QString HandSql(TSqlEngine Engine, TSearch Search, qint64 StartingRow)
+// With AfterKey the page starts after the row of invoice number :N and
+// key :K, as a careful engineer pages a large list by hand.
+QString HandSql(TSqlEngine Engine, TSearch Search, qint64 StartingRow, bool AfterKey = false)
 {
-    const QString window = Engine == TSqlEngine::Firebird
+    const QString window = AfterKey ? (Engine == TSqlEngine::Firebird ? QStringLiteral(" ROWS %1").arg(kPage)
+                                                                       : QStringLiteral(" LIMIT %1").arg(kPage))
+                           : Engine == TSqlEngine::Firebird
                                ? QStringLiteral(" ROWS %1 TO %2").arg(StartingRow).arg(StartingRow + kPage - 1)
                                : QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPage).arg(StartingRow - 1);
+    if (Search == sList)
+        return InvoiceColumns(Engine, false) +
+               QStringLiteral(" from Invoice I where I.IssueDate between :F and :T and I.Agency_LinkNo=1") +
+               (AfterKey ? QStringLiteral(" and I.InvoiceNumber >= :N and (I.InvoiceNumber > :N or "
+                                          "(I.InvoiceNumber = :N and I.InvoiceNo > :K))")
+                         : QString()) +
+               QStringLiteral(" order by I.InvoiceNumber, I.InvoiceNo") + window;
     if (Search == sInvoice)
         return InvoiceColumns(Engine, false) +
                QStringLiteral(" from Invoice I where I.IssueDate between :F and :T and I.Client_LinkNo=:C and "
@@ -344,7 +374,7 @@ QString CheckSameRows(TBenchDb &B, TSqlEngine Engine, TSearch Search, qint64 Sta
     auto m = Module(B, Search);
     SetCriteria(m->ParamDefs(), Search, StartingRow);
     TClientDataSet &ds = m->GetData(&m->ParamDefs().Params);
-    const QString key = Search == sInvoice ? QStringLiteral("invoiceNo") : QStringLiteral("bookingNo");
+    const QString key = Search != sBooking ? QStringLiteral("invoiceNo") : QStringLiteral("bookingNo");
     QStringList module, hand;
     for (ds.First(); !ds.Eof(); ds.Next())
         module << ds.FieldByName(key)->AsString();
@@ -353,11 +383,13 @@ QString CheckSameRows(TBenchDb &B, TSqlEngine Engine, TSearch Search, qint64 Sta
     auto st = t->Prepare(HandSql(Engine, Search, StartingRow));
     if (Search == sInvoice)
         st->SetParams({{"C", kBigClient}, {"F", kFrom}, {"T", kToday}});
+    else if (Search == sList)
+        st->SetParams({{"F", kToday.addDays(-3650)}, {"T", kToday}});
     else
         st->SetParams({{"P", kTicketPrefix}});
     TSqlResult &r = st->Open();
     // bookingNo follows the 26 invoice columns.
-    const int keyColumn = Search == sInvoice ? 0 : 26;
+    const int keyColumn = Search != sBooking ? 0 : 26;
     while (r.Next())
         hand << r.Row().value(keyColumn).toString();
     if (module.size() != hand.size() || module.isEmpty())
@@ -376,9 +408,16 @@ void ModulePage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool
     auto m = Module(b, Search);
     const qint64 start = StartingRow(b, Search, Deep);
     for (auto _ : State) {
+        // A deep page jumped to: a module that has handed out no page of
+        // the list yet, as the hand-written OFFSET query.
+        if (Deep) {
+            State.PauseTiming();
+            m = Module(b, Search);
+            State.ResumeTiming();
+        }
         SetCriteria(m->ParamDefs(), Search, start);
         TClientDataSet &r = m->GetData(&m->ParamDefs().Params);
-        if (r.RecordCount() != std::min<qint64>(kPage, (Search == sInvoice ? b.InvoiceHits : b.BookingHits) - start + 1))
+        if (r.RecordCount() != std::min<qint64>(kPage, Hits(b, Search) - start + 1))
             State.SkipWithError("wrong page size");
         benchmark::DoNotOptimize(r.Fields(0)->AsLargeInt());
     }
@@ -402,6 +441,9 @@ void HandPage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool D
             st->SetParam(QStringLiteral("C"), kBigClient);
             st->SetParam(QStringLiteral("F"), kFrom);
             st->SetParam(QStringLiteral("T"), kToday);
+        } else if (Search == sList) {
+            st->SetParam(QStringLiteral("F"), kToday.addDays(-3650));
+            st->SetParam(QStringLiteral("T"), kToday);
         } else {
             st->SetParam(QStringLiteral("P"), kTicketPrefix);
         }
@@ -409,8 +451,87 @@ void HandPage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool D
         std::vector<QVariantList> rows;
         while (r.Next())
             rows.push_back(r.Row());
-        if (qint64(rows.size()) != std::min<qint64>(kPage, (Search == sInvoice ? b.InvoiceHits : b.BookingHits) - start + 1))
+        if (qint64(rows.size()) != std::min<qint64>(kPage, Hits(b, Search) - start + 1))
             State.SkipWithError("wrong page size");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// The deep page of the whole list as a user reaches it: the module has
+// handed out the page before it (untimed), and each run asks for the page
+// after the one it asked for last.
+void ModuleWalkedPage(benchmark::State &State, TSqlEngine Engine)
+{
+    if (SkipWithoutEngine(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto m = Module(b, sList);
+    qint64 start = StartingRow(b, sList, true);
+    SetCriteria(m->ParamDefs(), sList, std::max<qint64>(1, start - kPage));
+    m->GetData(&m->ParamDefs().Params);
+    for (auto _ : State) {
+        SetCriteria(m->ParamDefs(), sList, start);
+        TClientDataSet &r = m->GetData(&m->ParamDefs().Params);
+        if (r.RecordCount() != std::min<qint64>(kPage, b.ListHits - start + 1) || r.RecordCount() == 0)
+            State.SkipWithError("wrong page size");
+        benchmark::DoNotOptimize(r.Fields(0)->AsLargeInt());
+        // Near the end of the list, start over at the deep page.
+        start = start + 2 * kPage > b.ListHits ? StartingRow(b, sList, true) : start + kPage;
+        if (start == StartingRow(b, sList, true)) {
+            State.PauseTiming();
+            SetCriteria(m->ParamDefs(), sList, std::max<qint64>(1, start - kPage));
+            m->GetData(&m->ParamDefs().Params);
+            State.ResumeTiming();
+        }
+    }
+}
+
+// By hand: the page after a known row's invoice number and key.
+void HandWalkedPage(benchmark::State &State, TSqlEngine Engine)
+{
+    if (SkipWithoutEngine(State, Engine))
+        return;
+    TBenchDb &b = Bench(Engine);
+    auto c = b.Db->Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const qint64 deep = StartingRow(b, sList, true);
+    // The row before the deep page, as the page before it ended.
+    QVariantList last;
+    {
+        auto st = t->Prepare(QStringLiteral("select I.InvoiceNumber, I.InvoiceNo from Invoice I where I.IssueDate "
+                                            "between :F and :T and I.Agency_LinkNo=1 order by I.InvoiceNumber, "
+                                            "I.InvoiceNo") +
+                             (Engine == TSqlEngine::Firebird ? QStringLiteral(" ROWS %1 TO %1").arg(deep - 1)
+                                                             : QStringLiteral(" LIMIT 1 OFFSET %1").arg(deep - 2)));
+        st->SetParams({{"F", kToday.addDays(-3650)}, {"T", kToday}});
+        TSqlResult &r = st->Open();
+        if (r.Next())
+            last = r.Row();
+    }
+    if (last.size() != 2) {
+        State.SkipWithError("no row before the deep page");
+        return;
+    }
+    const QVariantList first = last;
+    auto st = t->Prepare(HandSql(Engine, sList, deep, true));
+    qint64 start = deep;
+    for (auto _ : State) {
+        st->SetParams({{"F", kToday.addDays(-3650)}, {"T", kToday}, {"N", last.value(0)}, {"K", last.value(1)}});
+        TSqlResult &r = st->Open();
+        std::vector<QVariantList> rows;
+        while (r.Next())
+            rows.push_back(r.Row());
+        if (qint64(rows.size()) != std::min<qint64>(kPage, b.ListHits - start + 1) || rows.empty()) {
+            State.SkipWithError("wrong page size");
+            break;
+        }
+        // Invoice number (third column) and key (first) of the page's last row.
+        last = {rows.back().value(2), rows.back().value(0)};
+        start += kPage;
+        if (start + kPage > b.ListHits) {
+            start = deep;
+            last = first;
+        }
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -483,6 +604,21 @@ public:
             if (it != m_times.end() && it->second > 0)
                 std::printf("%-40s %10.3f / %10.3f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
         }
+        std::printf("\nthe whole list: page at nine tenths / first page (goal: at most 2)\n");
+        for (const char *engine : {"firebird", "postgres"}) {
+            const auto first = m_times.find(std::string("ModulePage/") + engine + "_list_first");
+            if (first == m_times.end() || first->second <= 0)
+                continue;
+            for (const char *deep : {"ModuleWalkedPage/%s_list_walked", "ModulePage/%s_list_jump",
+                                     "HandWalkedPage/%s_list_walked", "HandPage/%s_list_jump"}) {
+                char name[128];
+                std::snprintf(name, sizeof name, deep, engine);
+                const auto it = m_times.find(name);
+                if (it != m_times.end())
+                    std::printf("%-40s %10.3f / %10.3f ms = %5.2f\n", name, it->second, first->second,
+                                it->second / first->second);
+            }
+        }
     }
 
 private:
@@ -501,6 +637,12 @@ private:
     BENCHMARK_CAPTURE(HandPage, engine##_booking_first, Engine, sBooking, false)->Unit(benchmark::kMillisecond);     \
     BENCHMARK_CAPTURE(ModulePage, engine##_booking_deep, Engine, sBooking, true)->Unit(benchmark::kMillisecond);     \
     BENCHMARK_CAPTURE(HandPage, engine##_booking_deep, Engine, sBooking, true)->Unit(benchmark::kMillisecond);       \
+    BENCHMARK_CAPTURE(ModulePage, engine##_list_first, Engine, sList, false)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(HandPage, engine##_list_first, Engine, sList, false)->Unit(benchmark::kMillisecond);           \
+    BENCHMARK_CAPTURE(ModuleWalkedPage, engine##_list_walked, Engine)->Unit(benchmark::kMillisecond);                \
+    BENCHMARK_CAPTURE(HandWalkedPage, engine##_list_walked, Engine)->Unit(benchmark::kMillisecond);                  \
+    BENCHMARK_CAPTURE(ModulePage, engine##_list_jump, Engine, sList, true)->Unit(benchmark::kMillisecond);           \
+    BENCHMARK_CAPTURE(HandPage, engine##_list_jump, Engine, sList, true) ->Unit(benchmark::kMillisecond);             \
     BENCHMARK_CAPTURE(ModuleRecNoList, engine##_invoice_keys, Engine)->Unit(benchmark::kMillisecond);                \
     BENCHMARK_CAPTURE(HandRecNoList, engine##_invoice_keys, Engine)->Unit(benchmark::kMillisecond);
 

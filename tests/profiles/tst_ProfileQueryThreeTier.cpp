@@ -6,6 +6,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/dataset/Params.h"
 #include "profiles/ProfileSearchFixture.h"
+#include "profiles/client/TDMLocalProfileQuery.h"
 #include "profiles/client/TDMLocalSelectProfile.h"
 #include "profiles/client/TdmLocalAirlineProfile.h"
 
@@ -89,6 +90,40 @@ private slots:
         for (ds.First(); !ds.Eof(); ds.Next())
             found << ds.FieldByName(QStringLiteral("Phone"))->AsString();
         QCOMPARE(found, phones);
+    }
+
+    // Pages asked through the application server one after another, then
+    // back, hold the rows of the whole list at their places; the type code
+    // repeats, so the key decides between equal rows.
+    void pagesInTurn_data() { EngineRows(); }
+    void pagesInTurn()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases[int(engine)], QStringLiteral("TRIPCLERK"), kRight);
+        auto search = [&](TDMLocalProfileQuery &Dm, int StartingRow) {
+            Dm.PrepareQuery();
+            Dm.ParamByName(QStringLiteral("SortBy")).SetValue(QStringLiteral("ProfileType_LinkCode DESC"));
+            if (StartingRow > 0) {
+                Dm.ParamByName(QStringLiteral("StartingRow")).SetValue(StartingRow);
+                Dm.ParamByName(QStringLiteral("RowCount")).SetValue(2);
+            }
+            Dm.RunQuery();
+            QList<qint64> numbers;
+            TClientDataSet &ds = *Dm.MainQueryDataset();
+            for (ds.First(); !ds.Eof(); ds.Next())
+                numbers << ds.FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt();
+            return numbers;
+        };
+        auto whole = TDMBaseLocalDatasnap::Create<TDMLocalProfileQuery>(&client->Connection);
+        QVERIFY(!whole->LocalAppServer());
+        const QList<qint64> all = search(*whole, 0);
+        QVERIFY(all.size() >= 5);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalProfileQuery>(&client->Connection);
+        const int pages = int((all.size() + 1) / 2);
+        for (int p = 0; p < pages; ++p)
+            QCOMPARE(search(*dm, p * 2 + 1), all.mid(p * 2, 2));
+        for (int p = pages - 1; p >= 0; --p)
+            QCOMPARE(search(*dm, p * 2 + 1), all.mid(p * 2, 2));
     }
 
     void airline_data() { EngineRows(); }

@@ -1,4 +1,5 @@
 #include "framework/server/TdmServerBaseDataset.h"
+#include "framework/server/TKeysetPages.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "database/pools/TAgencySettingsPool.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
@@ -242,9 +243,12 @@ void TdmServerBaseDataset::GenerateSelectSQL(const QString &TableExpr, const QSt
         if (!GetTableAlias().isEmpty())
             table += QLatin1Char(' ') + GetTableAlias();
     }
+    QStringList where = WhereList ? *WhereList : WhereSQL;
+    if (m_markKeysetPage)
+        where << TKeysetPages::Mark();
     SQL = ExpandMacros(QStringLiteral("Select %1 %2 from %3 %4")
                            .arg(m_selectDistinct ? QStringLiteral("DISTINCT") : QString(), columns, table,
-                                SQLProcs::WhereClause(WhereList ? *WhereList : WhereSQL)));
+                                SQLProcs::WhereClause(where)));
     m_selectDistinct = false;
 }
 

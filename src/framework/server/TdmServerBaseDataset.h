@@ -132,6 +132,9 @@ protected:
     QHash<QString, QString> m_expanded;
     int m_expandedDBType = -1;
     bool m_selectDistinct = false;
+    // The generated SELECTs carry the keyset mark as their last condition,
+    // for a paged search to replace once its page is known.
+    bool m_markKeysetPage = false;
     // Last select list built and what it was built from.
     QString m_fieldListKey;
     QString m_fieldList;

@@ -6,6 +6,10 @@
 #include "foundation/sql/SQLProcs.h"
 #include "framework/server/ServerModuleFactory.h"
 #include "framework/server/ServerSQL.h"
+#include "framework/server/TQueryResultDataSet.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QRegularExpression>
 
 namespace {
 QString JoinLists(const QString &a, const QString &b)
@@ -99,8 +103,109 @@ QString TdmServerBaseQuery::WindowClause()
                                                          IntParam(QStringLiteral("TopRows"))));
 }
 
+TKeysetPages::TTerms TdmServerBaseQuery::KeysetTerms()
+{
+    static const QRegularExpression entryRe(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(ASC|DESC))?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    TKeysetPages::TTerms terms;
+    QStringList sorted;
+    // As OrderByClause builds the ORDER BY, term by term.
+    for (const QString &entry : ServerSQL::SplitList(GetParamAsString(QStringLiteral("SortBy")))) {
+        const auto m = entryRe.match(entry);
+        const TVeskoFieldDef *f = m.hasMatch() ? VeskoFieldDefs().FindField(m.captured(1)) : nullptr;
+        const QString expression = f ? SortExpression(f->Name) : QString();
+        if (expression.isEmpty())
+            return {};
+        terms.push_back({f->Name, expression, m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+        sorted << expression.toUpper();
+    }
+    const QStringList keys = ServerSQL::SplitList(GetPrimaryKeyFields());
+    if (keys.isEmpty())
+        return {};
+    for (const QString &k : keys) {
+        // A key left out of the ORDER BY leaves equal rows in no fixed order.
+        if (m_distinctRequested && IsColumnExcluded(k))
+            return {};
+        const TVeskoFieldDef *f = VeskoFieldDefs().FindField(k);
+        const QString expression = f ? SortExpression(f->Name) : QString();
+        if (expression.isEmpty())
+            return {};
+        if (sorted.contains(expression.toUpper()))
+            continue;
+        terms.push_back({f->Name, expression, false});
+        sorted << expression.toUpper();
+    }
+    return terms;
+}
+
+QString TdmServerBaseQuery::KeysetSignature(const QString &SQL)
+{
+    QString s = SQL;
+    auto add = [&s](const QString &Name, const QVariant &Value) {
+        s += QLatin1Char('\n') + Name + QLatin1Char('=') + QString::number(Value.typeId()) + QLatin1Char(':') +
+             Value.toString();
+    };
+    const TParams &params = ParamDefs().Params;
+    for (int i = 0; i < params.Count(); ++i) {
+        const TParam &p = params.Items(i);
+        if (p.Name.compare(QLatin1String("StartingRow"), Qt::CaseInsensitive) == 0 ||
+            p.Name.compare(QLatin1String("RowCount"), Qt::CaseInsensitive) == 0 ||
+            p.Name.compare(QLatin1String("TopRows"), Qt::CaseInsensitive) == 0)
+            continue;
+        add(p.Name, p.IsNull() ? QVariant() : p.Value());
+    }
+    for (auto it = GeneratedParams.constBegin(); it != GeneratedParams.constEnd(); ++it)
+        add(it.key(), it.value());
+    return s;
+}
+
+bool TdmServerBaseQuery::RowKey(const TDataSet &Rows, QVariantList &Key) const
+{
+    Key.clear();
+    for (const TKeysetPages::TTerm &t : m_pageTerms) {
+        const TField *f = Rows.FindField(t.Field);
+        if (!f)
+            return false;
+        if (f->IsNull()) {
+            Key << QVariant();
+            continue;
+        }
+        // Only types whose values come back from the database unchanged:
+        // a rounded number or a shifted time would skip or repeat rows.
+        switch (f->DataType()) {
+        case ftString:
+            Key << f->AsString();
+            break;
+        case ftSmallint:
+        case ftInteger:
+        case ftLargeint:
+            Key << f->AsLargeInt();
+            break;
+        case ftDate:
+            Key << f->AsDate();
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void TdmServerBaseQuery::RememberPageRows(const QVariantList &FirstKey, const QVariantList &LastKey, qint64 Rows)
+{
+    if (m_pageFirst <= 0 || Rows <= 0)
+        return;
+    m_pages.Remember(m_pageFirst, FirstKey);
+    m_pages.Remember(m_pageFirst + Rows - 1, LastKey);
+}
+
 QString TdmServerBaseQuery::PagedQuerySQL()
 {
+    m_pageFirst = 0;
+    m_pageTerms.clear();
+    const ServerSQL::TRowWindow window = ServerSQL::MakeWindow(IntParam(QStringLiteral("StartingRow")), EndRow(),
+                                                               IntParam(QStringLiteral("TopRows")));
+    const bool paged = !IsParamNull(QStringLiteral("StartingRow")) && window.Count > 0;
     // A DISTINCT select can only be sorted by columns it returns, so a sort
     // column the caller did not list is selected too; the caller's list is
     // kept for the answer.
@@ -118,15 +223,40 @@ QString TdmServerBaseQuery::PagedQuerySQL()
             include.SetAsString(columns.join(QLatin1Char(',')));
     }
     QString select, orderBy;
+    m_markKeysetPage = paged;
     try {
         select = PrepareQuery();
+        m_markKeysetPage = false;
         OrderByClause(orderBy);
     } catch (...) {
+        m_markKeysetPage = false;
         include.SetValue(asked);
         throw;
     }
     include.SetValue(asked);
-    return select + orderBy + WindowClause();
+    QString condition;
+    ServerSQL::TRowWindow taken = window;
+    if (paged && select.count(TKeysetPages::Mark()) == 1)
+        m_pageTerms = KeysetTerms();
+    if (!m_pageTerms.empty()) {
+        m_pages.Use(KeysetSignature(select + orderBy));
+        if (window.First <= 1)
+            m_pages.Clear();
+        QVariantList key;
+        const qint64 known = m_pages.NearestAtOrBefore(window.First, key);
+        if (known > 0) {
+            const bool inclusive = known == window.First;
+            condition = TKeysetPages::AfterCondition(m_pageTerms, key, inclusive, DatabaseDM().DBType() != 1,
+                                                     QStringLiteral("KEYSET"), GeneratedParams);
+            taken.First = inclusive ? 1 : window.First - known;
+        }
+        m_pageFirst = window.First;
+    }
+    if (!TKeysetPages::ReplaceMark(select, condition) && !condition.isEmpty()) {
+        condition.clear();
+        taken = window;
+    }
+    return select + orderBy + ServerSQL::WindowClause(DatabaseDM().DBType(), taken);
 }
 
 void TdmServerBaseQuery::RunQuery()
@@ -135,6 +265,18 @@ void TdmServerBaseQuery::RunQuery()
     ProcessQueryDataset(sql, JoinLists(GetExcludeCols(), VeskoFieldDefs().GetNonSelectFields()),
                         !IsParamNull(QStringLiteral("allowCancel")) && GetParamAsBoolean(QStringLiteral("allowCancel")),
                         false, 0, 0, 0);
+    if (m_pageFirst > 0) {
+        TClientDataSet &rows = MainCDSQuery();
+        QVariantList first, last;
+        if (rows.Active() && rows.RecordCount() > 0) {
+            rows.Last();
+            const bool hasLast = RowKey(rows, last);
+            rows.First();
+            if (hasLast && RowKey(rows, first))
+                RememberPageRows(first, last, rows.RecordCount());
+        }
+        m_pageFirst = 0;
+    }
 }
 
 void TdmServerBaseQuery::ValidateColumnLists()
@@ -199,15 +341,28 @@ void TdmServerBaseQuery::RunQueryJSON(bool Inherited, QString &JSON)
                 CheckCancelQuery(0, false);
             OpenQuery(MainQuery, allowCancel);
             LogQueryExecutionTime(MainQuery);
+            // The page's first and last keys, read as each row is written.
+            QVariantList firstKey, lastKey;
+            bool keyed = m_pageFirst > 0;
+            qint64 keyedRows = 0;
+            TQueryResultDataSet &result = *MainQuery.Rows();
             const TJSONObject obj = TDatasetJSONConverter::DatasetToJSON(
-                *MainQuery.Rows(), DisplayName(), fullFieldNames, !suppressNulls,
+                result, DisplayName(), fullFieldNames, !suppressNulls,
                 GetParamAsString(QStringLiteral("includeCols")), GetParamAsString(QStringLiteral("excludeCols")),
                 &VeskoFieldDefs(), nullptr, 0,
-                [this, allowCancel](int Progress, bool Force, const QString &Msg) {
+                [&, this, allowCancel](int Progress, bool Force, const QString &Msg) {
                     if (allowCancel)
                         CheckCancelQuery(Progress, Force, Msg);
+                    if (keyed) {
+                        keyed = RowKey(result, lastKey);
+                        if (++keyedRows == 1)
+                            firstKey = lastKey;
+                    }
                 });
-            const qint64 rows = MainQuery.Rows()->RecordCount();
+            const qint64 rows = result.RecordCount();
+            if (keyed)
+                RememberPageRows(firstKey, lastKey, keyedRows);
+            m_pageFirst = 0;
             MainQuery.Close();
             LogMessage(Name() + QStringLiteral(".RunQueryJSON processing completed, %1 records processed.").arg(rows), 0);
             JSON = QString::fromUtf8(TJSONValue(obj).ToJSON());

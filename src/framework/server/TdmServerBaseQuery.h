@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/server/TKeysetPages.h"
 #include "framework/server/TdmServerBaseDataset.h"
 
 #include <memory>
@@ -11,7 +12,10 @@
 //
 // The window is taken by the engine after sorting (ROWS / OFFSET on
 // Firebird, LIMIT / OFFSET on PostgreSQL), and the primary key ends every
-// ORDER BY, so pages neither overlap nor skip rows.
+// ORDER BY, so pages neither overlap nor skip rows. A page of a list whose
+// earlier pages this module handed out starts after the nearest known row's
+// sort key instead, so a deep page costs about what the first one does; a
+// request for the first row starts the list afresh.
 class TdmServerBaseQuery : public TdmServerBaseDataset
 {
 public:
@@ -72,5 +76,18 @@ protected:
     QString PagedQuerySQL();
 
 private:
+    // The ORDER BY of the request as result columns; empty when a term is
+    // no selected column or the order does not end in the whole key.
+    TKeysetPages::TTerms KeysetTerms();
+    QString KeysetSignature(const QString &SQL);
+    // The key of the current row of Rows over m_pageTerms; false when a
+    // column is missing or of a type not compared exactly.
+    bool RowKey(const TDataSet &Rows, QVariantList &Key) const;
+    void RememberPageRows(const QVariantList &FirstKey, const QVariantList &LastKey, qint64 Rows);
+
     bool m_distinctRequested = false;
+    TKeysetPages m_pages;
+    // The page of the running request (0: not a keyset list).
+    TKeysetPages::TTerms m_pageTerms;
+    qint64 m_pageFirst = 0;
 };
