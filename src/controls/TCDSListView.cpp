@@ -84,6 +84,20 @@ void TCDSListView::SetDataset(TClientDataSet *Dataset)
         if (self && self->fClientDataset == &ds)
             self->OnCloseDataset();
     };
+    // A row added or changed may sort anywhere: the rows shown are read again when next
+    // painted, never kept from before the change (cheap: a post in a loop only forgets).
+    const auto reread = [self](const TClientDataSet::TEvent &prev) {
+        return [self, prev](TClientDataSet &ds) {
+            if (prev)
+                prev(ds);
+            if (self && self->fClientDataset == &ds) {
+                self->m_model->ForgetRows();
+                self->viewport()->update();
+            }
+        };
+    };
+    Dataset->AfterPost = reread(Dataset->AfterPost);
+    Dataset->AfterDelete = reread(Dataset->AfterDelete);
     fLastState = Dataset->Active();
     if (fLastState)
         OnOpenDataset();
@@ -206,9 +220,22 @@ void TCDSListView::SelectRow(int Row)
     if (Row < 0 || Row >= ItemCount() || VisibleColumnCount() == 0)
         return;
     const QModelIndex index = m_model->index(Row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const bool keep = SelCount() > 1 && selectionModel()->isRowSelected(Row, QModelIndex());
+    selectionModel()->setCurrentIndex(index, keep ? QItemSelectionModel::NoUpdate
+                                                  : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
     setFocus();
+}
+
+int TCDSListView::StepRow(int From, int Step) const
+{
+    const QVector<int> rows = SelectedRows();
+    if (rows.size() > 1 && rows.contains(From)) {
+        const qsizetype at = rows.indexOf(From) + Step;
+        return at >= 0 && at < rows.size() ? rows.at(at) : -1;
+    }
+    const int next = From + Step;
+    return next >= 0 && next < ItemCount() ? next : -1;
 }
 
 void TCDSListView::OnOpenDataset()
@@ -276,8 +303,8 @@ void TCDSListView::DisableControls()
 
 bool TCDSListView::SelectNext()
 {
-    const int next = ItemIndex() + 1;
-    if (next >= ItemCount())
+    const int next = StepRow(ItemIndex(), 1);
+    if (next < 0)
         return false;
     SelectRow(next);
     return true;
@@ -285,7 +312,8 @@ bool TCDSListView::SelectNext()
 
 bool TCDSListView::SelectPrev()
 {
-    const int prev = ItemIndex() - 1;
+    const int from = ItemIndex();
+    const int prev = from < 0 ? -1 : StepRow(from, -1);
     if (prev < 0)
         return false;
     SelectRow(prev);

@@ -99,7 +99,12 @@ public:
     int ItemIndex() const;                // the first selected row, -1 when none
     int SelCount() const;
     QVector<int> SelectedRows() const;
-    void SelectRow(int Row);              // the only selected row, focused and shown
+    // Row focused and shown: the only selected row, or, while several rows are selected
+    // and Row is one of them, the current one of the selection (kept).
+    void SelectRow(int Row);
+    // The row Step rows on from From: within the selection while several rows are selected
+    // (a person stepping through the records picked), else in the list; -1 past either end.
+    int StepRow(int From, int Step) const;
 
     void OnOpenDataset();
     void OnCloseDataset();

@@ -167,6 +167,17 @@ void TfmBaseDlg::Translate()
 
 void TfmBaseDlg::LoadTranslations(const QString& OverrideFormName)
 {
+    // A window that names itself nowhere (it carries no name or its base's) goes by its
+    // class, as "fmClientStmtDlg" for TfmClientStmtDlg, so the translation table can reach it.
+    const auto FormName = [](const QMetaObject* M) {
+        const QString Class = QString::fromLatin1(M->className());
+        return Class.startsWith(QLatin1Char('T')) ? Class.mid(1) : Class;
+    };
+    bool Inherited = objectName().isEmpty();
+    for (const QMetaObject* M = metaObject()->superClass(); M && !Inherited; M = M->superClass())
+        Inherited = objectName().compare(FormName(M), Qt::CaseInsensitive) == 0;
+    if (Inherited)
+        setObjectName(FormName(metaObject()));
     // Frames first, each by its own rows.
     const auto Frames = findChildren<TfrmBase*>();
     for (TfrmBase* F : Frames)

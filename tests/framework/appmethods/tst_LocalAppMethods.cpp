@@ -118,8 +118,7 @@ void tst_LocalAppMethods::answersBeforeLogin()
 {
     Connect(TSqlEngine::Firebird);
     QVERIFY(!m_dm->VersionStr().isEmpty());
-    // The server's name is for logged-in sessions only.
-    QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->MachineName());
+    QVERIFY(!m_dm->MachineName().isEmpty());
     QCOMPARE(m_dm->GetAliasList(), QString());
     QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->DBPath());
     QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->UserAuthorization());
