@@ -118,7 +118,8 @@ void tst_LocalAppMethods::answersBeforeLogin()
 {
     Connect(TSqlEngine::Firebird);
     QVERIFY(!m_dm->VersionStr().isEmpty());
-    QVERIFY(!m_dm->MachineName().isEmpty());
+    // The server's name is for logged-in sessions only.
+    QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->MachineName());
     QCOMPARE(m_dm->GetAliasList(), QString());
     QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->DBPath());
     QVERIFY_THROWS_EXCEPTION(EVeskoNotLoggedInException, m_dm->UserAuthorization());
