@@ -29,8 +29,6 @@ public:
     void SetItemCount(int Count);
     // Forgets the filled rows from FromRow on and tells the view they changed.
     void Invalidate(int FromRow = 0);
-    // Forgets the rows read so far, telling no view: the next paint reads them again.
-    void ForgetRows() { m_rows.clear(); }
     // Around a change of the visible columns.
     void BeginColumnsChange();
     void EndColumnsChange();

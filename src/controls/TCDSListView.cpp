@@ -84,20 +84,6 @@ void TCDSListView::SetDataset(TClientDataSet *Dataset)
         if (self && self->fClientDataset == &ds)
             self->OnCloseDataset();
     };
-    // A row added or changed may sort anywhere: the rows shown are read again when next
-    // painted, never kept from before the change (cheap: a post in a loop only forgets).
-    const auto reread = [self](const TClientDataSet::TEvent &prev) {
-        return [self, prev](TClientDataSet &ds) {
-            if (prev)
-                prev(ds);
-            if (self && self->fClientDataset == &ds) {
-                self->m_model->ForgetRows();
-                self->viewport()->update();
-            }
-        };
-    };
-    Dataset->AfterPost = reread(Dataset->AfterPost);
-    Dataset->AfterDelete = reread(Dataset->AfterDelete);
     fLastState = Dataset->Active();
     if (fLastState)
         OnOpenDataset();
@@ -220,11 +206,29 @@ void TCDSListView::SelectRow(int Row)
     if (Row < 0 || Row >= ItemCount() || VisibleColumnCount() == 0)
         return;
     const QModelIndex index = m_model->index(Row, 0);
-    const bool keep = SelCount() > 1 && selectionModel()->isRowSelected(Row, QModelIndex());
-    selectionModel()->setCurrentIndex(index, keep ? QItemSelectionModel::NoUpdate
-                                                  : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
     setFocus();
+}
+
+void TCDSListView::StepToRow(int Row)
+{
+    if (Row < 0 || Row >= ItemCount() || VisibleColumnCount() == 0)
+        return;
+    if (SelCount() < 2 || !selectionModel()->isRowSelected(Row, QModelIndex())) {
+        SelectRow(Row);
+        return;
+    }
+    // Within the rows picked: only the current one moves, the selection stays.
+    const QModelIndex index = m_model->index(Row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    setFocus();
+}
+
+void TCDSListView::RowsChanged()
+{
+    Repaint();
 }
 
 int TCDSListView::StepRow(int From, int Step) const
@@ -306,7 +310,7 @@ bool TCDSListView::SelectNext()
     const int next = StepRow(ItemIndex(), 1);
     if (next < 0)
         return false;
-    SelectRow(next);
+    StepToRow(next);
     return true;
 }
 
@@ -316,7 +320,7 @@ bool TCDSListView::SelectPrev()
     const int prev = from < 0 ? -1 : StepRow(from, -1);
     if (prev < 0)
         return false;
-    SelectRow(prev);
+    StepToRow(prev);
     return true;
 }
 

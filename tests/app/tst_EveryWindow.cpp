@@ -10,8 +10,12 @@
 #include "app/MainMenuTable.h"
 #include "app/TVeskoApplication.h"
 #include "controls/ControlErrors.h"
+#include "controls/TBaseEdit.h"
+#include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TFmBaseAddModifyCDSDlg.h"
 #include "controls/TVKBaseComboEdit.h"
+#include "controls/TVKCustomEdit.h"
 #include "controls/TVKGLNoEdit.h"
 #include "controls/TVKListBox.h"
 #include "database/schema/EmbeddedDatabase.h"
@@ -41,6 +45,8 @@ using namespace ShellDriver;
 namespace
 {
 const QSize kScreen(1366, 768);
+// A window manager's title bar and a desktop panel, drawn by no offscreen screen.
+constexpr int kTitleAndPanel = 72;
 
 QTemporaryDir &Home()
 {
@@ -79,6 +85,12 @@ public:
         const QSize size = W->frameGeometry().size();
         if (size.width() > kScreen.width() || size.height() > kScreen.height())
             Fault(QStringLiteral("%1x%2, larger than the screen").arg(size.width()).arg(size.height()));
+        // On the laptop a title bar and the desktop's panel take their share of the 768 px
+        // this screen does not draw: the window must leave room for them.
+        if (W->height() > kScreen.height() - kTitleAndPanel)
+            Fault(QStringLiteral("%1 px high, more than the %2 px a laptop leaves under a title bar and a panel")
+                      .arg(W->height())
+                      .arg(kScreen.height() - kTitleAndPanel));
         // Title bar and edges inside the work area, where the window can be reached and moved.
         const QRect area = (W->screen() ? W->screen() : QGuiApplication::primaryScreen())->availableGeometry();
         if (!area.contains(W->frameGeometry()))
@@ -149,6 +161,14 @@ public:
                 shown = true;
                 if (v->viewport()->height() < v->fontMetrics().height())
                     Fault(QStringLiteral("list %1 has no room for a row (%2 px high)").arg(Named(v)).arg(v->viewport()->height()));
+                // Not pushed below the window's own scroll bar: its heading and rows are in view.
+                const int seen = v->visibleRegion().boundingRect().height();
+                const int wanted = qMin(v->height(), 3 * (v->fontMetrics().height() + 4));
+                if (seen < wanted)
+                    Fault(QStringLiteral("list %1 shows %2 px of itself without scrolling, wants %3")
+                              .arg(Named(v))
+                              .arg(seen)
+                              .arg(wanted));
                 continue;
             }
             const QWidget *h = v;
@@ -254,7 +274,70 @@ public:
     {
         Wheel(W);
         Lookups(W);
+        SetupList(W);
     }
+
+    // A setup list's row changed by Update, then added again by Add: each time every row the
+    // list shows is the row as saved in its dataset, never one kept from before the change.
+    void SetupList(QWidget *W)
+    {
+        auto *dlg = qobject_cast<TFmBaseAddModifyCDSDlg *>(W);
+        if (!dlg || !dlg->AddModifyListView->Dataset() || dlg->AddModifyListView->ItemCount() == 0)
+            return;
+        TCDSListView *list = dlg->AddModifyListView;
+        list->SelectRow(0);
+        QCoreApplication::processEvents();
+        // The first text field the row filled, changed as a person would type.
+        QLineEdit *field = nullptr;
+        for (QLineEdit *e : dlg->findChildren<QLineEdit *>())
+            if (Shows(e) && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty() && !list->isAncestorOf(e) &&
+                !qobject_cast<QComboBox *>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()) &&
+                !qobject_cast<TBaseEdit *>(e) && !qobject_cast<TVKCustomEdit *>(e) && e->echoMode() == QLineEdit::Normal) {
+                field = e;
+                break;
+            }
+        if (!field)
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        if (field->text().size() >= field->maxLength())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("Z"));
+        for (QPushButton *button : {dlg->UpdateButton, dlg->AddButton}) {
+            if (!button->isVisible() || !button->isEnabled())
+                continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            const QString fault = StaleRow(*list);
+            if (!fault.isEmpty()) {
+                Faults << QStringLiteral("after %1 the list shows %2").arg(button->text().remove(QLatin1Char('&')), fault);
+                return;
+            }
+        }
+    }
+
+private:
+    // The first row the list shows otherwise than its dataset holds it; empty when none.
+    static QString StaleRow(TCDSListView &List)
+    {
+        QAbstractItemModel *model = List.model();
+        for (int row = 0; row < List.ItemCount(); ++row) {
+            const TCDSListItem saved = List.RowItem(row);
+            const QStringList want = QStringList{saved.Caption} + saved.SubItems;
+            for (int c = 0; c < model->columnCount() && c < want.size(); ++c) {
+                const QString shown = model->data(model->index(row, c)).toString();
+                if (shown != want.at(c))
+                    return QStringLiteral("\"%1\" in row %2, column %3, where the row holds \"%4\"")
+                        .arg(shown)
+                        .arg(row + 1)
+                        .arg(c + 1)
+                        .arg(want.at(c));
+            }
+        }
+        return QString();
+    }
+
+public:
 
     // Nothing changes under the wheel of a control without the focus: the page scrolls.
     void Wheel(QWidget *W)

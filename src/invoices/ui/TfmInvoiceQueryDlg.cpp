@@ -710,7 +710,7 @@ qint64 TfmInvoiceQueryDlg::StepInvoice(int Step)
     const int next = QueryListView->StepRow(row, Step);
     if (next < 0)
         return -1;
-    QueryListView->SelectRow(next);
+    QueryListView->StepToRow(next);
     QueryListView->SetCurrentRecNo(next + 1);
     const qint64 after = RowNumber("InvoiceNo");
     UpdateButtons();
