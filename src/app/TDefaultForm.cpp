@@ -190,7 +190,7 @@ const QList<TSettingDef> &Settings()
           << Text(31, "DelimChar", "Mailmerge Delimiter", pInterface, 1)
           << Text(32, "DefaultAreaCode", "Default Area Code", pInterface, 5)
           << Text(33, "DefaultCountryCode", "Default Country Code", pInterface, 5)
-          << TSettingDef{34, "DefaultCurrencyCode", kUpperText, "Local Currency Code", pInterface, false, "", {}, {},
+          << TSettingDef{34, "DefaultCurrencyCode", kUpperText, "Local Currency Code", pGeneral, false, "", {}, {},
                          0, 0, 0, 3}
           << YN(1010, "AllowIFCash", "Allow Cash/Ck Pymts", pInterface)
           << YN(1011, "AllowIFSuppPymt", "Allow Supplier Pymts", pInterface)

@@ -6,6 +6,7 @@
 #include "app/TSessionVariables.h"
 #include "app/TfrmSplash.h"
 #include "app/TVeskoApplication.h"
+#include "controls/FormTranslation.h"
 #include "controls/SessionFormRoutines.h"
 #include "controls/TKDVWindowList.h"
 #include "controls/TReportPermission.h"
@@ -102,6 +103,8 @@ TMainForm::TMainForm(QWidget *Parent)
     Enable(QStringLiteral("Window1"), false);
     UpdateVisibility();
     setWindowTitle(kTitle);
+    // The menus and tabs in the user's language (again after login, for the agency's country).
+    FormTranslation::LoadTranslations(this, Translate::TranslationManager());
     // Report batches make their entries' dialogs here, with the menu's permission checks.
     QPointer<TMainForm> self(this);
     TfmBatchRep::CreateReportDialog = [self](QWidget *Owner, int ReportId,
@@ -339,6 +342,9 @@ void TMainForm::ApplyMenuPermissions()
             if (v.GLPermissionLevel == 3)
                 disable({"Accounts1", "AccountGroup1"});
         }
+        // Without any G/L right every G/L report is refused when it is run: not offered.
+        if (v.GLPermissionLevel == 3)
+            disable({"GeneralLedger"});
 
         const int auth = UserAuthorization ? UserAuthorization() : -1;
         const bool managerOrAdmin = auth == 0 || auth == 2;
@@ -421,6 +427,7 @@ void TMainForm::AfterLogin()
 {
     setEnabled(true);
     ApplyMenuPermissions();
+    FormTranslation::LoadTranslations(this, Translate::TranslationManager());
     if (!SessionFormRoutines::LoadFormPosition(QStringLiteral("Main"), this, nullptr, true) && !isMaximized())
         OpenAtStartSize();
     setWindowTitle(GlobalConsts::StrVeskoForWindows);
@@ -682,10 +689,11 @@ void TMainForm::PageControl1Change()
         if (!screen) {
             TShellActions::Run(t.Action, this, {{QStringLiteral("Parent"), QVariant::fromValue<QObject *>(page)}});
             screen = QueryScreen(t.Name);
-            if (screen) {
-                screen->setGeometry(page->rect());
-                screen->show();
-            }
+        }
+        // Escape hides a screen in its tab; coming back to the tab shows it again.
+        if (screen && screen->isHidden()) {
+            screen->setGeometry(page->rect());
+            screen->show();
         }
         if (screen)
             screen->setFocus();

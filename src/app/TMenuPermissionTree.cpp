@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 
 namespace
 {
@@ -44,12 +45,19 @@ TMenuPermissionTree::TMenuPermissionTree(QWidget *Parent)
     // The menu's captions whole, however deep the user opens the tree; the state follows.
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setEditTriggers(NoEditTriggers);
-    connect(this, &QTreeWidget::itemExpanded, this, [this] { m_canUpdateView = false; });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this] { m_canUpdateView = false; });
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Node) {
-        if (m_canUpdateView && Toggle(Node))
+    // Each node's box shows and changes its state: a click on the box (or the space bar)
+    // toggles it, a click elsewhere only selects or expands.
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Node, int Column) {
+        if (m_setting || Column != 0)
+            return;
+        const TState was = State(Node);
+        const bool shownDisabled = was == nsDisabled || was == nsDisabledBelowDisabled;
+        if ((Node->checkState(0) == Qt::Unchecked) == shownDisabled)
+            return;
+        if (Toggle(Node))
             emit PermissionsChanged();
-        m_canUpdateView = true;
+        else
+            SetState(Node, was);
     });
 }
 
@@ -90,7 +98,14 @@ int TMenuPermissionTree::Tag(const QTreeWidgetItem *Node)
 
 void TMenuPermissionTree::SetState(QTreeWidgetItem *Node, TState State)
 {
+    const QScopedValueRollback<bool> setting(m_setting, true);
     Node->setData(0, kStateRole, int(State));
+    const bool marked = State == nsDisabled || State == nsDisabledBelowDisabled;
+    // A node cut off by a disabled menu above does not change on its own.
+    const Qt::ItemFlags flags = Node->flags();
+    Node->setFlags(State == nsBelowDisabled || State == nsDisabledBelowDisabled ? flags & ~Qt::ItemIsUserCheckable
+                                                                                 : flags | Qt::ItemIsUserCheckable);
+    Node->setCheckState(0, marked ? Qt::Unchecked : Qt::Checked);
     Node->setText(1, StateText(State));
     const bool off = State == nsDisabled || State == nsDisabledBelowDisabled;
     Node->setForeground(0, off ? QBrush(Qt::red) : QBrush());

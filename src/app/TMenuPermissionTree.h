@@ -44,5 +44,5 @@ signals:
 private:
     void SetState(QTreeWidgetItem *Node, TState State);
     void Spread(QTreeWidgetItem *Node);
-    bool m_canUpdateView = true;
+    bool m_setting = false; // the program sets a node's box, not the user
 };

@@ -3,8 +3,14 @@
 #include "app/ProgramStart.h"
 #include "controls/ControlErrors.h"
 #include "controls/ENoRecords.h"
+#include "controls/TTitleRoom.h"
+#include "controls/TWheelGuard.h"
 
-TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
+TVeskoApplication::TVeskoApplication(int &Argc, char **Argv) : QApplication(Argc, Argv)
+{
+    TWheelGuard::Install();
+    TTitleRoom::Install();
+}
 
 bool TVeskoApplication::notify(QObject *Receiver, QEvent *Event)
 {

@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabWidget>
@@ -67,6 +68,10 @@ bool SetTabText(QWidget* W, const QString& Value)
 
 bool SetCaption(QWidget* W, const QString& Value)
 {
+    if (auto* M = qobject_cast<QMenu*>(W)) {
+        M->setTitle(Value);
+        return true;
+    }
     if (auto* G = qobject_cast<QGroupBox*>(W)) {
         G->setTitle(Value);
         return true;
@@ -200,6 +205,18 @@ void ShowMnemonic(QLabel* L)
 
 } // namespace
 
+void NameCaptions(QWidget* Form)
+{
+    const auto Labels = Form->findChildren<QLabel*>();
+    for (QLabel* L : Labels) {
+        if (!L->objectName().isEmpty())
+            continue;
+        const QWidget* Field = L->buddy() ? L->buddy() : FieldBeside(L);
+        if (Field && !Field->objectName().isEmpty() && !qobject_cast<const QLabel*>(Field))
+            L->setObjectName(QStringLiteral("Label") + Field->objectName());
+    }
+}
+
 QString TranslationName(const QString& FormName)
 {
     const qsizetype N = FormName.size();
@@ -255,6 +272,7 @@ bool TranslateObject(
 void LoadTranslations(QWidget* Form, TTranslationManager& Manager, const QString& OverrideFormName)
 {
     const QString Name = !OverrideFormName.isEmpty() ? OverrideFormName : TranslationName(Form->objectName());
+    NameCaptions(Form);
     std::vector<TTranslationDFMDetailRow> Rows;
     if (Name.isEmpty() || !Manager.GetFormTranslations(Name, Rows))
         return;

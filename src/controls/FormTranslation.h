@@ -16,6 +16,10 @@ namespace FormTranslation {
 // instances of one form carry.
 QString TranslationName(const QString& FormName);
 
+// Gives each caption without a name the name "Label" + the name of the control it stands
+// for (its buddy, else the control beside it), so that table rows can reach it.
+void NameCaptions(QWidget* Form);
+
 // Applies one table row to Component (a form or a frame); Value is the row's text with its
 // placeholders resolved. Names compare without letter case. Reports whether it applied.
 bool TranslateObject(

@@ -211,6 +211,37 @@ void TCDSListView::SelectRow(int Row)
     setFocus();
 }
 
+void TCDSListView::StepToRow(int Row)
+{
+    if (Row < 0 || Row >= ItemCount() || VisibleColumnCount() == 0)
+        return;
+    if (SelCount() < 2 || !selectionModel()->isRowSelected(Row, QModelIndex())) {
+        SelectRow(Row);
+        return;
+    }
+    // Within the rows picked: only the current one moves, the selection stays.
+    const QModelIndex index = m_model->index(Row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    setFocus();
+}
+
+void TCDSListView::RowsChanged()
+{
+    Repaint();
+}
+
+int TCDSListView::StepRow(int From, int Step) const
+{
+    const QVector<int> rows = SelectedRows();
+    if (rows.size() > 1 && rows.contains(From)) {
+        const qsizetype at = rows.indexOf(From) + Step;
+        return at >= 0 && at < rows.size() ? rows.at(at) : -1;
+    }
+    const int next = From + Step;
+    return next >= 0 && next < ItemCount() ? next : -1;
+}
+
 void TCDSListView::OnOpenDataset()
 {
     fLastState = true;
@@ -276,19 +307,20 @@ void TCDSListView::DisableControls()
 
 bool TCDSListView::SelectNext()
 {
-    const int next = ItemIndex() + 1;
-    if (next >= ItemCount())
+    const int next = StepRow(ItemIndex(), 1);
+    if (next < 0)
         return false;
-    SelectRow(next);
+    StepToRow(next);
     return true;
 }
 
 bool TCDSListView::SelectPrev()
 {
-    const int prev = ItemIndex() - 1;
+    const int from = ItemIndex();
+    const int prev = from < 0 ? -1 : StepRow(from, -1);
     if (prev < 0)
         return false;
-    SelectRow(prev);
+    StepToRow(prev);
     return true;
 }
 

@@ -100,6 +100,15 @@ public:
     int SelCount() const;
     QVector<int> SelectedRows() const;
     void SelectRow(int Row);              // the only selected row, focused and shown
+    // Row focused and shown as SelectRow, except that while several rows are selected and
+    // Row is one of them it becomes the current row of the selection, which stays.
+    void StepToRow(int Row);
+    // The dataset's rows changed under the list (a saved row may sort elsewhere): every
+    // row shown is read again.
+    void RowsChanged();
+    // The row Step rows on from From: within the selection while several rows are selected
+    // (a person stepping through the records picked), else in the list; -1 past either end.
+    int StepRow(int From, int Step) const;
 
     void OnOpenDataset();
     void OnCloseDataset();

@@ -4,13 +4,14 @@
 #include "foundation/text/FormatSettings.h"
 #include "foundation/text/Misc.h"
 #include "foundation/text/MiscDates.h"
+#include "framework/client/TSessionValues.h"
 #include "platform/Exception.h"
 #include "platform/dataset/Params.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QMouseEvent>
 
 namespace {
-const QString InvalidDate = QStringLiteral("Invalid Date. Please enter again.");
 const QDate DayZero(1899, 12, 30);
 // Day number 1 (1 January 1980) is day 29221 of the desktop's count.
 constexpr qint64 DayNoBase = 29220;
@@ -23,13 +24,36 @@ TDateEdit::TDateEdit(QWidget* Parent)
     const QString Format = TFormatSettings::Current().ShortDateFormat;
     const QChar First = Format.isEmpty() ? QChar() : Format.at(0).toUpper();
     m_dateOrder = First == QLatin1Char('D') ? 2 : First == QLatin1Char('Y') ? 1 : 0;
+    // A month shown by its name says nothing of the order of typed numbers: the agency's
+    // short form does (the month first in the US, the day first elsewhere).
+    if (Format.contains(QStringLiteral("MMM"))) {
+        m_dateOrder = 2;
+        m_monthFirst = TSessionValues::Current().CountryVersionNo == 1;
+    }
+}
+
+QString TDateEdit::DayFirst(const QString& Text) const
+{
+    if (!m_monthFirst)
+        return Text;
+    static const QRegularExpression Numbers(QStringLiteral("^\\s*(\\d{1,2})([/.-])(\\d{1,2})(\\2\\d{1,4})?\\s*$"));
+    const QRegularExpressionMatch M = Numbers.match(Text);
+    return M.hasMatch() ? M.captured(3) + M.captured(2) + M.captured(1) + M.captured(4) : Text;
+}
+
+QString TDateEdit::InvalidDateText(const QString& Format)
+{
+    // An example the user can copy says more than the format's letters.
+    const QString Shown = Format.isEmpty() || Format == QLatin1String("c") ? TFormatSettings::Current().ShortDateFormat : Format;
+    return QStringLiteral("Invalid Date. Please enter a date such as %1.")
+        .arg(QDate(QDate::currentDate().year(), 12, 20).toString(Shown));
 }
 
 qint64 TDateEdit::TextToDate(const QString& Text, int Order)
 {
     const int DayNo = Misc::StrToDayNo(Text, Order);
     if (DayNo == Misc::InvalidDayNo)
-        throw Exception(InvalidDate);
+        throw Exception(InvalidDateText());
     return DayNo + DayNoBase;
 }
 
@@ -82,12 +106,12 @@ void TDateEdit::SetEditText(const QString& Text)
             // The parser would read no text as the day before its first day; an edit that
             // must hold a date refuses it instead.
             if (!m_allowBlank)
-                throw Exception(InvalidDate);
+                throw Exception(InvalidDateText(m_dateFormat));
             fVal = 0;
             setText(QString());
             return;
         }
-        fVal = TextToDate(Text, m_dateOrder);
+        fVal = TextToDate(DayFirst(Text), m_dateOrder);
         if (m_resolveDateExpr || !Text.startsWith(QLatin1Char('=')))
             setText(FormatValue(fVal));
         else
@@ -109,7 +133,7 @@ void TDateEdit::ValidateEdit()
             SetEditText(text());
     } catch (...) {
         fVal = 0;
-        throw Exception(InvalidDate);
+        throw Exception(InvalidDateText(m_dateFormat));
     }
     if (fVal != Old) {
         SetValueChanged(true);

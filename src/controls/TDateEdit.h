@@ -16,8 +16,10 @@ class TDateEdit : public TBaseEdit
 public:
     explicit TDateEdit(QWidget* Parent = nullptr);
 
-    // The typed date; raises "Invalid Date. Please enter again.".
+    // The typed date; an invalid one raises InvalidDateText.
     static qint64 TextToDate(const QString& Text, int Order);
+    // "Invalid Date. ..." with an example date in Format ("c" or empty: the short date).
+    static QString InvalidDateText(const QString& Format = QString());
     static QDate DayValueToDate(qint64 Value);
     static qint64 DateToDayValue(const QDate& Date);
 
@@ -58,6 +60,10 @@ private:
     // A "from" date that is set fills an empty "to" date.
     void FillToDate();
 
+    // Typed numbers in the agency's month-first order, read day first.
+    QString DayFirst(const QString& Text) const;
+
+    bool m_monthFirst = false;
     bool m_resolveDateExpr = true;
     QString m_dateFormat = QStringLiteral("c");
     QString m_defaultDate;

@@ -143,9 +143,12 @@ void TFmBaseAddModifyCDSDlg::AddRecord()
     ds.Append();
     SetupListCells::FillAndPost(ds, [this] { UpdateGridFromFields(); });
     AddModifyListView->AppendToDataset();
-    if (ds.RecNo() > 0) {
-        AddModifyListView->SelectRow(ds.RecNo() - 1);
-        AddModifyListView->viewport()->update();
+    const int row = ds.RecNo() - 1;
+    // The new row may sort anywhere: the rows from there on are others now.
+    AddModifyListView->RowsChanged();
+    if (row >= 0) {
+        AddModifyListView->SelectRow(row);
+        AddModifyListView->SetCurrentRecNo(row + 1);
     }
 }
 
@@ -159,11 +162,14 @@ void TFmBaseAddModifyCDSDlg::UpdateRecord()
     SetupListCells::FillAndPost(ds, [this] { UpdateGridFromFields(); });
     if (ds.RecordCount() < before)
         AddModifyListView->SetItemCount(ds.RecordCount());
-    if (ds.RecordCount() > 0 && ds.RecNo() > 0) {
-        AddModifyListView->SelectRow(ds.RecNo() - 1);
+    const int row = ds.RecordCount() > 0 ? ds.RecNo() - 1 : -1;
+    // Reading the rows again moves the cursor: the saved row is found by its place first.
+    AddModifyListView->RowsChanged();
+    if (row >= 0) {
+        AddModifyListView->SelectRow(row);
+        AddModifyListView->SetCurrentRecNo(row + 1);
         UpdateFieldsFromGrid();
     }
-    AddModifyListView->viewport()->update();
 }
 
 void TFmBaseAddModifyCDSDlg::DeleteRecord()
@@ -283,8 +289,10 @@ void TFmBaseAddModifyCDSDlg::SwapOrder(int Step)
     order->SetValue(theirs);
     ds.Post();
     ds.GotoBookmark(mineMark);
-    AddModifyListView->SelectRow(ds.RecNo() - 1);
-    AddModifyListView->viewport()->update();
+    const int moved = ds.RecNo() - 1;
+    AddModifyListView->RowsChanged();
+    AddModifyListView->SelectRow(moved);
+    AddModifyListView->SetCurrentRecNo(moved + 1);
 }
 
 void TFmBaseAddModifyCDSDlg::MoveSelectedUp()
@@ -327,9 +335,12 @@ void TFmBaseAddModifyCDSDlg::MoveRowTo(int TargetRow)
     ds.Edit();
     ds.FieldByName(field)->SetValue(target);
     ds.Post();
-    if (ds.RecNo() > 0)
-        AddModifyListView->SelectRow(ds.RecNo() - 1);
-    AddModifyListView->viewport()->update();
+    const int row = ds.RecNo() - 1;
+    AddModifyListView->RowsChanged();
+    if (row >= 0) {
+        AddModifyListView->SelectRow(row);
+        AddModifyListView->SetCurrentRecNo(row + 1);
+    }
 }
 
 void TFmBaseAddModifyCDSDlg::SetRowDragging(bool Value)

@@ -42,9 +42,21 @@ TVKListBox* TVKBaseComboEdit::DropDownList() const
     return m_list.data();
 }
 
+// The list may be running one of its own handlers (a focus change from it ends here), so
+// it goes when the events are done, hidden at once.
+void TVKBaseComboEdit::DropList()
+{
+    if (TVKListBox* L = m_list.data()) {
+        m_list.clear();
+        L->EditControl.clear();
+        L->hide();
+        L->deleteLater();
+    }
+}
+
 TVKBaseComboEdit::~TVKBaseComboEdit()
 {
-    delete m_list.data();
+    DropList();
 }
 
 bool TVKBaseComboEdit::Guarded(const std::function<void()>& Action)
@@ -167,7 +179,7 @@ bool TVKBaseComboEdit::ShowDropDownList()
         ShowButton();
         return false;
     }
-    delete m_list.data();
+    DropList();
     TClientDataSet* D = GetDataset();
     if (D->RecordCount() == 1 && MatchSingle) {
         D->First();

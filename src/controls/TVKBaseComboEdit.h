@@ -82,6 +82,8 @@ protected:
     void SetUnderline(bool On);
     // Runs Action; a failure is shown and false returned.
     bool Guarded(const std::function<void()>& Action);
+    // Hides the drop-down list and lets it go.
+    void DropList();
 
     qint64 m_val = 0;
     QString m_oldText;

@@ -40,9 +40,13 @@ bool TVKBaseListBox::event(QEvent* E)
 
 void TVKBaseListBox::ReturnToEdit()
 {
-    // Leaving the list hides it and hands the selection over (focusOutEvent).
-    EditControl->setFocus(Qt::OtherFocusReason);
-    hide();
+    // Leaving the list hides it and hands the selection over (focusOutEvent), which may
+    // make the edit replace or drop this list.
+    const QPointer<TVKBaseListBox> Self(this);
+    if (EditControl)
+        EditControl->setFocus(Qt::OtherFocusReason);
+    if (Self)
+        hide();
 }
 
 void TVKBaseListBox::keyPressEvent(QKeyEvent* E)
@@ -105,7 +109,8 @@ void TVKBaseListBox::UpdatePreview()
     if (!m_preview)
         return;
     QString Text;
-    EditControl->GetPreviewText(currentRow(), Text);
+    if (EditControl)
+        EditControl->GetPreviewText(currentRow(), Text);
     m_preview->setText(Text);
 }
 
@@ -116,7 +121,8 @@ void TVKBaseListBox::focusOutEvent(QFocusEvent* E)
         return;
     delete m_preview;
     hide();
-    SelectItem();
+    if (EditControl)
+        SelectItem();
 }
 
 void TVKBaseListBox::mouseMoveEvent(QMouseEvent* E)
@@ -143,7 +149,7 @@ void TVKBaseListBox::mouseReleaseEvent(QMouseEvent* E)
     QListWidget::mouseReleaseEvent(E);
     const bool WasDown = MouseIsDown;
     MouseIsDown = false;
-    if (WasDown && E->button() == Qt::LeftButton && m_pressedRow >= 0
+    if (WasDown && !isHidden() && E->button() == Qt::LeftButton && m_pressedRow >= 0
         && indexAt(E->position().toPoint()).row() == m_pressedRow)
         ReturnToEdit();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The drop-down list of a lookup edit, with an optional preview panel beside it while it
 // has the focus. Enter, Tab and Escape go back to the edit (Escape first drops the
-// selection); leaving the list hands the selection to the edit.
+// selection); leaving the list hands the selection to the edit. The list belongs to the
+// edit's window, not to the edit: it is never deleted while one of its own handlers runs
+// (deleteLater), and does nothing once its edit is gone.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QListWidget>
@@ -16,7 +18,7 @@ class TVKBaseListBox : public QListWidget
 public:
     explicit TVKBaseListBox(TVKBaseComboEdit* EditControl, QWidget* Parent);
 
-    TVKBaseComboEdit* EditControl = nullptr;
+    QPointer<TVKBaseComboEdit> EditControl;
     bool MouseIsDown = false;
     int MouseDownX = 0;
     int MouseDownY = 0;

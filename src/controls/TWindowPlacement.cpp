@@ -2,9 +2,11 @@
 
 #include "controls/TKDVWindowList.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace
@@ -60,6 +62,29 @@ void TWindowPlacement::PlaceOver(QWidget *Form, const QWidget *Over)
     KeepOnScreen(Form, centre - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
+void TWindowPlacement::Cascade(QWidget *Form)
+{
+    // Another window of the same kind already there: this one steps down and right by a
+    // title bar, back to the work area's top left corner when it would leave the area.
+    const int step = qMax(20, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form));
+    const QRect area = WorkArea(Form, Form->frameGeometry().center());
+    const QSize outer = Form->frameGeometry().size();
+    const auto taken = [Form](const QPoint &At) {
+        for (QWidget *other : QApplication::topLevelWidgets())
+            if (other != Form && other->isVisible() && other->metaObject() == Form->metaObject() &&
+                (other->frameGeometry().topLeft() - At).manhattanLength() < 4)
+                return true;
+        return false;
+    };
+    QPoint at = Form->frameGeometry().topLeft();
+    for (int tries = 0; tries < 32 && taken(at); ++tries) {
+        at += QPoint(step, step);
+        if (at.y() + outer.height() > area.bottom() + 1 || at.x() + outer.width() > area.right() + 1)
+            at = area.topLeft() + QPoint(tries % 4 * step, 0);
+    }
+    KeepOnScreen(Form, at);
+}
+
 bool TWindowPlacement::eventFilter(QObject *Watched, QEvent *Event)
 {
     auto *w = qobject_cast<QWidget *>(Watched);
@@ -72,6 +97,7 @@ bool TWindowPlacement::eventFilter(QObject *Watched, QEvent *Event)
             QWidget *parent = w->parentWidget();
             PlaceOver(w, parent ? parent->window() : TKDVWindowList::Instance().MainWindow());
         }
+        Cascade(w);
     }
     return false;
 }

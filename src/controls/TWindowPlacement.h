@@ -1,7 +1,8 @@
 #pragma once
 // Where a business window stands on the screen: shown the first time without a place of
 // its own it opens over the main window (or its owner), never in the screen's corner; and
-// every placement stays inside the work area of a screen, title bar reachable. The
+// every placement stays inside the work area of a screen, title bar reachable; a second
+// window of a kind cascades from the first, inside the work area. The
 // placement itself is saved with the window's OK, as before; Cancel keeps the earlier one.
 
 #include <QObject>
@@ -22,6 +23,9 @@ public:
     // Moves Form to Pos inside the work area of the screen there (the primary one for a
     // place on no screen), made smaller when it would not fit.
     static void KeepOnScreen(QWidget *Form, QPoint Pos);
+    // Moves Form off another shown window of its class at the same place: one title bar down
+    // and right, starting again at the work area's top left when it would leave the area.
+    static void Cascade(QWidget *Form);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -43,6 +43,11 @@ int RadioIndex(const QList<QRadioButton*>& Items)
     return -1;
 }
 
+// The most a window's contents grow it to by themselves: a laptop's 1366x768 screen less a
+// window manager's title bar and a desktop panel, so that no window opens with its bottom
+// edge off such a screen. A larger window is the user's to make (and is kept when saved).
+constexpr QSize kGrowRoom(1366 - 8, 768 - 72);
+
 // Grows Window to what its contents ask for, within the screen it is on, and keeps it whole
 // on that screen.
 void FitToScreen(QDialog* Window)
@@ -55,7 +60,7 @@ void FitToScreen(QDialog* Window)
     const QRect area = s->availableGeometry();
     const QSize frame = Window->frameGeometry().size() - Window->size();
     // A size the user saved is not grown to the contents' wish, only kept on the screen.
-    const QSize wish = Window->property("veskoSavedSize").toBool() ? Window->size() : Window->size().expandedTo(Window->sizeHint());
+    const QSize wish = Window->property("veskoSavedSize").toBool() ? Window->size() : Window->size().expandedTo(Window->sizeHint().boundedTo(kGrowRoom));
     const QSize want = wish.boundedTo(area.size() - frame).expandedTo(Window->minimumSize());
     if (want != Window->size())
         Window->resize(want);
@@ -167,6 +172,17 @@ void TfmBaseDlg::Translate()
 
 void TfmBaseDlg::LoadTranslations(const QString& OverrideFormName)
 {
+    // A window that names itself nowhere (it carries no name or its base's) goes by its
+    // class, as "fmClientStmtDlg" for TfmClientStmtDlg, so the translation table can reach it.
+    const auto FormName = [](const QMetaObject* M) {
+        const QString Class = QString::fromLatin1(M->className());
+        return Class.startsWith(QLatin1Char('T')) ? Class.mid(1) : Class;
+    };
+    bool Inherited = objectName().isEmpty();
+    for (const QMetaObject* M = metaObject()->superClass(); M && !Inherited; M = M->superClass())
+        Inherited = objectName().compare(FormName(M), Qt::CaseInsensitive) == 0;
+    if (Inherited)
+        setObjectName(FormName(metaObject()));
     // Frames first, each by its own rows.
     const auto Frames = findChildren<TfrmBase*>();
     for (TfrmBase* F : Frames)

@@ -3,12 +3,24 @@
 // error box, fit the screen, show its captions as words (no "%Name%" placeholders, no "&"
 // where an underline belongs) and give its fields, lists and column headings the room their
 // contents ask for. The windows come from the menu table, so a new item is covered as it is
-// added.
+// added. Each is then handled as a person's hands do: opened a second time (it lies on the
+// screen too), its look-ups typed into and their lists left with Tab, Enter and a click, the
+// wheel turned over its combos and spin boxes without the focus (nothing changes).
 
 #include "app/MainMenuTable.h"
 #include "app/TVeskoApplication.h"
+#include "controls/ControlErrors.h"
+#include "controls/TBaseEdit.h"
+#include "controls/TCDSListView.h"
+#include "controls/TDateEdit.h"
+#include "controls/TFmBaseAddModifyCDSDlg.h"
+#include "controls/TVKBaseComboEdit.h"
+#include "controls/TVKCustomEdit.h"
+#include "controls/TVKGLNoEdit.h"
+#include "controls/TVKListBox.h"
 #include "database/schema/EmbeddedDatabase.h"
 #include "foundation/sql/SqlLogSink.h"
+#include "foundation/text/FormatSettings.h"
 #include "foundation/system/GlobalConsts.h"
 #include "foundation/translation/TranslationManager.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
@@ -26,12 +38,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace ShellDriver;
 
 namespace
 {
 const QSize kScreen(1366, 768);
+// A window manager's title bar and a desktop panel, drawn by no offscreen screen.
+constexpr int kTitleAndPanel = 72;
 
 QTemporaryDir &Home()
 {
@@ -70,6 +85,20 @@ public:
         const QSize size = W->frameGeometry().size();
         if (size.width() > kScreen.width() || size.height() > kScreen.height())
             Fault(QStringLiteral("%1x%2, larger than the screen").arg(size.width()).arg(size.height()));
+        // On the laptop a title bar and the desktop's panel take their share of the 768 px
+        // this screen does not draw: the window must leave room for them.
+        if (W->height() > kScreen.height() - kTitleAndPanel)
+            Fault(QStringLiteral("%1 px high, more than the %2 px a laptop leaves under a title bar and a panel")
+                      .arg(W->height())
+                      .arg(kScreen.height() - kTitleAndPanel));
+        // Title bar and edges inside the work area, where the window can be reached and moved.
+        const QRect area = (W->screen() ? W->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        if (!area.contains(W->frameGeometry()))
+            Fault(QStringLiteral("at %1,%2 (%3x%4), not inside the screen's work area")
+                      .arg(W->frameGeometry().x())
+                      .arg(W->frameGeometry().y())
+                      .arg(size.width())
+                      .arg(size.height()));
         // With VESKO_WINDOW_SHOTS naming a folder, each window is kept there as a picture.
         if (const QString shots = qEnvironmentVariable("VESKO_WINDOW_SHOTS"); !shots.isEmpty() && Pages) {
             QString name = title;
@@ -132,6 +161,14 @@ public:
                 shown = true;
                 if (v->viewport()->height() < v->fontMetrics().height())
                     Fault(QStringLiteral("list %1 has no room for a row (%2 px high)").arg(Named(v)).arg(v->viewport()->height()));
+                // Not pushed below the window's own scroll bar: its heading and rows are in view.
+                const int seen = v->visibleRegion().boundingRect().height();
+                const int wanted = qMin(v->height(), 3 * (v->fontMetrics().height() + 4));
+                if (seen < wanted)
+                    Fault(QStringLiteral("list %1 shows %2 px of itself without scrolling, wants %3")
+                              .arg(Named(v))
+                              .arg(seen)
+                              .arg(wanted));
                 continue;
             }
             const QWidget *h = v;
@@ -226,6 +263,159 @@ private:
     }
 };
 
+// A person's hands on a window: the wheel over its combos and spin boxes while they do not
+// have the focus, then each look-up typed into and its list left with Tab, Enter or a click.
+class THands
+{
+public:
+    QStringList Faults;
+
+    void Use(QWidget *W)
+    {
+        Wheel(W);
+        Lookups(W);
+        SetupList(W);
+    }
+
+    // A setup list's row changed by Update, then added again by Add: each time every row the
+    // list shows is the row as saved in its dataset, never one kept from before the change.
+    void SetupList(QWidget *W)
+    {
+        auto *dlg = qobject_cast<TFmBaseAddModifyCDSDlg *>(W);
+        if (!dlg || !dlg->AddModifyListView->Dataset() || dlg->AddModifyListView->ItemCount() == 0)
+            return;
+        TCDSListView *list = dlg->AddModifyListView;
+        list->SelectRow(0);
+        QCoreApplication::processEvents();
+        // The first text field the row filled, changed as a person would type.
+        QLineEdit *field = nullptr;
+        for (QLineEdit *e : dlg->findChildren<QLineEdit *>())
+            if (Shows(e) && e->isEnabled() && !e->isReadOnly() && !e->text().isEmpty() && !list->isAncestorOf(e) &&
+                !qobject_cast<QComboBox *>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()) &&
+                !qobject_cast<TBaseEdit *>(e) && !qobject_cast<TVKCustomEdit *>(e) && e->echoMode() == QLineEdit::Normal) {
+                field = e;
+                break;
+            }
+        if (!field)
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        if (field->text().size() >= field->maxLength())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("Z"));
+        for (QPushButton *button : {dlg->UpdateButton, dlg->AddButton}) {
+            if (!button->isVisible() || !button->isEnabled())
+                continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            const QString fault = StaleRow(*list);
+            if (!fault.isEmpty()) {
+                Faults << QStringLiteral("after %1 the list shows %2").arg(button->text().remove(QLatin1Char('&')), fault);
+                return;
+            }
+        }
+    }
+
+private:
+    // The first row the list shows otherwise than its dataset holds it; empty when none.
+    static QString StaleRow(TCDSListView &List)
+    {
+        QAbstractItemModel *model = List.model();
+        for (int row = 0; row < List.ItemCount(); ++row) {
+            const TCDSListItem saved = List.RowItem(row);
+            const QStringList want = QStringList{saved.Caption} + saved.SubItems;
+            for (int c = 0; c < model->columnCount() && c < want.size(); ++c) {
+                const QString shown = model->data(model->index(row, c)).toString();
+                if (shown != want.at(c))
+                    return QStringLiteral("\"%1\" in row %2, column %3, where the row holds \"%4\"")
+                        .arg(shown)
+                        .arg(row + 1)
+                        .arg(c + 1)
+                        .arg(want.at(c));
+            }
+        }
+        return QString();
+    }
+
+public:
+
+    // Nothing changes under the wheel of a control without the focus: the page scrolls.
+    void Wheel(QWidget *W)
+    {
+        for (QWidget *c : W->findChildren<QWidget *>()) {
+            auto *combo = qobject_cast<QComboBox *>(c);
+            auto *spin = qobject_cast<QAbstractSpinBox *>(c);
+            if ((!combo && !spin) || !Shows(c) || !c->isEnabled() || c->hasFocus())
+                continue;
+            const auto value = [combo, spin] {
+                return combo ? QString::number(combo->currentIndex()) + QLatin1Char(' ') + combo->currentText() : spin->text();
+            };
+            const QString before = value();
+            const QPointF at = QRectF(c->rect()).center();
+            for (const int delta : {-120, 120, 120}) {
+                QWheelEvent turn(at, c->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QApplication::sendEvent(c, &turn);
+                if (value() != before) {
+                    Faults << QStringLiteral("the wheel over %1 changed it from \"%2\" to \"%3\"").arg(Named(c), before, value());
+                    break;
+                }
+            }
+        }
+    }
+
+    // Each look-up edit: a letter typed and Enter drop its list, which Tab, Enter and a click
+    // on an entry leave; the list is gone after each, the edit still there.
+    void Lookups(QWidget *W)
+    {
+        const QList<TVKBaseComboEdit *> edits = W->findChildren<TVKBaseComboEdit *>();
+        if (edits.isEmpty())
+            return;
+        W->activateWindow();
+        if (!QTest::qWaitForWindowActive(W, 1000))
+            Faults << QStringLiteral("the window did not come to the front");
+        for (TVKBaseComboEdit *e : edits) {
+            const QPointer<TVKBaseComboEdit> edit(e);
+            if (!Shows(e) || !e->isEnabled() || e->isReadOnly())
+                continue;
+            const QString typed = qobject_cast<TVKGLNoEdit *>(e) ? QStringLiteral("1") : QStringLiteral("A");
+            const QString was = e->text();
+            for (const char *leave : {"Tab", "Enter", "click"}) {
+                if (!edit || !Shows(edit))
+                    break;
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                const QPointer<TVKListBox> list = edit ? edit->DropDownList() : nullptr;
+                if (!list || !list->isVisible() || list->count() == 0)
+                    continue;
+                if (qstrcmp(leave, "Tab") == 0)
+                    QTest::keyClick(list, Qt::Key_Tab);
+                else if (qstrcmp(leave, "Enter") == 0)
+                    QTest::keyClick(list, Qt::Key_Return);
+                else
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                if (list && list->isVisible())
+                    Faults << QStringLiteral("the list of %1 stayed open after %2").arg(Named(e), QString::fromLatin1(leave));
+                if (!edit) {
+                    Faults << QStringLiteral("a look-up went with its list after %1").arg(QString::fromLatin1(leave));
+                    break;
+                }
+            }
+            // Left as it was, so the window closes as it opened.
+            if (edit && edit->text() != was) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+            }
+        }
+    }
+};
+
 // Looks at each modal window as it comes up, then closes it as Cancel or No does; an error
 // box is a fault.
 class TModalWatch : public QObject
@@ -239,6 +429,9 @@ public:
     }
     TWindowCheck Check;
     QStringList Boxes; // each message box answered: its kind and text
+    // The hands are put on each window that comes up, after it is looked at; what a look-up
+    // says about a made-up name is no fault then.
+    bool UseHands = false;
 
 private:
     void Poll()
@@ -255,7 +448,7 @@ private:
                 if (auto *box = qobject_cast<QMessageBox *>(window.data())) {
                     Boxes << (box->icon() == QMessageBox::Information ? QStringLiteral("information: ")
                                                                       : QStringLiteral("other: ")) + box->text();
-                    if (box->icon() == QMessageBox::Critical)
+                    if (box->icon() == QMessageBox::Critical && !m_handsOn)
                         Check.Faults << QStringLiteral("error box \"%1\"").arg(box->text());
                     for (const char *answer : {"No", "Cancel", "Close", "OK"})
                         if (TModalScript::HasButton(box, QString::fromLatin1(answer))) {
@@ -269,6 +462,16 @@ private:
                 inner.Window(window);
                 for (const QString &f : std::as_const(inner.Faults))
                     Check.Faults << Describe(window) + QStringLiteral(": ") + f;
+                if (UseHands && window) {
+                    THands hands;
+                    ++m_handsOn;
+                    hands.Use(window);
+                    --m_handsOn;
+                    for (const QString &f : std::as_const(hands.Faults))
+                        Check.Faults << Describe(window) + QStringLiteral(": ") + f;
+                }
+                if (!window)
+                    return;
                 if (auto *d = qobject_cast<QDialog *>(window.data()))
                     d->reject();
                 else
@@ -279,6 +482,11 @@ private:
 
     QTimer m_timer;
     QList<QPointer<QWidget>> m_busy;
+    int m_handsOn = 0;
+
+public:
+    // While the hands are on a window of the test's own (not a modal one).
+    void HandsOn(bool On) { m_handsOn += On ? 1 : -1; }
 };
 
 // The menu path a person reads, from the captions the main window shows.
@@ -371,6 +579,47 @@ private slots:
                 w->close();
     }
 
+    // A row added to a setup list, and one updated, are shown as saved: the list is read
+    // again, never shown from before the change. Cancel keeps the database as it was.
+    void setupListShowsSavedRow()
+    {
+        QStringList added, updated;
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
+        script.Whenever(QStringLiteral("TfmPromptSYSDBAPasswordDlg"), [](QWidget *D) { TModalScript::ClickMessageButton(D, QStringLiteral("Cancel")); });
+        const auto rowOf = [](QWidget *D, const QString &Login) {
+            const QStringList logins = RowTexts(D, QStringLiteral("AddModifyListView"), 0);
+            const int row = int(logins.indexOf(Login));
+            QStringList cells;
+            for (int c = 0; row >= 0 && c < 3; ++c)
+                cells << RowTexts(D, QStringLiteral("AddModifyListView"), c).value(row);
+            return cells;
+        };
+        script.Then(QStringLiteral("fmAddModifyUserDlg"), [&](QWidget *D) {
+            // The manager's row selected first, as an administrator would look at it.
+            SelectRow(D, QStringLiteral("AddModifyListView"), QStringLiteral("ADMIN"));
+            Click(D, QStringLiteral("NewButton"));
+            Type(D, QStringLiteral("EditLoginName"), QStringLiteral("CLERK9"));
+            Type(D, QStringLiteral("EditPassword"), QStringLiteral("Cl3rk#Pass9x"));
+            Type(D, QStringLiteral("EditUserName"), QStringLiteral("Carla Clerk"));
+            Choose(D, QStringLiteral("ComboBoxAuthorization"), QStringLiteral("User"));
+            Click(D, QStringLiteral("AddButton"));
+            added = rowOf(D, QStringLiteral("CLERK9"));
+            SelectRow(D, QStringLiteral("AddModifyListView"), QStringLiteral("CLERK9"));
+            Type(D, QStringLiteral("EditUserName"), QStringLiteral("Carla Counter"));
+            Click(D, QStringLiteral("UpdateButton"));
+            updated = rowOf(D, QStringLiteral("CLERK9"));
+            Click(D, QStringLiteral("Cancel"));
+        });
+        try {
+            NewAgencySteps::Run(script, [&] { TriggerMenu(*m_main, QStringLiteral("UserProfile1")); });
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(added, (QStringList{QStringLiteral("CLERK9"), QStringLiteral("Carla Clerk"), QStringLiteral("User")}));
+        QCOMPARE(updated, (QStringList{QStringLiteral("CLERK9"), QStringLiteral("Carla Counter"), QStringLiteral("User")}));
+    }
+
     // Every item of the main menu that opens a window, a report's options or a query tab.
     void everyWindow_data()
     {
@@ -387,27 +636,177 @@ private slots:
     {
         QFETCH(QString, item);
         TModalWatch watch;
+        watch.UseHands = true;
         const QList<QWidget *> before = Shown();
-        try {
-            TriggerMenu(*m_main, item);
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
+        // Opened twice, the first left open: the second lies on the screen as well.
+        QList<QPointer<QWidget>> opened;
+        for (int time = 0; time < 2; ++time) {
+            const QList<QWidget *> shown = Shown();
+            try {
+                TriggerMenu(*m_main, item);
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            QCoreApplication::processEvents();
+            for (QWidget *w : Shown()) {
+                if (shown.contains(w))
+                    continue;
+                opened << w;
+                TWindowCheck check;
+                check.Window(w, time == 0);
+                for (const QString &f : std::as_const(check.Faults))
+                    watch.Check.Faults << Describe(w) + QStringLiteral(" (opened %1): ").arg(time + 1) + f;
+                if (time == 1) {
+                    THands hands;
+                    watch.HandsOn(true);
+                    hands.Use(w);
+                    watch.HandsOn(false);
+                    for (const QString &f : std::as_const(hands.Faults))
+                        watch.Check.Faults << Describe(w) + QStringLiteral(": ") + f;
+                }
+            }
         }
-        QCoreApplication::processEvents();
-        for (QWidget *w : Shown()) {
-            if (before.contains(w))
-                continue;
-            TWindowCheck check;
-            check.Window(w);
-            for (const QString &f : std::as_const(check.Faults))
-                watch.Check.Faults << Describe(w) + QStringLiteral(": ") + f;
-            w->close();
-        }
+        for (const QPointer<QWidget> &w : std::as_const(opened))
+            if (w && !before.contains(w))
+                w->close();
         // A query screen opens inside its tab.
         if (auto *pages = m_main->findChild<QTabWidget *>(QStringLiteral("PageControl1")); pages && pages->currentIndex() > 0)
             watch.Check.Contents(pages->currentWidget());
         QCoreApplication::processEvents();
         QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
+    }
+
+    // The client statement's look-up, as the month's statements are run: a name typed, the
+    // list taken with Tab, with Enter and with a click on an entry; the client is chosen and
+    // the program goes on (it used to end here).
+    void statementClientPicked_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("click") << "click";
+    }
+    void statementClientPicked()
+    {
+        QFETCH(QString, leave);
+        QString chosen;
+        QStringList faults;
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
+        try {
+            TriggerMenu(*m_main, QStringLiteral("Statement1"));
+            QWidget *D = WaitForWindow(QStringLiteral("TfmClientStmtDlg"));
+            auto *edit = Find<TVKBaseComboEdit>(D, QStringLiteral("EditClientName"));
+            Activate(edit);
+            edit->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(edit, QStringLiteral("a"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QPointer<TVKListBox> list = edit->DropDownList();
+            if (!list || !list->isVisible() || list->count() < 1) {
+                faults << QStringLiteral("no list of clients for \"a\"");
+            } else if (!list->hasFocus()) {
+                faults << QStringLiteral("the list did not take the focus");
+            } else {
+                list->setCurrentRow(0);
+                if (leave == QLatin1String("Tab"))
+                    QTest::keyClick(list, Qt::Key_Tab);
+                else if (leave == QLatin1String("Enter"))
+                    QTest::keyClick(list, Qt::Key_Return);
+                else
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                if (list && list->isVisible())
+                    faults << QStringLiteral("the list stayed open");
+            }
+            chosen = edit->text();
+            D->close();
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        faults << script.Failures;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(chosen, QStringLiteral("Acme Widgets"));
+    }
+
+    // Escape on a query tab hides its screen; coming back to the tab shows it again.
+    void escapeOnQueryTab_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (const TMainMenuEntry &e : MainMenuTable::Entries())
+            if (e.Kind == TMainMenuEntry::mkTab && m_main->IsShown(e.Name) && m_main->IsEnabled(e.Name))
+                QTest::newRow(qPrintable(MenuPath(*m_main, e.Name))) << e.Name;
+    }
+    void escapeOnQueryTab()
+    {
+        QFETCH(QString, item);
+        TModalWatch watch;
+        auto *pages = m_main->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        try {
+            TriggerMenu(*m_main, item);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QWidget *page = pages->currentWidget();
+        QVERIFY(pages->currentIndex() > 0);
+        const auto screen = [page] { return page->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly); };
+        QTRY_VERIFY(screen() && screen()->isVisible());
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && screen()->isAncestorOf(focus) ? focus : screen(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        pages->setCurrentIndex(0);
+        pages->setCurrentWidget(page);
+        QTRY_VERIFY2(screen() && screen()->isVisible(), "the tab is empty");
+        QVERIFY(screen()->width() > 0 && screen()->height() > 0);
+        QVERIFY2(watch.Check.Faults.isEmpty(), qPrintable(watch.Check.Faults.join(QStringLiteral("\n  "))));
+    }
+
+    // What the program says names what it wants.
+    void messageTexts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        // The date edits show the desktop's form (the month by name here) and read the
+        // agency's short form too; a date they cannot read is answered with an example.
+        const QDate example(QDate::currentDate().year(), 12, 20);
+        QTest::newRow("statement date") << "Statement1" << "TfmClientStmtDlg" << "EditDate1" << "13/45/2026"
+                                        << "Invalid Date. Please enter a date such as " +
+                                               example.toString(TFormatSettings::Current().ShortDateFormat) + ".";
+        QTest::newRow("statement date, the agency's short form") << "Statement1" << "TfmClientStmtDlg" << "EditDate1"
+                                                                  << "12/20/2026" << "";
+        QTest::newRow("statement date, as the example") << "Statement1" << "TfmClientStmtDlg" << "EditDate1"
+                                                         << example.toString(TFormatSettings::Current().ShortDateFormat) << "";
+    }
+    void messageTexts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        QStringList messages;
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("No"), QStringLiteral("OK")});
+        try {
+            TriggerMenu(*m_main, item);
+            QWidget *D = WaitForWindow(window);
+            auto *e = Find<TDateEdit>(D, edit);
+            e->setText(typed);
+            try {
+                e->ValidateEdit();
+            } catch (const std::exception &x) {
+                messages << ControlErrors::MessageOf(x);
+            }
+            D->close();
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(messages, said.isEmpty() ? QStringList() : QStringList{said});
     }
 
     // What a new agency simply does not have yet is told as information, and the menu stays

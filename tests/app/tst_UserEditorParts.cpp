@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 #include <QtTest>
 
 class tst_UserEditorParts : public QObject
@@ -179,17 +181,43 @@ private slots:
         QCOMPARE(t->DisabledMenuItems(), QStringLiteral("12"));
     }
 
-    void clickTogglesButExpandingDoesNot()
+    // A node's box toggles it, the first click after expanding too; a click on its caption
+    // only selects it. A node below a disabled menu has no box to click.
+    void boxTogglesAndCaptionDoesNot()
     {
         auto t = NewTree();
+        t->resize(500, 600);
+        t->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.get()));
         QSignalSpy changed(t.get(), &TMenuPermissionTree::PermissionsChanged);
         QTreeWidgetItem *payments = t->FindTag(8);
-        emit t->itemExpanded(payments);
-        emit t->itemClicked(payments, 0);
+        t->scrollToItem(payments);
+        const auto boxOf = [&](QTreeWidgetItem *Node) {
+            QStyleOptionViewItem opt;
+            opt.initFrom(t->viewport());
+            opt.rect = t->visualItemRect(Node);
+            opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            opt.text = Node->text(0);
+            return t->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, t.get());
+        };
+        QCOMPARE(payments->checkState(0), Qt::Checked);
+        t->expandItem(payments);
+        QCoreApplication::processEvents();
+        QRect box = boxOf(payments);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(box.right() + 20, box.center().y()));
         QCOMPARE(TMenuPermissionTree::State(payments), TMenuPermissionTree::nsAllowed);
-        emit t->itemClicked(payments, 0);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
         QCOMPARE(TMenuPermissionTree::State(payments), TMenuPermissionTree::nsDisabled);
+        QCOMPARE(payments->checkState(0), Qt::Unchecked);
         QCOMPARE(changed.size(), 1);
+        QTreeWidgetItem *received = t->FindTag(12);
+        QCOMPARE(TMenuPermissionTree::State(received), TMenuPermissionTree::nsBelowDisabled);
+        QVERIFY(!(received->flags() & Qt::ItemIsUserCheckable));
+        box = boxOf(payments);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(TMenuPermissionTree::State(payments), TMenuPermissionTree::nsAllowed);
+        QCOMPARE(TMenuPermissionTree::State(received), TMenuPermissionTree::nsAllowed);
+        QCOMPARE(changed.size(), 2);
     }
 
     void sysdbaPrompt_data()

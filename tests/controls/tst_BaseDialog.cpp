@@ -6,6 +6,7 @@
 #include "controls/TNumEdit.h"
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
+#include "controls/TTitleRoom.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TfmBaseDlg.h"
 #include "controls/TfrmBase.h"
@@ -27,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
@@ -75,6 +77,21 @@ protected:
 
 private:
     QString m_caption;
+};
+
+// Contents that would like far more height than a laptop has, but can do with little.
+class TTallContentsDlg : public TfmBaseDlg
+{
+public:
+    TTallContentsDlg() : TfmBaseDlg(nullptr, false)
+    {
+        auto* Column = new QVBoxLayout(this);
+        auto* Tall = new QLabel(QStringLiteral("Marketing"), this);
+        Tall->setMinimumHeight(300);
+        Column->addWidget(Tall);
+        Column->addWidget(new QLineEdit(this));
+    }
+    QSize sizeHint() const override { return {600, 900}; }
 };
 
 class TfmTestDlg : public TfmBaseDlg
@@ -385,6 +402,59 @@ private slots:
         QVERIFY2(D.Edit->width() >= D.Edit->sizeHint().width(), qPrintable(QString::number(D.Edit->width())));
         QVERIFY(area.contains(D.frameGeometry()));
         D.close();
+    }
+
+    // A window's contents may grow it, but not beyond what a laptop's 768 px leave under a
+    // title bar and a desktop panel: its bottom edge and buttons stay on such a screen.
+    void tallContentsStopAtALaptopsRoom()
+    {
+        TTallContentsDlg D;
+        D.resize(500, 400);
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        QCoreApplication::processEvents();
+        QVERIFY2(D.height() <= 768 - 72, qPrintable(QString::number(D.height())));
+        QVERIFY2(D.height() > 400, qPrintable(QString::number(D.height())));
+        QCOMPARE(D.width(), 600);
+        D.close();
+    }
+
+    // A window manager cuts a title longer than its window in the middle: message boxes and
+    // dialogs open wide enough for their whole title, a short title changes nothing.
+    void titleNotCut_data()
+    {
+        QTest::addColumn<bool>("messageBox");
+        QTest::addColumn<QString>("title");
+        const QString longTitle = QStringLiteral("End Of Period Processing For Every Branch Of The Agency");
+        QTest::newRow("message box, long title") << true << longTitle;
+        QTest::newRow("message box, short title") << true << QStringLiteral("Vesko");
+        QTest::newRow("dialog, long title") << false << longTitle;
+        QTest::newRow("dialog, short title") << false << QStringLiteral("Banks");
+    }
+    void titleNotCut()
+    {
+        QFETCH(bool, messageBox);
+        QFETCH(QString, title);
+        TTitleRoom::Install();
+        std::unique_ptr<QDialog> D;
+        if (messageBox)
+            D = std::make_unique<QMessageBox>(QMessageBox::Information, title, QStringLiteral("Done."), QMessageBox::Ok);
+        else {
+            auto* T = new TfmTestDlg(QStringLiteral("fmTitleDlg"), false);
+            T->setWindowTitle(title);
+            D.reset(T);
+        }
+        D->show();
+        QVERIFY(QTest::qWaitForWindowExposed(D.get()));
+        QCoreApplication::processEvents();
+        const int room = TTitleRoom::TitleWidth(D.get());
+        QVERIFY2(D->frameGeometry().width() >= room, qPrintable(QStringLiteral("%1 < %2").arg(D->frameGeometry().width()).arg(room)));
+        // As wide as its title, and still on the screen.
+        QVERIFY(D->screen()->availableGeometry().contains(D->frameGeometry()));
+        // A message box keeps its text and button in view at the new width.
+        if (auto* Box = qobject_cast<QMessageBox*>(D.get()))
+            QVERIFY(Box->rect().contains(Box->button(QMessageBox::Ok)->geometry()));
+        D->close();
     }
 
     void dialogPicture()

@@ -9,6 +9,8 @@
 #include "platform/Exception.h"
 #include "platform/dataset/Params.h"
 
+#include <QScopeGuard>
+
 #include <QtCore/QTimer>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -258,9 +260,11 @@ private slots:
         QTest::addColumn<bool>("allowBlank");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty without AllowBlank") << false << "" << "Invalid Date. Please enter again.";
+        // The message shows a date in the form the edit reads.
+        const QString invalid = QStringLiteral("Invalid Date. Please enter a date such as 12/20/%1.").arg(QDate::currentDate().year());
+        QTest::newRow("empty without AllowBlank") << false << "" << invalid;
         QTest::newRow("empty with AllowBlank") << true << "" << "";
-        QTest::newRow("month 13") << true << "13/1/2024" << "Invalid Date. Please enter again.";
+        QTest::newRow("month 13") << true << "13/1/2024" << invalid;
     }
     void dateErrors()
     {
@@ -275,6 +279,39 @@ private slots:
             QCOMPARE(E.DayValue(), qint64(0));
             QCOMPARE(E.text(), QString());
         }
+    }
+
+    // An edit showing dates with the month's name asks for one in that form, and reads it.
+    void invalidDateNamesTheForm_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString year = QString::number(QDate::currentDate().year());
+        // With the month by name, typed numbers go in the agency's order: the month first here.
+        QTest::newRow("month name, the agency's short form") << "d MMM yyyy" << "12/20/2026" << "";
+        QTest::newRow("month name, month 20") << "d MMM yyyy" << "20/12/2026" << "Invalid Date. Please enter a date such as 20 Dec " + year + ".";
+        QTest::newRow("month name, as the example") << "d MMM yyyy" << "20 Dec 2026" << "";
+        QTest::newRow("numbers, month first") << "M/d/yyyy" << "20/12/2026" << "Invalid Date. Please enter a date such as 12/20/" + year + ".";
+        QTest::newRow("numbers, month first, read") << "M/d/yyyy" << "12/20/2026" << "";
+    }
+    void invalidDateNamesTheForm()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const TFormatSettings was = TFormatSettings::Current();
+        TFormatSettings fs = was;
+        fs.ShortDateFormat = format;
+        fs.DateSeparator = format.contains(u'/') ? u'/' : u' ';
+        fs.ShortMonthNames = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        TFormatSettings::SetCurrent(fs);
+        const auto restore = qScopeGuard([&] { TFormatSettings::SetCurrent(was); });
+        TDateEdit E;
+        E.setText(typed);
+        QCOMPARE(Failure([&] { E.ValidateEdit(); }), message);
+        if (message.isEmpty())
+            QCOMPARE(E.Value(), QDate(2026, 12, 20));
     }
 
     void dateSavedValues()
@@ -352,7 +389,7 @@ private slots:
         TEditDialog T(new TDateEdit);
         QTest::keyClicks(T.Edit, QStringLiteral("99/99/99"));
         QTest::keyClick(T.Edit, Qt::Key_Tab);
-        QTRY_COMPARE(m_messages, QStringList{QStringLiteral("Invalid Date. Please enter again.")});
+        QTRY_COMPARE(m_messages, QStringList{QStringLiteral("Invalid Date. Please enter a date such as 12/20/%1.").arg(QDate::currentDate().year())});
         QTRY_VERIFY(T.Edit->hasFocus());
         QVERIFY(!static_cast<TBaseEdit*>(T.Edit)->CanExit());
     }

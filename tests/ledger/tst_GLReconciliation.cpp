@@ -264,7 +264,7 @@ private slots:
             QCOMPARE(Views(dlg->GLRecDM()), QStringLiteral("0 errors |  | "));
 
             dlg->DateEdit2->setText(QStringLiteral("13/45/2024"));
-            QCOMPARE(RaisedText([&] { dlg->GenerateReport(false); }), QStringLiteral("Invalid Date. Please enter again."));
+            QCOMPARE(RaisedText([&] { dlg->GenerateReport(false); }), QStringLiteral("Invalid Date. Please enter a date such as 12/20/%1.").arg(QDate::currentDate().year()));
 
             // Nothing in 2023: printed all the same.
             dlg->DateEdit1->SetValue(QDate(2023, 1, 1));

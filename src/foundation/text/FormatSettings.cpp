@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMutex>
+#include <QRegularExpression>
 
 namespace
 {
@@ -21,6 +22,9 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     f.DecimalSeparator = loc.decimalPoint().isEmpty() ? QChar(u'.') : loc.decimalPoint().at(0);
     f.ThousandSeparator = loc.groupSeparator().isEmpty() ? QChar() : loc.groupSeparator().at(0);
     f.ShortDateFormat = loc.dateFormat(QLocale::ShortFormat);
+    // Many locales write a two-digit year ("d/M/yy"); a date here always shows its century.
+    if (!f.ShortDateFormat.contains(QStringLiteral("yyyy")))
+        f.ShortDateFormat.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
     f.DateSeparator = u'/';
     for (QChar c : f.ShortDateFormat)
         if (!c.isLetter()) {

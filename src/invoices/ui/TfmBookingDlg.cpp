@@ -899,7 +899,9 @@ void TfmBookingDlg::ShowAmounts()
     DispConvGSTAmt->setText(FormatCents(e.ConvGSTAmt));
     DispConvQSTAmt->setText(FormatCents(e.ConvQSTAmt));
     DispBaseFare->setText(FormatCents(e.BaseFare));
-    DispNetRemit->setText(FormatCents(e.NetRemit));
+    // Shown as what the agency remits: money owed to the vendor is a positive figure, money
+    // the vendor owes the agency (its commission) a negative one.
+    DispNetRemit->setText(FormatCents(Money::Negate(e.NetRemit)));
     m_loading = false;
 }
 

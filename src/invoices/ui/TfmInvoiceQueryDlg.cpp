@@ -707,10 +707,10 @@ qint64 TfmInvoiceQueryDlg::StepInvoice(int Step)
     const int row = QueryListView->ItemIndex();
     QueryListView->SetCurrentRecNo(row + 1);
     const qint64 before = RowNumber("InvoiceNo");
-    const int next = row + Step;
-    if (next < 0 || next >= QueryListView->ItemCount())
+    const int next = QueryListView->StepRow(row, Step);
+    if (next < 0)
         return -1;
-    QueryListView->SelectRow(next);
+    QueryListView->StepToRow(next);
     QueryListView->SetCurrentRecNo(next + 1);
     const qint64 after = RowNumber("InvoiceNo");
     UpdateButtons();

@@ -199,7 +199,8 @@ TfmPaymentDlg::TfmPaymentDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
 {
     setObjectName(QStringLiteral("fmPaymentDlg"));
     BatchId = 12;
-    resize(1000, 720);
+    // Header, query settings and the invoice list all in view on a laptop's screen.
+    resize(1000, 690);
     Rights = TPaymentUserRights::Read(Connection);
     Today = [] { return TClock::System().Now().date(); };
     CreateVoucherForUnapplied = [this](qint64 Amount, TVoucher &Voucher) { return RunVoucherDlg(Amount, Voucher); };
@@ -419,28 +420,33 @@ void TfmPaymentDlg::BuildHeader(QWidget *Page)
     named(Remarks, "Remarks");
     Remarks->setTabChangesFocus(true);
     Remarks->setMaximumHeight(60);
-    place(LabelRemarks, QStringLiteral("Remarks"), "LabelRemarks", Remarks, 5, 0, 3);
+    // Beside the check number, where the header has room, rather than on rows of its own.
+    LabelRemarks = new QLabel(QStringLiteral("Remarks"), Page);
+    LabelRemarks->setObjectName(QStringLiteral("LabelRemarks"));
+    LabelRemarks->setBuddy(Remarks);
+    grid->addWidget(LabelRemarks, 4, 4, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(Remarks, 4, 5, 2, 2);
     PayGroup = new QComboBox(Page);
     named(PayGroup, "PayGroup");
     PayGroup->setEditable(true);
     PayGroup->lineEdit()->setMaxLength(128);
-    place(LabelPayGroup, QStringLiteral("Payment Group"), "LabelPayGroup", PayGroup, 6, 0);
+    place(LabelPayGroup, QStringLiteral("Payment Group"), "LabelPayGroup", PayGroup, 5, 0);
     PaymentGroupButton = new QPushButton(QStringLiteral("Payment Group"), Page);
     named(PaymentGroupButton, "PaymentGroupButton");
-    grid->addWidget(PaymentGroupButton, 6, 2);
+    grid->addWidget(PaymentGroupButton, 5, 2);
     PayCode = new QLineEdit(Page);
     named(PayCode, "PayCode");
     PayCode->setMaxLength(10);
-    place(LabelPayCode, QStringLiteral("Code"), "LabelPayCode", PayCode, 6, 3);
+    place(LabelPayCode, QStringLiteral("Code"), "LabelPayCode", PayCode, 5, 3);
     PayBranch = new TQLXComboBranch(Page);
     named(PayBranch, "PayBranch");
     PayBranch->SetAllowBlank(true);
     PayBranch->SetShowInactive(true);
-    place(LabelPayBranch, QStringLiteral("Branch"), "LabelPayBranch", PayBranch, 7, 0);
+    place(LabelPayBranch, QStringLiteral("Branch"), "LabelPayBranch", PayBranch, 6, 0);
     EditInvoiceReference = new QLineEdit(Page);
     named(EditInvoiceReference, "EditInvoiceReference");
     EditInvoiceReference->setMaxLength(30);
-    place(LabelInvoiceRef, QStringLiteral("Invoice Reference"), "LabelInvoiceRef", EditInvoiceReference, 7, 2);
+    place(LabelInvoiceRef, QStringLiteral("Invoice Reference"), "LabelInvoiceRef", EditInvoiceReference, 6, 2);
 
     for (QLineEdit *upper : {PayGroup->lineEdit(), PayCode, EditInvoiceReference})
         connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &Text) {
@@ -528,6 +534,9 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
     top->addWidget(SettingsPanel, 1);
     auto grid = [](QWidget *W) {
         auto *g = new QGridLayout(W);
+        // Tight, so that the invoice list below keeps its rows in view.
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setVerticalSpacing(3);
         return g;
     };
     auto line = [&](QWidget *Parent, const char *Name, int Max, bool Upper) {
@@ -735,7 +744,7 @@ void TfmPaymentDlg::BuildItems(QWidget *Page)
                 [this] { ControlErrors::Run(this, [this] { BtnLocateInvoiceClick(); }); });
         BranchList = new QListWidget(GlobalSettings);
         BranchList->setObjectName(QStringLiteral("BranchList"));
-        BranchList->setMaximumHeight(70);
+        BranchList->setMaximumHeight(52);
         g->addWidget(new QLabel(QStringLiteral("Branch"), GlobalSettings), 1, 0);
         g->addWidget(BranchList, 1, 1, 1, 2);
         EditTraveler = line(GlobalSettings, "EditTraveler", 25, false);

@@ -94,6 +94,7 @@ TfmProfileAgentInfoframe1::TfmProfileAgentInfoframe1(QWidget *Parent) : TfmBaseA
     columns.Add(QStringLiteral("Remarks"), QStringLiteral("Remarks"));
 
     connect(Agent, &QLineEdit::textChanged, this, [this] { FieldsChanged(); });
+    connect(Agent, &TVKBaseComboEdit::OnValueChanged, this, [this] { FieldsChanged(); });
     connect(ValidFrom, &QLineEdit::textChanged, this, [this] { FieldsChanged(); });
     connect(ValidTo, &QLineEdit::textChanged, this, [this] { FieldsChanged(); });
     // Amount and rate exclude each other.
@@ -184,7 +185,8 @@ void TfmProfileAgentInfoframe1::FieldsChanged()
 {
     if (m_loading)
         return;
-    const bool chosen = !Agent->text().trimmed().isEmpty();
+    // Only an agent picked from the look-up can be stored; a typed name alone is agent 0.
+    const bool chosen = Agent->ProfileNo() > 0 && !Agent->IsInvalid();
     TfmBaseAddModifyCDSFrame::EnableButtons(chosen, chosen && AddModifyListView->SelCount() > 0,
                                             DeleteButton->isEnabled());
 }

@@ -147,6 +147,15 @@ void TfmBaseRPPPreviewMulti::FormShow()
     UpdatePrintEnabled();
 }
 
+QString TfmBaseRPPPreviewMulti::PreviewCaption(int Index) const
+{
+    const QString title = ReportField(Index, 5), profile = ReportField(Index, 3).trimmed();
+    QString caption = QStringLiteral("Report Preview: ") + title;
+    if (!profile.isEmpty() && !title.contains(profile, Qt::CaseInsensitive))
+        caption += u' ' + profile;
+    return caption;
+}
+
 void TfmBaseRPPPreviewMulti::ShowReport(int)
 {
     if (ReportList.isEmpty()) {
@@ -157,11 +166,7 @@ void TfmBaseRPPPreviewMulti::ShowReport(int)
         item->setSelected(true);
     if (!isVisible())
         show();
-    const QString title = ReportField(PreviewIndex, 5), profile = ReportField(PreviewIndex, 3);
-    QString caption = QStringLiteral("Report Preview: ") + title;
-    if (title != profile)
-        caption += u' ' + profile;
-    setWindowTitle(caption);
+    setWindowTitle(PreviewCaption(PreviewIndex));
     UpdateWindow();
     LoadReportFile(ReportField(PreviewIndex, 1), ReportField(PreviewIndex, 2));
 }
@@ -171,8 +176,7 @@ void TfmBaseRPPPreviewMulti::ShowReportModal()
     if (ReportList.size() != 1)
         return;
     ReportComboBox->item(0)->setSelected(true);
-    const QString title = ReportField(0, 5), profile = ReportField(0, 3);
-    setWindowTitle(QStringLiteral("Report Preview: ") + title + (title != profile ? u' ' + profile : QString()));
+    setWindowTitle(PreviewCaption(0));
     UpdateWindow();
     LoadReportFile(ReportField(0, 1), ReportField(0, 2));
     if (!isVisible())

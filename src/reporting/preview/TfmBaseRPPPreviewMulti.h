@@ -54,6 +54,9 @@ public:
     void ShowReportModal();
     // Field 1..7 of a report line; empty when missing.
     QString ReportField(int Index, int Field) const;
+    // "Report Preview: " and the report's title, then its profile's name unless the title
+    // already names it (a statement titled after its client).
+    QString PreviewCaption(int Index) const;
     // Report name, else profile name, else title, fit for a file name.
     QString GetReportFileNames(int Index) const;
 

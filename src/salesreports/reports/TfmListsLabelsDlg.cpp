@@ -81,6 +81,8 @@ TfmListsLabelsDlg::TfmListsLabelsDlg(QWidget *Owner, bool Modal) : TfmBaseReport
 {
     setWindowTitle(tr("Lists & Labels"));
     m_grid = new QGridLayout(pnMain);
+    // Two dozen rows of criteria: close together, so that the window fits a laptop's screen.
+    m_grid->setVerticalSpacing(2);
     auto label = [this](const QString &Caption, QWidget *Buddy, int Column) {
         auto *l = new QLabel(Caption, pnMain);
         l->setBuddy(Buddy);

@@ -165,6 +165,9 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("title and profile") << "Statement" << "Smith" << "Report Preview: Statement Smith";
         QTest::newRow("title is the profile") << "Smith" << "Smith" << "Report Preview: Smith";
+        QTest::newRow("title names the client") << "Client Statement - Acme Widgets" << "Acme Widgets"
+                                                << "Report Preview: Client Statement - Acme Widgets";
+        QTest::newRow("no profile") << "Trial Balance" << "" << "Report Preview: Trial Balance";
     }
     void caption()
     {
