@@ -8,6 +8,8 @@
 #include "platform/dataset/DataSet.h"
 #include "reporting/reports/ReportFormat.h"
 
+#include <QScopeGuard>
+
 namespace
 {
 QString TrimBlanks(const QString &s)
@@ -85,6 +87,43 @@ bool TReportTable::DoValidateTable()
     if (saved > 0)
         cds->SetRecNo(saved);
     return valid;
+}
+
+std::vector<double> TReportTable::WidestValues(
+    const std::function<double(const TReportTableColumn &, const QString &)> &Width)
+{
+    std::vector<double> widest(Columns.size(), 0.0);
+    auto *cds = dynamic_cast<TClientDataSet *>(Dataset);
+    if (!cds || OnGetTableEOF || OnNextRecord || OnRowSetFieldValue || cds->Eof())
+        return widest;
+    auto fromData = [](const TReportTableColumn &c) {
+        return !c.Hidden && !c.WordWrap && !c.FieldName.isEmpty() && !c.OnColumnPrint && !c.OnColumnSetFieldValue
+               && !c.OnColumnSetFieldIntValue && !c.OnColumnSetFieldFloatValue;
+    };
+    const int saved = cds->RecNo();
+    const auto restore = qScopeGuard([&] {
+        if (saved > 0)
+            cds->SetRecNo(saved);
+    });
+    for (;;) {
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            TReportTableColumn &c = *Columns[i];
+            if (!fromData(c))
+                continue;
+            const QString str = c.StrValue;
+            const qint64 intValue = c.IntValue;
+            const double floatValue = c.FloatValue;
+            SetFieldValue(c);
+            widest[i] = std::max(widest[i], Width(c, c.StrValue));
+            c.StrValue = str;
+            c.IntValue = intValue;
+            c.FloatValue = floatValue;
+        }
+        if (cds->RecNo() >= cds->RecordCount())
+            break;
+        cds->SetRecNo(cds->RecNo() + 1);
+    }
+    return widest;
 }
 
 void TReportTable::DoBeforePrintTable()

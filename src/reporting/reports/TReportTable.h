@@ -88,6 +88,10 @@ public:
     QString GetFieldValue(const TReportTableColumn &Column) const { return Column.StrValue; }
     // Sub-totals and grand totals take the row's values.
     void AddToTotals();
+    // Each column's widest value from here to the table's last record, by Width; 0 for a
+    // column whose values report code gives, and for all of a table that cannot be walked
+    // and put back. The current record and the columns' values are kept.
+    std::vector<double> WidestValues(const std::function<double(const TReportTableColumn &, const QString &)> &Width);
 
 private:
     std::unique_ptr<TItemFont> m_font;

@@ -499,12 +499,16 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     for (auto &c : T.Columns)
         text.push_back(c->StrValue);
     TakePendingPage();
+    // A value wider than its column wraps rather than losing its end.
+    auto wraps = [this](const TReportTableColumn &c, const QString &v) {
+        return c.WordWrap || ValueWidth(c, v) > c.ActualWidth + 1e-9;
+    };
     // A wrapped row is read as one: it moves whole to the next page rather than split,
     // unless it is already the first on its page.
     int lines = 1;
     for (size_t i = 0; i < T.Columns.size(); ++i) {
         const TReportTableColumn &c = *T.Columns[i];
-        if (c.Hidden || !c.WordWrap || c.OnColumnPrint)
+        if (c.Hidden || c.OnColumnPrint || !wraps(c, text[i]))
             continue;
         QString rest = text[i];
         int n = 0;
@@ -531,7 +535,7 @@ void TrmBaseReport::PrintRow(TReportTable &T)
                 continue;
             }
             QString piece;
-            if (c.WordWrap) {
+            if (wraps(c, text[i])) {
                 piece = m_engine->WrapText(text[i], c.ActualWidth, c.Font);
                 more = more || !text[i].isEmpty();
             } else {
@@ -687,6 +691,18 @@ void TrmBaseReport::PrintGrandTotals(TReportTable &Table)
     }
 }
 
+double TrmBaseReport::ValueWidth(const TReportTableColumn &c, const QString &v)
+{
+    if (c.Font)
+        return m_engine->TextWidth(v, c.Font);
+    // Measured in the style the column prints in, as PrintPosition draws it.
+    const TItemFont f = m_engine->Font();
+    m_engine->SetFont(f.Name, f.Size, c.FontStyle, f.Color);
+    const double w = m_engine->MeasureTextWidth(v);
+    m_engine->SetFont(f.Name, f.Size, f.Style, f.Color);
+    return w;
+}
+
 void TrmBaseReport::CalcColumnWidths()
 {
     for (const auto &tp : Tables) {
@@ -717,7 +733,26 @@ void TrmBaseReport::CalcColumnWidths()
             if (!c.Shrink)
                 fixed += c.DesiredWidth;
         }
-        const double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        // A column narrower than its widest value takes the page's room for it; what
+        // finds no room wraps when it prints.
+        const std::vector<double> widest = t.WidestValues(
+            [this](const TReportTableColumn &c, const QString &v) { return ValueWidth(c, v); });
+        double wanted = 0;
+        for (size_t i = 0; i < t.Columns.size(); ++i)
+            wanted += std::max(0.0, widest[i] - t.Columns[i]->DesiredWidth);
+        if (wanted > 0 && spare > 0) {
+            const double share = std::min(1.0, spare / wanted);
+            for (size_t i = 0; i < t.Columns.size(); ++i) {
+                TReportTableColumn &c = *t.Columns[i];
+                const double more = std::max(0.0, widest[i] - c.DesiredWidth) * share;
+                c.DesiredWidth += more;
+                total += more;
+                if (!c.Shrink)
+                    fixed += more;
+            }
+            spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        }
         double factor = 1;
         // A table whose shrinkable width cannot take up the excess keeps its widths.
         if (spare < 0 && total - fixed > 1e-9)

@@ -63,6 +63,63 @@ private:
     bool m_wrap = false;
 };
 
+// Tickets, names, issue times and currencies in columns declared narrower than their
+// values; a filler column, when given, leaves the page no room to widen them.
+class IdentifiersReport : public TrmBaseKDVReport
+{
+public:
+    IdentifiersReport(int Rows, double FillerWidth) : m_filler(FillerWidth)
+    {
+        ReportTitle = QStringLiteral("Tickets Issued");
+        Data.FieldDefs().Add("TICKET", ftString, 20);
+        Data.FieldDefs().Add("NAME", ftString, 60);
+        Data.FieldDefs().Add("ISSUED", ftString, 30);
+        Data.FieldDefs().Add("CURRENCY", ftString, 3);
+        Data.FieldDefs().Add("FILLER", ftString, 20);
+        Data.CreateDataSet();
+        static const char *const kNames[] = {"Baker/Mary Elizabeth", "Smith/John", "Vandermeulen/Alexandra Catherine"};
+        for (int i = 0; i < Rows; ++i)
+            Data.AppendRecord({QStringLiteral("00112345%1").arg(67890 + i * 7, 5, 10, QLatin1Char('0')),
+                QString::fromLatin1(kNames[i % 3]), QStringLiteral("03/%1/2024 10:15:30 AM").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                i % 2 ? QStringLiteral("USD") : QStringLiteral("EUR"), QStringLiteral("Filler")});
+    }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        Data.First();
+        TReportTable &t = AddTable("Tickets", &Data);
+        const auto left = TTableColumnJustification::tcjLeft;
+        t.AddColumn("TICKET", "Ticket", 0.4, {}, left, false, 0.1, false, ftString, false);
+        if (m_filler > 0) {
+            t.AddColumn("FILLER", "Filler", m_filler, {}, left, false, 0, false, ftString, false).Shrink = false;
+        } else {
+            t.AddColumn("NAME", "Name", 0.6, {}, left, false, 0.1, false, ftString, false);
+            t.AddColumn("ISSUED", "Issued", 0.6, {}, left, false, 0.1, false, ftString, false);
+            t.AddColumn("CURRENCY", "Cur", 0.2, {}, left, false, 0.1, false, ftString, false);
+        }
+        t.PrintSubTotal = false;
+    }
+    TClientDataSet Data;
+
+private:
+    double m_filler;
+};
+
+// The PDF's words, page by page, in reading order.
+QStringList PdfWords(const QString &file, int *Pages = nullptr)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+    QStringList words;
+    if (!doc)
+        return words;
+    if (Pages)
+        *Pages = doc->numPages();
+    for (int i = 0; i < doc->numPages(); ++i)
+        for (const auto &box : doc->page(i)->textList())
+            words << box->text();
+    return words;
+}
+
 // The index of the page each text of the report landed on, by text.
 QMultiMap<QString, int> Pages(const FixedWidthEngine &e)
 {
@@ -155,6 +212,57 @@ private slots:
         e.Initialize();
         e.PrintPosition(text, 1, width, TTableColumnJustification(justification), {});
         QCOMPARE(e.Texts.empty() ? QString() : e.Texts.front().text, printed);
+    }
+
+    // Columns declared narrower than their values are sized from the data where the page
+    // has room: every ticket, name, date and time and currency is on its line whole.
+    void identifiersWholeInPdf()
+    {
+        IdentifiersReport r(80, 0);
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+        QVERIFY(doc);
+        QVERIFY(doc->numPages() >= 2);
+        QString text;
+        for (int i = 0; i < doc->numPages(); ++i)
+            text += doc->page(i)->text(QRectF()).simplified() + u' ';
+        doc.reset();
+        QFile::remove(file);
+        QVERIFY2(!text.contains(u'\u2026'), qPrintable(text.left(400)));
+        TClientDataSet &d = r.Data;
+        int rows = 0;
+        for (d.First(); !d.Eof(); d.Next(), ++rows) {
+            const QString line = QStringList{d.FieldByName("TICKET")->AsString(), d.FieldByName("NAME")->AsString(),
+                d.FieldByName("ISSUED")->AsString(), d.FieldByName("CURRENCY")->AsString()}
+                                     .join(u' ');
+            QVERIFY2(text.contains(line), qPrintable(line));
+        }
+        QCOMPARE(rows, 80);
+    }
+
+    // Where the page has no room, a value wider than its column wraps onto the next lines
+    // of its row: read in order, the column's pieces give back every ticket whole.
+    void identifiersWrapWithoutRoom()
+    {
+        IdentifiersReport r(20, 7.3);
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const QStringList words = PdfWords(file);
+        QFile::remove(file);
+        QVERIFY(!words.join(u' ').contains(u'\u2026'));
+        QStringList pieces;
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        for (const QString &w : words)
+            if (w.size() >= 3 && digits.match(w).hasMatch()) // not a page number
+                pieces << w;
+        QString expected;
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next())
+            expected += r.Data.FieldByName("TICKET")->AsString();
+        QVERIFY2(pieces.size() > 20, qPrintable(pieces.join(u' ')));
+        QCOMPARE(pieces.join(QString()), expected);
     }
 
     // The workbook read back through its cells: amounts and counts as numbers, a date as
