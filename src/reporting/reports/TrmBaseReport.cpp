@@ -8,10 +8,48 @@
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/ReportFormat.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace
 {
+// Without room on the page, a column too narrow for its widest word takes the room from
+// the other text and date columns: first what they have beyond their widest value, then,
+// from those whose values have blanks, down to their widest word; never below a heading word
+// (HeadingWidth measures one). A ticket or a date rather breaks a remark's line than its
+// own digits.
+void GiveRoomToWords(TReportTable &t, const TReportTable::TValueWidths &widest,
+                     const std::function<double(const QString &)> &HeadingWidth)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    const size_t n = t.Columns.size();
+    for (const bool wrapping : {false, true}) {
+        std::vector<double> need(n, 0.0), can(n, 0.0);
+        double needed = 0, available = 0;
+        for (size_t i = 0; i < n; ++i) {
+            TReportTableColumn &c = *t.Columns[i];
+            if (c.Hidden)
+                continue;
+            need[i] = std::max(0.0, widest.Word[i] - c.DesiredWidth);
+            needed += need[i];
+            // A column without values read ahead keeps its width, and so does a figure:
+            // its totals, printed in its width, are wider than its rows.
+            if (need[i] > 0 || widest.Word[i] <= 0 || c.IsNumeric() || c.PrintSubTotal || c.PrintGrandTotal)
+                continue;
+            double floor = c.WordWrap || wrapping ? widest.Word[i] : std::max(widest.Word[i], widest.Value[i]);
+            for (const QString &w : c.Heading.split(blank, Qt::SkipEmptyParts))
+                floor = std::max(floor, HeadingWidth(w));
+            can[i] = std::max(0.0, c.DesiredWidth - floor);
+            available += can[i];
+        }
+        const double moved = std::min(needed, available);
+        if (moved <= 1e-9)
+            continue;
+        for (size_t i = 0; i < n; ++i)
+            t.Columns[i]->DesiredWidth += need[i] * moved / needed - can[i] * moved / available;
+    }
+}
+
 bool IsBlankValue(const QString &s)
 {
     for (QChar c : s)
@@ -734,18 +772,25 @@ void TrmBaseReport::CalcColumnWidths()
                 fixed += c.DesiredWidth;
         }
         double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
-        // A column narrower than its widest value takes the page's room for it; what
-        // finds no room wraps when it prints.
-        const std::vector<double> widest = t.WidestValues(
-            [this](const TReportTableColumn &c, const QString &v) { return ValueWidth(c, v); });
-        double wanted = 0;
-        for (size_t i = 0; i < t.Columns.size(); ++i)
-            wanted += std::max(0.0, widest[i] - t.Columns[i]->DesiredWidth);
-        if (wanted > 0 && spare > 0) {
+        // A column narrower than its values takes the page's room for them: first for its
+        // widest word, so that no ticket, name or date is broken, then for its widest value.
+        // What finds no room wraps when it prints.
+        // A hair over the measure: the engine's own rounding then never breaks a value that fits.
+        const TReportTable::TValueWidths widest = t.WidestValues(
+            [this](const TReportTableColumn &c, const QString &v) { return v.isEmpty() ? 0.0 : ValueWidth(c, v) + 0.01; });
+        for (const std::vector<double> *want : {&widest.Word, &widest.Value}) {
+            double wanted = 0;
+            for (size_t i = 0; i < t.Columns.size(); ++i)
+                if (!t.Columns[i]->Hidden)
+                    wanted += std::max(0.0, (*want)[i] - t.Columns[i]->DesiredWidth);
+            if (wanted <= 0 || spare <= 0)
+                continue;
             const double share = std::min(1.0, spare / wanted);
             for (size_t i = 0; i < t.Columns.size(); ++i) {
                 TReportTableColumn &c = *t.Columns[i];
-                const double more = std::max(0.0, widest[i] - c.DesiredWidth) * share;
+                if (c.Hidden)
+                    continue;
+                const double more = std::max(0.0, (*want)[i] - c.DesiredWidth) * share;
                 c.DesiredWidth += more;
                 total += more;
                 if (!c.Shrink)
@@ -753,6 +798,11 @@ void TrmBaseReport::CalcColumnWidths()
             }
             spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
         }
+        GiveRoomToWords(t, widest, [this](const QString &w) { return m_engine->TextWidth(w, nullptr); });
+        fixed = 0;
+        for (const auto &c : t.Columns)
+            if (!c->Hidden && !c->Shrink)
+                fixed += c->DesiredWidth;
         double factor = 1;
         // A table whose shrinkable width cannot take up the excess keeps its widths.
         if (spare < 0 && total - fixed > 1e-9)

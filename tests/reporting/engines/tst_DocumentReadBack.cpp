@@ -105,6 +105,45 @@ private:
     double m_filler;
 };
 
+// Trips and their tickets in a nested table: the longest ticket is under the last trip,
+// and the ticket column is declared far narrower than any ticket.
+class NestedTicketsReport : public TrmBaseKDVReport
+{
+public:
+    NestedTicketsReport()
+    {
+        ReportTitle = QStringLiteral("Tickets by Trip");
+        Trips.FieldDefs().Add("TRIPNO", ftInteger);
+        Trips.FieldDefs().Add("NAME", ftString, 40);
+        Trips.FieldDefs().Add("TICKETS", ftDataSet).ChildDefs().Add("TICKET", ftString, 30);
+        Trips.CreateDataSet();
+        const QStringList tickets[] = {{"7", "12"}, {"0011234"}, {"3", "00112345678901234567"}};
+        for (int i = 0; i < 3; ++i) {
+            Trips.AppendRecord({i + 1, QStringLiteral("Trip %1").arg(i + 1)});
+            TClientDataSet &nested = *static_cast<TDataSetField *>(Trips.FieldByName("TICKETS"))->NestedDataSet();
+            for (const QString &t : tickets[i])
+                nested.AppendRecord({t});
+        }
+        Tickets.SetDataSetField(static_cast<TDataSetField *>(Trips.FieldByName("TICKETS")));
+    }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        TReportTable &trips = AddTable("Trips", &Trips);
+        trips.OnBeforePrintTable = [this](TReportTable &) { Trips.First(); };
+        trips.AddColumn("NAME", "Trip", 1.0, {}, TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false);
+        trips.PrintSubTotal = false;
+        TReportTable &tickets = AddTable("Tickets", &Tickets);
+        tickets.ParentTable = &trips;
+        tickets.Indent = 0.5;
+        tickets.OnBeforePrintTable = [this](TReportTable &) { Tickets.First(); };
+        tickets.AddColumn("TICKET", "Ticket", 0.3, {}, TTableColumnJustification::tcjLeft, false, 0.1, false, ftString,
+                          false);
+        tickets.PrintSubTotal = false;
+    }
+    TClientDataSet Trips, Tickets;
+};
+
 // The PDF's words, page by page, in reading order.
 QStringList PdfWords(const QString &file, int *Pages = nullptr)
 {
@@ -216,9 +255,16 @@ private slots:
 
     // Columns declared narrower than their values are sized from the data where the page
     // has room: every ticket, name, date and time and currency is on its line whole.
+    void identifiersWholeInPdf_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("80 rows") << 80;
+        QTest::newRow("200 rows") << 200;
+    }
     void identifiersWholeInPdf()
     {
-        IdentifiersReport r(80, 0);
+        QFETCH(int, rows);
+        IdentifiersReport r(rows, 0);
         r.SetOutputFormat(TReportOutputFormat::ofPDF);
         r.GenerateReport();
         const QString file = r.ReportFileName();
@@ -232,14 +278,14 @@ private slots:
         QFile::remove(file);
         QVERIFY2(!text.contains(u'\u2026'), qPrintable(text.left(400)));
         TClientDataSet &d = r.Data;
-        int rows = 0;
-        for (d.First(); !d.Eof(); d.Next(), ++rows) {
+        int printed = 0;
+        for (d.First(); !d.Eof(); d.Next(), ++printed) {
             const QString line = QStringList{d.FieldByName("TICKET")->AsString(), d.FieldByName("NAME")->AsString(),
                 d.FieldByName("ISSUED")->AsString(), d.FieldByName("CURRENCY")->AsString()}
                                      .join(u' ');
             QVERIFY2(text.contains(line), qPrintable(line));
         }
-        QCOMPARE(rows, 80);
+        QCOMPARE(printed, rows);
     }
 
     // Where the page has no room, a value wider than its column wraps onto the next lines
@@ -263,6 +309,155 @@ private slots:
             expected += r.Data.FieldByName("TICKET")->AsString();
         QVERIFY2(pieces.size() > 20, qPrintable(pieces.join(u' ')));
         QCOMPARE(pieces.join(QString()), expected);
+    }
+
+    // The other files of the 200-row report hold every ticket, name, date and time and
+    // currency whole as well: as the word processor, the browser and the spreadsheet read
+    // their text.
+    void identifiersWholeInEveryFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("RTF") << int(TReportOutputFormat::ofRTF);
+        QTest::newRow("HTML") << int(TReportOutputFormat::ofHTM);
+        QTest::newRow("XLSX") << int(TReportOutputFormat::ofXLS);
+    }
+    void identifiersWholeInEveryFormat()
+    {
+        QFETCH(int, format);
+        IdentifiersReport r(200, 0);
+        r.SetOutputFormat(TReportOutputFormat(format));
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        QString text;
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofXLS)
+            text = Unzip(file, QStringLiteral("xl/sharedStrings.xml")) + Unzip(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        else
+            text = QString::fromLatin1(ReadAll(file));
+        QFile::remove(file);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(!text.contains(QChar(0x2026)) && !text.contains(QLatin1String("\\u8230")));
+        int rows = 0;
+        static const QRegularExpression blank(QStringLiteral("\\s+"));
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next(), ++rows)
+            for (const char *field : {"TICKET", "NAME", "ISSUED", "CURRENCY"})
+                for (const QString &word : r.Data.FieldByName(field)->AsString().split(blank, Qt::SkipEmptyParts))
+                    QVERIFY2(text.contains(word), qPrintable(word));
+        QCOMPARE(rows, 200);
+    }
+
+    // A detail table's columns are sized from its rows under every master record, whatever
+    // record the masters stand on when the report starts: the layout is the same, and the
+    // longest ticket, under the last trip, prints whole.
+    void widthsFromEveryMasterRecord_data()
+    {
+        QTest::addColumn<int>("tripRecNo");
+        QTest::addColumn<bool>("pastLast");
+        QTest::newRow("first trip") << 1 << false;
+        QTest::newRow("second trip") << 2 << false;
+        QTest::newRow("past the last trip") << 3 << true;
+    }
+    void widthsFromEveryMasterRecord()
+    {
+        QFETCH(int, tripRecNo);
+        QFETCH(bool, pastLast);
+        auto print = [](NestedTicketsReport &R, TReportOutputFormat Format, int RecNo, bool PastLast) {
+            R.Trips.SetRecNo(RecNo);
+            if (PastLast)
+                R.Trips.Next();
+            R.SetOutputFormat(Format);
+            R.GenerateReport();
+            return R.ReportFileName();
+        };
+        NestedTicketsReport reference, r;
+        const QString referenceFile = print(reference, TReportOutputFormat::ofText, 1, false);
+        const QByteArray expected = ReadAll(referenceFile);
+        QFile::remove(referenceFile);
+        const QString textFile = print(r, TReportOutputFormat::ofText, tripRecNo, pastLast);
+        const QByteArray text = ReadAll(textFile);
+        QFile::remove(textFile);
+        QCOMPARE(text, expected);
+        QVERIFY2(text.contains("00112345678901234567"), text.constData());
+
+        NestedTicketsReport pdfReport;
+        const QString pdf = print(pdfReport, TReportOutputFormat::ofPDF, tripRecNo, pastLast);
+        const QStringList words = PdfWords(pdf);
+        QFile::remove(pdf);
+        for (const char *ticket : {"7", "12", "0011234", "3", "00112345678901234567"})
+            QVERIFY2(words.contains(QLatin1String(ticket)), ticket);
+    }
+
+    // The walk for the widths reads every record and puts each cursor back where it stood,
+    // the end of the rows included, and leaves the columns' values as they were.
+    void widestValuesPutsCursorsBack_data()
+    {
+        QTest::addColumn<int>("tripRecNo");
+        QTest::addColumn<int>("ticketRecNo");
+        QTest::addColumn<bool>("pastLast");
+        QTest::newRow("on the first records") << 1 << 1 << false;
+        QTest::newRow("second ticket of the first trip") << 1 << 2 << false;
+        QTest::newRow("tickets past their last") << 3 << 2 << true;
+    }
+    void widestValuesPutsCursorsBack()
+    {
+        QFETCH(int, tripRecNo);
+        QFETCH(int, ticketRecNo);
+        QFETCH(bool, pastLast);
+        NestedTicketsReport r;
+        r.DefineTables();
+        TReportTable &tickets = *r.FindTable(QStringLiteral("Tickets"));
+        TReportTable &trips = *r.FindTable(QStringLiteral("Trips"));
+        r.Trips.SetRecNo(tripRecNo);
+        r.Tickets.First();
+        r.Tickets.SetRecNo(ticketRecNo);
+        if (pastLast)
+            r.Tickets.Next();
+        tickets.Columns[0]->StrValue = QStringLiteral("kept");
+        int afterScroll = 0;
+        r.Trips.AfterScroll = [&afterScroll](TClientDataSet &) { ++afterScroll; };
+        auto length = [](const TReportTableColumn &, const QString &v) { return double(v.size()); };
+        const TReportTable::TValueWidths widths = tickets.WidestValues(length);
+        QCOMPARE(widths.Value.at(0), 20.0);
+        QCOMPARE(widths.Word.at(0), 20.0);
+        QCOMPARE(trips.WidestValues(length).Value.at(0), 6.0);
+        QVERIFY(afterScroll > 0); // the master really moved
+        QCOMPARE(r.Trips.RecNo(), tripRecNo);
+        QCOMPARE(r.Tickets.RecNo(), ticketRecNo);
+        QCOMPARE(r.Tickets.Eof(), pastLast);
+        QCOMPARE(tickets.Columns[0]->StrValue, QStringLiteral("kept"));
+    }
+
+    // A column whose values report code gives is sized from them only when the code says
+    // it only reads the current record; a word-wrapped column asks for its widest word.
+    void widestValuesOfComputedAndWrappedColumns_data()
+    {
+        QTest::addColumn<bool>("sizeFromValues");
+        QTest::addColumn<double>("computed");
+        QTest::newRow("computed, not sized") << false << 0.0;
+        QTest::newRow("computed, sized from values") << true << 19.0;
+    }
+    void widestValuesOfComputedAndWrappedColumns()
+    {
+        QFETCH(bool, sizeFromValues);
+        QFETCH(double, computed);
+        IdentifiersReport r(5, 0);
+        r.Data.First();
+        TReportTable &t = r.AddTable("Computed", &r.Data);
+        TReportTableColumn &c = t.AddColumn("TICKET", "Ticket", 0.4, {}, TTableColumnJustification::tcjLeft, false, 0.1,
+                                            false, ftString, false);
+        int calls = 0;
+        c.OnColumnSetFieldValue = [&r, &calls](TReportTable &, TReportTableColumn &, QString &V) {
+            ++calls;
+            V = QStringLiteral("TKT-") + r.Data.FieldByName("TICKET")->AsString() + QStringLiteral("-X");
+        };
+        c.SizeFromValues = sizeFromValues;
+        t.AddWordWrapColumn("NAME", "Name", 0.5, false);
+        const TReportTable::TValueWidths w =
+            t.WidestValues([](const TReportTableColumn &, const QString &v) { return double(v.size()); });
+        QCOMPARE(w.Value.at(0), computed);
+        QCOMPARE(calls, sizeFromValues ? 5 : 0);
+        QCOMPARE(w.Value.at(1), 0.0);
+        QCOMPARE(w.Word.at(1), double(QStringLiteral("Vandermeulen/Alexandra").size()));
+        QCOMPARE(r.Data.RecNo(), 1);
     }
 
     // The workbook read back through its cells: amounts and counts as numbers, a date as
