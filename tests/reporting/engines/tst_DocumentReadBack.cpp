@@ -91,7 +91,10 @@ public:
         const auto left = TTableColumnJustification::tcjLeft;
         t.AddColumn("TICKET", "Ticket", 0.4, {}, left, false, 0.1, false, ftString, false);
         if (m_filler > 0) {
-            t.AddColumn("FILLER", "Filler", m_filler, {}, left, false, 0, false, ftString, false).Shrink = false;
+            TReportTableColumn &filler = t.AddColumn("FILLER", "Filler", m_filler, {}, left, false, 0, false, ftString, false);
+            filler.Shrink = false;
+            // Given by report code and not read ahead: its width is not the layout's to take.
+            filler.OnColumnSetFieldValue = [](TReportTable &, TReportTableColumn &, QString &V) { V = QStringLiteral("Filler"); };
         } else {
             t.AddColumn("NAME", "Name", 0.6, {}, left, false, 0.1, false, ftString, false);
             t.AddColumn("ISSUED", "Issued", 0.6, {}, left, false, 0.1, false, ftString, false);
