@@ -1,5 +1,6 @@
 #include "InvoicePrintFixture.h"
 #include "reporting/engines/TableReadBack.h"
+#include "support/PrintedValues.h"
 
 #include "controls/TDateEdit.h"
 #include "controls/TNumEdit.h"
@@ -263,6 +264,42 @@ private slots:
         QFile::remove(htm);
         QVERIFY2(rows.filter(QStringLiteral("|100|AC|02/01/2026 8:00 AM|")).size() == 1, qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.filter(QStringLiteral("|Balance Due|110.00")).size() == 1, qPrintable(rows.join(u'\n')));
+    }
+
+    // Every value the invoice's rows print is in its PDF whole: tickets, cities, times,
+    // card numbers, and the currency of a payment in other than the agency's currency.
+    void valuesWholeInPdf_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("voids");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + "defaults"))
+                << e << false << QStringList{} << QStringList{"USD", "0141234567-569", "XXXXXXXXXXXX1111", "Montreal"};
+            QTest::newRow(qPrintable(n + "voids, itinerary, tracking prices"))
+                << e << true << QStringList{"tracking", "itinerary", "cv3"}
+                << QStringList{"USD", "0147777777", "YUL/YYZ/YUL"};
+        }
+    }
+    void valuesWholeInPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, voids);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        auto s = m_fx.Session(engine);
+        auto dm = m_fx.Run(*s, {{"InvoiceNoList", "1001"}, {"UDIDList", "1"}, {"PrintVoids", voids}});
+        TrmKDVInvoice r;
+        r.InvoicePrintDM = dm.get();
+        Configure(r, options);
+        // The payment's bank is in US dollars: another home currency shows its code.
+        r.AgencyCurrencyCode = QStringLiteral("CAD");
+        QStringList printed;
+        const QString missing = PrintedValues::PrintAndCheck(r, expected, &printed);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY(printed.contains(QStringLiteral("USD")));
     }
 
     // A voided booking prints struck out (its amounts left empty); the

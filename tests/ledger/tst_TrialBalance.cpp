@@ -8,6 +8,7 @@
 #include "ledger/server/TGLSummaryGathering.h"
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
+#include "support/PrintedValues.h"
 #include <QComboBox>
 #include "controls/TDateEdit.h"
 #include "controls/TQLXComboNumCDS.h"
@@ -465,6 +466,37 @@ private slots:
         QVERIFY2(rows.contains(QStringLiteral("1000|Cash|1,000.00|")), qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.contains(QStringLiteral("2000|Accounts Payable||500.00")), qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.contains(QStringLiteral("|Total|1,260.00|1,260.00")), qPrintable(rows.join(u'\n')));
+    }
+
+    // Every account number, name and balance printed is in the PDF whole.
+    void valuesWholeInPdf_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("printBalance");
+        QTest::addColumn<QStringList>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "with balances"))
+                << e << true << QStringList{"1000", "Accounts Payable", "1,000.00", "1,260.00"};
+            QTest::newRow(qPrintable(n + "accounts only")) << e << false << QStringList{"2100", "Accounts Payable", "Suspense"};
+        }
+    }
+    void valuesWholeInPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, printBalance);
+        QFETCH(QStringList, expected);
+        TSetupSession session(m_dbs(engine), Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalTrialBalance>(session.Connection.get());
+        SetParams(*dm, {QStringLiteral("2023-12-31")});
+        dm->RunQuery();
+        TrmTrialBalance r;
+        r.DMLocalGLReport = dm.get();
+        r.PrintBalance = printBalance;
+        QStringList printed;
+        const QString missing = PrintedValues::PrintAndCheck(r, expected, &printed);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY(printed.size() > 10);
     }
 
     // The dialog offscreen: its criteria become the parameters (a group wins

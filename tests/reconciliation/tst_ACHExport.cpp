@@ -15,6 +15,7 @@
 #include "reporting/reports/TReportClass.h"
 #include "support/NachaFileCheck.h"
 #include "reporting/engines/TableReadBack.h"
+#include "support/PrintedValues.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -570,6 +571,33 @@ private slots:
         QCOMPARE(accounts, QStringList({QStringLiteral("123456789"), QStringLiteral("1234567890123"),
                                QStringLiteral("9876543210"), QStringLiteral("9876543210")}));
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Every value of the list is in its PDF whole: payment date and time, names, bank
+    // accounts of 9 to 13 digits and routing numbers, sent and not sent.
+    void reportValuesWholeInPdf_data() { EngineRows(); }
+    void reportValuesWholeInPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_dbs(engine), kExportAgency);
+        auto dlg = Dialog(session);
+        QVERIFY(dlg);
+        dlg->PrepareQuery();
+        dlg->ACHExportDM().RunQuery();
+        TrmACHExport r;
+        r.ACHExportDM = &dlg->ACHExportDM();
+        r.ReportTitle = dlg->windowTitle();
+        QStringList printed;
+        const QString missing = PrintedValues::PrintAndCheck(
+            r,
+            {QStringLiteral("03/02/2024 9:30:00 AM"), QStringLiteral("Baker/Mary Elizabeth Longname"),
+             QStringLiteral("1234567890123"), QStringLiteral("123456789"), QStringLiteral("9876543210"),
+             QStringLiteral("021000021"), QStringLiteral("Refund of deposit")},
+            &printed);
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        // Sent and not sent both print.
+        QCOMPARE(printed.count(QStringLiteral("Acme Widgets Inc")), 2);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     // The bank setup every file below is written with.

@@ -2,6 +2,7 @@
 #include "support/BatchPrintRun.h"
 #include "reporting/engines/TableReadBack.h"
 #include "support/GoldenFile.h"
+#include "support/PrintedValues.h"
 #include "support/ReportFixture.h"
 #include "support/SmtpTestServer.h"
 
@@ -252,6 +253,83 @@ private slots:
         QVERIFY2(rows.filter(QStringLiteral("|DELTA/THREE|Hotel Rex|")).value(0).contains(QLatin1String("|100.00|")),
             qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.filter(QStringLiteral("|Total Open|110.00|")).size() == 1, qPrintable(rows.join(u'\n')));
+    }
+
+    // Every value the statement's rows print is in its PDF whole: the ticket number a client
+    // reconciles with, names, dates, city names and amounts, in the standard, savings,
+    // summary (segments) and group layouts.
+    void valuesWholeInPdf_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("client");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QStringList>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "statement")) << e << 0 << qint64(101) << false
+                                                       << QStringList{"0011234567", "SMITH/JOHN", "C10021"};
+            QTest::newRow(qPrintable(n + "fare savings")) << e << 4 << qint64(101) << false
+                                                          << QStringList{"0011234567", "16.7%"};
+            QTest::newRow(qPrintable(n + "summary")) << e << 2 << qint64(101) << false
+                                                     << QStringList{"0011234567", "New York JFK", "Los Angeles"};
+            QTest::newRow(qPrintable(n + "group")) << e << 0 << qint64(0) << true
+                                                   << QStringList{"0011234567", "ECHO/FREE"};
+        }
+    }
+    void valuesWholeInPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, kind);
+        QFETCH(qint64, client);
+        QFETCH(bool, group);
+        QFETCH(QStringList, expected);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalClientStatement>(session.Connection.get());
+        SetParams(*dm, {kind, client, QString()});
+        dm->RunQuery();
+        dm->GetMainQueryDataset()->First();
+        auto r = MakeReport(*dm, kind, group, kind == TrmClientStatement::kSummary);
+        const QString missing = PrintedValues::PrintAndCheck(*r, expected);
+        if (kind == TrmClientStatement::kFareSavings)
+            QEXPECT_FAIL("", "a table wider than the page is still narrowed as a whole, identifier columns with it", Continue);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
+    // Through the dialog's preview: the group statement, standard and fare savings, shows
+    // each ticket number whole.
+    void ticketsWholeFromDialog_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("type");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "statement")) << e << 0;
+            QTest::newRow(qPrintable(n + "fare savings")) << e << int(TrmClientStatement::kFareSavings);
+        }
+    }
+    void ticketsWholeFromDialog()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, type);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        QSet<QString> words;
+        {
+            TfmClientStmtDlg dlg;
+            dlg.ComboBoxType->setCurrentIndex(type);
+            dlg.ComboBoxFormat->setCurrentIndex(TfmClientStmtDlg::fmGroup);
+            TfmRPPPreviewMultiPDF preview(nullptr, false);
+            dlg.PreviewDlg = &preview;
+            dlg.btnPreview->click();
+            QCOMPARE(preview.ReportComboBox->count(), 1);
+            words = PrintedValues::PdfWords(preview.ReportField(0, 1));
+        }
+        TDMAppServerClient::SetProcessConnection(nullptr);
+        for (const char *ticket : {"C10021", "SMITH/JOHN", "ECHO/FREE"})
+            QVERIFY2(words.contains(QLatin1String(ticket)), ticket);
+        QEXPECT_FAIL("", "a table wider than the page is still narrowed as a whole, identifier columns with it", Continue);
+        QVERIFY(words.contains(QStringLiteral("0011234567")));
     }
 
     // "Savings Pct": both fares 0 leave the cell blank.

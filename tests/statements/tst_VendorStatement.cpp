@@ -2,6 +2,7 @@
 #include "support/CancelFromProcessing.h"
 #include "support/GoldenFile.h"
 #include "reporting/engines/TableReadBack.h"
+#include "support/PrintedValues.h"
 #include "support/ReportFixture.h"
 
 #include "controls/ControlErrors.h"
@@ -320,6 +321,53 @@ private slots:
         QVERIFY2(rows.filter(QStringLiteral("7002|C59979|DELTA/THREE|") + itinerary + u'|').size() == 1,
             qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.filter(QStringLiteral("|Account Balance|486.40")).size() == 1, qPrintable(rows.join(u'\n')));
+    }
+
+    // Every value the statement's rows print is in its PDF whole: confirmation numbers,
+    // passengers, itineraries, dates and amounts, portrait and landscape with every column.
+    void valuesWholeInPdf_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("vendor");
+        QTest::addColumn<bool>("allColumns");
+        QTest::addColumn<QStringList>("expected");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "statement")) << e << 0 << qint64(202) << false
+                                                       << QStringList{"DELTA/THREE", "C59979"};
+            QTest::newRow(qPrintable(n + "itinerary")) << e << 0 << qint64(201) << false
+                                                       << QStringList{"JFK/LAX", "SMITH/JOHN", "TRACKED/ONLY", "C89948"};
+            QTest::newRow(qPrintable(n + "summary")) << e << 1 << qint64(202) << false << QStringList{"March run"};
+            QTest::newRow(qPrintable(n + "wide, every column")) << e << 2 << qint64(202) << true
+                                                                << QStringList{"DELTA/THREE", "check-out", "1234567"};
+        }
+    }
+    void valuesWholeInPdf()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, kind);
+        QFETCH(qint64, vendor);
+        QFETCH(bool, allColumns);
+        QFETCH(QStringList, expected);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalVendorStatement>(session.Connection.get());
+        TRun run{kind, vendor, {}, {}, allColumns ? 3 : 0, 0};
+        if (kind == 1)
+            run.From = QDate(2024, 3, 1), run.To = QDate(2024, 3, 15);
+        Fetch(*dm, run);
+        auto r = Statement(*dm, kind, [&](TrmVendorStatement &S) {
+            S.PrintForeignCurrency = true;
+            S.ColItinerary = !allColumns;
+            if (allColumns) {
+                S.Orientation = TPrinterOrientation::poLandscape;
+                S.ColARCNo = S.ColGSTAmt = S.ColReturnDate = S.ColVendorRemarks = S.ColUDID = true;
+                S.UDIDTitle = QStringLiteral("Project");
+            }
+        });
+        const QString missing = PrintedValues::PrintAndCheck(*r, expected);
+        QEXPECT_FAIL("", "a table wider than the page is still narrowed as a whole, identifier columns with it", Continue);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     // A foreign line only for a trimmed code that is set and not the home currency.

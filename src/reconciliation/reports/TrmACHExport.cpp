@@ -59,12 +59,14 @@ void TrmACHExport::DefineTables()
                 Value = Misc::TrimBlanks(Account ? account : routing);
             };
         };
-        t.AddColumn(QStringLiteral("BANKACCOUNTNO"), QStringLiteral("Bank Account"), 1.5, {},
-                    TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
-            .OnColumnSetFieldValue = part(true);
-        t.AddColumn(QStringLiteral("BANKROUTINGNO"), QStringLiteral("Routing No"), 1.5, {},
-                    TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false)
-            .OnColumnSetFieldValue = part(false);
+        for (const bool account : {true, false}) {
+            TReportTableColumn &c = t.AddColumn(account ? QStringLiteral("BANKACCOUNTNO") : QStringLiteral("BANKROUTINGNO"),
+                                                account ? QStringLiteral("Bank Account") : QStringLiteral("Routing No"),
+                                                1.5, {}, TTableColumnJustification::tcjLeft, false, 0.1, false, ftString,
+                                                false);
+            c.OnColumnSetFieldValue = part(account);
+            c.SizeFromValues = true;
+        }
         t.AddWordWrapColumn(QStringLiteral("Remarks"), Word("StrRemarks", "Remarks"), 2, true);
     };
     define(QStringLiteral("ACHExport"), true);

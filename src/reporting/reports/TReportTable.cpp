@@ -8,6 +8,11 @@
 #include "platform/dataset/DataSet.h"
 #include "reporting/reports/ReportFormat.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <algorithm>
+
 namespace
 {
 QString TrimBlanks(const QString &s)
@@ -85,6 +90,135 @@ bool TReportTable::DoValidateTable()
     if (saved > 0)
         cds->SetRecNo(saved);
     return valid;
+}
+
+namespace
+{
+// Where a cursor stands, to be put back after a walk over its rows.
+struct TCursorPlace
+{
+    TClientDataSet *Rows;
+    int RecNo;
+    bool Bof, Eof;
+};
+
+void PutBack(const TCursorPlace &p)
+{
+    TClientDataSet &d = *p.Rows;
+    // First follows the master's record again before the detail's place is set.
+    d.First();
+    if (p.RecNo <= 0 || d.Eof())
+        return;
+    if (p.RecNo > 1 || !p.Bof)
+        d.SetRecNo(p.RecNo);
+    if (p.Eof)
+        d.Next();
+}
+
+// Calls Visit on every record of Chain's last dataset under every record of the ones
+// before it, each the master of the next.
+void EveryRecord(const std::vector<TClientDataSet *> &Chain, size_t Level, const std::function<void()> &Visit)
+{
+    TClientDataSet &d = *Chain[Level];
+    for (d.First(); !d.Eof(); d.Next()) {
+        if (Level + 1 < Chain.size())
+            EveryRecord(Chain, Level + 1, Visit);
+        else
+            Visit();
+    }
+}
+} // namespace
+
+TReportTable::TValueWidths TReportTable::WidestValues(
+    const std::function<double(const TReportTableColumn &, const QString &)> &Width)
+{
+    TValueWidths widest{std::vector<double>(Columns.size(), 0.0), std::vector<double>(Columns.size(), 0.0)};
+    // Rows the report's code supplies cannot be walked ahead of printing.
+    if (OnGetTableEOF || OnNextRecord || OnRowSetFieldValue)
+        return widest;
+    auto *own = dynamic_cast<TClientDataSet *>(Dataset);
+    if (!own || !own->Active())
+        return widest;
+    auto measured = [](const TReportTableColumn &c) {
+        if (c.Hidden || c.OnColumnPrint)
+            return false;
+        if (c.OnColumnSetFieldValue || c.OnColumnSetFieldIntValue || c.OnColumnSetFieldFloatValue)
+            return c.SizeFromValues;
+        return !c.FieldName.isEmpty();
+    };
+    bool any = false;
+    for (const auto &c : Columns)
+        any = any || measured(*c);
+    if (!any)
+        return widest;
+
+    // A detail table shows the rows of its master's current record only: the walk goes
+    // through every record of the masters above it, the dataset a nested one belongs to or
+    // the parent table's dataset whose scrolling moves the detail's rows (without that
+    // event the detail shows the same rows under every parent record).
+    std::vector<TClientDataSet *> chain{own};
+    const TReportTable *table = this;
+    for (;;) {
+        TClientDataSet *d = chain.front();
+        TClientDataSet *up = nullptr;
+        const TReportTable *parent = table ? table->ParentTable : nullptr;
+        if (parent && (parent->OnGetTableEOF || parent->OnNextRecord))
+            parent = nullptr;
+        if (TDataSetField *f = d->DataSetField())
+            up = dynamic_cast<TClientDataSet *>(f->DataSet());
+        else if (parent)
+            if (auto *p = dynamic_cast<TClientDataSet *>(parent->Dataset); p && p->AfterScroll)
+                up = p;
+        if (!up || !up->Active() || std::find(chain.begin(), chain.end(), up) != chain.end())
+            break;
+        chain.insert(chain.begin(), up);
+        table = parent && parent->Dataset == up ? parent : nullptr;
+    }
+
+    std::vector<TCursorPlace> places;
+    for (TClientDataSet *d : chain) {
+        // A record being edited is not the walk's to post.
+        if (d->State() != dsBrowse)
+            return widest;
+        places.push_back({d, d->RecNo(), d->Bof(), d->Eof()});
+    }
+    // Masters first: a detail's rows follow its master's record.
+    const auto restore = qScopeGuard([&] {
+        for (const TCursorPlace &p : places)
+            PutBack(p);
+    });
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    EveryRecord(chain, 0, [&] {
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            TReportTableColumn &c = *Columns[i];
+            if (!measured(c))
+                continue;
+            const QString str = c.StrValue;
+            const qint64 intValue = c.IntValue;
+            const double floatValue = c.FloatValue;
+            try {
+                SetFieldValue(c);
+                const QString &v = c.StrValue;
+                const bool oneWord = !v.contains(blank);
+                if (!c.WordWrap || oneWord) {
+                    const double w = Width(c, v);
+                    if (!c.WordWrap)
+                        widest.Value[i] = std::max(widest.Value[i], w);
+                    if (oneWord)
+                        widest.Word[i] = std::max(widest.Word[i], w);
+                }
+                if (!oneWord)
+                    for (const QString &w : v.split(blank, Qt::SkipEmptyParts))
+                        widest.Word[i] = std::max(widest.Word[i], Width(c, w));
+            } catch (const std::exception &) {
+                // A value that cannot be read fails when its row prints, not here.
+            }
+            c.StrValue = str;
+            c.IntValue = intValue;
+            c.FloatValue = floatValue;
+        }
+    });
+    return widest;
 }
 
 void TReportTable::DoBeforePrintTable()

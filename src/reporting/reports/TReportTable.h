@@ -88,6 +88,16 @@ public:
     QString GetFieldValue(const TReportTableColumn &Column) const { return Column.StrValue; }
     // Sub-totals and grand totals take the row's values.
     void AddToTotals();
+    // Each column's widest value and widest word (a run without blanks, which wrapping
+    // cannot break) over all of the table's records, under every record of its masters,
+    // by Width; a word-wrapped column has no widest value. 0 for a column whose values
+    // report code gives (unless SizeFromValues), and for all of a table whose rows report
+    // code supplies or that has no client dataset. Cursors and column values are put back.
+    struct TValueWidths
+    {
+        std::vector<double> Value, Word;
+    };
+    TValueWidths WidestValues(const std::function<double(const TReportTableColumn &, const QString &)> &Width);
 
 private:
     std::unique_ptr<TItemFont> m_font;

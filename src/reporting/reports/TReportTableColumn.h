@@ -58,6 +58,9 @@ public:
     TTablePrintSetFieldValueEvent OnColumnSetFieldValue;
     TTablePrintSetFieldIntValueEvent OnColumnSetFieldIntValue;
     TTablePrintSetFieldFloatValueEvent OnColumnSetFieldFloatValue;
+    // Set where the value events only read the current records: the layout may then
+    // call them for every record before printing, to size the column from its values.
+    bool SizeFromValues = false;
 
     // Lines of a non-empty text become the lookup list, first code 1.
     void SetLookupString(const QString &value);

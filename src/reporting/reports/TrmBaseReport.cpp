@@ -10,10 +10,48 @@
 
 #include <QScopeGuard>
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace
 {
+// Without room on the page, a column too narrow for its widest word takes the room from
+// the other text and date columns: first what they have beyond their widest value, then,
+// from those whose values have blanks, down to their widest word; never below a heading word
+// (HeadingWidth measures one). A ticket or a date rather breaks a remark's line than its
+// own digits.
+void GiveRoomToWords(TReportTable &t, const TReportTable::TValueWidths &widest,
+                     const std::function<double(const QString &)> &HeadingWidth)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    const size_t n = t.Columns.size();
+    for (const bool wrapping : {false, true}) {
+        std::vector<double> need(n, 0.0), can(n, 0.0);
+        double needed = 0, available = 0;
+        for (size_t i = 0; i < n; ++i) {
+            TReportTableColumn &c = *t.Columns[i];
+            if (c.Hidden)
+                continue;
+            need[i] = std::max(0.0, widest.Word[i] - c.DesiredWidth);
+            needed += need[i];
+            // A column without values read ahead keeps its width, and so does a figure:
+            // its totals, printed in its width, are wider than its rows.
+            if (need[i] > 0 || widest.Word[i] <= 0 || c.IsNumeric() || c.PrintSubTotal || c.PrintGrandTotal)
+                continue;
+            double floor = c.WordWrap || wrapping ? widest.Word[i] : std::max(widest.Word[i], widest.Value[i]);
+            for (const QString &w : c.Heading.split(blank, Qt::SkipEmptyParts))
+                floor = std::max(floor, HeadingWidth(w));
+            can[i] = std::max(0.0, c.DesiredWidth - floor);
+            available += can[i];
+        }
+        const double moved = std::min(needed, available);
+        if (moved <= 1e-9)
+            continue;
+        for (size_t i = 0; i < n; ++i)
+            t.Columns[i]->DesiredWidth += need[i] * moved / needed - can[i] * moved / available;
+    }
+}
+
 bool IsBlankValue(const QString &s)
 {
     for (QChar c : s)
@@ -516,12 +554,16 @@ void TrmBaseReport::PrintRow(TReportTable &T)
         T.DoAfterPrintRow();
         return;
     }
+    // A value wider than its column wraps rather than losing its end.
+    auto wraps = [this](const TReportTableColumn &c, const QString &v) {
+        return c.WordWrap || ValueWidth(c, v) > c.ActualWidth + 1e-9;
+    };
     // A wrapped row is read as one: it moves whole to the next page rather than split,
     // unless it is already the first on its page.
     int lines = 1;
     for (size_t i = 0; i < T.Columns.size(); ++i) {
         const TReportTableColumn &c = *T.Columns[i];
-        if (c.Hidden || !c.WordWrap || c.OnColumnPrint)
+        if (c.Hidden || c.OnColumnPrint || !wraps(c, text[i]))
             continue;
         QString rest = text[i];
         int n = 0;
@@ -548,7 +590,7 @@ void TrmBaseReport::PrintRow(TReportTable &T)
                 continue;
             }
             QString piece;
-            if (c.WordWrap) {
+            if (wraps(c, text[i])) {
                 piece = m_engine->WrapText(text[i], c.ActualWidth, c.Font);
                 more = more || !text[i].isEmpty();
             } else {
@@ -753,6 +795,18 @@ void TrmBaseReport::PrintGrandTotals(TReportTable &Table)
     }
 }
 
+double TrmBaseReport::ValueWidth(const TReportTableColumn &c, const QString &v)
+{
+    if (c.Font)
+        return m_engine->TextWidth(v, c.Font);
+    // Measured in the style the column prints in, as PrintPosition draws it.
+    const TItemFont f = m_engine->Font();
+    m_engine->SetFont(f.Name, f.Size, c.FontStyle, f.Color);
+    const double w = m_engine->MeasureTextWidth(v);
+    m_engine->SetFont(f.Name, f.Size, f.Style, f.Color);
+    return w;
+}
+
 void TrmBaseReport::CalcColumnWidths()
 {
     for (const auto &tp : Tables) {
@@ -783,7 +837,38 @@ void TrmBaseReport::CalcColumnWidths()
             if (!c.Shrink)
                 fixed += c.DesiredWidth;
         }
-        const double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        // A column narrower than its values takes the page's room for them: first for its
+        // widest word, so that no ticket, name or date is broken, then for its widest value.
+        // What finds no room wraps when it prints.
+        // A hair over the measure: the engine's own rounding then never breaks a value that fits.
+        const TReportTable::TValueWidths widest = t.WidestValues(
+            [this](const TReportTableColumn &c, const QString &v) { return v.isEmpty() ? 0.0 : ValueWidth(c, v) + 0.01; });
+        for (const std::vector<double> *want : {&widest.Word, &widest.Value}) {
+            double wanted = 0;
+            for (size_t i = 0; i < t.Columns.size(); ++i)
+                if (!t.Columns[i]->Hidden)
+                    wanted += std::max(0.0, (*want)[i] - t.Columns[i]->DesiredWidth);
+            if (wanted <= 0 || spare <= 0)
+                continue;
+            const double share = std::min(1.0, spare / wanted);
+            for (size_t i = 0; i < t.Columns.size(); ++i) {
+                TReportTableColumn &c = *t.Columns[i];
+                if (c.Hidden)
+                    continue;
+                const double more = std::max(0.0, (*want)[i] - c.DesiredWidth) * share;
+                c.DesiredWidth += more;
+                total += more;
+                if (!c.Shrink)
+                    fixed += more;
+            }
+            spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
+        }
+        GiveRoomToWords(t, widest, [this](const QString &w) { return m_engine->TextWidth(w, nullptr); });
+        fixed = 0;
+        for (const auto &c : t.Columns)
+            if (!c->Hidden && !c->Shrink)
+                fixed += c->DesiredWidth;
         double factor = 1;
         // A table whose shrinkable width cannot take up the excess keeps its widths.
         if (spare < 0 && total - fixed > 1e-9)

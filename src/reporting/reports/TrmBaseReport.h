@@ -160,4 +160,6 @@ private:
     QString m_totalLabel;
     // Whether Lines lines printed from here stay on this page.
     bool LinesFit(int Lines);
+    // The width of a column's value in the font it prints in.
+    double ValueWidth(const TReportTableColumn &c, const QString &v);
 };

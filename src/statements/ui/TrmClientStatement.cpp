@@ -44,6 +44,7 @@ TReportTableColumn &ComputedMoney(TReportTable &T, const QString &Name, const QS
     c.OnColumnSetFieldIntValue = [Value = std::move(Value)](TReportTable &, TReportTableColumn &, qint64 &V) {
         V = Value();
     };
+    c.SizeFromValues = true;
     return c;
 }
 
@@ -158,11 +159,12 @@ void TrmClientStatement::DefineBookingTables(TReportTable *Parent)
     FirstRowOnPrint(t, b);
     auto text = [&b](const char *Name) { return Text(b, Name); };
 
-    TextColumn(t, QStringLiteral("TicketConfirmNo"), Word("StrTicketNo", "Ticket No"), 1.2).OnColumnSetFieldValue =
-        [text](TReportTable &, TReportTableColumn &, QString &V) {
-            const QString ticket = text("StartingTicketNo").trimmed();
-            V = ticket.size() == 10 ? ticket : text("ConfirmNo").trimmed();
-        };
+    TReportTableColumn &ticket = TextColumn(t, QStringLiteral("TicketConfirmNo"), Word("StrTicketNo", "Ticket No"), 1.2);
+    ticket.OnColumnSetFieldValue = [text](TReportTable &, TReportTableColumn &, QString &V) {
+        const QString ticket = text("StartingTicketNo").trimmed();
+        V = ticket.size() == 10 ? ticket : text("ConfirmNo").trimmed();
+    };
+    ticket.SizeFromValues = true;
     t.AddWordWrapColumn(QStringLiteral("PassengerName"), Word("StrPassenger", "Passenger"), 1.5, true);
     if (ColDepartment)
         TextColumn(t, QStringLiteral("PassengerDept"), QStringLiteral("Department"), 1.2);
@@ -188,6 +190,7 @@ void TrmClientStatement::DefineBookingTables(TReportTable *Parent)
             double fraction = 0;
             V = SavingsFraction(high(), fare(), fraction) ? C.FormatAssignedFloat(fraction) : QString();
         };
+        pct.SizeFromValues = true;
     }
     if (ColFaceValue)
         MoneyColumn(t, QStringLiteral("FaceValue"), QStringLiteral("Face Value"), true);
@@ -199,14 +202,16 @@ void TrmClientStatement::DefineBookingTables(TReportTable *Parent)
     if (ColUDID)
         TextColumn(t, QStringLiteral("UDID"), UDIDTitle, 1.0);
     MoneyColumn(t, QStringLiteral("ClientGSTAmt"), QStringLiteral("ClientGSTAmt"), true).Hidden = true;
-    if (ColClientRemarks)
-        t.AddWordWrapColumn(QStringLiteral("ClientRemarks"), Word("StrRemarks", "Remarks"), 2.5, true)
-            .OnColumnSetFieldValue = [text](TReportTable &, TReportTableColumn &, QString &V) {
+    if (ColClientRemarks) {
+        TReportTableColumn &remarks = t.AddWordWrapColumn(QStringLiteral("ClientRemarks"), Word("StrRemarks", "Remarks"), 2.5, true);
+        remarks.OnColumnSetFieldValue = [text](TReportTable &, TReportTableColumn &, QString &V) {
             V = text("ClientRemarks").trimmed();
             const QString card = text("QuorvelCCNo").trimmed();
             if (!card.isEmpty())
                 V += (V.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("Charged To: ") + card;
         };
+        remarks.SizeFromValues = true;
+    }
 
     // A part payment comes off the invoice's fares, which then show their sub-total.
     if (StmtFormat == kStatement || StmtFormat == kStatementWide)
@@ -236,15 +241,17 @@ void TrmClientStatement::DefineBookingTables(TReportTable *Parent)
         return Text(s, Air).trimmed();
     };
     TextColumn(seg, QStringLiteral("DepartCity"), QString(), 0.5);
-    TextColumn(seg, QStringLiteral("DepartCityName"), QStringLiteral("Depart City"), 1.0).OnColumnSetFieldValue =
-        [cityName](TReportTable &, TReportTableColumn &, QString &V) {
-            V = cityName("DepartCityNameRail", "DepartCityNameAir");
-        };
+    TReportTableColumn &departName = TextColumn(seg, QStringLiteral("DepartCityName"), QStringLiteral("Depart City"), 1.0);
+    departName.OnColumnSetFieldValue = [cityName](TReportTable &, TReportTableColumn &, QString &V) {
+        V = cityName("DepartCityNameRail", "DepartCityNameAir");
+    };
+    departName.SizeFromValues = true;
     TextColumn(seg, QStringLiteral("ArriveCity"), QString(), 0.5);
-    TextColumn(seg, QStringLiteral("ArriveCityName"), QStringLiteral("Arrive City"), 1.0).OnColumnSetFieldValue =
-        [cityName](TReportTable &, TReportTableColumn &, QString &V) {
-            V = cityName("ArriveCityNameRail", "ArriveCityNameAir");
-        };
+    TReportTableColumn &arriveName = TextColumn(seg, QStringLiteral("ArriveCityName"), QStringLiteral("Arrive City"), 1.0);
+    arriveName.OnColumnSetFieldValue = [cityName](TReportTable &, TReportTableColumn &, QString &V) {
+        V = cityName("ArriveCityNameRail", "ArriveCityNameAir");
+    };
+    arriveName.SizeFromValues = true;
     seg.AddDateColumn(QStringLiteral("DepartDateTime"), QStringLiteral("DepartDate"), 1.5);
     seg.AddDateColumn(QStringLiteral("ArriveDateTime"), QStringLiteral("Arrive Date"), 1.5);
     TextColumn(seg, QStringLiteral("FlightNo"), QStringLiteral("Flight No"), 0.5);

@@ -101,15 +101,16 @@ void TrmVendorStatement::DefineTables()
     paymentTable.PrintHeader = 2;
     paymentTable.OnBeforePrintTable = [&payments](TReportTable &) { payments.First(); };
     paymentTable.AddDateColumn(QStringLiteral("PaymentDate"), QStringLiteral("Payment Date"), 1.0);
-    Text(paymentTable, "PayMethod_LinkNo", Word("StrPayMethod", "Pay Method"), 1.0).OnColumnSetFieldValue =
-        [&payments](TReportTable &, TReportTableColumn &, QString &Value) {
-            static const char *const names[][2] = {{"StrCash", "Cash"},   {"StrCheck", "Check"}, {"StrCC", "C/C"},
-                                                   {"StrOther", "Other"}, {"StrCCMer", "CC Merch"},
-                                                   {"StrEFT", "EFT"},     {"StrACH", "ACH"}};
-            TField *f = payments.FieldByName(QStringLiteral("PayMethod_LinkNo"));
-            const int method = f->IsNull() ? 0 : f->AsInteger();
-            Value = method >= 1 && method <= 7 ? Word(names[method - 1][0], names[method - 1][1]) : QString();
-        };
+    TReportTableColumn &method = Text(paymentTable, "PayMethod_LinkNo", Word("StrPayMethod", "Pay Method"), 1.0);
+    method.SizeFromValues = true;
+    method.OnColumnSetFieldValue = [&payments](TReportTable &, TReportTableColumn &, QString &Value) {
+        static const char *const names[][2] = {{"StrCash", "Cash"},   {"StrCheck", "Check"}, {"StrCC", "C/C"},
+                                               {"StrOther", "Other"}, {"StrCCMer", "CC Merch"},
+                                               {"StrEFT", "EFT"},     {"StrACH", "ACH"}};
+        TField *f = payments.FieldByName(QStringLiteral("PayMethod_LinkNo"));
+        const int method = f->IsNull() ? 0 : f->AsInteger();
+        Value = method >= 1 && method <= 7 ? Word(names[method - 1][0], names[method - 1][1]) : QString();
+    };
     Text(paymentTable, "CKCCNo", QStringLiteral("Check No"), 1.0);
     paymentTable.AddCurrencyColumn(QStringLiteral("PayAmount"), Word("StrAmount", "Amount"), 1.0, true);
     paymentTable.AddWordWrapColumn(QStringLiteral("PayRemarks"), Word("StrRemarks", "Remarks"), 1.5);

@@ -110,6 +110,105 @@ private:
     TClientDataSet m_rows;
 };
 
+// Tickets, names, issue times and currencies in columns declared narrower than their
+// values; a filler column, when given, leaves the page no room to widen them.
+class IdentifiersReport : public TrmBaseKDVReport
+{
+public:
+    IdentifiersReport(int Rows, double FillerWidth) : m_filler(FillerWidth)
+    {
+        ReportTitle = QStringLiteral("Tickets Issued");
+        Data.FieldDefs().Add("TICKET", ftString, 20);
+        Data.FieldDefs().Add("NAME", ftString, 60);
+        Data.FieldDefs().Add("ISSUED", ftString, 30);
+        Data.FieldDefs().Add("CURRENCY", ftString, 3);
+        Data.FieldDefs().Add("FILLER", ftString, 20);
+        Data.CreateDataSet();
+        static const char *const kNames[] = {"Baker/Mary Elizabeth", "Smith/John", "Vandermeulen/Alexandra Catherine"};
+        for (int i = 0; i < Rows; ++i)
+            Data.AppendRecord({QStringLiteral("00112345%1").arg(67890 + i * 7, 5, 10, QLatin1Char('0')),
+                QString::fromLatin1(kNames[i % 3]), QStringLiteral("03/%1/2024 10:15:30 AM").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                i % 2 ? QStringLiteral("USD") : QStringLiteral("EUR"), QStringLiteral("Filler")});
+    }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        Data.First();
+        TReportTable &t = AddTable("Tickets", &Data);
+        const auto left = TTableColumnJustification::tcjLeft;
+        t.AddColumn("TICKET", "Ticket", 0.4, {}, left, false, 0.1, false, ftString, false);
+        if (m_filler > 0) {
+            TReportTableColumn &filler = t.AddColumn("FILLER", "Filler", m_filler, {}, left, false, 0, false, ftString, false);
+            filler.Shrink = false;
+            // Given by report code and not read ahead: its width is not the layout's to take.
+            filler.OnColumnSetFieldValue = [](TReportTable &, TReportTableColumn &, QString &V) { V = QStringLiteral("Filler"); };
+        } else {
+            t.AddColumn("NAME", "Name", 0.6, {}, left, false, 0.1, false, ftString, false);
+            t.AddColumn("ISSUED", "Issued", 0.6, {}, left, false, 0.1, false, ftString, false);
+            t.AddColumn("CURRENCY", "Cur", 0.2, {}, left, false, 0.1, false, ftString, false);
+        }
+        t.PrintSubTotal = false;
+    }
+    TClientDataSet Data;
+
+private:
+    double m_filler;
+};
+
+// Trips and their tickets in a nested table: the longest ticket is under the last trip,
+// and the ticket column is declared far narrower than any ticket.
+class NestedTicketsReport : public TrmBaseKDVReport
+{
+public:
+    NestedTicketsReport()
+    {
+        ReportTitle = QStringLiteral("Tickets by Trip");
+        Trips.FieldDefs().Add("TRIPNO", ftInteger);
+        Trips.FieldDefs().Add("NAME", ftString, 40);
+        Trips.FieldDefs().Add("TICKETS", ftDataSet).ChildDefs().Add("TICKET", ftString, 30);
+        Trips.CreateDataSet();
+        const QStringList tickets[] = {{"7", "12"}, {"0011234"}, {"3", "00112345678901234567"}};
+        for (int i = 0; i < 3; ++i) {
+            Trips.AppendRecord({i + 1, QStringLiteral("Trip %1").arg(i + 1)});
+            TClientDataSet &nested = *static_cast<TDataSetField *>(Trips.FieldByName("TICKETS"))->NestedDataSet();
+            for (const QString &t : tickets[i])
+                nested.AppendRecord({t});
+        }
+        Tickets.SetDataSetField(static_cast<TDataSetField *>(Trips.FieldByName("TICKETS")));
+    }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        TReportTable &trips = AddTable("Trips", &Trips);
+        trips.OnBeforePrintTable = [this](TReportTable &) { Trips.First(); };
+        trips.AddColumn("NAME", "Trip", 1.0, {}, TTableColumnJustification::tcjLeft, false, 0.1, false, ftString, false);
+        trips.PrintSubTotal = false;
+        TReportTable &tickets = AddTable("Tickets", &Tickets);
+        tickets.ParentTable = &trips;
+        tickets.Indent = 0.5;
+        tickets.OnBeforePrintTable = [this](TReportTable &) { Tickets.First(); };
+        tickets.AddColumn("TICKET", "Ticket", 0.3, {}, TTableColumnJustification::tcjLeft, false, 0.1, false, ftString,
+                          false);
+        tickets.PrintSubTotal = false;
+    }
+    TClientDataSet Trips, Tickets;
+};
+
+// The PDF's words, page by page, in reading order.
+QStringList PdfWords(const QString &file, int *Pages = nullptr)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+    QStringList words;
+    if (!doc)
+        return words;
+    if (Pages)
+        *Pages = doc->numPages();
+    for (int i = 0; i < doc->numPages(); ++i)
+        for (const auto &box : doc->page(i)->textList())
+            words << box->text();
+    return words;
+}
+
 // The index of the page each text of the report landed on, by text.
 QMultiMap<QString, int> Pages(const FixedWidthEngine &e)
 {
@@ -202,6 +301,213 @@ private slots:
         e.Initialize();
         e.PrintPosition(text, 1, width, TTableColumnJustification(justification), {});
         QCOMPARE(e.Texts.empty() ? QString() : e.Texts.front().text, printed);
+    }
+
+    // Columns declared narrower than their values are sized from the data where the page
+    // has room: every ticket, name, date and time and currency is on its line whole.
+    void identifiersWholeInPdf_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("80 rows") << 80;
+        QTest::newRow("200 rows") << 200;
+    }
+    void identifiersWholeInPdf()
+    {
+        QFETCH(int, rows);
+        IdentifiersReport r(rows, 0);
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+        QVERIFY(doc);
+        QVERIFY(doc->numPages() >= 2);
+        QString text;
+        for (int i = 0; i < doc->numPages(); ++i)
+            text += doc->page(i)->text(QRectF()).simplified() + u' ';
+        doc.reset();
+        QFile::remove(file);
+        QVERIFY2(!text.contains(u'\u2026'), qPrintable(text.left(400)));
+        TClientDataSet &d = r.Data;
+        int printed = 0;
+        for (d.First(); !d.Eof(); d.Next(), ++printed) {
+            const QString line = QStringList{d.FieldByName("TICKET")->AsString(), d.FieldByName("NAME")->AsString(),
+                d.FieldByName("ISSUED")->AsString(), d.FieldByName("CURRENCY")->AsString()}
+                                     .join(u' ');
+            QVERIFY2(text.contains(line), qPrintable(line));
+        }
+        QCOMPARE(printed, rows);
+    }
+
+    // Where the page has no room, a value wider than its column wraps onto the next lines
+    // of its row: read in order, the column's pieces give back every ticket whole.
+    void identifiersWrapWithoutRoom()
+    {
+        IdentifiersReport r(20, 7.3);
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const QStringList words = PdfWords(file);
+        QFile::remove(file);
+        QVERIFY(!words.join(u' ').contains(u'\u2026'));
+        QStringList pieces;
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        for (const QString &w : words)
+            if (w.size() >= 3 && digits.match(w).hasMatch()) // not a page number
+                pieces << w;
+        QString expected;
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next())
+            expected += r.Data.FieldByName("TICKET")->AsString();
+        QVERIFY2(pieces.size() > 20, qPrintable(pieces.join(u' ')));
+        QCOMPARE(pieces.join(QString()), expected);
+    }
+
+    // The other files of the 200-row report hold every ticket, name, date and time and
+    // currency whole as well: as the word processor, the browser and the spreadsheet read
+    // their text.
+    void identifiersWholeInEveryFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("RTF") << int(TReportOutputFormat::ofRTF);
+        QTest::newRow("HTML") << int(TReportOutputFormat::ofHTM);
+        QTest::newRow("XLSX") << int(TReportOutputFormat::ofXLS);
+    }
+    void identifiersWholeInEveryFormat()
+    {
+        QFETCH(int, format);
+        IdentifiersReport r(200, 0);
+        r.SetOutputFormat(TReportOutputFormat(format));
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        QString text;
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofXLS)
+            text = Unzip(file, QStringLiteral("xl/sharedStrings.xml")) + Unzip(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        else
+            text = QString::fromLatin1(ReadAll(file));
+        QFile::remove(file);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(!text.contains(QChar(0x2026)) && !text.contains(QLatin1String("\\u8230")));
+        int rows = 0;
+        static const QRegularExpression blank(QStringLiteral("\\s+"));
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next(), ++rows)
+            for (const char *field : {"TICKET", "NAME", "ISSUED", "CURRENCY"})
+                for (const QString &word : r.Data.FieldByName(field)->AsString().split(blank, Qt::SkipEmptyParts))
+                    QVERIFY2(text.contains(word), qPrintable(word));
+        QCOMPARE(rows, 200);
+    }
+
+    // A detail table's columns are sized from its rows under every master record, whatever
+    // record the masters stand on when the report starts: the layout is the same, and the
+    // longest ticket, under the last trip, prints whole.
+    void widthsFromEveryMasterRecord_data()
+    {
+        QTest::addColumn<int>("tripRecNo");
+        QTest::addColumn<bool>("pastLast");
+        QTest::newRow("first trip") << 1 << false;
+        QTest::newRow("second trip") << 2 << false;
+        QTest::newRow("past the last trip") << 3 << true;
+    }
+    void widthsFromEveryMasterRecord()
+    {
+        QFETCH(int, tripRecNo);
+        QFETCH(bool, pastLast);
+        auto print = [](NestedTicketsReport &R, TReportOutputFormat Format, int RecNo, bool PastLast) {
+            R.Trips.SetRecNo(RecNo);
+            if (PastLast)
+                R.Trips.Next();
+            R.SetOutputFormat(Format);
+            R.GenerateReport();
+            return R.ReportFileName();
+        };
+        NestedTicketsReport reference, r;
+        const QString referenceFile = print(reference, TReportOutputFormat::ofText, 1, false);
+        const QByteArray expected = ReadAll(referenceFile);
+        QFile::remove(referenceFile);
+        const QString textFile = print(r, TReportOutputFormat::ofText, tripRecNo, pastLast);
+        const QByteArray text = ReadAll(textFile);
+        QFile::remove(textFile);
+        QCOMPARE(text, expected);
+        QVERIFY2(text.contains("00112345678901234567"), text.constData());
+
+        NestedTicketsReport pdfReport;
+        const QString pdf = print(pdfReport, TReportOutputFormat::ofPDF, tripRecNo, pastLast);
+        const QStringList words = PdfWords(pdf);
+        QFile::remove(pdf);
+        for (const char *ticket : {"7", "12", "0011234", "3", "00112345678901234567"})
+            QVERIFY2(words.contains(QLatin1String(ticket)), ticket);
+    }
+
+    // The walk for the widths reads every record and puts each cursor back where it stood,
+    // the end of the rows included, and leaves the columns' values as they were.
+    void widestValuesPutsCursorsBack_data()
+    {
+        QTest::addColumn<int>("tripRecNo");
+        QTest::addColumn<int>("ticketRecNo");
+        QTest::addColumn<bool>("pastLast");
+        QTest::newRow("on the first records") << 1 << 1 << false;
+        QTest::newRow("second ticket of the first trip") << 1 << 2 << false;
+        QTest::newRow("tickets past their last") << 3 << 2 << true;
+    }
+    void widestValuesPutsCursorsBack()
+    {
+        QFETCH(int, tripRecNo);
+        QFETCH(int, ticketRecNo);
+        QFETCH(bool, pastLast);
+        NestedTicketsReport r;
+        r.DefineTables();
+        TReportTable &tickets = *r.FindTable(QStringLiteral("Tickets"));
+        TReportTable &trips = *r.FindTable(QStringLiteral("Trips"));
+        r.Trips.SetRecNo(tripRecNo);
+        r.Tickets.First();
+        r.Tickets.SetRecNo(ticketRecNo);
+        if (pastLast)
+            r.Tickets.Next();
+        tickets.Columns[0]->StrValue = QStringLiteral("kept");
+        int afterScroll = 0;
+        r.Trips.AfterScroll = [&afterScroll](TClientDataSet &) { ++afterScroll; };
+        auto length = [](const TReportTableColumn &, const QString &v) { return double(v.size()); };
+        const TReportTable::TValueWidths widths = tickets.WidestValues(length);
+        QCOMPARE(widths.Value.at(0), 20.0);
+        QCOMPARE(widths.Word.at(0), 20.0);
+        QCOMPARE(trips.WidestValues(length).Value.at(0), 6.0);
+        QVERIFY(afterScroll > 0); // the master really moved
+        QCOMPARE(r.Trips.RecNo(), tripRecNo);
+        QCOMPARE(r.Tickets.RecNo(), ticketRecNo);
+        QCOMPARE(r.Tickets.Eof(), pastLast);
+        QCOMPARE(tickets.Columns[0]->StrValue, QStringLiteral("kept"));
+    }
+
+    // A column whose values report code gives is sized from them only when the code says
+    // it only reads the current record; a word-wrapped column asks for its widest word.
+    void widestValuesOfComputedAndWrappedColumns_data()
+    {
+        QTest::addColumn<bool>("sizeFromValues");
+        QTest::addColumn<double>("computed");
+        QTest::newRow("computed, not sized") << false << 0.0;
+        QTest::newRow("computed, sized from values") << true << 19.0;
+    }
+    void widestValuesOfComputedAndWrappedColumns()
+    {
+        QFETCH(bool, sizeFromValues);
+        QFETCH(double, computed);
+        IdentifiersReport r(5, 0);
+        r.Data.First();
+        TReportTable &t = r.AddTable("Computed", &r.Data);
+        TReportTableColumn &c = t.AddColumn("TICKET", "Ticket", 0.4, {}, TTableColumnJustification::tcjLeft, false, 0.1,
+                                            false, ftString, false);
+        int calls = 0;
+        c.OnColumnSetFieldValue = [&r, &calls](TReportTable &, TReportTableColumn &, QString &V) {
+            ++calls;
+            V = QStringLiteral("TKT-") + r.Data.FieldByName("TICKET")->AsString() + QStringLiteral("-X");
+        };
+        c.SizeFromValues = sizeFromValues;
+        t.AddWordWrapColumn("NAME", "Name", 0.5, false);
+        const TReportTable::TValueWidths w =
+            t.WidestValues([](const TReportTableColumn &, const QString &v) { return double(v.size()); });
+        QCOMPARE(w.Value.at(0), computed);
+        QCOMPARE(calls, sizeFromValues ? 5 : 0);
+        QCOMPARE(w.Value.at(1), 0.0);
+        QCOMPARE(w.Word.at(1), double(QStringLiteral("Vandermeulen/Alexandra").size()));
+        QCOMPARE(r.Data.RecNo(), 1);
     }
 
     // The workbook read back through its cells: amounts and counts as numbers, a date as

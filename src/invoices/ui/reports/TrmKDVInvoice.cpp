@@ -303,6 +303,8 @@ void TrmKDVInvoice::DefineTables()
             city("DepartCity", "DepartCityName", "DepartCityNameRail");
         s.AddWordWrapColumn(QStringLiteral("ArriveCity"), QStringLiteral("To"), 1.5, true).OnColumnSetFieldValue =
             city("ArriveCity", "ArriveCityName", "ArriveCityNameRail");
+        s.FindColumn(QStringLiteral("DepartCity")).SizeFromValues = true;
+        s.FindColumn(QStringLiteral("ArriveCity")).SizeFromValues = true;
         s.AddColumn(QStringLiteral("FlightNo"), QStringLiteral("Flight"), 0.6, {}, left, false, 0.1, false, ftString,
                     false);
         s.AddColumn(QStringLiteral("Airline"), QStringLiteral("A/L"), 0.4, {}, left, false, 0.1, false, ftString, false);
@@ -323,6 +325,8 @@ void TrmKDVInvoice::DefineTables()
         s.AddColumn(QStringLiteral("ArriveDateTime"), QStringLiteral("Arrive"), 2.0, {}, left, false, 0.1, true,
                     ftString, false)
             .OnColumnSetFieldValue = when("ArriveDateTime");
+        s.FindColumn(QStringLiteral("DepartDateTime")).SizeFromValues = true;
+        s.FindColumn(QStringLiteral("ArriveDateTime")).SizeFromValues = true;
     }
 
     TReportTable &u = AddTable(QStringLiteral("UDIDTable"), &udids);
@@ -336,6 +340,7 @@ void TrmKDVInvoice::DefineTables()
             Value = FieldText(udids, QStringLiteral("Description")) + QStringLiteral(": ") +
                     FieldText(udids, QStringLiteral("UDID"));
         };
+    u.FindColumn(QStringLiteral("UDID")).SizeFromValues = true;
 
     TReportTable &p = AddTable(QStringLiteral("PaymentTable"), &payments);
     p.ParentTable = parent;
@@ -383,6 +388,9 @@ void TrmKDVInvoice::DefineTables()
         if (Value.compare(AgencyCurrencyCode.trimmed(), Qt::CaseInsensitive) == 0)
             Value.clear();
     };
+    // Read from the current payment only: each may size its column.
+    for (const char *name : {"PayMethod_LinkNo", "PayType_LinkNo", "CurrCode"})
+        p.FindColumn(QString::fromLatin1(name)).SizeFromValues = true;
     p.OnAfterPrintTable = [this](TReportTable &) { PrintTotals(); };
 }
 

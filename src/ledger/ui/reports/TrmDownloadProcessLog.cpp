@@ -47,25 +47,30 @@ void TrmDownloadProcessLog::DefineTables()
                            0.1, false, ftString, false);
     };
     // Date and 24-hour time fit the column's width in every output.
-    text("Time_Stamp", 1.5).Shrink = false;
-    text("Msg_Source", 0.7);
-    text("Msg_Category", 0.8);
-    t.AddWordWrapColumn(QStringLiteral("Msg"), QString(), 4, true);
-    t.OnBeforePrintRow = [this, rows](TReportTable &Table) {
+    // The values come from the row only, so the widths are read from them ahead of printing.
+    auto computed = [&text](const char *Field, double Width, std::function<QString()> Value) -> TReportTableColumn & {
+        TReportTableColumn &c = text(Field, Width);
+        c.OnColumnSetFieldValue = [Value = std::move(Value)](TReportTable &, TReportTableColumn &, QString &V) {
+            V = Value();
+        };
+        c.SizeFromValues = true;
+        return c;
+    };
+    computed("Time_Stamp", 1.5, [rows] {
         const TField *stamp = rows->FieldByName(QStringLiteral("Time_Stamp"));
-        Table.SetColumnValue(QStringLiteral("Time_Stamp"),
-                             stamp->IsNull() ? QString()
-                                             : stamp->AsDateTime().toString(TFormatSettings::Current().ShortDateFormat +
-                                                                            QStringLiteral(" hh:mm")));
-        Table.SetColumnValue(QStringLiteral("Msg_Source"),
-                             rows->FieldByName(QStringLiteral("Msg_Source"))->AsLargeInt() != 0
-                                 ? QStringLiteral("Process")
-                                 : QStringLiteral("Download"));
+        return stamp->IsNull() ? QString()
+                               : stamp->AsDateTime().toString(TFormatSettings::Current().ShortDateFormat +
+                                                              QStringLiteral(" hh:mm"));
+    }).Shrink = false;
+    computed("Msg_Source", 0.7, [rows] {
+        return rows->FieldByName(QStringLiteral("Msg_Source"))->AsLargeInt() != 0 ? QStringLiteral("Process")
+                                                                                 : QStringLiteral("Download");
+    });
+    computed("Msg_Category", 0.8, [this, rows] {
         const TField *category = rows->FieldByName(QStringLiteral("Msg_Category"));
         const qint64 value = category->IsNull() ? -1 : category->AsLargeInt();
         // Outside the list (below 0 or past its end) the category prints empty.
-        Table.SetColumnValue(QStringLiteral("Msg_Category"),
-                             value >= 0 && value < CategoryItems.NumOfFlds() ? CategoryItems.Field(int(value) + 1)
-                                                                            : QString());
-    };
+        return value >= 0 && value < CategoryItems.NumOfFlds() ? CategoryItems.Field(int(value) + 1) : QString();
+    });
+    t.AddWordWrapColumn(QStringLiteral("Msg"), QString(), 4, true);
 }

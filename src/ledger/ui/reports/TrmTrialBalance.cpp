@@ -40,9 +40,11 @@ void TrmTrialBalance::DefineTables()
     TReportTableColumn &debits = balance.AddCurrencyColumn(QStringLiteral("Debits"), QStringLiteral("Debits"), 1.5);
     debits.BlankZero = true;
     debits.OnColumnSetFieldIntValue = side(true);
+    debits.SizeFromValues = true;
     TReportTableColumn &credits = balance.AddCurrencyColumn(QStringLiteral("Credits"), QStringLiteral("Credits"), 1.5);
     credits.BlankZero = true;
     credits.OnColumnSetFieldIntValue = side(false);
+    credits.SizeFromValues = true;
     // One bold line of the two grand totals after the last category.
     categories.OnAfterPrintTable = [this, &debits, &credits](TReportTable &) {
         PrintColumnTotal(QString(), double(debits.GrandTotal), QStringLiteral("Balance"), QStringLiteral("Debits"), true,
