@@ -453,6 +453,7 @@ void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta
     TModuleQuery &q = *QueriesOf(FieldDefs).Insert;
     if (!q.HasSQL())
         throw Exception(QStringLiteral("Insert Query Not Defined for ") + FieldDefs.Name());
+    RequireAgencyLinks(QueryTransaction(q), Delta, true);
     SetAllParamsFromFields(q, Delta);
     for (int i = 0; i < FieldDefs.Count(); ++i) {
         const TVeskoFieldDef &f = *FieldDefs.Items(i);
@@ -475,6 +476,7 @@ void TdmServerBaseUpdateDataset::UpdateRecordFromFieldDefs(TClientDataSet &Delta
     TModuleQuery &q = *QueriesOf(FieldDefs).Update;
     if (!q.HasSQL())
         throw Exception(QStringLiteral("Update Query Not Defined for ") + FieldDefs.Name());
+    RequireAgencyLinks(QueryTransaction(q), Delta, false);
     SetParamsFromDeltaExcept(q, Delta, ExceptNames);
     if (HoldRow(q, false, FieldDefs.TableName))
         return;
