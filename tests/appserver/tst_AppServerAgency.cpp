@@ -6,8 +6,6 @@
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/datasetjson/TransportValues.h"
-#include "framework/client/TDMLocalBaseUpdateDataset.h"
-#include "platform/dataset/Field.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 #include "platform/sql/TSqlConnection.h"
@@ -228,15 +226,6 @@ QList<std::pair<QString, TTransportValues>> ProviderCalls(const TModuleShape &Sh
 // client like any other: whatever it calls, with agency 1's keys, it reads
 // nothing of agency 1's and changes nothing of it. And nobody who has not
 // logged in gets anything but the login's own calls.
-// A save through the payables' generic rows, as the payable window sends it.
-class TDMLocalPayableSave : public TDMLocalBaseUpdateDataset
-{
-    VESKO_CLIENT_DM("TDMLocalPayableSave", "TdmServerNewPayable")
-
-public:
-    using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
-};
-
 class tst_AppServerAgency : public QObject
 {
     Q_OBJECT
@@ -544,83 +533,6 @@ private slots:
         QCOMPARE(error, QStringLiteral("Vendor Not Found"));
         QCOMPARE(F(engine).Value("select count(*) from Payment where Agency_LinkNo = 2"), before);
         QCOMPARE(F(engine).Value("select count(*) from Payment p join Profile r on r.ProfileNo = p.Profile_LinkNo "
-                                 "where p.Agency_LinkNo <> r.Agency_LinkNo")
-                     .toInt(),
-                 0);
-    }
-
-    void savesLinkOnlyTheirAgencysRows_data()
-    {
-        QTest::addColumn<TSqlEngine>("engine");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<qint64>("key");
-        QTest::addColumn<bool>("modify");
-        QTest::addColumn<QString>("refusal");
-        for (TSqlEngine e : TestDatabases::Engines()) {
-            const QString n = TestDatabases::EngineName(e);
-            for (const bool modify : {false, true}) {
-                const char *kind = modify ? "changed" : "new";
-                QTest::addRow("%s %s row, agency 1's profile", qPrintable(n), kind)
-                    << e << "Profile_LinkNo" << kKey << modify << QStringLiteral("Profile %1 Not Found").arg(kKey);
-                QTest::addRow("%s %s row, agency 1's payment", qPrintable(n), kind)
-                    << e << "Payment_LinkNo" << kKey << modify << QStringLiteral("Payment %1 Not Found").arg(kKey);
-                QTest::addRow("%s %s row, no such profile", qPrintable(n), kind)
-                    << e << "Profile_LinkNo" << qint64(987654) << modify << QStringLiteral("Profile 987654 Not Found");
-                QTest::addRow("%s %s row, its own profile", qPrintable(n), kind)
-                    << e << "Profile_LinkNo" << qint64(2) << modify << QString();
-            }
-        }
-    }
-    // Agency 2's administrator saves a payable through the generic rows of
-    // a save, naming agency 1's profile or payment: refused by name, and
-    // nothing of agency 2 points at agency 1's rows.
-    void savesLinkOnlyTheirAgencysRows()
-    {
-        QFETCH(TSqlEngine, engine);
-        QFETCH(QString, column);
-        QFETCH(qint64, key);
-        QFETCH(bool, modify);
-        QFETCH(QString, refusal);
-        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
-        const QString before = Snapshot(engine);
-        auto payables = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&session->Connection);
-        qint64 payable = 0;
-        if (modify) {
-            payable = 900 + F(engine).Value("select count(*) from Payable").toLongLong();
-            F(engine).Exec("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Remarks) "
-                           "values (:N, 2, 1, 'AGENCYTWO')",
-                           {{"N", payable}});
-            payables->LoadRecord(payable, QStringLiteral("recNo"), false);
-            QCOMPARE(payables->GetMainQueryDataset()->RecordCount(), 1);
-            payables->GetMainQueryDataset()->Edit();
-        } else {
-            payable = payables->LoadRecord(-2, QStringLiteral("recNo"), false);
-            TClientDataSet &row = *payables->GetMainQueryDataset();
-            row.FieldByName(QStringLiteral("PayableNo"))->SetAsLargeInt(payable);
-            row.FieldByName(QStringLiteral("PayableStatus_LinkNo"))->SetAsInteger(1);
-            row.FieldByName(QStringLiteral("Remarks"))->SetAsString(QStringLiteral("AGENCYTWO"));
-        }
-        TClientDataSet &row = *payables->GetMainQueryDataset();
-        row.FieldByName(column)->SetAsLargeInt(key);
-        row.Post();
-        QString error;
-        try {
-            payables->ApplyUpdates(QStringLiteral("Payable"));
-        } catch (const Exception &e) {
-            error = e.Message();
-        }
-        const QVariant stored = F(engine).Value(
-            QStringLiteral("select %1 from Payable where PayableNo = :N and Agency_LinkNo = 2").arg(column),
-            {{"N", payable}});
-        if (refusal.isEmpty()) {
-            QCOMPARE(error, QString());
-            QCOMPARE(stored.toLongLong(), key);
-        } else {
-            QVERIFY2(error.contains(refusal), qPrintable(error));
-            QVERIFY(stored.isNull() || stored.toLongLong() != key);
-        }
-        QCOMPARE(Snapshot(engine), before);
-        QCOMPARE(F(engine).Value("select count(*) from Payable p join Profile r on r.ProfileNo = p.Profile_LinkNo "
                                  "where p.Agency_LinkNo <> r.Agency_LinkNo")
                      .toInt(),
                  0);

@@ -221,13 +221,11 @@ void TdmBaseDSUpdateProvider::ProcessDeltas(TClientDataSet &Delta, TUpdateKind U
 {
     try {
         if (UpdateKind == ukInsert && Insert && Insert->HasSQL()) {
-            RequireAgencyLinks(QueryTransaction(*Insert), Delta, true);
             SetAllParamsFromFields(*Insert, Delta);
             LogQueryStart(*Insert);
             LogQueryParams(*Insert);
             ExecuteQuery(*Insert);
         } else if (UpdateKind == ukModify && Update && Update->HasSQL()) {
-            RequireAgencyLinks(QueryTransaction(*Update), Delta, false);
             SetParamsFromDeltaExcept(*Update, Delta, ExceptNames);
             LogQueryStart(*Update);
             LogQueryParams(*Update);

@@ -1,12 +1,9 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include "database/session/BaseDatabaseDM.h"
-#include "foundation/dataset/DatasetProcs.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/log/LogStopwatch.h"
 #include "foundation/text/TextMemo.h"
-#include "framework/server/AgencyLinkColumns.h"
 #include "framework/server/TCancellableQuery.h"
-#include "platform/dataset/ClientDataSet.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlStatement.h"
@@ -273,26 +270,6 @@ void TdmBaseDataSnap::RequireAgencyRow(TSqlTransaction &T, const QString &Table,
     if (T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}})
             .isEmpty())
         throw Exception(NotFound);
-}
-
-void TdmBaseDataSnap::RequireAgencyLinks(TSqlTransaction &T, TClientDataSet &Delta, bool Inserted)
-{
-    for (int i = 0; i < Delta.FieldCount(); ++i) {
-        TField &field = *Delta.Fields(i);
-        const AgencyLinkColumns::TTarget target = AgencyLinkColumns::Of(field.FieldName());
-        if (!target.Valid() || (!Inserted && !DatasetProcs::DeltaFieldModified(field)))
-            continue;
-        const QVariant value = GetFieldValue(field);
-        bool ok = false;
-        const qint64 key = value.isNull() ? 0 : value.toLongLong(&ok);
-        if (key <= 0 || !ok)
-            continue;
-        const QString seen = target.Table + QLatin1Char(':') + QString::number(key);
-        if (m_agencyLinksFound.contains(seen))
-            continue;
-        RequireAgencyRow(T, target.Table, target.KeyColumn, key, QStringLiteral("%1 %2 Not Found").arg(target.Table).arg(key));
-        m_agencyLinksFound.insert(seen);
-    }
 }
 
 void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency)

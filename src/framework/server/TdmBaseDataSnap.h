@@ -7,7 +7,6 @@
 #include "platform/sql/SqlTypes.h"
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
@@ -148,11 +147,6 @@ public:
     // Nothing is checked for 0 or below, the "none" of a link.
     void RequireAgencyRow(TSqlTransaction &T, const QString &Table, const QString &KeyColumn, qint64 Key,
                           const QString &NotFound);
-    // Every link column of a row a save writes (Profile_LinkNo,
-    // Invoice_LinkNo, Booking_LinkNo, ... see AgencyLinkColumns) names a row
-    // of the session's agency: an inserted row's links that are set, a
-    // modified row's links that changed. Raises "<Table> <key> Not Found".
-    void RequireAgencyLinks(TSqlTransaction &T, TClientDataSet &Delta, bool Inserted);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;
@@ -273,8 +267,6 @@ protected:
     virtual void UnbindQueries();
 
     QString m_exceptionMsg;
-    // Links found in the agency already ("TABLE:key"): a row keeps its agency.
-    QSet<QString> m_agencyLinksFound;
     qint64 m_exceptionSQLCode = 0;
     QString m_logQueryMsg;
     qsizetype m_logQueryStartSize = 0;

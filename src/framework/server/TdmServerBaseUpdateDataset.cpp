@@ -453,7 +453,6 @@ void TdmServerBaseUpdateDataset::InsertRecordFromFieldDefs(TClientDataSet &Delta
     TModuleQuery &q = *QueriesOf(FieldDefs).Insert;
     if (!q.HasSQL())
         throw Exception(QStringLiteral("Insert Query Not Defined for ") + FieldDefs.Name());
-    RequireAgencyLinks(QueryTransaction(q), Delta, true);
     SetAllParamsFromFields(q, Delta);
     for (int i = 0; i < FieldDefs.Count(); ++i) {
         const TVeskoFieldDef &f = *FieldDefs.Items(i);
@@ -476,7 +475,6 @@ void TdmServerBaseUpdateDataset::UpdateRecordFromFieldDefs(TClientDataSet &Delta
     TModuleQuery &q = *QueriesOf(FieldDefs).Update;
     if (!q.HasSQL())
         throw Exception(QStringLiteral("Update Query Not Defined for ") + FieldDefs.Name());
-    RequireAgencyLinks(QueryTransaction(q), Delta, false);
     SetParamsFromDeltaExcept(q, Delta, ExceptNames);
     if (HoldRow(q, false, FieldDefs.TableName))
         return;
