@@ -308,8 +308,11 @@ void TMainForm::ApplyMenuPermissions()
             Enable(QString::fromLatin1(name), true);
         DisableTagTree(182);
         DisableTagTree(51);
-        Enable(QStringLiteral("DisplayEncryptionKey1"), false);
-        m_ruleHidden << QStringLiteral("DisplayEncryptionKey1");
+        // The card-data key is released to the database administrator only
+        // (and only where its access code is set): the one login offered it.
+        Enable(QStringLiteral("DisplayEncryptionKey1"), v.DatabaseEncrypted);
+        if (!v.DatabaseEncrypted)
+            m_ruleHidden << QStringLiteral("DisplayEncryptionKey1");
     } else {
         for (const QString &entry : v.DisabledMenuTags.split(QLatin1Char(','))) {
             bool ok = false;
@@ -350,13 +353,13 @@ void TMainForm::ApplyMenuPermissions()
         const bool managerOrAdmin = auth == 0 || auth == 2;
         if (!managerOrAdmin) {
             EnableTree(QStringLiteral("Purge1"), false);
-            Enable(QStringLiteral("DisplayEncryptionKey1"), false);
             m_ruleHidden << QStringLiteral("Audit1") << QStringLiteral("AuditSeparator");
         }
-        if (!v.DatabaseEncrypted) {
+        // No program user is given the card-data key, whatever its level.
+        Enable(QStringLiteral("DisplayEncryptionKey1"), false);
+        m_ruleHidden << QStringLiteral("DisplayEncryptionKey1");
+        if (!v.DatabaseEncrypted)
             Enable(QStringLiteral("CreditCardData1"), false);
-            m_ruleHidden << QStringLiteral("DisplayEncryptionKey1");
-        }
 
         const int country = v.CountryVersionNo;
         if (country != 1 && country != 2)

@@ -348,8 +348,9 @@ private slots:
             m_second.reset();
         }
         StartServer();
-        QCOMPARE(LoginOn(Server(), engine, "wrong5", msg), 4);
-        QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(m_aliases.at(engine), kGuessed));
+        // The try that locks is told what any wrong password is told.
+        QCOMPARE(LoginOn(Server(), engine, "wrong5", msg), 1);
+        QCOMPARE(msg, invalid);
         if (together) {
             m_second = StartServerOn(secondPort);
             QCOMPARE(LoginOn(second, engine, kAppReconnectPassword, msg), 4);

@@ -206,10 +206,11 @@ private slots:
         QVERIFY(script.Done());
         const QStringList &said = m_app.Env->User.Shown;
         QCOMPARE(said.count(QStringLiteral("dialog DatabasePathForm")), TFailedLogin::LockAfterFailures + 2);
-        // The third stale try locks; the right archive then waits for the lock.
-        QCOMPARE(said.filter(QStringLiteral("has been locked")).size(), 1);
+        // The third stale try locks, answered as any wrong password; the right
+        // archive then learns of the lock and waits for it.
+        QCOMPARE(said.filter(QStringLiteral("has been locked")).size(), 0);
         QCOMPARE(said.filter(QStringLiteral("is locked until")).size(), 1);
-        QCOMPARE(said.filter(QStringLiteral("Invalid Username/Password")).size(), TFailedLogin::LockAfterFailures - 1);
+        QCOMPARE(said.filter(QStringLiteral("Invalid Username/Password")).size(), TFailedLogin::LockAfterFailures);
     }
 
     void throughTheServer_data() { TAppSessionTests::EngineRows(); }

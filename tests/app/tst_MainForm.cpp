@@ -190,6 +190,9 @@ private slots:
             return TMainMenuEntry();
         }();
         RegisterEverything();
+        // The card-data key is offered to the database administrator alone.
+        if (item == QLatin1String("DisplayEncryptionKey1"))
+            LogInAs(QStringLiteral("SYSDBA"));
         // Country 1 hides Province Tax Rates only; items without an action stay hidden.
         auto f = NewForm();
         f->AfterLogin();
@@ -243,7 +246,9 @@ private slots:
         QTest::newRow("G/L level 0 Void items") << u << "" << 2 << 0 << 1 << "YearEnd2" << false;
         QTest::newRow("User: Purge") << u << "" << 2 << 2 << 1 << "PNRHistory1" << false;
         QTest::newRow("Manager: Purge") << u << "" << 2 << 2 << 0 << "PNRHistory1" << true;
-        QTest::newRow("Admin: encryption key") << u << "" << 2 << 2 << 2 << "DisplayEncryptionKey1" << true;
+        // The server hands the card-data key to the database administrator only.
+        QTest::newRow("Admin: encryption key") << u << "" << 2 << 2 << 2 << "DisplayEncryptionKey1" << false;
+        QTest::newRow("Manager: encryption key") << u << "" << 2 << 2 << 0 << "DisplayEncryptionKey1" << false;
         QTest::newRow("User: encryption key") << u << "" << 2 << 2 << 1 << "DisplayEncryptionKey1" << false;
         const QString s = QStringLiteral("SYSDBA");
         QTest::newRow("SYSDBA File") << s << "" << 2 << 2 << 0 << "Login1" << true;
@@ -255,6 +260,7 @@ private slots:
         QTest::newRow("SYSDBA Reminders") << s << "" << 2 << 2 << 0 << "NewReminder" << false;
         QTest::newRow("SYSDBA Backup") << s << "" << 2 << 2 << 0 << "BackupRestore1" << false;
         QTest::newRow("SYSDBA Purge") << s << "" << 2 << 2 << 0 << "PNRHistory1" << false;
+        QTest::newRow("SYSDBA encryption key") << s << "" << 2 << 2 << 0 << "DisplayEncryptionKey1" << true;
         QTest::newRow("SYSDBA Help") << s << "" << 2 << 2 << 0 << "About2" << true;
         QTest::newRow("sysdba in small letters") << "sysdba" << "" << 2 << 2 << 0 << "Invoices1" << false;
     }

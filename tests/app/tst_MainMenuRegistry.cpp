@@ -127,14 +127,19 @@ private slots:
         form.UserAuthorization = [] { return 0; };
         form.ApplyMenuPermissions();
         const QStringList hiddenByCountry = {QStringLiteral("RegionTaxRates"), QStringLiteral("N2")};
+        // The card-data key is the database administrator's alone.
+        const QString keyItem = QStringLiteral("DisplayEncryptionKey1");
         QStringList missing;
         for (const TMainMenuEntry &e : MainMenuTable::Entries()) {
-            if (LeftOut().contains(e.Name) || hiddenByCountry.contains(e.Name) || e.Kind == TMainMenuEntry::mkSeparator)
+            if (LeftOut().contains(e.Name) || hiddenByCountry.contains(e.Name) || e.Kind == TMainMenuEntry::mkSeparator ||
+                e.Name == keyItem)
                 continue;
             if (!form.IsShown(e.Name))
                 missing << e.Name;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        QVERIFY(!form.IsShown(keyItem));
+        QVERIFY(!form.IsEnabled(keyItem));
         for (const char *name : {"Received1", "Made1", "Deposit1", "Withdrawal1", "CreatePayable1", "ARCSettlement1",
                                  "Void1", "EndofPeriod2", "YearEnd2", "Groups1"})
             QVERIFY2(form.IsEnabled(QString::fromLatin1(name)), name);

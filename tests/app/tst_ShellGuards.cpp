@@ -2,6 +2,8 @@
 #include "framework/ThreeTierServer.h"
 
 #include "app/EncryptionKeyDisplay.h"
+#include "app/TMainForm.h"
+#include "app/TfmAlarmsSettingsDlg.h"
 #include "app/TfmEnableMBSDlg.h"
 #include "controls/TShellActions.h"
 #include "framework/client/TDMLocalAppMethods.h"
@@ -9,6 +11,7 @@
 #include "ledger/ui/TfmGLListDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,6 +181,64 @@ private slots:
         QCOMPARE(!key.isEmpty(), released);
         QCOMPARE(raised.isEmpty(), released);
         QCOMPARE(Releases(engine), before + (released ? 1 : 0));
+        client->Methods->Logout();
+    }
+
+    void encryptionKeyItemOfferedToNoProgramUser_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const char *user : {"BOSS", "ADMIN", "CLERK"})
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), user) << e << QString::fromLatin1(user);
+    }
+    // The server gives no manager or administrator of the agency the key:
+    // after their real login the main window neither shows nor enables the item.
+    void encryptionKeyItemOfferedToNoProgramUser()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        SetServerCode(QStringLiteral("own-code-1"));
+        LogIn(engine, user);
+        TMainForm w;
+        w.UserAuthorization = [this] { return Session().UserAuthorization(); };
+        w.AskSysdbaWelcome = [] { return false; };
+        w.AfterLogin();
+        QAction *item = w.Item(QStringLiteral("DisplayEncryptionKey1"));
+        QVERIFY(item);
+        QVERIFY(!w.IsEnabled(QStringLiteral("DisplayEncryptionKey1")));
+        QVERIFY(!item->isVisible());
+        // Clicked anyway, nothing is asked and nothing released.
+        const int before = Releases(engine);
+        item->trigger();
+        QCOMPARE(Releases(engine), before);
+        // The items of the same rule stay where they were.
+        QCOMPARE(w.IsEnabled(QStringLiteral("PNRHistory1")), user != QLatin1String("CLERK"));
+    }
+
+    void alarmSettingsSavedByAClerk_data() { TAppSessionTests::EngineRows(); }
+    // The alarm settings are every user's window: a clerk's OK stores both
+    // settings through the application server, which refuses the clerk the
+    // agency's other settings.
+    void alarmSettingsSavedByAClerk()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto client = m_server->LogIn(m_aliases.at(engine), QStringLiteral("CLERK"), kShellGuardsPassword);
+        const auto stored = [&](int No) {
+            return F(engine)
+                .Value("select FieldStrValue from Vesko_Settings where FieldNo = :N and Agency_LinkNo = 1", {{"N", No}})
+                .toString();
+        };
+        for (const bool on : {false, true}) {
+            TfmAlarmsSettingsDlg dlg(nullptr, &client->Connection, nullptr);
+            dlg.LoadSettings();
+            dlg.CheckBoxDefaultAlarms->setChecked(on);
+            dlg.CheckBoxPolling->setChecked(!on);
+            dlg.BtnOK->click();
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(stored(1054), on ? QStringLiteral("Y") : QStringLiteral("N"));
+            QCOMPARE(stored(1055), on ? QStringLiteral("N") : QStringLiteral("Y"));
+        }
         client->Methods->Logout();
     }
 

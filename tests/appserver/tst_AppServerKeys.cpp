@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -225,6 +226,87 @@ private slots:
         QCOMPARE(F(engine).Value("select count(*) from Profile where Name = :M", {{"M", kMarker}}).toInt(), profiles);
         // The refused session works on.
         QVERIFY(client.Call(QStringLiteral("TVeskoAppServerMethods.GetUserProfileNo")).AsInt64() > 0);
+    }
+
+    void loopbackPeers_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("IPv4 loopback") << "127.0.0.1" << true;
+        QTest::newRow("other IPv4 loopback") << "127.0.0.2" << true;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("IPv4 loopback written as IPv6") << "::ffff:127.0.0.1" << true;
+        QTest::newRow("private network") << "192.168.1.20" << false;
+        QTest::newRow("documentation network") << "192.0.2.2" << false;
+        QTest::newRow("IPv6 address") << "fd00::2" << false;
+        QTest::newRow("IPv4 written as IPv6") << "::ffff:10.0.0.1" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not an address") << "localhost" << false;
+    }
+    void loopbackPeers()
+    {
+        QFETCH(QString, peer);
+        QFETCH(bool, local);
+        QCOMPARE(TVeskoAppServer::IsLoopbackPeer(peer), local);
+    }
+
+    void adHocQueryOnTheServersComputerOnly_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("loopback");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString served = e == TSqlEngine::Firebird ? QString() : QStringLiteral("Ad-Hoc Query Not Supported On Oracle");
+            QTest::addRow("%s loopback", qPrintable(TestDatabases::EngineName(e))) << e << true << served;
+            QTest::addRow("%s network address", qPrintable(TestDatabases::EngineName(e)))
+                << e << false << "Ad-Hoc Query: only on the application server's own computer";
+        }
+    }
+    // The database administrator, logged in with the right password, over a
+    // server that also listens on the network: served through loopback only.
+    void adHocQueryOnTheServersComputerOnly()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, loopback);
+        QFETCH(QString, refusal);
+        QString host = QStringLiteral("127.0.0.1");
+        if (!loopback) {
+            host.clear();
+            for (const QHostAddress &a : QNetworkInterface::allAddresses())
+                if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && host.isEmpty())
+                    host = a.toString();
+            if (host.isEmpty())
+                QSKIP("this computer has no network address besides loopback");
+        }
+        TTransportServerOptions options;
+        options.address = QHostAddress::AnyIPv4;
+        options.port = 0;
+        TVeskoAppServer server(options);
+        // No certificate here: plain connections from the network are let in.
+        server.SetAllowPlainRemote(true);
+        server.Start();
+        TThreeTierServer::TClient c;
+        c.Connection.Connect(QStringLiteral("%1:%2").arg(host).arg(server.Port()));
+        c.Methods = TDMBaseLocalDatasnap::Create<TDMLocalAppMethods>(&c.Connection);
+        QString sid, msg;
+        QCOMPARE(c.Methods->Login(m_alias[int(engine)][1], {}, {}, {}, DBUser(F(engine)), TThreeTierServer::DBPassword(),
+                                  1, QStringLiteral("ThreeTierTest"), 0, 0, 0, {}, {}, sid, msg, {}, false, {}, {}),
+                 0);
+        TTransportClient &client = *c.Connection.TransportClient();
+        QCOMPARE(client.Call(QStringLiteral("TVeskoAppServerMethods.GetSessionClientIP")).AsText(), host);
+        QString answer, error;
+        try {
+            answer = client.Call(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON"),
+                                 TTransportValues{TTransportValue::Text(QStringLiteral(
+                                                      "select Name from Profile where ProfileNo = 1")),
+                                                  TTransportValue::Text(QString())})
+                         .AsText();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error, refusal);
+        QCOMPARE(answer.contains(kMarker), refusal.isEmpty());
+        c.Methods->Logout();
     }
 
     // The card-data key goes to the database administrator only, with the

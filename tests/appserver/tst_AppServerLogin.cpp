@@ -282,14 +282,16 @@ private slots:
         QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS", 2050), 1);
         QCOMPARE(Login(*c, alias, dbUser, QString(), msg, "KINDS"), 99);
         QCOMPARE(StoredHash(f, dbUser), dbHash);
-        QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS"), 4);
-        QCOMPARE(msg, QStringLiteral("User %1/%2 has been locked").arg(alias, dbUser));
+        // The try that locks hears what any wrong password hears.
+        QCOMPARE(Login(*c, alias, dbUser, "wrong", msg, "KINDS"), 1);
+        QCOMPARE(msg, QStringLiteral("Invalid Username/Password"));
         // The lock holds whatever the kind, the right password included.
         QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg, "KINDS"), 4);
         QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg, "KINDS", 2050), 4);
         QCOMPARE(Login(*c, alias, dbUser, kDBPassword, msg), 4);
         QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 1);
-        QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 4);
+        QCOMPARE(Login(*c, alias, "KINDS", "wrong", msg), 1);
+        QCOMPARE(msg, QStringLiteral("Invalid Username/Password"));
         QCOMPARE(Login(*c, alias, "KINDS", kRight, msg), 4);
         QCOMPARE(StoredHash(f, dbUser), dbHash);
         QCOMPARE(StoredHash(f, "KINDS"), userHash);

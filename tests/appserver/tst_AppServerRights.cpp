@@ -7,6 +7,7 @@
 #include "appserver/core/TServerRights.h"
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
+#include "framework/client/TDMLocalGlobalSettings.h"
 #include "foundation/datasetjson/TransportValues.h"
 #include "platform/dataset/Params.h"
 #include "platform/transport/TTransportClient.h"
@@ -724,6 +725,131 @@ private slots:
         Session(engine, m_agency1[int(engine)], QStringLiteral("MANAGER"))
             .Call(QStringLiteral("TdmServerUserProfile.DeleteRecord"), TTransportValues{TTransportValue::Int64(doomed)});
         QCOMPARE(F(engine).Value("select count(*) from UserProfile where UserProfileNo = :N", {{"N", doomed}}).toInt(), 0);
+    }
+
+    void providerDeleteRunsTheModulesChecks_data() { EngineRows(); }
+    // The provider family's generic delete goes through the module's own
+    // delete of a saved row: a profile with invoices and payments is kept,
+    // even for a user who may delete profiles; one without them goes.
+    void providerDeleteRunsTheModulesChecks()
+    {
+        QFETCH(TSqlEngine, engine);
+        TTransportClient &client = Session(engine, m_agency1[int(engine)], QStringLiteral("LEVEL2"));
+        const QString before = Snapshot(engine);
+        for (const char *cls : {"TdmServerProfile", "tdmserverprofile"}) {
+            QString error;
+            try {
+                client.Call(QString::fromLatin1(cls) + QStringLiteral(".DeleteRecord"),
+                            TTransportValues{TTransportValue::Int64(1)});
+            } catch (const Exception &e) {
+                error = e.Message();
+            }
+            QVERIFY2(error.contains(QLatin1String("before deleting this Profile")), qPrintable(error));
+        }
+        QCOMPARE(Snapshot(engine), before);
+        F(engine).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (77, 1, 'UNUSED')");
+        client.Call(QStringLiteral("TdmServerProfile.DeleteRecord"), TTransportValues{TTransportValue::Int64(77)});
+        QCOMPARE(F(engine).Value("select count(*) from Profile where ProfileNo = 77").toInt(), 0);
+        // Agency 2's administrator names agency 1's profile: nothing goes.
+        F(engine).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (78, 1, 'UNUSED')");
+        try {
+            Session(engine, m_agency2[int(engine)], QStringLiteral("ADMIN2"))
+                .Call(QStringLiteral("TdmServerProfile.DeleteRecord"), TTransportValues{TTransportValue::Int64(78)});
+        } catch (const Exception &) {
+            // Refused or deleted as no row: either way the row stays.
+        }
+        QCOMPARE(F(engine).Value("select count(*) from Profile where ProfileNo = 78 and Agency_LinkNo = 1").toInt(), 1);
+        F(engine).Exec("delete from Profile where ProfileNo = 78");
+    }
+
+    void globalSettingsByTheWindowThatSavesThem_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("countryCodeSet");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        const QString managers = QStringLiteral("You must be a Manager or Admin user to complete this function.");
+        const QString denied = QStringLiteral("Access Denied, User Permission Setting");
+        struct TRow
+        {
+            const char *name, *user;
+            int setting;
+            bool countryCodeSet;
+            QString refusal;
+        };
+        const TRow rows[] = {
+            {"clerk, report title", "NORIGHTS", 9, true, managers},
+            {"full levels, branch mode", "LEVEL2", 29, true, managers},
+            {"view only, password rules", "VIEWONLY", 52, true, managers},
+            {"clerk, country code once set", "NORIGHTS", 33, true, managers},
+            {"clerk, area code once set", "LEVEL1", 32, true, managers},
+            {"clerk, country code at first login", "NORIGHTS", 33, false, {}},
+            {"clerk, area code at first login", "NORIGHTS", 32, false, {}},
+            {"clerk, alarm polling", "NORIGHTS", 1055, true, {}},
+            {"clerk, alarm default", "NORIGHTS", 1054, true, {}},
+            {"set-up menu off, alarm default", "MENUSOFF", 1054, true, denied},
+            {"set-up menu off, report title", "MENUSOFF", 9, true, denied},
+            {"set-up menu off, alarm polling", "MENUSOFF", 1055, true, {}},
+            {"manager, report title", "MANAGER", 9, true, {}},
+            {"manager, country code", "MANAGER", 33, true, {}},
+            {"manager, automatic updates", "MANAGER", 1058, true, {}},
+            {"clerk, the last backup's date", "NORIGHTS", 41, true, "Setting 41 cannot be changed here."},
+            {"manager, the last backup's date", "MANAGER", 41, true, "Setting 41 cannot be changed here."},
+            {"manager, no such setting", "MANAGER", 9999, true, "Setting 9999 cannot be changed here."},
+            {"manager, card-data key", "MANAGER", 47, true,
+             "Settings 47 and 48 hold the card-data key and cannot be changed here."},
+        };
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const TRow &r : rows)
+                QTest::addRow("%s %s", qPrintable(TestDatabases::EngineName(e)), r.name)
+                    << e << QString::fromLatin1(r.user) << r.setting << r.countryCodeSet << r.refusal;
+    }
+    // A user saves one setting through the settings client, as the windows
+    // do: each setting answers to the window that saves it, and a refused
+    // save stores nothing.
+    void globalSettingsByTheWindowThatSavesThem()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, user);
+        QFETCH(int, setting);
+        QFETCH(bool, countryCodeSet);
+        QFETCH(QString, refusal);
+        TLoginFixture &f = F(engine);
+        f.Exec("delete from Vesko_Settings where FieldNo = 33 and Agency_LinkNo = 1");
+        if (countryCodeSet)
+            f.Exec("insert into Vesko_Settings (FieldNo, Agency_LinkNo, FieldName, FieldStrValue) "
+                   "values (33, 1, 'DEFAULTCOUNTRYCODE', '1')");
+        const auto stored = [&] {
+            return f.Value("select FieldStrValue from Vesko_Settings where FieldNo = :N and Agency_LinkNo = 1",
+                           {{"N", setting}})
+                .toString();
+        };
+        const QString before = stored();
+        const QString value = QStringLiteral("V%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        Session(engine, m_agency1[int(engine)], user);
+        auto &client = *m_clients[TestDatabases::EngineName(engine) + QLatin1Char('/') + user];
+        auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&client.Connection);
+        settings->Refresh(1);
+        settings->SetGlobalSetting(1, setting, QStringLiteral("TESTED"), value, 1);
+        QString error;
+        try {
+            settings->Save();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(stored(), value);
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(stored(), before);
+        }
+        // Agency 2 is never touched.
+        QCOMPARE(f.Value("select count(*) from Vesko_Settings where Agency_LinkNo = 2 and FieldStrValue = :V",
+                         {{"V", value}})
+                     .toInt(),
+                 0);
     }
 
     // A journal-entry read needs the ledger's view level; view only is enough.

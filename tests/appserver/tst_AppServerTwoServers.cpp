@@ -183,7 +183,7 @@ private slots:
     }
 
     // Wrong passwords sent to both servers at once: three are checked in all,
-    // the rest are refused as locked without a check.
+    // the rest are refused as locked; all are told what an unknown name is.
     void parallelWrongPasswordsOverTwoServers_data() { engines(); }
     void parallelWrongPasswordsOverTwoServers()
     {
@@ -198,20 +198,21 @@ private slots:
         QList<QPair<int, QString>> said;
         for (auto &r : results)
             said << r.get();
-        int invalid = 0, lockedNow = 0, lockedBefore = 0;
-        for (const auto &[code, msg] : said) {
-            if (code == 1 && msg == QLatin1String("Invalid Username/Password"))
-                ++invalid;
-            else if (code == 4 && msg.endsWith(QLatin1String(" has been locked")))
-                ++lockedNow;
-            else if (code == 4 && msg.contains(QLatin1String(" is locked until ")))
-                ++lockedBefore;
-            else
+        // Every wrong password is answered as an unknown name is; the change
+        // log tells the tries checked from those refused as locked.
+        for (const auto &[code, msg] : said)
+            if (code != 1 || msg != QLatin1String("Invalid Username/Password"))
                 QFAIL(qPrintable(QStringLiteral("%1 %2").arg(code).arg(msg)));
-        }
-        QCOMPARE(invalid, TFailedLogin::LockAfterFailures - 1);
-        QCOMPARE(lockedNow, 1);
-        QCOMPARE(lockedBefore, kAttempts - TFailedLogin::LockAfterFailures);
+        const auto logged = [&](const QString &Like) {
+            return m_engines[int(engine)]
+                ->Value("select count(*) from ChangeLog c join UserProfile u on u.UserProfileNo = c.RecNo where "
+                        "c.LogAction = 'LoginException' and u.LoginName = :L and c.Description like :D",
+                        {{"L", user}, {"D", Like}})
+                .toInt();
+        };
+        QCOMPARE(logged(QStringLiteral("Invalid Username/Password")), TFailedLogin::LockAfterFailures - 1);
+        QCOMPARE(logged(QStringLiteral("% has been locked")), 1);
+        QCOMPARE(logged(QStringLiteral("% is locked until %")), kAttempts - TFailedLogin::LockAfterFailures);
         QCOMPARE(Login(engine, 0, user, kRight).first, 4);
         QCOMPARE(Login(engine, 1, user, kRight).first, 4);
     }

@@ -44,6 +44,7 @@ void AppServerProgramMethods::Register(TVeskoAppServer &Server)
         };
         auto holder = std::make_shared<THolder>();
         holder->module.SetServedRemotely(true);
+        holder->module.SetCallerOnServerMachine(TVeskoAppServer::IsLoopbackPeer(Session.PeerAddress()));
         if (auto login = TAppServerLogin::Of(Session); login && login->Database.database) {
             holder->database = login->Database;
             holder->module.SetDatabaseDM(login->Database.database);

@@ -196,8 +196,8 @@ const QHash<QString, TClassEntry> &Table()
         b.Open("TdmServerParloPNR", "turns the caller's reservation text into another form; no data is read or written",
                {{"ParseParloWebServicesXmlToOndreviaXml", n}, {"ParseParloGetReservationXmlToOndreviaXml", n}});
         b.Open("TdmServerGlobalSettings",
-               "the agency's settings: every user's windows save some (alarms, the login's default codes, interface "
-               "processing); the module keeps the card-data key rows");
+               "the agency's settings: every user's windows save some (alarms, the login's default codes); the module "
+               "lets each setting be changed by whom the window that saves it serves, and never the card-data key rows");
         b.Open("TdmServerHistory", "the change history of the record a window shows; it holds no amounts or names");
 
         // Invoices.

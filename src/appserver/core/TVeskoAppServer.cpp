@@ -111,6 +111,11 @@ bool TVeskoAppServer::PlainSessionAllowed(const QString &PeerAddress, bool Encry
 {
     if (Encrypted || AllowPlainRemote)
         return true;
+    return IsLoopbackPeer(PeerAddress);
+}
+
+bool TVeskoAppServer::IsLoopbackPeer(const QString &PeerAddress)
+{
     QHostAddress peer(PeerAddress);
     bool mapped = false;
     const quint32 v4 = peer.toIPv4Address(&mapped);

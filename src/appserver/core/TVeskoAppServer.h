@@ -62,6 +62,9 @@ public:
     // Another computer's plain connection is closed as it comes in.
     void SetAllowPlainRemote(bool Value) { m_allowPlainRemote = Value; }
     static bool PlainSessionAllowed(const QString &PeerAddress, bool Encrypted, bool AllowPlainRemote);
+    // A caller on the server's own computer: a loopback address (an IPv4
+    // one written as IPv6 included).
+    static bool IsLoopbackPeer(const QString &PeerAddress);
 
     quint16 Start();
     void Stop();

@@ -339,12 +339,27 @@ TDatabaseLogin::TAttempt TDatabaseLogin::TakeAttempt(const TUserProfileRow &Row,
         return attempt;
     }
     if (TFailedLogin::IsLocked(taken->LockedDate, NowUTC)) {
-        // As long as a check, so the answer's time does not tell a locked
-        // user from an unknown name.
-        SpendPasswordCheckTime(Password);
-        RefuseLocked(Row.UserProfileNo, taken->LockedDate, UserName, NowUTC);
+        // Only the right password learns of the lock: a wrong one is answered
+        // as an unknown name is, in as long, so neither tells that the name
+        // is a user's.
+        if (RightSecret(Row, Password, NowUTC))
+            RefuseLocked(Row.UserProfileNo, taken->LockedDate, UserName, NowUTC);
+        LogLoginException(Row.UserProfileNo,
+                          TFailedLogin::LockedUntilMessage(m_dm.AliasName() + QLatin1Char('/') + UserName,
+                                                           taken->LockedDate, NowUTC),
+                          UserName, true);
+        throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
     return attempt;
+}
+
+bool TDatabaseLogin::RightSecret(const TUserProfileRow &Row, const QString &Password, const QDateTime &NowUTC)
+{
+    if (PasswordMatches(Password, Row.CurrentPasswordHash))
+        return true;
+    const QString token = TUserProfileStore(TUserPasswords::CurrentTransaction(m_dm), m_dm.AgencyNo())
+                              .RecoveryTokenHash(Row.UserProfileNo, NowUTC);
+    return !token.isEmpty() && RecoveryToken::Matches(Password, token);
 }
 
 void TDatabaseLogin::SpendAttemptTime(const QString &Password)
@@ -364,10 +379,11 @@ void TDatabaseLogin::RefusePassword(const TUserProfileRow &Row, const TAttempt &
         LogLoginException(Row.UserProfileNo, kInvalidLogin, UserName, true, FailureName);
         throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
     }
+    // The caller hears what an unknown name hears; the log keeps the lock.
     const QString text =
         QStringLiteral("User %1 has been locked").arg(m_dm.AliasName() + QLatin1Char('/') + FailureName);
     LogLoginException(Row.UserProfileNo, text, UserName, true);
-    throw EVeskoDatabaseLoginUserAccountLockedException(text);
+    throw EVeskoDatabaseLoginInvalidLoginException(kInvalidLogin);
 }
 
 void TDatabaseLogin::PasswordAccepted(const TUserProfileRow &Row, const TAttempt &Attempt, const QString &UserName,

@@ -99,9 +99,12 @@ private:
     // Takes a try and checks Password (Refuse: wrong whatever it is).
     void CheckPassword(const TUserProfileRow &Row, const QString &Password, const QString &FailureName,
                        const QString &UserName, const QDateTime &NowUTC, bool Refuse = false);
-    // Refuses a user locked already, after as long as a check takes.
+    // Refuses a user locked already: with the lock's text for the right
+    // password, else as an unknown name.
     TAttempt TakeAttempt(const TUserProfileRow &Row, const QString &Password, const QString &UserName,
                          const QDateTime &NowUTC);
+    // The user's password, or a live one-time password of a recovery.
+    bool RightSecret(const TUserProfileRow &Row, const QString &Password, const QDateTime &NowUTC);
     // What a try costs, for a name no user has.
     void SpendAttemptTime(const QString &Password);
     // Hashes as long as a real check when there is nothing to check against.

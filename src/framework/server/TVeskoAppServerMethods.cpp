@@ -351,6 +351,10 @@ QString TVeskoAppServerMethods::AdHocQueryJSON(const QString &SQLText, const QSt
     RequireLogin();
     if (!m_databaseAdministrator)
         throw EViewPermissionException(QStringLiteral("Ad-Hoc Query: only the database administrator may run it"));
+    // Like the server-wide logs, it is read where the server runs.
+    if (!m_callerOnServerMachine)
+        throw EViewPermissionException(
+            QStringLiteral("Ad-Hoc Query: only on the application server's own computer"));
     if (DatabaseDM().DBType() == 1)
         throw Exception(QStringLiteral("Ad-Hoc Query Not Supported On Oracle"));
     LogMessage(QStringLiteral("TVeskoAppServerMethods.AdHocQueryJSON: User=%1, SQL=%2")

@@ -73,8 +73,8 @@ public:
     void Logout(const QString &SessionID);
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue);
-    // The database administrator's session only (IsDatabaseAdministrator());
-    // a single SELECT (or WITH) statement run in a read-only transaction,
+    // The database administrator's session only (IsDatabaseAdministrator()),
+    // from the server's own computer; a single SELECT (or WITH) statement run in a read-only transaction,
     // moving no generator, and recorded in the change log.
     QString AdHocQueryJSON(const QString &SQLText, const QString &JSONParams);
 
@@ -145,6 +145,9 @@ public:
     // Set for the module of a client session of the application server: its
     // logins name an alias only, never a database path or credentials.
     void SetServedRemotely(bool Value) { m_servedRemotely = Value; }
+    // Whether the caller runs on the server's own computer (always so in
+    // process); the free query is served there only.
+    void SetCallerOnServerMachine(bool Value) { m_callerOnServerMachine = Value; }
 
 private:
     void EnsureDatabaseDM();
@@ -159,5 +162,6 @@ private:
 
     std::unique_ptr<TBaseDatabaseDataModule> m_ownedDM;
     bool m_servedRemotely = false;
+    bool m_callerOnServerMachine = true;
     bool m_databaseAdministrator = false;
 };

@@ -1,4 +1,5 @@
 #include "framework/server/TdmBaseDSUpdateProvider.h"
+#include "database/permissions/BaseUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
@@ -277,15 +278,46 @@ bool TdmBaseDSUpdateProvider::UpdateEncryptedField(TClientDataSet &Delta, const 
 
 void TdmBaseDSUpdateProvider::InternalDeleteRecord(qint64 RecNo)
 {
-    StartDBTransaction(QStringLiteral("InternalDeleteRecord"));
+    // The row goes the way of a row deleted in a save, so the module's own
+    // checks and hooks run for it: the stored row as the module reads it by
+    // its key, or the key alone when the module reads no such row (another
+    // agency's row is never read, and is deleted as no row).
+    const QString key = GetPrimaryKeyFields();
+    std::unique_ptr<TClientDataSet> rows;
     try {
-        DeleteQuery.SetParam(GetPrimaryKeyFields(), RecNo);
-        if (DeleteQuery.HasParam(QStringLiteral("AGENCY_LINKNO")))
-            DeleteQuery.SetParam(QStringLiteral("AGENCY_LINKNO"), DatabaseDM().AgencyNo());
-        ExecuteQuery(DeleteQuery);
-    } catch (...) {
-        RollbackDBTransaction(QStringLiteral("InternalDeleteRecord"));
+        TParams params = GetProviderParams();
+        if (TParam *recNo = params.FindParam(QStringLiteral("RecNo"))) {
+            recNo->SetAsLargeInt(RecNo);
+            QVariant owner;
+            rows = GetRecords(params, owner);
+        }
+    } catch (const EViewPermissionException &) {
         throw;
+    } catch (const std::exception &) {
+        rows.reset();
     }
-    CommitDBTransaction(QStringLiteral("InternalDeleteRecord"));
+    const bool found = rows && rows->FindField(key) && rows->Locate(key, RecNo);
+    if (!found) {
+        auto keyOnly = std::make_unique<TClientDataSet>();
+        if (rows)
+            keyOnly->CopyStructure(*rows);
+        else if (m_sourceIsDataset)
+            keyOnly->CopyStructure(MainCDSQuery);
+        else
+            CreateFieldDefs(keyOnly->FieldDefs());
+        keyOnly->CreateDataSet();
+        TField *keyField = keyOnly->FindField(key);
+        if (!keyField)
+            throw Exception(QStringLiteral("Record %1 Cannot Be Deleted").arg(RecNo));
+        keyOnly->SetLogChanges(false);
+        keyOnly->Append();
+        keyField->SetAsLargeInt(RecNo);
+        keyOnly->Post();
+        rows = std::move(keyOnly);
+    }
+    rows->SetLogChanges(true);
+    rows->Delete();
+    QVariant owner;
+    if (ApplyUpdates(*rows, owner) != 0)
+        throw Exception(m_exceptionMsg.isEmpty() ? QStringLiteral("Record %1 Not Deleted").arg(RecNo) : m_exceptionMsg);
 }

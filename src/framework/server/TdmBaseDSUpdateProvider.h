@@ -25,6 +25,8 @@ public:
     // nested field's name for rows of a nested table.
     void DoProcessUpdates(TDataSet *SourceDS, TClientDataSet &DeltaDS, TUpdateKind UpdateKind, bool &Applied,
                           const QString &ProviderName);
+    // Deletes the record as a save of its row deleted would, the module's
+    // checks and hooks included.
     void DeleteRecord(qint64 RecNo) { InternalDeleteRecord(RecNo); }
     qint64 ProviderRecNo() const { return m_providerRecNo; }
 

@@ -4,6 +4,8 @@
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/text/MiscNumbers.h"
 #include "framework/server/ServerModuleRegistration.h"
+#include "framework/server/TGlobalSettingRights.h"
+#include "platform/sql/TSqlTransaction.h"
 
 VESKO_REGISTER_SERVER_MODULE(TdmServerGlobalSettings)
 
@@ -83,12 +85,34 @@ TClientDataSet &TdmServerGlobalSettings::InternalGetData(const TParams *Params, 
 void TdmServerGlobalSettings::BeforeProcessRow(TClientDataSet &Delta)
 {
     TField &no = *Delta.FieldByName(kFieldNo);
-    if (IsCipherKeySetting(SettingNo(FieldValueOfKind(no, fvtOld))) ||
-        IsCipherKeySetting(SettingNo(FieldValueOfKind(no, fvtNew))))
+    const int oldNo = SettingNo(FieldValueOfKind(no, fvtOld));
+    const int newNo = SettingNo(FieldValueOfKind(no, fvtNew));
+    if (IsCipherKeySetting(oldNo) || IsCipherKeySetting(newNo))
         throw EUpdatePermissionException(
             QStringLiteral("Settings %1 and %2 hold the card-data key and cannot be changed here.")
                 .arg(CipherKeySetting)
                 .arg(CipherTestSetting));
+    // Each setting answers to the window that saves it.
+    for (const int setting : {oldNo, newNo})
+        if (setting >= 0)
+            TGlobalSettingRights::Check(DatabaseDM(), setting, [&] { return DefaultCodesSet(); });
+}
+
+bool TdmServerGlobalSettings::DefaultCodesSet()
+{
+    // As stored before this save: the login's prompt saves both codes at once.
+    if (m_defaultCodesSet)
+        return *m_defaultCodesSet;
+    bool set = false;
+    Reading(QStringLiteral("DefaultCodesSet"), [&](TSqlTransaction &T) {
+        const QVariant value = T.SelectValue(
+            QStringLiteral("select FieldStrValue from Vesko_Settings where FieldNo=:FieldNo and Agency_LinkNo=:AgencyNo"),
+            {{QStringLiteral("FieldNo"), TGlobalSettingRights::DefaultCountryCodeSetting},
+             {QStringLiteral("AgencyNo"), qint64(DatabaseDM().AgencyNo())}});
+        set = !value.isNull() && !value.toString().trimmed().isEmpty();
+    });
+    m_defaultCodesSet = set;
+    return set;
 }
 
 void TdmServerGlobalSettings::AfterProcessRow(TClientDataSet &Delta, TUpdateKind Kind)
@@ -109,6 +133,7 @@ void TdmServerGlobalSettings::AfterProcessRow(TClientDataSet &Delta, TUpdateKind
 void TdmServerGlobalSettings::BeginApplyUpdates()
 {
     m_pendingAllowBranch.reset();
+    m_defaultCodesSet.reset();
     TdmServerBaseUpdateDataset::BeginApplyUpdates();
 }
 

@@ -10,7 +10,8 @@
 //
 // Settings 47 and 48 hold the agency's card-data key and its check value:
 // they are never read out through this module, and a change that touches
-// them is refused. A change of setting 29 (AllowBranch) is written to the
+// them is refused. Every other change answers to the window that saves the
+// setting (TGlobalSettingRights). A change of setting 29 (AllowBranch) is written to the
 // change log and takes effect in the session at once.
 class TdmServerGlobalSettings : public TdmServerBaseUpdateDataset
 {
@@ -34,8 +35,11 @@ public:
 
 private:
     void BeforeProcessRow(TClientDataSet &Delta);
+    // Whether the agency has its default country code already.
+    bool DefaultCodesSet();
     void AfterProcessRow(TClientDataSet &Delta, TUpdateKind Kind);
 
     // A new AllowBranch reaches the session once the save is committed.
     std::optional<int> m_pendingAllowBranch;
+    std::optional<bool> m_defaultCodesSet;
 };

@@ -162,6 +162,11 @@ void tst_Login::resultForEachUserState_data()
         QTest::newRow(qPrintable(n + "locked five minutes ago"))
             << e << "LOCKED" << kRight
             << "EVeskoDatabaseLoginUserAccountLockedException: User %1/LOCKED is locked until 6/10/2026 2:25:00 PM (00:25:00)";
+        // A wrong password tells nothing of the lock: the name might be no user's.
+        QTest::newRow(qPrintable(n + "locked, wrong password"))
+            << e << "LOCKED" << "wrong" << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
+        QTest::newRow(qPrintable(n + "locked, empty password"))
+            << e << "LOCKED" << "" << "EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password";
     }
 }
 
@@ -193,8 +198,8 @@ void tst_Login::thirdFailureLocksUntilThirtyMinutesPass()
     QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong1")), invalid);
     QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong2")), invalid);
     const QString alias = f.Request({}, {}).LoginAliasName;
-    QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong3")),
-             QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/lockme has been locked").arg(alias));
+    // The try that locks is a wrong password: answered as an unknown name.
+    QCOMPARE(TryLogin(engine, f.Request("lockme", "wrong3")), invalid);
     QVERIFY(!f.Value("select LockedDate from UserProfile where UserProfileNo = :NO", {{"NO", no}}).isNull());
 
     f.Clock().AdvanceSecs(60);
@@ -426,8 +431,11 @@ void tst_Login::lockHoldsForEveryLoginKind()
     // Failures of different kinds count together against the one account.
     QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::DatabaseUser, "x1")), kInvalid);
     QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::Service, "x2")), kInvalid);
-    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::AdministratorForAnother, "x3")),
-             QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/%2 has been locked").arg(alias, dbUser));
+    QCOMPARE(TryLogin(engine, KindRequest(engine, TLoginKind::AdministratorForAnother, "x3")), kInvalid);
+    QCOMPARE(f.Value("select count(*) from ChangeLog where LogAction = 'LoginException' and Description = :D",
+                     {{"D", QStringLiteral("User %1/%2 has been locked").arg(alias, dbUser)}})
+                 .toInt(),
+             1);
     for (TLoginKind kind : {TLoginKind::DatabaseUser, TLoginKind::AdministratorForAnother, TLoginKind::Service}) {
         const QString result = TryLogin(engine, KindRequest(engine, kind, kDBPassword));
         QVERIFY2(result.startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")), qPrintable(result));
@@ -517,11 +525,18 @@ void tst_Login::parallelWrongPasswordsGetThreeTriesInAll()
     for (auto &r : results)
         said << r.get();
     const QString alias = f.Request({}, {}).LoginAliasName;
-    QCOMPARE(said.count(QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password")), 2);
-    QCOMPARE(said.count(QStringLiteral("EVeskoDatabaseLoginUserAccountLockedException: User %1/%2 has been locked")
-                            .arg(alias, user)),
-             1);
-    QCOMPARE(said.filter(QStringLiteral(" is locked until ")).size(), kAttempts - 3);
+    // Every caller hears what an unknown name hears; the change log tells
+    // the two failures, the one that locked and the tries refused unchecked.
+    QCOMPARE(said.count(QStringLiteral("EVeskoDatabaseLoginInvalidLoginException: Invalid Username/Password")), kAttempts);
+    const auto logged = [&](const QString &Like) {
+        return f.Value("select count(*) from ChangeLog where LogAction = 'LoginException' and RecNo = :NO and "
+                       "Description like :D",
+                       {{"NO", no}, {"D", Like}})
+            .toInt();
+    };
+    QCOMPARE(logged(QStringLiteral("Invalid Username/Password")), 2);
+    QCOMPARE(logged(QStringLiteral("User %1/%2 has been locked").arg(alias, user)), 1);
+    QCOMPARE(logged(QStringLiteral("% is locked until %")), kAttempts - 3);
     QCOMPARE(f.Value("select FailedLogins from UserProfile where UserProfileNo = :NO", {{"NO", no}}).toInt(), kAttempts);
     QVERIFY(TryLogin(engine, f.Request(user, kRight)).startsWith(QLatin1String("EVeskoDatabaseLoginUserAccountLockedException")));
 }

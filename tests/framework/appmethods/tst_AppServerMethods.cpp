@@ -159,6 +159,9 @@ void tst_AppServerMethods::resultCodes_data()
         QTest::newRow(qPrintable(n + "disabled")) << e << "DISABLED" << kRight << "" << 2 << "KDV Disabled for this user";
         QTest::newRow(qPrintable(n + "expired")) << e << "EXPIRED" << kRight << "" << 3 << "Password is expired";
         QTest::newRow(qPrintable(n + "locked")) << e << "LOCKED" << kRight << "" << 4 << "";
+        // Only the right password hears of the lock.
+        QTest::newRow(qPrintable(n + "locked, wrong password"))
+            << e << "LOCKED" << "wrong" << "" << 1 << "Invalid Username/Password";
         QTest::newRow(qPrintable(n + "new password refused")) << e << "EXPIRED" << kRight << kRight << 8
                                                               << "Password Has Been Used Before";
     }

@@ -59,7 +59,7 @@ private:
     void engines();
     TLoginFixture &F(TSqlEngine e) { return *m_fixtures[int(e)]; }
     std::unique_ptr<TTestSession> LoggedIn(TSqlEngine e, const QString &User, int Agency = 1);
-    std::unique_ptr<TTwoTier> TwoTier(TSqlEngine e, const QString &User = QStringLiteral("CLERK"), int Agency = 1);
+    std::unique_ptr<TTwoTier> TwoTier(TSqlEngine e, const QString &User = QStringLiteral("MANAGER"), int Agency = 1);
     void Put(TSqlEngine e, int No, const QVariant &Value, const QVariant &AppType = QVariant(), int Agency = 1);
     QVariant Stored(TSqlEngine e, int No, int Agency = 1);
     int AllowBranchLogRows(TSqlEngine e);
@@ -85,8 +85,9 @@ void tst_GlobalSettings::initTestCase()
         TLoginFixture &f = F(e);
         TThreeTierServer::AddAgency(f, 1);
         TThreeTierServer::AddAgency(f, 2);
-        TThreeTierServer::AddUser(f, "CLERK", kRight, 1);
-        TThreeTierServer::AddUser(f, "SECOND", kRight, 2);
+        // Managers: the settings written here are the Global Defaults window's.
+        TThreeTierServer::AddUser(f, "MANAGER", kRight, 1, 0);
+        TThreeTierServer::AddUser(f, "SECOND", kRight, 2, 0);
         TThreeTierServer::AddAlias(f, 1);
         TThreeTierServer::AddAlias(f, 2);
     }
@@ -166,9 +167,9 @@ void tst_GlobalSettings::requestByApplicationType_data()
     QTest::addColumn<QList<int>>("expected");
     for (TSqlEngine e : TestDatabases::Engines()) {
         const QString n = TestDatabases::EngineName(e);
-        QTest::newRow(qPrintable(n + " back-office")) << e << 1 << QList<int>{29, 46, 100, 101};
-        QTest::newRow(qPrintable(n + " customer-relationship")) << e << 2000 << QList<int>{46, 101, 102};
-        QTest::newRow(qPrintable(n + " every type")) << e << -1 << QList<int>{29, 46, 100, 101, 102};
+        QTest::newRow(qPrintable(n + " back-office")) << e << 1 << QList<int>{29, 46, 1032, 1033};
+        QTest::newRow(qPrintable(n + " customer-relationship")) << e << 2000 << QList<int>{46, 102, 1033};
+        QTest::newRow(qPrintable(n + " every type")) << e << -1 << QList<int>{29, 46, 102, 1032, 1033};
     }
 }
 
@@ -177,12 +178,12 @@ void tst_GlobalSettings::requestByApplicationType()
     QFETCH(TSqlEngine, engine);
     QFETCH(int, appType);
     QFETCH(QList<int>, expected);
-    Put(engine, 100, "one", 1);
-    Put(engine, 101, "all", QVariant());
+    Put(engine, 1032, "one", 1);
+    Put(engine, 1033, "all", QVariant());
     Put(engine, 102, "crm", 2000);
     Put(engine, 46, "shared", 2000);
-    Put(engine, 100, "other agency", 1, 2);
-    auto session = LoggedIn(engine, "CLERK");
+    Put(engine, 1032, "other agency", 1, 2);
+    auto session = LoggedIn(engine, "MANAGER");
     TdmServerGlobalSettings m;
     m.SetDatabaseDM(session.get());
     // Twice: a request for one type must neither come from nor fill the cache.
@@ -206,8 +207,8 @@ void tst_GlobalSettings::readsText_data()
     QTest::addColumn<QString>("expected");
     for (TSqlEngine e : TestDatabases::Engines()) {
         const QString n = TestDatabases::EngineName(e);
-        QTest::newRow(qPrintable(n + " stored")) << e << 100 << "value";
-        QTest::newRow(qPrintable(n + " null value")) << e << 101 << "";
+        QTest::newRow(qPrintable(n + " stored")) << e << 1032 << "value";
+        QTest::newRow(qPrintable(n + " null value")) << e << 1033 << "";
         QTest::newRow(qPrintable(n + " no row")) << e << 999 << "default";
     }
 }
@@ -217,8 +218,8 @@ void tst_GlobalSettings::readsText()
     QFETCH(TSqlEngine, engine);
     QFETCH(int, no);
     QFETCH(QString, expected);
-    Put(engine, 100, "value", 1);
-    Put(engine, 101, QVariant(), 1);
+    Put(engine, 1032, "value", 1);
+    Put(engine, 1033, QVariant(), 1);
     auto t = TwoTier(engine);
     QCOMPARE(t->Settings->GetGlobalSetting(1, no, "default"), expected);
 }
@@ -256,27 +257,27 @@ void tst_GlobalSettings::readsYesNo()
 void tst_GlobalSettings::unchangedValueSendsNothing()
 {
     QFETCH(TSqlEngine, engine);
-    Put(engine, 100, "same", 1);
+    Put(engine, 1032, "same", 1);
     auto t = TwoTier(engine);
-    t->Settings->SetGlobalSetting(1, 100, "SETTING100", "same", 1);
+    t->Settings->SetGlobalSetting(1, 1032, "SETTING100", "same", 1);
     QCOMPARE(t->Settings->MainQueryDataset()->ChangeCount(), 0);
-    t->Settings->SetGlobalSetting(1, 100, "SETTING100", "changed", 1);
+    t->Settings->SetGlobalSetting(1, 1032, "SETTING100", "changed", 1);
     QCOMPARE(t->Settings->MainQueryDataset()->ChangeCount(), 1);
     // Nothing reaches the database before Save.
-    QCOMPARE(Stored(engine, 100).toString(), QStringLiteral("same"));
+    QCOMPARE(Stored(engine, 1032).toString(), QStringLiteral("same"));
     t->Settings->Save();
-    QCOMPARE(Stored(engine, 100).toString(), QStringLiteral("changed"));
+    QCOMPARE(Stored(engine, 1032).toString(), QStringLiteral("changed"));
     QCOMPARE(t->Settings->MainQueryDataset()->ChangeCount(), 0);
 }
 
 void tst_GlobalSettings::emptyTextOnNullIsStored()
 {
     QFETCH(TSqlEngine, engine);
-    Put(engine, 101, QVariant(), 1);
+    Put(engine, 1033, QVariant(), 1);
     auto t = TwoTier(engine);
-    t->Settings->SetGlobalSetting(1, 101, "SETTING101", QString(), 1);
+    t->Settings->SetGlobalSetting(1, 1033, "SETTING101", QString(), 1);
     t->Settings->Save();
-    const QVariant v = Stored(engine, 101);
+    const QVariant v = Stored(engine, 1033);
     QVERIFY(!v.isNull());
     QCOMPARE(v.toString(), QString());
 }
@@ -299,13 +300,13 @@ void tst_GlobalSettings::newRowNameAndType()
     QFETCH(int, settingAppType);
     QFETCH(QVariant, storedAppType);
     auto t = TwoTier(engine);
-    t->Settings->SetGlobalSetting(1, 120, "InvoiceNumbering", "Auto", settingAppType);
+    t->Settings->SetGlobalSetting(1, 1031, "InvoiceNumbering", "Auto", settingAppType);
     t->Settings->Save();
-    QCOMPARE(Stored(engine, 120).toString(), QStringLiteral("Auto"));
-    QCOMPARE(F(engine).Value("select FieldName from Vesko_Settings where FieldNo = 120 and Agency_LinkNo = 1").toString(),
+    QCOMPARE(Stored(engine, 1031).toString(), QStringLiteral("Auto"));
+    QCOMPARE(F(engine).Value("select FieldName from Vesko_Settings where FieldNo = 1031 and Agency_LinkNo = 1").toString(),
              QStringLiteral("INVOICENUMBERING"));
     const QVariant type =
-        F(engine).Value("select AppType_LinkNo from Vesko_Settings where FieldNo = 120 and Agency_LinkNo = 1");
+        F(engine).Value("select AppType_LinkNo from Vesko_Settings where FieldNo = 1031 and Agency_LinkNo = 1");
     QCOMPARE(type.isNull(), storedAppType.isNull());
     if (!storedAppType.isNull())
         QCOMPARE(type.toInt(), storedAppType.toInt());
@@ -329,7 +330,7 @@ void tst_GlobalSettings::allowBranchChangeIsLoggedAndApplied()
                  .toInt(),
              1);
     // Another session of the agency starts with the new value.
-    auto other = LoggedIn(engine, "CLERK");
+    auto other = LoggedIn(engine, "MANAGER");
     QCOMPARE(other->AllowBranch(), changed);
 
     // A new row of the setting (agency 2 has none) is not a change.
@@ -348,7 +349,7 @@ void tst_GlobalSettings::failedSaveLeavesAllowBranch()
     auto t = TwoTier(engine);
     const int before = t->Session->AllowBranch();
     t->Settings->SetGlobalSetting(1, 29, "ALLOWBRANCH", QString::number(before + 3), 1);
-    t->Settings->SetGlobalSetting(1, 130, "TOOLONG", QString(2049, QLatin1Char('x')), 1);
+    t->Settings->SetGlobalSetting(1, 1034, "TOOLONG", QString(2049, QLatin1Char('x')), 1);
     QVERIFY_THROWS_EXCEPTION(Exception, t->Settings->Save());
     QCOMPARE(t->Session->AllowBranch(), before);
     QCOMPARE(Stored(engine, 29).toString(), QStringLiteral("0"));
@@ -359,7 +360,7 @@ void tst_GlobalSettings::cardKeyNeverLeavesTheServer()
 {
     QFETCH(TSqlEngine, engine);
     QVERIFY(!Stored(engine, 47).isNull());
-    auto session = LoggedIn(engine, "CLERK");
+    auto session = LoggedIn(engine, "MANAGER");
     TdmServerGlobalSettings m;
     m.SetDatabaseDM(session.get());
     for (const QString &json : {m.GetDataJSON(QString()), m.GetDataJSON(QStringLiteral("{\"AppType\":1}"))}) {
@@ -394,7 +395,7 @@ void tst_GlobalSettings::cardKeyChangesRefused()
     const QVariant before = Stored(engine, no);
     const QString rowsOfNo = QStringLiteral("select count(*) from Vesko_Settings where FieldNo = %1").arg(no);
     const int rowsBefore = F(engine).Value(rowsOfNo).toInt();
-    auto session = LoggedIn(engine, "CLERK");
+    auto session = LoggedIn(engine, "MANAGER");
     TdmServerGlobalSettings m;
     m.SetDatabaseDM(session.get());
     m.CreateVeskoFieldDefs(m.VeskoFieldDefs());
@@ -429,55 +430,55 @@ void tst_GlobalSettings::cardKeyChangesRefused()
 void tst_GlobalSettings::agenciesKeepTheirOwn()
 {
     QFETCH(TSqlEngine, engine);
-    Put(engine, 100, "first", 1);
-    Put(engine, 100, "second", 1, 2);
-    Put(engine, 101, "only the first", 1);
+    Put(engine, 1032, "first", 1);
+    Put(engine, 1032, "second", 1, 2);
+    Put(engine, 1033, "only the first", 1);
     // Served from the cache: each agency still reads its own rows.
     for (int pass = 0; pass < 2; ++pass) {
         for (int agency : {1, 2}) {
-            auto session = LoggedIn(engine, agency == 1 ? "CLERK" : "SECOND", agency);
+            auto session = LoggedIn(engine, agency == 1 ? "MANAGER" : "SECOND", agency);
             TdmServerGlobalSettings m;
             m.SetDatabaseDM(session.get());
             TClientDataSet &ds = m.GetData(nullptr);
             QStringList rows;
             for (ds.First(); !ds.Eof(); ds.Next())
                 rows << ds.FieldByName("FieldNo")->AsString() + "=" + ds.FieldByName("FieldStrValue")->AsString();
-            QVERIFY2(ds.Locate("FieldNo", 100), qPrintable(QString("pass %1 agency %2: %3").arg(pass).arg(agency).arg(rows.join(", "))));
+            QVERIFY2(ds.Locate("FieldNo", 1032), qPrintable(QString("pass %1 agency %2: %3").arg(pass).arg(agency).arg(rows.join(", "))));
             QCOMPARE(ds.FieldByName("FieldStrValue")->AsString(), agency == 1 ? QString("first") : QString("second"));
-            QCOMPARE(ds.Locate("FieldNo", 101), agency == 1);
+            QCOMPARE(ds.Locate("FieldNo", 1033), agency == 1);
         }
     }
     auto second = TwoTier(engine, "SECOND", 2);
-    QCOMPARE(second->Settings->GetGlobalSetting(1, 101, "none"), QStringLiteral("none"));
-    second->Settings->SetGlobalSetting(1, 100, "SETTING100", "changed by the second", 1);
-    second->Settings->SetGlobalSetting(1, 101, "SETTING101", "the second's own", 1);
+    QCOMPARE(second->Settings->GetGlobalSetting(1, 1033, "none"), QStringLiteral("none"));
+    second->Settings->SetGlobalSetting(1, 1032, "SETTING100", "changed by the second", 1);
+    second->Settings->SetGlobalSetting(1, 1033, "SETTING101", "the second's own", 1);
     second->Settings->Save();
-    QCOMPARE(Stored(engine, 100, 1).toString(), QStringLiteral("first"));
-    QCOMPARE(Stored(engine, 101, 1).toString(), QStringLiteral("only the first"));
-    QCOMPARE(Stored(engine, 100, 2).toString(), QStringLiteral("changed by the second"));
-    QCOMPARE(Stored(engine, 101, 2).toString(), QStringLiteral("the second's own"));
+    QCOMPARE(Stored(engine, 1032, 1).toString(), QStringLiteral("first"));
+    QCOMPARE(Stored(engine, 1033, 1).toString(), QStringLiteral("only the first"));
+    QCOMPARE(Stored(engine, 1032, 2).toString(), QStringLiteral("changed by the second"));
+    QCOMPARE(Stored(engine, 1033, 2).toString(), QStringLiteral("the second's own"));
 }
 
 void tst_GlobalSettings::threeTier()
 {
     QFETCH(TSqlEngine, engine);
-    Put(engine, 100, "first", 1);
-    Put(engine, 100, "second", 1, 2);
+    Put(engine, 1032, "first", 1);
+    Put(engine, 1032, "second", 1, 2);
     const QString alias = F(engine).Request({}, {}).LoginAliasName;
-    auto first = m_server->LogIn(alias + "_A1", "CLERK", kRight);
+    auto first = m_server->LogIn(alias + "_A1", "MANAGER", kRight);
     auto second = m_server->LogIn(alias + "_A2", "SECOND", kRight);
     TDMLocalGlobalSettings &a = first->Methods->dmGlobalSettings();
     QCOMPARE(&a, &first->Methods->dmGlobalSettings());
     QVERIFY(!a.LocalAppServer());
-    QCOMPARE(a.GetGlobalSetting(1, 100, "none"), QStringLiteral("first"));
-    QCOMPARE(second->Methods->dmGlobalSettings().GetGlobalSetting(1, 100, "none"), QStringLiteral("second"));
+    QCOMPARE(a.GetGlobalSetting(1, 1032, "none"), QStringLiteral("first"));
+    QCOMPARE(second->Methods->dmGlobalSettings().GetGlobalSetting(1, 1032, "none"), QStringLiteral("second"));
     QCOMPARE(a.GetGlobalSetting(1, 47, "none"), QStringLiteral("none"));
 
-    a.SetGlobalSetting(1, 100, "SETTING100", "saved remotely", 1);
+    a.SetGlobalSetting(1, 1032, "SETTING100", "saved remotely", 1);
     a.SetGlobalSetting(1, 29, "ALLOWBRANCH", "1", 1);
     a.Save();
-    QCOMPARE(Stored(engine, 100).toString(), QStringLiteral("saved remotely"));
-    QCOMPARE(Stored(engine, 100, 2).toString(), QStringLiteral("second"));
+    QCOMPARE(Stored(engine, 1032).toString(), QStringLiteral("saved remotely"));
+    QCOMPARE(Stored(engine, 1032, 2).toString(), QStringLiteral("second"));
     QCOMPARE(Stored(engine, 29).toString(), QStringLiteral("1"));
 
     a.SetGlobalSetting(1, 48, "VESKOCIPHERTEST", "guess", 1);
