@@ -87,12 +87,12 @@ private slots:
         storeB->CancelInterfaceRecord();
 
         // A processed record leaves with its new message in one save, which
-        // also commits the session's writes joined to the record.
+        // also commits the session's writes joined to the record (a setting any user may save).
         QVERIFY(storeB->LoadInterfaceRecord(keys[1], QDateTime(), text));
         storeB->JoinRecordLock();
-        const char *joined = "select count(*) from Vesko_Settings where FieldNo=9901";
+        const char *joined = "select count(*) from Vesko_Settings where FieldNo=1055";
         auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(&b->Connection);
-        settings->SetGlobalSetting(1, 9901, QStringLiteral("JOINED"), QStringLiteral("Y"), 1);
+        settings->SetGlobalSetting(1, 1055, QStringLiteral("AlarmPolling"), QStringLiteral("Y"), 1);
         settings->Save();
         QCOMPARE(db.Value(joined).toInt(), 0);
         storeB->Log_Interface_Msg(QStringLiteral("Invoice Created"), 0, 0, 0, QString(), 1002, -1);

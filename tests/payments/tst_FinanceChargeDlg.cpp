@@ -127,9 +127,13 @@ private slots:
         TSetupSession session(m_dbs(TestDatabases::Engines().first()), 1);
         Allow(session, 2);
         if (!defaultBranch.isEmpty()) {
+            // Global Defaults are a manager's to set; the dialog is then opened as before.
+            const int authorization = session.Database->UserAuthorization();
+            session.Database->SetUserAuthorization(0);
             auto settings = TDMBaseLocalDatasnap::Create<TDMLocalGlobalSettings>(session.Connection.get());
             settings->SetGlobalSetting(1, 38, QStringLiteral("DefaultBranch"), defaultBranch, 1);
             settings->Save();
+            session.Database->SetUserAuthorization(authorization);
         }
         TfmFinanceCharge dlg(nullptr, session.Connection.get());
         dlg.show();

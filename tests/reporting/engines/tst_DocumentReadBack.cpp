@@ -10,6 +10,7 @@
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -379,9 +380,17 @@ private slots:
         r.GenerateReport();
         const QString file = r.ReportFileName();
         QString text;
-        if (TReportOutputFormat(format) == TReportOutputFormat::ofXLS)
-            text = Unzip(file, QStringLiteral("xl/sharedStrings.xml")) + Unzip(file, QStringLiteral("xl/worksheets/sheet1.xml"));
-        else
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofXLS) {
+            text = Unzip(file, QStringLiteral("xl/sharedStrings.xml"));
+            // Dates and times are typed cells: read them back as the spreadsheet shows them.
+            const TableReadBack::TSheet sheet = TableReadBack::ReadSheet(file);
+            for (const auto &row : sheet)
+                for (const TableReadBack::TSheetCell &c : row)
+                    if (c.IsNumber && c.Format.contains(u'y'))
+                        text += u' ' + QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                           .addMSecs(qRound64(c.Number * 86400000.0))
+                                           .toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
+        } else
             text = QString::fromLatin1(ReadAll(file));
         QFile::remove(file);
         QVERIFY(!text.isEmpty());
