@@ -22,7 +22,8 @@ TField *F(TClientDataSet &Ds, const char *Name)
 
 TPaymentItemToggles::TPaymentItemToggles(TfmPaymentDlg &Dialog) : QObject(&Dialog), m_dialog(Dialog)
 {
-    m_dialog.BookingListView->installEventFilter(this);
+    m_list = m_dialog.BookingListView;
+    m_list->installEventFilter(this);
 }
 
 TPaymentItemToggles::TItemKey TPaymentItemToggles::ItemKeyAt(int Row)
@@ -140,7 +141,7 @@ void TPaymentItemToggles::PartialPay()
 
 bool TPaymentItemToggles::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == m_dialog.BookingListView && Event->type() == QEvent::KeyPress) {
+    if (Event->type() == QEvent::KeyPress && Watched == m_list) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (m_dialog.BtnToggleClosed->isEnabled())

@@ -49,4 +49,7 @@ private:
     void ToggleBookings(const QList<TItemKey> &Keys, bool CloseOnly);
 
     TfmPaymentDlg &m_dialog;
+    // The list watched, kept apart: its events still come while the dialog is
+    // being destroyed, when the dialog's members may no longer be read.
+    QObject *m_list = nullptr;
 };
