@@ -291,8 +291,6 @@ private slots:
         dm->GetMainQueryDataset()->First();
         auto r = MakeReport(*dm, kind, group, kind == TrmClientStatement::kSummary);
         const QString missing = PrintedValues::PrintAndCheck(*r, expected);
-        if (kind == TrmClientStatement::kFareSavings)
-            QEXPECT_FAIL("", "a table wider than the page is still narrowed as a whole, identifier columns with it", Continue);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
@@ -328,7 +326,6 @@ private slots:
         TDMAppServerClient::SetProcessConnection(nullptr);
         for (const char *ticket : {"C10021", "SMITH/JOHN", "ECHO/FREE"})
             QVERIFY2(words.contains(QLatin1String(ticket)), ticket);
-        QEXPECT_FAIL("", "a table wider than the page is still narrowed as a whole, identifier columns with it", Continue);
         QVERIFY(words.contains(QStringLiteral("0011234567")));
     }
 

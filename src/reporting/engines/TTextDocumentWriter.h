@@ -11,6 +11,8 @@ public:
     static constexpr double kColumnWidth = 6.0 / 72.0;
 
     double TextHeight() const override { return kRowHeight; }
+    // A character a column, whatever the font: columns are laid out in characters.
+    double TextWidth(const QString &text) const override { return double(text.size()) * kColumnWidth; }
     // A plain text file keeps its columns to the character, as fixed-width readers take them.
     bool MarksCutText() const override { return false; }
 

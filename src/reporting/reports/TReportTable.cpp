@@ -41,6 +41,15 @@ void TReportTable::SetTableFont(const TItemFont &font)
     m_font = std::make_unique<TItemFont>(font);
 }
 
+const TItemFont *TReportTable::KeepFont(const TItemFont &font)
+{
+    for (const auto &f : m_keptFonts)
+        if (*f == font)
+            return f.get();
+    m_keptFonts.push_back(std::make_unique<TItemFont>(font));
+    return m_keptFonts.back().get();
+}
+
 bool TReportTable::Eof() const
 {
     if (OnGetTableEOF)
@@ -134,7 +143,7 @@ TReportTable::TValueWidths TReportTable::WidestValues(
 {
     TValueWidths widest{std::vector<double>(Columns.size(), 0.0), std::vector<double>(Columns.size(), 0.0)};
     // Rows the report's code supplies cannot be walked ahead of printing.
-    if (OnGetTableEOF || OnNextRecord || OnRowSetFieldValue)
+    if (((OnGetTableEOF || OnNextRecord) && !OnRowText) || OnRowSetFieldValue)
         return widest;
     auto *own = dynamic_cast<TClientDataSet *>(Dataset);
     if (!own || !own->Active())
@@ -146,7 +155,7 @@ TReportTable::TValueWidths TReportTable::WidestValues(
             return c.SizeFromValues;
         return !c.FieldName.isEmpty();
     };
-    bool any = false;
+    bool any = bool(OnRowText);
     for (const auto &c : Columns)
         any = any || measured(*c);
     if (!any)
@@ -188,16 +197,46 @@ TReportTable::TValueWidths TReportTable::WidestValues(
             PutBack(p);
     });
     static const QRegularExpression blank(QStringLiteral("\\s+"));
-    EveryRecord(chain, 0, [&] {
+    struct TKept
+    {
+        QString Str;
+        qint64 Int;
+        double Float;
+        bool Assigned;
+    };
+    std::vector<TKept> kept;
+    for (const auto &c : Columns)
+        kept.push_back({c->StrValue, c->IntValue, c->FloatValue, c->ValueAssigned});
+    const auto putBack = qScopeGuard([&] {
         for (size_t i = 0; i < Columns.size(); ++i) {
             TReportTableColumn &c = *Columns[i];
-            if (!measured(c))
+            c.StrValue = kept[i].Str;
+            c.IntValue = kept[i].Int;
+            c.FloatValue = kept[i].Float;
+            c.ValueAssigned = kept[i].Assigned;
+        }
+    });
+    EveryRecord(chain, 0, [&] {
+        if (OnRowText) {
+            for (auto &c : Columns)
+                c->ClearValue();
+            try {
+                OnRowText(*this);
+            } catch (const std::exception &) {
+                // A text that cannot be made fails when its row prints, not here.
+            }
+        }
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            TReportTableColumn &c = *Columns[i];
+            const bool given = OnRowText && c.ValueAssigned;
+            if (c.Hidden || c.OnColumnPrint || (!given && !measured(c)))
                 continue;
             const QString str = c.StrValue;
             const qint64 intValue = c.IntValue;
             const double floatValue = c.FloatValue;
             try {
-                SetFieldValue(c);
+                if (!given)
+                    SetFieldValue(c);
                 const QString &v = c.StrValue;
                 const bool oneWord = !v.contains(blank);
                 if (!c.WordWrap || oneWord) {
@@ -260,8 +299,14 @@ void TReportTable::SetFont(TFontStyles)
 
 void TReportTable::SetFontStyle(TFontStyles style)
 {
-    for (auto &c : Columns)
+    for (auto &c : Columns) {
         c->FontStyle = style;
+        if (c->FontFollowsStyle && c->Font) {
+            TItemFont f = *c->Font;
+            f.Style = style;
+            c->Font = KeepFont(f);
+        }
+    }
 }
 
 TReportTableColumn &TReportTable::AddColumn(const QString &FieldName, const QString &Heading, double Width,

@@ -45,6 +45,12 @@ public:
     TTablePrintEvent OnBeforePrintRow, OnAfterPrintRow, OnBeforePrintTable, OnAfterPrintTable, OnNextRecord,
         OnBeforePrintSubTotals, OnPrintSubTotals;
     TTablePrintSetFieldValueEvent OnRowSetFieldValue;
+    // Where a row-print event gives columns their text: the same texts for the current
+    // record, set as that event sets them but without printing or counting anything. The
+    // layout calls it for every record ahead of printing, to size those columns from
+    // what they print; it also lets a table whose rows report code steps through be read
+    // over its dataset's records.
+    TTablePrintEvent OnRowText;
     TTableEOFEvent OnGetTableEOF;
     TTableValidateEvent OnValidateRow;
     TTableValidateEvent OnValidateTable;
@@ -52,6 +58,8 @@ public:
     // The table's own font, copied into new columns; null: the engine's.
     const TItemFont *Font() const { return m_font.get(); }
     void SetTableFont(const TItemFont &font);
+    // A font kept as long as the table, for columns the layout prints smaller.
+    const TItemFont *KeepFont(const TItemFont &font);
 
     bool Eof() const;
     void Next();
@@ -90,9 +98,11 @@ public:
     void AddToTotals();
     // Each column's widest value and widest word (a run without blanks, which wrapping
     // cannot break) over all of the table's records, under every record of its masters,
-    // by Width; a word-wrapped column has no widest value. 0 for a column whose values
-    // report code gives (unless SizeFromValues), and for all of a table whose rows report
-    // code supplies or that has no client dataset. Cursors and column values are put back.
+    // by Width; a word-wrapped column has no widest value. Texts OnRowText sets are
+    // measured as set. 0 for a column whose values report code gives (unless
+    // SizeFromValues or set by OnRowText), and for all of a table whose rows report code
+    // supplies (unless it has OnRowText) or that has no client dataset. Cursors and
+    // column values are put back.
     struct TValueWidths
     {
         std::vector<double> Value, Word;
@@ -101,4 +111,5 @@ public:
 
 private:
     std::unique_ptr<TItemFont> m_font;
+    std::vector<std::unique_ptr<TItemFont>> m_keptFonts;
 };

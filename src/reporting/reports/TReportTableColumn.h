@@ -38,6 +38,9 @@ public:
     double Padding = 0.1;
     TTableColumnJustification Justification = TTableColumnJustification::tcjLeft;
     const TItemFont *Font = nullptr; // the table's
+    // Set where the layout gave a column without a font a smaller one: its style still
+    // follows FontStyle.
+    bool FontFollowsStyle = false;
     TFontStyles FontStyle;
     bool Hidden = false;
     bool WordWrap = false;

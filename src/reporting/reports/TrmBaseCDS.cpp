@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "foundation/text/MiscNumbers.h"
 #include "framework/client/SessionRoutines.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "reporting/engines/TPrintRenderEngine.h"
 
 TrmBaseCDS::TrmBaseCDS(bool ForPrinting) : TrmBaseKDVReport(ForPrinting)
@@ -58,6 +59,8 @@ void TrmBaseCDS::DefineTables()
             };
         }
         col->FieldName = QString::number(i);
+        // The list's texts only read the row the list stands on.
+        col->SizeFromValues = true;
         if (WordWrap && (type == ftString || type == ftMemo))
             col->WordWrap = true;
     }
@@ -66,6 +69,8 @@ void TrmBaseCDS::DefineTables()
         return ItemIndex >= (OnlySelected ? int(ItemList.size()) : GlobalLV->ItemCount());
     };
     table.OnBeforePrintRow = [this](TReportTable &) { GlobalLV->SetCurrentRecNo(ListRow() + 1); };
+    // Read ahead for the widths, each record of the list's rows is the list's current row.
+    table.OnRowText = [this](TReportTable &) { GlobalLV->SetCurrentRecNo(GlobalLV->Dataset()->RecNo()); };
     table.OnAfterPrintTable = [this](TReportTable &) { PrintSummary(); };
 }
 

@@ -7,6 +7,7 @@
 #include "reporting/engines/TPrintRenderEngine.h"
 #include "reporting/layout/TSectionDesigner.h"
 #include "reporting/reports/ReportFormat.h"
+#include "reporting/reports/TColumnFit.h"
 
 #include <QScopeGuard>
 
@@ -15,43 +16,6 @@
 
 namespace
 {
-// Without room on the page, a column too narrow for its widest word takes the room from
-// the other text and date columns: first what they have beyond their widest value, then,
-// from those whose values have blanks, down to their widest word; never below a heading word
-// (HeadingWidth measures one). A ticket or a date rather breaks a remark's line than its
-// own digits.
-void GiveRoomToWords(TReportTable &t, const TReportTable::TValueWidths &widest,
-                     const std::function<double(const QString &)> &HeadingWidth)
-{
-    static const QRegularExpression blank(QStringLiteral("\\s+"));
-    const size_t n = t.Columns.size();
-    for (const bool wrapping : {false, true}) {
-        std::vector<double> need(n, 0.0), can(n, 0.0);
-        double needed = 0, available = 0;
-        for (size_t i = 0; i < n; ++i) {
-            TReportTableColumn &c = *t.Columns[i];
-            if (c.Hidden)
-                continue;
-            need[i] = std::max(0.0, widest.Word[i] - c.DesiredWidth);
-            needed += need[i];
-            // A column without values read ahead keeps its width, and so does a figure:
-            // its totals, printed in its width, are wider than its rows.
-            if (need[i] > 0 || widest.Word[i] <= 0 || c.IsNumeric() || c.PrintSubTotal || c.PrintGrandTotal)
-                continue;
-            double floor = c.WordWrap || wrapping ? widest.Word[i] : std::max(widest.Word[i], widest.Value[i]);
-            for (const QString &w : c.Heading.split(blank, Qt::SkipEmptyParts))
-                floor = std::max(floor, HeadingWidth(w));
-            can[i] = std::max(0.0, c.DesiredWidth - floor);
-            available += can[i];
-        }
-        const double moved = std::min(needed, available);
-        if (moved <= 1e-9)
-            continue;
-        for (size_t i = 0; i < n; ++i)
-            t.Columns[i]->DesiredWidth += need[i] * moved / needed - can[i] * moved / available;
-    }
-}
-
 bool IsBlankValue(const QString &s)
 {
     for (QChar c : s)
@@ -815,8 +779,7 @@ void TrmBaseReport::CalcColumnWidths()
             t.Hidden = true;
         if (t.Hidden)
             continue;
-        double total = 0, fixed = 0;
-        int stretchCount = 0;
+        double total = 0;
         for (size_t i = 0; i < t.Columns.size(); ++i) {
             TReportTableColumn &c = *t.Columns[i];
             if (c.Hidden)
@@ -832,15 +795,10 @@ void TrmBaseReport::CalcColumnWidths()
             total += c.DesiredWidth;
             if (i + 1 < t.Columns.size())
                 total += c.Padding;
-            if (c.Stretch)
-                ++stretchCount;
-            if (!c.Shrink)
-                fixed += c.DesiredWidth;
         }
         double spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
         // A column narrower than its values takes the page's room for them: first for its
         // widest word, so that no ticket, name or date is broken, then for its widest value.
-        // What finds no room wraps when it prints.
         // A hair over the measure: the engine's own rounding then never breaks a value that fits.
         const TReportTable::TValueWidths widest = t.WidestValues(
             [this](const TReportTableColumn &c, const QString &v) { return v.isEmpty() ? 0.0 : ValueWidth(c, v) + 0.01; });
@@ -859,38 +817,69 @@ void TrmBaseReport::CalcColumnWidths()
                 const double more = std::max(0.0, (*want)[i] - c.DesiredWidth) * share;
                 c.DesiredWidth += more;
                 total += more;
-                if (!c.Shrink)
-                    fixed += more;
             }
             spare = PageWidth() - total - LeftMargin - RightMargin - t.Indent;
         }
-        GiveRoomToWords(t, widest, [this](const QString &w) { return m_engine->TextWidth(w, nullptr); });
-        fixed = 0;
-        for (const auto &c : t.Columns)
-            if (!c->Hidden && !c->Shrink)
-                fixed += c->DesiredWidth;
-        double factor = 1;
-        // A table whose shrinkable width cannot take up the excess keeps its widths.
-        if (spare < 0 && total - fixed > 1e-9)
-            factor = (total + spare - fixed) / (total - fixed);
-        if (factor <= 0)
-            factor = 1;
-        const bool shrinking = spare < 0 && factor != 1;
-        double x = 0;
-        for (auto &cp : t.Columns) {
-            TReportTableColumn &c = *cp;
-            if (c.Hidden)
-                continue;
-            c.Position = x;
-            if (!shrinking) {
-                c.ActualWidth = c.DesiredWidth;
-                if (spare > 0 && c.Stretch)
-                    c.ActualWidth += spare / stretchCount;
-            } else {
-                c.ActualWidth = c.Shrink ? c.DesiredWidth * factor : c.DesiredWidth;
+        FitColumns(t, widest);
+    }
+}
+
+void TrmBaseReport::FitColumns(TReportTable &t, const TReportTable::TValueWidths &widest)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    const TItemFont engineFont = m_engine->Font();
+    std::vector<TReportTableColumn *> visible;
+    std::vector<TColumnFit::TColumn> fit;
+    for (size_t i = 0; i < t.Columns.size(); ++i) {
+        TReportTableColumn &c = *t.Columns[i];
+        if (c.Hidden)
+            continue;
+        TColumnFit::TColumn f;
+        f.Desired = c.DesiredWidth;
+        f.Padding = i + 1 < t.Columns.size() ? c.Padding : 0;
+        f.Shrink = c.Shrink;
+        f.Stretch = c.Stretch;
+        f.FontSize = c.Font ? c.Font->Size : engineFont.Size;
+        // Words of text wrap apart; a figure, a date or an identifier stays on one line.
+        const bool words = c.WordWrap || !(c.IsNumeric() || c.FieldType == ftDate || c.FieldType == ftDateTime ||
+                                             c.FieldType == ftTimeStamp);
+        f.Floor = words ? widest.Word[i] : std::max(widest.Word[i], widest.Value[i]);
+        f.Line = c.WordWrap ? f.Floor : std::max(f.Floor, widest.Value[i]);
+        // Narrowed, a column still holds its heading's words, as wide as it was asked.
+        double heading = 0;
+        for (const QString &w : QString(c.Heading).replace(u'\r', u' ').split(blank, Qt::SkipEmptyParts))
+            heading = std::max(heading, ValueWidth(c, w) + 0.01);
+        f.Floor = std::max(f.Floor, std::min(heading, c.DesiredWidth));
+        f.Line = std::max(f.Line, f.Floor);
+        visible.push_back(&c);
+        fit.push_back(f);
+    }
+    if (visible.empty())
+        return;
+    // Plain text counts characters, and files that keep tables have no page edge: a
+    // smaller print gains nothing there.
+    TItemFont large = engineFont, small = engineFont;
+    large.Size = 10;
+    small.Size = TColumnFit::kSmallestFontSize;
+    const bool canScale = !m_engine->KeepsTables() &&
+                          m_engine->TextWidth(QStringLiteral("0000"), &large) > m_engine->TextWidth(QStringLiteral("0000"), &small);
+    const TColumnFit::TResult r =
+        TColumnFit::Fit(fit, PageWidth() - LeftMargin - RightMargin - t.Indent, canScale);
+    double x = 0;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        TReportTableColumn &c = *visible[i];
+        if (fit[i].FontSize > r.FontCap) {
+            TItemFont f = c.Font ? *c.Font : engineFont;
+            if (!c.Font) {
+                f.Style = c.FontStyle;
+                c.FontFollowsStyle = true;
             }
-            x += c.ActualWidth + c.Padding * factor;
+            f.Size = r.FontCap;
+            c.Font = t.KeepFont(f);
         }
+        c.Position = x;
+        c.ActualWidth = r.Widths[i];
+        x += c.ActualWidth + c.Padding * r.PaddingFactor;
     }
 }
 

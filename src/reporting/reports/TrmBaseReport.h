@@ -160,6 +160,9 @@ private:
     QString m_totalLabel;
     // Whether Lines lines printed from here stay on this page.
     bool LinesFit(int Lines);
+    // Widths and positions of T's columns in the printable width; no value of a column
+    // whose floor is known is broken while a readable print size holds them.
+    void FitColumns(TReportTable &T, const TReportTable::TValueWidths &Widest);
     // The width of a column's value in the font it prints in.
     double ValueWidth(const TReportTableColumn &c, const QString &v);
 };

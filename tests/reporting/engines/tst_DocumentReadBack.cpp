@@ -156,6 +156,52 @@ private:
     double m_filler;
 };
 
+// A table wider than the page: tickets and record locators declared far narrower than
+// their values, an issue date, remarks that can wrap, and a filler column of report code
+// that keeps its width and so leaves the others FillerWidth less room.
+class WidthRuleReport : public TrmBaseKDVReport
+{
+public:
+    explicit WidthRuleReport(double FillerWidth) : m_filler(FillerWidth)
+    {
+        ReportTitle = QStringLiteral("Width Rule");
+        Data.FieldDefs().Add("TICKET", ftString, 20);
+        Data.FieldDefs().Add("LOCATOR", ftString, 6);
+        Data.FieldDefs().Add("ISSUED", ftDate);
+        Data.FieldDefs().Add("REMARKS", ftString, 200);
+        Data.CreateDataSet();
+        for (int i = 0; i < 12; ++i)
+            Data.AppendRecord({QStringLiteral("0011234%1").arg(567890 + i * 13), QStringLiteral("QXKZP") + QChar(u'A' + i),
+                QDate(2024, 3, 1).addDays(i), Remarks()});
+    }
+    static QString Remarks() { return QStringLiteral("Changed at the client's request, fare difference waived by the carrier"); }
+    void DefineTables() override
+    {
+        TrmBaseKDVReport::DefineTables();
+        Data.First();
+        TReportTable &t = AddTable("Rules", &Data);
+        const auto left = TTableColumnJustification::tcjLeft;
+        t.AddColumn("TICKET", "Ticket", 0.5, {}, left, false, 0.1, false, ftString, false);
+        t.AddColumn("LOCATOR", "PNR", 0.3, {}, left, false, 0.1, false, ftString, false);
+        t.AddDateColumn("ISSUED", "Issued", 0.9);
+        t.AddWordWrapColumn("REMARKS", "Remarks", 2.5, true);
+        TReportTableColumn &filler = t.AddColumn("FILLER", "Filler", m_filler, {}, left, false, 0, false, ftString, false);
+        filler.Shrink = false;
+        filler.OnColumnSetFieldValue = [](TReportTable &, TReportTableColumn &, QString &V) { V = QStringLiteral("Filler"); };
+        t.PrintSubTotal = false;
+    }
+    // The point size the tickets print at.
+    int TicketSize()
+    {
+        const TReportTableColumn &c = FindTable(QStringLiteral("Rules"))->FindColumn(QStringLiteral("TICKET"));
+        return c.Font ? c.Font->Size : RenderEngine().Font().Size;
+    }
+    TClientDataSet Data;
+
+private:
+    double m_filler;
+};
+
 // Trips and their tickets in a nested table: the longest ticket is under the last trip,
 // and the ticket column is declared far narrower than any ticket.
 class NestedTicketsReport : public TrmBaseKDVReport
@@ -339,11 +385,12 @@ private slots:
         QCOMPARE(printed, rows);
     }
 
-    // Where the page has no room, a value wider than its column wraps onto the next lines
-    // of its row: read in order, the column's pieces give back every ticket whole.
+    // Where the page has no room even at the smallest print, a value wider than its column
+    // wraps onto the next lines of its row: read in order, the column's pieces give back
+    // every ticket whole.
     void identifiersWrapWithoutRoom()
     {
-        IdentifiersReport r(20, 7.3);
+        IdentifiersReport r(20, 7.7);
         r.SetOutputFormat(TReportOutputFormat::ofPDF);
         r.GenerateReport();
         const QString file = r.ReportFileName();
@@ -360,6 +407,79 @@ private slots:
             expected += r.Data.FieldByName("TICKET")->AsString();
         QVERIFY2(pieces.size() > 20, qPrintable(pieces.join(u' ')));
         QCOMPARE(pieces.join(QString()), expected);
+    }
+
+    // A table wider than the page keeps its identifiers whole: the room they lack is taken
+    // from the remarks, which wrap at their blanks; when that is not enough the table prints
+    // smaller, never below 6 points, and only past that do tickets wrap within their row.
+    // Plain text counts characters and runs past the margin rather than break a ticket.
+    void widthRule_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("filler");
+        QTest::addColumn<int>("smallest");
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<bool>("ticketsWhole");
+        QTest::addColumn<bool>("remarksWrap");
+        const int pdf = int(TReportOutputFormat::ofPDF), text = int(TReportOutputFormat::ofText);
+        QTest::newRow("PDF, room for every value") << pdf << 0.5 << 10 << 10 << true << false;
+        QTest::newRow("PDF, the remarks give room") << pdf << 4.0 << 10 << 10 << true << true;
+        QTest::newRow("PDF, smaller print") << pdf << 5.4 << 6 << 9 << true << true;
+        QTest::newRow("PDF, not even at the smallest print") << pdf << 6.2 << 6 << 6 << false << true;
+        QTest::newRow("text, the remarks give room") << text << 3.5 << 10 << 10 << true << true;
+        QTest::newRow("text, past the margin") << text << 6.7 << 10 << 10 << true << true;
+    }
+    void widthRule()
+    {
+        QFETCH(int, format);
+        QFETCH(double, filler);
+        QFETCH(int, smallest);
+        QFETCH(int, largest);
+        QFETCH(bool, ticketsWhole);
+        QFETCH(bool, remarksWrap);
+        WidthRuleReport r(filler);
+        r.SetOutputFormat(TReportOutputFormat(format));
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const int size = r.TicketSize();
+        QVERIFY2(size >= smallest && size <= largest, qPrintable(QString::number(size)));
+        QString text;
+        QStringList words;
+        if (TReportOutputFormat(format) == TReportOutputFormat::ofPDF) {
+            words = PdfWords(file);
+            std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(file);
+            QVERIFY(doc);
+            for (int i = 0; i < doc->numPages(); ++i)
+                text += doc->page(i)->text(QRectF()) + u'\n';
+        } else {
+            text = QString::fromUtf8(ReadAll(file));
+            static const QRegularExpression blank(QStringLiteral("\\s+"));
+            words = text.split(blank, Qt::SkipEmptyParts);
+        }
+        QFile::remove(file);
+        QVERIFY(!text.contains(u'\u2026'));
+        const QString flowing = text.simplified();
+        QString tickets, pieces;
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        for (const QString &w : words)
+            if (digits.match(w).hasMatch())
+                pieces += w;
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next()) {
+            const QString ticket = r.Data.FieldByName("TICKET")->AsString();
+            tickets += ticket;
+            QCOMPARE(words.contains(ticket), ticketsWhole);
+            QVERIFY2(words.contains(r.Data.FieldByName("ISSUED")->AsDateTime().toString(QStringLiteral("MM/dd/yyyy"))),
+                qPrintable(ticket));
+            if (!ticketsWhole)
+                continue;
+            QVERIFY2(words.contains(r.Data.FieldByName("LOCATOR")->AsString()), qPrintable(ticket));
+            const QString remarks = WidthRuleReport::Remarks();
+            for (const QString &w : remarks.split(u' '))
+                QVERIFY2(words.contains(w), qPrintable(w));
+            QCOMPARE(!flowing.contains(remarks), remarksWrap);
+        }
+        // Broken or not, the tickets read in order give back every digit.
+        QCOMPARE(pieces, tickets);
     }
 
     // The other files of the 200-row report hold every ticket, name, date and time and
@@ -517,6 +637,76 @@ private slots:
         QCOMPARE(w.Value.at(1), 0.0);
         QCOMPARE(w.Word.at(1), double(QStringLiteral("Vandermeulen/Alexandra").size()));
         QCOMPARE(r.Data.RecNo(), 1);
+    }
+
+    // A ticket whose printed text the row-print event makes (a prefix and a check letter
+    // around the stored number) is sized from what it prints where the table declares that
+    // text: it prints whole, and the read-ahead neither counts rows nor leaves a value or a
+    // cursor moved. Without the declaration the column is sized from the stored number.
+    void rowTextSizesColumns_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("printed text declared") << true;
+        QTest::newRow("printed text made only while printing") << false;
+    }
+    void rowTextSizesColumns()
+    {
+        QFETCH(bool, declared);
+        IdentifiersReport r(6, 0);
+        int printed = 0;
+        auto text = [&r](TReportTable &T) {
+            T.SetColumnValue(QStringLiteral("TICKET"),
+                QStringLiteral("ETKT") + r.Data.FieldByName("TICKET")->AsString() + QStringLiteral("X"));
+        };
+        r.DefineTables();
+        TReportTable *tickets = r.FindTable(QStringLiteral("Tickets"));
+        tickets->OnBeforePrintRow = [&printed, text](TReportTable &T) {
+            ++printed;
+            text(T);
+        };
+        if (declared)
+            tickets->OnRowText = text;
+        r.Data.SetRecNo(3);
+        tickets->FindColumn(QStringLiteral("TICKET")).StrValue = QStringLiteral("kept");
+        const TReportTable::TValueWidths w =
+            tickets->WidestValues([](const TReportTableColumn &, const QString &v) { return double(v.size()); });
+        QCOMPARE(w.Value.at(0), declared ? 18.0 : 13.0);
+        QCOMPARE(tickets->FindColumn(QStringLiteral("TICKET")).StrValue, QStringLiteral("kept"));
+        QVERIFY(!tickets->FindColumn(QStringLiteral("TICKET")).ValueAssigned);
+        QCOMPARE(r.Data.RecNo(), 3);
+        QCOMPARE(printed, 0);
+    }
+
+    // Through a whole report: the declared printed text is what the column is sized from,
+    // and every ticket is whole in the PDF.
+    void rowTextWholeInPdf()
+    {
+        class Report : public IdentifiersReport
+        {
+        public:
+            Report() : IdentifiersReport(30, 0) {}
+            void DefineTables() override
+            {
+                IdentifiersReport::DefineTables();
+                TReportTable &t = *FindTable(QStringLiteral("Tickets"));
+                t.OnRowText = [this](TReportTable &T) {
+                    T.SetColumnValue(QStringLiteral("TICKET"),
+                        QStringLiteral("ETKT") + Data.FieldByName("TICKET")->AsString() + QStringLiteral("X"));
+                };
+                t.OnBeforePrintRow = t.OnRowText;
+            }
+        } r;
+        r.SetOutputFormat(TReportOutputFormat::ofPDF);
+        r.GenerateReport();
+        const QString file = r.ReportFileName();
+        const QStringList words = PdfWords(file);
+        QFile::remove(file);
+        int rows = 0;
+        for (r.Data.First(); !r.Data.Eof(); r.Data.Next(), ++rows) {
+            const QString ticket = QStringLiteral("ETKT") + r.Data.FieldByName("TICKET")->AsString() + QStringLiteral("X");
+            QVERIFY2(words.contains(ticket), qPrintable(ticket));
+        }
+        QCOMPARE(rows, 30);
     }
 
     // The workbook read back through its cells: amounts and counts as numbers, a date as

@@ -224,7 +224,8 @@ void TrmKDVInvoice::DefineTables()
     if (!Tax2Field.isEmpty())
         t2.AddCurrencyColumn(QStringLiteral("TAX2"), Tax2Heading, 1.0);
     t2.AddCurrencyColumn(kTotalFare, QStringLiteral("Total Fare"), 1.0);
-    t2.OnBeforePrintRow = [this](TReportTable &T) {
+    // The second line's texts, also read ahead for the widths: what the row prints.
+    auto t2Text = [this](TReportTable &T) {
         TClientDataSet &b = Bookings();
         const bool tracking = BookingText("SubmitTo_LinkCode") == u"C";
         const bool hidden = BookingText("ClientPayStatus_LinkCode") == u"V" || (!IPQuorvelPricing && tracking);
@@ -250,23 +251,10 @@ void TrmKDVInvoice::DefineTables()
             SetCell(T, QStringLiteral("Itinerary"),
                     hotelAddress ? QString() : SessionRoutines::FormatItineraryCodes(BookingText("Itinerary")));
         const QString star = tracking ? QStringLiteral("*") : QString();
-        const qint64 fare = FieldCents(b, kTotalFare);
-        SetCell(T, kTotalFare, hidden ? QString() : SessionRoutines::FormatAmount(fare) + star);
-        // Commission-tracking amounts show with a star and never count.
-        if (!hidden && !tracking) {
-            InvoiceTotal += fare;
-            const qint64 face = FieldCents(b, QStringLiteral("FaceValue"));
-            FaceValueTotal += face != 0 ? face : fare;
-        }
-        if (!Tax1Field.isEmpty()) {
-            const qint64 tax = FieldCents(b, Tax1Field);
-            SetCell(T, QStringLiteral("TAX1"), hidden ? QString() : SessionRoutines::FormatAmount(tax) + star);
-            if (!hidden && !tracking) {
-                Tax1Total += tax;
-                if (CountryVersionNo == 2)
-                    HSTTotal += FieldCents(b, QStringLiteral("HSTTaxAmount"));
-            }
-        }
+        SetCell(T, kTotalFare, hidden ? QString() : SessionRoutines::FormatAmount(FieldCents(b, kTotalFare)) + star);
+        if (!Tax1Field.isEmpty())
+            SetCell(T, QStringLiteral("TAX1"),
+                    hidden ? QString() : SessionRoutines::FormatAmount(FieldCents(b, Tax1Field)) + star);
         if (!Tax2Field.isEmpty()) {
             const qint64 tax = FieldCents(b, Tax2Field);
             QString text;
@@ -276,11 +264,33 @@ void TrmKDVInvoice::DefineTables()
                 text = SessionRoutines::FormatAmount(tax) + star;
             else if ((CountryVersionNo == 4 || CountryVersionNo == 7 || CountryVersionNo == 8) && category != 1)
                 text.clear();
-            else {
+            else
                 text = SessionRoutines::FormatAmount(tax);
-                Tax2Total += tax;
-            }
             SetCell(T, QStringLiteral("TAX2"), text);
+        }
+    };
+    t2.OnRowText = t2Text;
+    t2.OnBeforePrintRow = [this, t2Text](TReportTable &T) {
+        t2Text(T);
+        TClientDataSet &b = Bookings();
+        const bool tracking = BookingText("SubmitTo_LinkCode") == u"C";
+        const bool hidden = BookingText("ClientPayStatus_LinkCode") == u"V" || (!IPQuorvelPricing && tracking);
+        // Commission-tracking amounts show with a star and never count.
+        if (hidden || tracking)
+            return;
+        const qint64 fare = FieldCents(b, kTotalFare);
+        InvoiceTotal += fare;
+        const qint64 face = FieldCents(b, QStringLiteral("FaceValue"));
+        FaceValueTotal += face != 0 ? face : fare;
+        if (!Tax1Field.isEmpty()) {
+            Tax1Total += FieldCents(b, Tax1Field);
+            if (CountryVersionNo == 2)
+                HSTTotal += FieldCents(b, QStringLiteral("HSTTaxAmount"));
+        }
+        if (!Tax2Field.isEmpty()) {
+            const qint64 category = FieldCents(b, QStringLiteral("TravelCategory_LinkNo"));
+            if (!((CountryVersionNo == 4 || CountryVersionNo == 7 || CountryVersionNo == 8) && category != 1))
+                Tax2Total += FieldCents(b, Tax2Field);
         }
     };
 
