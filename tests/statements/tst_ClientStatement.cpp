@@ -277,7 +277,11 @@ private slots:
                                                    << QStringList{"0011234567", "ECHO/FREE"};
         }
     }
-    void valuesWholeInPdf()
+    void valuesWholeInPdf() { ValuesWhole(TReportOutputFormat::ofPDF); }
+    // The same in the RTF a word processor opens.
+    void valuesWholeInRtf_data() { valuesWholeInPdf_data(); }
+    void valuesWholeInRtf() { ValuesWhole(TReportOutputFormat::ofRTF); }
+    void ValuesWhole(TReportOutputFormat Format)
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(int, kind);
@@ -290,7 +294,7 @@ private slots:
         dm->RunQuery();
         dm->GetMainQueryDataset()->First();
         auto r = MakeReport(*dm, kind, group, kind == TrmClientStatement::kSummary);
-        const QString missing = PrintedValues::PrintAndCheck(*r, expected);
+        const QString missing = PrintedValues::PrintAndCheck(*r, expected, nullptr, Format);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 

@@ -343,7 +343,11 @@ private slots:
                                                                 << QStringList{"DELTA/THREE", "check-out", "1234567"};
         }
     }
-    void valuesWholeInPdf()
+    void valuesWholeInPdf() { ValuesWhole(TReportOutputFormat::ofPDF); }
+    // The same in the RTF a word processor opens.
+    void valuesWholeInRtf_data() { valuesWholeInPdf_data(); }
+    void valuesWholeInRtf() { ValuesWhole(TReportOutputFormat::ofRTF); }
+    void ValuesWhole(TReportOutputFormat Format)
     {
         QFETCH(TSqlEngine, engine);
         QFETCH(int, kind);
@@ -365,7 +369,7 @@ private slots:
                 S.UDIDTitle = QStringLiteral("Project");
             }
         });
-        const QString missing = PrintedValues::PrintAndCheck(*r, expected);
+        const QString missing = PrintedValues::PrintAndCheck(*r, expected, nullptr, Format);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 

@@ -35,6 +35,25 @@ inline QSet<QString> PdfWords(const QString &FileName, QString *Text = nullptr)
     return words;
 }
 
+// The words of an RTF's text runs, as the word processor shows them.
+inline QSet<QString> RtfWords(const QString &FileName, QString *Text = nullptr)
+{
+    QSet<QString> words;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return words;
+    const QString rtf = QString::fromLatin1(f.readAll());
+    static const QRegularExpression run(QStringLiteral("\\{\\\\f[0-9]+\\\\fs[0-9]+(?:\\\\[a-z]+)* ([^}]*)\\}"));
+    for (auto it = run.globalMatch(rtf); it.hasNext();) {
+        const QString piece = it.next().captured(1);
+        for (const QString &w : piece.split(u' ', Qt::SkipEmptyParts))
+            words.insert(w);
+        if (Text)
+            *Text += piece + u'\n';
+    }
+    return words;
+}
+
 // Records every visible cell value of every table row R prints: call before
 // GenerateReport; the values gather in Values.
 class TRecorder
@@ -61,15 +80,17 @@ public:
     QStringList Values;
 };
 
-// The printed words missing from the PDF's words, "" when none is; Expected adds values
-// known from the data, each of whose words must be there too.
+// The printed words missing from the PDF's words (an RTF's, for a file named .rtf), ""
+// when none is; Expected adds values known from the data, each of whose words must be
+// there too.
 inline QString Missing(const QStringList &Values, const QString &PdfFile, const QStringList &Expected = {})
 {
     QString text;
-    const QSet<QString> words = PdfWords(PdfFile, &text);
+    const bool rtf = PdfFile.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive);
+    const QSet<QString> words = rtf ? RtfWords(PdfFile, &text) : PdfWords(PdfFile, &text);
     if (words.isEmpty())
         return QStringLiteral("no words in ") + PdfFile;
-    if (text.contains(QChar(0x2026)))
+    if (text.contains(QChar(0x2026)) || text.contains(QLatin1String("\\u8230?")))
         return QStringLiteral("a value is cut short: ") + text.left(300);
     static const QRegularExpression blank(QStringLiteral("\\s+"));
     QStringList missing;
@@ -80,12 +101,13 @@ inline QString Missing(const QStringList &Values, const QString &PdfFile, const 
     return missing.isEmpty() ? QString() : QStringLiteral("not whole in the PDF: ") + missing.join(QStringLiteral(" | "));
 }
 
-// R printed as PDF, its rows' values checked as Missing checks them; Printed, when given,
-// gets the values. The file is removed.
-inline QString PrintAndCheck(TrmBaseReport &R, const QStringList &Expected, QStringList *Printed = nullptr)
+// R printed as PDF (or as Format: RTF), its rows' values checked as Missing checks them;
+// Printed, when given, gets the values. The file is removed.
+inline QString PrintAndCheck(TrmBaseReport &R, const QStringList &Expected, QStringList *Printed = nullptr,
+    TReportOutputFormat Format = TReportOutputFormat::ofPDF)
 {
     TRecorder recorder(R);
-    R.SetOutputFormat(TReportOutputFormat::ofPDF);
+    R.SetOutputFormat(Format);
     R.GenerateReport();
     const QString file = R.ReportFileName();
     const QString missing =
