@@ -110,6 +110,42 @@ private slots:
                  qPrintable(text));
     }
 
+    // A column narrower on screen than its texts is sized from the texts the list shows:
+    // each ticket is whole on its line of the printed list.
+    void narrowColumnSizedFromTexts()
+    {
+        TClientDataSet ds;
+        ds.FieldDefs().Add("Name", ftString, 40);
+        ds.FieldDefs().Add("Ticket", ftString, 20);
+        ds.CreateDataSet();
+        QStringList tickets;
+        for (int i = 0; i < 8; ++i) {
+            tickets << QStringLiteral("00112345%1").arg(67890 + i * 11);
+            ds.AppendRecord({kNames[i], tickets.last()});
+        }
+        ds.MergeChangeLog();
+        ds.First();
+        TCDSListView view;
+        auto &defs = view.QueryColFields();
+        defs.Add("Name", "Name").Width = 100;
+        defs.Add("Ticket", "Ticket").Width = 40;
+        view.resize(300, 300);
+        view.SetDataset(&ds);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        m_opened.clear();
+        PrintCDSListView(&view, QStringLiteral("Tickets"), QString(), {}, {}, false, nullptr, nullptr, nullptr,
+                         TReportOutputFormat::ofText);
+        QCOMPARE(m_opened.size(), 1);
+        QFile f(m_opened[0]);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(f.readAll());
+        for (int i = 0; i < tickets.size(); ++i) {
+            const QRegularExpression line(QStringLiteral("\\b%1\\s+%2\\b").arg(kNames[i], tickets[i]));
+            QVERIFY2(line.match(text).hasMatch(), qPrintable(tickets[i] + u'\n' + text));
+        }
+    }
+
     void columnChoice_data()
     {
         QTest::addColumn<bool>("withList");
