@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -274,13 +275,20 @@ private slots:
         QTest::addColumn<bool>("voids");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("expected");
+        // The hotel booking's confirmation number, when not its own.
+        QTest::addColumn<QString>("confirm");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e) + u' ';
             QTest::newRow(qPrintable(n + "defaults"))
-                << e << false << QStringList{} << QStringList{"USD", "0141234567-569", "XXXXXXXXXXXX1111", "Montreal"};
+                << e << false << QStringList{} << QStringList{"USD", "0141234567-569", "XXXXXXXXXXXX1111", "Montreal"}
+                << QString();
             QTest::newRow(qPrintable(n + "voids, itinerary, tracking prices"))
                 << e << true << QStringList{"tracking", "itinerary", "cv3"}
-                << QStringList{"USD", "0147777777", "YUL/YYZ/YUL"};
+                << QStringList{"USD", "0147777777", "YUL/YYZ/YUL"} << QString();
+            // Made into the second line's text as it prints, and sized from that text.
+            QTest::newRow(qPrintable(n + "long confirmation number"))
+                << e << false << QStringList{} << QStringList{"HTLCONF20260110778899"}
+                << QStringLiteral("HTLCONF20260110778899");
         }
     }
     void valuesWholeInPdf()
@@ -289,6 +297,14 @@ private slots:
         QFETCH(bool, voids);
         QFETCH(QStringList, options);
         QFETCH(QStringList, expected);
+        QFETCH(QString, confirm);
+        const QString setConfirm = QStringLiteral("update BOOKING set ConfirmNo=:C where BookingNo=12");
+        if (!confirm.isEmpty())
+            m_fx.Dbs.Exec(engine, setConfirm, {{"C", confirm}});
+        const auto restore = qScopeGuard([&] {
+            if (!confirm.isEmpty())
+                m_fx.Dbs.Exec(engine, setConfirm, {{"C", QStringLiteral("H778")}});
+        });
         auto s = m_fx.Session(engine);
         auto dm = m_fx.Run(*s, {{"InvoiceNoList", "1001"}, {"UDIDList", "1"}, {"PrintVoids", voids}});
         TrmKDVInvoice r;
