@@ -689,7 +689,13 @@ void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Valu
         }
     } else {
         m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
-        m_engine->PrintPosition(Value, x, w, Alignment, style);
+        if (c.FontFollowsStyle && c.Font) {
+            // A table the layout prints smaller has its totals in the same size as its rows.
+            TItemFont f = *c.Font;
+            f.Style = style;
+            m_engine->PrintPosition(Value, x, w, Alignment, style, &f);
+        } else
+            m_engine->PrintPosition(Value, x, w, Alignment, style);
     }
     if (PrintNewLine)
         NewLine(1);
