@@ -162,7 +162,7 @@ private:
 class WidthRuleReport : public TrmBaseKDVReport
 {
 public:
-    explicit WidthRuleReport(double FillerWidth) : m_filler(FillerWidth)
+    explicit WidthRuleReport(double FillerWidth, int Rows = 12) : m_filler(FillerWidth)
     {
         ReportTitle = QStringLiteral("Width Rule");
         Data.FieldDefs().Add("TICKET", ftString, 20);
@@ -170,8 +170,8 @@ public:
         Data.FieldDefs().Add("ISSUED", ftDate);
         Data.FieldDefs().Add("REMARKS", ftString, 200);
         Data.CreateDataSet();
-        for (int i = 0; i < 12; ++i)
-            Data.AppendRecord({QStringLiteral("0011234%1").arg(567890 + i * 13), QStringLiteral("QXKZP") + QChar(u'A' + i),
+        for (int i = 0; i < Rows; ++i)
+            Data.AppendRecord({QStringLiteral("0011234%1").arg(567890 + i * 13), QStringLiteral("QXKZP") + QChar(u'A' + i % 26),
                 QDate(2024, 3, 1).addDays(i), Remarks()});
     }
     static QString Remarks() { return QStringLiteral("Changed at the client's request, fare difference waived by the carrier"); }
@@ -421,13 +421,15 @@ private slots:
         QTest::addColumn<int>("largest");
         QTest::addColumn<bool>("ticketsWhole");
         QTest::addColumn<bool>("remarksWrap");
+        QTest::addColumn<int>("rows");
         const int pdf = int(TReportOutputFormat::ofPDF), text = int(TReportOutputFormat::ofText);
-        QTest::newRow("PDF, room for every value") << pdf << 0.5 << 10 << 10 << true << false;
-        QTest::newRow("PDF, the remarks give room") << pdf << 4.0 << 10 << 10 << true << true;
-        QTest::newRow("PDF, smaller print") << pdf << 5.4 << 6 << 9 << true << true;
-        QTest::newRow("PDF, not even at the smallest print") << pdf << 6.2 << 6 << 6 << false << true;
-        QTest::newRow("text, the remarks give room") << text << 3.5 << 10 << 10 << true << true;
-        QTest::newRow("text, past the margin") << text << 6.7 << 10 << 10 << true << true;
+        QTest::newRow("PDF, room for every value") << pdf << 0.5 << 10 << 10 << true << false << 12;
+        QTest::newRow("PDF, the remarks give room") << pdf << 4.0 << 10 << 10 << true << true << 12;
+        QTest::newRow("PDF, smaller print") << pdf << 5.4 << 6 << 9 << true << true << 12;
+        QTest::newRow("PDF, not even at the smallest print") << pdf << 6.2 << 6 << 6 << false << true << 12;
+        QTest::newRow("text, the remarks give room") << text << 3.5 << 10 << 10 << true << true << 12;
+        QTest::newRow("text, past the margin") << text << 6.7 << 10 << 10 << true << true << 12;
+        QTest::newRow("text, full pages") << text << 4.5 << 10 << 10 << true << true << 150;
     }
     void widthRule()
     {
@@ -437,7 +439,8 @@ private slots:
         QFETCH(int, largest);
         QFETCH(bool, ticketsWhole);
         QFETCH(bool, remarksWrap);
-        WidthRuleReport r(filler);
+        QFETCH(int, rows);
+        WidthRuleReport r(filler, rows);
         r.SetOutputFormat(TReportOutputFormat(format));
         r.GenerateReport();
         const QString file = r.ReportFileName();
@@ -480,6 +483,7 @@ private slots:
         }
         // Broken or not, the tickets read in order give back every digit.
         QCOMPARE(pieces, tickets);
+        QVERIFY(rows < 100 || r.CurrentPage > 2);
     }
 
     // The other files of the 200-row report hold every ticket, name, date and time and
