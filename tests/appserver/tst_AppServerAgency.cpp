@@ -9,6 +9,7 @@
 #include "framework/client/TDMLocalBaseUpdateDataset.h"
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
+#include "profiles/client/TDMLocalNewProfile.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
@@ -239,6 +240,7 @@ public:
 constexpr qint64 kOwnClient = 2;
 constexpr qint64 kOwnVendor = 22;
 constexpr qint64 kOwnAgent = 23;
+constexpr qint64 kOwnTraveler = 24;
 
 // What a new invoice of agency 2 links: its client, its bookings' vendor,
 // its agent rows, its payment's payer and the invoice and booking each
@@ -582,6 +584,8 @@ private slots:
         F(e).Exec("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 2, 'AGENCYTWO')");
         F(e).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (22, 2, 'AGENCYTWO VENDOR')");
         F(e).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (23, 2, 'AGENCYTWO AGENT')");
+        F(e).Exec("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) "
+                  "values (24, 2, 'AGENCYTWO', 'AGENCYTWO', 'AGENCYTWO')");
         for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator", "AgentBkgNo_Generator",
                               "TaxDetail_Gen", "PaymentNo_Generator", "PayDtlNo_Generator", "PayableNo_Generator",
                               "CityPairNo_Gen"})
@@ -597,12 +601,14 @@ private slots:
             {"AgentBkg", "Booking_LinkNo", "Booking"}, {"Payment", "Profile_LinkNo", "Profile"},
             {"PayDtl", "Invoice_LinkNo", "Invoice"},  {"PayDtl", "Booking_LinkNo", "Booking"},
             {"PayDtl", "Payment_LinkNo", "Payment"},  {"Payable", "Profile_LinkNo", "Profile"},
-            {"Payable", "Payment_LinkNo", "Payment"},
+            {"Payable", "Payment_LinkNo", "Payment"},  {"ClientAgent", "Agent_LinkNo", "Profile"},
+            {"ProfilePassenger", "Profile_LinkNo", "Profile"}, {"ProfilePassenger", "Passenger_LinkNo", "Passenger"},
         };
         static const QHash<QString, QString> keys{{"Profile", "ProfileNo"},
                                                   {"Invoice", "InvoiceNo"},
                                                   {"Booking", "BookingNo"},
-                                                  {"Payment", "PaymentNo"}};
+                                                  {"Payment", "PaymentNo"},
+                                                  {"Passenger", "PassengerNo"}};
         int n = 0;
         for (const auto &l : links) {
             const QString target = QLatin1String(l[2]);
@@ -618,7 +624,8 @@ private slots:
     QString AgencyTwoCounts(TSqlEngine e)
     {
         QStringList counts;
-        for (const char *t : {"Invoice", "Booking", "AgentBkg", "Segments", "Payment", "PayDtl", "Payable"})
+        for (const char *t : {"Invoice", "Booking", "AgentBkg", "Segments", "Payment", "PayDtl", "Payable", "ClientAgent",
+                              "ProfilePassenger"})
             counts << QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(
                           F(e).Value(QStringLiteral("select count(*) from %1 where Agency_LinkNo = 2").arg(QLatin1String(t)))
                               .toInt());
@@ -874,6 +881,77 @@ private slots:
         } else {
             QVERIFY2(error.contains(refusal), qPrintable(error));
             QVERIFY(saved.isNull() || saved.toLongLong() != key);
+        }
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    void profileRowsLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<qint64>("profile");
+        QTest::addColumn<qint64>("linked");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::addRow("%s agent row naming agency 1's agent", n.constData())
+                << e << "agent" << kOwnClient << kKey << QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s agent row naming its own agent", n.constData())
+                << e << "agent" << kOwnClient << kOwnAgent << QString();
+            QTest::addRow("%s agency 1's traveler on its profile", n.constData())
+                << e << "traveler" << kOwnClient << kKey << QStringLiteral("Passenger %1 Not Found").arg(kKey);
+            QTest::addRow("%s its traveler on agency 1's profile", n.constData())
+                << e << "traveler" << kKey << kOwnTraveler << QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s its traveler on its profile", n.constData())
+                << e << "traveler" << kOwnClient << kOwnTraveler << QString();
+        }
+    }
+    // Agency 2's administrator gives its client an agent row, or links a
+    // traveler to a profile, through the profile module: naming agency 1's
+    // agent, traveler or profile is refused and nothing is kept.
+    void profileRowsLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, row);
+        QFETCH(qint64, profile);
+        QFETCH(qint64, linked);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        const QString counts = AgencyTwoCounts(engine);
+        QString error;
+        try {
+            if (row == u"agent") {
+                auto dm = TDMBaseLocalDatasnap::Create<TDMLocalNewProfile>(&session->Connection);
+                QCOMPARE(dm->LoadProfile(profile, false), profile);
+                TClientDataSet &agents = dm->ProfileAgentCDS();
+                agents.Append();
+                agents.FieldByName(QStringLiteral("agent_LinkNo"))->SetAsLargeInt(linked);
+                agents.Post();
+                dm->ApplyUpdates(QStringLiteral("Profile"));
+            } else {
+                session->Connection.TransportClient()->Call(
+                    QStringLiteral("TdmServerNewProfile.SilentLinkProfilePassenger"),
+                    {TTransportValue::Int32(qint32(profile)), TTransportValue::Int32(qint32(linked))});
+            }
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const QString sql = row == u"agent"
+                                ? QStringLiteral("select count(*) from ClientAgent where Client_LinkNo = :P and "
+                                                 "Agent_LinkNo = :L and Agency_LinkNo = 2")
+                                : QStringLiteral("select count(*) from ProfilePassenger where Profile_LinkNo = :P and "
+                                                 "Passenger_LinkNo = :L and Agency_LinkNo = 2");
+        const int kept = F(engine).Value(sql, {{"P", profile}, {"L", linked}}).toInt();
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(kept, 1);
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(kept, 0);
+            QCOMPARE(AgencyTwoCounts(engine), counts);
         }
         QCOMPARE(Snapshot(engine), before);
         QCOMPARE(CrossAgencyLinks(engine), 0);

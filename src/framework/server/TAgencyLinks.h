@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class TSqlTransaction;
 
@@ -25,6 +26,8 @@ public:
         QString KeyColumn;
         // As the modules name a record in "<Noun> <key> Not Found".
         QString Noun;
+        // The generator its keys are drawn from (upper case).
+        QString Generator;
     };
 
     // The table an upper-case column name links to; nullptr for others.
@@ -38,6 +41,6 @@ public:
     void Forget() { m_passed.clear(); }
 
 private:
-    // "TABLE:key" of links already looked up and passed.
-    QSet<QString> m_passed;
+    // Table and key of links already looked up and passed.
+    QSet<std::pair<QString, qint64>> m_passed;
 };

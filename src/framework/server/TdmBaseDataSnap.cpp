@@ -290,16 +290,26 @@ void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const QString &Upper
         return;
     bool ok = false;
     const qint64 key = Value.toLongLong(&ok);
-    if (ok)
+    // A key this session drew names a row of its agency or none yet (a new
+    // invoice's bookings, a new payment's lines): nothing to look up.
+    if (ok && !DatabaseDM().DrewGeneratorKey(target->Generator, key))
         m_agencyLinks.Require(T, *target, key, DatabaseDM().AgencyNo(),
                               [this](const QString &Sql) { return ExpandMacros(Sql); });
 }
 
-void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T, const QVariantList *Row)
+void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T,
+                                         const QList<QVariantList> *Rows)
 {
     const QStringList &names = Query.ParamNames();
-    for (int i = 0; i < names.size(); ++i)
-        RequireAgencyLink(T, names[i], Row ? Row->at(i) : Query.ValueAt(i));
+    for (int i = 0; i < names.size(); ++i) {
+        if (!TAgencyLinks::Of(names[i]))
+            continue;
+        if (!Rows)
+            RequireAgencyLink(T, names[i], Query.ValueAt(i));
+        else
+            for (const QVariantList &row : *Rows)
+                RequireAgencyLink(T, names[i], row.at(i));
+    }
 }
 
 void TdmBaseDataSnap::RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params)

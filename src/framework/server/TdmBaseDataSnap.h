@@ -150,9 +150,9 @@ public:
                           const QString &NotFound);
     // A row an insert or update writes links no row of another agency (see
     // TAgencyLinks): raises "<Record> <key> Not Found" for a link parameter
-    // of Query naming one. Row holds the values by parameter index (a held
-    // row of a batch); without it the query's own values are read.
-    void RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T, const QVariantList *Row = nullptr);
+    // of Query naming one. Rows holds the values by parameter index (the
+    // held rows of a batch); without them the query's own values are read.
+    void RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T, const QList<QVariantList> *Rows = nullptr);
     // The same for a statement run on the transaction itself: its
     // parameters named after link columns, when Sql inserts or updates.
     void RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params);
