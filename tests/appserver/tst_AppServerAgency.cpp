@@ -601,14 +601,16 @@ private slots:
             {"AgentBkg", "Booking_LinkNo", "Booking"}, {"Payment", "Profile_LinkNo", "Profile"},
             {"PayDtl", "Invoice_LinkNo", "Invoice"},  {"PayDtl", "Booking_LinkNo", "Booking"},
             {"PayDtl", "Payment_LinkNo", "Payment"},  {"Payable", "Profile_LinkNo", "Profile"},
-            {"Payable", "Payment_LinkNo", "Payment"},  {"ClientAgent", "Agent_LinkNo", "Profile"},
+            {"Payable", "Payment_LinkNo", "Payment"},  {"Payable", "JERecord_LinkNo", "JE"},
+            {"ClientAgent", "Agent_LinkNo", "Profile"},
             {"ProfilePassenger", "Profile_LinkNo", "Profile"}, {"ProfilePassenger", "Passenger_LinkNo", "Passenger"},
         };
         static const QHash<QString, QString> keys{{"Profile", "ProfileNo"},
                                                   {"Invoice", "InvoiceNo"},
                                                   {"Booking", "BookingNo"},
                                                   {"Payment", "PaymentNo"},
-                                                  {"Passenger", "PassengerNo"}};
+                                                  {"Passenger", "PassengerNo"},
+                                                  {"JE", "JERecordNo"}};
         int n = 0;
         for (const auto &l : links) {
             const QString target = QLatin1String(l[2]);
@@ -825,6 +827,8 @@ private slots:
                     << e << "Profile_LinkNo" << kKey << modify << QStringLiteral("Profile %1 Not Found").arg(kKey);
                 QTest::addRow("%s %s row, agency 1's payment", n.constData(), kind)
                     << e << "Payment_LinkNo" << kKey << modify << QStringLiteral("Payment %1 Not Found").arg(kKey);
+                QTest::addRow("%s %s row, agency 1's journal entry", n.constData(), kind)
+                    << e << "JERecord_LinkNo" << kKey << modify << QStringLiteral("Journal Entry %1 Not Found").arg(kKey);
                 QTest::addRow("%s %s row, no such profile", n.constData(), kind)
                     << e << "Profile_LinkNo" << qint64(987654) << modify << QString();
                 QTest::addRow("%s %s row, its own profile", n.constData(), kind)
