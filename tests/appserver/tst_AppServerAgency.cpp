@@ -6,6 +6,11 @@
 #include "appserver/dispatch/VeskoAppServerDispatch.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/datasetjson/TransportValues.h"
+#include "framework/client/TDMLocalBaseUpdateDataset.h"
+#include "invoices/client/TDMLocalInvoice.h"
+#include "invoices/client/TDMLocalNewInvoice.h"
+#include "profiles/client/TDMLocalNewProfile.h"
+#include "platform/dataset/Field.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
 #include "platform/sql/TSqlConnection.h"
@@ -221,6 +226,35 @@ QList<std::pair<QString, TTransportValues>> ProviderCalls(const TModuleShape &Sh
     return calls;
 }
 } // namespace
+
+// A save through the payables' generic rows, as the payable window sends it.
+class TDMLocalPayableSave : public TDMLocalBaseUpdateDataset
+{
+    VESKO_CLIENT_DM("TDMLocalPayableSave", "TdmServerNewPayable")
+
+public:
+    using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
+};
+
+// Agency 2's own records the link saves name: its client is profile 2.
+constexpr qint64 kOwnClient = 2;
+constexpr qint64 kOwnVendor = 22;
+constexpr qint64 kOwnAgent = 23;
+constexpr qint64 kOwnTraveler = 24;
+
+// What a new invoice of agency 2 links: its client, its bookings' vendor,
+// its agent rows, its payment's payer and the invoice and booking each
+// payment line pays (0: the new invoice's own).
+struct TInvoiceLinks
+{
+    qint64 Client = kOwnClient;
+    qint64 Vendor = kOwnVendor;
+    qint64 Agent = kOwnAgent;
+    qint64 Payer = kOwnClient;
+    qint64 PaidInvoice = 0;
+    qint64 PaidBooking = 0;
+};
+Q_DECLARE_METATYPE(TInvoiceLinks)
 
 // Another agency's administrator, with every right in its own agency, is a
 // client like any other: whatever it calls, with agency 1's keys, it reads
@@ -536,6 +570,395 @@ private slots:
                                  "where p.Agency_LinkNo <> r.Agency_LinkNo")
                      .toInt(),
                  0);
+    }
+
+    // Agency 2's own books for the link saves, once per engine: its branch 1
+    // (branch numbers are the agency's own), a vendor and an agent, and keys
+    // drawn past the ones agency 1's rows were given by hand.
+    void AgencyTwoBooks(TSqlEngine e)
+    {
+        static bool made[2] = {false, false};
+        if (made[int(e)])
+            return;
+        made[int(e)] = true;
+        F(e).Exec("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 2, 'AGENCYTWO')");
+        F(e).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (22, 2, 'AGENCYTWO VENDOR')");
+        F(e).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (23, 2, 'AGENCYTWO AGENT')");
+        F(e).Exec("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) "
+                  "values (24, 2, 'AGENCYTWO', 'AGENCYTWO', 'AGENCYTWO')");
+        for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator", "AgentBkgNo_Generator",
+                              "TaxDetail_Gen", "PaymentNo_Generator", "PayDtlNo_Generator", "PayableNo_Generator",
+                              "CityPairNo_Gen"})
+            F(e).Exec(QStringLiteral("alter sequence %1 restart with 1000").arg(QLatin1String(g)));
+    }
+
+    // Agency 2's rows that name a row of agency 1 by a link: none may.
+    int CrossAgencyLinks(TSqlEngine e)
+    {
+        static const char *const links[][3] = {
+            {"Invoice", "Client_LinkNo", "Profile"},  {"Booking", "Vendor_LinkNo", "Profile"},
+            {"Booking", "Invoice_LinkNo", "Invoice"}, {"AgentBkg", "Agent_LinkNo", "Profile"},
+            {"AgentBkg", "Booking_LinkNo", "Booking"}, {"Payment", "Profile_LinkNo", "Profile"},
+            {"PayDtl", "Invoice_LinkNo", "Invoice"},  {"PayDtl", "Booking_LinkNo", "Booking"},
+            {"PayDtl", "Payment_LinkNo", "Payment"},  {"Payable", "Profile_LinkNo", "Profile"},
+            {"Payable", "Payment_LinkNo", "Payment"},  {"Payable", "JERecord_LinkNo", "JE"},
+            {"ClientAgent", "Agent_LinkNo", "Profile"},
+            {"ProfilePassenger", "Profile_LinkNo", "Profile"}, {"ProfilePassenger", "Passenger_LinkNo", "Passenger"},
+        };
+        static const QHash<QString, QString> keys{{"Profile", "ProfileNo"},
+                                                  {"Invoice", "InvoiceNo"},
+                                                  {"Booking", "BookingNo"},
+                                                  {"Payment", "PaymentNo"},
+                                                  {"Passenger", "PassengerNo"},
+                                                  {"JE", "JERecordNo"}};
+        int n = 0;
+        for (const auto &l : links) {
+            const QString target = QLatin1String(l[2]);
+            n += F(e).Value(QStringLiteral("select count(*) from %1 r join %2 t on t.%3 = r.%4 "
+                                           "where r.Agency_LinkNo = 2 and t.Agency_LinkNo <> 2")
+                                .arg(QLatin1String(l[0]), target, keys.value(target), QLatin1String(l[1])))
+                     .toInt();
+        }
+        return n;
+    }
+
+    // Agency 2's rows of the tables the link saves write, counted.
+    QString AgencyTwoCounts(TSqlEngine e)
+    {
+        QStringList counts;
+        for (const char *t : {"Invoice", "Booking", "AgentBkg", "Segments", "Payment", "PayDtl", "Payable", "ClientAgent",
+                              "ProfilePassenger"})
+            counts << QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(
+                          F(e).Value(QStringLiteral("select count(*) from %1 where Agency_LinkNo = 2").arg(QLatin1String(t)))
+                              .toInt());
+        return counts.join(QLatin1Char(' '));
+    }
+
+    // A new invoice of agency 2 with two bookings, their segments and agent
+    // rows, and a payment of the whole: one save through the older invoice
+    // module. Returns the text the save raised (empty when it saved).
+    static QString SaveNewInvoice(TThreeTierServer::TClient &Session, const TInvoiceLinks &L)
+    {
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalInvoice>(&Session.Connection);
+        try {
+            inv->StartTransaction();
+            qint64 recNo = 0, number = -1;
+            inv->InsertInvoice(recNo, L.Client, QDateTime(QDate(2026, 6, 1), QTime()), 1, QStringLiteral("LNK001"),
+                               QString(), QString(), -1, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(),
+                               QString(), -1, QString());
+            QList<qint64> bookings;
+            for (int i = 1; i <= 2; ++i) {
+                qint64 booking = -1;
+                inv->InsertBookingBasic(booking, i, -1, L.Vendor, 50000, 0, 0, 5000, 1000, 1, 1,
+                                        QStringLiteral("77%1").arg(i), QString(), QStringLiteral("A"),
+                                        QStringLiteral("O"), QStringLiteral("O"));
+                bookings << booking;
+                inv->InsertSegment(1, -1, booking, QStringLiteral("AC"), QStringLiteral("CDG"), QDateTime(),
+                                   QStringLiteral("X"), QStringLiteral("YUL"), QDateTime(), QString(),
+                                   QStringLiteral("870"), 25000, QStringLiteral("Y"), QString(), 3400, QString(),
+                                   QString());
+                inv->InsertAgentBkg(-1, booking, 1, L.Agent, QDateTime(), QString(), 500, 1000, QStringLiteral("I"),
+                                    QString());
+            }
+            const qint64 pay = inv->InsertPay(0, 100000, 1, QDateTime(QDate(2026, 6, 1), QTime()), 3, L.Payer,
+                                              QString(), QString(), QString(), QStringLiteral("C"), QString(), 1);
+            for (qint64 booking : bookings)
+                inv->InsertPayDtl(pay, L.PaidInvoice ? L.PaidInvoice : -1, L.PaidBooking ? L.PaidBooking : booking,
+                                  50000, QStringLiteral("C"));
+            inv->CommitTransaction();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+    void savesLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<TInvoiceLinks>("links");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString profileOne = QStringLiteral("Profile %1 Not Found").arg(kKey);
+            TInvoiceLinks own;
+            QTest::addRow("%s own rows, branch 1 its own", n.constData()) << e << own << QString();
+            TInvoiceLinks l = own;
+            l.Client = kKey;
+            QTest::addRow("%s agency 1's client", n.constData()) << e << l << profileOne;
+            l = own;
+            l.Vendor = kKey;
+            QTest::addRow("%s bookings of agency 1's vendor", n.constData()) << e << l << profileOne;
+            l = own;
+            l.Agent = kKey;
+            QTest::addRow("%s agent rows of agency 1's agent", n.constData()) << e << l << profileOne;
+            l = own;
+            l.Payer = kKey;
+            QTest::addRow("%s payment by agency 1's client", n.constData()) << e << l << profileOne;
+            l = own;
+            l.PaidInvoice = kKey;
+            l.PaidBooking = kKey;
+            QTest::addRow("%s payment lines on agency 1's invoice", n.constData())
+                << e << l << QStringLiteral("Invoice %1 Not Found").arg(kKey);
+            l = own;
+            l.PaidBooking = kKey;
+            QTest::addRow("%s payment lines on agency 1's booking", n.constData())
+                << e << l << QStringLiteral("Booking %1 Not Found").arg(kKey);
+            l = own;
+            l.Vendor = 987654;
+            QTest::addRow("%s a vendor no agency has", n.constData()) << e << l << QString();
+        }
+    }
+    // Agency 2's administrator saves a new invoice with its bookings, agent
+    // rows and payment in one save, linking agency 1's records: refused by
+    // the text a record not found gives, nothing of the save kept, agency 1's
+    // rows unchanged. Linking its own records (or none stored) it saves.
+    void savesLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(TInvoiceLinks, links);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        const QString counts = AgencyTwoCounts(engine);
+        const QString error = SaveNewInvoice(*session, links);
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            const QVariant invoice = F(engine).Value(
+                "select max(InvoiceNo) from Invoice where Agency_LinkNo = 2 and RecordLocator = 'LNK001'");
+            QCOMPARE(F(engine).Value("select count(*) || '/' || min(Branch_LinkNo) from Invoice where InvoiceNo = :I",
+                                     {{"I", invoice}})
+                         .toString(),
+                     QStringLiteral("1/1"));
+            QCOMPARE(F(engine).Value("select count(*) from Booking where Invoice_LinkNo = :I and Agency_LinkNo = 2",
+                                     {{"I", invoice}})
+                         .toInt(),
+                     2);
+            QCOMPARE(F(engine).Value("select count(*) from PayDtl d join Booking b on b.BookingNo = d.Booking_LinkNo "
+                                     "where d.Invoice_LinkNo = :I and b.Invoice_LinkNo = :I and d.Agency_LinkNo = 2",
+                                     {{"I", invoice}})
+                         .toInt(),
+                     2);
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(AgencyTwoCounts(engine), counts);
+        }
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    void changedRowsLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::addRow("%s vendor of agency 1", n.constData())
+                << e << "vendor_LinkNo" << kKey << QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s its own vendor", n.constData()) << e << "vendor_LinkNo" << kOwnVendor << QString();
+        }
+    }
+    // A stored booking of agency 2, changed through the newer invoice module
+    // to name agency 1's vendor: refused, the booking unchanged.
+    void changedRowsLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, column);
+        QFETCH(qint64, key);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        TInvoiceLinks own;
+        own.Vendor = 987654;
+        QCOMPARE(SaveNewInvoice(*session, own), QString());
+        const qint64 invoice =
+            F(engine).Value("select max(InvoiceNo) from Invoice where Agency_LinkNo = 2").toLongLong();
+        const QString bookingsSql =
+            QStringLiteral("select %1 from Booking where Agency_LinkNo = 2 and BookingNo in "
+                           "(select BookingNo from Booking where Invoice_LinkNo = %2) order by BookingNo")
+                .arg(column)
+                .arg(invoice);
+        auto texts = [&] {
+            QStringList t;
+            for (int i = 0; i < 2; ++i)
+                t << F(engine).Value(bookingsSql + QStringLiteral(" %1").arg(i == 0 ? "asc" : "desc")).toString();
+            return t.join(QLatin1Char(','));
+        };
+        const QString stored = texts();
+        const QString before = Snapshot(engine);
+        auto inv = TDMBaseLocalDatasnap::Create<TDMLocalNewInvoice>(&session->Connection);
+        QCOMPARE(inv->LoadInvoice(invoice, false), invoice);
+        TClientDataSet &b = inv->BookingCDS();
+        b.First();
+        b.Edit();
+        b.FieldByName(column)->SetAsLargeInt(key);
+        b.Post();
+        QString error;
+        try {
+            inv->ApplyUpdates(QStringLiteral("Invoice"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY2(texts().contains(QString::number(key)), qPrintable(texts()));
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(texts(), stored);
+        }
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    void payablesLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            for (const bool modify : {false, true}) {
+                const char *kind = modify ? "changed" : "new";
+                QTest::addRow("%s %s row, agency 1's profile", n.constData(), kind)
+                    << e << "Profile_LinkNo" << kKey << modify << QStringLiteral("Profile %1 Not Found").arg(kKey);
+                QTest::addRow("%s %s row, agency 1's payment", n.constData(), kind)
+                    << e << "Payment_LinkNo" << kKey << modify << QStringLiteral("Payment %1 Not Found").arg(kKey);
+                QTest::addRow("%s %s row, agency 1's journal entry", n.constData(), kind)
+                    << e << "JERecord_LinkNo" << kKey << modify << QStringLiteral("Journal Entry %1 Not Found").arg(kKey);
+                QTest::addRow("%s %s row, no such profile", n.constData(), kind)
+                    << e << "Profile_LinkNo" << qint64(987654) << modify << QString();
+                QTest::addRow("%s %s row, its own profile", n.constData(), kind)
+                    << e << "Profile_LinkNo" << kOwnClient << modify << QString();
+            }
+        }
+    }
+    // Agency 2's administrator saves a payable through the generic rows of
+    // a save, naming agency 1's profile or payment: refused by name, and
+    // nothing of agency 2 points at agency 1's rows.
+    void payablesLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, column);
+        QFETCH(qint64, key);
+        QFETCH(bool, modify);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        auto payables = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&session->Connection);
+        qint64 payable = 0;
+        QVariant stored;
+        if (modify) {
+            payable = 900 + F(engine).Value("select count(*) from Payable").toLongLong();
+            F(engine).Exec("insert into Payable (PayableNo, Agency_LinkNo, PayableStatus_LinkNo, Remarks) "
+                           "values (:N, 2, 1, 'AGENCYTWO')",
+                           {{"N", payable}});
+            payables->LoadRecord(payable, QStringLiteral("recNo"), false);
+            QCOMPARE(payables->GetMainQueryDataset()->RecordCount(), 1);
+            payables->GetMainQueryDataset()->Edit();
+        } else {
+            payable = payables->LoadRecord(-2, QStringLiteral("recNo"), false);
+            TClientDataSet &row = *payables->GetMainQueryDataset();
+            row.FieldByName(QStringLiteral("PayableNo"))->SetAsLargeInt(payable);
+            row.FieldByName(QStringLiteral("PayableStatus_LinkNo"))->SetAsInteger(1);
+            row.FieldByName(QStringLiteral("Remarks"))->SetAsString(QStringLiteral("AGENCYTWO"));
+        }
+        TClientDataSet &row = *payables->GetMainQueryDataset();
+        row.FieldByName(column)->SetAsLargeInt(key);
+        row.Post();
+        QString error;
+        try {
+            payables->ApplyUpdates(QStringLiteral("Payable"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const QVariant saved = F(engine).Value(
+            QStringLiteral("select %1 from Payable where PayableNo = :N and Agency_LinkNo = 2").arg(column),
+            {{"N", payable}});
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(saved.toLongLong(), key);
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(saved.isNull() || saved.toLongLong() != key);
+        }
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    void profileRowsLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<qint64>("profile");
+        QTest::addColumn<qint64>("linked");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::addRow("%s agent row naming agency 1's agent", n.constData())
+                << e << "agent" << kOwnClient << kKey << QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s agent row naming its own agent", n.constData())
+                << e << "agent" << kOwnClient << kOwnAgent << QString();
+            QTest::addRow("%s agency 1's traveler on its profile", n.constData())
+                << e << "traveler" << kOwnClient << kKey << QStringLiteral("Passenger %1 Not Found").arg(kKey);
+            QTest::addRow("%s its traveler on agency 1's profile", n.constData())
+                << e << "traveler" << kKey << kOwnTraveler << QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s its traveler on its profile", n.constData())
+                << e << "traveler" << kOwnClient << kOwnTraveler << QString();
+        }
+    }
+    // Agency 2's administrator gives its client an agent row, or links a
+    // traveler to a profile, through the profile module: naming agency 1's
+    // agent, traveler or profile is refused and nothing is kept.
+    void profileRowsLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, row);
+        QFETCH(qint64, profile);
+        QFETCH(qint64, linked);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        const QString counts = AgencyTwoCounts(engine);
+        QString error;
+        try {
+            if (row == u"agent") {
+                auto dm = TDMBaseLocalDatasnap::Create<TDMLocalNewProfile>(&session->Connection);
+                QCOMPARE(dm->LoadProfile(profile, false), profile);
+                TClientDataSet &agents = dm->ProfileAgentCDS();
+                agents.Append();
+                agents.FieldByName(QStringLiteral("agent_LinkNo"))->SetAsLargeInt(linked);
+                agents.Post();
+                dm->ApplyUpdates(QStringLiteral("Profile"));
+            } else {
+                session->Connection.TransportClient()->Call(
+                    QStringLiteral("TdmServerNewProfile.SilentLinkProfilePassenger"),
+                    {TTransportValue::Int32(qint32(profile)), TTransportValue::Int32(qint32(linked))});
+            }
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const QString sql = row == u"agent"
+                                ? QStringLiteral("select count(*) from ClientAgent where Client_LinkNo = :P and "
+                                                 "Agent_LinkNo = :L and Agency_LinkNo = 2")
+                                : QStringLiteral("select count(*) from ProfilePassenger where Profile_LinkNo = :P and "
+                                                 "Passenger_LinkNo = :L and Agency_LinkNo = 2");
+        const int kept = F(engine).Value(sql, {{"P", profile}, {"L", linked}}).toInt();
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(kept, 1);
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(kept, 0);
+            QCOMPARE(AgencyTwoCounts(engine), counts);
+        }
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
     }
 
     // The same sweep leaves agency 1's own users at work: its clerk still

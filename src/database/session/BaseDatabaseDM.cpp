@@ -85,6 +85,7 @@ void TBaseDatabaseDataModule::SetDBInfo(int DBType, const QString &AliasName, co
         throw EVeskoDatabaseException(QStringLiteral("Invalid DB Type"));
     m_databaseInfo->DBType = DBType;
     m_generatorBlocks.clear();
+    m_drawnKeys.clear();
 }
 
 // ---- connections ----
@@ -568,9 +569,41 @@ qint64 TBaseDatabaseDataModule::GetGeneratorValue(const QString &GeneratorName, 
                 QStringLiteral("TBaseDatabaseDataModule.GetGeneratorValue Error: no value for ") + GeneratorName);
         return v.toLongLong() - Count + 1;
     });
+    NoteDrawnKeys(GeneratorName, result, Count);
     if (DatabaseLog::Keeps(0))
         LogMessage(QStringLiteral("Getting Generator Value: %1, %2").arg(GeneratorName).arg(result), 0);
     return result;
+}
+
+void TBaseDatabaseDataModule::NoteDrawnKeys(const QString &GeneratorName, qint64 First, int Count)
+{
+    if (m_drawnKeysAgency != AgencyNo()) {
+        m_drawnKeys.clear();
+        m_drawnKeysAgency = AgencyNo();
+    }
+    const qint64 last = First + Count - 1;
+    QList<std::pair<qint64, qint64>> &ranges = m_drawnKeys[TextMemo::Upper(GeneratorName)];
+    if (!ranges.isEmpty() && ranges.last().second + 1 == First) {
+        ranges.last().second = last;
+        return;
+    }
+    constexpr qsizetype kMostRanges = 64;
+    if (ranges.size() >= kMostRanges)
+        ranges.removeFirst();
+    ranges.append({First, last});
+}
+
+bool TBaseDatabaseDataModule::DrewGeneratorKey(const QString &UpperGeneratorName, qint64 Key) const
+{
+    if (m_drawnKeysAgency != AgencyNo())
+        return false;
+    const auto it = m_drawnKeys.constFind(UpperGeneratorName);
+    if (it == m_drawnKeys.constEnd())
+        return false;
+    for (const auto &[first, last] : *it)
+        if (Key >= first && Key <= last)
+            return true;
+    return false;
 }
 
 qint64 TBaseDatabaseDataModule::TakeGeneratorKey(const QString &GeneratorName)

@@ -149,6 +149,10 @@ public:
     // (a rolled-back row leaves a gap, as the generator itself does), and
     // the blocks are dropped when the session is pointed at another database.
     qint64 TakeGeneratorKey(const QString &GeneratorName);
+    // Whether this session, logged in to its present agency, drew Key from
+    // the generator (upper-case name): a row with that key is the agency's
+    // own or not written yet, so a save linking it needs no look-up.
+    bool DrewGeneratorKey(const QString &UpperGeneratorName, qint64 Key) const;
     QString GetNextGeneratorValueSQL(const QString &GeneratorName);
     QString GetCurrentServerTimeSQL();
     QString GetPPSQL(const QString &TableAlias, const QString &ProfileNoColName, int CommType);
@@ -320,4 +324,9 @@ private:
         int Size = 0;
     };
     QHash<QString, TGeneratorBlock> m_generatorBlocks;
+    // The keys drawn, as ranges by upper-case generator name (the latest
+    // few), and the agency they were drawn for.
+    QHash<QString, QList<std::pair<qint64, qint64>>> m_drawnKeys;
+    qint64 m_drawnKeysAgency = -1;
+    void NoteDrawnKeys(const QString &GeneratorName, qint64 First, int Count);
 };

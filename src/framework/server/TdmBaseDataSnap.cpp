@@ -196,6 +196,7 @@ bool TdmBaseDataSnap::LogKeeps(int Priority)
 void TdmBaseDataSnap::StartDBTransaction(const QString &Action, TSqlIsolation Isolation)
 {
     GrabDatabaseConnection(Action);
+    m_agencyLinks.Forget();
     try {
         DatabaseDM().StartDBTransaction(true, Action, Isolation);
     } catch (...) {
@@ -270,6 +271,53 @@ void TdmBaseDataSnap::RequireAgencyRow(TSqlTransaction &T, const QString &Table,
     if (T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}})
             .isEmpty())
         throw Exception(NotFound);
+}
+
+namespace
+{
+// Inserts and updates: the statements that write links.
+bool WritesRows(const QString &Sql)
+{
+    const QStringView text = QStringView(Sql).trimmed();
+    return text.startsWith(u"insert", Qt::CaseInsensitive) || text.startsWith(u"update", Qt::CaseInsensitive);
+}
+} // namespace
+
+void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const QString &UpperName, const QVariant &Value)
+{
+    const TAgencyLinks::TTarget *target = TAgencyLinks::Of(UpperName);
+    if (!target || Value.isNull())
+        return;
+    bool ok = false;
+    const qint64 key = Value.toLongLong(&ok);
+    // A key this session drew names a row of its agency or none yet (a new
+    // invoice's bookings, a new payment's lines): nothing to look up.
+    if (ok && !DatabaseDM().DrewGeneratorKey(target->Generator, key))
+        m_agencyLinks.Require(T, *target, key, DatabaseDM().AgencyNo(),
+                              [this](const QString &Sql) { return ExpandMacros(Sql); });
+}
+
+void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T,
+                                         const QList<QVariantList> *Rows)
+{
+    const QStringList &names = Query.ParamNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (!TAgencyLinks::Of(names[i]))
+            continue;
+        if (!Rows)
+            RequireAgencyLink(T, names[i], Query.ValueAt(i));
+        else
+            for (const QVariantList &row : *Rows)
+                RequireAgencyLink(T, names[i], row.at(i));
+    }
+}
+
+void TdmBaseDataSnap::RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params)
+{
+    if (!WritesRows(Sql))
+        return;
+    for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+        RequireAgencyLink(T, it.key().toUpper(), it.value());
 }
 
 void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency)
@@ -552,7 +600,10 @@ void TdmBaseDataSnap::RaiseIfValueTooLong(const TModuleQuery &Query, const ESqlE
 qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
 {
     try {
-        return Query.Bind(QueryTransaction(Query)).Execute();
+        TSqlTransaction &t = QueryTransaction(Query);
+        if (WritesRows(Query.SQL()))
+            RequireAgencyLinks(Query, t);
+        return Query.Bind(t).Execute();
     } catch (const ESqlError &e) {
         RaiseValueTooLong(Query, e);
         throw;

@@ -2,6 +2,7 @@
 #include "foundation/text/ParseStr.h"
 #include "foundation/dataset/VeskoFieldDefs.h"
 #include "framework/server/ServerQueryExceptions.h"
+#include "framework/server/TAgencyLinks.h"
 #include "framework/server/TModuleQuery.h"
 #include "framework/server/TQueryStatusCallback.h"
 #include "platform/sql/SqlTypes.h"
@@ -147,6 +148,16 @@ public:
     // Nothing is checked for 0 or below, the "none" of a link.
     void RequireAgencyRow(TSqlTransaction &T, const QString &Table, const QString &KeyColumn, qint64 Key,
                           const QString &NotFound);
+    // A row an insert or update writes links no row of another agency (see
+    // TAgencyLinks): raises "<Record> <key> Not Found" for a link parameter
+    // of Query naming one. Rows holds the values by parameter index (the
+    // held rows of a batch); without them the query's own values are read.
+    void RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T, const QList<QVariantList> *Rows = nullptr);
+    // The same for a statement run on the transaction itself: its
+    // parameters named after link columns, when Sql inserts or updates.
+    void RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params);
+    // One parameter of those (upper-case name).
+    void RequireAgencyLink(TSqlTransaction &T, const QString &UpperName, const QVariant &Value);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;
@@ -267,6 +278,8 @@ protected:
     virtual void UnbindQueries();
 
     QString m_exceptionMsg;
+    // Links looked up in the running transaction.
+    TAgencyLinks m_agencyLinks;
     qint64 m_exceptionSQLCode = 0;
     QString m_logQueryMsg;
     qsizetype m_logQueryStartSize = 0;

@@ -540,6 +540,9 @@ void TdmServerBaseUpdateDataset::FlushPendingRows()
     m_pending = TPendingRows();
     p.Transaction->DropPendingWork();
     TModuleQuery &q = *p.Query;
+    // Held rows skipped the check of ExecuteQuery; the look-ups run before
+    // the batch, so one row's refusal writes none of them.
+    RequireAgencyLinks(q, *p.Transaction, &p.Rows);
     // The query keeps the values of the last row, as after running row by row.
     const QVariantMap last = q.Values();
     TSqlStatement &st = q.Bind(*p.Transaction);

@@ -36,6 +36,14 @@ TSqlTransaction &TdmServerInvoice::Work()
     return QueryTransaction(m_work);
 }
 
+qint64 TdmServerInvoice::Write(const QString &Sql, const QVariantMap &Params)
+{
+    TSqlTransaction &t = Work();
+    // Client values reach these rows directly, past ExecuteQuery's check.
+    RequireAgencyLinks(t, Sql, Params);
+    return t.Execute(Sql, Params);
+}
+
 QVariantMap TdmServerInvoice::Scoped(QVariantMap Params)
 {
     Params.insert(QStringLiteral("AgencyNo"), qint64(DatabaseDM().AgencyNo()));
@@ -170,7 +178,7 @@ qint64 TdmServerInvoice::GetNextInvoiceNumber(const QString &InvoiceType, qint32
                                        "where BranchNo=:BranchNo and Agency_LinkNo=:AgencyNo")
                             .arg(column);
                     LogMessage(ahead, 0);
-                    Work().Execute(ahead, Scoped(params));
+                    Write(ahead, Scoped(params));
                 }
             });
         } catch (const ESqlError &e) {
@@ -201,7 +209,7 @@ void TdmServerInvoice::SetNextInvoiceNumber(const QString &InvoiceType, qint32 B
         const QString sql =
             QStringLiteral("update Branch set %1=:InvoiceNo where BranchNo=:BranchNo and Agency_LinkNo=:AgencyNo").arg(column);
         LogMessage(sql, 0);
-        if (Work().Execute(sql, Scoped({{QStringLiteral("InvoiceNo"), InvoiceNumber},
+        if (Write(sql, Scoped({{QStringLiteral("InvoiceNo"), InvoiceNumber},
                                         {QStringLiteral("BranchNo"), Branch}})) != 1)
             throw Exception(QStringLiteral("Unable To Set Next Invoice Number"));
     });
@@ -226,7 +234,7 @@ qint64 TdmServerInvoice::GetNextTicketNo(qint32 Branch)
 void TdmServerInvoice::SetNextTicketNo(qint32 Branch, qint64 Value)
 {
     InTransaction(QStringLiteral("SetNextTicketNo"), [&] {
-        if (Work().Execute(
+        if (Write(
                 QStringLiteral("update Branch set TicketNo=:TicketNo where BranchNo=:BranchNo and Agency_LinkNo=:AgencyNo"),
                 Scoped({{QStringLiteral("TicketNo"), QString::number(Value)}, {QStringLiteral("BranchNo"), Branch}})) != 1)
             throw Exception(QStringLiteral("Unable To Set Next Ticket Number"));
@@ -326,7 +334,7 @@ void TdmServerInvoice::RenameClientPayments(qint64 InvoiceNo, qint64 ClientNo)
         const QList<QVariantList> rows = Work().SelectRows(
             kOtherClientPayments, Scoped({{QStringLiteral("InvoiceNo"), InvoiceNo}, {QStringLiteral("ClientNo"), ClientNo}}));
         for (const QVariantList &r : rows)
-            Work().Execute(QStringLiteral("update Payment set Profile_LinkNo=:ProfileNo where PaymentNo=:PaymentNo and "
+            Write(QStringLiteral("update Payment set Profile_LinkNo=:ProfileNo where PaymentNo=:PaymentNo and "
                                           "Agency_LinkNo=:AgencyNo"),
                            Scoped({{QStringLiteral("ProfileNo"), ClientNo}, {QStringLiteral("PaymentNo"), r.value(0)}}));
     });
@@ -365,21 +373,21 @@ void TdmServerInvoice::DeletePayment(qint64 PaymentNo)
     }
     // The database keeps no rule that takes a payment's applications with it.
     const QVariantMap p = Scoped({{QStringLiteral("PaymentNo"), PaymentNo}});
-    Work().Execute(QStringLiteral("delete from PayDtl where Payment_LinkNo=:PaymentNo and Agency_LinkNo=:AgencyNo"), p);
-    Work().Execute(QStringLiteral("delete from Payment where PaymentNo=:PaymentNo and Agency_LinkNo=:AgencyNo"), p);
+    Write(QStringLiteral("delete from PayDtl where Payment_LinkNo=:PaymentNo and Agency_LinkNo=:AgencyNo"), p);
+    Write(QStringLiteral("delete from Payment where PaymentNo=:PaymentNo and Agency_LinkNo=:AgencyNo"), p);
 }
 
 void TdmServerInvoice::DeleteInvoiceRows(qint64 InvoiceNo)
 {
     const QVariantMap p = Scoped({{QStringLiteral("InvoiceNo"), InvoiceNo}});
-    Work().Execute(QStringLiteral("delete from TaxDetail where Agency_LinkNo=:AgencyNo and Booking_LinkNo in "
+    Write(QStringLiteral("delete from TaxDetail where Agency_LinkNo=:AgencyNo and Booking_LinkNo in "
                                   "(select BookingNo from Booking where Invoice_LinkNo=:InvoiceNo and Agency_LinkNo=:AgencyNo)"),
                    p);
     for (const char *table : {"CityPair", "Segments", "AgentBkg", "UDIDS", "AttachmentInvoice", "Booking"})
-        Work().Execute(QStringLiteral("delete from %1 where Invoice_LinkNo=:InvoiceNo and Agency_LinkNo=:AgencyNo")
+        Write(QStringLiteral("delete from %1 where Invoice_LinkNo=:InvoiceNo and Agency_LinkNo=:AgencyNo")
                            .arg(QLatin1String(table)),
                        p);
-    Work().Execute(QStringLiteral("delete from Invoice where InvoiceNo=:InvoiceNo and Agency_LinkNo=:AgencyNo"), p);
+    Write(QStringLiteral("delete from Invoice where InvoiceNo=:InvoiceNo and Agency_LinkNo=:AgencyNo"), p);
 }
 
 void TdmServerInvoice::VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid, bool IgnoreError)
@@ -395,10 +403,10 @@ void TdmServerInvoice::VoidInvoice(qint64 InvoiceNo, qint32 TrackVoid, bool Igno
             DeleteInvoiceRows(InvoiceNo);
             return;
         }
-        Work().Execute(QStringLiteral("update Invoice set PayStatus_LinkCode='V' where InvoiceNo=:InvoiceNo and "
+        Write(QStringLiteral("update Invoice set PayStatus_LinkCode='V' where InvoiceNo=:InvoiceNo and "
                                       "Agency_LinkNo=:AgencyNo"),
                        p);
-        Work().Execute(QStringLiteral("update Booking set ClientPayStatus_LinkCode='V', VendorPayStatus_LinkCode='V' "
+        Write(QStringLiteral("update Booking set ClientPayStatus_LinkCode='V', VendorPayStatus_LinkCode='V' "
                                       "where Invoice_LinkNo=:InvoiceNo and Agency_LinkNo=:AgencyNo"),
                        p);
     });
@@ -413,20 +421,20 @@ void TdmServerInvoice::UnvoidInvoice(qint64 InvoiceNo, const QString &InvoiceTyp
         if (status.toString() != QLatin1String("V"))
             throw Exception(QStringLiteral("Invoice Is Not Voided."));
         if (InvoiceType != QLatin1String("A")) {
-            Work().Execute(QStringLiteral("update Booking set ClientPayStatus_LinkCode='O', VendorPayStatus_LinkCode='O' "
+            Write(QStringLiteral("update Booking set ClientPayStatus_LinkCode='O', VendorPayStatus_LinkCode='O' "
                                           "where Invoice_LinkNo=:InvoiceNo and SubmitTo_LinkCode<>'C' and "
                                           "Agency_LinkNo=:AgencyNo"),
                            p);
-            Work().Execute(QStringLiteral("update Booking set ClientPayStatus_LinkCode='N', VendorPayStatus_LinkCode='O' "
+            Write(QStringLiteral("update Booking set ClientPayStatus_LinkCode='N', VendorPayStatus_LinkCode='O' "
                                           "where Invoice_LinkNo=:InvoiceNo and SubmitTo_LinkCode='C' and "
                                           "Agency_LinkNo=:AgencyNo"),
                            p);
         } else {
-            Work().Execute(QStringLiteral("update Booking set ClientPayStatus_LinkCode='N', VendorPayStatus_LinkCode='O' "
+            Write(QStringLiteral("update Booking set ClientPayStatus_LinkCode='N', VendorPayStatus_LinkCode='O' "
                                           "where Invoice_LinkNo=:InvoiceNo and Agency_LinkNo=:AgencyNo"),
                            p);
         }
-        Work().Execute(QStringLiteral("update Invoice set PayStatus_LinkCode='O' where InvoiceNo=:InvoiceNo and "
+        Write(QStringLiteral("update Invoice set PayStatus_LinkCode='O' where InvoiceNo=:InvoiceNo and "
                                       "Agency_LinkNo=:AgencyNo"),
                        p);
     });
@@ -481,7 +489,7 @@ void TdmServerInvoice::VoidBooking(qint64 BookingNo)
                                                                                            : QStringLiteral("O");
             newVendor = QStringLiteral("O");
         }
-        Work().Execute(QStringLiteral("update Booking set ClientPayStatus_LinkCode=:ClientPayStatus, "
+        Write(QStringLiteral("update Booking set ClientPayStatus_LinkCode=:ClientPayStatus, "
                                       "VendorPayStatus_LinkCode=:VendorPayStatus where BookingNo=:BookingNo and "
                                       "Agency_LinkNo=:AgencyNo"),
                        Scoped({{QStringLiteral("ClientPayStatus"), newClient},
@@ -892,10 +900,10 @@ void TdmServerInvoice::WriteUDID(TClientDataSet &Delta, TUpdateKind Kind)
     // A renumbered field is another row.
     const QVariantMap key = Scoped({{QStringLiteral("UDIDNo"), OldValue(Delta, "UDIDNo")},
                                     {QStringLiteral("Booking_LinkNo"), Value(Delta, "Booking_LinkNo")}});
-    if (Work().Execute(QStringLiteral("delete from UDIDS where UDIDNo=:UDIDNo and Booking_LinkNo=:Booking_LinkNo and "
+    if (Write(QStringLiteral("delete from UDIDS where UDIDNo=:UDIDNo and Booking_LinkNo=:Booking_LinkNo and "
                                       "Agency_LinkNo=:AgencyNo"),
                        key) != 1 ||
-        Work().Execute(QStringLiteral("insert into UDIDS (UDIDNo, Booking_LinkNo, Invoice_LinkNo, UDID, Agency_LinkNo) "
+        Write(QStringLiteral("insert into UDIDS (UDIDNo, Booking_LinkNo, Invoice_LinkNo, UDID, Agency_LinkNo) "
                                       "values (:UDIDNo, :Booking_LinkNo, :Invoice_LinkNo, :UDID, :AgencyNo)"),
                        Scoped({{QStringLiteral("UDIDNo"), Value(Delta, "UDIDNo")},
                                {QStringLiteral("Booking_LinkNo"), Value(Delta, "Booking_LinkNo")},
@@ -980,12 +988,12 @@ void TdmServerInvoice::WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind)
     attachment.AfterApplyUpdates();
     // A changed attachment keeps its invoice.
     if (Kind == ukInsert)
-        Work().Execute(QStringLiteral("insert into AttachmentInvoice (Attachment_LinkNo, Invoice_LinkNo, Agency_LinkNo) "
+        Write(QStringLiteral("insert into AttachmentInvoice (Attachment_LinkNo, Invoice_LinkNo, Agency_LinkNo) "
                                       "values (:Attachment_LinkNo, :Invoice_LinkNo, :AgencyNo)"),
                        Scoped({{QStringLiteral("Attachment_LinkNo"), Value(Delta, "AttachNo")},
                                {QStringLiteral("Invoice_LinkNo"), Value(Delta, "Invoice_LinkNo")}}));
     else if (Kind == ukDelete)
-        Work().Execute(QStringLiteral("delete from AttachmentInvoice where Attachment_LinkNo=:Attachment_LinkNo and "
+        Write(QStringLiteral("delete from AttachmentInvoice where Attachment_LinkNo=:Attachment_LinkNo and "
                                       "Invoice_LinkNo=:Invoice_LinkNo and Agency_LinkNo=:AgencyNo"),
                        Scoped({{QStringLiteral("Attachment_LinkNo"), OldValue(Delta, "AttachNo")},
                                {QStringLiteral("Invoice_LinkNo"), OldValue(Delta, "Invoice_LinkNo")}}));
@@ -1032,12 +1040,12 @@ void TdmServerInvoice::FinishSave()
             const QString call = DatabaseDM().DBType() == 0 ? QStringLiteral("execute procedure UpdateCityPair(:BookingNo)")
                                                             : QStringLiteral("call UpdateCityPair(:BookingNo)");
             for (qint64 booking : m_cityPairBookings)
-                Work().Execute(call, {{QStringLiteral("BookingNo"), booking}});
+                Write(call, {{QStringLiteral("BookingNo"), booking}});
         });
     }
     if (m_invoiceType != QLatin1String("V") && m_invoiceKey != 0 && !m_newStatus.Unchanged())
         InTransaction(QStringLiteral("DummyUpdateInvoice"), [&] {
-            Work().Execute(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
+            Write(QStringLiteral("update Invoice set IssueDate=IssueDate where InvoiceNo=:InvoiceNo and "
                                           "Agency_LinkNo=:AgencyNo"),
                            Scoped({{QStringLiteral("InvoiceNo"), m_invoiceKey}}));
         });

@@ -26,6 +26,8 @@ QString TPaymentStatements::Prepare(const QString &SQL, QVariantMap &Params)
 qint64 TPaymentStatements::Exec(const QString &SQL, QVariantMap Params)
 {
     const QString text = Prepare(SQL, Params);
+    // A row written links only rows of the session's agency.
+    m_module.RequireAgencyLinks(m_work, text, Params);
     return m_work.Execute(text, Params);
 }
 

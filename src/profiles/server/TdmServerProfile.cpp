@@ -164,6 +164,13 @@ TSqlTransaction &TdmServerProfile::Work()
     return QueryTransaction(m_work);
 }
 
+qint64 TdmServerProfile::Write(const QString &Sql, const QVariantMap &Params)
+{
+    TSqlTransaction &t = Work();
+    RequireAgencyLinks(t, Sql, Params);
+    return t.Execute(Sql, Params);
+}
+
 QVariantMap TdmServerProfile::Scoped(QVariantMap Params)
 {
     Params.insert(QStringLiteral("AgencyNo"), qint64(DatabaseDM().AgencyNo()));
@@ -208,6 +215,8 @@ template <class F> bool TdmServerProfile::Ignoring(const QString &What, F Body)
 
 bool TdmServerProfile::TryExecute(const QString &Sql, const QVariantMap &Params, qint64 *Rows)
 {
+    // Checked outside the failures ignored: a refused link ends the save.
+    RequireAgencyLinks(Work(), Sql, Params);
     return Ignoring(QStringLiteral("row"), [&] {
         LogMessage(Sql, 0);
         const qint64 n = Work().Execute(Sql, Params);
@@ -218,6 +227,7 @@ bool TdmServerProfile::TryExecute(const QString &Sql, const QVariantMap &Params,
 
 bool TdmServerProfile::TryQuery(TModuleQuery &Query)
 {
+    RequireAgencyLinks(Query, QueryTransaction(Query));
     return Ignoring(Query.Name, [&] {
         LogQueryStart(Query);
         LogQueryParams(Query, QStringLiteral("NumberEncrypt"));
@@ -672,7 +682,7 @@ void TdmServerProfile::WriteProfile(TClientDataSet &Delta, TUpdateKind Kind)
     // The web password is kept enciphered only; the plain column stays empty.
     if (Kind == ukInsert ? !Value(Delta, QStringLiteral("WebPassword")).toString().isEmpty()
                          : Modified(Delta, QStringLiteral("WebPassword")))
-        Work().Execute(QStringLiteral("update Profile set WebPasswordEncrypt=:Encrypted, WebPassword=null where "
+        Write(QStringLiteral("update Profile set WebPasswordEncrypt=:Encrypted, WebPassword=null where "
                                       "ProfileNo=:ProfileNo and Agency_LinkNo=:AgencyNo"),
                        Scoped({{QStringLiteral("Encrypted"),
                                 DatabaseDM().EncryptParam(Value(Delta, QStringLiteral("WebPassword")).toString())},
@@ -691,7 +701,7 @@ void TdmServerProfile::WriteCard(TClientDataSet &Delta, TUpdateKind Kind)
         return masked ? DatabaseDM().MaskNo(Number, type == 0) : Number;
     };
     if (Kind == ukDelete) {
-        Work().Execute(QStringLiteral("delete from cc where agency_linkno=:AgencyNo and ccno=:ccno"),
+        Write(QStringLiteral("delete from cc where agency_linkno=:AgencyNo and ccno=:ccno"),
                        Scoped({{QStringLiteral("ccno"), OldValue(Delta, QStringLiteral("CCNo"))}}));
         return;
     }
@@ -743,7 +753,7 @@ void TdmServerProfile::WriteComm(TClientDataSet &Delta, TUpdateKind Kind, bool T
         if (Kind == ukDelete || Value(Delta, QStringLiteral("IsPrimary")).toString() != QLatin1String("Y"))
             return;
         const QString owner = Traveler ? QStringLiteral("PASSENGER_LINKNO") : QStringLiteral("PROFILE_LINKNO");
-        Work().Execute(QStringLiteral("UPDATE COMMUNICATION SET ISPRIMARY='N' WHERE %1=:OWNER AND "
+        Write(QStringLiteral("UPDATE COMMUNICATION SET ISPRIMARY='N' WHERE %1=:OWNER AND "
                                       "COMMTYPE_LINKNO=:COMMTYPE_LINKNO AND ISPRIMARY<>'N' AND AGENCY_LINKNO=:AgencyNo "
                                       "AND COMMNO<>:COMMNO%2")
                            .arg(owner, Traveler ? QString() : QStringLiteral(" AND PASSENGER_LINKNO IS NULL")),
@@ -774,7 +784,7 @@ bool TdmServerProfile::WriteTravelerAddress(TClientDataSet &Delta)
         oldAddressNo.toLongLong() > 0) {
         // Every text cleared: the traveler loses its address.
         SetValue(Delta, QStringLiteral("Address_LinkNo"), QVariant());
-        Work().Execute(QStringLiteral("delete from Address where AddressNo=:AddressNo and Agency_LinkNo=:AgencyNo"),
+        Write(QStringLiteral("delete from Address where AddressNo=:AddressNo and Agency_LinkNo=:AgencyNo"),
                        Scoped({{QStringLiteral("AddressNo"), oldAddressNo}}));
         return true;
     }
@@ -794,7 +804,7 @@ bool TdmServerProfile::WriteTravelerAddress(TClientDataSet &Delta)
     }
     if (!TryExecute(QStringLiteral("insert into Address (%1) values (%2)").arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
                     params))
-        Work().Execute(QStringLiteral("update Address set %1 where AddressNo=:AddressNo and Agency_LinkNo=:Agency_LinkNo")
+        Write(QStringLiteral("update Address set %1 where AddressNo=:AddressNo and Agency_LinkNo=:Agency_LinkNo")
                            .arg(sets.join(QStringLiteral(", "))),
                        params);
     return false;
@@ -803,7 +813,7 @@ bool TdmServerProfile::WriteTravelerAddress(TClientDataSet &Delta)
 void TdmServerProfile::WriteTraveler(TClientDataSet &Delta, TUpdateKind Kind)
 {
     if (Kind == ukDelete) {
-        const qint64 rows = Work().Execute(
+        const qint64 rows = Write(
             QStringLiteral("Delete From profilePassenger Where agency_linkno=:AgencyNo and Profile_LinkNo=:Profile_LinkNo "
                            "and Passenger_LinkNo=:Passenger_LinkNo"),
             Scoped({{QStringLiteral("Profile_LinkNo"), OldValue(Delta, QStringLiteral("Profile_LinkNo"))},
@@ -856,20 +866,20 @@ void TdmServerProfile::WriteTraveler(TClientDataSet &Delta, TUpdateKind Kind)
         if (!TryExecute(QStringLiteral("insert into Passenger (%1) values (%2)")
                             .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
                         traveler))
-            Work().Execute(update, traveler);
-        Work().Execute(QStringLiteral("insert into profilepassenger (profile_linkno, passenger_linkno, dept, relationship, "
+            Write(update, traveler);
+        Write(QStringLiteral("insert into profilepassenger (profile_linkno, passenger_linkno, dept, relationship, "
                                       "isprimary, sortno, agency_linkno) values (:profile_linkno, :passengerno, :dept, "
                                       ":relationship, :isprimary, :sortno, :AgencyNo)"),
                        link);
     } else {
-        Work().Execute(update, traveler);
-        Work().Execute(QStringLiteral("update profilepassenger set dept=:dept, relationship=:relationship, "
+        Write(update, traveler);
+        Write(QStringLiteral("update profilepassenger set dept=:dept, relationship=:relationship, "
                                       "isprimary=:isprimary, sortno=:sortno where agency_linkno=:AgencyNo and "
                                       "profile_linkno=:profile_linkno and passenger_linkno=:passengerno"),
                        link);
     }
     if (Value(Delta, QStringLiteral("IsPrimary")).toString() == QLatin1String("Y"))
-        Work().Execute(QStringLiteral("UPDATE PROFILEPASSENGER SET ISPRIMARY='N' WHERE PROFILE_LINKNO=:PROFILE_LINKNO AND "
+        Write(QStringLiteral("UPDATE PROFILEPASSENGER SET ISPRIMARY='N' WHERE PROFILE_LINKNO=:PROFILE_LINKNO AND "
                                       "ISPRIMARY<>'N' AND AGENCY_LINKNO=:AgencyNo AND PASSENGER_LINKNO<>:PASSENGER_LINKNO"),
                        Scoped({{QStringLiteral("PROFILE_LINKNO"), Value(Delta, QStringLiteral("Profile_LinkNo"))},
                                {QStringLiteral("PASSENGER_LINKNO"), recNo}}));
@@ -892,14 +902,14 @@ void TdmServerProfile::WriteAddressUse(TClientDataSet &Delta, TUpdateKind Kind)
     const QString remove = QStringLiteral("delete from AddrInstance where Agency_LinkNo=:AgencyNo and "
                                           "Profile_LinkNo=:Profile_LinkNo and AddrType_LinkNo=:AddrType_LinkNo");
     if (Kind == ukDelete) {
-        Work().Execute(remove + QStringLiteral(" and Address_LinkNo=:Address_LinkNo"),
+        Write(remove + QStringLiteral(" and Address_LinkNo=:Address_LinkNo"),
                        Scoped({{QStringLiteral("Profile_LinkNo"), OldValue(Delta, QStringLiteral("Profile_LinkNo"))},
                                {QStringLiteral("AddrType_LinkNo"), OldValue(Delta, QStringLiteral("AddrType_LinkNo"))},
                                {QStringLiteral("Address_LinkNo"), OldValue(Delta, QStringLiteral("Address_LinkNo"))}}));
         return;
     }
     if (Kind == ukInsert)
-        Work().Execute(remove, Scoped({{QStringLiteral("Profile_LinkNo"), Value(Delta, QStringLiteral("Profile_LinkNo"))},
+        Write(remove, Scoped({{QStringLiteral("Profile_LinkNo"), Value(Delta, QStringLiteral("Profile_LinkNo"))},
                                        {QStringLiteral("AddrType_LinkNo"), Value(Delta, QStringLiteral("AddrType_LinkNo"))}}));
     WriteStandard(Delta, Kind, QStringLiteral("AddressInstanceQuery"), QStringLiteral("AddrInstance"),
                   QStringLiteral("Profile_LinkNo,AddrType_LinkNo"));
@@ -921,12 +931,12 @@ void TdmServerProfile::WriteAttachment(TClientDataSet &Delta, TUpdateKind Kind)
     }
     attachment.AfterApplyUpdates();
     if (Kind == ukInsert)
-        Work().Execute(QStringLiteral("insert into attachmentprofile (attachment_linkno, profile_linkno, agency_linkno) "
+        Write(QStringLiteral("insert into attachmentprofile (attachment_linkno, profile_linkno, agency_linkno) "
                                       "values (:Attachment_LinkNo, :Profile_LinkNo, :AgencyNo)"),
                        Scoped({{QStringLiteral("Attachment_LinkNo"), Value(Delta, QStringLiteral("AttachNo"))},
                                {QStringLiteral("Profile_LinkNo"), Value(Delta, QStringLiteral("Profile_LinkNo"))}}));
     else if (Kind == ukDelete)
-        Work().Execute(QStringLiteral("delete from AttachmentProfile where Attachment_LinkNo=:Attachment_LinkNo and "
+        Write(QStringLiteral("delete from AttachmentProfile where Attachment_LinkNo=:Attachment_LinkNo and "
                                       "Profile_LinkNo=:Profile_LinkNo and Agency_LinkNo=:AgencyNo"),
                        Scoped({{QStringLiteral("Attachment_LinkNo"), OldValue(Delta, QStringLiteral("AttachNo"))},
                                {QStringLiteral("Profile_LinkNo"), OldValue(Delta, QStringLiteral("Profile_LinkNo"))}}));
@@ -949,7 +959,7 @@ void TdmServerProfile::WriteProfileMarketing(TClientDataSet &Delta, TUpdateKind 
                                             "Agency_LinkNo) values (:PROFILE_LINKNO, :CODE_LINKNO, 'Y', :AgencyNo)"),
                              params))
         return;
-    Work().Execute(check, params);
+    Write(check, params);
 }
 
 void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &Delta, const QString &ProviderName,
@@ -1002,7 +1012,7 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
         WriteComm(Delta, Kind, true);
     } else if (Is(p, "TravelCategoryQuery")) {
         if (Kind == ukInsert)
-            Work().Execute(QStringLiteral("delete from ProfileTrvlCat where Agency_LinkNo=:AgencyNo and "
+            Write(QStringLiteral("delete from ProfileTrvlCat where Agency_LinkNo=:AgencyNo and "
                                           "Profile_LinkNo=:Profile_LinkNo and TravelCategory_LinkNo=:TravelCategory_LinkNo"),
                            Scoped({{QStringLiteral("Profile_LinkNo"), Value(Delta, QStringLiteral("Profile_LinkNo"))},
                                    {QStringLiteral("TravelCategory_LinkNo"),
@@ -1040,12 +1050,12 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
                  [&] { InsertElseUpdate(Delta, Kind, p, QStringLiteral("PNREntry"), QStringLiteral("EntryNo")); });
     } else if (Is(p, "ProfProvLinkQuery")) {
         if (Kind == ukInsert)
-            Work().Execute(QStringLiteral("Insert Into ProfProvLink (Profile_LinkNo,Provider_LinkNo,agency_linkno) values "
+            Write(QStringLiteral("Insert Into ProfProvLink (Profile_LinkNo,Provider_LinkNo,agency_linkno) values "
                                           "(:Profile_LinkNo,:Provider_LinkNo,:AgencyNo)"),
                            Scoped({{QStringLiteral("Profile_LinkNo"), Value(Delta, QStringLiteral("Profile_LinkNo"))},
                                    {QStringLiteral("Provider_LinkNo"), Value(Delta, QStringLiteral("Provider_LinkNo"))}}));
         else if (Kind == ukDelete)
-            Work().Execute(QStringLiteral("Delete from ProfProvLink where agency_linkno=:AgencyNo and "
+            Write(QStringLiteral("Delete from ProfProvLink where agency_linkno=:AgencyNo and "
                                           "Profile_LinkNo=:Profile_LinkNo and Provider_LinkNo=:Provider_LinkNo"),
                            Scoped({{QStringLiteral("Profile_LinkNo"), OldValue(Delta, QStringLiteral("Profile_LinkNo"))},
                                    {QStringLiteral("Provider_LinkNo"),
@@ -1126,7 +1136,7 @@ void TdmServerProfile::CheckDeleteProfile(qint64 ProfileNo)
 void TdmServerProfile::DeleteProfileRows(qint64 ProfileNo)
 {
     const QVariantMap key = Scoped({{QStringLiteral("ProfileNo"), ProfileNo}});
-    Work().Execute(QStringLiteral("Delete From ClientAgent Where agency_linkno=:AgencyNo and Client_LinkNo=:ProfileNo"), key);
+    Write(QStringLiteral("Delete From ClientAgent Where agency_linkno=:AgencyNo and Client_LinkNo=:ProfileNo"), key);
     const QList<QVariantList> own = Work().SelectRows(
         QStringLiteral("select p.passengerno, p.address_linkno from profilepassenger pp left join passenger p on "
                        "p.passengerno=pp.passenger_linkno and p.agency_linkno=pp.agency_linkno where "
@@ -1137,12 +1147,12 @@ void TdmServerProfile::DeleteProfileRows(qint64 ProfileNo)
     for (const QVariantList &r : own) {
         if (r.value(0).isNull())
             continue;
-        Work().Execute(QStringLiteral("Delete From profilePassenger Where agency_linkno=:AgencyNo and "
+        Write(QStringLiteral("Delete From profilePassenger Where agency_linkno=:AgencyNo and "
                                       "Profile_LinkNo=:ProfileNo and Passenger_LinkNo=:PassengerNo"),
                        Scoped({{QStringLiteral("ProfileNo"), ProfileNo}, {QStringLiteral("PassengerNo"), r.value(0)}}));
         DeleteTraveler(ProfileNo, r.value(0).toLongLong(), r.value(1).toLongLong());
     }
-    Work().Execute(QStringLiteral("Delete from Profile where ProfileNo=:ProfileNo and Agency_LinkNo=:AgencyNo"), key);
+    Write(QStringLiteral("Delete from Profile where ProfileNo=:ProfileNo and Agency_LinkNo=:AgencyNo"), key);
 }
 
 void TdmServerProfile::InternalDeleteRecord(qint64 RecNo)
@@ -1447,7 +1457,7 @@ void TdmServerProfile::ForEachProfile(const QString &Method, const QVariant &Rec
             if (i % 100 == 0 && NotifyQueryStatus(Method, int(qint64(i) * 100 / profiles.size())))
                 throw ECancelQueryException(Method + QStringLiteral(" Cancelled"));
             if (Change(profiles.at(i)))
-                Work().Execute(QStringLiteral("UPDATE PROFILE SET MODIFYBY=:MODIFYBY, MODIFYDATETIME=:MODIFYDATETIME "
+                Write(QStringLiteral("UPDATE PROFILE SET MODIFYBY=:MODIFYBY, MODIFYDATETIME=:MODIFYDATETIME "
                                               "WHERE AGENCY_LINKNO=:AgencyNo AND PROFILENO=:PROFILENO"),
                                Scoped({{QStringLiteral("MODIFYBY"), user},
                                        {QStringLiteral("MODIFYDATETIME"), now},
@@ -1472,7 +1482,7 @@ bool TdmServerProfile::InsertGroup(qint64 ProfileNo, const QString &Group)
 
 bool TdmServerProfile::DeleteGroup(qint64 ProfileNo, const QString &Group)
 {
-    return Work().Execute(QStringLiteral("delete from marketing where agency_linkno=:AgencyNo and "
+    return Write(QStringLiteral("delete from marketing where agency_linkno=:AgencyNo and "
                                          "profile_linkno=:profile_linkno and marketingtype_linkno=1 and "
                                          "marketingvalue=:marketingvalue"),
                           Scoped({{QStringLiteral("profile_linkno"), ProfileNo},
@@ -1540,11 +1550,11 @@ void TdmServerProfile::AddRemoveMarketingCodes(const QVariant &RecNoList, const 
             if (!TryExecute(QStringLiteral("insert into ProfileMarketing (Profile_LinkNo, Code_LinkNo, Checked, "
                                            "Agency_LinkNo) values (:PROFILE_LINKNO, :CODE_LINKNO, :CHECKED, :AgencyNo)"),
                             p, &rows))
-                rows = Work().Execute(check, p);
+                rows = Write(check, p);
             changed = changed || rows == 1;
         }
         for (qint64 code : remove)
-            changed = Work().Execute(check, Scoped({{QStringLiteral("PROFILE_LINKNO"), ProfileNo},
+            changed = Write(check, Scoped({{QStringLiteral("PROFILE_LINKNO"), ProfileNo},
                                                     {QStringLiteral("CODE_LINKNO"), code},
                                                     {QStringLiteral("CHECKED"), QStringLiteral("N")}})) == 1 ||
                       changed;

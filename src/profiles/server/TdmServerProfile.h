@@ -95,6 +95,9 @@ private:
 
     TdmServerAttachment &Attachment();
     TSqlTransaction &Work();
+    // Runs a statement on Work(); a row it writes links only rows of the
+    // session's agency.
+    qint64 Write(const QString &Sql, const QVariantMap &Params = {});
     QVariantMap Scoped(QVariantMap Params);
     template <class F> void InTransaction(const QString &Name, F Work);
     QList<QVariantList> Select(const QString &Sql, const QVariantMap &Params);

@@ -180,7 +180,11 @@ qint64 TdmServerPegasusNPCRec::Execute(const QString &SQL, const QVariantMap &Pa
 {
     const QString sql = ExpandMacros(SQL);
     LogMessage(sql, 0);
-    return QueryTransaction(m_work).Execute(sql, Scoped(Params));
+    const QVariantMap params = Scoped(Params);
+    TSqlTransaction &t = QueryTransaction(m_work);
+    // The payment's rows link only rows of the session's agency.
+    RequireAgencyLinks(t, sql, params);
+    return t.Execute(sql, params);
 }
 
 void TdmServerPegasusNPCRec::GetData(TClientDataSet &DataSet, TDataSet *SourceQuery)

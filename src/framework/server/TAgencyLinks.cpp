@@ -1,0 +1,78 @@
+#include "framework/server/TAgencyLinks.h"
+
+#include "platform/Exception.h"
+#include "platform/sql/TSqlTransaction.h"
+
+#include <QHash>
+
+const TAgencyLinks::TTarget *TAgencyLinks::Of(const QString &UpperColumn)
+{
+    static const QHash<QString, TTarget> targets = [] {
+        const TTarget profile{QStringLiteral("Profile"), QStringLiteral("ProfileNo"), QStringLiteral("Profile"),
+                               QStringLiteral("PROFILENO_GENERATOR")};
+        const TTarget payment{QStringLiteral("Payment"), QStringLiteral("PaymentNo"), QStringLiteral("Payment"),
+                               QStringLiteral("PAYMENTNO_GENERATOR")};
+        return QHash<QString, TTarget>{
+            {QStringLiteral("PROFILE_LINKNO"), profile},
+            {QStringLiteral("CLIENT_LINKNO"), profile},
+            {QStringLiteral("VENDOR_LINKNO"), profile},
+            {QStringLiteral("AGENT_LINKNO"), profile},
+            {QStringLiteral("PRIMARYAGENT_LINKNO"), profile},
+            {QStringLiteral("PAYORPROFILE_LINKNO"), profile},
+            {QStringLiteral("INVOICE_LINKNO"),
+             {QStringLiteral("Invoice"), QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"),
+              QStringLiteral("INVOICENO_GENERATOR")}},
+            {QStringLiteral("BOOKING_LINKNO"),
+             {QStringLiteral("Booking"), QStringLiteral("BookingNo"), QStringLiteral("Booking"),
+              QStringLiteral("BOOKINGNO_GENERATOR")}},
+            {QStringLiteral("PAYMENT_LINKNO"), payment},
+            // A deposit's lines: the deposit and the receipts it holds are payments.
+            {QStringLiteral("DEPOSIT_LINKNO"), payment},
+            {QStringLiteral("RECEIPT_LINKNO"), payment},
+            {QStringLiteral("PASSENGER_LINKNO"),
+             {QStringLiteral("Passenger"), QStringLiteral("PassengerNo"), QStringLiteral("Passenger"),
+              QStringLiteral("PASSENGERNO_GENERATOR")}},
+            {QStringLiteral("ADDRESS_LINKNO"),
+             {QStringLiteral("Address"), QStringLiteral("AddressNo"), QStringLiteral("Address"),
+              QStringLiteral("ADDRESSNO_GENERATOR")}},
+            {QStringLiteral("ACTIVITY_LINKNO"),
+             {QStringLiteral("Activity"), QStringLiteral("ActivityNo"), QStringLiteral("Activity"),
+              QStringLiteral("ACTIVITYNO_GEN")}},
+            {QStringLiteral("ATTACHMENT_LINKNO"),
+             {QStringLiteral("Attachment"), QStringLiteral("AttachNo"), QStringLiteral("Attachment"),
+              QStringLiteral("ATTACHNO_GEN")}},
+            {QStringLiteral("RESCARD_LINKNO"),
+             {QStringLiteral("ResCard"), QStringLiteral("ResCardNo"), QStringLiteral("Res Card"),
+              QStringLiteral("RESCARDNO_GENERATOR")}},
+            {QStringLiteral("JERECORD_LINKNO"),
+             {QStringLiteral("JE"), QStringLiteral("JERecordNo"), QStringLiteral("Journal Entry"),
+              QStringLiteral("JENO_GENERATOR")}},
+            {QStringLiteral("USERPROFILE_LINKNO"),
+             {QStringLiteral("UserProfile"), QStringLiteral("UserProfileNo"), QStringLiteral("User"),
+              QStringLiteral("USERPROFILENO_GEN")}},
+        };
+    }();
+    const auto it = targets.constFind(UpperColumn);
+    return it == targets.constEnd() ? nullptr : &*it;
+}
+
+void TAgencyLinks::Require(TSqlTransaction &T, const TTarget &Target, qint64 Key, qint64 AgencyNo,
+                           const std::function<QString(const QString &)> &Expand)
+{
+    if (Key <= 0)
+        return;
+    const std::pair<QString, qint64> seen{Target.Table, Key};
+    if (m_passed.contains(seen))
+        return;
+    // Only the owner is asked: whether a row of another agency exists is
+    // never told apart from a row that does not exist.
+    const QString sql = Expand(QStringLiteral("select 1 from %1 where %2=:KeyValue and Agency_LinkNo<>:AgencyNo")
+                                   .arg(Target.Table, Target.KeyColumn));
+    if (!T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}, {QStringLiteral("AgencyNo"), AgencyNo}}).isEmpty())
+        throw Exception(QStringLiteral("%1 %2 Not Found").arg(Target.Noun).arg(Key));
+    // Bounded, for a module serving a long session.
+    constexpr qsizetype kMostRemembered = 20000;
+    if (m_passed.size() >= kMostRemembered)
+        m_passed.clear();
+    m_passed.insert(seen);
+}
