@@ -162,6 +162,18 @@ class tst_WindowsKeepWork : public QObject
         return *m_main;
     }
 
+    // The query screen of the tab named Tab, its tab clicked as the mouse does.
+    static QWidget *OpenTab(TMainForm &Main, const QString &Tab)
+    {
+        QTabBar *bar = Main.PageControl()->tabBar();
+        QWidget *page = Main.PageControl()->findChild<QWidget *>(Tab);
+        if (!page)
+            throw EDriveFailure(("no tab " + Tab).toStdString());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Main.PageControl()->indexOf(page)).center());
+        QApplication::processEvents();
+        return Main.QueryScreen(Tab);
+    }
+
     // Runs Steps with Script answering the modal windows; fails with what went wrong.
     static void Drive(TModalScript &Script, const std::function<void()> &Steps)
     {
@@ -623,17 +635,12 @@ private slots:
             main.resize(size);
         QApplication::processEvents();
         QStringList faults;
-        QTabBar *bar = main.PageControl()->tabBar();
         int looked = 0;
         for (const MainMenuTable::TTab &t : MainMenuTable::Tabs()) {
             if (!main.IsTabVisible(t.Name))
                 continue;
-            QWidget *page = main.PageControl()->findChild<QWidget *>(t.Name);
-            QVERIFY(page);
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(main.PageControl()->indexOf(page)).center());
-            QApplication::processEvents();
+            QWidget *screen = OpenTab(main, t.Name);
             QCOMPARE(Refused(), QStringList());
-            QWidget *screen = main.QueryScreen(t.Name);
             QVERIFY2(screen && screen->isVisible(), qPrintable(t.Caption));
             ++looked;
             const QString where = QStringLiteral("%1 at %2x%3: ").arg(t.Caption).arg(main.width()).arg(main.height());
@@ -663,12 +670,7 @@ private slots:
         QFETCH(QString, tab);
         QFETCH(QString, button);
         TMainForm &main = LogIn(engine);
-        QTabBar *bar = main.PageControl()->tabBar();
-        QWidget *page = main.PageControl()->findChild<QWidget *>(tab);
-        QVERIFY(page);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(main.PageControl()->indexOf(page)).center());
-        QApplication::processEvents();
-        QWidget *screen = main.QueryScreen(tab);
+        QWidget *screen = OpenTab(main, tab);
         QVERIFY(screen);
         auto *nameButton = screen->findChild<QAbstractButton *>(button);
         QVERIFY(nameButton);
