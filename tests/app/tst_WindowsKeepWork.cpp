@@ -623,6 +623,8 @@ private slots:
             const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
             QTest::newRow(qPrintable(n + "first size")) << e << QSize();
             QTest::newRow(qPrintable(n + "under a title bar and a panel")) << e << QSize(1358, 696);
+            // Taller with room to spare: the criteria keep theirs, the list takes the rest.
+            QTest::newRow(qPrintable(n + "1000x740")) << e << QSize(1000, 740);
             QTest::newRow(qPrintable(n + "smallest")) << e << QSize(700, 440);
         }
     }
