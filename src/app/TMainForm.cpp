@@ -471,8 +471,11 @@ void TMainForm::OpenAtStartSize()
     // Room the window manager's frame takes around the window.
     const QSize frame = frameGeometry().size() - size();
     const int tabs = m_pages->tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int wide = std::max({minimumWidth(), MenuBarWidth(), tabs});
-    const int high = std::max(minimumHeight(), area.height() * 3 / 4);
+    // The query tabs' criteria and a few rows of their lists want the room a laptop's screen
+    // leaves; on a larger screen the window opens no larger than that.
+    const QSize room = TWindowPlacement::LaptopRoom();
+    const int wide = std::max({minimumWidth(), MenuBarWidth(), tabs, room.width()});
+    const int high = std::max(minimumHeight(), room.height());
     resize(std::min(wide, area.width() - frame.width()), std::min(high, area.height() - frame.height()));
     const QSize outer = size() + frame;
     TWindowPlacement::KeepOnScreen(this, area.topLeft() + QPoint((area.width() - outer.width()) / 2,

@@ -95,7 +95,8 @@ private:
     void Guarded(const std::function<void()> &Work);
     QString Setting(int FieldNo, const QString &Default) const;
     void SysdbaWelcome();
-    // The first start's size: the whole menu bar and every shown tab, inside the work area.
+    // The first start's size: the whole menu bar and every shown tab, and the room a laptop
+    // leaves for the query tabs, inside the work area.
     void OpenAtStartSize();
     int MenuBarWidth() const;
     // The end of the program once the main window may close: its placement saved, every

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -23,6 +24,9 @@ public:
     // Moves Form to Pos inside the work area of the screen there (the primary one for a
     // place on no screen), made smaller when it would not fit.
     static void KeepOnScreen(QWidget *Form, QPoint Pos);
+    // The room a laptop's 1366x768 screen leaves under a window manager's title bar and
+    // beside a desktop panel: the most a window's contents grow it to by themselves.
+    static constexpr QSize LaptopRoom() { return QSize(1366 - 8, 768 - 72); }
     // Moves Form off another shown window of its class at the same place: one title bar down
     // and right, starting again at the work area's top left when it would leave the area.
     static void Cascade(QWidget *Form);

@@ -4,6 +4,7 @@
 #include "controls/TBaseEdit.h"
 #include "controls/TDateEdit.h"
 #include "controls/TVKCustomEdit.h"
+#include "controls/TWindowPlacement.h"
 #include "controls/TfrmBase.h"
 #include "platform/Exception.h"
 
@@ -43,17 +44,18 @@ int RadioIndex(const QList<QRadioButton*>& Items)
     return -1;
 }
 
-// The most a window's contents grow it to by themselves: a laptop's 1366x768 screen less a
-// window manager's title bar and a desktop panel, so that no window opens with its bottom
-// edge off such a screen. A larger window is the user's to make (and is kept when saved).
-constexpr QSize kGrowRoom(1366 - 8, 768 - 72);
+// The most a window's contents grow it to by themselves, so that no window opens with its
+// bottom edge off a laptop's screen. A larger window is the user's to make (and is kept when
+// saved).
+constexpr QSize kGrowRoom = TWindowPlacement::LaptopRoom();
 
 // Grows Window to what its contents ask for, within the screen it is on, and keeps it whole
 // on that screen.
 void FitToScreen(QDialog* Window)
 {
     const QScreen* s = Window->screen();
-    if (!s || !Window->isVisible() || Window->isMaximized() || Window->isFullScreen())
+    // A screen set in a page of another window has the page's size, not its own.
+    if (!s || !Window->isWindow() || !Window->isVisible() || Window->isMaximized() || Window->isFullScreen())
         return;
     if (Window->layout())
         Window->layout()->activate();

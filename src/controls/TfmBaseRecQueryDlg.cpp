@@ -11,6 +11,7 @@
 #include "controls/TPickSortByForm.h"
 #include "controls/TCDSListView.h"
 #include "controls/TKDVWindowList.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TfmReportProcessingDlg.h"
 #include "framework/client/SessionRoutines.h"
@@ -22,11 +23,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,30 +73,48 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
         top->addWidget(w);
     top->addStretch();
     layout->addWidget(PanelTop);
-    PanelCriteria = new QFrame(this);
+    // The criteria keep their own size and scroll when the screen is short of room; the
+    // list below keeps a few rows in view.
+    CriteriaBox = new TScrollBox(this);
+    CriteriaBox->setObjectName(QStringLiteral("CriteriaBox"));
+    PanelCriteria = new QFrame(CriteriaBox);
     PanelCriteria->setObjectName(QStringLiteral("PanelCriteria"));
-    layout->addWidget(PanelCriteria);
+    CriteriaBox->setWidget(PanelCriteria);
+    layout->addWidget(CriteriaBox);
     auto *middle = new QHBoxLayout;
     QueryListView = new TCDSListView(this);
     QueryListView->setObjectName(QStringLiteral("QueryListView"));
     QueryListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     QueryListView->setContextMenuPolicy(Qt::CustomContextMenu);
     QueryListView->installEventFilter(this);
+    {
+        // However short the screen, the heading and a few rows stay in view.
+        constexpr int kRowsInView = 4;
+        const int line = QueryListView->fontMetrics().height();
+        const int heading = std::max(QueryListView->header()->sizeHint().height(), line + 8);
+        // Room for the horizontal scroll bar that many columns bring.
+        const int scrollBar = QueryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, QueryListView);
+        QueryListView->setMinimumHeight(heading + kRowsInView * (line + 6) + scrollBar + 2 * QueryListView->frameWidth());
+    }
     middle->addWidget(QueryListView, 1);
-    ScrollBox2 = new QWidget(this);
+    // The button column scrolls rather than stretching the list to its own height.
+    ScrollBox2 = new TScrollBox(this, false);
     ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
-    auto *right = new QVBoxLayout(ScrollBox2);
+    auto *buttons = new QWidget(ScrollBox2);
+    buttons->setObjectName(QStringLiteral("ScrollBox2Buttons"));
+    auto *right = new QVBoxLayout(buttons);
     right->setContentsMargins(0, 0, 0, 0);
-    BtnNew = menuButton(ScrollBox2, "BtnNew", "&New", "Create New Record");
-    BtnView = button(ScrollBox2, "BtnView", "Vie&w");
+    BtnNew = menuButton(buttons, "BtnNew", "&New", "Create New Record");
+    BtnView = button(buttons, "BtnView", "Vie&w");
     BtnView->setEnabled(false);
-    BtnQueryPrint = menuButton(ScrollBox2, "BtnQueryPrint", "Print &Query", "Print Query Results");
-    BtnHelp = button(ScrollBox2, "BtnHelp", "&Help");
+    BtnQueryPrint = menuButton(buttons, "BtnQueryPrint", "Print &Query", "Print Query Results");
+    BtnHelp = button(buttons, "BtnHelp", "&Help");
     BtnHelp->hide();
     for (QWidget *b : {static_cast<QWidget *>(BtnNew), static_cast<QWidget *>(BtnView),
                        static_cast<QWidget *>(BtnQueryPrint), static_cast<QWidget *>(BtnHelp)})
         right->addWidget(b);
     right->addStretch();
+    ScrollBox2->setWidget(buttons);
     middle->addWidget(ScrollBox2);
     layout->addLayout(middle, 1);
     PanelSelect = new QFrame(this);

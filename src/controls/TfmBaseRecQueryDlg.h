@@ -21,6 +21,7 @@ class QPushButton;
 class QToolButton;
 class TCDSListView;
 class TClientDataSet;
+class TScrollBox;
 class TField;
 class TDMLocalBaseQuery;
 
@@ -39,13 +40,14 @@ public:
     QPushButton *BtnColumns = nullptr;
     QPushButton *BtnDefault = nullptr;
     QComboBox *ComboBoxDialogList = nullptr;
-    // The right-hand column; a hidden button leaves no gap.
-    QWidget *ScrollBox2 = nullptr;
+    // The right-hand column (its panel: ScrollBox2->widget()); a hidden button leaves no gap.
+    TScrollBox *ScrollBox2 = nullptr;
     QToolButton *BtnNew = nullptr;        // its drop-down: NewMenu
     QPushButton *BtnView = nullptr;
     QToolButton *BtnQueryPrint = nullptr; // the button prints all rows; its drop-down: PrintQueryPopupMenu
     QPushButton *BtnHelp = nullptr;
-    QFrame *PanelCriteria = nullptr; // the descendant's criteria
+    QFrame *PanelCriteria = nullptr; // the descendant's criteria, inside CriteriaBox
+    TScrollBox *CriteriaBox = nullptr;
     QFrame *PanelSelect = nullptr;
     QPushButton *BtnSelect = nullptr;
     QPushButton *BtnSelectCancel = nullptr;

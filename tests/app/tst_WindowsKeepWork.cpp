@@ -9,7 +9,13 @@
 #include "AppSessionFixture.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 
+#include "app/MainMenuTable.h"
 #include "app/TExitForm.h"
 #include "app/TMainForm.h"
 #include "app/TVeskoApplication.h"
@@ -46,6 +52,85 @@ QRect WorkArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
+
+QString Caption(const QWidget *W)
+{
+    if (auto *l = qobject_cast<const QLabel *>(W))
+        return l->text();
+    if (auto *b = qobject_cast<const QAbstractButton *>(W))
+        return b->text();
+    if (auto *c = qobject_cast<const QComboBox *>(W))
+        return c->currentText();
+    return W->objectName();
+}
+
+// A part of a combo, spin box or edit (its edit, its buttons), sized with its owner.
+bool Inner(const QWidget *W)
+{
+    const QWidget *p = W->parentWidget();
+    return qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
+           qobject_cast<const QLineEdit *>(p);
+}
+
+// How W is cut off short of Root without a scroll bar to reach the rest; empty when it is not.
+QString CutOff(const QWidget *W, const QWidget *Root)
+{
+    QRect r(QPoint(0, 0), W->size());
+    const QWidget *at = W;
+    for (const QWidget *p = W->parentWidget(); p && at != Root; at = p, p = p->parentWidget()) {
+        r.translate(at->pos());
+        if (p->rect().contains(r))
+            continue;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+        const bool down = r.bottom() > p->rect().bottom() || r.top() < 0;
+        const bool across = r.right() > p->rect().right() || r.left() < 0;
+        if (!area || area->viewport() != p || (down && !area->verticalScrollBar()->isVisible()) ||
+            (across && !area->horizontalScrollBar()->isVisible()))
+            return QStringLiteral("%1 \"%2\" is cut off by %3")
+                .arg(QString::fromLatin1(W->metaObject()->className()), Caption(W), p->objectName());
+        // Inside a scrolling panel the scroll bars reach the rest; the part in view goes on.
+        r = r.intersected(p->rect());
+        if (r.isEmpty())
+            return QString();
+    }
+    return QString();
+}
+
+// What a query screen shows wrong: a label, edit or combo of its criteria page in view
+// lower than it asks, a control cut off without a scroll bar to reach it, a list with room
+// for fewer than three rows. Where starts each fault.
+QStringList QueryScreenFaults(QWidget *Screen, const QString &Where)
+{
+    QStringList faults;
+    auto *criteria = Screen->findChild<QWidget *>(QStringLiteral("PanelCriteria"));
+    if (!criteria)
+        return {Where + QStringLiteral("no criteria")};
+    for (QWidget *w : criteria->findChildren<QWidget *>()) {
+        if (!w->isVisible() || Inner(w) ||
+            !(qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)))
+            continue;
+        const int wants = qobject_cast<QLabel *>(w) ? w->minimumSizeHint().height() : w->sizeHint().height();
+        if (w->height() < wants)
+            faults << Where + QStringLiteral("%1 \"%2\" is %3 px high, asks %4")
+                                  .arg(QString::fromLatin1(w->metaObject()->className()), Caption(w))
+                                  .arg(w->height())
+                                  .arg(wants);
+    }
+    for (QWidget *w : Screen->findChildren<QWidget *>())
+        if (w->isVisible() && !Inner(w) &&
+            (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+             qobject_cast<QAbstractButton *>(w)))
+            if (const QString cut = CutOff(w, Screen); !cut.isEmpty())
+                faults << Where + cut;
+    auto *list = Screen->findChild<QAbstractItemView *>(QStringLiteral("QueryListView"));
+    if (!list)
+        return faults << Where + QStringLiteral("no list");
+    const int rows = list->viewport()->height() / (list->fontMetrics().height() + 4);
+    if (rows < 3)
+        faults << Where + QStringLiteral("the list shows %1 rows").arg(rows);
+    return faults;
+}
+
 } // namespace
 
 class tst_WindowsKeepWork : public QObject
@@ -75,6 +160,18 @@ class tst_WindowsKeepWork : public QObject
         if (!QTest::qWaitForWindowExposed(m_main.get()))
             throw EDriveFailure("the main window never showed");
         return *m_main;
+    }
+
+    // The query screen of the tab named Tab, its tab clicked as the mouse does.
+    static QWidget *OpenTab(TMainForm &Main, const QString &Tab)
+    {
+        QTabBar *bar = Main.PageControl()->tabBar();
+        QWidget *page = Main.PageControl()->findChild<QWidget *>(Tab);
+        if (!page)
+            throw EDriveFailure(("no tab " + Tab).toStdString());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Main.PageControl()->indexOf(page)).center());
+        QApplication::processEvents();
+        return Main.QueryScreen(Tab);
     }
 
     // Runs Steps with Script answering the modal windows; fails with what went wrong.
@@ -512,6 +609,89 @@ private slots:
         TMainForm &next = ShowMainWindow();
         QApplication::processEvents();
         QCOMPARE(next.geometry(), left);
+    }
+
+    // Each query tab on a laptop's screen, with the main window at its first size and at the
+    // room a title bar and a desktop panel leave: every label, edit and combo of the criteria
+    // page in view is as tall as it asks, the list shows a few rows, and whatever does not fit
+    // is reached through a scroll bar, never cut off.
+    void queryTabsFit_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QSize>("size");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "first size")) << e << QSize();
+            QTest::newRow(qPrintable(n + "under a title bar and a panel")) << e << QSize(1358, 696);
+            // Taller with room to spare: the criteria keep theirs, the list takes the rest.
+            QTest::newRow(qPrintable(n + "1000x740")) << e << QSize(1000, 740);
+            QTest::newRow(qPrintable(n + "smallest")) << e << QSize(700, 440);
+        }
+    }
+    void queryTabsFit()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QSize, size);
+        TMainForm &main = LogIn(engine);
+        if (size.isValid())
+            main.resize(size);
+        QApplication::processEvents();
+        QStringList faults;
+        int looked = 0;
+        for (const MainMenuTable::TTab &t : MainMenuTable::Tabs()) {
+            if (!main.IsTabVisible(t.Name))
+                continue;
+            QWidget *screen = OpenTab(main, t.Name);
+            QCOMPARE(Refused(), QStringList());
+            QVERIFY2(screen && screen->isVisible(), qPrintable(t.Caption));
+            ++looked;
+            const QString where = QStringLiteral("%1 at %2x%3: ").arg(t.Caption).arg(main.width()).arg(main.height());
+            faults << QueryScreenFaults(screen, where);
+        }
+        QVERIFY(looked >= 7);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A query screen opened as a window of its own (the profile picker behind a query tab's
+    // name button) lies inside the work area, no larger than a laptop leaves, and shows its
+    // criteria and list as a tab does.
+    void queryWindowFits_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("button");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + QStringLiteral(": ");
+            QTest::newRow(qPrintable(n + "invoices' client name")) << e << "TabSheet2" << "BtnClientName";
+            QTest::newRow(qPrintable(n + "agent adjustments' agent name")) << e << "TabSheetAgentAdj" << "BtnAgentName";
+        }
+    }
+    void queryWindowFits()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, tab);
+        QFETCH(QString, button);
+        TMainForm &main = LogIn(engine);
+        QWidget *screen = OpenTab(main, tab);
+        QVERIFY(screen);
+        auto *nameButton = screen->findChild<QAbstractButton *>(button);
+        QVERIFY(nameButton);
+        QStringList faults;
+        TModalScript script;
+        script.Then(QStringLiteral("TfmProfileQueryDlg"), [&](QWidget *W) {
+            // The window takes its size from its contents once shown.
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const QString where = QStringLiteral("the profile picker at %1x%2: ").arg(W->width()).arg(W->height());
+            if (!WorkArea().contains(W->frameGeometry()))
+                faults << where + QStringLiteral("not inside the work area");
+            if (W->height() > kScreen.height() - 72)
+                faults << where + QStringLiteral("higher than a laptop leaves under a title bar and a panel");
+            faults << QueryScreenFaults(W, where);
+            Click(W, QStringLiteral("Cancel"));
+        });
+        Drive(script, [&] { QTest::mouseClick(nameButton, Qt::LeftButton); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // A query or report that finds nothing says so in an information box, not an error box.

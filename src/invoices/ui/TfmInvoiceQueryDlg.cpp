@@ -13,6 +13,7 @@
 #include "controls/TQLXComboHomeAgencyNo.h"
 #include "controls/TQLXComboHostAgencyNo.h"
 #include "controls/TQLXComboNumCDS.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -407,9 +408,9 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
             }
         });
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [&](const char *Name, const char *Caption) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2);
+        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2->widget());
         b->setObjectName(QString::fromLatin1(Name));
         right->insertWidget(right->indexOf(BtnQueryPrint), b);
         return b;
@@ -421,7 +422,7 @@ TfmInvoiceQueryDlg::TfmInvoiceQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
     // A button with a menu of two choices, placed with the others.
     auto menuButton = [&](const char *Name, const char *Caption, QToolButton::ToolButtonPopupMode Mode,
                           const char *First, const char *Second, QAction *&FirstAction, QAction *&SecondAction) {
-        auto *b = new QToolButton(ScrollBox2);
+        auto *b = new QToolButton(ScrollBox2->widget());
         b->setObjectName(QString::fromLatin1(Name));
         b->setText(QString::fromLatin1(Caption));
         b->setPopupMode(Mode);

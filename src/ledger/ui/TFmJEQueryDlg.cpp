@@ -8,6 +8,7 @@
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboGLBranch.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKGLNoEdit.h"
@@ -145,9 +146,9 @@ TFmJEQueryDlg::TFmJEQueryDlg(QWidget *Owner, bool Modal, TDMAppServerClient *Con
             EditAmountTo->SetValue(EditAmountFrom->Value());
     });
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [&](const char *Name, const char *Caption) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2);
+        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2->widget());
         b->setObjectName(QString::fromLatin1(Name));
         right->insertWidget(right->indexOf(BtnQueryPrint), b);
         return b;

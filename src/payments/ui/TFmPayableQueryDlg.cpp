@@ -7,6 +7,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TDecimalEdit.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -170,9 +171,9 @@ TFmPayableQueryDlg::TFmPayableQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
         KeepUpperCase(e);
     ComboPayableGroup->installEventFilter(this);
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [&](const char *Name, const QString &Caption, void (TFmPayableQueryDlg::*Slot)()) {
-        auto *b = named(new QPushButton(Caption, ScrollBox2), Name);
+        auto *b = named(new QPushButton(Caption, ScrollBox2->widget()), Name);
         right->insertWidget(right->indexOf(BtnQueryPrint), b);
         connect(b, &QPushButton::clicked, this, Slot);
         return b;

@@ -10,6 +10,7 @@
 #include "controls/TQLXComboBank.h"
 #include "controls/TQLXComboBranch.h"
 #include "controls/TQLXComboNumCDS.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -296,9 +297,9 @@ TFmPaymentQueryDlg::TFmPaymentQueryDlg(QWidget *Owner, bool Modal, TDMAppServerC
             &TFmPaymentQueryDlg::ComboBoxPayProfileTypeExit);
     connect(NameButton, &QPushButton::clicked, this, &TFmPaymentQueryDlg::NameButtonClick);
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [&](const char *Name, const QString &Caption) {
-        auto *b = named(new QPushButton(Caption, ScrollBox2), Name);
+        auto *b = named(new QPushButton(Caption, ScrollBox2->widget()), Name);
         right->insertWidget(right->indexOf(BtnQueryPrint), b);
         return b;
     };

@@ -9,6 +9,7 @@
 #include "controls/TDecimalEdit.h"
 #include "controls/TQLXComboHomeAgencyNo.h"
 #include "controls/TQLXComboHostAgencyNo.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKProfileEdit.h"
 #include "framework/client/TDMAppServerClient.h"
@@ -123,9 +124,9 @@ TfmAgentAdjQueryDlg::TfmAgentAdjQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
         ComboBoxHostCode->hide();
     }
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [&](const char *Name, const char *Caption) {
-        auto *b = named(new QPushButton(QString::fromLatin1(Caption), ScrollBox2), Name);
+        auto *b = named(new QPushButton(QString::fromLatin1(Caption), ScrollBox2->widget()), Name);
         right->insertWidget(right->indexOf(BtnQueryPrint), b);
         return b;
     };

@@ -4,6 +4,7 @@
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
 #include "controls/TPickTypeForm.h"
+#include "controls/TScrollBox.h"
 #include "controls/TShellActions.h"
 #include "controls/TVKComboCheckList.h"
 #include "controls/TVKProfileEdit.h"
@@ -280,9 +281,9 @@ void TfmProfileQueryDlg::BuildColumns()
 
 void TfmProfileQueryDlg::BuildButtons()
 {
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
     auto button = [this, right](const char *Name, const char *Caption) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2);
+        auto *b = new QPushButton(QString::fromLatin1(Caption), ScrollBox2->widget());
         b->setObjectName(QString::fromLatin1(Name));
         b->setEnabled(false);
         // Before the print button, the help button and the closing stretch.
@@ -301,7 +302,7 @@ void TfmProfileQueryDlg::BuildButtons()
     PopupMenu1->addSeparator();
     MenuExportProfile = PopupMenu1->addAction(QStringLiteral("Export Profile"));
     MenuAnonymizeProfile = PopupMenu1->addAction(QStringLiteral("Anonymize Profile"));
-    BtnReminders = new QToolButton(ScrollBox2);
+    BtnReminders = new QToolButton(ScrollBox2->widget());
     BtnReminders->setObjectName(QStringLiteral("BtnReminders"));
     BtnReminders->setText(QStringLiteral("Re&minders"));
     BtnReminders->setPopupMode(QToolButton::InstantPopup);

@@ -3,6 +3,7 @@
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
 #include "controls/TDateEdit.h"
+#include "controls/TScrollBox.h"
 #include "foundation/text/FormatSettings.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "framework/client/TDMLocalUserProfile.h"
@@ -139,10 +140,10 @@ TfmReminderQueryDlg::TfmReminderQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
     });
     column("Invoice Number", "invoiceNumber").Alignment = Qt::AlignRight;
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
-    BtnDelete = new QPushButton(QStringLiteral("Delete"), ScrollBox2);
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
+    BtnDelete = new QPushButton(QStringLiteral("Delete"), ScrollBox2->widget());
     BtnDelete->setObjectName(QStringLiteral("BtnDelete"));
-    BtnCopy = new QPushButton(QStringLiteral("Copy"), ScrollBox2);
+    BtnCopy = new QPushButton(QStringLiteral("Copy"), ScrollBox2->widget());
     BtnCopy->setObjectName(QStringLiteral("BtnCopy"));
     right->insertWidget(right->indexOf(BtnQueryPrint), BtnDelete);
     right->insertWidget(right->indexOf(BtnQueryPrint), BtnCopy);

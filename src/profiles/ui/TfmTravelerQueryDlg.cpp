@@ -2,6 +2,7 @@
 
 #include "controls/ControlErrors.h"
 #include "controls/TCDSListView.h"
+#include "controls/TScrollBox.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -48,8 +49,8 @@ TfmTravelerQueryDlg::TfmTravelerQueryDlg(QWidget *Owner, bool Modal, TDMAppServe
     columns.Add(QStringLiteral("Last Name"), QStringLiteral("LastName"));
     columns.Add(QStringLiteral("Associated Profiles"), QStringLiteral("LinkedProfileCount"));
 
-    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->layout());
-    BtnAssociatedProfiles = new QPushButton(QStringLiteral("Associated Profiles"), ScrollBox2);
+    auto *right = qobject_cast<QVBoxLayout *>(ScrollBox2->widget()->layout());
+    BtnAssociatedProfiles = new QPushButton(QStringLiteral("Associated Profiles"), ScrollBox2->widget());
     BtnAssociatedProfiles->setObjectName(QStringLiteral("BtnAssociatedProfiles"));
     right->insertWidget(right->indexOf(BtnQueryPrint), BtnAssociatedProfiles);
     connect(BtnAssociatedProfiles, &QPushButton::clicked, this, &TfmTravelerQueryDlg::BtnAssociatedProfilesClick);
