@@ -5,6 +5,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
+#include "reporting/reports/ReportFormat.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
 
 #include <QScopeGuard>
@@ -72,6 +73,8 @@ private slots:
     void columnValues();
     void dateFormats_data();
     void dateFormats();
+    void numberFormats_data();
+    void numberFormats();
     void eventValues();
     void assignedCurrencyText();
     void findTable();
@@ -199,6 +202,36 @@ void tst_ReportTable::columnValues()
     c->BlankNull = blankNull;
     t.SetFieldValue(*c);
     QCOMPARE(c->StrValue, text);
+}
+
+void tst_ReportTable::numberFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grouped") << QStringLiteral("#,##0.00") << 1234.5 << QStringLiteral("1,234.50");
+    QTest::newRow("grouped negative") << QStringLiteral("#,##0.00") << -1234567.891 << QStringLiteral("-1,234,567.89");
+    QTest::newRow("negative section") << QStringLiteral("#,##0.00;(#,##0.00)") << -1234.5 << QStringLiteral("(1,234.50)");
+    QTest::newRow("positive beside a negative section") << QStringLiteral("#,##0.00;(#,##0.00)") << 12.0
+                                                        << QStringLiteral("12.00");
+    QTest::newRow("empty negative section") << QStringLiteral("0.00;") << -1.5 << QStringLiteral("-1.50");
+    QTest::newRow("optional decimals") << QStringLiteral("0.##") << 1.5 << QStringLiteral("1.5");
+    QTest::newRow("no whole digit") << QStringLiteral("#.##") << 0.25 << QStringLiteral(".25");
+    QTest::newRow("rounds to nothing") << QStringLiteral("#.##") << -0.001 << QStringLiteral("");
+    QTest::newRow("prefix and suffix") << QStringLiteral("$#,##0 USD") << 1234567.0 << QStringLiteral("$1,234,567 USD");
+    QTest::newRow("percent") << QStringLiteral("##0.0%") << 12.25 << QStringLiteral("12.3%");
+    QTest::newRow("padded") << QStringLiteral("000") << 7.0 << QStringLiteral("007");
+    QTest::newRow("literal") << QStringLiteral("N/A") << 5.0 << QStringLiteral("N/A");
+}
+
+// The same format read again gives the same text (formats are read once).
+void tst_ReportTable::numberFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ReportFormat::FormatFloat(format, value), text);
+    QCOMPARE(ReportFormat::FormatFloat(format, value), text);
 }
 
 void tst_ReportTable::dateFormats_data()
