@@ -9,7 +9,9 @@
 
 namespace
 {
-constexpr int kMaxKeptWidths = 8192;
+// Enough for the distinct names of a long report, measured when its columns
+// are sized and again when printed.
+constexpr int kMaxKeptWidths = 65536;
 
 QFont MakeDeviceFont(const TItemFont &font, int resolution)
 {
