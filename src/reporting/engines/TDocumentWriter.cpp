@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
@@ -112,6 +113,17 @@ bool TDocumentWriter::DigitsAlike(TMeasuredFont &m)
 {
     if (m.digitsAlike >= 0)
         return m.digitsAlike == 1;
+    // Every report measures the same few fonts: the answer is kept for the process.
+    static std::mutex lock;
+    static QHash<QString, bool> known;
+    const QString key = m.font.key();
+    {
+        std::lock_guard guard(lock);
+        if (auto it = known.constFind(key); it != known.constEnd()) {
+            m.digitsAlike = *it ? 1 : 0;
+            return *it;
+        }
+    }
     // Each digit against 0, alone and beside every digit and mark (a
     // ligature or a wider figure shows as a different width).
     const QString others = QStringLiteral("0123456789") + QString(kNumberMarks);
@@ -127,6 +139,8 @@ bool TDocumentWriter::DigitsAlike(TMeasuredFont &m)
         }
     }
     m.digitsAlike = alike ? 1 : 0;
+    std::lock_guard guard(lock);
+    known.insert(key, alike);
     return alike;
 }
 

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 QString ReportFormat::GeneralNumber(double value)
 {
@@ -57,6 +58,18 @@ TNumberSection ReadSection(const QString &fmt)
     return s;
 }
 
+// Units as a fixed-point number with Decimals places ("12345", 2 -> "123.45").
+QString FixedDigits(qint64 Units, int Decimals)
+{
+    QString text = QString::number(Units);
+    if (Decimals == 0)
+        return text;
+    if (text.size() <= Decimals)
+        text.prepend(QString(Decimals - text.size() + 1, u'0'));
+    text.insert(text.size() - Decimals, u'.');
+    return text;
+}
+
 // A format's sections: the positive one, and the negative one when given.
 struct TNumberFormat
 {
@@ -99,8 +112,18 @@ QString ReportFormat::FormatFloat(const QString &format, double value)
     if (s.Literal)
         return s.Text;
 
-    const double rounded = std::round(std::fabs(value) * s.Scale + 1e-9 * std::fabs(value) * s.Scale) / s.Scale;
-    const QString digits = QString::number(rounded, 'f', s.MaxDec);
+    // Half away from zero; the nudge of a few units in the last place only
+    // undoes binary error (2.675 is stored as 2.67499...), so that no amount
+    // of millions gains a cent.
+    const double scaled = std::fabs(value) * s.Scale;
+    const double rounded = std::round(scaled + scaled * 4 * std::numeric_limits<double>::epsilon()) / s.Scale;
+    // Below 2^52 units of the last place, the rounded value prints as its
+    // whole count of those units: written directly, the same text as
+    // QString::number gives.
+    const double units = rounded * s.Scale;
+    const QString digits = s.MaxDec <= 9 && std::round(rounded * s.Scale) < 1e15
+                               ? FixedDigits(qint64(std::llround(units)), s.MaxDec)
+                               : QString::number(rounded, 'f', s.MaxDec);
     const qsizetype dot = s.MaxDec > 0 ? digits.indexOf(u'.') : -1;
     QString whole = dot >= 0 ? digits.left(dot) : digits;
     QStringView frac = dot >= 0 ? QStringView(digits).mid(dot + 1) : QStringView();

@@ -222,6 +222,12 @@ void tst_ReportTable::numberFormats_data()
     QTest::newRow("percent") << QStringLiteral("##0.0%") << 12.25 << QStringLiteral("12.3%");
     QTest::newRow("padded") << QStringLiteral("000") << 7.0 << QStringLiteral("007");
     QTest::newRow("literal") << QStringLiteral("N/A") << 5.0 << QStringLiteral("N/A");
+    QTest::newRow("half a cent up") << QStringLiteral("0.00") << 0.005 << QStringLiteral("0.01");
+    QTest::newRow("cents only") << QStringLiteral("0.00") << 0.07 << QStringLiteral("0.07");
+    QTest::newRow("five million") << QStringLiteral("#,##0.00") << 5000000.0 << QStringLiteral("5,000,000.00");
+    QTest::newRow("half a cent up, in millions") << QStringLiteral("#,##0.00") << 12345678.125
+                                                << QStringLiteral("12,345,678.13");
+    QTest::newRow("a binary half up") << QStringLiteral("0.00") << 2.675 << QStringLiteral("2.68");
 }
 
 // The same format read again gives the same text (formats are read once).
