@@ -8,6 +8,7 @@
 // number (a small number makes a quick check). The records are stored and
 // the tables emptied outside the timing; every run must leave the same rows
 // in every table. The processor/hand ratios are printed at the end.
+#include "database/ciphers/RijndaelCipher.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
@@ -266,7 +267,10 @@ void Process(benchmark::State &State, TSqlEngine Engine)
 // The rows the processor writes for each record, by prepared statements:
 // the invoice with its booking, segments, city pairs, agent, tax line,
 // cash payment and its application, the record's processing message and
-// its removal from the pending list; the pass's log at the end.
+// its removal from the pending list; the pass's log at the end. As the
+// processor must, each record's stored text is deciphered and unzipped
+// (all read by one statement) and its invoice and ticket numbers are
+// checked for duplicates; the client, vendor and agent are known.
 void HandWritten(benchmark::State &State, TSqlEngine Engine)
 {
     if (SkipWithoutEngine(State, Engine))
@@ -282,9 +286,17 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
         State.ResumeTiming();
         auto t = c->StartTransaction();
         QList<qint64> pending;
-        for (const QVariantList &r : t->SelectRows(QStringLiteral(
-                 "select RecNo from Interface_Text where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo")))
+        QList<QByteArray> stored;
+        for (const QVariantList &r : t->SelectRows(QStringLiteral("select RecNo, Text_Encrypt from Interface_Text "
+                                                                  "where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo"))) {
             pending << r.value(0).toLongLong();
+            stored << r.value(1).toByteArray();
+        }
+        auto dupeInvoice = t->Prepare(QStringLiteral(
+            "select InvoiceNo from Invoice where InvoiceType_LinkCode = 'S' and Branch_LinkNo = 1 and InvoiceNumber = :N "
+            "and Agency_LinkNo = 1"));
+        auto dupeTicket = t->Prepare(QStringLiteral(
+            "select BookingNo from Booking where StartingTicketNo = :T and SubmitTo_LinkCode = 'A' and Agency_LinkNo = 1"));
         auto invoice = t->Prepare(QStringLiteral(
             "insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, IssueDate, InvoiceNumber, "
             "InvoiceType_LinkCode, Client_LinkNo, PayStatus_LinkCode, InvoiceGroup, RecordLocator, Remarks, "
@@ -336,6 +348,21 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
         const QDate issued(2026, 6, 1), depart(2026, 6, 9), back(2026, 6, 12);
         QStringList log;
         for (int n = 1; n <= pending.size(); ++n) {
+            QByteArray archive;
+            QBuffer deciphered(&archive);
+            deciphered.open(QIODevice::WriteOnly);
+            RijndaelCipher::DecryptStream(stored.at(n - 1), deciphered, b.Session->CipherKey128());
+            const QString text = AnsiCodec::FromAnsi(ZipProcs::UnzipEntryToStream(archive, QStringLiteral("Text2")));
+            if (!text.startsWith(QLatin1Char('0'))) {
+                State.SkipWithError("a stored text did not read back");
+                break;
+            }
+            dupeInvoice->SetParam(QStringLiteral("N"), n);
+            dupeTicket->SetParam(QStringLiteral("T"), QString::number(kFirstTicket + n));
+            if (dupeInvoice->Open().Next() || dupeTicket->Open().Next()) {
+                State.SkipWithError("a duplicate invoice or ticket");
+                break;
+            }
             const QString locator = QStringLiteral("L%1").arg(n, 5, 36, QLatin1Char('0')).toUpper();
             const QString processing = QStringLiteral("Processing Invoice: %1 %2 AG").arg(n).arg(locator);
             log << processing;
@@ -424,7 +451,7 @@ int main(int argc, char **argv)
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter("Process", "HandWritten",
-                            "processor / hand-written, " + std::to_string(kRecords) + " records (goal: at most 3.00)");
+                            "processor / hand-written, " + std::to_string(kRecords) + " records (goal: at most 1.50)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

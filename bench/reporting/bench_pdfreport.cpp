@@ -1,6 +1,6 @@
-// A master/detail report of about 1,000 pages to PDF through the report
-// framework, against the same kind of pages (texts, fonts, positions, lines)
-// drawn directly with QPainter on QPdfWriter. Prints the ratio.
+// A master/detail report of about 1,100 pages to PDF through the report
+// framework, against the same pages (texts, fonts, positions, lines, heading
+// bands) drawn directly with QPainter on QPdfWriter. Prints the ratio.
 #include "MasterDetailReport.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -39,9 +40,13 @@ void BM_FrameworkPdf(benchmark::State &state)
     state.counters["pages"] = g_pages;
 }
 
+// The same pages as the report's: its client names, amounts grouped as it
+// prints them, and on every page its two heading lines on their grey band.
 void BM_DirectPdf(benchmark::State &state)
 {
     QTemporaryDir dir;
+    static const char *const kNames[] = {"Harbor Tours", "Blue Lagoon Travel", "Smith & Sons"};
+    const QLocale grouped(QLocale::English, QLocale::UnitedStates);
     for (auto _ : state) {
         QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
         writer.setResolution(1200);
@@ -53,18 +58,31 @@ void BM_DirectPdf(benchmark::State &state)
         bold.setBold(true);
         const double line = QFontMetricsF(font).height();
         const double top = 300, bottom = 13200 - 300 - line * 2;
+        const QColor band(223, 223, 223);
         double y = top;
         int invoice = 1000;
+        auto headings = [&] {
+            p.fillRect(QRectF(300, y, 9600, line * 2), band);
+            p.drawText(QPointF(300, y + line), QStringLiteral("Client"));
+            y += line;
+            p.drawText(QPointF(700, y + line), QStringLiteral("Invoice"));
+            p.drawText(QPointF(1800, y + line), QStringLiteral("Description"));
+            p.drawText(QPointF(9300, y + line), QStringLiteral("Amount"));
+            y += line;
+        };
         auto next = [&] {
             y += line;
             if (y > bottom) {
                 writer.newPage();
                 y = top;
+                headings();
             }
         };
         p.setFont(font);
+        headings();
         for (int c = 1; c <= kClients; ++c) {
-            p.drawText(QPointF(300, y + line), QStringLiteral("Client %1").arg(c));
+            p.drawText(QPointF(300, y + line), QString::fromLatin1(kNames[(c - 1) % 3]) +
+                                                   (c > 3 ? QStringLiteral(" %1").arg(c) : QString()));
             next();
             qint64 sum = 0;
             for (int i = 1; i <= 3; ++i) {
@@ -72,13 +90,13 @@ void BM_DirectPdf(benchmark::State &state)
                 sum += amount;
                 p.drawText(QPointF(700, y + line), QString::number(++invoice));
                 p.drawText(QPointF(1800, y + line), QStringLiteral("Air fare, trip %1").arg(i));
-                p.drawText(QPointF(8800, y + line), QString::number(amount / 100.0, 'f', 2));
+                p.drawText(QPointF(8800, y + line), grouped.toString(amount / 100.0, 'f', 2));
                 next();
             }
             p.setPen(QPen(Qt::black, 12));
             p.drawLine(QPointF(8500, y), QPointF(9900, y));
             p.setFont(bold);
-            p.drawText(QPointF(8800, y + 120 + line), QString::number(sum / 100.0, 'f', 2));
+            p.drawText(QPointF(8800, y + 120 + line), grouped.toString(sum / 100.0, 'f', 2));
             p.setFont(font);
             next();
             next();
@@ -125,7 +143,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_direct > 0)
-        std::printf("framework / direct QPainter (fastest runs): %.2f (%d pages; goal at most 1.5)\n", g_framework / g_direct, g_pages);
+        std::printf("framework / direct QPainter (fastest runs): %.2f (%d pages; goal at most 1.3)\n", g_framework / g_direct, g_pages);
     benchmark::Shutdown();
     return 0;
 }

@@ -163,7 +163,8 @@ struct TRow
     qint64 Fare;
 };
 
-// The same rows by one statement, in the report's order.
+// The same rows by one statement, in the report's order: the generator sorts
+// on every column it prints, so each client's bookings come by fare.
 std::vector<TRow> DirectRows(TSqlConnection &Connection)
 {
     std::vector<TRow> rows;
@@ -172,7 +173,7 @@ std::vector<TRow> DirectRows(TSqlConnection &Connection)
     auto q = t->Prepare(QStringLiteral(
         "select P.Name, B.TotalFare, B.Itinerary from Booking B join Invoice I on I.InvoiceNo = B.Invoice_LinkNo "
         "join Profile P on P.ProfileNo = I.Client_LinkNo where I.Agency_LinkNo = :A and I.IssueDate between :F and :T "
-        "and I.InvoiceType_LinkCode <> 'V' order by P.Name, P.ProfileNo"));
+        "and I.InvoiceType_LinkCode <> 'V' order by P.Name, P.ProfileNo, B.TotalFare, B.Itinerary"));
     q->SetParam(QStringLiteral("A"), TReportFixture::Agency);
     q->SetParam(QStringLiteral("F"), QDate(2024, 2, 1));
     q->SetParam(QStringLiteral("T"), QDate(2024, 3, 31));

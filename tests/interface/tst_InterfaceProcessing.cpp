@@ -193,6 +193,14 @@ class tst_InterfaceProcessing : public QObject
         return m_dbs.Texts(E, QStringLiteral("select count(*) from ") + Table);
     }
 
+    // No invoices and no stored records.
+    void ClearPending(TSqlEngine E)
+    {
+        m_dbs.ClearInvoices(E);
+        m_dbs.Exec(E, QStringLiteral("delete from Interface_Msg"));
+        m_dbs.Exec(E, QStringLiteral("delete from Interface_Text"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -674,9 +682,7 @@ private slots:
     void pendingPass()
     {
         QFETCH(TSqlEngine, engine);
-        m_dbs.ClearInvoices(engine);
-        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
-        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        ClearPending(engine);
         TConverterSession s(m_dbs(engine));
         // Stored texts are read only with the card rights.
         s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
@@ -717,6 +723,52 @@ private slots:
         // The next pass leaves out what was processed once.
         run.Refresh(run.LastTimeStamp().addSecs(-3600), -1, true);
         QCOMPARE(run.Run(), 0);
+    }
+
+    // A client, vendor or agent matched once serves the pass's later records
+    // of the same profile; the next pass with the same processor asks again,
+    // so a profile made inactive in between keeps its record pending.
+    void matchesLastOnePass_data() { EngineRows(); }
+    void matchesLastOnePass()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearPending(engine);
+        TConverterSession s(m_dbs(engine));
+        s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        auto record = [](const char *Number, const char *Locator, const char *Ticket) {
+            return Record({Header(QString::fromLatin1(Number), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                  QString::fromLatin1(Locator)),
+                           Booking(QString::fromLatin1(Ticket)), QStringLiteral("A\tAG1\tI\t500\t\t\t")});
+        };
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString(
+                     (record("611", "LOCM1", "0016100001") + record("612", "LOCM2", "0016100002")).toLatin1()),
+                 2);
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        run.Refresh(QDateTime(), -1, true);
+        QCOMPARE(run.Run(), 2);
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || ':' || i.Client_LinkNo || ':' || "
+                                                    "b.Vendor_LinkNo || ':' || a.Agent_LinkNo from Invoice i join "
+                                                    "Booking b on b.Invoice_LinkNo=i.InvoiceNo join AgentBkg a on "
+                                                    "a.Booking_LinkNo=b.BookingNo order by i.InvoiceNumber")),
+                 QStringLiteral("611:100:200:300,612:100:200:300"));
+
+        m_dbs.Exec(engine, QStringLiteral("update Profile set IsActive='N' where ProfileNo=100"));
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString(record("613", "LOCM3", "0016100003").toLatin1()),
+                 1);
+        run.Refresh(QDateTime(), -1, true);
+        const int processed = run.Run();
+        m_dbs.Exec(engine, QStringLiteral("update Profile set IsActive='Y' where ProfileNo=100"));
+        QCOMPARE(processed, 1);
+        QCOMPARE(Count(engine, QStringLiteral("Invoice where InvoiceNumber=613")), QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select m.Msg from Interface_Msg m join Interface_Text t on "
+                                                    "t.RecNo=m.Interface_LinkNo where t.RecLoc='LOCM3' order by "
+                                                    "m.RecNo")),
+                 QStringLiteral("Processing Invoice: 613 LOCM3 AG,Client Profile Is Marked Inactive: ACME,"
+                                "No Match On Client Interface ID: ACME CORP [ACME]"));
     }
 
     // A record's invoice is committed with the record's removal or not at
@@ -833,9 +885,7 @@ private slots:
     void pendingPassEndsOnError()
     {
         QFETCH(TSqlEngine, engine);
-        m_dbs.ClearInvoices(engine);
-        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Msg"));
-        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text"));
+        ClearPending(engine);
         TConverterSession s(m_dbs(engine));
         s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
         s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;

@@ -71,7 +71,7 @@ QString Padded3(const QString &S)
 } // namespace
 
 TIntfProcessor::TIntfProcessor(TIntfConverterCalls &Converter, TIntfPrompter &Prompter)
-    : fConverter(Converter), fPrompter(Prompter)
+    : fConverter(Converter), fPrompter(Prompter), fMatches(Converter)
 {
 }
 
@@ -108,6 +108,7 @@ void TIntfProcessor::StartRun()
 {
     fCancel = false;
     fNoPrompt = fPrompter.Automatic();
+    fMatches.Clear();
 }
 
 void TIntfProcessor::LoadRecord(const QString &Text, qint32 CRS, qint64 RecNo, bool HasSource, qint64 Source_RecNo)
@@ -866,7 +867,7 @@ void TIntfProcessor::MatchClient(const QString &ClientName, const QString &Clien
     InfoTypes type = Ind;
     bool active = true, multi = false;
     // Without an ID there is nothing to match: the client is asked for.
-    bool found = !ClientId.isEmpty() && fConverter.Find_Client(ClientId, clientNo, type, active, multi);
+    bool found = !ClientId.isEmpty() && fMatches.Find_Client(ClientId, clientNo, type, active, multi);
     if (found && !active) {
         const QString msg = QStringLiteral("Client Profile Is Marked Inactive: %1").arg(ClientId.toUpper());
         LogMsg(msg, mtWarning, mcGeneral);
@@ -956,7 +957,7 @@ void TIntfProcessor::MatchVendor(TransDtlRec &Dtl, const QString &Name, const QS
     qint64 vendorNo = 0;
     qint32 rate = -1;
     bool active = true, multi = false, byPhone = false;
-    fConverter.Find_Vendor(Name, Id, AirlineNo, VendorAddr(6), VendorAddr(7), VendorAddr(8), vendorNo, rate,
+    fMatches.Find_Vendor(Name, Id, AirlineNo, VendorAddr(6), VendorAddr(7), VendorAddr(8), vendorNo, rate,
                            qint32(Category), Chain, Prop, City, active, multi, byPhone, g.IFMatchVendorStateZip);
     if (vendorNo > 0 && byPhone)
         LogMsg(QStringLiteral("Vendor Profile Matched By Phone: ") + Id.toUpper() + QLatin1Char(' ') + VendorAddr(8),
@@ -1092,7 +1093,7 @@ bool TIntfProcessor::MatchAgent(const QString &AgentId, const QString &AgentType
     if (fSkip || fCancel)
         return false;
     bool active = true;
-    bool found = fConverter.Find_Agent(AgentId, AgentNo, AgentType, TrTyp, Rate, Amount, active);
+    bool found = fMatches.Find_Agent(AgentId, AgentNo, AgentType, TrTyp, Rate, Amount, active);
     if (found && !active) {
         const QString msg = QStringLiteral("Agent Profile Is Marked Inactive: %1").arg(AgentId.toUpper());
         LogMsg(msg, mtWarning, mcGeneral);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interface/client/TInterfaceImportRecords.h"
+#include "interface/client/TIntfSureMatches.h"
 
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,7 @@ private:
 
     TIntfConverterCalls &fConverter;
     TIntfPrompter &fPrompter;
+    TIntfSureMatches fMatches;
 
     // Run state.
     bool fNoPrompt = false;

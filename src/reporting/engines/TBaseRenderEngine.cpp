@@ -84,7 +84,8 @@ void TBaseRenderEngine::NoteUndrawable(const QString &Text, const QString &Missi
     QStringList codes;
     for (const char32_t c : Missing.toUcs4())
         codes << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    const QString entry = (TextSource.isEmpty() ? QString() : TextSource + QStringLiteral(": ")) + u'"' + Text.trimmed() +
+    const QString source = TextSource ? TextSource() : QString();
+    const QString entry = (source.isEmpty() ? QString() : source + QStringLiteral(": ")) + u'"' + Text.trimmed() +
                           QStringLiteral("\" (") + codes.join(QStringLiteral(", ")) + u')';
     if (UndrawableTexts.contains(entry))
         return;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TLayoutPicture;
 class TSectionDesigner;
 class TTableLine;
@@ -57,7 +59,8 @@ public:
     int PageCount = 0;
     // What the text printed now belongs to (a row and column of a table), so
     // that a text the file cannot show can be named; empty for the rest.
-    QString TextSource;
+    // Asked only then: a report prints far more texts than it names.
+    std::function<QString()> TextSource;
     // Texts printed with characters that no installed font can draw, each
     // with its source; the report's reader sees empty boxes there. Kept
     // from Initialize on, at most kMaxUndrawable of them.

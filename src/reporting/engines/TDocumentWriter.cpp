@@ -6,10 +6,13 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
-constexpr int kMaxKeptWidths = 8192;
+// Enough for the distinct names of a long report, measured when its columns
+// are sized and again when printed.
+constexpr int kMaxKeptWidths = 65536;
 
 QFont MakeDeviceFont(const TItemFont &font, int resolution)
 {
@@ -22,6 +25,27 @@ QFont MakeDeviceFont(const TItemFont &font, int resolution)
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
+}
+
+// The characters numbers, amounts and dates are printed with besides digits.
+constexpr QLatin1StringView kNumberMarks(" ,.-+()%$/:");
+
+bool IsNumberMark(QChar c)
+{
+    return c.unicode() < 128 && kNumberMarks.contains(c);
+}
+
+// A text of digits and number marks only, with a digit other than 0.
+bool IsNumberLike(const QString &text)
+{
+    bool other = false;
+    for (const QChar c : text) {
+        if (c >= u'1' && c <= u'9')
+            other = true;
+        else if (c != u'0' && !IsNumberMark(c))
+            return false;
+    }
+    return other;
 }
 } // namespace
 
@@ -66,6 +90,16 @@ double TDocumentWriter::TextWidth(const QString &text) const
             w = m.metrics.horizontalAdvance(text) / kResolution;
         return w;
     }
+    // Amounts and dates are mostly different texts of a few shapes: where
+    // the font gives every digit the same room beside any number mark, a
+    // text measures as its shape with zeros for digits.
+    if (text.size() > 1 && IsNumberLike(text) && DigitsAlike(m)) {
+        QString shape = text;
+        for (QChar &c : shape)
+            if (c.isDigit())
+                c = u'0';
+        return TextWidth(shape);
+    }
     if (auto it = m.widths.constFind(text); it != m.widths.constEnd())
         return *it;
     const double w = m.metrics.horizontalAdvance(text) / kResolution;
@@ -73,6 +107,41 @@ double TDocumentWriter::TextWidth(const QString &text) const
         m.widths.clear();
     m.widths.insert(text, w);
     return w;
+}
+
+bool TDocumentWriter::DigitsAlike(TMeasuredFont &m)
+{
+    if (m.digitsAlike >= 0)
+        return m.digitsAlike == 1;
+    // Every report measures the same few fonts: the answer is kept for the process.
+    static std::mutex lock;
+    static QHash<QString, bool> known;
+    const QString key = m.font.key();
+    {
+        std::lock_guard guard(lock);
+        if (auto it = known.constFind(key); it != known.constEnd()) {
+            m.digitsAlike = *it ? 1 : 0;
+            return *it;
+        }
+    }
+    // Each digit against 0, alone and beside every digit and mark (a
+    // ligature or a wider figure shows as a different width).
+    const QString others = QStringLiteral("0123456789") + QString(kNumberMarks);
+    bool alike = true;
+    for (char16_t d = u'1'; d <= u'9' && alike; ++d) {
+        const QChar digit(d);
+        alike = m.metrics.horizontalAdvance(QString(digit)) == m.metrics.horizontalAdvance(QStringLiteral("0"));
+        for (const QChar x : others) {
+            if (!alike)
+                break;
+            alike = m.metrics.horizontalAdvance(QString(x) + digit) == m.metrics.horizontalAdvance(QString(x) + u'0') &&
+                    m.metrics.horizontalAdvance(QString(digit) + x) == m.metrics.horizontalAdvance(u'0' + QString(x));
+        }
+    }
+    m.digitsAlike = alike ? 1 : 0;
+    std::lock_guard guard(lock);
+    known.insert(key, alike);
+    return alike;
 }
 
 bool TDocumentWriter::SurelyFits(const QString &text, double width) const

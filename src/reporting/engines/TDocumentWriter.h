@@ -86,8 +86,12 @@ protected:
         std::array<double, 256> charWidths; // -1 until measured
         QHash<QString, double> widths;      // whole texts, bounded
         double widestLatin1 = -1;           // -1 until measured
+        int digitsAlike = -1;               // -1 until measured, then 0 or 1
         QHash<char32_t, bool> drawable;     // by code point, as asked
     };
+    // Whether the font's digits all measure alike, alone and beside the marks
+    // numbers are printed with; measured once per font.
+    static bool DigitsAlike(TMeasuredFont &m);
 
     // The font sized in device units.
     const QFont &DeviceFont() const { return m_measured->font; }

@@ -10,7 +10,10 @@
 
 #include <xlsxwriter.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -18,10 +21,51 @@
 
 namespace
 {
-const QRegularExpression &PlainNumber()
+// A plain number: "-" at most first, whole digits grouped by threes with
+// "," or not grouped at all, and "." with decimals; the number of decimals,
+// or -1 for anything else. Read by hand: every cell of a sheet goes through it.
+int PlainDecimals(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(\\d{1,3}(,\\d{3})*|\\d+)(\\.(\\d+))?$"));
-    return re;
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype wholeStart = i;
+    int group = 0;
+    bool grouped = false;
+    for (; i < text.size() && text[i] != u'.'; ++i) {
+        const QChar c = text[i];
+        if (c == u',') {
+            // The first group has 1 to 3 digits, every later one 3.
+            if (group == 0 || group > 3 || (grouped && group != 3))
+                return -1;
+            grouped = true;
+            group = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            ++group;
+        } else {
+            return -1;
+        }
+    }
+    if (i == wholeStart || group == 0 || (grouped && group != 3))
+        return -1;
+    if (i == text.size())
+        return 0;
+    const qsizetype decimals = text.size() - i - 1;
+    if (decimals == 0)
+        return -1;
+    for (++i; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return -1;
+    return int(decimals);
+}
+
+// The value of a plain number, its group marks left out.
+bool PlainValue(QStringView text, double &value)
+{
+    QVarLengthArray<char, 32> chars;
+    for (const QChar c : text)
+        if (c != u',')
+            chars.append(char(c.unicode()));
+    const auto [end, error] = std::from_chars(chars.data(), chars.data() + chars.size(), value);
+    return error == std::errc() && end == chars.data() + chars.size();
 }
 
 // "1,234.56", "-12"; never a date, a code with letters, or an identifier: digits
@@ -29,12 +73,14 @@ const QRegularExpression &PlainNumber()
 // numbers) stay text, so no zero is lost and no number turns into 1.6E+11.
 bool AsNumber(const QString &text, double &value)
 {
-    static const QRegularExpression identifier(QStringLiteral("^(0\\d+|\\d{10,})$"));
-    if (!PlainNumber().match(text).hasMatch() || identifier.match(text).hasMatch())
+    if (PlainDecimals(text) < 0)
         return false;
-    bool ok = false;
-    value = QString(text).remove(u',').toDouble(&ok);
-    return ok;
+    bool allDigits = true;
+    for (const QChar c : text)
+        allDigits = allDigits && c >= u'0' && c <= u'9';
+    if (allDigits && ((text.size() > 1 && text.startsWith(u'0')) || text.size() >= 10))
+        return false;
+    return PlainValue(text, value);
 }
 
 // A value of a column known to hold numbers: any plain number a spreadsheet keeps
@@ -46,19 +92,18 @@ bool AsKnownNumber(QString text, double &value, int &decimals)
         text = text.mid(1, text.size() - 2);
         negative = true;
     }
-    const QRegularExpressionMatch m = PlainNumber().match(text);
-    if (!m.hasMatch() || (negative && text.startsWith(u'-')))
+    const int places = PlainDecimals(text);
+    if (places < 0 || (negative && text.startsWith(u'-')))
         return false;
     int digits = 0;
     for (QChar c : text)
         digits += c.isDigit() ? 1 : 0;
     if (digits > 15)
         return false;
-    bool ok = false;
-    value = QString(text).remove(u',').toDouble(&ok);
+    const bool ok = PlainValue(text, value);
     if (negative)
         value = -value;
-    decimals = int(m.capturedLength(4));
+    decimals = places;
     return ok;
 }
 

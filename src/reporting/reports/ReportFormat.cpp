@@ -2,9 +2,11 @@
 
 #include "foundation/text/FormatSettings.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 QString ReportFormat::GeneralNumber(double value)
 {
@@ -14,17 +16,22 @@ QString ReportFormat::GeneralNumber(double value)
     return s;
 }
 
-QString ReportFormat::FormatFloat(const QString &format, double value)
+namespace
 {
-    if (format.isEmpty())
-        return GeneralNumber(value);
-    QString fmt = format;
-    if (const int semi = int(fmt.indexOf(u';')); semi >= 0) {
-        const QString neg = fmt.mid(semi + 1).section(u';', 0, 0);
-        fmt = value < 0 && !neg.isEmpty() ? neg : fmt.left(semi);
-        if (value < 0 && !neg.isEmpty())
-            value = -value;
-    }
+// One section of a number format, read once.
+struct TNumberSection
+{
+    bool Literal = false; // no digit placeholders: printed as it stands
+    QString Text;         // the section (for a literal)
+    QString Prefix, Suffix;
+    bool Grouping = false;
+    int MinInt = 0, MaxDec = 0, MinDec = 0;
+    double Scale = 1;
+};
+
+TNumberSection ReadSection(const QString &fmt)
+{
+    TNumberSection s;
     int first = -1, last = -1;
     for (int i = 0; i < fmt.size(); ++i)
         if (fmt[i] == u'0' || fmt[i] == u'#' || fmt[i] == u'.' || fmt[i] == u',') {
@@ -32,37 +39,117 @@ QString ReportFormat::FormatFloat(const QString &format, double value)
                 first = i;
             last = i;
         }
-    if (first < 0)
-        return fmt;
-    const QString prefix = fmt.left(first), suffix = fmt.mid(last + 1), body = fmt.mid(first, last - first + 1);
+    if (first < 0) {
+        s.Literal = true;
+        s.Text = fmt;
+        return s;
+    }
+    s.Prefix = fmt.left(first);
+    s.Suffix = fmt.mid(last + 1);
+    const QString body = fmt.mid(first, last - first + 1);
     const int dot = int(body.indexOf(u'.'));
     const QString intPart = dot >= 0 ? body.left(dot) : body;
     const QString decPart = dot >= 0 ? body.mid(dot + 1) : QString();
-    const bool grouping = intPart.contains(u',');
-    const int minInt = int(intPart.count(u'0'));
-    const int maxDec = int(decPart.count(u'0') + decPart.count(u'#'));
-    const int minDec = int(decPart.count(u'0'));
+    s.Grouping = intPart.contains(u',');
+    s.MinInt = int(intPart.count(u'0'));
+    s.MaxDec = int(decPart.count(u'0') + decPart.count(u'#'));
+    s.MinDec = int(decPart.count(u'0'));
+    s.Scale = std::pow(10.0, s.MaxDec);
+    return s;
+}
 
-    const double scale = std::pow(10.0, maxDec);
-    const double rounded = std::round(std::fabs(value) * scale + 1e-9 * std::fabs(value) * scale) / scale;
-    QString digits = QString::number(rounded, 'f', maxDec);
-    QString whole = maxDec > 0 ? digits.section(u'.', 0, 0) : digits;
-    QString frac = maxDec > 0 ? digits.section(u'.', 1, 1) : QString();
-    while (frac.size() > minDec && frac.endsWith(u'0'))
+// Units as a fixed-point number with Decimals places ("12345", 2 -> "123.45").
+QString FixedDigits(qint64 Units, int Decimals)
+{
+    QString text = QString::number(Units);
+    if (Decimals == 0)
+        return text;
+    if (text.size() <= Decimals)
+        text.prepend(QString(Decimals - text.size() + 1, u'0'));
+    text.insert(text.size() - Decimals, u'.');
+    return text;
+}
+
+// A format's sections: the positive one, and the negative one when given.
+struct TNumberFormat
+{
+    TNumberSection Positive, Negative;
+    bool HasNegative = false;
+};
+
+// Formats are read once per thread: a report prints every row of a column
+// with the same one.
+const TNumberFormat &ReadFormat(const QString &format)
+{
+    thread_local QHash<QString, TNumberFormat> read;
+    if (auto it = read.constFind(format); it != read.constEnd())
+        return *it;
+    if (read.size() >= 256)
+        read.clear();
+    TNumberFormat f;
+    if (const int semi = int(format.indexOf(u';')); semi >= 0) {
+        const QString neg = format.mid(semi + 1).section(u';', 0, 0);
+        f.HasNegative = !neg.isEmpty();
+        if (f.HasNegative)
+            f.Negative = ReadSection(neg);
+        f.Positive = ReadSection(format.left(semi));
+    } else {
+        f.Positive = ReadSection(format);
+    }
+    return *read.insert(format, f);
+}
+} // namespace
+
+QString ReportFormat::FormatFloat(const QString &format, double value)
+{
+    if (format.isEmpty())
+        return GeneralNumber(value);
+    const TNumberFormat &f = ReadFormat(format);
+    const bool useNegative = value < 0 && f.HasNegative;
+    const TNumberSection &s = useNegative ? f.Negative : f.Positive;
+    if (useNegative)
+        value = -value;
+    if (s.Literal)
+        return s.Text;
+
+    // Half away from zero; the nudge of a few units in the last place only
+    // undoes binary error (2.675 is stored as 2.67499...), so that no amount
+    // of millions gains a cent.
+    const double scaled = std::fabs(value) * s.Scale;
+    const double rounded = std::round(scaled + scaled * 4 * std::numeric_limits<double>::epsilon()) / s.Scale;
+    // Below 2^52 units of the last place, the rounded value prints as its
+    // whole count of those units: written directly, the same text as
+    // QString::number gives.
+    const double units = rounded * s.Scale;
+    const QString digits = s.MaxDec <= 9 && std::round(rounded * s.Scale) < 1e15
+                               ? FixedDigits(qint64(std::llround(units)), s.MaxDec)
+                               : QString::number(rounded, 'f', s.MaxDec);
+    const qsizetype dot = s.MaxDec > 0 ? digits.indexOf(u'.') : -1;
+    QString whole = dot >= 0 ? digits.left(dot) : digits;
+    QStringView frac = dot >= 0 ? QStringView(digits).mid(dot + 1) : QStringView();
+    while (frac.size() > s.MinDec && frac.endsWith(u'0'))
         frac.chop(1);
-    if (whole == QStringLiteral("0") && minInt == 0)
+    if (whole == QStringLiteral("0") && s.MinInt == 0)
         whole.clear();
-    while (whole.size() < minInt)
+    while (whole.size() < s.MinInt)
         whole.prepend(u'0');
     const TFormatSettings &fs = TFormatSettings::Current();
-    if (grouping && !fs.ThousandSeparator.isNull())
+    if (s.Grouping && !fs.ThousandSeparator.isNull())
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, fs.ThousandSeparator);
-    QString out = whole;
-    if (!frac.isEmpty())
-        out += fs.DecimalSeparator + frac;
     const bool negative = value < 0 && rounded != 0;
-    return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+    QString out;
+    out.reserve(1 + s.Prefix.size() + whole.size() + 1 + frac.size() + s.Suffix.size());
+    if (negative)
+        out += u'-';
+    out += s.Prefix;
+    out += whole;
+    if (!frac.isEmpty()) {
+        out += fs.DecimalSeparator;
+        out += frac;
+    }
+    out += s.Suffix;
+    return out;
 }
 
 namespace

@@ -238,7 +238,7 @@ TReportTable::TValueWidths TReportTable::WidestValues(
                 if (!given)
                     SetFieldValue(c);
                 const QString &v = c.StrValue;
-                const bool oneWord = !v.contains(blank);
+                const bool oneWord = std::none_of(v.cbegin(), v.cend(), [](QChar ch) { return ch.isSpace(); });
                 if (!c.WordWrap || oneWord) {
                     const double w = Width(c, v);
                     if (!c.WordWrap)

@@ -561,13 +561,15 @@ void TrmBaseReport::PrintRow(TReportTable &T)
                 piece = text[i];
                 text[i].clear();
             }
-            m_engine->TextSource = QStringLiteral("%1 Row %2, %3")
-                                       .arg(T.Name)
-                                       .arg(T.RowsPrinted + 1)
-                                       .arg(c.Heading.isEmpty() ? c.FieldName : c.Heading);
+            m_engine->TextSource = [&T, &c] {
+                return QStringLiteral("%1 Row %2, %3")
+                    .arg(T.Name)
+                    .arg(T.RowsPrinted + 1)
+                    .arg(c.Heading.isEmpty() ? c.FieldName : c.Heading);
+            };
             m_engine->PrintPosition(piece, LeftMargin + c.Position + T.Indent, c.ActualWidth, c.Justification,
                 c.FontStyle, c.Font);
-            m_engine->TextSource.clear();
+            m_engine->TextSource = nullptr;
         }
         NewLine(1);
     }

@@ -802,6 +802,55 @@ private slots:
         QCOMPARE(format(QStringLiteral("D2")), QStringLiteral("0.0%"));
     }
 
+    // A right-justified value the workbook only has as text is a number when it
+    // reads as one whole: grouped by threes or not at all, decimals after a point;
+    // anything else, and identifiers (a leading zero, ten digits or more), stay text.
+    void workbookPlainNumbers_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("grouped") << QStringLiteral("1,234,567.891") << true << 1234567.891;
+        QTest::newRow("ungrouped") << QStringLiteral("1234") << true << 1234.0;
+        QTest::newRow("negative") << QStringLiteral("-12") << true << -12.0;
+        QTest::newRow("zero") << QStringLiteral("0") << true << 0.0;
+        QTest::newRow("negative with zero") << QStringLiteral("-0123") << true << -123.0;
+        QTest::newRow("short group") << QStringLiteral("12,34") << false << 0.0;
+        QTest::newRow("long group") << QStringLiteral("1,2345") << false << 0.0;
+        QTest::newRow("long first group") << QStringLiteral("1234,567") << false << 0.0;
+        QTest::newRow("leading mark") << QStringLiteral(",123") << false << 0.0;
+        QTest::newRow("point without decimals") << QStringLiteral("5.") << false << 0.0;
+        QTest::newRow("decimals without whole") << QStringLiteral("-.5") << false << 0.0;
+        QTest::newRow("two points") << QStringLiteral("1.2.3") << false << 0.0;
+        QTest::newRow("leading zero") << QStringLiteral("0123") << false << 0.0;
+        QTest::newRow("ten digits") << QStringLiteral("1234567890") << false << 0.0;
+        QTest::newRow("letter") << QStringLiteral("12A") << false << 0.0;
+    }
+    void workbookPlainNumbers()
+    {
+        QFETCH(QString, printed);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        TDocumentRenderEngine e;
+        e.OutputFormat = TReportOutputFormat::ofXLS;
+        e.Initialize();
+        e.NewPage();
+        e.PrintPosition(QStringLiteral("Value"), 3, 1, TTableColumnJustification::tcjRight, {});
+        e.NewLine(0);
+        e.PrintPosition(printed, 3, 1, TTableColumnJustification::tcjRight, {});
+        const QString file = e.ReportFilename();
+        e.Finalize(false);
+        const TableReadBack::TSheet sheet = TableReadBack::ReadSheet(file);
+        QFile::remove(file);
+        QCOMPARE(sheet.size(), 2);
+        const TableReadBack::TSheetCell cell = sheet.last().first();
+        QCOMPARE(cell.IsNumber, number);
+        if (number)
+            QCOMPARE(cell.Number, value);
+        else
+            QCOMPARE(cell.Text, printed);
+    }
+
     // The workbook of a report of many pages reads as one table: the title once above
     // it, one heading row with each heading over its own column, a row per record with
     // every value whole (long ticket numbers as text, the account under its heading,

@@ -5,6 +5,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
+#include "reporting/reports/ReportFormat.h"
 #include "reporting/reports/TrmBaseKDVReport.h"
 
 #include <QScopeGuard>
@@ -72,6 +73,8 @@ private slots:
     void columnValues();
     void dateFormats_data();
     void dateFormats();
+    void numberFormats_data();
+    void numberFormats();
     void eventValues();
     void assignedCurrencyText();
     void findTable();
@@ -199,6 +202,42 @@ void tst_ReportTable::columnValues()
     c->BlankNull = blankNull;
     t.SetFieldValue(*c);
     QCOMPARE(c->StrValue, text);
+}
+
+void tst_ReportTable::numberFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grouped") << QStringLiteral("#,##0.00") << 1234.5 << QStringLiteral("1,234.50");
+    QTest::newRow("grouped negative") << QStringLiteral("#,##0.00") << -1234567.891 << QStringLiteral("-1,234,567.89");
+    QTest::newRow("negative section") << QStringLiteral("#,##0.00;(#,##0.00)") << -1234.5 << QStringLiteral("(1,234.50)");
+    QTest::newRow("positive beside a negative section") << QStringLiteral("#,##0.00;(#,##0.00)") << 12.0
+                                                        << QStringLiteral("12.00");
+    QTest::newRow("empty negative section") << QStringLiteral("0.00;") << -1.5 << QStringLiteral("-1.50");
+    QTest::newRow("optional decimals") << QStringLiteral("0.##") << 1.5 << QStringLiteral("1.5");
+    QTest::newRow("no whole digit") << QStringLiteral("#.##") << 0.25 << QStringLiteral(".25");
+    QTest::newRow("rounds to nothing") << QStringLiteral("#.##") << -0.001 << QStringLiteral("");
+    QTest::newRow("prefix and suffix") << QStringLiteral("$#,##0 USD") << 1234567.0 << QStringLiteral("$1,234,567 USD");
+    QTest::newRow("percent") << QStringLiteral("##0.0%") << 12.25 << QStringLiteral("12.3%");
+    QTest::newRow("padded") << QStringLiteral("000") << 7.0 << QStringLiteral("007");
+    QTest::newRow("literal") << QStringLiteral("N/A") << 5.0 << QStringLiteral("N/A");
+    QTest::newRow("half a cent up") << QStringLiteral("0.00") << 0.005 << QStringLiteral("0.01");
+    QTest::newRow("cents only") << QStringLiteral("0.00") << 0.07 << QStringLiteral("0.07");
+    QTest::newRow("five million") << QStringLiteral("#,##0.00") << 5000000.0 << QStringLiteral("5,000,000.00");
+    QTest::newRow("half a cent up, in millions") << QStringLiteral("#,##0.00") << 12345678.125
+                                                << QStringLiteral("12,345,678.13");
+    QTest::newRow("a binary half up") << QStringLiteral("0.00") << 2.675 << QStringLiteral("2.68");
+}
+
+// The same format read again gives the same text (formats are read once).
+void tst_ReportTable::numberFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ReportFormat::FormatFloat(format, value), text);
+    QCOMPARE(ReportFormat::FormatFloat(format, value), text);
 }
 
 void tst_ReportTable::dateFormats_data()
