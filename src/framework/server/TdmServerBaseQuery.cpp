@@ -265,13 +265,29 @@ QString TdmServerBaseQuery::PagedQuerySQL()
 }
 
 QString TdmServerBaseQuery::NullTailPageSQL(const QString &Select, const QString &OrderBy, const QString &After,
-                                            const ServerSQL::TRowWindow &Window) const
+                                            const ServerSQL::TRowWindow &Window)
 {
     const int dbType = DatabaseDM().DBType();
     // Neither part needs more rows than the page's last.
-    const QString reach = ServerSQL::WindowClause(dbType, {1, Window.First - 1 + Window.Count});
+    const qint64 last = Window.First - 1 + Window.Count;
+    const QString reach = ServerSQL::WindowClause(dbType, {1, last});
     QString head = Select, tail = Select;
     TKeysetPages::ReplaceMark(head, After);
+    if (dbType == 1) {
+        // PostgreSQL plans the statement anew for every page, and the second
+        // part doubles that work. Until the page reaches the NULL tail, the
+        // first part alone is the page: counted first over the rows' keys,
+        // whose other columns the engine then never computes.
+        TModuleQuery count(QStringLiteral("KeysetCountQuery"));
+        count.SetSQL(QStringLiteral("select count(*) from (%1%2%3) keyset_head").arg(head, OrderBy, reach));
+        AssignQueryParams(count, &ParamDefs().Params, true);
+        OpenQuery(count, false);
+        TQueryResultDataSet &counted = *count.Rows();
+        const qint64 found = counted.Eof() ? 0 : counted.Fields(0)->AsLargeInt();
+        count.Close();
+        if (found >= last)
+            return head + OrderBy + ServerSQL::WindowClause(dbType, Window);
+    }
     TKeysetPages::ReplaceMark(tail, m_pageTerms.front().Expression + QStringLiteral(" is null"));
     // Both parts hold every result column under its field name, which is
     // what the outer order sorts by.

@@ -90,7 +90,7 @@ private:
     // read in its own order as far as the page reaches, so that an index on
     // the leading term serves the first.
     QString NullTailPageSQL(const QString &Select, const QString &OrderBy, const QString &After,
-                            const ServerSQL::TRowWindow &Window) const;
+                            const ServerSQL::TRowWindow &Window);
 
     bool m_distinctRequested = false;
     TKeysetPages m_pages;
