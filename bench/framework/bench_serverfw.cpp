@@ -3,7 +3,8 @@
 //  - the first page and a deep page (rows 900,001-900,050) of a sorted
 //    search through TdmServerBaseQuery, and the same page read by one
 //    hand-written statement;
-//  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly.
+//  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly
+//    as one batch of the prepared statement.
 // Compare module/hand per engine.
 #include "ServerTestModules.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
@@ -165,13 +166,13 @@ void HandApply(benchmark::State &State, TSqlEngine Engine)
                                              "values (:ITEMNO, 1, :CODE, :NAME, :GRP)"));
         // The keys as one block from the generator, as the module takes them.
         const qint64 first = t->ReserveGeneratorBlock(QStringLiteral("SFW_GEN"), kApplyRows);
-        for (int i = 0; i < kApplyRows; ++i) {
-            ins->SetParam(QStringLiteral("ITEMNO"), first + i);
-            ins->SetParam(QStringLiteral("CODE"), QStringLiteral("C%1").arg(i));
-            ins->SetParam(QStringLiteral("NAME"), QStringLiteral("Item %1").arg(i));
-            ins->SetParam(QStringLiteral("GRP"), i % 5);
-            ins->Execute();
-        }
+        // One batch, as the module sends its rows: pipelined on PostgreSQL,
+        // one execution after another of the prepared statement on Firebird.
+        QList<QVariantList> rows;
+        rows.reserve(kApplyRows);
+        for (int i = 0; i < kApplyRows; ++i)
+            rows << QVariantList{first + i, QStringLiteral("C%1").arg(i), QStringLiteral("Item %1").arg(i), i % 5};
+        ins->ExecuteBatch(rows);
         t->Commit();
     }
     State.SetItemsProcessed(State.iterations() * kApplyRows);

@@ -4,7 +4,8 @@
 //  - the first page and a deep page of an invoice search (one client, 90
 //    days of issue dates) through TdmServerInvoiceQuery, and the same page
 //    read by one hand-written statement;
-//  - the same for a booking search by ticket prefix (TdmServerBookingQuery);
+//  - the same for a booking search by ticket prefix (TdmServerBookingQuery),
+//    and its deep page reached by paging on from the page before it;
 //  - GetRecNoList of the invoice search against a hand-written DISTINCT;
 //  - the whole invoice list (ten years of issue dates) by invoice number:
 //    the first page, the page at nine tenths reached by paging on from the
@@ -457,29 +458,31 @@ void HandPage(benchmark::State &State, TSqlEngine Engine, TSearch Search, bool D
     }
 }
 
-// The deep page of the whole list as a user reaches it: the module has
-// handed out the page before it (untimed), and each run asks for the page
-// after the one it asked for last.
-void ModuleWalkedPage(benchmark::State &State, TSqlEngine Engine)
+// The deep page of a search as a user reaches it: the module has handed
+// out the page before it (untimed), and each run asks for the page after
+// the one it asked for last.
+void ModuleWalkedPage(benchmark::State &State, TSqlEngine Engine, TSearch Search)
 {
     if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
-    auto m = Module(b, sList);
-    qint64 start = StartingRow(b, sList, true);
-    SetCriteria(m->ParamDefs(), sList, std::max<qint64>(1, start - kPage));
+    auto m = Module(b, Search);
+    const qint64 deep = StartingRow(b, Search, true);
+    const qint64 hits = Hits(b, Search);
+    qint64 start = deep;
+    SetCriteria(m->ParamDefs(), Search, std::max<qint64>(1, start - kPage));
     m->GetData(&m->ParamDefs().Params);
     for (auto _ : State) {
-        SetCriteria(m->ParamDefs(), sList, start);
+        SetCriteria(m->ParamDefs(), Search, start);
         TClientDataSet &r = m->GetData(&m->ParamDefs().Params);
-        if (r.RecordCount() != std::min<qint64>(kPage, b.ListHits - start + 1) || r.RecordCount() == 0)
+        if (r.RecordCount() != std::min<qint64>(kPage, hits - start + 1) || r.RecordCount() == 0)
             State.SkipWithError("wrong page size");
         benchmark::DoNotOptimize(r.Fields(0)->AsLargeInt());
         // Near the end of the list, start over at the deep page.
-        start = start + 2 * kPage > b.ListHits ? StartingRow(b, sList, true) : start + kPage;
-        if (start == StartingRow(b, sList, true)) {
+        start = start + 2 * kPage > hits ? deep : start + kPage;
+        if (start == deep) {
             State.PauseTiming();
-            SetCriteria(m->ParamDefs(), sList, std::max<qint64>(1, start - kPage));
+            SetCriteria(m->ParamDefs(), Search, std::max<qint64>(1, start - kPage));
             m->GetData(&m->ParamDefs().Params);
             State.ResumeTiming();
         }
@@ -604,6 +607,14 @@ public:
             if (it != m_times.end() && it->second > 0)
                 std::printf("%-40s %10.3f / %10.3f ms = %5.2f\n", name.c_str(), time, it->second, time / it->second);
         }
+        std::printf("\nbookings: the deep page reached by paging / first page (goal: at most 2)\n");
+        for (const char *engine : {"firebird", "postgres"}) {
+            const auto first = m_times.find(std::string("ModulePage/") + engine + "_booking_first");
+            const auto walked = m_times.find(std::string("ModuleWalkedPage/") + engine + "_booking_walked");
+            if (first != m_times.end() && walked != m_times.end() && first->second > 0)
+                std::printf("%-40s %10.3f / %10.3f ms = %5.2f\n", walked->first.c_str(), walked->second, first->second,
+                            walked->second / first->second);
+        }
         std::printf("\nthe whole list: page at nine tenths / first page (goal: at most 2)\n");
         for (const char *engine : {"firebird", "postgres"}) {
             const auto first = m_times.find(std::string("ModulePage/") + engine + "_list_first");
@@ -637,9 +648,10 @@ private:
     BENCHMARK_CAPTURE(HandPage, engine##_booking_first, Engine, sBooking, false)->Unit(benchmark::kMillisecond);     \
     BENCHMARK_CAPTURE(ModulePage, engine##_booking_deep, Engine, sBooking, true)->Unit(benchmark::kMillisecond);     \
     BENCHMARK_CAPTURE(HandPage, engine##_booking_deep, Engine, sBooking, true)->Unit(benchmark::kMillisecond);       \
+    BENCHMARK_CAPTURE(ModuleWalkedPage, engine##_booking_walked, Engine, sBooking)->Unit(benchmark::kMillisecond);   \
     BENCHMARK_CAPTURE(ModulePage, engine##_list_first, Engine, sList, false)->Unit(benchmark::kMillisecond);         \
     BENCHMARK_CAPTURE(HandPage, engine##_list_first, Engine, sList, false)->Unit(benchmark::kMillisecond);           \
-    BENCHMARK_CAPTURE(ModuleWalkedPage, engine##_list_walked, Engine)->Unit(benchmark::kMillisecond);                \
+    BENCHMARK_CAPTURE(ModuleWalkedPage, engine##_list_walked, Engine, sList)->Unit(benchmark::kMillisecond);         \
     BENCHMARK_CAPTURE(HandWalkedPage, engine##_list_walked, Engine)->Unit(benchmark::kMillisecond);                  \
     BENCHMARK_CAPTURE(ModulePage, engine##_list_jump, Engine, sList, true)->Unit(benchmark::kMillisecond);           \
     BENCHMARK_CAPTURE(HandPage, engine##_list_jump, Engine, sList, true) ->Unit(benchmark::kMillisecond);             \

@@ -31,7 +31,7 @@ class tst_ProfileQueryPages : public QObject
     // The profile numbers of one request, in answer order; with Json through
     // GetDataJSON as a caller of the published method sends it.
     QList<qint64> Run(TdmServerProfileQuery &Module, TSqlEngine E, const QString &SortBy, qint64 StartingRow = 0,
-                      bool Json = false)
+                      bool Json = false, int PageSize = kPage)
     {
         Module.SetDatabaseDM(&Session(E));
         TClientDataSet json;
@@ -40,7 +40,7 @@ class tst_ProfileQueryPages : public QObject
             QJsonObject request{{QStringLiteral("SortBy"), SortBy}};
             if (StartingRow > 0) {
                 request.insert(QStringLiteral("StartingRow"), StartingRow);
-                request.insert(QStringLiteral("RowCount"), kPage);
+                request.insert(QStringLiteral("RowCount"), PageSize);
             }
             TDatasetJSONConverter::JSONToDataset(
                 Module.GetDataJSON(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))), json);
@@ -50,7 +50,7 @@ class tst_ProfileQueryPages : public QObject
             p.ParamByName(QStringLiteral("SortBy")).SetValue(SortBy);
             if (StartingRow > 0) {
                 p.ParamByName(QStringLiteral("StartingRow")).SetValue(StartingRow);
-                p.ParamByName(QStringLiteral("RowCount")).SetValue(kPage);
+                p.ParamByName(QStringLiteral("RowCount")).SetValue(PageSize);
             }
             ds = &Module.GetData(&p);
         }
@@ -59,11 +59,21 @@ class tst_ProfileQueryPages : public QObject
             n << ds->FieldByName(QStringLiteral("ProfileNo"))->AsLargeInt();
         return n;
     }
-    QList<qint64> Page(TdmServerProfileQuery &Module, TSqlEngine E, const QString &SortBy, int PageNo, bool Json = false)
+    QList<qint64> Page(TdmServerProfileQuery &Module, TSqlEngine E, const QString &SortBy, int PageNo, bool Json = false,
+                       int PageSize = kPage)
     {
-        return Run(Module, E, SortBy, qint64(PageNo) * kPage + 1, Json);
+        return Run(Module, E, SortBy, qint64(PageNo) * PageSize + 1, Json, PageSize);
     }
-    static int Pages() { return (kRows + kPage - 1) / kPage; }
+    // Forward through every page of All, then back from the last one.
+    void ForwardAndBack(TSqlEngine E, const QString &SortBy, bool Json, int PageSize, const QList<qint64> &All)
+    {
+        const int pages = int((All.size() + PageSize - 1) / PageSize);
+        TdmServerProfileQuery m;
+        for (int p = 0; p < pages; ++p)
+            QCOMPARE(Page(m, E, SortBy, p, Json, PageSize), All.mid(p * PageSize, PageSize));
+        for (int p = pages - 1; p >= 0; --p)
+            QCOMPARE(Page(m, E, SortBy, p, Json, PageSize), All.mid(p * PageSize, PageSize));
+    }
 
     static void AddSortRows()
     {
@@ -116,11 +126,7 @@ private slots:
         TdmServerProfileQuery whole;
         const QList<qint64> all = Run(whole, engine, sortBy);
         QCOMPARE(all.size(), kRows);
-        TdmServerProfileQuery m;
-        for (int p = 0; p < Pages(); ++p)
-            QCOMPARE(Page(m, engine, sortBy, p, json), all.mid(p * kPage, kPage));
-        for (int p = Pages() - 1; p >= 0; --p)
-            QCOMPARE(Page(m, engine, sortBy, p, json), all.mid(p * kPage, kPage));
+        ForwardAndBack(engine, sortBy, json, kPage, all);
     }
 
     // Jumps to pages never visited, before and after known ones.
@@ -140,6 +146,46 @@ private slots:
         const QList<qint64> otherAll = Run(whole, engine, other);
         QCOMPARE(Run(m, engine, other, 2 * kPage + 1), otherAll.mid(2 * kPage, kPage));
         QCOMPARE(Page(m, engine, sortBy, 3), all.mid(3 * kPage, kPage));
+    }
+
+    // The rows with no value in the leading sorted column, where the engine
+    // sorts them after every value, are reached from a page of values:
+    // pages that start before them and end among them, forward, back and
+    // by jumps.
+    void nullsAcrossPages_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("sortBy");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("pageSize");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (const char *s : {"InterfaceID", "InterfaceID DESC", "Rate1", "Rate1 DESC, InterfaceID"})
+                for (int size : {4, 7})
+                    for (bool json : {false, true})
+                        QTest::newRow(qPrintable(QStringLiteral("%1 %2, %3 rows%4")
+                                                     .arg(TestDatabases::EngineName(e), QLatin1String(s))
+                                                     .arg(size)
+                                                     .arg(json ? QStringLiteral(", JSON") : QString())))
+                            << e << QString::fromLatin1(s) << json << size;
+    }
+    void nullsAcrossPages()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, sortBy);
+        QFETCH(bool, json);
+        QFETCH(int, pageSize);
+        TdmServerProfileQuery whole;
+        const QList<qint64> all = Run(whole, engine, sortBy);
+        QCOMPARE(all.size(), kRows);
+        ForwardAndBack(engine, sortBy, json, pageSize, all);
+        if (QTest::currentTestFailed())
+            return;
+        const int pages = (kRows + pageSize - 1) / pageSize;
+        TdmServerProfileQuery jumped;
+        for (int p : {0, pages - 1, 1, pages - 2, pages / 2, 0, pages - 3})
+            QCOMPARE(Page(jumped, engine, sortBy, p, json, pageSize), all.mid(p * pageSize, pageSize));
+        // A page one row off the known page ends.
+        QCOMPARE(Run(jumped, engine, sortBy, 2 * pageSize + 2, json, pageSize), all.mid(2 * pageSize + 1, pageSize));
     }
 
     // The next page continues after the last row handed out: a row added

@@ -57,8 +57,13 @@ void TKeysetPages::Remember(qint64 Row, const QVariantList &Key)
     m_keys[Row] = Key;
 }
 
+bool TKeysetPages::NullTailFollows(const TTerms &Terms, const QVariantList &Key, bool NullsLow)
+{
+    return !Terms.empty() && !Key.isEmpty() && !Key.first().isNull() && NullsLow == Terms.front().Descending;
+}
+
 QString TKeysetPages::AfterCondition(const TTerms &Terms, const QVariantList &Key, bool Inclusive, bool NullsLow,
-                                     const QString &ParamPrefix, QVariantMap &Params)
+                                     const QString &ParamPrefix, QVariantMap &Params, bool WithoutNullTail)
 {
     int used = 0;
     auto bind = [&](const QVariant &Value) {
@@ -86,7 +91,9 @@ QString TKeysetPages::AfterCondition(const TTerms &Terms, const QVariantList &Ke
         if (OrEqual)
             op += QLatin1Char('=');
         const QString cmp = e + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(Key.at(qsizetype(i)));
-        return nullsFirst(i) ? cmp : QLatin1Char('(') + cmp + QStringLiteral(" or ") + e + QStringLiteral(" is null)");
+        if (nullsFirst(i) || (i == 0 && WithoutNullTail))
+            return cmp;
+        return QLatin1Char('(') + cmp + QStringLiteral(" or ") + e + QStringLiteral(" is null)");
     };
     QStringList alternatives;
     for (size_t i = 0; i < Terms.size(); ++i) {

@@ -42,9 +42,15 @@ public:
     // The rows after Key in the order of Terms (with Inclusive, the row of
     // Key too), for an engine that sorts NULL below every value (Firebird)
     // or above (PostgreSQL). Values are bound as ParamPrefix_1... in Params.
-    // Every term's value must be in Key.
+    // Every term's value must be in Key. With WithoutNullTail the rows whose
+    // leading term is NULL are left out (see NullTailFollows).
     static QString AfterCondition(const TTerms &Terms, const QVariantList &Key, bool Inclusive, bool NullsLow,
-                                  const QString &ParamPrefix, QVariantMap &Params);
+                                  const QString &ParamPrefix, QVariantMap &Params, bool WithoutNullTail = false);
+    // True when rows whose leading term is NULL come after Key's row: its
+    // value there is not NULL and the engine sorts NULL last in that term.
+    // An "or ... is null" on the leading term would stop the engine reading
+    // an index on it in order, so such rows are better read on their own.
+    static bool NullTailFollows(const TTerms &Terms, const QVariantList &Key, bool NullsLow);
 
     // The most rows remembered for one list.
     static constexpr size_t MaxRows = 20000;

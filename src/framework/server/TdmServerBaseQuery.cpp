@@ -235,6 +235,7 @@ QString TdmServerBaseQuery::PagedQuerySQL()
     }
     include.SetValue(asked);
     QString condition;
+    bool nullTail = false;
     ServerSQL::TRowWindow taken = window;
     if (paged && select.count(TKeysetPages::Mark()) == 1)
         m_pageTerms = KeysetTerms();
@@ -246,17 +247,57 @@ QString TdmServerBaseQuery::PagedQuerySQL()
         const qint64 known = m_pages.NearestAtOrBefore(window.First, key);
         if (known > 0) {
             const bool inclusive = known == window.First;
-            condition = TKeysetPages::AfterCondition(m_pageTerms, key, inclusive, DatabaseDM().DBType() != 1,
-                                                     QStringLiteral("KEYSET"), GeneratedParams);
+            const bool nullsLow = DatabaseDM().DBType() != 1;
+            nullTail = TKeysetPages::NullTailFollows(m_pageTerms, key, nullsLow);
+            condition = TKeysetPages::AfterCondition(m_pageTerms, key, inclusive, nullsLow, QStringLiteral("KEYSET"),
+                                                     GeneratedParams, nullTail);
             taken.First = inclusive ? 1 : window.First - known;
         }
         m_pageFirst = window.First;
     }
+    if (nullTail)
+        return NullTailPageSQL(select, orderBy, condition, taken);
     if (!TKeysetPages::ReplaceMark(select, condition) && !condition.isEmpty()) {
         condition.clear();
         taken = window;
     }
     return select + orderBy + ServerSQL::WindowClause(DatabaseDM().DBType(), taken);
+}
+
+QString TdmServerBaseQuery::NullTailPageSQL(const QString &Select, const QString &OrderBy, const QString &After,
+                                            const ServerSQL::TRowWindow &Window)
+{
+    const int dbType = DatabaseDM().DBType();
+    // Neither part needs more rows than the page's last.
+    const qint64 last = Window.First - 1 + Window.Count;
+    const QString reach = ServerSQL::WindowClause(dbType, {1, last});
+    QString head = Select, tail = Select;
+    TKeysetPages::ReplaceMark(head, After);
+    if (dbType == 1) {
+        // PostgreSQL plans the statement anew for every page, and the second
+        // part doubles that work. Until the page reaches the NULL tail, the
+        // first part alone is the page: counted first over the rows' keys,
+        // whose other columns the engine then never computes.
+        TModuleQuery count(QStringLiteral("KeysetCountQuery"));
+        count.SetSQL(QStringLiteral("select count(*) from (%1%2%3) keyset_head").arg(head, OrderBy, reach));
+        AssignQueryParams(count, &ParamDefs().Params, true);
+        OpenQuery(count, false);
+        TQueryResultDataSet &counted = *count.Rows();
+        const qint64 found = counted.Eof() ? 0 : counted.Fields(0)->AsLargeInt();
+        count.Close();
+        if (found >= last)
+            return head + OrderBy + ServerSQL::WindowClause(dbType, Window);
+    }
+    TKeysetPages::ReplaceMark(tail, m_pageTerms.front().Expression + QStringLiteral(" is null"));
+    // Both parts hold every result column under its field name, which is
+    // what the outer order sorts by.
+    QStringList order;
+    for (const TKeysetPages::TTerm &t : m_pageTerms)
+        order << (t.Descending ? t.Field + QStringLiteral(" desc") : t.Field);
+    return QStringLiteral("select * from (select * from (%1%2%3) keyset_head union all select * from (%4%2%3) "
+                          "keyset_tail) keyset_page\r\norder by %5")
+               .arg(head, OrderBy, reach, tail, order.join(QLatin1Char(','))) +
+           ServerSQL::WindowClause(dbType, Window);
 }
 
 void TdmServerBaseQuery::RunQuery()

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/server/ServerSQL.h"
 #include "framework/server/TKeysetPages.h"
 #include "framework/server/TdmServerBaseDataset.h"
 
@@ -84,6 +85,12 @@ private:
     // column is missing or of a type not compared exactly.
     bool RowKey(const TDataSet &Rows, QVariantList &Key) const;
     void RememberPageRows(const QVariantList &FirstKey, const QVariantList &LastKey, qint64 Rows);
+    // The page Window of the rows After (a keyset condition without the
+    // NULL tail) followed by the rows whose leading term is NULL: each part
+    // read in its own order as far as the page reaches, so that an index on
+    // the leading term serves the first.
+    QString NullTailPageSQL(const QString &Select, const QString &OrderBy, const QString &After,
+                            const ServerSQL::TRowWindow &Window);
 
     bool m_distinctRequested = false;
     TKeysetPages m_pages;

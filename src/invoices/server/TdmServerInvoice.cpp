@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/sql/ESqlError.h"
 #include "platform/sql/TSqlTransaction.h"
+#include "platform/sql/TSqlStatement.h"
 #include "database/permissions/KDVUserPermissions.h"
 #include "platform/dataset/FieldByLiteral.h"
 #include "platform/dataset/FieldDefs.h"
@@ -1039,8 +1040,12 @@ void TdmServerInvoice::FinishSave()
         InTransaction(QStringLiteral("UpdateCityPairs"), [&] {
             const QString call = DatabaseDM().DBType() == 0 ? QStringLiteral("execute procedure UpdateCityPair(:BookingNo)")
                                                             : QStringLiteral("call UpdateCityPair(:BookingNo)");
-            for (qint64 booking : m_cityPairBookings)
-                Write(call, {{QStringLiteral("BookingNo"), booking}});
+            // Prepared once for all the invoice's bookings.
+            const std::unique_ptr<TSqlStatement> update = Work().Prepare(call);
+            for (qint64 booking : m_cityPairBookings) {
+                update->SetParam(QStringLiteral("BookingNo"), booking);
+                update->Execute();
+            }
         });
     }
     if (m_invoiceType != QLatin1String("V") && m_invoiceKey != 0 && !m_newStatus.Unchanged())

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <ibase.h>
 #include <firebird/Interface.h>
@@ -536,6 +537,10 @@ struct TFbPrepared : TSqlStatementCache::TEntry
     std::vector<char> nulls;
     FbStatus st;
 
+    // An INSERT of one VALUES row: it stores that row when it succeeds, so
+    // the engine is not asked for the count.
+    bool oneRowInsert = false;
+
     bool IsSelect() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
     unsigned char *Message() { return inMeta == ownLayout ? ownBuf.data() : convertedBuf.data(); }
 
@@ -611,6 +616,8 @@ protected:
                 return qint64(0);
             }
             ExecuteOnce();
+            if (m_p->oneRowInsert)
+                return qint64(1);
             FbStatus &st = m_p->st;
             const qint64 n = qint64(m_p->stmt->getAffectedRecords(st.W()));
             st.Check();
@@ -669,7 +676,21 @@ private:
         st.Check();
         if (p->inCols.size() != size_t(Parsed().Placeholders.size()))
             throw ESqlError(QStringLiteral("Statement has %1 parameter markers, %2 named").arg(p->inCols.size()).arg(Parsed().Placeholders.size()));
+        p->oneRowInsert = OneRowInsert(*p);
         m_p = std::move(p);
+    }
+    // Asking the engine for the count of each execution costs about a tenth
+    // of a row's insert. A plain "insert into <name> (...) values (...)"
+    // without RETURNING stores its one row or fails, and the engine counts
+    // one for it even where a view's trigger stores it elsewhere; any other
+    // form is counted by the engine.
+    bool OneRowInsert(const TFbPrepared &P) const
+    {
+        static const QRegularExpression plain(
+            QStringLiteral("^\\s*insert\\s+into\\s+[A-Za-z][A-Za-z0-9_$]*\\s*(\\([^()]*\\))?\\s*values\\s*\\("),
+            QRegularExpression::CaseInsensitiveOption);
+        return P.type == isc_info_sql_stmt_insert && P.outCols.empty() &&
+               plain.match(QString::fromUtf8(Parsed().Text)).hasMatch();
     }
 
     // A statement kept from before a schema change made elsewhere may be

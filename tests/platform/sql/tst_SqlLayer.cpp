@@ -201,6 +201,39 @@ private slots:
         t->Rollback();
     }
 
+    // A row handed to a view is stored where the view's trigger puts it, or
+    // nowhere. PostgreSQL counts the rows its trigger let through, Firebird
+    // the rows handed to the view.
+    void insertThroughViewCountsStoredRows_data() { addEngineColumn(); }
+    void insertThroughViewCountsStoredRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = Db(engine).Connect();
+        auto t = c->StartTransaction();
+        if (engine == TSqlEngine::PostgreSQL) {
+            t->ExecuteDirect("create view UQ_ODD as select ID, NAME from UQ");
+            t->ExecuteDirect("create function UQ_ODD_INSERT() returns trigger language plpgsql as $$ begin "
+                             "if NEW.ID % 2 = 1 then insert into UQ (ID, NAME) values (NEW.ID, NEW.NAME); return NEW; "
+                             "end if; return null; end $$");
+            t->ExecuteDirect("create trigger UQ_ODD_INSERT instead of insert on UQ_ODD for each row execute function "
+                             "UQ_ODD_INSERT()");
+        } else {
+            t->ExecuteDirect("create view UQ_ODD (ID, NAME) as select ID, NAME from UQ");
+            t->ExecuteDirect("create trigger UQ_ODD_INSERT for UQ_ODD before insert as begin "
+                             "if (mod(new.ID, 2) = 1) then insert into UQ (ID, NAME) values (new.ID, new.NAME); end");
+        }
+        t->Commit();
+        t->Start();
+        auto ins = t->Prepare("insert into UQ_ODD (ID, NAME) values (:ID, :NAME)");
+        for (int i = 2000; i < 2004; ++i) {
+            ins->SetParam("ID", i);
+            ins->SetParam("NAME", "view");
+            QCOMPARE(ins->Execute(), engine == TSqlEngine::PostgreSQL ? qint64(i % 2) : qint64(1));
+        }
+        QCOMPARE(t->SelectValue("select count(*) from UQ where ID >= 2000").toLongLong(), qint64(2));
+        t->Rollback();
+    }
+
     // One statement run row after row keeps no text of an earlier row:
     // texts turn from plain to accented, long to short, empty or null.
     void textsChangingFromRowToRow_data() { addEngineColumn(); }
