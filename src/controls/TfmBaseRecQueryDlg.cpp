@@ -7,6 +7,7 @@
 #include "controls/DialogKeys.h"
 #include "controls/ListViewSortSettings.h"
 #include "controls/SessionFormRoutines.h"
+#include "controls/TFitScrollArea.h"
 #include "controls/TFmColFieldsDlg.h"
 #include "controls/TPickSortByForm.h"
 #include "controls/TCDSListView.h"
@@ -70,9 +71,14 @@ TfmBaseRecQueryDlg::TfmBaseRecQueryDlg(QWidget *Owner, bool Modal) : TfmBaseKDVD
         top->addWidget(w);
     top->addStretch();
     layout->addWidget(PanelTop);
-    PanelCriteria = new QFrame(this);
+    // A tab of the main window on a small screen gives less than all the criteria
+    // want: they scroll rather than squeeze.
+    auto *criteriaScroll = new TFitScrollArea(this);
+    criteriaScroll->setObjectName(QStringLiteral("CriteriaScroll"));
+    PanelCriteria = new QFrame;
     PanelCriteria->setObjectName(QStringLiteral("PanelCriteria"));
-    layout->addWidget(PanelCriteria);
+    criteriaScroll->setWidget(PanelCriteria);
+    layout->addWidget(criteriaScroll);
     auto *middle = new QHBoxLayout;
     QueryListView = new TCDSListView(this);
     QueryListView->setObjectName(QStringLiteral("QueryListView"));
