@@ -36,6 +36,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -815,6 +816,55 @@ private slots:
         faults << script.Failures;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(chosen, QStringLiteral("Acme Widgets"));
+    }
+
+    // A new booking picked as a hotel goes to commission tracking, as the agency's hotel
+    // travel type says, and is offered no ticket number; picked as air again it goes to
+    // ARC/BSP with the next ticket number. Nothing is saved.
+    void hotelBookingWithoutTicket()
+    {
+        QStringList seen, said;
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("Yes"), QStringLiteral("OK")});
+        try {
+            NewAgencySteps::Drive(script, [&] {
+                TriggerMenu(*m_main, QStringLiteral("Sales1"));
+                QWidget *invoice = WaitForWindow(QStringLiteral("fmInvoiceDlg"));
+                NewAgencySteps::Lookup(invoice, QStringLiteral("EditClientName"), QStringLiteral("Acme"),
+                                       QStringLiteral("Acme Widgets"));
+                // Issued after the period the agency has closed, so the booking's submit-to is open.
+                Type(invoice, QStringLiteral("EditIssueDate"), SessionRoutines::DateToText(QDate::currentDate().addDays(40)));
+                Click(invoice, QStringLiteral("BtnNew"));
+                QWidget *booking = WaitForWindow(QStringLiteral("fmBookingDlg"));
+                const auto state = [booking] {
+                    auto *ticket = Find<QLineEdit>(booking, QStringLiteral("EditStartTicketNo"));
+                    return Find<QComboBox>(booking, QStringLiteral("ComboBoxTravelType"))->currentText() + u'/' +
+                           Find<QComboBox>(booking, QStringLiteral("ComboBoxSubmitTo"))->currentText() + u'/' +
+                           (ticket->isVisible() ? ticket->text() : QStringLiteral("no ticket"));
+                };
+                seen << state();
+                Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Hotel"));
+                seen << state();
+                Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Air"));
+                seen << state();
+                QPointer<QWidget> bookingWindow(booking);
+                Click(booking, QStringLiteral("BtnCancel"));
+                WaitClosed(bookingWindow, QStringLiteral("the booking"));
+                QPointer<QWidget> invoiceWindow(invoice);
+                Click(invoice, QStringLiteral("BtnCancel"));
+                WaitClosed(invoiceWindow, QStringLiteral("the invoice"));
+            }, &said);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        // Only the invoice's own question on the way out: nothing refused.
+        QCOMPARE(said, QStringList{QStringLiteral("Are You Sure You Want To Cancel?")});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(1), QStringLiteral("Hotel/Comm Track/no ticket"));
+        // Air: ARC/BSP and a ticket number offered, the same before and after the hotel.
+        QVERIFY2(seen.at(0).startsWith(QStringLiteral("Air/ARC/")) && seen.at(0) != QStringLiteral("Air/ARC/no ticket"),
+                 qPrintable(seen.at(0)));
+        QCOMPARE(seen.at(2), seen.at(0));
     }
 
     // Escape on a query tab hides its screen; coming back to the tab shows it again.
