@@ -827,15 +827,30 @@ private slots:
         TModalScript script;
         script.AnswerMessagesWith({QStringLiteral("Yes"), QStringLiteral("OK")});
         try {
+            // The windows this test opens, not ones an earlier test may have left behind.
+            const auto opened = [](const QString &Name, const QWidgetList &Before) {
+                QWidget *found = nullptr;
+                WaitUntil([&] {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (w->objectName() == Name && w->isVisible() && !Before.contains(w))
+                            found = w;
+                    return found != nullptr;
+                });
+                if (!found)
+                    throw EDriveFailure(("no new window " + Name + "; on screen: " + OnScreen()).toStdString());
+                return found;
+            };
             NewAgencySteps::Drive(script, [&] {
+                QWidgetList before = QApplication::topLevelWidgets();
                 TriggerMenu(*m_main, QStringLiteral("Sales1"));
-                QWidget *invoice = WaitForWindow(QStringLiteral("fmInvoiceDlg"));
+                QWidget *invoice = opened(QStringLiteral("fmInvoiceDlg"), before);
                 NewAgencySteps::Lookup(invoice, QStringLiteral("EditClientName"), QStringLiteral("Acme"),
                                        QStringLiteral("Acme Widgets"));
                 // Issued after the period the agency has closed, so the booking's submit-to is open.
                 Type(invoice, QStringLiteral("EditIssueDate"), SessionRoutines::DateToText(QDate::currentDate().addDays(40)));
+                before = QApplication::topLevelWidgets();
                 Click(invoice, QStringLiteral("BtnNew"));
-                QWidget *booking = WaitForWindow(QStringLiteral("fmBookingDlg"));
+                QWidget *booking = opened(QStringLiteral("fmBookingDlg"), before);
                 const auto state = [booking] {
                     auto *ticket = Find<QLineEdit>(booking, QStringLiteral("EditStartTicketNo"));
                     return Find<QComboBox>(booking, QStringLiteral("ComboBoxTravelType"))->currentText() + u'/' +
@@ -843,6 +858,8 @@ private slots:
                            (ticket->isVisible() ? ticket->text() : QStringLiteral("no ticket"));
                 };
                 seen << state();
+                if (!Find<QComboBox>(booking, QStringLiteral("ComboBoxSubmitTo"))->isEnabled())
+                    throw EDriveFailure("the booking's submit-to cannot be changed");
                 Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Hotel"));
                 seen << state();
                 Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Air"));
@@ -860,7 +877,7 @@ private slots:
         // Only the invoice's own question on the way out: nothing refused.
         QCOMPARE(said, QStringList{QStringLiteral("Are You Sure You Want To Cancel?")});
         QCOMPARE(seen.size(), 3);
-        QCOMPARE(seen.at(1), QStringLiteral("Hotel/Comm Track/no ticket"));
+        QVERIFY2(seen.at(1) == QStringLiteral("Hotel/Comm Track/no ticket"), qPrintable(seen.join(QStringLiteral(", "))));
         // Air: ARC/BSP and a ticket number offered, the same before and after the hotel.
         QVERIFY2(seen.at(0).startsWith(QStringLiteral("Air/ARC/")) && seen.at(0) != QStringLiteral("Air/ARC/no ticket"),
                  qPrintable(seen.at(0)));
