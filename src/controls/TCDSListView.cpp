@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -437,6 +438,14 @@ TCDSListItem TCDSListView::RowItem(int Row)
     TCDSListItem item;
     FetchRow(Row, item, false);
     return item;
+}
+
+QSize TCDSListView::sizeHint() const
+{
+    QSize hint = QTreeView::sizeHint();
+    const int columns = header()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    hint.setWidth(qMax(hint.width(), columns));
+    return hint;
 }
 
 int TCDSListView::HeaderFitWidth(int Tag) const

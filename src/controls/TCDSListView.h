@@ -139,6 +139,10 @@ public:
     // The row as the row filler gives it (what the list shows).
     TCDSListItem RowItem(int Row);
 
+    // As wide as the columns shown (and a vertical scroll bar): a window that
+    // opens to its contents' wish shows whole headings where the screen has room.
+    QSize sizeHint() const override;
+
 signals:
     // A double click with at least one row selected.
     void DblClick();

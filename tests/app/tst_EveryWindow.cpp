@@ -26,18 +26,27 @@
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "support/NewAgencySteps.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 
 using namespace ShellDriver;
@@ -142,6 +151,7 @@ public:
                     if (t->isTabVisible(i))
                         Text(QStringLiteral("tab"), t->tabText(i), true);
             Room(w);
+            Fits(w);
             if (auto *h = qobject_cast<QHeaderView *>(w))
                 Headings(h);
         }
@@ -159,6 +169,7 @@ public:
                 continue;
             if (v->isVisible()) {
                 shown = true;
+                ColumnsInView(W, v);
                 if (v->viewport()->height() < v->fontMetrics().height())
                     Fault(QStringLiteral("list %1 has no room for a row (%2 px high)").arg(Named(v)).arg(v->viewport()->height()));
                 // Not pushed below the window's own scroll bar: its heading and rows are in view.
@@ -232,13 +243,91 @@ private:
         const bool list = qobject_cast<QAbstractItemView *>(W);
         if (!input && !list)
             return;
-        // A list's own size hint is a generic 256 px; it is crushed below half of that.
-        const int wanted = list ? W->sizeHint().width() / 2 : W->sizeHint().width();
+        // A list's own size hint is a generic 256 px (or its columns' width, where the screen
+        // may not have it); it is crushed below half of that.
+        const int wanted = list ? qMin(W->sizeHint().width(), 256) / 2 : W->sizeHint().width();
         if (W->width() < wanted)
             Fault(QStringLiteral("%1 %2 is %3 px wide, wants %4").arg(list ? QStringLiteral("list") : QStringLiteral("input"),
                                                                      Named(W))
                       .arg(W->width())
                       .arg(wanted));
+    }
+
+    // A caption as drawn: "&" marks drop, "&&" shows one.
+    static QString AsDrawn(QString Text)
+    {
+        return Text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    }
+
+    // Captions whole at the font in use: a one-line label's text, a button's text and
+    // check mark, and an input's text with its descenders (a box of its own height).
+    void Fits(QWidget *W)
+    {
+        const QFontMetrics fm(W->font());
+        if (auto *l = qobject_cast<QLabel *>(W)) {
+            if (l->wordWrap() || l->textFormat() == Qt::RichText || l->text().isEmpty() || l->text().contains(u'\n') ||
+                !l->pixmap().isNull())
+                return;
+            const QString shown = AsDrawn(l->text());
+            const QRect room = l->contentsRect();
+            const int wanted = fm.horizontalAdvance(shown);
+            if (room.width() < wanted || room.height() < fm.height())
+                Fault(QStringLiteral("label \"%1\" has %2x%3 px, its text needs %4x%5")
+                          .arg(l->text())
+                          .arg(room.width())
+                          .arg(room.height())
+                          .arg(wanted)
+                          .arg(fm.height()));
+            return;
+        }
+        auto *button = qobject_cast<QAbstractButton *>(W);
+        if (qobject_cast<QToolButton *>(W))
+            button = nullptr;
+        const bool input = qobject_cast<QComboBox *>(W) || qobject_cast<QAbstractSpinBox *>(W) ||
+                           (qobject_cast<QLineEdit *>(W) && !qobject_cast<QComboBox *>(W->parentWidget()) &&
+                            !qobject_cast<QAbstractSpinBox *>(W->parentWidget()));
+        if (button && !button->text().isEmpty()) {
+            const QString shown = AsDrawn(button->text());
+            // A push button's text within the room its style draws text in; a check box's or
+            // radio button's with its mark.
+            int room = W->width(), wanted = W->sizeHint().width();
+            if (qobject_cast<QPushButton *>(W)) {
+                QStyleOptionButton opt;
+                opt.initFrom(W);
+                opt.text = button->text();
+                room = W->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, W).width();
+                wanted = fm.horizontalAdvance(shown);
+            }
+            if (room < wanted)
+                Fault(QStringLiteral("button \"%1\" has %2 px for its text, which needs %3")
+                          .arg(button->text())
+                          .arg(room)
+                          .arg(wanted));
+        }
+        // Room for the text's full height, descenders too, inside a frame (a check box's
+        // text has no frame).
+        const int high = fm.height() + (qobject_cast<QPushButton *>(W) || input ? 4 : 0);
+        if ((button || input) && W->height() < high)
+            Fault(QStringLiteral("%1 %2 is %3 px high, its text needs %4")
+                      .arg(button ? QStringLiteral("button") : QStringLiteral("input"), Named(W))
+                      .arg(W->height())
+                      .arg(high));
+    }
+
+    // A list's columns run past its right edge only when the screen has no more room for
+    // the window: a window that opens narrower than its columns while room is left hides
+    // headings for nothing.
+    void ColumnsInView(QWidget *W, QAbstractItemView *V)
+    {
+        auto *tree = qobject_cast<QTreeView *>(V);
+        if (!tree || tree->header()->isHidden() || !W->isWindow() || W->isMaximized())
+            return;
+        const QRect area = (W->screen() ? W->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        const int over = tree->header()->length() - tree->viewport()->width();
+        if (over > 0 && W->frameGeometry().width() + over <= area.width())
+            Fault(QStringLiteral("list %1 hides %2 px of its columns while the screen has room")
+                      .arg(Named(V))
+                      .arg(over));
     }
 
     // Column headings not cut short.
@@ -727,6 +816,72 @@ private slots:
         faults << script.Failures;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(chosen, QStringLiteral("Acme Widgets"));
+    }
+
+    // A new booking picked as a hotel goes to commission tracking, as the agency's hotel
+    // travel type says, and is offered no ticket number; picked as air again it goes to
+    // ARC/BSP with the next ticket number. Nothing is saved.
+    void hotelBookingWithoutTicket()
+    {
+        QStringList seen, said;
+        TModalScript script;
+        script.AnswerMessagesWith({QStringLiteral("Yes"), QStringLiteral("OK")});
+        try {
+            // The windows this test opens, not ones an earlier test may have left behind.
+            const auto opened = [](const QString &Name, const QWidgetList &Before) {
+                QWidget *found = nullptr;
+                WaitUntil([&] {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (w->objectName() == Name && w->isVisible() && !Before.contains(w))
+                            found = w;
+                    return found != nullptr;
+                });
+                if (!found)
+                    throw EDriveFailure(("no new window " + Name + "; on screen: " + OnScreen()).toStdString());
+                return found;
+            };
+            NewAgencySteps::Drive(script, [&] {
+                QWidgetList before = QApplication::topLevelWidgets();
+                TriggerMenu(*m_main, QStringLiteral("Sales1"));
+                QWidget *invoice = opened(QStringLiteral("fmInvoiceDlg"), before);
+                NewAgencySteps::Lookup(invoice, QStringLiteral("EditClientName"), QStringLiteral("Acme"),
+                                       QStringLiteral("Acme Widgets"));
+                // Issued after the period the agency has closed, so the booking's submit-to is open.
+                Type(invoice, QStringLiteral("EditIssueDate"), SessionRoutines::DateToText(QDate::currentDate().addDays(40)));
+                before = QApplication::topLevelWidgets();
+                Click(invoice, QStringLiteral("BtnNew"));
+                QWidget *booking = opened(QStringLiteral("fmBookingDlg"), before);
+                const auto state = [booking] {
+                    auto *ticket = Find<QLineEdit>(booking, QStringLiteral("EditStartTicketNo"));
+                    return Find<QComboBox>(booking, QStringLiteral("ComboBoxTravelType"))->currentText() + u'/' +
+                           Find<QComboBox>(booking, QStringLiteral("ComboBoxSubmitTo"))->currentText() + u'/' +
+                           (ticket->isVisible() ? ticket->text() : QStringLiteral("no ticket"));
+                };
+                seen << state();
+                if (!Find<QComboBox>(booking, QStringLiteral("ComboBoxSubmitTo"))->isEnabled())
+                    throw EDriveFailure("the booking's submit-to cannot be changed");
+                Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Hotel"));
+                seen << state();
+                Choose(booking, QStringLiteral("ComboBoxTravelType"), QStringLiteral("Air"));
+                seen << state();
+                QPointer<QWidget> bookingWindow(booking);
+                Click(booking, QStringLiteral("BtnCancel"));
+                WaitClosed(bookingWindow, QStringLiteral("the booking"));
+                QPointer<QWidget> invoiceWindow(invoice);
+                Click(invoice, QStringLiteral("BtnCancel"));
+                WaitClosed(invoiceWindow, QStringLiteral("the invoice"));
+            }, &said);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        // Only the invoice's own question on the way out: nothing refused.
+        QCOMPARE(said, QStringList{QStringLiteral("Are You Sure You Want To Cancel?")});
+        QCOMPARE(seen.size(), 3);
+        QVERIFY2(seen.at(1) == QStringLiteral("Hotel/Comm Track/no ticket"), qPrintable(seen.join(QStringLiteral(", "))));
+        // Air: ARC/BSP and a ticket number offered, the same before and after the hotel.
+        QVERIFY2(seen.at(0).startsWith(QStringLiteral("Air/ARC/")) && seen.at(0) != QStringLiteral("Air/ARC/no ticket"),
+                 qPrintable(seen.at(0)));
+        QCOMPARE(seen.at(2), seen.at(0));
     }
 
     // Escape on a query tab hides its screen; coming back to the tab shows it again.

@@ -126,6 +126,9 @@ private slots:
                                               "b.Invoice_LinkNo=%1")
                                    .arg(invoice)),
                  QStringLiteral("7001234567/YULYYZ/2000"));
+        // What the airline is owed, as the booking window has it: commission less the fare.
+        QCOMPARE(m_tt.Texts(engine, QStringLiteral("select RemitAmount from Booking where Invoice_LinkNo=%1").arg(invoice)),
+                 QStringLiteral("-46000"));
         // The branch's bank receives the cash.
         QCOMPARE(m_tt.Texts(engine, QStringLiteral("select Remarks || '/' || Amount || '/' || Bank_LinkNo from Payment")),
                  QStringLiteral("Pymt For Inv #500/50000/6"));

@@ -535,6 +535,48 @@ private slots:
         Defaults().AutoCreateVendorProfile = false;
     }
 
+    // An imported booking keeps what the vendor is owed as the booking window
+    // works it out: fare less commission to pay (negative), the commission
+    // alone under commission tracking, the other way round on a refund.
+    void remitStored_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType"); // header field 12
+        QTest::addColumn<QString>("howPaid");     // booking field 2
+        QTest::addColumn<QString>("stored");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " ARC sale") << e << QStringLiteral("0") << QStringLiteral("0")
+                                           << QStringLiteral("A/10800/1000/-9800");
+            QTest::newRow(n + " supplier sale") << e << QStringLiteral("0") << QStringLiteral("1")
+                                                << QStringLiteral("S/10800/1000/-9800");
+            QTest::newRow(n + " commission tracking") << e << QStringLiteral("0") << QStringLiteral("2")
+                                                      << QStringLiteral("C/10800/1000/1000");
+            QTest::newRow(n + " ARC refund") << e << QStringLiteral("1") << QStringLiteral("0")
+                                             << QStringLiteral("A/-10800/-1000/9800");
+        }
+    }
+    void remitStored()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QString, howPaid);
+        QFETCH(QString, stored);
+        m_dbs.ClearInvoices(engine);
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TAnswerPrompter prompter(true);
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        QVERIFY2(Process(p, Record({Header(QStringLiteral("810"), QStringLiteral("1"), invoiceType),
+                                    Booking(QStringLiteral("0018100001"),
+                                            {{2, howPaid}, {16, QStringLiteral("1000")}})})),
+                 qPrintable(p.LastIgnoreMsg()));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SubmitTo_LinkCode || '/' || TotalFare || '/' || CommAmt "
+                                                    "|| '/' || RemitAmount from Booking")),
+                 stored);
+    }
+
     // Generation that fails stores nothing and leaves the record with the
     // failure; a void or refund that finds nothing stays pending too.
     void failuresStayPending_data()

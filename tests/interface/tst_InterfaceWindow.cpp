@@ -687,8 +687,11 @@ private slots:
         {
             TIntfMainForm f(nullptr, s->Session.Connection.get());
             f.show();
-            f.resize(701, 503);
+            // The user sizes the window once it is on the screen (as it appears it grows to
+            // show its list's columns).
             QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.resize(701, 503);
+            QCoreApplication::processEvents();
             f.close();
         }
         TIntfMainForm g(nullptr, s->Session.Connection.get());

@@ -168,6 +168,7 @@ private slots:
         TSessionValues::Current().CachedEOPDate = QDate(2000, 1, 1);
         TGlobalDefaults::Instance().SortedTravelTypeList.clear();
         TGlobalDefaults::Instance().SortedTravelTypeNoList.clear();
+        TGlobalDefaults::Instance().SortedTravelTypeSubmitToList.clear();
         TGlobalLookupLists::Instance().HostCodeList.clear();
         TGlobalDefaults::Instance().Tax1Code.clear();
     }
@@ -228,6 +229,82 @@ private slots:
         // The next new booking is offered the ticket after the range.
         dlg->LoadBooking(-1, -1, nullptr, nullptr);
         QCOMPARE(dlg->EditStartTicketNo->text(), next);
+    }
+
+    // A picked travel type brings its default submit-to; only ARC/BSP is offered a ticket number.
+    void travelTypeBringsSubmitTo_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<int>("submitTo");
+        QTest::addColumn<QString>("ticket"); // the edit; "hidden" when not shown
+        QTest::addColumn<QString>("stored"); // StartingTicketNo saved
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e) + u' ';
+            QTest::newRow(qPrintable(n + QLatin1String("hotel: commission tracking")))
+                << e << QStringLiteral("S") << QStringList{QStringLiteral("Hotel")} << 2 << QStringLiteral("hidden")
+                << QStringLiteral("null");
+            QTest::newRow(qPrintable(n + QLatin1String("cruise: supplier")))
+                << e << QStringLiteral("S") << QStringList{QStringLiteral("Cruise")} << 1 << QStringLiteral("hidden")
+                << QStringLiteral("null");
+            QTest::newRow(qPrintable(n + QLatin1String("hotel, then air again")))
+                << e << QStringLiteral("S") << QStringList{QStringLiteral("Hotel"), QStringLiteral("Intl Air")} << 0
+                << QStringLiteral("0001234567") << QStringLiteral("0001234567");
+            QTest::newRow(qPrintable(n + QLatin1String("no default: left as it was")))
+                << e << QStringLiteral("S") << QStringList{QStringLiteral("Other")} << 0 << QStringLiteral("0001234567")
+                << QStringLiteral("0001234567");
+            QTest::newRow(qPrintable(n + QLatin1String("refund hotel")))
+                << e << QStringLiteral("R") << QStringList{QStringLiteral("Hotel")} << 2 << QStringLiteral("hidden")
+                << QStringLiteral("null");
+        }
+    }
+    void travelTypeBringsSubmitTo()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, invoiceType);
+        QFETCH(QStringList, picks);
+        QFETCH(int, submitTo);
+        QFETCH(QString, ticket);
+        QFETCH(QString, stored);
+        TGlobalDefaults &defaults = TGlobalDefaults::Instance();
+        defaults.SortedTravelTypeList = {QStringLiteral("Air"), QStringLiteral("Intl Air"), QStringLiteral("Hotel"),
+                                         QStringLiteral("Cruise"), QStringLiteral("Other")};
+        defaults.SortedTravelTypeNoList = {1, 11, 2, 4, 10};
+        defaults.SortedTravelTypeSubmitToList = {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("C"),
+                                                 QStringLiteral("S"), QString()};
+        TSetupSession session(m_dbs(engine), 1);
+        auto inv = NewInvoiceWithBooking(session, invoiceType);
+        inv->BookingCDS().Delete();
+        auto dlg = Dialog();
+        dlg->DefaultTicketNo = 1234567;
+        dlg->LoadBooking(-1, -1, inv.get(), nullptr);
+        Show(*dlg);
+        QCOMPARE(dlg->ComboBoxSubmitTo->currentIndex(), 0);
+        QCOMPARE(dlg->EditStartTicketNo->text(), QStringLiteral("0001234567"));
+        for (const QString &pick : picks) {
+            dlg->ComboBoxTravelType->setFocus();
+            const int at = dlg->ComboBoxTravelType->findText(pick);
+            QVERIFY(at >= 0);
+            // As a person picks it: typing its name into the closed list, a
+            // pause after the last one.
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QTest::keyClicks(dlg->ComboBoxTravelType, pick);
+            QCOMPARE(dlg->ComboBoxTravelType->currentIndex(), at);
+        }
+        QCOMPARE(dlg->ComboBoxSubmitTo->currentIndex(), submitTo);
+        QCOMPARE(dlg->EditStartTicketNo->isVisible() ? dlg->EditStartTicketNo->text() : QStringLiteral("hidden"), ticket);
+        if (ticket == QLatin1String("hidden"))
+            QCOMPARE(dlg->EditStartTicketNo->text(), QString());
+        dlg->EditVendorName->SetProfileNameAndNo(QStringLiteral("Air Vendor"), 9);
+        QTest::mouseClick(dlg->BtnOK, Qt::LeftButton);
+        QCOMPARE(m_shown.join(u'|'), QString());
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        TClientDataSet &b = inv->BookingCDS();
+        QCOMPARE(Text(b, "SubmitTo_LinkCode"), QString::fromLatin1(&"ASC"[submitTo], 1));
+        QCOMPARE(Text(b, "StartingTicketNo"), stored);
+        QCOMPARE(Text(b, "TravelType_LinkNo"),
+                 QString::number(defaults.SortedTravelTypeNoList.at(defaults.SortedTravelTypeList.indexOf(picks.last()))));
     }
 
     void newBookingAgainstPeriodEnd_data()

@@ -14,6 +14,7 @@
 #include "reporting/dialogs/TReportDialogs.h"
 #include "reporting/reports/TReportClass.h"
 #include "support/GoldenFile.h"
+#include "support/ZoneForTest.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -63,6 +64,22 @@ class tst_DownloadProcessLog : public QObject
         return out.join(u' ');
     }
     static QDateTime Day(int D) { return QDateTime(QDate(2026, 3, D), QTime()); }
+
+    // The report the dialog exports as text; Raised gets the error text when it raises one.
+    static QByteArray ExportedText(TfmDownloadProcessLogRep &Dlg, QString &Raised)
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("log.txt"));
+        const auto saved = TfmBaseReportDlg::ReportSaveDialog;
+        TfmBaseReportDlg::ReportSaveDialog = [&](QWidget *, const QString &, int &Index) {
+            Index = int(TReportOutputFormat::ofText) + 1;
+            return file;
+        };
+        Dlg.OutputAction = TOutputAction::oaExportToFile;
+        Raised = RaisedText([&] { Dlg.GenerateReport(false); });
+        TfmBaseReportDlg::ReportSaveDialog = saved;
+        return Raised.isEmpty() ? GoldenFile::Read(file) : QByteArray();
+    }
 
 private slots:
     void initTestCase()
@@ -199,8 +216,6 @@ private slots:
         QVERIFY(TReportClass::IsRegistered(QStringLiteral("TrmDownloadProcessLog")));
         TSetupSession session(m_dbs(engine), Agency);
         TDMAppServerClient::SetProcessConnection(session.Connection.get());
-        const auto savedDialog = TfmBaseReportDlg::ReportSaveDialog;
-        QTemporaryDir dir;
         {
             std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(181, nullptr, false);
             auto *dlg = dynamic_cast<TfmDownloadProcessLogRep *>(created.get());
@@ -253,19 +268,48 @@ private slots:
             QVERIFY(dlg->DateEdit1->text().isEmpty() && dlg->DateEdit2->text().isEmpty());
             QVERIFY(dlg->CheckListCategory->AllChecked());
             QCOMPARE(dlg->ComboBoxIncLogs->currentIndex(), 0);
-            const QString file = dir.filePath(QStringLiteral("log.txt"));
-            TfmBaseReportDlg::ReportSaveDialog = [&](QWidget *, const QString &, int &Index) {
-                Index = int(TReportOutputFormat::ofText) + 1;
-                return file;
-            };
-            dlg->OutputAction = TOutputAction::oaExportToFile;
-            QCOMPARE(RaisedText([&] { dlg->GenerateReport(false); }), QString());
-            const QString diff = GoldenFile::Compare(QStringLiteral("ledger"), QStringLiteral("DownloadProcessLog.txt"),
-                                                     GoldenFile::Read(file));
+            QString raised;
+            const QByteArray text = ExportedText(*dlg, raised);
+            QCOMPARE(raised, QString());
+            const QString diff = GoldenFile::Compare(QStringLiteral("ledger"), QStringLiteral("DownloadProcessLog.txt"), text);
             QVERIFY2(diff.isEmpty(), qPrintable(diff));
         }
-        TfmBaseReportDlg::ReportSaveDialog = savedDialog;
         TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Stamps are kept in UTC; the days typed and the times printed are the
+    // desk's. In New York in May a day runs from 04:00 UTC to 04:00 UTC.
+    void daysAtTheDesk_data() { EngineRows(); }
+    void daysAtTheDesk()
+    {
+        QFETCH(TSqlEngine, engine);
+        TZoneForTest zone("America/New_York");
+        constexpr int DeskAgency = 743;
+        const QDateTime stamps[] = {QDateTime({2026, 5, 12}, {3, 30}, Qt::UTC), QDateTime({2026, 5, 12}, {4, 30}, Qt::UTC),
+                                    QDateTime({2026, 5, 13}, {3, 30}, Qt::UTC), QDateTime({2026, 5, 13}, {4, 30}, Qt::UTC)};
+        int no = DeskAgency * 100;
+        for (const QDateTime &stamp : stamps)
+            m_dbs.Exec(engine,
+                       QStringLiteral("insert into Interface_Msg (RecNo, Agency_LinkNo, Time_Stamp, Msg_Source, Msg_Type, "
+                                      "Msg_Category, Msg) values (:N, :A, :T, 0, 1, 4, :M)"),
+                       {{"N", ++no}, {"A", DeskAgency}, {"T", stamp}, {"M", QStringLiteral("Entry %1").arg(no)}});
+        TSetupSession session(m_dbs(engine), DeskAgency);
+        TDMAppServerClient::SetProcessConnection(session.Connection.get());
+        const auto disconnect = qScopeGuard([] { TDMAppServerClient::SetProcessConnection(nullptr); });
+        std::unique_ptr<TfmBaseReportDlg> created = TReportDialogs::Create(181, nullptr, false);
+        auto *dlg = dynamic_cast<TfmDownloadProcessLogRep *>(created.get());
+        QVERIFY(dlg);
+        dlg->DateEdit1->SetValue(QDate(2026, 5, 12));
+        dlg->DateEdit2->SetValue(QDate(2026, 5, 12));
+        dlg->PrepareQuery();
+        dlg->LogDM().RunQuery();
+        QCOMPARE(Entries(dlg->LogDM()), QStringLiteral("12 04:30/0 13 03:30/0"));
+        QString raised;
+        const QString printed = QString::fromUtf8(ExportedText(*dlg, raised));
+        QCOMPARE(raised, QString());
+        for (const char *time : {"05/12/2026 00:30", "05/12/2026 23:30"})
+            QVERIFY2(printed.contains(QLatin1String(time)), qPrintable(printed));
+        QVERIFY2(!printed.contains(QLatin1String("05/13/2026")), qPrintable(printed));
     }
 };
 

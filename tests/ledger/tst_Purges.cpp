@@ -9,6 +9,7 @@
 #include "ledger/client/TDMLocalPurgeJE.h"
 #include "ledger/client/TDMLocalPurgePNRHistory.h"
 #include "ledger/client/TDMLocalPurgePayment.h"
+#include "support/ZoneForTest.h"
 
 #include <QtTest>
 
@@ -120,6 +121,25 @@ class tst_Purges : public QObject
         Entry(E, 8, 1, D.addDays(-20), true, false, OtherAgency);
         Line(E, 8, 15, 1000, {}, 9, 0, OtherAgency);
         Line(E, 8, 16, 4000, {}, 0, 9, OtherAgency);
+    }
+
+    // The purge module of a history: "pnr", "interface" or "changes".
+    static std::unique_ptr<TDMBaseLocalPurge> HistoryPurge(const QString &Member, TSetupSession &S)
+    {
+        if (Member == QLatin1String("pnr"))
+            return TDMBaseLocalDatasnap::Create<TDMLocalPurgePNRHistory>(S.Connection.get());
+        if (Member == QLatin1String("interface"))
+            return TDMBaseLocalDatasnap::Create<TDMLocalPurgeInterfaceLogs>(S.Connection.get());
+        return TDMBaseLocalDatasnap::Create<TDMLocalPurgeChangeLog>(S.Connection.get());
+    }
+    // The rows a history purge left: "changes:..." or "text:...;msg:...".
+    QString HistoryLeft(TSqlEngine E, const QString &Member)
+    {
+        if (Member == QLatin1String("changes"))
+            return QStringLiteral("changes:") + m_dbs.Texts(E, "select cast(ChangeLogNo as varchar(10)) from ChangeLog "
+                                                             "where TableName<>'System' order by 1");
+        return QStringLiteral("text:") + m_dbs.Texts(E, "select cast(RecNo as varchar(10)) from Interface_Text order by 1") +
+               QStringLiteral(";msg:") + m_dbs.Texts(E, "select cast(RecNo as varchar(10)) from Interface_Msg order by 1");
     }
 
 private slots:
@@ -309,29 +329,65 @@ private slots:
                  {{"N", r.No}, {"S", r.Stamp}, {"A", r.AgencyNo}});
         std::unique_ptr<TSetupSession> s;
         Session(engine, s, 2);
-        std::unique_ptr<TDMBaseLocalPurge> dm;
-        if (member == QLatin1String("pnr"))
-            dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgePNRHistory>(s->Connection.get());
-        else if (member == QLatin1String("interface"))
-            dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgeInterfaceLogs>(s->Connection.get());
-        else
-            dm = TDMBaseLocalDatasnap::Create<TDMLocalPurgeChangeLog>(s->Connection.get());
+        std::unique_ptr<TDMBaseLocalPurge> dm = HistoryPurge(member, *s);
         const QDateTime asOf(D, QTime(0, 0));
         QCOMPARE(dm->GetPurgeCount(asOf), count);
         dm->Purge(asOf);
         QCOMPARE(dm->GetPurgeCount(asOf), 0);
-        QString got;
-        if (member == QLatin1String("changes")) {
-            got = QStringLiteral("changes:") + m_dbs.Texts(engine, "select cast(ChangeLogNo as varchar(10)) from ChangeLog "
-                                                                  "where TableName<>'System' order by 1");
-        } else {
-            got = QStringLiteral("text:") +
-                  m_dbs.Texts(engine, "select cast(RecNo as varchar(10)) from Interface_Text order by 1") +
-                  QStringLiteral(";msg:") +
-                  m_dbs.Texts(engine, "select cast(RecNo as varchar(10)) from Interface_Msg order by 1");
-        }
-        QCOMPARE(got, left);
+        QCOMPARE(HistoryLeft(engine, member), left);
         QCOMPARE(LogActions(engine), action);
+    }
+
+    // Stamps are kept in UTC, the purge date is the user's: in New York the
+    // day starts at 04:00 UTC in summer. Rows stamped an hour either side.
+    void historiesAwayFromUtc_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("left");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            QTest::newRow(qPrintable(n + " PNR history")) << e << "pnr" << 1 << "text:2,3,4;msg:1,2";
+            QTest::newRow(qPrintable(n + " interface logs")) << e << "interface" << 2 << "text:1,2,4;msg:2";
+            QTest::newRow(qPrintable(n + " change history")) << e << "changes" << 1 << "changes:2";
+        }
+    }
+    void historiesAwayFromUtc()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, member);
+        QFETCH(int, count);
+        QFETCH(QString, left);
+        TZoneForTest zone("America/New_York");
+        const QDate day(2026, 6, 17);
+        ResetJE(engine);
+        Exec(engine, "delete from Interface_Text");
+        Exec(engine, "delete from Interface_Msg");
+        const QDateTime lateBefore(day, QTime(3, 0), Qt::UTC), early(day, QTime(5, 0), Qt::UTC);
+        // Type 0: PNR history; type 2: interface log text.
+        const std::tuple<int, int, QDateTime> texts[] = {
+            {1, 0, lateBefore}, {2, 0, early}, {3, 2, lateBefore}, {4, 2, early}};
+        for (const auto &[no, type, stamp] : texts)
+            Exec(engine, "insert into Interface_Text (RecNo, IF_Type, Time_Stamp, Agency_LinkNo) values (:N, :T, :S, 1)",
+                 {{"N", no}, {"T", type}, {"S", stamp}});
+        for (const auto &[no, stamp] : {std::pair{1, lateBefore}, std::pair{2, early}})
+            Exec(engine, "insert into Interface_Msg (RecNo, Time_Stamp, Msg, Agency_LinkNo) values (:N, :S, 'x', 1)",
+                 {{"N", no}, {"S", stamp}});
+        // The change history takes the day itself too: up to 04:00 UTC the next day.
+        for (const auto &[no, stamp] : {std::pair{1, lateBefore.addDays(1)}, std::pair{2, early.addDays(1)}})
+            Exec(engine, "insert into ChangeLog (ChangeLogNo, TableName, Time_Stamp, LogAction, Agency_LinkNo) values "
+                         "(:N, 'GL', :S, 'Edit', 1)",
+                 {{"N", no}, {"S", stamp}});
+        std::unique_ptr<TSetupSession> s;
+        Session(engine, s, 2);
+        std::unique_ptr<TDMBaseLocalPurge> dm = HistoryPurge(member, *s);
+        // As the purge window asks: the chosen day at the desk's midnight.
+        const QDateTime asOf(day, QTime(0, 0));
+        QCOMPARE(dm->GetPurgeCount(asOf), count);
+        dm->Purge(asOf);
+        QCOMPARE(dm->GetPurgeCount(asOf), 0);
+        QCOMPARE(HistoryLeft(engine, member), left);
     }
 
     void Pay(TSqlEngine E, int No, int Type, int Method, int Bank, qint64 Cents, const QDate &Paid,

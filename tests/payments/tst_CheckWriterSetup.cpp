@@ -8,10 +8,12 @@
 #include "payments/ui/TfmEditCheckWriterDlg.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "reporting/layout/LayoutUnits.h"
 #include "reporting/layout/TSDText.h"
 #include "reporting/layout/TSectionDesigner.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -167,6 +169,65 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select CWName from CheckWriterSetup where Agency_LinkNo=1 "
                                                     "order by CWNo")),
                  confirm ? QStringLiteral("Main,Second bank") : QStringLiteral("Main"));
+        TDMAppServerClient::SetProcessConnection(nullptr);
+    }
+
+    // Fields picked one after another from the "Insert Field" button each
+    // show their whole name, one below the other (the older item of the
+    // layout included), so none hides another; the layout keeps them so.
+    void fieldsInsertedApart_data() { EngineRows(); }
+    void fieldsInsertedApart()
+    {
+        QFETCH(TSqlEngine, engine);
+        Reset(engine);
+        TSetupSession s(m_dbs(engine), 1);
+        TDMAppServerClient::SetProcessConnection(s.Connection.get());
+        TfmAddModifyCheckWriterSetupDlg list(nullptr, s.Connection.get());
+        QStringList placed;
+        list.OnEditLayout = [&](TdmLocalNewCheckWriter &Dm, qint64 No) {
+            TfmEditCheckWriterDlg editor(nullptr, Dm, No, false);
+            editor.ComboBoxUnits->setCurrentIndex(0); // inches
+            const QList<QAction *> fields = editor.ButtonInsertField->menu()->actions();
+            for (int i : {2, 8, 3})
+                fields.at(i)->trigger();
+            TSectionDesigner &d = *editor.SectionDesignerCheckWriter;
+            for (int i = 0; i < d.SDControlCount(); ++i) {
+                const TSDText *t = Text(d, i);
+                const QRect at(t->Left(), t->Top(), t->Width(), t->Height());
+                for (int j = 0; j < i; ++j) {
+                    const TSDText *o = Text(d, j);
+                    if (at.intersects(QRect(o->Left(), o->Top(), o->Width(), o->Height())))
+                        placed << QStringLiteral("%1 covers %2").arg(t->OriginalText(), o->OriginalText());
+                }
+                const QFontMetrics metrics(t->ItemFont().ToQFont(LayoutUnits::ScreenPixelsPerInchX()));
+                if (metrics.horizontalAdvance(t->OriginalText()) > t->Width())
+                    placed << QStringLiteral("%1 cut").arg(t->OriginalText());
+                if (i > 0 && t->Left() != LayoutUnits::ScreenPixelsPerInchX())
+                    placed << QStringLiteral("%1 not 1 in from the left").arg(t->OriginalText());
+            }
+            editor.Button6Click();
+            return editor.result() == QDialog::Accepted;
+        };
+        list.AddModifyListView->SelectRow(0);
+        list.UpdateButtonClick();
+        list.Button1Click();
+        QCOMPARE(placed, QStringList());
+        // Stored and read back: the first field 1 in from the top, clear of the
+        // older item above it, the next two each right below the one before.
+        auto dm = TDMBaseLocalDatasnap::Create<TdmLocalNewCheckWriter>(s.Connection.get());
+        dm->RunQuery();
+        TfmEditCheckWriterDlg again(nullptr, *dm, 1, true);
+        TSectionDesigner &d = *again.SectionDesignerCheckWriter;
+        QCOMPARE(d.SDControlCount(), 4);
+        QStringList tops;
+        for (int i = 1; i < 4; ++i)
+            tops << QString::number(Text(d, i)->Top() - (i == 1 ? LayoutUnits::ScreenPixelsPerInchY()
+                                                                : Text(d, i - 1)->Top() + Text(d, i - 1)->Height()));
+        // Inches and back may round a pixel.
+        for (QString &t : tops)
+            if (t == QLatin1String("1") || t == QLatin1String("-1"))
+                t = QStringLiteral("0");
+        QCOMPARE(tops, (QStringList{"0", "0", "0"}));
         TDMAppServerClient::SetProcessConnection(nullptr);
     }
 

@@ -42,9 +42,14 @@ class tst_GlobalLookups : public QObject
     void TravelTypes(TSqlEngine e, const TLogin &L)
     {
         // Numbers and sort order disagree on purpose.
-        for (auto [no, name, sort] : {std::tuple{1, "Air", 30}, {2, "Hotel", 10}, {3, "Car", 20}})
-            Exec(e, L, "insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType, SortNo) values (:N, :A, :T, :S)",
-                 {{"N", no}, {"T", name}, {"S", sort}});
+        // Car has no default submit-to.
+        for (auto [no, name, sort, submit] :
+             {std::tuple{1, "Air", 30, QVariant("A")}, {2, "Hotel", 10, QVariant("C")},
+              {3, "Car", 20, QVariant(QMetaType::fromType<QString>())}})
+            Exec(e, L,
+                 "insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType, SortNo, DefaultSubmitTo) "
+                 "values (:N, :A, :T, :S, :D)",
+                 {{"N", no}, {"T", name}, {"S", sort}, {"D", submit}});
     }
 
 private slots:
@@ -67,6 +72,12 @@ private slots:
         // The number-ordered cursor shares the rows.
         g.TravelTypeCDS().First();
         QCOMPARE(g.TravelTypeCDS().FieldByName("TravelTypeNo")->AsInteger(), 1);
+        // The pickers' lists in sort order, each type with its default submit-to.
+        LoginSettings::BuildTravelTypeLists();
+        const TGlobalDefaults &d = TGlobalDefaults::Instance();
+        QCOMPARE(d.SortedTravelTypeList, (QStringList{"Hotel", "Car", "Air"}));
+        QCOMPARE(d.SortedTravelTypeNoList, (QList<int>{2, 3, 1}));
+        QCOMPARE(d.SortedTravelTypeSubmitToList, (QStringList{"C", "", "A"}));
     }
 
     void inactiveMemberGroups_data() { EngineRows(); }

@@ -115,9 +115,13 @@ private slots:
         QFETCH(TSqlEngine, engine);
         auto l = Login(engine, {{33, "1"}});
         // Numbers and sort order disagree on purpose.
-        for (auto [no, name, sort] : {std::tuple{1, "Air", 30}, {2, "Hotel", 10}, {3, "Car", 20}})
-            Exec(engine, *l, "insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType, SortNo) values (:N, :A, :T, :S)",
-                 {{"N", no}, {"T", name}, {"S", sort}});
+        for (auto [no, name, sort, submit] :
+             {std::tuple{1, "Air", 30, QVariant("A")}, {2, "Hotel", 10, QVariant("C")},
+              {3, "Car", 20, QVariant(QMetaType::fromType<QString>())}})
+            Exec(engine, *l,
+                 "insert into TravelType (TravelTypeNo, Agency_LinkNo, TravelType, SortNo, DefaultSubmitTo) "
+                 "values (:N, :A, :T, :S, :D)",
+                 {{"N", no}, {"T", name}, {"S", sort}, {"D", submit}});
         Group(engine, *l, 0, "SAVINGS", 12, "N");
         Group(engine, *l, 1, "CURRENT", 12);
         Group(engine, *l, 2, "OLDINVOICES", 5, "N");
@@ -132,6 +136,10 @@ private slots:
         QCOMPARE(g.GetTravelTypeNoFromOffset(0), 2);
         QCOMPARE(g.GetTravelTypeOffsetFromNo(3), 1);
         QCOMPARE(g.GetTravelTypeOffsetFromNo(9), -1);
+        // Through the server too, each type comes with its default submit-to.
+        LoginSettings::BuildTravelTypeLists();
+        QCOMPARE(TGlobalDefaults::Instance().SortedTravelTypeList, (QStringList{"Hotel", "Car", "Air"}));
+        QCOMPARE(TGlobalDefaults::Instance().SortedTravelTypeSubmitToList, (QStringList{"C", "", "A"}));
 
         g.RefreshGroupCDS();
         QStringList banks;

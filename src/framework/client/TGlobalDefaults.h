@@ -69,6 +69,8 @@ public:
     QStringList TravelTypeList;
     QStringList SortedTravelTypeList;
     QList<int> SortedTravelTypeNoList;
+    // Each sorted type's DefaultSubmitTo code ("A", "S", "C"; empty when none).
+    QStringList SortedTravelTypeSubmitToList;
 
     struct TNumberedText
     {

@@ -296,6 +296,20 @@ void TBookingAmounts::ConvertAmounts()
     }
 }
 
+qint64 TBookingAmounts::StoredRemit(TDataSet &Booking, const QString &InvoiceType)
+{
+    TBookingAmounts a;
+    a.InvoiceType = InvoiceType;
+    const QString submit = Col(Booking, "SubmitTo_LinkCode")->AsString();
+    a.SubmitToIndex = submit == QLatin1String("S")   ? SubmitSupplier
+                      : submit == QLatin1String("C") ? SubmitCommTracking
+                                                     : SubmitARC;
+    a.ClientPayStatus = Col(Booking, "ClientPayStatus_LinkCode")->AsString();
+    a.ClientPaidByCC = Col(Booking, "ClientPaidByCC")->AsString() == QLatin1String("Y");
+    a.Load(Booking);
+    return a.CalcNetRemit() * a.FareSign();
+}
+
 qint64 TBookingAmounts::CalcNetRemit() const
 {
     const TBookingAmountEdits &e = Edits;

@@ -48,6 +48,10 @@ public:
 
     void RecalcAmounts();
     qint64 CalcNetRemit() const;
+    // The RemitAmount a save stores for the row's amounts, submit-to and client
+    // status, on an invoice of InvoiceType: bookings made without the window keep
+    // the same figure the window would.
+    static qint64 StoredRemit(TDataSet &Booking, const QString &InvoiceType);
 
     // Handlers of committed edits.
     void FareChanged();

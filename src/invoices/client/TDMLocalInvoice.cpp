@@ -8,6 +8,7 @@
 #include "framework/client/TDMLocalGlobalSettings.h"
 #include "framework/client/TSessionValues.h"
 #include "invoices/client/EAbortOperation.h"
+#include "invoices/client/TBookingAmounts.h"
 #include "invoices/client/NestedBinding.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "invoices/client/TNewPaymentRows.h"
@@ -474,6 +475,9 @@ void TDMLocalInvoice::InsertBookingFull(qint64 &BookingNo, qint64 InvoiceNo, con
     SetTextOrNull(F(b, "QuorvelCCNo"), V.QuorvelCC);
     SetKeyOrNull(F(b, "HomeHost_LinkNo"), V.HostNo);
     text("RecordLocator", V.RecLoc);
+    // What the vendor is owed, as the booking window works it out: payables,
+    // vendor balances and commission matching read the stored figure.
+    cents("RemitAmount", TBookingAmounts::StoredRemit(b, F(*MainQueryDataset(), "InvoiceType_LinkCode")->AsString()));
     b.Post();
     Rules().BindBookingChildren();
 }

@@ -501,9 +501,11 @@ TfmBookingDlg::TfmBookingDlg(QWidget *Owner) : TfmBaseKDVDlg(Owner, true)
     connect(ViewOrigBookingButton, &QPushButton::clicked, this, &TfmBookingDlg::ViewOrigBookingButtonClick);
     connect(ClientPayStatusButton, &QPushButton::clicked, this, &TfmBookingDlg::ClientPayStatusButtonClick);
     connect(VendorPayStatusButton, &QPushButton::clicked, this, &TfmBookingDlg::VendorPayStatusButtonClick);
-    connect(ComboBoxTravelType, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loading)
-            SetWindowCaption(QString());
+    connect(ComboBoxTravelType, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        if (m_loading)
+            return;
+        ApplyTravelTypeSubmitTo(Index);
+        SetWindowCaption(QString());
     });
     EditItinerary->installEventFilter(this);
     connect(ComboBoxSubmitTo, &QComboBox::currentIndexChanged, this, &TfmBookingDlg::ComboBoxSubmitToChange);
@@ -695,16 +697,8 @@ void TfmBookingDlg::LoadBooking(qint64 BookingNo, qint64 CopyBookingNo, TDMLocal
     const QString submit = F(b, "SubmitTo_LinkCode")->AsString();
     ComboBoxSubmitTo->setCurrentIndex(submit == QLatin1String("S") ? 1 : submit == QLatin1String("C") ? 2 : 0);
 
-    const QString start = F(b, "StartingTicketNo")->AsString();
-    if (!start.isEmpty())
-        EditStartTicketNo->setText(start);
-    else if (ComboBoxSubmitTo->currentIndex() == TBookingAmounts::SubmitARC) {
-        if (DefaultTicketNo == -1)
-            DefaultTicketNo = DMInvoice->GetNextTicketNo(F(*DMInvoice->MainQueryDataset(), "Branch_LinkNo")->AsInteger());
-        EditStartTicketNo->setText(DefaultTicketNo > 0 ? QStringLiteral("%1").arg(DefaultTicketNo, 10, 10, QLatin1Char('0'))
-                                                       : QString());
-    } else
-        EditStartTicketNo->clear();
+    EditStartTicketNo->setText(F(b, "StartingTicketNo")->AsString());
+    OfferTicketNo();
     const QString ending = F(b, "EndingTicketNo")->AsString();
     EditEndTicketNo->setText(ending.size() >= 10 ? ending.mid(7, 3) : QString());
     EditOriginalTicketNo->setText(F(b, "OrigTicketNo")->AsString());
@@ -985,7 +979,39 @@ void TfmBookingDlg::ComboBoxSubmitToChange(int Index)
     ReadAmounts();
     if (m_amounts.SubmitToChanged(Index))
         ShowAmounts();
+    OfferTicketNo();
     UpdateControlStates();
+}
+
+void TfmBookingDlg::OfferTicketNo()
+{
+    const auto suggestion = [this] {
+        return DefaultTicketNo > 0 ? QStringLiteral("%1").arg(DefaultTicketNo, 10, 10, QLatin1Char('0')) : QString();
+    };
+    const QString typed = EditStartTicketNo->text();
+    if (ComboBoxSubmitTo->currentIndex() == TBookingAmounts::SubmitARC) {
+        if (!typed.isEmpty())
+            return;
+        if (DefaultTicketNo == -1)
+            DefaultTicketNo = DMInvoice->GetNextTicketNo(F(*DMInvoice->MainQueryDataset(), "Branch_LinkNo")->AsInteger());
+        EditStartTicketNo->setText(suggestion());
+    } else if (!typed.isEmpty() && typed == suggestion()) {
+        // Only the number offered goes; one the user typed waits in case ARC/BSP is picked again.
+        EditStartTicketNo->clear();
+    }
+}
+
+void TfmBookingDlg::ApplyTravelTypeSubmitTo(int Index)
+{
+    // Adjustments are memos of the settlement plan whatever the travel type.
+    if (!ComboBoxSubmitTo->isEnabled() || InvoiceType == QLatin1String("A"))
+        return;
+    const QString code = TGlobalDefaults::Instance().SortedTravelTypeSubmitToList.value(Index);
+    for (int i = 0; i < int(std::size(SubmitCodes)); ++i)
+        if (code == QLatin1String(SubmitCodes[i])) {
+            ComboBoxSubmitTo->setCurrentIndex(i);
+            return;
+        }
 }
 
 void TfmBookingDlg::ComboBoxTicketTypeChange(int Index)

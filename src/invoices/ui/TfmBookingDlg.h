@@ -214,6 +214,10 @@ private:
     void SetVendor(qint64 ProfileNo);
     void SaveBooking();
     void UpdateControlStates();
+    // The starting ticket is offered only to bookings submitted to ARC/BSP.
+    void OfferTicketNo();
+    // A picked travel type brings its default submit-to choice.
+    void ApplyTravelTypeSubmitTo(int Index);
     void ApplyInvoiceType(const QString &Type);
     void ApplySegmentsToHeader();
     void NewBookingDefaults();

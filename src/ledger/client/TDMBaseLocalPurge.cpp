@@ -4,15 +4,27 @@
 #include "ledger/server/TdmServerBasePurge.h"
 #include "platform/Exception.h"
 
+namespace
+{
+// The day as the desk keeps it, with its offset: a server on another clock
+// still finds where that day starts.
+QDateTime AtDesk(const QDateTime &AsOf)
+{
+    if (!AsOf.isValid() || AsOf.timeSpec() != Qt::LocalTime)
+        return AsOf;
+    return QDateTime(AsOf.date(), AsOf.time(), Qt::OffsetFromUTC, AsOf.offsetFromUtc());
+}
+} // namespace
+
 int TDMBaseLocalPurge::GetPurgeCount(const QDateTime &AsOfDate)
 {
-    return CallServer(QStringLiteral("TDMBaseLocalPurge.GetPurgeCount"), [&] { return RemoteGetPurgeCount(AsOfDate); });
+    return CallServer(QStringLiteral("TDMBaseLocalPurge.GetPurgeCount"), [&] { return RemoteGetPurgeCount(AtDesk(AsOfDate)); });
 }
 
 void TDMBaseLocalPurge::Purge(const QDateTime &AsOfDate)
 {
     CallServerOnce(QStringLiteral("TDMBaseLocalPurge.Purge"),
-                   [&](const QString &OnceKey) { RemotePurge(AsOfDate, OnceKey); });
+                   [&](const QString &OnceKey) { RemotePurge(AtDesk(AsOfDate), OnceKey); });
 }
 
 int TDMBaseLocalPurge::RemoteGetPurgeCount(const QDateTime &AsOfDate)

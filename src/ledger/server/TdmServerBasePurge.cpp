@@ -55,7 +55,7 @@ void TdmServerBasePurge::Purge(const QDateTime &AsOfDate)
 
 void TdmServerBasePurge::SetPurgeParams()
 {
-    BindDate(PurgeQuery, fAsOfDate.date());
+    BindDate(PurgeQuery, fAsOfDate);
 }
 
 void TdmServerBasePurge::LogPurge()
@@ -72,19 +72,26 @@ void TdmServerBasePurge::DoPurge()
     LogMessage(QStringLiteral("Records Purged: ") + QString::number(n), 0);
 }
 
-void TdmServerBasePurge::BindDate(TModuleQuery &Query, const QDate &AsOf)
+void TdmServerBasePurge::BindDate(TModuleQuery &Query, const QDateTime &AsOf)
 {
+    const QDate day = AsOf.date();
     if (Query.HasParam(QStringLiteral("Date")))
-        Query.SetParam(QStringLiteral("Date"), AsOf);
+        Query.SetParam(QStringLiteral("Date"), day);
     // Stamps taken "on or before" a day: before the next one.
     if (Query.HasParam(QStringLiteral("DayAfter")))
-        Query.SetParam(QStringLiteral("DayAfter"), QDateTime(AsOf.addDays(1), QTime(0, 0)));
+        Query.SetParam(QStringLiteral("DayAfter"), QDateTime(day.addDays(1), QTime(0, 0)));
+    QDateTime start = AsOf;
+    start.setTime(QTime(0, 0));
+    if (Query.HasParam(QStringLiteral("StampDay")))
+        Query.SetParam(QStringLiteral("StampDay"), start.toUTC());
+    if (Query.HasParam(QStringLiteral("StampDayAfter")))
+        Query.SetParam(QStringLiteral("StampDayAfter"), start.addDays(1).toUTC());
     SetAgencyParam(Query);
 }
 
 qint64 TdmServerBasePurge::RunPurgeStatement(TModuleQuery &Query, const QString &StatusMsg)
 {
-    BindDate(Query, fAsOfDate.date());
+    BindDate(Query, fAsOfDate);
     LogQueryStart(Query);
     LogQueryParams(Query);
     return RunQueryCancel(Query, true, StatusMsg, QStringLiteral("Cancel Query"));
@@ -92,7 +99,7 @@ qint64 TdmServerBasePurge::RunPurgeStatement(TModuleQuery &Query, const QString 
 
 void TdmServerBasePurge::OpenCountStatement(TModuleQuery &Query, const QDateTime &AsOfDate)
 {
-    BindDate(Query, AsOfDate.date());
+    BindDate(Query, AsOfDate);
     LogQueryStart(Query);
     LogQueryParams(Query);
     RunQueryCancel(Query, false, QStringLiteral("Running Query"), QStringLiteral("Cancel Query"));

@@ -37,8 +37,10 @@ protected:
     // Raises Msg when the agency's first end of period is on or before the
     // as-of date.
     void CheckFirstEOPDate(const QString &Msg);
-    // Binds Date (and DayAfter, the next midnight) and the agency.
-    void BindDate(TModuleQuery &Query, const QDate &AsOf);
+    // Binds Date (and DayAfter, the next midnight) and the agency. Columns
+    // stamped in UTC compare with StampDay and StampDayAfter: the starts of the
+    // as-of day and the next one at the user's desk (AsOf carries that zone).
+    void BindDate(TModuleQuery &Query, const QDateTime &AsOf);
     // Binds the date and the agency, logs and runs Query cancellably;
     // returns the rows touched.
     qint64 RunPurgeStatement(TModuleQuery &Query, const QString &StatusMsg);

@@ -35,7 +35,7 @@ int TdmServerPurgeCCData::DoGetPurgeCount(const QDateTime &AsOfDate)
 void TdmServerPurgeCCData::StripRows(const QString &Select, const QString &Update, const QString &StatusMsg)
 {
     CardRowsQuery.SetSQL(Select);
-    BindDate(CardRowsQuery, fAsOfDate.date());
+    BindDate(CardRowsQuery, fAsOfDate);
     LogQueryStart(CardRowsQuery);
     LogQueryParams(CardRowsQuery);
     OpenQuery(CardRowsQuery, true);

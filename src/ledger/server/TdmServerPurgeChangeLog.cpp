@@ -8,9 +8,9 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerPurgeChangeLog)
 
 TdmServerPurgeChangeLog::TdmServerPurgeChangeLog()
 {
-    PurgeQuery.SetSQL(QStringLiteral("delete from changelog where time_stamp<:DayAfter and agency_linkno=:agencyno"));
+    PurgeQuery.SetSQL(QStringLiteral("delete from changelog where time_stamp<:StampDayAfter and agency_linkno=:agencyno"));
     PurgeCountQuery.SetSQL(
-        QStringLiteral("select count(*) from changelog where time_stamp<:DayAfter and agency_linkno=:agencyno"));
+        QStringLiteral("select count(*) from changelog where time_stamp<:StampDayAfter and agency_linkno=:agencyno"));
 }
 
 void TdmServerPurgeChangeLog::CheckPermission()

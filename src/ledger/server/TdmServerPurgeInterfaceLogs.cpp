@@ -6,9 +6,9 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerPurgeInterfaceLogs)
 
 TdmServerPurgeInterfaceLogs::TdmServerPurgeInterfaceLogs()
 {
-    PurgeQuery.SetSQL(QStringLiteral("delete from interface_msg where time_stamp<:Date and agency_linkno=:agencyno"));
+    PurgeQuery.SetSQL(QStringLiteral("delete from interface_msg where time_stamp<:StampDay and agency_linkno=:agencyno"));
     PurgeTextQuery.SetSQL(QStringLiteral(
-        "delete from interface_text where time_stamp<:Date and if_type=2 and agency_linkno=:agencyno"));
+        "delete from interface_text where time_stamp<:StampDay and if_type=2 and agency_linkno=:agencyno"));
 }
 
 void TdmServerPurgeInterfaceLogs::SetPurgeParams()
@@ -20,8 +20,8 @@ int TdmServerPurgeInterfaceLogs::DoGetPurgeCount(const QDateTime &AsOfDate)
 {
     // Two counts, added up by the base.
     PurgeCountQuery.SetSQL(
-        QStringLiteral("select (select count(*) from interface_msg where time_stamp<:Date and agency_linkno=:agencyno) msgs, "
-                       "(select count(*) from interface_text where time_stamp<:Date and agency_linkno=:agencyno and "
+        QStringLiteral("select (select count(*) from interface_msg where time_stamp<:StampDay and agency_linkno=:agencyno) msgs, "
+                       "(select count(*) from interface_text where time_stamp<:StampDay and agency_linkno=:agencyno and "
                        "if_type=2) texts from %1")
             .arg(OneRowTable()));
     return TdmServerBasePurge::DoGetPurgeCount(AsOfDate);

@@ -7,9 +7,9 @@ VESKO_REGISTER_SERVER_MODULE(TdmServerPurgePNRHistory)
 TdmServerPurgePNRHistory::TdmServerPurgePNRHistory()
 {
     PurgeQuery.SetSQL(QStringLiteral(
-        "delete from interface_text where time_stamp<:Date and if_type=0 and agency_linkno=:agencyno"));
+        "delete from interface_text where time_stamp<:StampDay and if_type=0 and agency_linkno=:agencyno"));
     PurgeCountQuery.SetSQL(QStringLiteral(
-        "select count(*) from interface_text where time_stamp<:Date and if_type=0 and agency_linkno=:agencyno"));
+        "select count(*) from interface_text where time_stamp<:StampDay and if_type=0 and agency_linkno=:agencyno"));
 }
 
 void TdmServerPurgePNRHistory::SetPurgeParams()

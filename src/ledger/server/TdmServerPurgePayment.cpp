@@ -91,7 +91,7 @@ int TdmServerPurgePayment::DoGetPurgeCount(const QDateTime &AsOfDate)
 void TdmServerPurgePayment::DoPurge()
 {
     // The totals are read before anything goes.
-    BindDate(BankTotalQuery, fAsOfDate.date());
+    BindDate(BankTotalQuery, fAsOfDate);
     LogQueryStart(BankTotalQuery);
     LogQueryParams(BankTotalQuery);
     OpenQuery(BankTotalQuery, true);

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,14 +207,42 @@ void TfmEditCheckWriterDlg::RemoveItem(TLayoutItem *Item)
     SectionDesignerCheckWriter->DeleteSelectedCtrls();
 }
 
+void TfmEditCheckWriterDlg::InsertField(int Index)
+{
+    TSDText *text = AddFieldText(Index, 1, 1);
+    if (!text)
+        return;
+    // Fields inserted one after another would all land on one spot, hiding
+    // each other: each goes below the items it would cover.
+    for (bool moved = true; moved;) {
+        moved = false;
+        const QRect at(text->Left(), text->Top(), text->Width(), text->Height());
+        for (int i = 0; i < SectionDesignerCheckWriter->SDControlCount(); ++i) {
+            const TLayoutItem *item = SectionDesignerCheckWriter->SDControls(i);
+            if (item != text && at.intersects(QRect(item->Left(), item->Top(), item->Width(), item->Height()))) {
+                text->SetTop(item->Top() + item->Height());
+                moved = true;
+                break;
+            }
+        }
+    }
+    SectionDesignerCheckWriter->Changed();
+}
+
 void TfmEditCheckWriterDlg::InsertField(int Index, double X, double Y)
 {
+    if (AddFieldText(Index, X, Y))
+        SectionDesignerCheckWriter->Changed();
+}
+
+TSDText *TfmEditCheckWriterDlg::AddFieldText(int Index, double X, double Y)
+{
     if (Index < 0 || Index >= FieldNames.size())
-        return;
+        return nullptr;
     const TScaleType unit = UnitConv == 1.0 ? TScaleType::stInches : TScaleType::stCentimeters;
     auto *text = dynamic_cast<TSDText *>(SectionDesignerCheckWriter->AddControl(unit, TChildControl::ctText, X, Y, 1, 0.18));
     if (!text)
-        return;
+        return nullptr;
     TItemFont font = text->ItemFont();
     font.Name = QStringLiteral("Courier");
     text->SetItemFont(font);
@@ -222,6 +251,10 @@ void TfmEditCheckWriterDlg::InsertField(int Index, double X, double Y)
     text->SetOriginalText(field);
     if (Index == CreditFieldIndex || Index == DebitFieldIndex)
         text->SetAlignment(TAlignment::taRightJustify);
+    // Wide enough to read the whole name; a border's width to spare.
+    const QFontMetrics metrics(font.ToQFont(LayoutUnits::ScreenPixelsPerInchX()));
+    text->SetWidth(qMax(text->Width(), metrics.horizontalAdvance(field) + 4));
+    return text;
 }
 
 void TfmEditCheckWriterDlg::UnitsChange()

@@ -9,6 +9,7 @@ class QMenu;
 class QPushButton;
 class TDecimalEdit;
 class TLayoutItem;
+class TSDText;
 class TSectionDesigner;
 class TdmLocalNewCheckWriter;
 
@@ -50,8 +51,11 @@ public:
     QStringList FieldNames;
 
     // A text box holding the field at Index of the list, at X, Y in the
-    // current unit; the journal entry credit and debit columns right-aligned.
-    void InsertField(int Index, double X = 1, double Y = 1);
+    // current unit, as wide as its name; the journal entry credit and debit
+    // columns right-aligned. Without a point (the field button) it goes 1 unit
+    // from the left and the top, below the items already there.
+    void InsertField(int Index);
+    void InsertField(int Index, double X, double Y);
     void UnitsChange();
     // The context menu at a point of the designer's viewport (pixels).
     void ShowContextMenu(const QPoint &Pos, bool Exec = true);
@@ -63,6 +67,7 @@ private:
     void LoadLayout();
     // A new item whose setup was cancelled goes again.
     void RemoveItem(TLayoutItem *Item);
+    TSDText *AddFieldText(int Index, double X, double Y);
     void AddItem(TChildControl Kind, double X, double Y);
     double ShownToInches(const TDecimalEdit *Edit, double Stored, qint64 ShownAtLoad) const;
     TdmLocalNewCheckWriter &m_dm;

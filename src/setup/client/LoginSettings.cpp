@@ -378,6 +378,7 @@ void BuildTravelTypeLists()
     d.TravelTypeList.clear();
     d.SortedTravelTypeList.clear();
     d.SortedTravelTypeNoList.clear();
+    d.SortedTravelTypeSubmitToList.clear();
     TClientDataSet &byNo = g.TravelTypeCDS();
     for (byNo.First(); !byNo.Eof(); byNo.Next())
         d.TravelTypeList << Text(byNo, "TravelType");
@@ -385,6 +386,7 @@ void BuildTravelTypeLists()
     for (sorted.First(); !sorted.Eof(); sorted.Next()) {
         d.SortedTravelTypeList << Text(sorted, "TravelType");
         d.SortedTravelTypeNoList << sorted.FieldByName(QStringLiteral("TravelTypeNo"))->AsInteger();
+        d.SortedTravelTypeSubmitToList << Text(sorted, "DefaultSubmitTo").trimmed().toUpper();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/TDateEdit.h"
 #include "controls/TVKComboCheckList.h"
+#include "foundation/text/TimeZoneFuncs.h"
 #include "foundation/translation/TranslatedItemList.h"
 #include "framework/client/TDMAppServerClient.h"
 #include "ledger/ui/reports/TDMLocalInterfaceDownloadProcessLog.h"
@@ -19,11 +20,16 @@ VESKO_REGISTER_REPORT_DIALOG(TfmDownloadProcessLogRep, 181)
 
 namespace
 {
-QDateTime DayOf(TDateEdit *Edit)
+QDate DayOf(TDateEdit *Edit)
 {
     // An invalid date raises the edit's own error here.
-    const QDate d = Edit->text().trimmed().isEmpty() ? QDate() : Edit->Value();
-    return d.isValid() ? QDateTime(d, QTime()) : QDateTime();
+    return Edit->text().trimmed().isEmpty() ? QDate() : Edit->Value();
+}
+
+// The log is stamped in UTC; a typed day starts at the desk's midnight.
+QDateTime DayStart(const QDate &Day)
+{
+    return TimeZoneFuncs::LocalToUTC(QDateTime(Day, QTime(0, 0)));
 }
 } // namespace
 
@@ -89,13 +95,13 @@ void TfmDownloadProcessLogRep::PrepareQuery()
 {
     TfmBaseReportDlg::PrepareQuery();
     TParams &p = m_dm->GetParams();
-    const QDateTime from = DayOf(DateEdit1), to = DayOf(DateEdit2);
+    const QDate from = DayOf(DateEdit1), to = DayOf(DateEdit2);
     // Without a From date the whole log is listed, whatever To holds; From
     // alone lists from that day on.
     if (from.isValid()) {
-        p.ParamByName(QStringLiteral("StartDate")).SetValue(from);
+        p.ParamByName(QStringLiteral("StartDate")).SetValue(DayStart(from));
         if (to.isValid())
-            p.ParamByName(QStringLiteral("EndDate")).SetValue(to.addDays(1));
+            p.ParamByName(QStringLiteral("EndDate")).SetValue(DayStart(to.addDays(1)));
     }
     p.ParamByName(QStringLiteral("IncLogs")).SetAsInteger(ComboBoxIncLogs->currentIndex() - 1);
     // The checked categories' values, sent as numbers; all or none checked
@@ -121,8 +127,9 @@ void TfmDownloadProcessLogRep::ExecuteReport(bool IsPreview)
     auto &report = static_cast<TrmDownloadProcessLog &>(
         CreateReport(TReportClass::Find(QStringLiteral("TrmDownloadProcessLog")), IsPreview));
     report.DMLocalLog = m_dm.get();
-    report.FromDate = DayOf(DateEdit1);
-    report.ToDate = DayOf(DateEdit2);
+    const QDate from = DayOf(DateEdit1), to = DayOf(DateEdit2);
+    report.FromDate = from.isValid() ? QDateTime(from, QTime(0, 0)) : QDateTime();
+    report.ToDate = to.isValid() ? QDateTime(to, QTime(0, 0)) : QDateTime();
     report.ReportTitle = windowTitle();
     report.ReportSubTitle = SubTitle();
     PrintReport(IsPreview);

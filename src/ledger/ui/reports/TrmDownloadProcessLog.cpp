@@ -1,6 +1,7 @@
 #include "ledger/ui/reports/TrmDownloadProcessLog.h"
 
 #include "foundation/text/FormatSettings.h"
+#include "foundation/text/TimeZoneFuncs.h"
 #include "foundation/translation/TranslationManager.h"
 #include "ledger/ui/reports/TDMLocalInterfaceDownloadProcessLog.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -58,9 +59,10 @@ void TrmDownloadProcessLog::DefineTables()
     };
     computed("Time_Stamp", 1.5, [rows] {
         const TField *stamp = rows->FieldByName(QStringLiteral("Time_Stamp"));
+        // Stamped in UTC, read at the desk's clock.
         return stamp->IsNull() ? QString()
-                               : stamp->AsDateTime().toString(TFormatSettings::Current().ShortDateFormat +
-                                                              QStringLiteral(" hh:mm"));
+                               : TimeZoneFuncs::UTCToLocal(stamp->AsDateTime())
+                                     .toString(TFormatSettings::Current().ShortDateFormat + QStringLiteral(" hh:mm"));
     }).Shrink = false;
     computed("Msg_Source", 0.7, [rows] {
         return rows->FieldByName(QStringLiteral("Msg_Source"))->AsLargeInt() != 0 ? QStringLiteral("Process")
