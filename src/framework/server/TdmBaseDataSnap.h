@@ -156,8 +156,8 @@ public:
     // The same for a statement run on the transaction itself: its
     // parameters named after link columns, when Sql inserts or updates.
     void RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params);
-    // One parameter of those (upper-case name).
-    void RequireAgencyLink(TSqlTransaction &T, const QString &UpperName, const QVariant &Value);
+    // One value of those, linking to Target.
+    void RequireAgencyLink(TSqlTransaction &T, const TAgencyLinks::TTarget &Target, const QVariant &Value);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;
