@@ -1130,6 +1130,78 @@ private slots:
         QCOMPARE(Snapshot(engine), before);
     }
 
+    void newRowsTakeOnlyKeysTheirSessionDrew_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString refused = QStringLiteral("Invalid Record Number");
+            QTest::addRow("%s a key its session drew", n.constData()) << e << "drawn" << QString();
+            QTest::addRow("%s no key: drawn on saving", n.constData()) << e << "none" << QString();
+            QTest::addRow("%s a key ahead of the generator", n.constData()) << e << "ahead" << refused;
+            QTest::addRow("%s a key another session drew", n.constData()) << e << "other session" << refused;
+            QTest::addRow("%s agency 1's stored key", n.constData()) << e << "agency 1" << refused;
+        }
+    }
+    // Agency 2's administrator saves a new payable through the generic rows
+    // of a save with a key of its choosing: only a key its own session drew
+    // (or none, drawn on saving) is taken; any other is refused and nothing
+    // is written, so no agency takes keys ahead of the generator all share
+    // or a key another session holds.
+    void newRowsTakeOnlyKeysTheirSessionDrew()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, key);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        auto payables = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&session->Connection);
+        const qint64 drawn = payables->LoadRecord(-2, QStringLiteral("recNo"), false);
+        qint64 payable = drawn;
+        if (key == u"none") {
+            payable = -7;
+        } else if (key == u"ahead") {
+            payable = drawn + 100000;
+        } else if (key == u"other session") {
+            auto other = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+            auto theirs = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&other->Connection);
+            payable = theirs->LoadRecord(-2, QStringLiteral("recNo"), false);
+            QVERIFY(payable != drawn);
+        } else if (key == u"agency 1") {
+            payable = kKey;
+        }
+        const QString remarks = QStringLiteral("KEY %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        TClientDataSet &row = *payables->GetMainQueryDataset();
+        row.FieldByName(QStringLiteral("PayableNo"))->SetAsLargeInt(payable);
+        row.FieldByName(QStringLiteral("PayableStatus_LinkNo"))->SetAsInteger(1);
+        row.FieldByName(QStringLiteral("Remarks"))->SetAsString(remarks);
+        row.Post();
+        QString error;
+        try {
+            payables->ApplyUpdates(QStringLiteral("Payable"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const QString saved =
+            F(engine).Value("select count(*) || '/' || coalesce(max(PayableNo), 0) from Payable where Remarks = :R",
+                            {{"R", remarks}})
+                .toString();
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            if (payable > 0)
+                QCOMPARE(saved, QStringLiteral("1/%1").arg(payable));
+            else
+                QVERIFY2(saved.startsWith(QLatin1String("1/")) && saved.mid(2).toLongLong() > 0, qPrintable(saved));
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(saved, QStringLiteral("0/0"));
+        }
+        QCOMPARE(Snapshot(engine), before);
+    }
+
     // The same sweep leaves agency 1's own users at work: its clerk still
     // reads its client.
     void agencyOneStillServed_data()
