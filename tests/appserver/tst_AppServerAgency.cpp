@@ -262,6 +262,8 @@ struct TInvoiceLinks
     qint64 Payer = kOwnClient;
     qint64 PaidInvoice = 0;
     qint64 PaidBooking = 0;
+    // The invoice's own key, when the client picks one (0: as drawn).
+    qint64 InvoiceKey = 0;
 };
 Q_DECLARE_METATYPE(TInvoiceLinks)
 
@@ -677,6 +679,12 @@ private slots:
             inv->InsertInvoice(recNo, L.Client, QDateTime(QDate(2026, 6, 1), QTime()), 1, QStringLiteral("LNK001"),
                                QString(), QString(), -1, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(),
                                QString(), -1, QString());
+            if (L.InvoiceKey) {
+                TClientDataSet &head = *inv->MainQueryDataset();
+                head.Edit();
+                head.FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(L.InvoiceKey);
+                head.Post();
+            }
             QList<qint64> bookings;
             for (int i = 1; i <= 2; ++i) {
                 qint64 booking = -1;
@@ -737,6 +745,10 @@ private slots:
             l = own;
             l.Vendor = 987654;
             QTest::addRow("%s a vendor no agency has", n.constData()) << e << l << QString();
+            l = own;
+            l.InvoiceKey = 5000000;
+            QTest::addRow("%s its invoice keyed ahead of the generator", n.constData())
+                << e << l << QStringLiteral("Invalid Record Number");
         }
     }
     // Agency 2's administrator saves a new invoice with its bookings, agent
