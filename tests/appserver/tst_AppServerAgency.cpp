@@ -244,10 +244,12 @@ constexpr qint64 kOwnClient = 2;
 constexpr qint64 kOwnVendor = 22;
 constexpr qint64 kOwnAgent = 23;
 constexpr qint64 kOwnTraveler = 24;
-// Agency 2's reservation card, its reservation and the reservation's provider.
+// Agency 2's reservation card, its reservation, the reservation's provider
+// and the card's passenger.
 constexpr qint64 kOwnCard = 30;
 constexpr qint64 kOwnReservation = 31;
 constexpr qint64 kOwnProvider = 32;
+constexpr qint64 kOwnCardPassenger = 34;
 // Agency 2's branch group.
 constexpr qint64 kOwnGroup = 33;
 
@@ -613,6 +615,9 @@ private slots:
                       {{"R", reservation}, {"A", agency}, {"C", card}, {"V", vendor}});
             F(e).Exec("insert into ResCardProvider (ProviderNo, Agency_LinkNo, Reservation_LinkNo) values (:P, :A, :R)",
                       {{"P", provider}, {"A", agency}, {"R", reservation}});
+            F(e).Exec("insert into ResCardPassengers (ResCardPassengerNo, Agency_LinkNo, ResCard_LinkNo, PassName) "
+                      "values (:P, :A, :C, 'ONE/PASSENGER')",
+                      {{"P", agency == 1 ? kKey : kOwnCardPassenger}, {"A", agency}, {"C", card}});
         }
         for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator", "AgentBkgNo_Generator",
                               "TaxDetail_Gen", "PaymentNo_Generator", "PayDtlNo_Generator", "PayableNo_Generator",
@@ -635,6 +640,7 @@ private slots:
             {"Booking", "Reservation_LinkNo", "RESCARDRESERVATION"}, {"ResCard", "CreateAgent_LinkNo", "Profile"},
             {"ResCardSegment", "Provider_LinkNo", "ResCardProvider"},
             {"ResrvtnPassengers", "Reservation_LinkNo", "RESCARDRESERVATION"},
+            {"ResrvtnPassengers", "ResCardPassenger_LinkNo", "ResCardPassengers"},
         };
         static const QHash<QString, QString> keys{{"Profile", "ProfileNo"},
                                                   {"Invoice", "InvoiceNo"},
@@ -643,7 +649,8 @@ private slots:
                                                   {"Passenger", "PassengerNo"},
                                                   {"JE", "JERecordNo"},
                                                   {"RESCARDRESERVATION", "ReservationNo"},
-                                                  {"ResCardProvider", "ProviderNo"}};
+                                                  {"ResCardProvider", "ProviderNo"},
+                                                  {"ResCardPassengers", "ResCardPassengerNo"}};
         int n = 0;
         for (const auto &l : links) {
             const QString target = QLatin1String(l[2]);
@@ -1039,6 +1046,10 @@ private slots:
                 << e << "passenger" << kKey << QStringLiteral("Reservation %1 Not Found").arg(kKey);
             QTest::addRow("%s passenger on its own reservation", n.constData())
                 << e << "passenger" << kOwnReservation << QString();
+            QTest::addRow("%s reservation passenger who is agency 1's", n.constData())
+                << e << "card passenger" << kKey << QStringLiteral("Res Card Passenger %1 Not Found").arg(kKey);
+            QTest::addRow("%s reservation passenger of its own card", n.constData())
+                << e << "card passenger" << kOwnCardPassenger << QString();
         }
     }
     // Agency 2's administrator saves its reservation card naming agency 1's
@@ -1074,13 +1085,18 @@ private slots:
             s.Post();
             sql = QStringLiteral("select count(*) from ResCardSegment where Provider_LinkNo = :L and Agency_LinkNo = 2");
         } else {
+            // A passenger of a reservation: the reservation named, or one of
+            // the card's passengers named on its own reservation.
+            const bool ofCard = row == u"card passenger";
             TClientDataSet &p = card->cdsResvtnPass();
             p.Append();
             p.FieldByName(QStringLiteral("resrvtnPassengerNo"))->SetAsLargeInt(card->RecNoIndex());
-            p.FieldByName(QStringLiteral("reservation_LinkNo"))->SetAsLargeInt(linked);
+            p.FieldByName(QStringLiteral("reservation_LinkNo"))->SetAsLargeInt(ofCard ? kOwnReservation : linked);
+            if (ofCard)
+                p.FieldByName(QStringLiteral("resCardPassenger_LinkNo"))->SetAsLargeInt(linked);
             p.Post();
-            sql = QStringLiteral("select count(*) from ResrvtnPassengers where Reservation_LinkNo = :L and "
-                                 "Agency_LinkNo = 2");
+            sql = QStringLiteral("select count(*) from ResrvtnPassengers where %1 = :L and Agency_LinkNo = 2")
+                      .arg(ofCard ? QStringLiteral("ResCardPassenger_LinkNo") : QStringLiteral("Reservation_LinkNo"));
         }
         QString error;
         try {

@@ -26,6 +26,10 @@ const TAgencyLinks::TTarget *TAgencyLinks::Of(const QString &UpperColumn)
             {QStringLiteral("RESERVATION_LINKNO"),
              {QStringLiteral("ResCardReservation"), QStringLiteral("ReservationNo"), QStringLiteral("Reservation"),
               QStringLiteral("RESERVATIONNO_GENERATOR")}},
+            // A reservation's or a provider's passenger is one of the card's.
+            {QStringLiteral("RESCARDPASSENGER_LINKNO"),
+             {QStringLiteral("ResCardPassengers"), QStringLiteral("ResCardPassengerNo"), QStringLiteral("Res Card Passenger"),
+              QStringLiteral("RESCARDPASSENGERNO_GENERATOR")}},
             {QStringLiteral("GROUPS_LINKNO"),
              {QStringLiteral("Groups"), QStringLiteral("GroupNo"), QStringLiteral("Group"),
               QStringLiteral("GROUPNO_GEN")}},
