@@ -10,6 +10,8 @@
 #include "invoices/client/TDMLocalInvoice.h"
 #include "invoices/client/TDMLocalNewInvoice.h"
 #include "profiles/client/TDMLocalNewProfile.h"
+#include "reservation/client/TDMLocalNewResCard.h"
+#include "setup/client/TDMLocalNewGroup.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Params.h"
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <array>
 
 namespace
 {
@@ -241,6 +244,14 @@ constexpr qint64 kOwnClient = 2;
 constexpr qint64 kOwnVendor = 22;
 constexpr qint64 kOwnAgent = 23;
 constexpr qint64 kOwnTraveler = 24;
+// Agency 2's reservation card, its reservation, the reservation's provider
+// and the card's passenger.
+constexpr qint64 kOwnCard = 30;
+constexpr qint64 kOwnReservation = 31;
+constexpr qint64 kOwnProvider = 32;
+constexpr qint64 kOwnCardPassenger = 34;
+// Agency 2's branch group.
+constexpr qint64 kOwnGroup = 33;
 
 // What a new invoice of agency 2 links: its client, its bookings' vendor,
 // its agent rows, its payment's payer and the invoice and booking each
@@ -253,6 +264,8 @@ struct TInvoiceLinks
     qint64 Payer = kOwnClient;
     qint64 PaidInvoice = 0;
     qint64 PaidBooking = 0;
+    // The invoice's own key, when the client picks one (0: as drawn).
+    qint64 InvoiceKey = 0;
 };
 Q_DECLARE_METATYPE(TInvoiceLinks)
 
@@ -586,6 +599,26 @@ private slots:
         F(e).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (23, 2, 'AGENCYTWO AGENT')");
         F(e).Exec("insert into Passenger (PassengerNo, Agency_LinkNo, Name, FirstName, LastName) "
                   "values (24, 2, 'AGENCYTWO', 'AGENCYTWO', 'AGENCYTWO')");
+        F(e).Exec("insert into Groups (GroupNo, Agency_LinkNo, Groups, GroupType_LinkNo, IsActive) "
+                  "values (:G, 2, 'AGENCYTWO', 10, 'Y')",
+                  {{"G", kOwnGroup}});
+        // A reservation card of each agency, with a reservation and its provider.
+        for (const auto &[card, agency, client, vendor] :
+             {std::array<qint64, 4>{kKey, 1, kKey, kKey}, std::array<qint64, 4>{kOwnCard, 2, kOwnClient, kOwnVendor}}) {
+            const qint64 reservation = agency == 1 ? kKey : kOwnReservation;
+            const qint64 provider = agency == 1 ? kKey : kOwnProvider;
+            F(e).Exec("insert into ResCard (ResCardNo, Agency_LinkNo, Profile_LinkNo, CreateAgent_LinkNo) "
+                      "values (:C, :A, :P, :P)",
+                      {{"C", card}, {"A", agency}, {"P", client}});
+            F(e).Exec("insert into RESCARDRESERVATION (ReservationNo, Agency_LinkNo, ResCard_LinkNo, Vendor_LinkNo) "
+                      "values (:R, :A, :C, :V)",
+                      {{"R", reservation}, {"A", agency}, {"C", card}, {"V", vendor}});
+            F(e).Exec("insert into ResCardProvider (ProviderNo, Agency_LinkNo, Reservation_LinkNo) values (:P, :A, :R)",
+                      {{"P", provider}, {"A", agency}, {"R", reservation}});
+            F(e).Exec("insert into ResCardPassengers (ResCardPassengerNo, Agency_LinkNo, ResCard_LinkNo, PassName) "
+                      "values (:P, :A, :C, 'ONE/PASSENGER')",
+                      {{"P", agency == 1 ? kKey : kOwnCardPassenger}, {"A", agency}, {"C", card}});
+        }
         for (const char *g : {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator", "AgentBkgNo_Generator",
                               "TaxDetail_Gen", "PaymentNo_Generator", "PayDtlNo_Generator", "PayableNo_Generator",
                               "CityPairNo_Gen"})
@@ -604,13 +637,20 @@ private slots:
             {"Payable", "Payment_LinkNo", "Payment"},  {"Payable", "JERecord_LinkNo", "JE"},
             {"ClientAgent", "Agent_LinkNo", "Profile"},
             {"ProfilePassenger", "Profile_LinkNo", "Profile"}, {"ProfilePassenger", "Passenger_LinkNo", "Passenger"},
+            {"Booking", "Reservation_LinkNo", "RESCARDRESERVATION"}, {"ResCard", "CreateAgent_LinkNo", "Profile"},
+            {"ResCardSegment", "Provider_LinkNo", "ResCardProvider"},
+            {"ResrvtnPassengers", "Reservation_LinkNo", "RESCARDRESERVATION"},
+            {"ResrvtnPassengers", "ResCardPassenger_LinkNo", "ResCardPassengers"},
         };
         static const QHash<QString, QString> keys{{"Profile", "ProfileNo"},
                                                   {"Invoice", "InvoiceNo"},
                                                   {"Booking", "BookingNo"},
                                                   {"Payment", "PaymentNo"},
                                                   {"Passenger", "PassengerNo"},
-                                                  {"JE", "JERecordNo"}};
+                                                  {"JE", "JERecordNo"},
+                                                  {"RESCARDRESERVATION", "ReservationNo"},
+                                                  {"ResCardProvider", "ProviderNo"},
+                                                  {"ResCardPassengers", "ResCardPassengerNo"}};
         int n = 0;
         for (const auto &l : links) {
             const QString target = QLatin1String(l[2]);
@@ -646,6 +686,12 @@ private slots:
             inv->InsertInvoice(recNo, L.Client, QDateTime(QDate(2026, 6, 1), QTime()), 1, QStringLiteral("LNK001"),
                                QString(), QString(), -1, QStringLiteral("O"), QStringLiteral("S"), number, QDateTime(),
                                QString(), -1, QString());
+            if (L.InvoiceKey) {
+                TClientDataSet &head = *inv->MainQueryDataset();
+                head.Edit();
+                head.FieldByName(QStringLiteral("InvoiceNo"))->SetAsLargeInt(L.InvoiceKey);
+                head.Post();
+            }
             QList<qint64> bookings;
             for (int i = 1; i <= 2; ++i) {
                 qint64 booking = -1;
@@ -706,6 +752,10 @@ private slots:
             l = own;
             l.Vendor = 987654;
             QTest::addRow("%s a vendor no agency has", n.constData()) << e << l << QString();
+            l = own;
+            l.InvoiceKey = 5000000;
+            QTest::addRow("%s its invoice keyed ahead of the generator", n.constData())
+                << e << l << QStringLiteral("Invalid Record Number");
         }
     }
     // Agency 2's administrator saves a new invoice with its bookings, agent
@@ -758,6 +808,10 @@ private slots:
             QTest::addRow("%s vendor of agency 1", n.constData())
                 << e << "vendor_LinkNo" << kKey << QStringLiteral("Profile %1 Not Found").arg(kKey);
             QTest::addRow("%s its own vendor", n.constData()) << e << "vendor_LinkNo" << kOwnVendor << QString();
+            QTest::addRow("%s reservation of agency 1", n.constData())
+                << e << "reservation_LinkNo" << kKey << QStringLiteral("Reservation %1 Not Found").arg(kKey);
+            QTest::addRow("%s its own reservation", n.constData())
+                << e << "reservation_LinkNo" << kOwnReservation << QString();
         }
     }
     // A stored booking of agency 2, changed through the newer invoice module
@@ -959,6 +1013,221 @@ private slots:
         }
         QCOMPARE(Snapshot(engine), before);
         QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    // A save that links its own rows keeps the one row it wrote; one naming
+    // another agency's row raises the refusal and keeps none.
+    static void ExpectRefusedOrKept(const QString &Error, const QString &Refusal, int Kept)
+    {
+        if (Refusal.isEmpty()) {
+            QCOMPARE(Error, QString());
+            QCOMPARE(Kept, 1);
+        } else {
+            QVERIFY2(Error.contains(Refusal), qPrintable(Error));
+            QCOMPARE(Kept, 0);
+        }
+    }
+
+    void resCardRowsLinkOnlyTheirAgencysRows_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<qint64>("linked");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString profileOne = QStringLiteral("Profile %1 Not Found").arg(kKey);
+            QTest::addRow("%s card made by agency 1's agent", n.constData()) << e << "card" << kKey << profileOne;
+            QTest::addRow("%s card made by its own agent", n.constData()) << e << "card" << kOwnAgent << QString();
+            QTest::addRow("%s segment of agency 1's provider", n.constData())
+                << e << "segment" << kKey << QStringLiteral("Provider %1 Not Found").arg(kKey);
+            QTest::addRow("%s segment of its own provider", n.constData()) << e << "segment" << kOwnProvider << QString();
+            QTest::addRow("%s passenger on agency 1's reservation", n.constData())
+                << e << "passenger" << kKey << QStringLiteral("Reservation %1 Not Found").arg(kKey);
+            QTest::addRow("%s passenger on its own reservation", n.constData())
+                << e << "passenger" << kOwnReservation << QString();
+            QTest::addRow("%s reservation passenger who is agency 1's", n.constData())
+                << e << "card passenger" << kKey << QStringLiteral("Res Card Passenger %1 Not Found").arg(kKey);
+            QTest::addRow("%s reservation passenger of its own card", n.constData())
+                << e << "card passenger" << kOwnCardPassenger << QString();
+        }
+    }
+    // Agency 2's administrator saves its reservation card naming agency 1's
+    // agent as the card's maker, or adds a segment or a reservation
+    // passenger naming agency 1's provider or reservation: refused by name,
+    // nothing kept.
+    void resCardRowsLinkOnlyTheirAgencysRows()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, row);
+        QFETCH(qint64, linked);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        auto card = TDMBaseLocalDatasnap::Create<TDMLocalNewResCard>(&session->Connection);
+        card->LoadRecord(kOwnCard, QStringLiteral("recNo"), false);
+        QCOMPARE(card->MainQueryDataset()->RecordCount(), 1);
+        QString sql;
+        if (row == u"card") {
+            TClientDataSet &c = *card->MainQueryDataset();
+            c.Edit();
+            c.FieldByName(QStringLiteral("createAgent_LinkNo"))->SetAsLargeInt(linked);
+            c.Post();
+            sql = QStringLiteral("select count(*) from ResCard where ResCardNo = %1 and CreateAgent_LinkNo = :L")
+                      .arg(kOwnCard);
+        } else if (row == u"segment") {
+            TClientDataSet &s = card->cdsProvItin();
+            s.Append();
+            s.FieldByName(QStringLiteral("resCardSegmentNo"))->SetAsLargeInt(card->RecNoIndex());
+            s.FieldByName(QStringLiteral("provider_LinkNo"))->SetAsLargeInt(linked);
+            s.FieldByName(QStringLiteral("startCity"))->SetAsString(QStringLiteral("YUL"));
+            s.Post();
+            sql = QStringLiteral("select count(*) from ResCardSegment where Provider_LinkNo = :L and Agency_LinkNo = 2");
+        } else {
+            // A passenger of a reservation: the reservation named, or one of
+            // the card's passengers named on its own reservation.
+            const bool ofCard = row == u"card passenger";
+            TClientDataSet &p = card->cdsResvtnPass();
+            p.Append();
+            p.FieldByName(QStringLiteral("resrvtnPassengerNo"))->SetAsLargeInt(card->RecNoIndex());
+            p.FieldByName(QStringLiteral("reservation_LinkNo"))->SetAsLargeInt(ofCard ? kOwnReservation : linked);
+            if (ofCard)
+                p.FieldByName(QStringLiteral("resCardPassenger_LinkNo"))->SetAsLargeInt(linked);
+            p.Post();
+            sql = QStringLiteral("select count(*) from ResrvtnPassengers where %1 = :L and Agency_LinkNo = 2")
+                      .arg(ofCard ? QStringLiteral("ResCardPassenger_LinkNo") : QStringLiteral("Reservation_LinkNo"));
+        }
+        QString error;
+        try {
+            card->ApplyUpdates(QStringLiteral("ResCard"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const int kept = F(engine).Value(sql, {{"L", linked}}).toInt();
+        ExpectRefusedOrKept(error, refusal, kept);
+        QCOMPARE(Snapshot(engine), before);
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
+    void groupMembersJoinOnlyTheirAgencysGroups_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<qint64>("group");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::addRow("%s agency 1's group", n.constData())
+                << e << kKey << QStringLiteral("Group %1 Not Found").arg(kKey);
+            QTest::addRow("%s its own group", n.constData()) << e << kOwnGroup << QString();
+        }
+    }
+    // Agency 2's administrator adds its branch to a group through the
+    // group window's module, the member row naming agency 1's group:
+    // refused by name, no member kept.
+    void groupMembersJoinOnlyTheirAgencysGroups()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(qint64, group);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        F(engine).Exec("delete from BranchGroups where Agency_LinkNo = 2");
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalNewGroup>(&session->Connection);
+        dm->PrepareQuery();
+        dm->RunQuery();
+        TClientDataSet &groups = *dm->MainQueryDataset();
+        QCOMPARE(groups.RecordCount(), 1);
+        TClientDataSet &members = dm->BranchGroupsCDS();
+        members.Append();
+        members.FieldByName(QStringLiteral("Groups_LinkNo"))->SetAsLargeInt(group);
+        members.FieldByName(QStringLiteral("Branch_LinkNo"))->SetAsInteger(1);
+        members.Post();
+        QString error;
+        try {
+            dm->ApplyUpdates(QStringLiteral("Groups"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const int kept = F(engine).Value("select count(*) from BranchGroups where Groups_LinkNo = :G and "
+                                         "Agency_LinkNo = 2",
+                                         {{"G", group}})
+                             .toInt();
+        ExpectRefusedOrKept(error, refusal, kept);
+        QCOMPARE(Snapshot(engine), before);
+    }
+
+    void newRowsTakeOnlyKeysTheirSessionDrew_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("refusal");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            const QString refused = QStringLiteral("Invalid Record Number");
+            QTest::addRow("%s a key its session drew", n.constData()) << e << "drawn" << QString();
+            QTest::addRow("%s no key: drawn on saving", n.constData()) << e << "none" << QString();
+            QTest::addRow("%s a key ahead of the generator", n.constData()) << e << "ahead" << refused;
+            QTest::addRow("%s a key another session drew", n.constData()) << e << "other session" << refused;
+            QTest::addRow("%s agency 1's stored key", n.constData()) << e << "agency 1" << refused;
+        }
+    }
+    // Agency 2's administrator saves a new payable through the generic rows
+    // of a save with a key of its choosing: only a key its own session drew
+    // (or none, drawn on saving) is taken; any other is refused and nothing
+    // is written, so no agency takes keys ahead of the generator all share
+    // or a key another session holds.
+    void newRowsTakeOnlyKeysTheirSessionDrew()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, key);
+        QFETCH(QString, refusal);
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        const QString before = Snapshot(engine);
+        auto payables = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&session->Connection);
+        const qint64 drawn = payables->LoadRecord(-2, QStringLiteral("recNo"), false);
+        qint64 payable = drawn;
+        if (key == u"none") {
+            payable = -7;
+        } else if (key == u"ahead") {
+            payable = drawn + 100000;
+        } else if (key == u"other session") {
+            auto other = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+            auto theirs = TDMBaseLocalDatasnap::Create<TDMLocalPayableSave>(&other->Connection);
+            payable = theirs->LoadRecord(-2, QStringLiteral("recNo"), false);
+            QVERIFY(payable != drawn);
+        } else if (key == u"agency 1") {
+            payable = kKey;
+        }
+        const QString remarks = QStringLiteral("KEY %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        TClientDataSet &row = *payables->GetMainQueryDataset();
+        row.FieldByName(QStringLiteral("PayableNo"))->SetAsLargeInt(payable);
+        row.FieldByName(QStringLiteral("PayableStatus_LinkNo"))->SetAsInteger(1);
+        row.FieldByName(QStringLiteral("Remarks"))->SetAsString(remarks);
+        row.Post();
+        QString error;
+        try {
+            payables->ApplyUpdates(QStringLiteral("Payable"));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        const QString saved =
+            F(engine).Value("select count(*) || '/' || coalesce(max(PayableNo), 0) from Payable where Remarks = :R",
+                            {{"R", remarks}})
+                .toString();
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            if (payable > 0)
+                QCOMPARE(saved, QStringLiteral("1/%1").arg(payable));
+            else
+                QVERIFY2(saved.startsWith(QLatin1String("1/")) && saved.mid(2).toLongLong() > 0, qPrintable(saved));
+        } else {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QCOMPARE(saved, QStringLiteral("0/0"));
+        }
+        QCOMPARE(Snapshot(engine), before);
     }
 
     // The same sweep leaves agency 1's own users at work: its clerk still

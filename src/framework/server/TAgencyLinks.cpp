@@ -19,6 +19,20 @@ const TAgencyLinks::TTarget *TAgencyLinks::Of(const QString &UpperColumn)
             {QStringLiteral("AGENT_LINKNO"), profile},
             {QStringLiteral("PRIMARYAGENT_LINKNO"), profile},
             {QStringLiteral("PAYORPROFILE_LINKNO"), profile},
+            // The agent who made a reservation card, as the card search reads it.
+            {QStringLiteral("CREATEAGENT_LINKNO"), profile},
+            // A booking's reservation and a reservation's amounts, providers,
+            // passengers and fields.
+            {QStringLiteral("RESERVATION_LINKNO"),
+             {QStringLiteral("ResCardReservation"), QStringLiteral("ReservationNo"), QStringLiteral("Reservation"),
+              QStringLiteral("RESERVATIONNO_GENERATOR")}},
+            // A reservation's or a provider's passenger is one of the card's.
+            {QStringLiteral("RESCARDPASSENGER_LINKNO"),
+             {QStringLiteral("ResCardPassengers"), QStringLiteral("ResCardPassengerNo"), QStringLiteral("Res Card Passenger"),
+              QStringLiteral("RESCARDPASSENGERNO_GENERATOR")}},
+            {QStringLiteral("GROUPS_LINKNO"),
+             {QStringLiteral("Groups"), QStringLiteral("GroupNo"), QStringLiteral("Group"),
+              QStringLiteral("GROUPNO_GEN")}},
             {QStringLiteral("INVOICE_LINKNO"),
              {QStringLiteral("Invoice"), QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"),
               QStringLiteral("INVOICENO_GENERATOR")}},
@@ -54,6 +68,37 @@ const TAgencyLinks::TTarget *TAgencyLinks::Of(const QString &UpperColumn)
     }();
     const auto it = targets.constFind(UpperColumn);
     return it == targets.constEnd() ? nullptr : &*it;
+}
+
+const TAgencyLinks::TTarget *TAgencyLinks::Of(const QString &UpperColumn, const QString &UpperTable)
+{
+    // Columns whose table depends on the table written: a provider is a
+    // vendor's profile in a vendor's provider list, a reservation card's
+    // service provider in its segments and provider passengers.
+    static const QHash<std::pair<QString, QString>, TTarget> byTable = [] {
+        const TTarget cardProvider{QStringLiteral("ResCardProvider"), QStringLiteral("ProviderNo"),
+                                    QStringLiteral("Provider"), QStringLiteral("PROVIDERNO_GENERATOR")};
+        return QHash<std::pair<QString, QString>, TTarget>{
+            {{QStringLiteral("PROFPROVLINK"), QStringLiteral("PROVIDER_LINKNO")}, *Of(QStringLiteral("PROFILE_LINKNO"))},
+            {{QStringLiteral("RESCARDSEGMENT"), QStringLiteral("PROVIDER_LINKNO")}, cardProvider},
+            {{QStringLiteral("RESPROVPASSENGERS"), QStringLiteral("PROVIDER_LINKNO")}, cardProvider},
+        };
+    }();
+    const auto it = byTable.constFind({UpperTable, UpperColumn});
+    return it == byTable.constEnd() ? Of(UpperColumn) : &*it;
+}
+
+QString TAgencyLinks::WrittenTable(const QString &Sql)
+{
+    // The module's own statement text: "insert into <table>" or "update <table>".
+    const QStringList words = Sql.simplified().section(QLatin1Char('('), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype at = -1;
+    if (words.size() >= 3 && words[0].compare(u"insert", Qt::CaseInsensitive) == 0
+        && words[1].compare(u"into", Qt::CaseInsensitive) == 0)
+        at = 2;
+    else if (words.size() >= 2 && words[0].compare(u"update", Qt::CaseInsensitive) == 0)
+        at = 1;
+    return at < 0 ? QString() : words[at].toUpper();
 }
 
 void TAgencyLinks::Require(TSqlTransaction &T, const TTarget &Target, qint64 Key, qint64 AgencyNo,

@@ -32,6 +32,12 @@ public:
 
     // The table an upper-case column name links to; nullptr for others.
     static const TTarget *Of(const QString &UpperColumn);
+    // The same for a column of the upper-case table written; some columns
+    // (PROVIDER_LINKNO) name a table by the table they are in, and are
+    // checked only where that table is known.
+    static const TTarget *Of(const QString &UpperColumn, const QString &UpperTable);
+    // The upper-case table an insert or update statement writes; empty for others.
+    static QString WrittenTable(const QString &Sql);
 
     // Raises "<Noun> <Key> Not Found" when Key names a row of Target owned
     // by another agency than AgencyNo. Expand turns the look-up's text into

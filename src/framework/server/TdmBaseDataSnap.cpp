@@ -283,32 +283,33 @@ bool WritesRows(const QString &Sql)
 }
 } // namespace
 
-void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const QString &UpperName, const QVariant &Value)
+void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const TAgencyLinks::TTarget &Target, const QVariant &Value)
 {
-    const TAgencyLinks::TTarget *target = TAgencyLinks::Of(UpperName);
-    if (!target || Value.isNull())
+    if (Value.isNull())
         return;
     bool ok = false;
     const qint64 key = Value.toLongLong(&ok);
     // A key this session drew names a row of its agency or none yet (a new
     // invoice's bookings, a new payment's lines): nothing to look up.
-    if (ok && !DatabaseDM().DrewGeneratorKey(target->Generator, key))
-        m_agencyLinks.Require(T, *target, key, DatabaseDM().AgencyNo(),
+    if (ok && !DatabaseDM().DrewGeneratorKey(Target.Generator, key))
+        m_agencyLinks.Require(T, Target, key, DatabaseDM().AgencyNo(),
                               [this](const QString &Sql) { return ExpandMacros(Sql); });
 }
 
 void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T,
                                          const QList<QVariantList> *Rows)
 {
+    const QString table = TAgencyLinks::WrittenTable(Query.SQL());
     const QStringList &names = Query.ParamNames();
     for (int i = 0; i < names.size(); ++i) {
-        if (!TAgencyLinks::Of(names[i]))
+        const TAgencyLinks::TTarget *target = TAgencyLinks::Of(names[i], table);
+        if (!target)
             continue;
         if (!Rows)
-            RequireAgencyLink(T, names[i], Query.ValueAt(i));
+            RequireAgencyLink(T, *target, Query.ValueAt(i));
         else
             for (const QVariantList &row : *Rows)
-                RequireAgencyLink(T, names[i], row.at(i));
+                RequireAgencyLink(T, *target, row.at(i));
     }
 }
 
@@ -316,8 +317,10 @@ void TdmBaseDataSnap::RequireAgencyLinks(TSqlTransaction &T, const QString &Sql,
 {
     if (!WritesRows(Sql))
         return;
+    const QString table = TAgencyLinks::WrittenTable(Sql);
     for (auto it = Params.cbegin(); it != Params.cend(); ++it)
-        RequireAgencyLink(T, it.key().toUpper(), it.value());
+        if (const TAgencyLinks::TTarget *target = TAgencyLinks::Of(it.key().toUpper(), table))
+            RequireAgencyLink(T, *target, it.value());
 }
 
 void TdmBaseDataSnap::AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency)

@@ -156,8 +156,8 @@ public:
     // The same for a statement run on the transaction itself: its
     // parameters named after link columns, when Sql inserts or updates.
     void RequireAgencyLinks(TSqlTransaction &T, const QString &Sql, const QVariantMap &Params);
-    // One parameter of those (upper-case name).
-    void RequireAgencyLink(TSqlTransaction &T, const QString &UpperName, const QVariant &Value);
+    // One value of those, linking to Target.
+    void RequireAgencyLink(TSqlTransaction &T, const TAgencyLinks::TTarget &Target, const QVariant &Value);
 
     // Queries.
     bool IsColumnExcluded(const QString &Name) const;
@@ -251,9 +251,19 @@ public:
     void UpdateBlobField(TDataSet &Delta, TField &Field, bool AddAgency, const QString &KeyFields,
                          const QString &TableName);
     // The key of the current delta row; a new row with a key of 0 or less
-    // gets the generator's next value, copied into its new child rows.
+    // gets the generator's next value, copied into its new child rows. A new
+    // row's positive key must be one this session drew, or one of Table's
+    // stored rows of the agency (RequireDrawnKey).
     bool GetOrAssignRecNo(TClientDataSet &Delta, const QString &KeyFieldName, const QString &ParentLinkFieldName,
-                          qint64 &RecNo, const QString &GeneratorName);
+                          qint64 &RecNo, const QString &GeneratorName, const QString &Table = QString());
+    // A key a client gives a new row must be one this session drew from
+    // GeneratorName, or, with Table given, the key of a stored row of the
+    // session's agency (a row that links an existing record, or is written
+    // over). Any other would take a key ahead of the generator all agencies
+    // share, or one another session drew. Raises "Invalid Record Number",
+    // which tells nothing of whose the key is.
+    void RequireDrawnKey(const QString &GeneratorName, qint64 Key, const QString &Table = QString(),
+                         const QString &KeyColumn = QString());
     void DecryptFields(TField &SourceField, TDataSet &Target, const QString &TargetFieldName);
     void DecryptDatasetFields(TClientDataSet &Dataset, const QString &SourceFieldName, const QString &TargetFieldName);
     // Finds the target row of the source row's key, or appends a copy.

@@ -5,6 +5,7 @@
 #include "database/permissions/QMUserPermissions.h"
 #include "foundation/dataset/DatasetProcs.h"
 #include "foundation/sql/SQLProcs.h"
+#include "foundation/text/TextMemo.h"
 #include "framework/server/ServerSQL.h"
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -525,7 +526,8 @@ void TdmBaseDataSnap::UpdateBlobField(TDataSet &Delta, TField &Field, bool AddAg
 }
 
 bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &KeyFieldName,
-                                       const QString &ParentLinkFieldName, qint64 &RecNo, const QString &GeneratorName)
+                                       const QString &ParentLinkFieldName, qint64 &RecNo, const QString &GeneratorName,
+                                       const QString &Table)
 {
     const TUpdateStatus status = Delta.UpdateStatus();
     TField *key = Delta.FieldByName(KeyFieldName);
@@ -535,6 +537,8 @@ bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &Key
         DatasetProcs::SetRowKey(Delta, *key, RecNo);
         result = true;
     } else if (status != usDeleted) {
+        if (status == usInserted)
+            RequireDrawnKey(GeneratorName, key->AsLargeInt(), Table, KeyFieldName);
         RecNo = key->AsLargeInt();
         result = RecNo > 0;
     }
@@ -546,6 +550,17 @@ bool TdmBaseDataSnap::GetOrAssignRecNo(TClientDataSet &Delta, const QString &Key
                     DatasetProcs::AssignInsertedRowKeys(*nested, ParentLinkFieldName, true, RecNo);
     }
     return result;
+}
+
+void TdmBaseDataSnap::RequireDrawnKey(const QString &GeneratorName, qint64 Key, const QString &Table,
+                                      const QString &KeyColumn)
+{
+    if (DatabaseDM().DrewGeneratorKey(TextMemo::Upper(GeneratorName), Key))
+        return;
+    const QString refusal = QStringLiteral("Invalid Record Number");
+    if (Table.isEmpty())
+        throw Exception(refusal);
+    RequireAgencyRow(LookupTransaction(QStringLiteral("RequireDrawnKey")), Table, KeyColumn, Key, refusal);
 }
 
 void TdmBaseDataSnap::DecryptFields(TField &SourceField, TDataSet &Target, const QString &TargetFieldName)

@@ -629,6 +629,8 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
         WriteNewRowValue(Delta, [&] { key->SetAsLargeInt(value); });
     } else if (status != usDeleted) {
         value = key->IsNull() ? 0 : qMax<qint64>(key->AsLargeInt(), 0);
+        if (status == usInserted)
+            RequireDrawnKey(def->GeneratorName(), value, FieldDefs.TableName, ColumnOf(*def));
     }
     if (value > 0)
         CopyKeyToChildren(Delta, *def, FieldDefs, value);

@@ -84,7 +84,7 @@ void TdmServerBatchReport::InternalProcessUpdates(TDataSet *SourceDS, TClientDat
         qint64 recNo = 0;
         if (UpdateKind == ukInsert &&
             GetOrAssignRecNo(DeltaDS, QStringLiteral("BatchNo"), QStringLiteral("Batch_LinkNo"), recNo,
-                             QStringLiteral("BatchNo_Generator")) &&
+                             QStringLiteral("BatchNo_Generator"), QStringLiteral("Batch")) &&
             m_providerRecNo == 0)
             m_providerRecNo = recNo;
         ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("BatchNo"), QStringLiteral("Batch"),

@@ -204,7 +204,7 @@ void TdmServerGroup::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet &
             return;
         }
         qint64 recNo = 0;
-        if (UpdateKind == ukInsert && GetOrAssignRecNo(Delta, kKey, kLink, recNo, GetGeneratorName()) &&
+        if (UpdateKind == ukInsert && GetOrAssignRecNo(Delta, kKey, kLink, recNo, GetGeneratorName(), GetTableName()) &&
             m_providerRecNo == 0)
             m_providerRecNo = recNo;
         ProcessDeltas(Delta, UpdateKind, QString(), true, kKey, GetTableName(), &DeleteQuery, nullptr, &InsertQuery);

@@ -105,7 +105,7 @@ void TdmServerSavedDialog::InternalProcessUpdates(TDataSet *SourceDS, TClientDat
         if (UpdateKind == ukInsert) {
             // Also stamps the new key into the row's new control rows.
             if (GetOrAssignRecNo(DeltaDS, QStringLiteral("DialogNo"), QStringLiteral("Dialog_LinkNo"), recNo,
-                                 QStringLiteral("DialogNo_Generator")) &&
+                                 QStringLiteral("DialogNo_Generator"), QStringLiteral("Dialog")) &&
                 m_providerRecNo == 0)
                 m_providerRecNo = recNo;
         }
@@ -113,7 +113,8 @@ void TdmServerSavedDialog::InternalProcessUpdates(TDataSet *SourceDS, TClientDat
                       &DeleteQuery, &UpdateQuery, &InsertQuery);
     } else if (ProviderName.compare(QLatin1String("ControlQuery"), Qt::CaseInsensitive) == 0) {
         if (UpdateKind == ukInsert)
-            GetOrAssignRecNo(DeltaDS, QStringLiteral("ControlNo"), QString(), recNo, QStringLiteral("ControlNo_Gen"));
+            GetOrAssignRecNo(DeltaDS, QStringLiteral("ControlNo"), QString(), recNo, QStringLiteral("ControlNo_Gen"),
+                             QStringLiteral("Control"));
         ProcessDeltas(DeltaDS, UpdateKind, QString(), true, QStringLiteral("ControlNo"), QStringLiteral("Control"),
                       &DeleteControlQuery, &UpdateControlQuery, &InsertControlQuery);
     }

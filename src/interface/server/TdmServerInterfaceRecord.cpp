@@ -110,7 +110,7 @@ void TdmServerInterfaceRecord::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     msg->Add(QStringLiteral("RecNo"), ftLargeint, TVeskoFieldFlagsSet{tffPKField, tffInsertOnly});
     msg->OnBeforeUpdateDataRow = [this](TClientDataSet &Row) {
         qint64 recNo = 0;
-        GetOrAssignRecNo(Row, QStringLiteral("RecNo"), QString(), recNo, kMsgGenerator);
+        GetOrAssignRecNo(Row, QStringLiteral("RecNo"), QString(), recNo, kMsgGenerator, QStringLiteral("Interface_Msg"));
     };
     msg->Add(QStringLiteral("InvoiceNo"), ftLargeint);
     msg->AddString(QStringLiteral("Msg"), 255);

@@ -772,7 +772,8 @@ void TdmServerInvoice::WriteHeader(TClientDataSet &Delta, TUpdateKind Kind)
 {
     qint64 recNo = 0;
     if (Kind == ukInsert && GetOrAssignRecNo(Delta, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_LinkNo"), recNo,
-                                             QStringLiteral("InvoiceNo_Generator")) && m_providerRecNo == 0)
+                                             QStringLiteral("InvoiceNo_Generator"), QStringLiteral("Invoice")) &&
+        m_providerRecNo == 0)
         m_providerRecNo = recNo;
     if (Kind == ukDelete)
         return;
@@ -806,7 +807,7 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
         const qint64 sent = Value(Delta, "BookingNo").toLongLong();
         qint64 recNo = 0;
         GetOrAssignRecNo(Delta, QStringLiteral("BookingNo"), QStringLiteral("Booking_LinkNo"), recNo,
-                         QStringLiteral("BookingNo_Generator"));
+                         QStringLiteral("BookingNo_Generator"), QStringLiteral("Booking"));
         if (sent != 0)
             m_bookingKeys.insert(sent, recNo);
         SetAllParamsFromFields(InsertBooking, Delta);
@@ -882,7 +883,8 @@ void TdmServerInvoice::WriteSegment(TClientDataSet &Delta, TUpdateKind Kind)
 {
     qint64 recNo = 0;
     if (Kind == ukInsert)
-        GetOrAssignRecNo(Delta, QStringLiteral("SegmentNo"), QString(), recNo, QStringLiteral("SegmentNo_Generator"));
+        GetOrAssignRecNo(Delta, QStringLiteral("SegmentNo"), QString(), recNo, QStringLiteral("SegmentNo_Generator"),
+                         QStringLiteral("Segments"));
     ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("SegmentNo"), QStringLiteral("Segments"), &DeleteSegment,
                   &UpdateSegment, &InsertSegment);
     // The booking's final key, so that a new booking gets its city pairs.
@@ -1017,12 +1019,14 @@ void TdmServerInvoice::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
         WriteUDID(Delta, Kind);
     } else if (level("AgentBkgQuery")) {
         if (Kind == ukInsert)
-            GetOrAssignRecNo(Delta, QStringLiteral("AgentBkgNo"), QString(), recNo, QStringLiteral("AgentBkgNo_Generator"));
+            GetOrAssignRecNo(Delta, QStringLiteral("AgentBkgNo"), QString(), recNo, QStringLiteral("AgentBkgNo_Generator"),
+                             QStringLiteral("AgentBkg"));
         ProcessDeltas(Delta, Kind, QStringLiteral("Name"), true, QStringLiteral("AgentBkgNo"), QStringLiteral("AgentBkg"),
                       &DeleteAgentBkg, &UpdateAgentBkg, &InsertAgentBkg);
     } else if (level("TaxDetailQuery")) {
         if (Kind == ukInsert)
-            GetOrAssignRecNo(Delta, QStringLiteral("RecNo"), QString(), recNo, QStringLiteral("TaxDetail_Gen"));
+            GetOrAssignRecNo(Delta, QStringLiteral("RecNo"), QString(), recNo, QStringLiteral("TaxDetail_Gen"),
+                             QStringLiteral("TaxDetail"));
         ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("RecNo"), QStringLiteral("TaxDetail"),
                       &DeleteTaxDetail, &UpdateTaxDetail, &InsertTaxDetail);
     } else if (level("AttachmentQuery")) {

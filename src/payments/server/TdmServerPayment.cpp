@@ -482,7 +482,7 @@ void TdmServerPayment::InsertPayment(TClientDataSet &Delta)
 {
     qint64 recNo = 0;
     GetOrAssignRecNo(Delta, QStringLiteral("PaymentNo"), QStringLiteral("Payment_LinkNo"), recNo,
-                     QStringLiteral("PaymentNo_Generator"));
+                     QStringLiteral("PaymentNo_Generator"), QStringLiteral("Payment"));
     if (TClientDataSet *deposits = Nested(Delta, "DepositDtlQuery"))
         DatasetProcs::AssignInsertedRowKeys(*deposits, QStringLiteral("Deposit_LinkNo"), false, recNo);
     m_providerRecNo = recNo;
@@ -748,7 +748,8 @@ void TdmServerPayment::WritePayDetail(TClientDataSet &Delta, TUpdateKind Kind)
                 m_invoiceChangeList << invoice.toLongLong();
         }
         qint64 recNo = 0;
-        GetOrAssignRecNo(Delta, QStringLiteral("PayDtlNo"), QString(), recNo, QStringLiteral("PayDtlNo_Generator"));
+        GetOrAssignRecNo(Delta, QStringLiteral("PayDtlNo"), QString(), recNo, QStringLiteral("PayDtlNo_Generator"),
+                         QStringLiteral("PayDtl"));
         SetAllParamsFromFields(InsertPayDtl, Delta);
         LogQueryStart(InsertPayDtl);
         LogQueryParams(InsertPayDtl);

@@ -80,7 +80,8 @@ void TdmServerAttachment::InternalProcessUpdates(TDataSet *SourceDS, TClientData
     }
     if (UpdateKind == ukInsert) {
         qint64 recNo = 0;
-        if (GetOrAssignRecNo(Delta, GetPrimaryKeyFields(), QString(), recNo, GetGeneratorName()) && m_providerRecNo == 0)
+        if (GetOrAssignRecNo(Delta, GetPrimaryKeyFields(), QString(), recNo, GetGeneratorName(), GetTableName()) &&
+            m_providerRecNo == 0)
             m_providerRecNo = recNo;
         Delta.Edit();
         Delta.FieldByName(QStringLiteral("AppType_Owner"))->SetAsInteger(DatabaseDM().AppType());

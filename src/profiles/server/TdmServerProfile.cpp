@@ -624,10 +624,11 @@ void TdmServerProfile::BeforeApplyUpdates()
     m_savepoint = 0;
 }
 
-qint64 TdmServerProfile::AssignKey(TClientDataSet &Delta, const QString &Key, const QString &Link, const QString &Generator)
+qint64 TdmServerProfile::AssignKey(TClientDataSet &Delta, const QString &Key, const QString &Link,
+                                   const QString &Generator, const QString &Table)
 {
     qint64 recNo = 0;
-    GetOrAssignRecNo(Delta, Key, QString(), recNo, Generator);
+    GetOrAssignRecNo(Delta, Key, QString(), recNo, Generator, Table);
     // An edited row carries its key as an old value only.
     recNo = Value(Delta, Key).toLongLong();
     if (recNo > 0 && !Link.isEmpty())
@@ -653,7 +654,8 @@ void TdmServerProfile::WriteProfile(TClientDataSet &Delta, TUpdateKind Kind)
         DeleteProfileRows(profileNo);
         return;
     }
-    const qint64 recNo = AssignKey(Delta, QStringLiteral("ProfileNo"), QString(), QStringLiteral("ProfileNo_generator"));
+    const qint64 recNo = AssignKey(Delta, QStringLiteral("ProfileNo"), QString(), QStringLiteral("ProfileNo_generator"),
+                                   QStringLiteral("Profile"));
     for (int i = 0; i < Delta.FieldCount(); ++i) {
         if (Delta.Fields(i)->DataType() != ftDataSet)
             continue;
@@ -728,7 +730,7 @@ void TdmServerProfile::WriteCard(TClientDataSet &Delta, TUpdateKind Kind)
                                  true, true, true, QStringLiteral("CCNo"), stored(number));
     };
     if (Kind == ukInsert)
-        AssignKey(Delta, QStringLiteral("CCNo"), QString(), QStringLiteral("CCNo_Generator"));
+        AssignKey(Delta, QStringLiteral("CCNo"), QString(), QStringLiteral("CCNo_Generator"), QStringLiteral("CC"));
     if (!traveler) {
         if (Kind == ukInsert) {
             TModuleQuery *q = insert();
@@ -748,7 +750,8 @@ void TdmServerProfile::WriteCard(TClientDataSet &Delta, TUpdateKind Kind)
 void TdmServerProfile::WriteComm(TClientDataSet &Delta, TUpdateKind Kind, bool Traveler)
 {
     if (Kind != ukDelete)
-        AssignKey(Delta, QStringLiteral("CommNo"), QString(), QStringLiteral("CommNo_Generator"));
+        AssignKey(Delta, QStringLiteral("CommNo"), QString(), QStringLiteral("CommNo_Generator"),
+                  QStringLiteral("Communication"));
     auto clearPrimary = [&]() {
         if (Kind == ukDelete || Value(Delta, QStringLiteral("IsPrimary")).toString() != QLatin1String("Y"))
             return;
@@ -825,7 +828,7 @@ void TdmServerProfile::WriteTraveler(TClientDataSet &Delta, TUpdateKind Kind)
         return;
     }
     const qint64 recNo = AssignKey(Delta, QStringLiteral("PassengerNo"), QStringLiteral("Passenger_LinkNo"),
-                                   QStringLiteral("PassengerNo_generator"));
+                                   QStringLiteral("PassengerNo_generator"), QStringLiteral("Passenger"));
     // A new address gets its key before the traveler points at it.
     bool anyText = false;
     for (const QString &t : kTravelerAddressTexts)
@@ -968,31 +971,32 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
     Q_UNUSED(SourceDS);
     Applied = true;
     const QString &p = ProviderName;
-    auto keyed = [&](const char *Key, const char *Link, const char *Generator) {
+    auto keyed = [&](const char *Key, const char *Link, const char *Generator, const char *Table) {
         if (Kind != ukDelete)
-            AssignKey(Delta, QLatin1String(Key), Link ? QLatin1String(Link) : QString(), QLatin1String(Generator));
+            AssignKey(Delta, QLatin1String(Key), Link ? QLatin1String(Link) : QString(), QLatin1String(Generator),
+                      QLatin1String(Table));
     };
     if (p.isEmpty()) {
         WriteProfile(Delta, Kind);
     } else if (Is(p, "PassengerQuery")) {
         WriteTraveler(Delta, Kind);
     } else if (Is(p, "MarketingQuery")) {
-        keyed("MarketingNo", nullptr, "MarketingNo_Generator");
+        keyed("MarketingNo", nullptr, "MarketingNo_Generator", "Marketing");
         WriteStandard(Delta, Kind, p, QStringLiteral("Marketing"), QStringLiteral("MarketingNo"));
     } else if (Is(p, "AgentQuery")) {
-        keyed("RecNo", nullptr, "ClientAgentNo_Generator");
+        keyed("RecNo", nullptr, "ClientAgentNo_Generator", "ClientAgent");
         WriteStandard(Delta, Kind, p, QStringLiteral("ClientAgent"), QStringLiteral("RecNo"));
     } else if (Is(p, "ProfileSpecialDateQuery")) {
-        keyed("SpecialDateNo", nullptr, "SPECIALDATENO_GEN");
+        keyed("SpecialDateNo", nullptr, "SPECIALDATENO_GEN", "SpecialDate");
         WriteStandard(Delta, Kind, p, QStringLiteral("SpecialDate"), QStringLiteral("SpecialDateNo"));
     } else if (Is(p, "ProfMoreFieldQuery")) {
-        keyed("ProfMoreFieldNo", nullptr, "PROFMOREFIELDNO_GEN");
+        keyed("ProfMoreFieldNo", nullptr, "PROFMOREFIELDNO_GEN", "ProfMoreField");
         WriteStandard(Delta, Kind, p, QStringLiteral("ProfMoreField"), QStringLiteral("ProfMoreFieldNo"));
     } else if (Is(p, "ProfilePNREntryQuery")) {
-        keyed("EntryNo", nullptr, "EntryID_Gen");
+        keyed("EntryNo", nullptr, "EntryID_Gen", "PNREntry");
         WriteStandard(Delta, Kind, p, QStringLiteral("PNREntry"), QStringLiteral("EntryNo"));
     } else if (Is(p, "ItinInvRemarksQuery")) {
-        keyed("ItinInvRemarksNo", "ItinInvRemarks_LinkNo", "ItinInvRemarksNo_Generator");
+        keyed("ItinInvRemarksNo", "ItinInvRemarks_LinkNo", "ItinInvRemarksNo_Generator", "ItinInvRemarks");
         WriteStandard(Delta, Kind, p, QStringLiteral("ItinInvRemarks"), QStringLiteral("ItinInvRemarksNo"));
     } else if (Is(p, "ItinInvRemInstanceQuery")) {
         WriteStandard(Delta, Kind, p, QStringLiteral("ItinInvRemInstance"),
@@ -1027,7 +1031,7 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
     } else if (Is(p, "AttachmentQuery")) {
         WriteAttachment(Delta, Kind);
     } else if (Is(p, "AddressQuery")) {
-        keyed("AddressNo", "Address_LinkNo", "AddressNo_generator");
+        keyed("AddressNo", "Address_LinkNo", "AddressNo_generator", "Address");
         WriteStandard(Delta, Kind, p, QStringLiteral("Address"), QStringLiteral("AddressNo"));
     } else if (Is(p, "AddressInstanceQuery")) {
         WriteAddressUse(Delta, Kind);
@@ -1045,7 +1049,7 @@ void TdmServerProfile::InternalProcessUpdates(TDataSet *SourceDS, TClientDataSet
         SetAgencyParam(*q);
         TryQuery(*q);
     } else if (Is(p, "PassengerPNREntryQuery")) {
-        keyed("EntryNo", nullptr, "EntryID_Gen");
+        keyed("EntryNo", nullptr, "EntryID_Gen", "PNREntry");
         Ignoring(QStringLiteral("traveler entry"),
                  [&] { InsertElseUpdate(Delta, Kind, p, QStringLiteral("PNREntry"), QStringLiteral("EntryNo")); });
     } else if (Is(p, "ProfProvLinkQuery")) {

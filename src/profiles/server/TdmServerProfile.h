@@ -119,7 +119,9 @@ private:
     void ReadCards(TClientDataSet &Target, const QString &NestedName, bool Decrypt);
 
     // The row's key (a new one from the generator), handed to its new children's Link.
-    qint64 AssignKey(TClientDataSet &Delta, const QString &Key, const QString &Link, const QString &Generator);
+    // Table: where a row with a key this session did not draw must already be stored.
+    qint64 AssignKey(TClientDataSet &Delta, const QString &Key, const QString &Link, const QString &Generator,
+                     const QString &Table);
     void WriteProfile(TClientDataSet &Delta, TUpdateKind Kind);
     void WriteStandard(TClientDataSet &Delta, TUpdateKind Kind, const QString &LevelName, const QString &Table,
                        const QString &Keys);

@@ -295,7 +295,7 @@ void TdmServerPegasusNPCRec::InternalProcessUpdates(TDataSet *SourceDS, TClientD
         if (UpdateKind == ukInsert) {
             qint64 recNo = 0;
             GetOrAssignRecNo(DeltaDS, QStringLiteral("PaymentRecon_RecNo"), QStringLiteral("PaymentRecon_RecNo"), recNo,
-                             GetGeneratorName());
+                             GetGeneratorName(), QStringLiteral("PaymentRecon"));
             fPaymentReconRecNo = recNo;
             m_providerRecNo = recNo;
         } else if (UpdateKind == ukModify) {
