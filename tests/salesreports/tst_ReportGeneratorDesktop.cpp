@@ -216,6 +216,40 @@ private slots:
         QCOMPARE(titled.ReportTitle, QStringLiteral("Fares By Client"));
     }
 
+    // A second run of the same screen shows its own rows: level 1 follows
+    // the new query's rows in its own order, the query's rows stay as read.
+    void runAgain_data() { EngineRows(); }
+    void runAgain()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSetupSession session(m_books.Dbs(engine), TReportFixture::Agency);
+        auto dm = TDMBaseLocalDatasnap::Create<TDMLocalReportGenerator>(session.Connection.get());
+        auto clients = [](TClientDataSet &Ds) {
+            QStringList names;
+            for (Ds.First(); !Ds.Eof(); Ds.Next())
+                names << Ds.FieldByName(QStringLiteral("L1C1"))->AsString();
+            Ds.First();
+            return names;
+        };
+        Criteria(*dm, TwoLevels());
+        dm->GetParams().ParamByName(QStringLiteral("ToDate")).SetValue(QDate(2024, 2, 14));
+        dm->RunQuery();
+        const QStringList first = clients(dm->Level1CDS());
+        Criteria(*dm, TwoLevels());
+        dm->RunQuery();
+        const QStringList second = clients(dm->Level1CDS());
+        QVERIFY2(second.size() > first.size(), qPrintable(first.join(u'|') + QLatin1String(" / ") + second.join(u'|')));
+        QStringList sorted = second;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(second, sorted);
+        QStringList read = clients(*dm->GetMainQueryDataset());
+        QCOMPARE(read.size(), second.size());
+        std::sort(read.begin(), read.end());
+        QCOMPARE(read, sorted);
+        QVERIFY(dm->Level2CDS().Active());
+        QVERIFY(dm->Level2CDS().RecordCount() > 0);
+    }
+
     // The page turns when a level does not fit a portrait page; the page
     // break per client repeats the header on every page.
     void layout_data()

@@ -405,6 +405,11 @@ QString ParamsLine(const TModuleQuery &Query, const QString &MaskNames)
 
 void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &MaskNames)
 {
+    LogQueryParams(Query, Query.ValueList(), MaskNames);
+}
+
+void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QVariantList &Values, const QString &MaskNames)
+{
     m_logParamsPending = false;
     if (Query.ParamNames().isEmpty() || !LogKeeps(1))
         return;
@@ -417,7 +422,7 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QString &M
         return;
     // A line per saved row that is mostly dropped unread: made when read,
     // from the values as they are now.
-    auto build = [name = Query.Name, names = Query.ParamNames(), values = Query.ValueList(), MaskNames] {
+    auto build = [name = Query.Name, names = Query.ParamNames(), values = Values, MaskNames] {
         return ParamsLine(name, names, values, MaskNames);
     };
     if (m_dataModule)

@@ -167,6 +167,10 @@ public:
     void AssignQueryParams(TModuleQuery &Query, const TParams *Params, bool CheckAgency);
     void LogQueryStart(const TModuleQuery &Query, const QString &Title = QString());
     void LogQueryParams(const TModuleQuery &Query, const QString &MaskNames = QString());
+    // The same, from a copy of the query's values the caller keeps unchanged
+    // (a held batch row): the log shares it instead of copying the values
+    // again when the next row's are set.
+    void LogQueryParams(const TModuleQuery &Query, const QVariantList &Values, const QString &MaskNames = QString());
     void LogQueryExecutionTime(const TModuleQuery &Query);
     // Opens the query (directly, or on the cancellable worker) and leaves it
     // on its first row; Rows() reads it.

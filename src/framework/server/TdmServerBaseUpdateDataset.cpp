@@ -512,11 +512,11 @@ bool TdmServerBaseUpdateDataset::HoldRow(TModuleQuery &Query, bool Insert, const
         m_pending.TableName = TableName;
         t.SetPendingWork([this] { FlushPendingRows(); });
     }
-    LogQueryParams(Query);
     QVariantList row;
     row.reserve(Query.ParamNames().size());
     for (int i = 0; i < Query.ParamNames().size(); ++i)
         row << Query.ValueAt(i);
+    LogQueryParams(Query, row);
     m_pending.Rows << std::move(row);
     // Bounded, so a large save holds little memory.
     constexpr int kMaxPendingRows = 2000;

@@ -152,7 +152,12 @@ void TDMLocalReportGenerator::RunQuery()
 
     TClientDataSet &level1 = *m_level1CDS;
     level1.SetIndexFieldNames(QString());
-    level1.CopyDataFrom(*GetMainQueryDataset());
+    // Both only read the rows: level 1 is another cursor on the query's rows
+    // (its own order), not a second copy of them.
+    TClientDataSet &rows = *GetMainQueryDataset();
+    if (!rows.Active())
+        throw EDatabaseError(QStringLiteral("Cannot copy a closed dataset"));
+    level1.AttachStore(rows.Store());
     if (!sorted[0].isEmpty())
         CreateIndex(level1, QStringLiteral("Level1Index"), sorted[0], descending[0]);
     level1.First();

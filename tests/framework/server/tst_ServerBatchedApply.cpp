@@ -1,5 +1,6 @@
 #include "ServerTestModules.h"
 #include "database/session/BaseDatabaseDM.h"
+#include "foundation/log/DebugLog.h"
 #include "platform/sql/TSqlTransaction.h"
 #include <QRegularExpression>
 #include <QtTest>
@@ -160,6 +161,34 @@ private slots:
         };
         QVERIFY(m.ApplyUpdatesJSON(json) > 0);
         QCOMPARE(after, (QList<qint64>{1, 2, 3, 4}));
+    }
+
+    // Rows held for one batch each log their own values, read after the
+    // whole batch went out.
+    void heldRowsLogTheirOwnValues_data() { EngineRows(); }
+    void heldRowsLogTheirOwnValues()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientDataset(m);
+        for (int i = 0; i < 3; ++i)
+            AddItem(*ds, -2 - i, QStringLiteral("H%1%2").arg(int(engine)).arg(i),
+                    QStringLiteral("Held %1 %2").arg(int(engine)).arg(i));
+        QCOMPARE(ApplyError(m, DeltaJSON(*ds)), QString());
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM where NAME like 'Held %'"), qint64(3));
+        const QString log = DebugLog().LogList();
+        for (int i = 0; i < 3; ++i) {
+            // Each engine's own texts: the log keeps the other engine's run too.
+            const QString code = QStringLiteral("CODE=H%1%2").arg(int(engine)).arg(i);
+            const QString name = QStringLiteral("NAME=Held %1 %2").arg(int(engine)).arg(i);
+            bool found = false;
+            for (const QString &line : log.split(QLatin1Char('\n')))
+                found = found || (line.contains(QLatin1String("[Params]")) && line.contains(code) && line.contains(name));
+            QVERIFY2(found, qPrintable(code + QLatin1Char(' ') + name + QLatin1String(" not in:\n") + log));
+        }
     }
 
     // Changed rows share one statement as new rows do; a row changed by
