@@ -5,6 +5,9 @@
 // Invoices other server modules build without a dialog through the
 // first-generation invoice module: a header, bookings and agent commissions
 // in its edit buffer, saved as one record at the commit or dropped.
+// A row whose key the test draws through the session before giving it.
+constexpr qint64 kDrawnFirst = -1000;
+
 class tst_InvoiceInsert : public QObject
 {
     Q_OBJECT
@@ -63,7 +66,8 @@ private slots:
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QString n = TestDatabases::EngineName(e);
             QTest::newRow(qPrintable(n + " both drawn")) << e << qint64(0) << qint64(-1) << qint64(41) << "42";
-            QTest::newRow(qPrintable(n + " key given")) << e << qint64(777) << qint64(-1) << qint64(41) << "42";
+            // A key given by the caller is one its session drew first.
+            QTest::newRow(qPrintable(n + " key given")) << e << kDrawnFirst << qint64(-1) << qint64(41) << "42";
             QTest::newRow(qPrintable(n + " number given")) << e << qint64(-5) << qint64(55) << qint64(55) << "41";
             QTest::newRow(qPrintable(n + " ten-digit number given"))
                 << e << qint64(-6) << Q_INT64_C(9999999999) << Q_INT64_C(9999999999) << "41";
@@ -81,12 +85,13 @@ private slots:
         TdmServerInvoice m;
         m.SetDatabaseDM(session.get());
         m.StartTransaction(QStringLiteral("RecNo"));
-        qint64 key = recNo;
+        const qint64 given = recNo == kDrawnFirst ? m.GetNewRecNo() : recNo;
+        qint64 key = given;
         qint64 invoiceNumber = number;
         Header(m, key, invoiceNumber);
         QCOMPARE(invoiceNumber, stored);
-        if (recNo > 0)
-            QCOMPARE(key, recNo);
+        if (given > 0)
+            QCOMPARE(key, given);
         QVERIFY(key > 0);
         const qint64 booking = AddBooking(m, key, {});
         QVERIFY(booking > 0);
@@ -97,6 +102,36 @@ private slots:
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select BookingNo || '/' || Invoice_LinkNo from Booking")),
                  QStringLiteral("%1/%2").arg(booking).arg(key));
         QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select SalesInvoiceNextNo from Branch")), counter);
+    }
+
+    // A key the session did not draw could be another session's or ahead of the generator.
+    void undrawnKeyRefused_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    void undrawnKeyRefused()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto session = m_dbs(engine).NewSession(QStringLiteral("INVUNDRAWN%1").arg(int(engine)), 1);
+        TdmServerInvoice m;
+        m.SetDatabaseDM(session.get());
+        m.StartTransaction(QStringLiteral("RecNo"));
+        qint64 key = 777;
+        qint64 invoiceNumber = -1;
+        QString refusal;
+        try {
+            Header(m, key, invoiceNumber);
+            AddBooking(m, key, {});
+            m.CommitTransaction();
+        } catch (const std::exception &e) {
+            refusal = QString::fromUtf8(e.what());
+            m.RollbackTransaction();
+        }
+        QCOMPARE(refusal, QStringLiteral("Invalid Record Number"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Invoice")), QStringLiteral("0"));
     }
 
     void bookingColumns_data()
