@@ -299,7 +299,8 @@ void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const TAgencyLinks::
 void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T,
                                          const QList<QVariantList> *Rows)
 {
-    const QString table = TAgencyLinks::WrittenTable(Query.SQL());
+    // The same statement runs row after row: its table is read once.
+    const QString table = TextMemo::Of(Query.SQL(), &TAgencyLinks::WrittenTable);
     const QStringList &names = Query.ParamNames();
     for (int i = 0; i < names.size(); ++i) {
         const TAgencyLinks::TTarget *target = TAgencyLinks::Of(names[i], table);
@@ -317,9 +318,9 @@ void TdmBaseDataSnap::RequireAgencyLinks(TSqlTransaction &T, const QString &Sql,
 {
     if (!WritesRows(Sql))
         return;
-    const QString table = TAgencyLinks::WrittenTable(Sql);
+    const QString table = TextMemo::Of(Sql, &TAgencyLinks::WrittenTable);
     for (auto it = Params.cbegin(); it != Params.cend(); ++it)
-        if (const TAgencyLinks::TTarget *target = TAgencyLinks::Of(it.key().toUpper(), table))
+        if (const TAgencyLinks::TTarget *target = TAgencyLinks::Of(TextMemo::Upper(it.key()), table))
             RequireAgencyLink(T, *target, it.value());
 }
 
