@@ -3,20 +3,25 @@
 //  - the first page and a deep page (rows 900,001-900,050) of a sorted
 //    search through TdmServerBaseQuery, and the same page read by one
 //    hand-written statement;
-//  - ApplyUpdatesJSON of 10,000 new rows, and the same inserts done directly
-//    as one batch of the prepared statement.
+//  - ApplyUpdatesJSON of 10,000 new rows, and the same request decoded with
+//    Qt's JSON reader and inserted directly as one batch of the prepared
+//    statement.
 // Compare module/hand per engine.
 #include "ServerTestModules.h"
 #include "foundation/datasetjson/DatasetJSONConverter.h"
 #include "foundation/log/DebugLog.h"
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlTransaction.h"
 
 #include "../support/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <map>
 
 namespace {
@@ -151,11 +156,39 @@ void ModuleApply(benchmark::State &State, TSqlEngine Engine)
     State.SetItemsProcessed(State.iterations() * kApplyRows);
 }
 
+// The rows as a hand-written server gets them: the request's text, decoded
+// with Qt's JSON reader. A new row without a key of its own takes the next
+// of one block from the generator, as the module gives them.
+QList<QVariantList> DecodeNewRows(const QByteArray &Request, TSqlTransaction &T)
+{
+    const QJsonArray entries =
+        QJsonDocument::fromJson(Request).object().value(QStringLiteral("deltaDataset")).toObject().value(QStringLiteral("SfwItem")).toArray();
+    QList<QVariantList> rows;
+    rows.reserve(entries.size());
+    int newKeys = 0;
+    for (const QJsonValue &e : entries) {
+        const QJsonObject row = e.toObject().value(QStringLiteral("insert")).toObject();
+        const qint64 key = row.value(QStringLiteral("ITEMNO")).toInteger();
+        if (key <= 0)
+            ++newKeys;
+        rows << QVariantList{key, row.value(QStringLiteral("CODE")).toString(), row.value(QStringLiteral("NAME")).toString(),
+                             row.value(QStringLiteral("GRP")).toInt()};
+    }
+    qint64 next = newKeys > 0 ? T.ReserveGeneratorBlock(QStringLiteral("SFW_GEN"), newKeys) : 0;
+    for (QVariantList &r : rows)
+        if (r[0].toLongLong() <= 0)
+            r[0] = next++;
+    return rows;
+}
+
 void HandApply(benchmark::State &State, TSqlEngine Engine)
 {
     if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
+    // The same request the module reads.
+    TdmServerSfwItem m;
+    const QByteArray request = NewRowsJSON(m).toUtf8();
     auto c = b.Db->Connect();
     for (auto _ : State) {
         State.PauseTiming();
@@ -164,14 +197,11 @@ void HandApply(benchmark::State &State, TSqlEngine Engine)
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) "
                                              "values (:ITEMNO, 1, :CODE, :NAME, :GRP)"));
-        // The keys as one block from the generator, as the module takes them.
-        const qint64 first = t->ReserveGeneratorBlock(QStringLiteral("SFW_GEN"), kApplyRows);
+        const QList<QVariantList> rows = DecodeNewRows(request, *t);
+        if (rows.size() != kApplyRows)
+            State.SkipWithError("wrong row count");
         // One batch, as the module sends its rows: pipelined on PostgreSQL,
         // one execution after another of the prepared statement on Firebird.
-        QList<QVariantList> rows;
-        rows.reserve(kApplyRows);
-        for (int i = 0; i < kApplyRows; ++i)
-            rows << QVariantList{first + i, QStringLiteral("C%1").arg(i), QStringLiteral("Item %1").arg(i), i % 5};
         ins->ExecuteBatch(rows);
         t->Commit();
     }
