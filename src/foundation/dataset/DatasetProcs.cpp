@@ -182,6 +182,14 @@ bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName)
 }
 
 namespace {
+// A key as SetAsLargeInt stores it.
+QVariant StoredKey(TFieldType Type, const QString &Name, qint64 Key)
+{
+    if (Type == ftLargeint || Type == ftFMTBcd)
+        return QVariant(Key);
+    return FieldValue::Coerce(Type, Type == ftCurrency ? QVariant(Key * 100) : QVariant(Key), Name);
+}
+
 // Key written into a row as Edit, SetAsLargeInt and Post write it, with the
 // checks a post makes.
 void WriteRowKey(TRowStore &Store, int Row, int KeyField, qint64 Key)
@@ -193,8 +201,7 @@ void WriteRowKey(TRowStore &Store, int Row, int KeyField, qint64 Key)
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(d.Name));
     }
     const TFieldDef &key = defs.Items(KeyField);
-    const QVariant value = key.DataType == ftCurrency ? QVariant(Key * 100) : QVariant(Key);
-    Store.SetDeltaCell(Row, KeyField, FieldValue::Coerce(key.DataType, value, key.Name));
+    Store.SetDeltaCell(Row, KeyField, StoredKey(key.DataType, key.Name, Key));
 }
 
 // A delta keeps no change log and nobody watches its rows being posted: the
@@ -253,11 +260,8 @@ bool PlainDeltaCursor(const TClientDataSet &Dataset, const QString &FieldName)
 
 void SetRowKey(TClientDataSet &Dataset, TField &KeyField, qint64 Key)
 {
-    const TClientDataSet::TBookmark row = Dataset.GetBookmark();
-    if (row >= 0 && KeyField.DataSet() == &Dataset && PlainDeltaCursor(Dataset, KeyField.FieldName())) {
-        WriteRowKey(*Dataset.Store(), int(row), KeyField.Index(), Key);
+    if (KeyField.DataSet() == &Dataset && Dataset.WriteCellInPlace(KeyField.Index(), StoredKey(KeyField.DataType(), KeyField.FieldName(), Key)))
         return;
-    }
     Dataset.Edit();
     KeyField.SetAsLargeInt(Key);
     Dataset.Post();

@@ -36,7 +36,8 @@ bool DeltaFieldModified(TDataSet &Dataset, const QString &FieldName);
 bool DeltaFieldModified(TField &Field);
 
 // Key into KeyField of the current row, as Edit, SetAsLargeInt and Post put
-// it there; on a plain delta cursor straight into the row.
+// it there; where a post writes nothing else (a delta, a dataset with its
+// change log off, no events, filter or index) straight into the row.
 void SetRowKey(TClientDataSet &Dataset, TField &KeyField, qint64 Key);
 // False when the nested dataset of field Field would show no row for the
 // current row, read from the stored row without opening that dataset.

@@ -13,6 +13,7 @@
 #include "platform/sql/TSqlTransaction.h"
 #include <vector>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 bool Listed(const QStringList &List, const QString &Name)
@@ -626,7 +627,7 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
     const TUpdateStatus status = Delta.UpdateStatus();
     if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
         value = NextKey(def->GeneratorName());
-        WriteNewRowValue(Delta, [&] { key->SetAsLargeInt(value); });
+        WriteNewRowKey(Delta, *key, value);
     } else if (status != usDeleted) {
         value = key->IsNull() ? 0 : qMax<qint64>(key->AsLargeInt(), 0);
         if (status == usInserted)
@@ -649,7 +650,7 @@ void TdmServerBaseUpdateDataset::CopyKeyToChildren(TClientDataSet &Delta, TVesko
                 continue;
             TField *link = ds.FindField(f.Name);
             if (link && (link->IsNull() || link->AsLargeInt() <= 0))
-                WriteNewRowValue(ds, [&] { link->SetAsLargeInt(Key); });
+                WriteNewRowKey(ds, *link, Key);
         }
     };
     setLinks(Delta, FieldDefs);
@@ -672,10 +673,32 @@ void TdmServerBaseUpdateDataset::CopyKeyToChildren(TClientDataSet &Delta, TVesko
     nestedWalk(Delta, FieldDefs);
 }
 
+bool TdmServerBaseUpdateDataset::OwnNewRow(const TClientDataSet &DataSet) const
+{
+    if (!m_ownDeltaRoot)
+        return false;
+    const TRowStorePtr store = DataSet.Store();
+    return store && store->RootStore() == m_ownDeltaRoot && DataSet.UpdateStatus() == usInserted && DataSet.LogChanges();
+}
+
+void TdmServerBaseUpdateDataset::WriteNewRowKey(TClientDataSet &DataSet, TField &Field, qint64 Key)
+{
+    if (!OwnNewRow(DataSet)) {
+        DataSet.Edit();
+        Field.SetAsLargeInt(Key);
+        DataSet.Post();
+        return;
+    }
+    // Only this apply sees its own delta: with the log off the key can go
+    // straight into the row, with the checks a post makes.
+    DataSet.SetLogChanges(false);
+    const auto relog = qScopeGuard([&] { DataSet.SetLogChanges(true); });
+    DatasetProcs::SetRowKey(DataSet, Field, Key);
+}
+
 void TdmServerBaseUpdateDataset::WriteNewRowValue(TClientDataSet &DataSet, const std::function<void()> &Write)
 {
-    const bool unlogged = m_ownDeltaRoot && DataSet.Store() && DataSet.Store()->RootStore() == m_ownDeltaRoot &&
-                          DataSet.UpdateStatus() == usInserted && DataSet.LogChanges();
+    const bool unlogged = OwnNewRow(DataSet);
     if (unlogged)
         DataSet.SetLogChanges(false);
     try {

@@ -161,6 +161,9 @@ private:
     // Edit, Write, Post on a new row of the delta. In the delta made from a
     // client's text nobody undoes changes: there the write keeps no undo entry.
     void WriteNewRowValue(TClientDataSet &DataSet, const std::function<void()> &Write);
+    // The same for a key or a link to one.
+    void WriteNewRowKey(TClientDataSet &DataSet, TField &Field, qint64 Key);
+    bool OwnNewRow(const TClientDataSet &DataSet) const;
     const TRowStore *m_ownDeltaRoot = nullptr;
     bool m_holdRows = false;
     int m_processDepth = 0;

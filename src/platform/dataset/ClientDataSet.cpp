@@ -565,6 +565,31 @@ void TClientDataSet::AppendStoredRows(const std::function<bool(std::vector<QVari
     }
 }
 
+bool TClientDataSet::WriteCellInPlace(int field, QVariant storedValue)
+{
+    if (!m_store || m_state != dsBrowse || ReadOnly || BeforeEdit || BeforePost || AfterPost || m_filterExpr ||
+        !m_sortKeys.Empty() || field < 0 || field >= FieldCount() || Fields(field)->ReadOnly ||
+        Fields(field)->DataType() == ftDataSet)
+        return false;
+    if (!m_store->IsDelta && LogChanges())
+        return false;
+    const int row = CurrentRow();
+    if (row < 0)
+        return false;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField *f = Fields(i);
+        if (f->Required && f->DataType() != ftDataSet &&
+            VarIsNullOrUnassigned(i == field ? storedValue : m_store->Cell(row, i)))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
+    }
+    m_store->SetDeltaCell(row, field, std::move(storedValue));
+    // The view stays as it is: the row keeps its place and no filter can drop it.
+    ++m_viewGeneration;
+    m_viewVersion = m_store->Version;
+    DataChanged();
+    return true;
+}
+
 void TClientDataSet::CheckRequired() const
 {
     for (int i = 0; i < FieldCount(); ++i) {

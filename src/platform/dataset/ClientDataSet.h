@@ -83,6 +83,12 @@ public:
     // no read-only field that a post would refuse.
     bool BulkAppendable() const;
     void AppendStoredRows(const std::function<bool(std::vector<QVariant> &)> &NextRow);
+    // One field of the current row written straight into its stored row, as
+    // Edit, the write and Post would leave it, where a post does nothing
+    // more: browsing, no edit or post events, no filter or index, no change
+    // log, a writable dataset and field. A required field left empty raises
+    // as Post does. False, writing nothing, anywhere else.
+    bool WriteCellInPlace(int field, QVariant storedValue);
     void InsertRecord(const QVariantList &values);
     void CheckBrowseMode();               // posts a pending edit or insert
 

@@ -229,6 +229,46 @@ private slots:
         QCOMPARE(error, oneGone ? QStringLiteral("Error Updating SFW_ITEM") : QString());
         QCOMPARE(Count(engine, "select count(*) from SFW_ITEM where NAME='New'"), oneGone ? qint64(0) : qint64(5));
     }
+
+    // The keys the server gives the new rows of a request reach each row's
+    // own lines, also past the rows a small table keeps as they were posted.
+    void newKeysReachTheirLines_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("rows");
+        for (TSqlEngine e : TestDatabases::Engines())
+            for (int rows : {3, 40})
+                QTest::addRow("%s %d rows", qPrintable(TestDatabases::EngineName(e)), rows) << e << rows;
+    }
+    void newKeysReachTheirLines()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, rows);
+        Clear(engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        auto ds = ClientDataset(m);
+        TClientDataSet &lines = *static_cast<TDataSetField *>(ds->FieldByName("LINES"))->NestedDataSet();
+        for (int i = 0; i < rows; ++i) {
+            AddItem(*ds, -2 - i, QStringLiteral("L%1").arg(i), QStringLiteral("Lined %1").arg(i));
+            for (int j = 0; j < 2; ++j) {
+                lines.Append();
+                lines.FieldByName("LINENO")->SetAsLargeInt(-1000 - 2 * i - j);
+                lines.FieldByName("ITEMNO")->SetAsLargeInt(-2 - i);
+                lines.FieldByName("DESCR")->SetAsString(QStringLiteral("L%1-%2").arg(i).arg(j));
+                lines.Post();
+            }
+        }
+        const qint64 first = m.ApplyUpdatesJSON(DeltaJSON(*ds));
+        QVERIFY2(first > 0, qPrintable(m.GetExceptionMsg()));
+        QCOMPARE(Count(engine, "select ITEMNO from SFW_ITEM where CODE='L0'"), first);
+        QCOMPARE(Count(engine, "select count(distinct ITEMNO) from SFW_ITEM where ITEMNO > 0"), qint64(rows));
+        QCOMPARE(Count(engine, "select count(distinct LINENO) from SFW_ITEMLINE where LINENO > 0"), qint64(2 * rows));
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEMLINE l join SFW_ITEM i on i.ITEMNO=l.ITEMNO "
+                               "where l.DESCR like i.CODE || '-%'"),
+                 qint64(2 * rows));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ServerBatchedApply)

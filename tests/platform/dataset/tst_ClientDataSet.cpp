@@ -760,6 +760,100 @@ private slots:
         QVERIFY(!ds->BulkAppendable());
     }
 
+    // A cell written in place must leave the dataset as Edit, the write and
+    // Post leave a twin of it; where a post would do more it writes nothing.
+    void writeCellInPlace_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("change log off") << "log off" << true;
+        QTest::newRow("delta") << "delta" << true;
+        QTest::newRow("change log on") << "log on" << false;
+        QTest::newRow("post event") << "after post" << false;
+        QTest::newRow("filtered") << "filter" << false;
+        QTest::newRow("indexed") << "index" << false;
+        QTest::newRow("read-only field") << "read-only field" << false;
+        QTest::newRow("read-only dataset") << "read-only" << false;
+    }
+    void writeCellInPlace()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, inPlace);
+        // Past the rows a small table keeps as they were posted.
+        auto make = [&] {
+            auto ds = MakeBooks(40);
+            if (setup == QLatin1String("delta")) {
+                for (int i = 0; i < 40; ++i)
+                    ds->AppendRecord({qint64(-1 - i), QStringLiteral("New%1").arg(i), QVariant()});
+                return ds->Delta();
+            }
+            if (setup == QLatin1String("log off"))
+                ds->SetLogChanges(false);
+            else if (setup == QLatin1String("after post"))
+                ds->AfterPost = [](TClientDataSet &) {};
+            else if (setup == QLatin1String("filter")) {
+                ds->SetFilter(QStringLiteral("Name <> 'X'"));
+                ds->SetFiltered(true);
+            } else if (setup == QLatin1String("index"))
+                ds->SetIndexFieldNames(QStringLiteral("Name"));
+            else if (setup == QLatin1String("read-only field"))
+                ds->FieldByName(QStringLiteral("Amt"))->ReadOnly = true;
+            return ds;
+        };
+        auto ds = make();
+        auto twin = make();
+        int heard = 0;
+        const auto link = ds->ListenToChanges([&] { ++heard; });
+        const QString before = RenderKeys(*ds, QStringLiteral("Amt"));
+        for (TClientDataSet *d : {ds.get(), twin.get()}) {
+            d->First();
+            d->MoveBy(24);
+        }
+        if (setup == QLatin1String("read-only"))
+            ds->ReadOnly = true;
+        const int recNo = ds->RecNo();
+        QCOMPARE(ds->WriteCellInPlace(2, qint64(777)), inPlace);
+        if (!inPlace) {
+            QCOMPARE(RenderKeys(*ds, QStringLiteral("Amt")), before);
+            return;
+        }
+        twin->Edit();
+        twin->Fields(2)->SetAsCurrency(777);
+        twin->Post();
+        QCOMPARE(heard, 1);
+        QCOMPARE(ds->RecNo(), recNo);
+        QCOMPARE(ds->RecNo(), twin->RecNo());
+        QCOMPARE(ds->Fields(2)->AsCurrency(), twin->Fields(2)->AsCurrency());
+        QCOMPARE(ds->UpdateStatus(), twin->UpdateStatus());
+        ds->Next();
+        twin->Next();
+        QCOMPARE(ds->Fields(0)->AsLargeInt(), twin->Fields(0)->AsLargeInt());
+        QCOMPARE(ds->ChangeCount(), twin->ChangeCount());
+        QCOMPARE(RenderKeys(*ds, QStringLiteral("Amt")), RenderKeys(*twin, QStringLiteral("Amt")));
+    }
+
+    void writeCellInPlaceChecksRequired()
+    {
+        auto ds = MakeBooks(3);
+        ds->SetLogChanges(false);
+        ds->AppendRecord({qint64(4), QStringLiteral("N4"), QVariant()});
+        ds->FieldByName(QStringLiteral("Name"))->Required = true;
+        ds->FieldByName(QStringLiteral("Amt"))->Required = true;
+        // An empty required field raises as Post does, and nothing is written.
+        for (const QVariant &name : {QVariant(), QVariant(QStringLiteral("Z"))}) {
+            try {
+                ds->WriteCellInPlace(1, name);
+                QFAIL("no error");
+            } catch (const EDatabaseError &e) {
+                QCOMPARE(e.Message(), name.isValid() ? QStringLiteral("Field 'Amt' must have a value")
+                                                     : QStringLiteral("Field 'Name' must have a value"));
+            }
+            QCOMPARE(ds->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("N4"));
+        }
+        QVERIFY(ds->WriteCellInPlace(2, qint64(500)));
+        QCOMPARE(ds->FieldByName(QStringLiteral("Amt"))->AsCurrency(), qint64(500));
+    }
+
     void editedRowInUnsortedView_data()
     {
         QTest::addColumn<QString>("filter");
