@@ -120,6 +120,22 @@ struct Applier {
         return f;
     }
 
+    // The fields of the pair names of one array's rows, which come in the
+    // same order row after row: found by name once, then by place.
+    struct TFieldMemo {
+        std::vector<std::pair<QString, int>> Names;
+        TField *Of(TClientDataSet &ds, int pair, const QString &name)
+        {
+            if (size_t(pair) < Names.size() && Names[size_t(pair)].first == name)
+                return ds.Fields(Names[size_t(pair)].second);
+            TField *f = FieldOf(ds, name);
+            if (size_t(pair) >= Names.size())
+                Names.resize(size_t(pair) + 1);
+            Names[size_t(pair)] = {name, f->Index()};
+            return f;
+        }
+    };
+
     static const TVeskoFieldDefs *ChildDefsOf(const TVeskoFieldDefs *defs, const QString &name)
     {
         if (!defs)
@@ -156,6 +172,7 @@ struct Applier {
 
     void AddBaseRows(const TJSONArray &entries, TClientDataSet &ds)
     {
+        TFieldMemo fieldsOf;
         for (const TJSONValue &e : entries.Values()) {
             const TJSONObject *entry = TDatasetJSONConverter::CheckIsJsonObject(&e, QStringLiteral("JSONObjectToDeltaDataset"));
             if (!entry || entry->Count() == 0)
@@ -170,7 +187,7 @@ struct Applier {
             std::vector<std::pair<TClientDataSet *, const TJSONArray *>> nested;
             for (int i = 0; i < fields->Count(); ++i) {
                 const TJSONPair &p = fields->Pairs(i);
-                TField *f = FieldOf(ds, p.Name);
+                TField *f = fieldsOf.Of(ds, i, p.Name);
                 if (f->DataType() == ftDataSet) {
                     if (p.Value.IsArray())
                         nested.emplace_back(static_cast<TDataSetField *>(f)->NestedDataSet(), &p.Value.AsArray());
@@ -246,6 +263,7 @@ struct Applier {
 
     void Apply(const TJSONArray &entries, TClientDataSet &ds, const TVeskoFieldDefs *defs)
     {
+        TFieldMemo fieldsOf;
         for (const TJSONValue &e : entries.Values()) {
             const TJSONObject *entry = TDatasetJSONConverter::CheckIsJsonObject(&e, QStringLiteral("JSONObjectToDeltaDataset"));
             if (!entry || entry->Count() == 0)
@@ -261,7 +279,7 @@ struct Applier {
                 ds.Append();
                 for (int i = 0; i < fields->Count(); ++i) {
                     const TJSONPair &p = fields->Pairs(i);
-                    TField *f = FieldOf(ds, p.Name);
+                    TField *f = fieldsOf.Of(ds, i, p.Name);
                     if (f->DataType() != ftDataSet)
                         f->SetValue(Decode(*f, p.Value));
                 }

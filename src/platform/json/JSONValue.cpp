@@ -1,5 +1,6 @@
 #include "platform/json/JSONValue.h"
 
+#include <QHash>
 #include <QLocale>
 #include <cmath>
 
@@ -12,6 +13,7 @@ int TJSONObject::Count() const { return int(d->size()); }
 const TJSONPair &TJSONObject::Pairs(int index) const { return (*d)[size_t(index)]; }
 TJSONPair &TJSONObject::Pairs(int index) { return (*d)[size_t(index)]; }
 void TJSONObject::AddPair(const QString &name, TJSONValue value) { d->push_back({name, std::move(value)}); }
+void TJSONObject::AddPair(QString &&name, TJSONValue value) { d->push_back({std::move(name), std::move(value)}); }
 void TJSONObject::Reserve(int count) { d->reserve(size_t(count)); }
 
 const TJSONValue *TJSONObject::Find(const QString &name) const
@@ -228,6 +230,13 @@ private:
     const char *m_begin;
     const char *m_p;
     const char *m_end;
+    // Pair names repeat in every row of a table: each distinct plain name is
+    // made once and shared. Bounded, for objects keyed by data.
+    static constexpr int kMaxNames = 256;
+    QHash<QByteArray, QString> m_names;
+    // Pairs of the objects being read, one list per depth, kept for reuse,
+    // so each object gets its pairs in one allocation.
+    std::vector<std::vector<TJSONPair>> m_pairs;
 
     [[noreturn]] void Fail(const char *what) const
     {
@@ -302,16 +311,19 @@ private:
             ++m_p;
             return o;
         }
+        if (m_pairs.size() <= size_t(depth))
+            m_pairs.resize(size_t(depth) + 1);
         for (;;) {
             SkipSpace();
             if (m_p >= m_end || *m_p != '"')
                 Fail(m_p >= m_end ? "object not closed" : "pair name expected");
-            QString name = ParseString();
+            QString name = ParseName();
             SkipSpace();
             if (m_p >= m_end || *m_p != ':')
                 Fail("':' expected after a pair name");
             ++m_p;
-            o.AddPair(name, ParseValue(depth + 1));
+            TJSONValue value = ParseValue(depth + 1);
+            m_pairs[size_t(depth)].push_back({std::move(name), std::move(value)});
             SkipSpace();
             if (m_p < m_end && *m_p == ',') {
                 ++m_p;
@@ -319,10 +331,36 @@ private:
             }
             if (m_p < m_end && *m_p == '}') {
                 ++m_p;
+                std::vector<TJSONPair> &pairs = m_pairs[size_t(depth)];
+                o.Reserve(int(pairs.size()));
+                for (TJSONPair &p : pairs)
+                    o.AddPair(std::move(p.Name), std::move(p.Value));
+                pairs.clear();
                 return o;
             }
             Fail(m_p >= m_end ? "object not closed" : "',' or '}' expected");
         }
+    }
+
+    // A pair name; a plain one (no escape) already met is shared.
+    QString ParseName()
+    {
+        const char *start = m_p + 1;
+        const char *q = start;
+        while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        if (q >= m_end || *q != '"')
+            return ParseString();
+        const QByteArray raw = QByteArray::fromRawData(start, q - start);
+        const auto known = m_names.constFind(raw);
+        if (known != m_names.constEnd()) {
+            m_p = q + 1;
+            return *known;
+        }
+        QString name = ParseString();
+        if (m_names.size() < kMaxNames)
+            m_names.insert(QByteArray(start, q - start), name);
+        return name;
     }
 
     TJSONValue ParseArray(int depth)
@@ -442,6 +480,14 @@ private:
                 Fail("digit expected in exponent");
             while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
                 ++m_p;
+        }
+        // Up to 18 digits cannot overflow: read at once.
+        if (integral && m_p - start <= 18) {
+            const char *d = start + (*start == '-' ? 1 : 0);
+            qint64 v = 0;
+            for (; d < m_p; ++d)
+                v = v * 10 + (*d - '0');
+            return *start == '-' ? -v : v;
         }
         const QByteArray text = QByteArray::fromRawData(start, m_p - start);
         bool ok = false;

@@ -46,6 +46,7 @@ public:
     const TJSONPair &Pairs(int index) const;
     TJSONPair &Pairs(int index);
     void AddPair(const QString &name, TJSONValue value);
+    void AddPair(QString &&name, TJSONValue value);
     const TJSONValue *Find(const QString &name) const;   // first pair of that name, nullptr when none
     TJSONValue *Find(const QString &name);
     bool RemovePair(const QString &name);

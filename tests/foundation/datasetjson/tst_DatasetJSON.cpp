@@ -227,6 +227,39 @@ private slots:
         }
     }
 
+    // Numbers keep every digit; pair names read the same however often
+    // they come and however they are written.
+    void parserNumbersAndNames_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("kinds"); // of the array's items: I integer, N number text, O object
+        QTest::newRow("integers") << "[0,-0,7,-42,123456789012345678,-123456789012345678,9223372036854775807,-9223372036854775808]"
+                                  << "[0,0,7,-42,123456789012345678,-123456789012345678,9223372036854775807,-9223372036854775808]"
+                                  << "IIIIIIII";
+        QTest::newRow("beyond 64 bits") << "[9223372036854775808,-92233720368547758080,1.50]"
+                                        << "[9223372036854775808,-92233720368547758080,1.50]" << "NNN";
+        QTest::newRow("names escaped and repeated") << "[{\"a\\u0062\":1,\"ab\":2},{\"ab\":3,\"a\\\"b\":4},{\"ab\":5}]"
+                                                    << "[{\"ab\":1,\"ab\":2},{\"ab\":3,\"a\\\"b\":4},{\"ab\":5}]" << "OOO";
+        QString many = QStringLiteral("[");
+        for (int i = 0; i < 300; ++i)
+            many += QStringLiteral("{\"n%1\":%1},").arg(i);
+        many += QStringLiteral("{\"n0\":0,\"n299\":1}]");
+        QTest::newRow("more distinct names than are shared") << many << many << QString(301, QLatin1Char('O'));
+    }
+    void parserNumbersAndNames()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, written);
+        QFETCH(QString, kinds);
+        const TJSONValue v = TJSONValue::Parse(json);
+        QCOMPARE(QString::fromUtf8(v.ToJSON()), written);
+        QString seen;
+        for (const TJSONValue &item : v.AsArray().Values())
+            seen += item.IsInteger() ? QLatin1Char('I') : item.IsObject() ? QLatin1Char('O') : QLatin1Char('N');
+        QCOMPARE(seen, kinds);
+    }
+
     // The message is the fixed text and the JSON text; where and why goes to the log.
     void parseErrors_data()
     {
