@@ -622,7 +622,14 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
             def = FieldDefs.Items(i);
     if (!def || !def->Flags.Contains(tffAutoAssign) || def->GeneratorName().isEmpty())
         throw Exception(QStringLiteral("Error Message"));
-    TField *key = Delta.FieldByName(FieldName);
+    return AssignGeneratorValue(Delta, *def, Delta.FieldByName(FieldName), FieldDefs);
+}
+
+qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, TVeskoFieldDef &Def, TField *Key,
+                                                        TVeskoFieldDefs &FieldDefs)
+{
+    TVeskoFieldDef *def = &Def;
+    TField *key = Key;
     qint64 value = 0;
     const TUpdateStatus status = Delta.UpdateStatus();
     if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
@@ -716,6 +723,12 @@ void TdmServerBaseUpdateDataset::WriteNewRowValue(TClientDataSet &DataSet, const
 
 void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, bool TopLevel)
 {
+    // The place of each definition's field in DataSet (-1: none), found
+    // once for all of its rows.
+    std::vector<int> fieldOf(size_t(FieldDefs.Count()), -1);
+    for (int i = 0; i < FieldDefs.Count(); ++i)
+        if (const TField *field = DataSet.FindField(FieldDefs.Items(i)->Name))
+            fieldOf[size_t(i)] = field->Index();
     for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
         if (DataSet.UpdateStatus() == usDeleted)
             continue;
@@ -727,14 +740,18 @@ void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVesko
             FieldDefs.OnBeforeUpdateDataRow(DataSet);
         for (int i = 0; i < FieldDefs.Count(); ++i) {
             TVeskoFieldDef &f = *FieldDefs.Items(i);
+            const int at = size_t(i) < fieldOf.size() ? fieldOf[size_t(i)] : -1;
             if (f.Flags.Contains(tffPKField) && !f.GeneratorName().isEmpty()) {
-                const qint64 key = AssignGeneratorValue(DataSet, f.Name, FieldDefs);
+                // Without its field, the look-up by name raises as it always did.
+                const qint64 key = at >= 0 && f.Flags.Contains(tffAutoAssign)
+                                       ? AssignGeneratorValue(DataSet, f, DataSet.Fields(at), FieldDefs)
+                                       : AssignGeneratorValue(DataSet, f.Name, FieldDefs);
                 if (TopLevel && m_providerRecNo == 0 && key != 0)
                     m_providerRecNo = key;
             }
-            if (DataSet.UpdateStatus() == usInserted && !f.DefaultValue.isEmpty() && f.DataType != ftDataSet) {
-                TField *field = DataSet.FindField(f.Name);
-                if (field && field->IsNull())
+            if (at >= 0 && !f.DefaultValue.isEmpty() && f.DataType != ftDataSet && DataSet.UpdateStatus() == usInserted) {
+                TField *field = DataSet.Fields(at);
+                if (field->IsNull())
                     WriteNewRowValue(DataSet, [&] { field->SetAsString(f.DefaultValue); });
             }
         }
@@ -756,16 +773,28 @@ void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVesko
 void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs,
                                              QHash<QString, qint64> &Counts)
 {
+    // The generated keys of this list: their fields and generators, found
+    // once for all of its rows.
+    struct TKey
+    {
+        int Field;
+        QString Generator;
+        qint64 Count = 0;
+    };
+    std::vector<TKey> keys;
+    for (int i = 0; i < FieldDefs.Count(); ++i) {
+        const TVeskoFieldDef &f = *FieldDefs.Items(i);
+        if (f.Flags.Contains(tffPKField) && f.Flags.Contains(tffAutoAssign) && !f.GeneratorName().isEmpty())
+            if (const TField *key = DataSet.FindField(f.Name))
+                keys.push_back({key->Index(), TextMemo::Upper(f.GeneratorName())});
+    }
     for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-        const bool inserted = DataSet.UpdateStatus() == usInserted;
-        for (int i = 0; i < FieldDefs.Count(); ++i) {
-            const TVeskoFieldDef &f = *FieldDefs.Items(i);
-            if (inserted && f.Flags.Contains(tffPKField) && f.Flags.Contains(tffAutoAssign) && !f.GeneratorName().isEmpty()) {
-                TField *key = DataSet.FindField(f.Name);
-                if (key && (key->IsNull() || key->AsLargeInt() <= 0))
-                    ++Counts[TextMemo::Upper(f.GeneratorName())];
+        if (!keys.empty() && DataSet.UpdateStatus() == usInserted)
+            for (TKey &k : keys) {
+                const TField *key = DataSet.Fields(k.Field);
+                if (key->IsNull() || key->AsLargeInt() <= 0)
+                    ++k.Count;
             }
-        }
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             TField *field = DataSet.Fields(i);
             if (field->DataType() != ftDataSet || !HasNestedRows(DataSet, *field))
@@ -776,6 +805,9 @@ void TdmServerBaseUpdateDataset::ReserveKeys(TClientDataSet &DataSet, TVeskoFiel
                 ReserveKeys(*nested, *def->ChildDefs(), Counts);
         }
     }
+    for (const TKey &k : keys)
+        if (k.Count > 0)
+            Counts[k.Generator] += k.Count;
     DataSet.First();
 }
 

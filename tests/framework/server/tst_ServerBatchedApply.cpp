@@ -269,6 +269,35 @@ private slots:
                                "where l.DESCR like i.CODE || '-%'"),
                  qint64(2 * rows));
     }
+
+    // A new row without a value takes its definition's default; a generated
+    // key the definitions do not let the server assign is refused whole.
+    void newRowDefaultsAndKeyRules_data() { EngineRows(); }
+    void newRowDefaultsAndKeyRules()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto session = ServerTestTables::Session(Db(engine));
+        TdmServerSfwItem m;
+        m.SetDatabaseDM(session.get());
+        m.CreateVeskoFieldDefs(m.VeskoFieldDefs());
+        m.VeskoFieldDefs().FindField(QStringLiteral("NAME"))->DefaultValue = QStringLiteral("Unnamed");
+        auto ds = ClientDataset(m);
+        AddItem(*ds, -2, QStringLiteral("D1"), QStringLiteral("Named"));
+        ds->Append();
+        ds->FieldByName("ITEMNO")->SetAsLargeInt(-3);
+        ds->FieldByName("CODE")->SetAsString(QStringLiteral("D2"));
+        ds->Post();
+        const QString json = DeltaJSON(*ds);
+        QCOMPARE(ApplyError(m, json), QString());
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM where CODE='D1' and NAME='Named'"), qint64(1));
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM where CODE='D2' and NAME='Unnamed'"), qint64(1));
+
+        Clear(engine);
+        m.VeskoFieldDefs().FindField(QStringLiteral("ITEMNO"))->Flags.Exclude(tffAutoAssign);
+        QCOMPARE(ApplyError(m, json), QStringLiteral("Error Message"));
+        QCOMPARE(Count(engine, "select count(*) from SFW_ITEM"), qint64(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ServerBatchedApply)
