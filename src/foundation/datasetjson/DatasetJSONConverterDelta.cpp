@@ -355,6 +355,9 @@ TClientDataSet *TDatasetJSONConverter::JSONObjectToDeltaDataset(const TJSONObjec
     const TJSONArray *entries = CheckIsJsonArray(&body->Pairs(0).Value, QStringLiteral("JSONObjectToDeltaDataset"),
                                                  QStringLiteral("after ") + body->Pairs(0).Name);
     Dataset.EmptyDataSet();
+    // A row (and a change) per entry at most: room at once for a large request.
+    if (const TRowStorePtr store = Dataset.Store())
+        store->ReserveLogged(size_t(entries->Count()));
     Applier applier;
     const bool logging = Dataset.LogChanges();
     Dataset.SetLogChanges(false);

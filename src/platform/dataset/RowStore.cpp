@@ -66,6 +66,13 @@ void TRowStore::Reserve(size_t rows)
     Order.reserve(rows);
 }
 
+void TRowStore::ReserveLogged(size_t rows)
+{
+    Reserve(Meta.size() + rows);
+    if (!m_isChild)
+        Log.reserve(Log.size() + rows);
+}
+
 // Takes the values of a new row; values is left empty or null.
 void TRowStore::AppendValues(std::vector<QVariant> &values)
 {

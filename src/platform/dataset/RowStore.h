@@ -109,6 +109,8 @@ public:
     // change log); cursors on the rows see the change.
     void SetDeltaCell(int row, int field, QVariant value);
     void Reserve(size_t rows);
+    // Room for rows more rows and (root store) their change log entries.
+    void ReserveLogged(size_t rows);
     std::vector<QVariant> RowValues(int row) const;
     std::vector<QVariant> OriginalValues(int row) const;
     bool HasOriginal(int row) const { return Meta[size_t(row)].OrigSlot >= 0; }
