@@ -85,6 +85,9 @@ private slots:
         const qint64 key = dm->ApplyUpdates(QStringLiteral("Item"));
         QVERIFY(key > 0);
         QCOMPARE(main.ChangeCount(), 0); // the change log is merged
+        // The server's key is in the client's own row, and saving again sends nothing.
+        QCOMPARE(main.FieldByName(QStringLiteral("ITEMNO"))->AsLargeInt(), key);
+        QCOMPARE(dm->ApplyUpdates(QStringLiteral("Item")), 0);
 
         // Read back through a new instance: its provisional keys start again.
         auto other = TDMBaseLocalDatasnap::Create<TDMLocalCfwItem>(m_connection.get());

@@ -148,6 +148,10 @@ private slots:
         QCOMPARE(server.Saves.load(), 1);
         QCOMPARE(Count(engine, QStringLiteral("NET1")), 1);
         QCOMPARE(main.ChangeCount(), 0);
+        // Saving again sends nothing.
+        QCOMPARE(dm->ApplyUpdates(QStringLiteral("Item")), 0);
+        QCOMPARE(server.Saves.load(), 1);
+        QCOMPARE(Count(engine, QStringLiteral("NET1")), 1);
         QCOMPARE(log.Containing(QStringLiteral("TDMLocalCfwItem.HandleDSException Error:TDMLocalBaseUpdateDataset.ApplyUpdates: "
                                                "ETransportConnectionLost"))
                      .size(),
