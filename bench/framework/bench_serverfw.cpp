@@ -137,7 +137,13 @@ QString NewRowsJSON(TdmServerSfwItem &M)
     return QString::fromUtf8(TJSONValue(obj).ToJSON());
 }
 
-void ClearItems(TBenchDb &B) { ServerTestTables::Exec(*B.Db, QStringLiteral("delete from SFW_ITEM")); }
+// Every run starts on an empty table. On PostgreSQL the rows a delete leaves
+// dead slowed whichever side ran later, so the table is truncated there.
+void ClearItems(TBenchDb &B, TSqlEngine Engine)
+{
+    ServerTestTables::Exec(*B.Db, Engine == TSqlEngine::PostgreSQL ? QStringLiteral("truncate table SFW_ITEM")
+                                                                   : QStringLiteral("delete from SFW_ITEM"));
+}
 
 void ModuleApply(benchmark::State &State, TSqlEngine Engine)
 {
@@ -149,7 +155,7 @@ void ModuleApply(benchmark::State &State, TSqlEngine Engine)
     const QString json = NewRowsJSON(m);
     for (auto _ : State) {
         State.PauseTiming();
-        ClearItems(b);
+        ClearItems(b, Engine);
         State.ResumeTiming();
         benchmark::DoNotOptimize(m.ApplyUpdatesJSON(json));
     }
@@ -192,7 +198,7 @@ void HandApply(benchmark::State &State, TSqlEngine Engine)
     auto c = b.Db->Connect();
     for (auto _ : State) {
         State.PauseTiming();
-        ClearItems(b);
+        ClearItems(b, Engine);
         State.ResumeTiming();
         auto t = c->StartTransaction();
         auto ins = t->Prepare(QStringLiteral("insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME, GRP) "
