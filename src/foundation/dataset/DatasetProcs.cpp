@@ -260,7 +260,8 @@ bool PlainDeltaCursor(const TClientDataSet &Dataset, const QString &FieldName)
 
 void SetRowKey(TClientDataSet &Dataset, TField &KeyField, qint64 Key)
 {
-    if (KeyField.DataSet() == &Dataset && Dataset.WriteCellInPlace(KeyField.Index(), StoredKey(KeyField.DataType(), KeyField.FieldName(), Key)))
+    if (KeyField.DataSet() == &Dataset &&
+        Dataset.WriteCellInPlace(KeyField.Index(), StoredKey(KeyField.DataType(), KeyField.FieldName(), Key)))
         return;
     Dataset.Edit();
     KeyField.SetAsLargeInt(Key);
