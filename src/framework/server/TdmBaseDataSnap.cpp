@@ -300,6 +300,10 @@ void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransact
                                          const QList<QVariantList> *Rows)
 {
     // The same statement runs row after row: its links are found once.
+    // Queries made for one call come and go: the memory is bounded.
+    constexpr qsizetype kMostQueries = 256;
+    if (m_linkParams.size() >= kMostQueries && !m_linkParams.contains(&Query))
+        m_linkParams.clear();
     TLinkParams &links = m_linkParams[&Query];
     if (links.Sql.constData() != Query.SQL().constData() || links.Sql.size() != Query.SQL().size()) {
         links.Links.clear();
