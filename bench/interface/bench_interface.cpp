@@ -270,10 +270,12 @@ void Process(benchmark::State &State, TSqlEngine Engine)
 // the invoice with its booking, segments, city pairs, agent, tax line,
 // cash payment and its application, the record's processing message and
 // its removal from the pending list; the pass's log at the end. As the
-// processor must, each record's stored text is deciphered and unzipped
-// (all read by one statement) and its invoice and ticket numbers are
-// checked for duplicates; the client, vendor and agent are known, and each
-// is checked once to be a profile of the agency.
+// processor must, each record is claimed against other workstations before
+// it is worked on (its stored text read under a row lock that fails at once
+// when another holds it, one statement), the text is deciphered and unzipped
+// and its invoice and ticket numbers are checked for duplicates; the client,
+// vendor and agent are known, and each is checked once to be a profile of
+// the agency.
 void HandWritten(benchmark::State &State, TSqlEngine Engine)
 {
     if (SkipWithoutEngine(State, Engine))
@@ -283,18 +285,26 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
     const QByteArray cash = b.Session->EncryptStr(QStringLiteral("CASH"));
     const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
                                                             : QStringLiteral("call UpdateCityPair(:B)");
+    // Firebird fails a held row at once through the transaction's no-wait
+    // lock resolution, PostgreSQL through NOWAIT.
+    TSqlTransactionOptions claiming;
+    if (Engine == TSqlEngine::Firebird)
+        claiming.LockTimeout = 0;
+    const QString claimSql =
+        Engine == TSqlEngine::Firebird
+            ? QStringLiteral("select Text_Encrypt from Interface_Text where RecNo = :R and Agency_LinkNo = 1 with lock")
+            : QStringLiteral(
+                  "select Text_Encrypt from Interface_Text where RecNo = :R and Agency_LinkNo = 1 for update nowait");
     for (auto _ : State) {
         State.PauseTiming();
         Prepare(b);
         State.ResumeTiming();
-        auto t = c->StartTransaction();
+        auto t = c->StartTransaction(claiming);
         QList<qint64> pending;
-        QList<QByteArray> stored;
-        for (const QVariantList &r : t->SelectRows(QStringLiteral("select RecNo, Text_Encrypt from Interface_Text "
-                                                                  "where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo"))) {
+        for (const QVariantList &r : t->SelectRows(QStringLiteral("select RecNo from Interface_Text "
+                                                                  "where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo")))
             pending << r.value(0).toLongLong();
-            stored << r.value(1).toByteArray();
-        }
+        auto claim = t->Prepare(claimSql);
         auto dupeInvoice = t->Prepare(QStringLiteral(
             "select InvoiceNo from Invoice where InvoiceType_LinkCode = 'S' and Branch_LinkNo = 1 and InvoiceNumber = :N "
             "and Agency_LinkNo = 1"));
@@ -364,10 +374,17 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
         const QDate issued(2026, 6, 1), depart(2026, 6, 9), back(2026, 6, 12);
         QStringList log;
         for (int n = 1; n <= pending.size(); ++n) {
+            claim->SetParam(QStringLiteral("R"), pending.at(n - 1));
+            TSqlResult &claimed = claim->Open();
+            if (!claimed.Next()) {
+                State.SkipWithError("a record held or gone");
+                break;
+            }
+            const QByteArray stored = claimed.Value(0).toByteArray();
             QByteArray archive;
             QBuffer deciphered(&archive);
             deciphered.open(QIODevice::WriteOnly);
-            RijndaelCipher::DecryptStream(stored.at(n - 1), deciphered, b.Session->CipherKey128());
+            RijndaelCipher::DecryptStream(stored, deciphered, b.Session->CipherKey128());
             const QString text = AnsiCodec::FromAnsi(ZipProcs::UnzipEntryToStream(archive, QStringLiteral("Text2")));
             if (!text.startsWith(QLatin1Char('0'))) {
                 State.SkipWithError("a stored text did not read back");
