@@ -37,7 +37,9 @@
 #include <map>
 #include <tuple>
 #include "../support/BenchDatabase.h"
+#include "../support/BenchInsert.h"
 #include "../support/TBenchKeyDraws.h"
+#include "../support/TBenchOwnedProfiles.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -268,9 +270,12 @@ void Process(benchmark::State &State, TSqlEngine Engine)
 // the invoice with its booking, segments, city pairs, agent, tax line,
 // cash payment and its application, the record's processing message and
 // its removal from the pending list; the pass's log at the end. As the
-// processor must, each record's stored text is deciphered and unzipped
-// (all read by one statement) and its invoice and ticket numbers are
-// checked for duplicates; the client, vendor and agent are known.
+// processor must, each record is claimed against other workstations before
+// it is worked on (its stored text read under a row lock that fails at once
+// when another holds it, one statement), the text is deciphered and unzipped
+// and its invoice and ticket numbers are checked for duplicates; the client,
+// vendor and agent are known, and each is checked once to be a profile of
+// the agency.
 void HandWritten(benchmark::State &State, TSqlEngine Engine)
 {
     if (SkipWithoutEngine(State, Engine))
@@ -280,81 +285,113 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
     const QByteArray cash = b.Session->EncryptStr(QStringLiteral("CASH"));
     const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
                                                             : QStringLiteral("call UpdateCityPair(:B)");
+    // Firebird fails a held row at once through the transaction's no-wait
+    // lock resolution, PostgreSQL through NOWAIT.
+    TSqlTransactionOptions claiming;
+    if (Engine == TSqlEngine::Firebird)
+        claiming.LockTimeout = 0;
+    const QString claimSql =
+        Engine == TSqlEngine::Firebird
+            ? QStringLiteral("select Text_Encrypt from Interface_Text where RecNo = :R and Agency_LinkNo = 1 with lock")
+            : QStringLiteral(
+                  "select Text_Encrypt from Interface_Text where RecNo = :R and Agency_LinkNo = 1 for update nowait");
     for (auto _ : State) {
         State.PauseTiming();
         Prepare(b);
         State.ResumeTiming();
-        auto t = c->StartTransaction();
+        auto t = c->StartTransaction(claiming);
         QList<qint64> pending;
-        QList<QByteArray> stored;
-        for (const QVariantList &r : t->SelectRows(QStringLiteral("select RecNo, Text_Encrypt from Interface_Text "
-                                                                  "where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo"))) {
+        for (const QVariantList &r : t->SelectRows(QStringLiteral("select RecNo from Interface_Text "
+                                                                  "where Agency_LinkNo = 1 and IF_Type = 1 order by RecNo")))
             pending << r.value(0).toLongLong();
-            stored << r.value(1).toByteArray();
-        }
+        auto claim = t->Prepare(claimSql);
         auto dupeInvoice = t->Prepare(QStringLiteral(
             "select InvoiceNo from Invoice where InvoiceType_LinkCode = 'S' and Branch_LinkNo = 1 and InvoiceNumber = :N "
             "and Agency_LinkNo = 1"));
         auto dupeTicket = t->Prepare(QStringLiteral(
             "select BookingNo from Booking where StartingTicketNo = :T and SubmitTo_LinkCode = 'A' and Agency_LinkNo = 1"));
-        auto invoice = t->Prepare(QStringLiteral(
-            "insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, IssueDate, InvoiceNumber, "
-            "InvoiceType_LinkCode, Client_LinkNo, PayStatus_LinkCode, InvoiceGroup, RecordLocator, Remarks, "
-            "PartPayAmt, MarketID) values (:I, 1, 1, :D, :N, 'S', 100, 'C', '', :L, '', 0, '')"));
-        auto booking = t->Prepare(QStringLiteral(
-            "insert into Booking (BookingNo, Agency_LinkNo, CCDataMasked, Invoice_LinkNo, PassengerName, "
-            "PassengerDept, TotalFare, CommAmt, ClientGSTAmt, GSTAmt, Tax1Amt, Tax2Amt, Tax3Amt, Tax4Amt, "
-            "ConvTotalFare, ConvCurrCode, SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, "
-            "ClientPaidByCC, DepartDate, ReturnDate, StartingTicketNo, EndingTicketNo, OrigTicketNo, ConfirmNo, "
-            "Vendor_LinkNo, TravelType_LinkNo, TicketType_LinkNo, RecordLocator, TourCode, TicketDesig, Itinerary, "
-            "ClientRemarks, VendorRemarks, CarDesc, FareCode, NumberInParty, NumberOfRooms, ValidAL, IndexNo, "
-            "FlownCarrier, Inter_LinkCode, CommRate, FaceValue, FinalPayAmt, FinalPayCommAmt, HighFare, LowFare, "
-            "QSTAmt, QSTRate, Tax1Rate, Tax2Rate, Tax3Rate, Tax4Rate, GSTRate, ETicketInd, ConvCommAmt, "
-            "ConvTax1Amt, ConvTax2Amt, ConvTax3Amt, ConvTax4Amt, ConvGSTAmt, ConvQSTAmt, ConvFaceValue, ConvRate, "
-            "ClientGSTRate, ConvClientGSTAmt) values (:B, 1, 'N', :I, 'Smith/Ann', '', 10800, 1000, 0, 0, 800, 0, "
-            "0, 0, 0, '', 'A', 'C', 'O', 'N', :S, :E, :T, '', '', '', 200, 1, 1, '', '', '', 'ORDDENORD', '', '', "
-            "'', '', 0, 0, 'UA', 1, 'UA UA ', 'D', 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, "
-            "0, 0, 0, 0, 0)"));
-        auto segment = t->Prepare(QStringLiteral(
-            "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, FlightNo, IndexNo, "
-            "Airline, DepartCity, ArriveCity, DepartDateTime, ArriveDateTime, Connection, FareBasis, Fare, "
-            "ClassOfSvc, TicketDesig, Mileage, DepartCityName, ArriveCityName) values (:S, 1, :I, :B, 100, :X, "
-            "'UA', :F, :A, :D, :R, 'O', 'Y', 5000, 'Y', '', 900, '', '')"));
-        auto agent = t->Prepare(QStringLiteral(
-            "insert into AgentBkg (AgentBkgNo, Agency_LinkNo, Booking_LinkNo, Invoice_LinkNo, Agent_LinkNo, "
-            "AgentStatus_LinkCode, Amount, Rate, IndexNo, Remarks) values (:K, 1, :B, :I, 300, 'I', 500, 0, 1, "
-            "'BENCH')"));
-        auto tax = t->Prepare(QStringLiteral(
-            "insert into TaxDetail (RecNo, Agency_LinkNo, Booking_LinkNo, Code, Amount) values (:K, 1, :B, 'US', "
-            "800)"));
-        auto payment = t->Prepare(QStringLiteral(
-            "insert into Payment (PaymentNo, Agency_LinkNo, CkCcNo, CkCcNoEncrypt, CCDataMasked, Branch_LinkNo, "
-            "Bank_LinkNo, PayType_LinkNo, PayMethod_LinkNo, Amount, PaymentDate, Profile_LinkNo, Remarks, "
-            "AppExCr, ConvRate, EquivAmount) values (:P, 1, 'CASH', :C, 'N', 1, 6, 1, 1, 10800, :D, 100, :R, 0, "
-            "10000, 10800)"));
-        auto detail = t->Prepare(QStringLiteral(
-            "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
-            "ProfileType_LinkCode, Amount) values (:K, 1, :P, :I, :B, 'C', 10800)"));
+        // Every value bound, as the processor binds them: the values every
+        // record shares (empty texts and zero amounts included) once, the
+        // rest per record.
+        auto invoice = BenchInsert(*t, "Invoice",
+                                   {{"InvoiceNo", {}}, {"Agency_LinkNo", 1}, {"Branch_LinkNo", 1}, {"IssueDate", {}},
+                                    {"InvoiceNumber", {}}, {"InvoiceType_LinkCode", "S"}, {"Client_LinkNo", 100},
+                                    {"PayStatus_LinkCode", "C"}, {"InvoiceGroup", ""}, {"RecordLocator", {}},
+                                    {"Remarks", ""}, {"PartPayAmt", 0}, {"MarketID", ""}});
+        auto booking = BenchInsert(
+            *t, "Booking",
+            {{"BookingNo", {}}, {"Agency_LinkNo", 1}, {"CCDataMasked", "N"}, {"Invoice_LinkNo", {}},
+             {"PassengerName", "Smith/Ann"}, {"PassengerDept", ""}, {"TotalFare", 10800}, {"CommAmt", 1000},
+             {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax1Amt", 800}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0},
+             {"ConvTotalFare", 0}, {"ConvCurrCode", ""}, {"SubmitTo_LinkCode", "A"}, {"ClientPayStatus_LinkCode", "C"},
+             {"VendorPayStatus_LinkCode", "O"}, {"ClientPaidByCC", "N"}, {"DepartDate", {}}, {"ReturnDate", {}},
+             {"StartingTicketNo", {}}, {"EndingTicketNo", ""}, {"OrigTicketNo", ""}, {"ConfirmNo", ""},
+             {"Vendor_LinkNo", 200}, {"TravelType_LinkNo", 1}, {"TicketType_LinkNo", 1}, {"RecordLocator", ""},
+             {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", "ORDDENORD"}, {"ClientRemarks", ""},
+             {"VendorRemarks", ""}, {"CarDesc", ""}, {"FareCode", ""}, {"NumberInParty", 0}, {"NumberOfRooms", 0},
+             {"ValidAL", "UA"}, {"IndexNo", 1}, {"FlownCarrier", "UA UA "}, {"Inter_LinkCode", "D"},
+             {"CommRate", 1000}, {"FaceValue", 0}, {"FinalPayAmt", 0}, {"FinalPayCommAmt", 0}, {"HighFare", 0},
+             {"LowFare", 0}, {"QSTAmt", 0}, {"QSTRate", 0}, {"Tax1Rate", 0}, {"Tax2Rate", 0}, {"Tax3Rate", 0},
+             {"Tax4Rate", 0}, {"GSTRate", 0}, {"ETicketInd", ""}, {"ConvCommAmt", 0}, {"ConvTax1Amt", 0},
+             {"ConvTax2Amt", 0}, {"ConvTax3Amt", 0}, {"ConvTax4Amt", 0}, {"ConvGSTAmt", 0}, {"ConvQSTAmt", 0},
+             {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0}});
+        auto segment = BenchInsert(*t, "Segments",
+                                   {{"SegmentNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}},
+                                    {"Booking_LinkNo", {}}, {"FlightNo", "100"}, {"IndexNo", {}}, {"Airline", "UA"},
+                                    {"DepartCity", {}}, {"ArriveCity", {}}, {"DepartDateTime", {}},
+                                    {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", "Y"}, {"Fare", 5000},
+                                    {"ClassOfSvc", "Y"}, {"TicketDesig", ""}, {"Mileage", 900},
+                                    {"DepartCityName", ""}, {"ArriveCityName", ""}});
+        auto agent = BenchInsert(*t, "AgentBkg",
+                                 {{"AgentBkgNo", {}}, {"Agency_LinkNo", 1}, {"Booking_LinkNo", {}},
+                                  {"Invoice_LinkNo", {}}, {"Agent_LinkNo", 300}, {"AgentStatus_LinkCode", "I"},
+                                  {"Amount", 500}, {"Rate", 0}, {"IndexNo", 1}, {"Remarks", "BENCH"}});
+        auto tax = BenchInsert(*t, "TaxDetail",
+                               {{"RecNo", {}}, {"Agency_LinkNo", 1}, {"Booking_LinkNo", {}}, {"Code", "US"},
+                                {"Amount", 800}});
+        auto payment = BenchInsert(*t, "Payment",
+                                   {{"PaymentNo", {}}, {"Agency_LinkNo", 1}, {"CkCcNo", "CASH"}, {"CkCcNoEncrypt", cash},
+                                    {"CCDataMasked", "N"}, {"Branch_LinkNo", 1}, {"Bank_LinkNo", 6},
+                                    {"PayType_LinkNo", 1}, {"PayMethod_LinkNo", 1}, {"Amount", 10800},
+                                    {"PaymentDate", {}}, {"Profile_LinkNo", 100}, {"Remarks", {}}, {"AppExCr", 0},
+                                    {"ConvRate", 10000}, {"EquivAmount", 10800}});
+        auto detail = BenchInsert(*t, "PayDtl",
+                                  {{"PayDtlNo", {}}, {"Agency_LinkNo", 1}, {"Payment_LinkNo", {}},
+                                   {"Invoice_LinkNo", {}}, {"Booking_LinkNo", {}}, {"ProfileType_LinkCode", "C"},
+                                   {"Amount", 10800}});
         auto pairs = t->Prepare(cityPair);
-        auto message = t->Prepare(QStringLiteral(
-            "insert into Interface_Msg (RecNo, Time_Stamp, Msg_Source, Msg_Type, Msg_Category, Msg, RecLoc, "
-            "InvoiceNo, Interface_LinkNo, Agency_LinkNo) values (:K, :T, 1, 1, 1, :M, '', 0, :R, 1)"));
+        auto message = BenchInsert(*t, "Interface_Msg",
+                                   {{"RecNo", {}}, {"Time_Stamp", {}}, {"Msg_Source", 1}, {"Msg_Type", 1},
+                                    {"Msg_Category", 1}, {"Msg", {}}, {"RecLoc", ""}, {"InvoiceNo", 0},
+                                    {"Interface_LinkNo", {}}, {"Agency_LinkNo", 1}});
         auto done = t->Prepare(QStringLiteral("delete from Interface_Text where RecNo = :R"));
         TBenchKeyDraws keys(*t, Engine,
                             {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
                              "AgentBkgNo_Generator", "TaxDetail_Gen", "PaymentNo_Generator", "PayDtlNo_Generator",
                              "IFMsgNo_Generator", "IFTextNo_Generator"});
         auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
+        TBenchOwnedProfiles profiles(*t, 1);
         const QDate issued(2026, 6, 1), depart(2026, 6, 9), back(2026, 6, 12);
         QStringList log;
         for (int n = 1; n <= pending.size(); ++n) {
+            claim->SetParam(QStringLiteral("R"), pending.at(n - 1));
+            TSqlResult &claimed = claim->Open();
+            if (!claimed.Next()) {
+                State.SkipWithError("a record held or gone");
+                break;
+            }
+            const QByteArray stored = claimed.Value(0).toByteArray();
             QByteArray archive;
             QBuffer deciphered(&archive);
             deciphered.open(QIODevice::WriteOnly);
-            RijndaelCipher::DecryptStream(stored.at(n - 1), deciphered, b.Session->CipherKey128());
+            RijndaelCipher::DecryptStream(stored, deciphered, b.Session->CipherKey128());
             const QString text = AnsiCodec::FromAnsi(ZipProcs::UnzipEntryToStream(archive, QStringLiteral("Text2")));
             if (!text.startsWith(QLatin1Char('0'))) {
                 State.SkipWithError("a stored text did not read back");
+                break;
+            }
+            if (!profiles.Owned(100) || !profiles.Owned(200) || !profiles.Owned(300)) {
+                State.SkipWithError("a profile of another agency");
                 break;
             }
             dupeInvoice->SetParam(QStringLiteral("N"), n);
@@ -367,54 +404,53 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
             const QString processing = QStringLiteral("Processing Invoice: %1 %2 AG").arg(n).arg(locator);
             log << processing;
             const qint64 inv = next("InvoiceNo_Generator");
-            invoice->SetParam(QStringLiteral("I"), inv);
-            invoice->SetParam(QStringLiteral("D"), issued);
-            invoice->SetParam(QStringLiteral("N"), n);
-            invoice->SetParam(QStringLiteral("L"), locator);
+            invoice->SetParam(QStringLiteral("InvoiceNo"), inv);
+            invoice->SetParam(QStringLiteral("IssueDate"), issued);
+            invoice->SetParam(QStringLiteral("InvoiceNumber"), n);
+            invoice->SetParam(QStringLiteral("RecordLocator"), locator);
             invoice->Execute();
             const qint64 bk = next("BookingNo_Generator");
-            booking->SetParam(QStringLiteral("B"), bk);
-            booking->SetParam(QStringLiteral("I"), inv);
-            booking->SetParam(QStringLiteral("S"), depart);
-            booking->SetParam(QStringLiteral("E"), back);
-            booking->SetParam(QStringLiteral("T"), QString::number(kFirstTicket + n));
+            booking->SetParam(QStringLiteral("BookingNo"), bk);
+            booking->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+            booking->SetParam(QStringLiteral("DepartDate"), depart);
+            booking->SetParam(QStringLiteral("ReturnDate"), back);
+            booking->SetParam(QStringLiteral("StartingTicketNo"), QString::number(kFirstTicket + n));
             booking->Execute();
             for (int s = 0; s < 2; ++s) {
                 const QDate day = s == 0 ? depart : back;
-                segment->SetParam(QStringLiteral("S"), next("SegmentNo_Generator"));
-                segment->SetParam(QStringLiteral("I"), inv);
-                segment->SetParam(QStringLiteral("B"), bk);
-                segment->SetParam(QStringLiteral("X"), s + 1);
-                segment->SetParam(QStringLiteral("F"), s == 0 ? QStringLiteral("ORD") : QStringLiteral("DEN"));
-                segment->SetParam(QStringLiteral("A"), s == 0 ? QStringLiteral("DEN") : QStringLiteral("ORD"));
-                segment->SetParam(QStringLiteral("D"), QDateTime(day, QTime(21, 30)));
-                segment->SetParam(QStringLiteral("R"), QDateTime(day, QTime(23, 30)));
+                segment->SetParam(QStringLiteral("SegmentNo"), next("SegmentNo_Generator"));
+                segment->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+                segment->SetParam(QStringLiteral("Booking_LinkNo"), bk);
+                segment->SetParam(QStringLiteral("IndexNo"), s + 1);
+                segment->SetParam(QStringLiteral("DepartCity"), s == 0 ? QStringLiteral("ORD") : QStringLiteral("DEN"));
+                segment->SetParam(QStringLiteral("ArriveCity"), s == 0 ? QStringLiteral("DEN") : QStringLiteral("ORD"));
+                segment->SetParam(QStringLiteral("DepartDateTime"), QDateTime(day, QTime(21, 30)));
+                segment->SetParam(QStringLiteral("ArriveDateTime"), QDateTime(day, QTime(23, 30)));
                 segment->Execute();
             }
-            agent->SetParam(QStringLiteral("K"), next("AgentBkgNo_Generator"));
-            agent->SetParam(QStringLiteral("B"), bk);
-            agent->SetParam(QStringLiteral("I"), inv);
+            agent->SetParam(QStringLiteral("AgentBkgNo"), next("AgentBkgNo_Generator"));
+            agent->SetParam(QStringLiteral("Booking_LinkNo"), bk);
+            agent->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
             agent->Execute();
-            tax->SetParam(QStringLiteral("K"), next("TaxDetail_Gen"));
-            tax->SetParam(QStringLiteral("B"), bk);
+            tax->SetParam(QStringLiteral("RecNo"), next("TaxDetail_Gen"));
+            tax->SetParam(QStringLiteral("Booking_LinkNo"), bk);
             tax->Execute();
             const qint64 pay = next("PaymentNo_Generator");
-            payment->SetParam(QStringLiteral("P"), pay);
-            payment->SetParam(QStringLiteral("C"), cash);
-            payment->SetParam(QStringLiteral("D"), QDateTime(issued, QTime(0, 0)));
-            payment->SetParam(QStringLiteral("R"), QStringLiteral("Pymt For Inv #%1").arg(n));
+            payment->SetParam(QStringLiteral("PaymentNo"), pay);
+            payment->SetParam(QStringLiteral("PaymentDate"), QDateTime(issued, QTime(0, 0)));
+            payment->SetParam(QStringLiteral("Remarks"), QStringLiteral("Pymt For Inv #%1").arg(n));
             payment->Execute();
-            detail->SetParam(QStringLiteral("K"), next("PayDtlNo_Generator"));
-            detail->SetParam(QStringLiteral("P"), pay);
-            detail->SetParam(QStringLiteral("I"), inv);
-            detail->SetParam(QStringLiteral("B"), bk);
+            detail->SetParam(QStringLiteral("PayDtlNo"), next("PayDtlNo_Generator"));
+            detail->SetParam(QStringLiteral("Payment_LinkNo"), pay);
+            detail->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+            detail->SetParam(QStringLiteral("Booking_LinkNo"), bk);
             detail->Execute();
             pairs->SetParam(QStringLiteral("B"), bk);
             pairs->Execute();
-            message->SetParam(QStringLiteral("K"), next("IFMsgNo_Generator"));
-            message->SetParam(QStringLiteral("T"), QDateTime::currentDateTime());
-            message->SetParam(QStringLiteral("M"), processing);
-            message->SetParam(QStringLiteral("R"), pending.at(n - 1));
+            message->SetParam(QStringLiteral("RecNo"), next("IFMsgNo_Generator"));
+            message->SetParam(QStringLiteral("Time_Stamp"), QDateTime::currentDateTime());
+            message->SetParam(QStringLiteral("Msg"), processing);
+            message->SetParam(QStringLiteral("Interface_LinkNo"), pending.at(n - 1));
             message->Execute();
             done->SetParam(QStringLiteral("R"), pending.at(n - 1));
             done->Execute();

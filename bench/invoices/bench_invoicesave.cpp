@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <map>
 #include "../support/BenchDatabase.h"
+#include "../support/BenchInsert.h"
 #include "../support/TBenchKeyDraws.h"
+#include "../support/TBenchOwnedProfiles.h"
 #include "../support/TRatioReporter.h"
 
 namespace {
@@ -69,6 +71,11 @@ TBenchDb &Bench(TSqlEngine Engine)
         auto c = b.Db->Connect();
         auto t = c->StartTransaction();
         t->Execute(QStringLiteral("insert into Branch (BranchNo, Agency_LinkNo, Name) values (1, 1, 'Main')"));
+        // The agency's client and vendor.
+        t->Execute(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                                  "values (100, 1, 'C', 'Client')"));
+        t->Execute(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
+                                  "values (200, 1, 'V', 'Vendor')"));
         t->Commit();
     }
     b.Session = b.Db->NewSession(QStringLiteral("BENCHINVSAVE%1").arg(int(Engine)), 1);
@@ -220,77 +227,91 @@ void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
         Empty(b);
         State.ResumeTiming();
         auto t = c->StartTransaction();
-        // The values the module's new rows get (empty texts and zero amounts
-        // included), as literals.
-        auto invoice = t->Prepare(QStringLiteral(
-            "insert into Invoice (InvoiceNo, Agency_LinkNo, Client_LinkNo, IssueDate, Branch_LinkNo, RecordLocator, "
-            "PayStatus_LinkCode, InvoiceType_LinkCode, InvoiceNumber, PartPayAmt, InvoiceGroup, Remarks, MarketId) "
-            "values (:I, 1, 100, :D, 1, 'ABC123', 'O', 'S', :N, 0, '', '', '')"));
-        auto booking = t->Prepare(QStringLiteral(
-            "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, Vendor_LinkNo, IndexNo, TotalFare, "
-            "Tax1Amt, Tax1Rate, CommAmt, CommRate, TicketType_LinkNo, TravelType_LinkNo, StartingTicketNo, "
-            "SubmitTo_LinkCode, ClientPayStatus_LinkCode, VendorPayStatus_LinkCode, Inter_LinkCode, ClientPaidByCC, "
-            "CCDataMasked, PassengerName, PassengerDept, ClientGSTAmt, GSTAmt, Tax2Amt, Tax3Amt, Tax4Amt, "
-            "ConvTotalFare, ConvCurrCode, EndingTicketNo, OrigTicketNo, ConfirmNo, RecordLocator, TourCode, "
-            "TicketDesig, Itinerary, ClientRemarks, VendorRemarks, CarDesc, FareCode, NumberInParty, NumberOfRooms, "
-            "ValidAL, FlownCarrier, FaceValue, FinalPayAmt, FinalPayCommAmt, HighFare, LowFare, QSTAmt, QSTRate, "
-            "Tax2Rate, Tax3Rate, Tax4Rate, GSTRate, ETicketInd, ConvCommAmt, ConvTax1Amt, ConvTax2Amt, ConvTax3Amt, "
-            "ConvTax4Amt, ConvGSTAmt, ConvQSTAmt, ConvFaceValue, ConvRate, ClientGSTRate, ConvClientGSTAmt) "
-            "values (:B, 1, :I, 200, :X, 50000, 1200, 500, 5000, 1000, 1, 1, :T, 'A', 'O', 'O', 'D', 'Y', 'N', '', "
-            "'', 0, 0, 0, 0, 0, 0, '', '', '', '', '', '', '', '', '', '', '', '', 0, 0, '', '', 0, 0, 0, 0, 0, 0, "
-            "0, 0, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
-        auto segment = t->Prepare(QStringLiteral(
-            "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo, Airline, "
-            "DepartCity, ArriveCity, DepartDateTime, ArriveDateTime, Connection, FareBasis, FlightNo, Fare, "
-            "ClassOfSvc, Mileage, TicketDesig, DepartCityName, ArriveCityName) values (:S, 1, :I, :B, :X, 'AC', "
-            ":F, :A, :D, :D, 'O', 'Y', :N, 25000, 'Y', 3400, '', '', '')"));
-        auto payment = t->Prepare(QStringLiteral(
-            "insert into Payment (PaymentNo, Agency_LinkNo, PayType_LinkNo, Amount, Bank_LinkNo, PaymentDate, "
-            "PayMethod_LinkNo, Profile_LinkNo, Remarks, Branch_LinkNo, CCDataMasked, AppExCr, ConvRate, EquivAmount) "
-            "values (:P, 1, 0, 150000, 1, :D, 3, 100, '', 1, 'N', 0, 10000, 150000)"));
-        auto detail = t->Prepare(QStringLiteral(
-            "insert into PayDtl (PayDtlNo, Agency_LinkNo, Payment_LinkNo, Invoice_LinkNo, Booking_LinkNo, Amount, "
-            "ProfileType_LinkCode) values (:K, 1, :P, :I, :B, 50000, 'C')"));
+        // Every value bound, as the program binds them: the values every row
+        // shares (empty texts and zero amounts included) once, the rest per row.
+        auto invoice = BenchInsert(*t, "Invoice",
+                                   {{"InvoiceNo", {}}, {"Agency_LinkNo", 1}, {"Client_LinkNo", 100}, {"IssueDate", kIssued},
+                                    {"Branch_LinkNo", 1}, {"RecordLocator", "ABC123"}, {"PayStatus_LinkCode", "O"},
+                                    {"InvoiceType_LinkCode", "S"}, {"InvoiceNumber", {}}, {"PartPayAmt", 0},
+                                    {"InvoiceGroup", ""}, {"Remarks", ""}, {"MarketId", ""}});
+        auto booking = BenchInsert(
+            *t, "Booking",
+            {{"BookingNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Vendor_LinkNo", 200}, {"IndexNo", {}},
+             {"TotalFare", 50000}, {"Tax1Amt", 1200}, {"Tax1Rate", 500}, {"CommAmt", 5000}, {"CommRate", 1000},
+             {"TicketType_LinkNo", 1}, {"TravelType_LinkNo", 1}, {"StartingTicketNo", {}}, {"SubmitTo_LinkCode", "A"},
+             {"ClientPayStatus_LinkCode", "O"}, {"VendorPayStatus_LinkCode", "O"}, {"Inter_LinkCode", "D"},
+             {"ClientPaidByCC", "Y"}, {"CCDataMasked", "N"}, {"PassengerName", ""}, {"PassengerDept", ""},
+             {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0}, {"ConvTotalFare", 0},
+             {"ConvCurrCode", ""}, {"EndingTicketNo", ""}, {"OrigTicketNo", ""}, {"ConfirmNo", ""},
+             {"RecordLocator", ""}, {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", ""}, {"ClientRemarks", ""},
+             {"VendorRemarks", ""}, {"CarDesc", ""}, {"FareCode", ""}, {"NumberInParty", 0}, {"NumberOfRooms", 0},
+             {"ValidAL", ""}, {"FlownCarrier", ""}, {"FaceValue", 0}, {"FinalPayAmt", 0}, {"FinalPayCommAmt", 0},
+             {"HighFare", 0}, {"LowFare", 0}, {"QSTAmt", 0}, {"QSTRate", 0}, {"Tax2Rate", 0}, {"Tax3Rate", 0},
+             {"Tax4Rate", 0}, {"GSTRate", 0}, {"ETicketInd", ""}, {"ConvCommAmt", 0}, {"ConvTax1Amt", 0},
+             {"ConvTax2Amt", 0}, {"ConvTax3Amt", 0}, {"ConvTax4Amt", 0}, {"ConvGSTAmt", 0}, {"ConvQSTAmt", 0},
+             {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0},
+             // What the vendor is owed, as the program works it out and stores it.
+             {"RemitAmount", -45000}});
+        auto segment = BenchInsert(*t, "Segments",
+                                   {{"SegmentNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Booking_LinkNo", {}},
+                                    {"IndexNo", {}}, {"Airline", "AC"}, {"DepartCity", {}}, {"ArriveCity", {}},
+                                    {"DepartDateTime", {}}, {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", "Y"},
+                                    {"FlightNo", {}}, {"Fare", 25000}, {"ClassOfSvc", "Y"}, {"Mileage", 3400},
+                                    {"TicketDesig", ""}, {"DepartCityName", ""}, {"ArriveCityName", ""}});
+        auto payment = BenchInsert(*t, "Payment",
+                                   {{"PaymentNo", {}}, {"Agency_LinkNo", 1}, {"PayType_LinkNo", 0}, {"Amount", 150000},
+                                    {"Bank_LinkNo", 1}, {"PaymentDate", kIssued}, {"PayMethod_LinkNo", 3},
+                                    {"Profile_LinkNo", 100}, {"Remarks", ""}, {"Branch_LinkNo", 1}, {"CCDataMasked", "N"},
+                                    {"AppExCr", 0}, {"ConvRate", 10000}, {"EquivAmount", 150000}});
+        auto detail = BenchInsert(*t, "PayDtl",
+                                  {{"PayDtlNo", {}}, {"Agency_LinkNo", 1}, {"Payment_LinkNo", {}}, {"Invoice_LinkNo", {}},
+                                   {"Booking_LinkNo", {}}, {"Amount", 50000}, {"ProfileType_LinkCode", "C"}});
         auto pairs = t->Prepare(cityPair);
         TBenchKeyDraws keys(*t, Engine,
                             {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
                              "PaymentNo_Generator", "PayDtlNo_Generator"});
         auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
+        // The client, vendor and payer must be profiles of the agency: each
+        // one asked once, as the program remembers a profile it found.
+        TBenchOwnedProfiles profiles(*t, 1);
         for (int n = 1; n <= kInvoices; ++n) {
             const qint64 inv = next("InvoiceNo_Generator");
-            invoice->SetParam(QStringLiteral("I"), inv);
-            invoice->SetParam(QStringLiteral("D"), kIssued);
-            invoice->SetParam(QStringLiteral("N"), n);
+            if (!profiles.Owned(100) || !profiles.Owned(200)) {
+                State.SkipWithError("a profile of another agency");
+                break;
+            }
+            invoice->SetParam(QStringLiteral("InvoiceNo"), inv);
+            invoice->SetParam(QStringLiteral("InvoiceNumber"), n);
             invoice->Execute();
             const qint64 pay = next("PaymentNo_Generator");
             qint64 keys[kBookings];
             for (int i = 0; i < kBookings; ++i) {
                 keys[i] = next("BookingNo_Generator");
-                booking->SetParam(QStringLiteral("B"), keys[i]);
-                booking->SetParam(QStringLiteral("I"), inv);
-                booking->SetParam(QStringLiteral("X"), i + 1);
-                booking->SetParam(QStringLiteral("T"), QString::number(1000000 + i));
+                booking->SetParam(QStringLiteral("BookingNo"), keys[i]);
+                booking->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+                booking->SetParam(QStringLiteral("IndexNo"), i + 1);
+                booking->SetParam(QStringLiteral("StartingTicketNo"), QString::number(1000000 + i));
                 booking->Execute();
                 for (int s = 0; s < 2; ++s) {
-                    segment->SetParam(QStringLiteral("S"), next("SegmentNo_Generator"));
-                    segment->SetParam(QStringLiteral("I"), inv);
-                    segment->SetParam(QStringLiteral("B"), keys[i]);
-                    segment->SetParam(QStringLiteral("X"), s + 1);
-                    segment->SetParam(QStringLiteral("F"), s == 0 ? QStringLiteral("YUL") : QStringLiteral("CDG"));
-                    segment->SetParam(QStringLiteral("A"), s == 0 ? QStringLiteral("CDG") : QStringLiteral("YUL"));
-                    segment->SetParam(QStringLiteral("D"), s == 0 ? kDepart : kReturn);
-                    segment->SetParam(QStringLiteral("N"), s == 0 ? QStringLiteral("870") : QStringLiteral("871"));
+                    segment->SetParam(QStringLiteral("SegmentNo"), next("SegmentNo_Generator"));
+                    segment->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+                    segment->SetParam(QStringLiteral("Booking_LinkNo"), keys[i]);
+                    segment->SetParam(QStringLiteral("IndexNo"), s + 1);
+                    segment->SetParam(QStringLiteral("DepartCity"), s == 0 ? QStringLiteral("YUL") : QStringLiteral("CDG"));
+                    segment->SetParam(QStringLiteral("ArriveCity"), s == 0 ? QStringLiteral("CDG") : QStringLiteral("YUL"));
+                    segment->SetParam(QStringLiteral("DepartDateTime"), s == 0 ? kDepart : kReturn);
+                    segment->SetParam(QStringLiteral("ArriveDateTime"), s == 0 ? kDepart : kReturn);
+                    segment->SetParam(QStringLiteral("FlightNo"), s == 0 ? QStringLiteral("870") : QStringLiteral("871"));
                     segment->Execute();
                 }
             }
-            payment->SetParam(QStringLiteral("P"), pay);
-            payment->SetParam(QStringLiteral("D"), kIssued);
+            payment->SetParam(QStringLiteral("PaymentNo"), pay);
             payment->Execute();
             for (qint64 bk : keys) {
-                detail->SetParam(QStringLiteral("K"), next("PayDtlNo_Generator"));
-                detail->SetParam(QStringLiteral("P"), pay);
-                detail->SetParam(QStringLiteral("I"), inv);
-                detail->SetParam(QStringLiteral("B"), bk);
+                detail->SetParam(QStringLiteral("PayDtlNo"), next("PayDtlNo_Generator"));
+                detail->SetParam(QStringLiteral("Payment_LinkNo"), pay);
+                detail->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+                detail->SetParam(QStringLiteral("Booking_LinkNo"), bk);
                 detail->Execute();
                 pairs->SetParam(QStringLiteral("B"), bk);
                 pairs->Execute();

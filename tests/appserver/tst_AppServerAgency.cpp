@@ -797,6 +797,41 @@ private slots:
         QCOMPARE(CrossAgencyLinks(engine), 0);
     }
 
+    void laterSavesAskAgainForLinksNoRowHad_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e))) << e;
+    }
+    // One session saves invoice after invoice. Its own client and vendor,
+    // found once, keep saving; a vendor key no row had passes a save, and
+    // when agency 1 holds a row of that key the next save is refused and
+    // keeps nothing.
+    void laterSavesAskAgainForLinksNoRowHad()
+    {
+        QFETCH(TSqlEngine, engine);
+        constexpr qint64 kLateKey = 987655;
+        AgencyTwoBooks(engine);
+        auto session = m_server->LogIn(m_agency2[int(engine)], QStringLiteral("ADMIN2"), kRight);
+        TInvoiceLinks own;
+        QCOMPARE(SaveNewInvoice(*session, own), QString());
+        QCOMPARE(SaveNewInvoice(*session, own), QString());
+        TInvoiceLinks late = own;
+        late.Vendor = kLateKey;
+        QCOMPARE(SaveNewInvoice(*session, late), QString());
+        F(engine).Exec("insert into Profile (ProfileNo, Agency_LinkNo, Name) values (:K, 1, 'AGENCYONE LATE')",
+                       {{"K", kLateKey}});
+        const QString counts = AgencyTwoCounts(engine);
+        const QString error = SaveNewInvoice(*session, late);
+        F(engine).Exec("update Booking set Vendor_LinkNo = :V where Vendor_LinkNo = :K and Agency_LinkNo = 2",
+                       {{"V", kOwnVendor}, {"K", kLateKey}});
+        F(engine).Exec("delete from Profile where ProfileNo = :K", {{"K", kLateKey}});
+        QVERIFY2(error.contains(QStringLiteral("Profile %1 Not Found").arg(kLateKey)), qPrintable(error));
+        QCOMPARE(AgencyTwoCounts(engine), counts);
+        QCOMPARE(SaveNewInvoice(*session, own), QString());
+        QCOMPARE(CrossAgencyLinks(engine), 0);
+    }
+
     void changedRowsLinkOnlyTheirAgencysRows_data()
     {
         QTest::addColumn<TSqlEngine>("engine");

@@ -109,6 +109,15 @@ QString Record(const QStringList &Lines)
     return Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+// A sale of branch 1 for the ACME client with one booking and any further lines.
+QString BranchOneRecord(const char *Number, const char *Locator, const char *Ticket, const QStringList &More = {})
+{
+    return Record(QStringList{Header(QString::fromLatin1(Number), QStringLiteral("1"), QStringLiteral("0"), QString(),
+                                     QString::fromLatin1(Locator)),
+                              Booking(QString::fromLatin1(Ticket))} +
+                  More);
+}
+
 // The first booking of the record as read.
 QString Describe(TDMLocalInterface &C)
 {
@@ -779,9 +788,7 @@ private slots:
         s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
         s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
         auto record = [](const char *Number, const char *Locator, const char *Ticket) {
-            return Record({Header(QString::fromLatin1(Number), QStringLiteral("1"), QStringLiteral("0"), QString(),
-                                  QString::fromLatin1(Locator)),
-                           Booking(QString::fromLatin1(Ticket)), QStringLiteral("A\tAG1\tI\t500\t\t\t")});
+            return BranchOneRecord(Number, Locator, Ticket, {QStringLiteral("A\tAG1\tI\t500\t\t\t")});
         };
         QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString(
                      (record("611", "LOCM1", "0016100001") + record("612", "LOCM2", "0016100002")).toLatin1()),
@@ -811,6 +818,49 @@ private slots:
                                                     "m.RecNo")),
                  QStringLiteral("Processing Invoice: 613 LOCM3 AG,Client Profile Is Marked Inactive: ACME,"
                                 "No Match On Client Interface ID: ACME CORP [ACME]"));
+    }
+
+    // Whether the client has agents of its own is asked once per pass: the
+    // pass's records all get the client's agent, and the next pass with the
+    // same processor asks again, both when the agents went and when they
+    // came back.
+    void clientAgentsAskedEachPass_data() { EngineRows(); }
+    void clientAgentsAskedEachPass()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearPending(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from ClientAgent"));
+        const QString clientAgent = QStringLiteral(
+            "insert into ClientAgent (RecNo, Agency_LinkNo, Client_LinkNo, Agent_LinkNo, AgentStatus_LinkCode, "
+            "Remarks, Amount, Rate) values (9101, 1, 100, 300, 'O', 'client own', 700, 0)");
+        m_dbs.Exec(engine, clientAgent);
+        TConverterSession s(m_dbs(engine));
+        s.Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        s.Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        auto record = [](const char *Number, const char *Locator, const char *Ticket) {
+            return BranchOneRecord(Number, Locator, Ticket);
+        };
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        auto pass = [&](const QString &Texts, int Records) {
+            QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString(Texts.toLatin1()), Records);
+            run.Refresh(QDateTime(), -1, true);
+            QCOMPARE(run.Run(), Records);
+        };
+        pass(record("621", "LOCCA1", "0016200001") + record("622", "LOCCA2", "0016200002"), 2);
+        m_dbs.Exec(engine, QStringLiteral("delete from ClientAgent"));
+        pass(record("623", "LOCCA3", "0016200003"), 1);
+        m_dbs.Exec(engine, clientAgent);
+        pass(record("624", "LOCCA4", "0016200004"), 1);
+        m_dbs.Exec(engine, QStringLiteral("delete from ClientAgent"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select i.InvoiceNumber || ':' || count(a.AgentBkgNo) from "
+                                                    "Invoice i left join AgentBkg a on a.Invoice_LinkNo=i.InvoiceNo "
+                                                    "and a.Agent_LinkNo=300 and a.Remarks='client own' and "
+                                                    "a.Amount=700 group by i.InvoiceNumber order by "
+                                                    "i.InvoiceNumber")),
+                 QStringLiteral("621:1,622:1,623:0,624:1"));
     }
 
     // A record's invoice is committed with the record's removal or not at

@@ -106,18 +106,30 @@ void TAgencyLinks::Require(TSqlTransaction &T, const TTarget &Target, qint64 Key
 {
     if (Key <= 0)
         return;
-    const std::pair<QString, qint64> seen{Target.Table, Key};
-    if (m_passed.contains(seen))
+    if (m_ownedAgency != AgencyNo) {
+        m_owned.clear();
+        m_passed.clear();
+        m_ownedAgency = AgencyNo;
+    }
+    const TKey seen{Target.Table, Key};
+    if (m_passed.contains(seen) || m_owned.contains(seen))
         return;
     // Only the owner is asked: whether a row of another agency exists is
     // never told apart from a row that does not exist.
-    const QString sql = Expand(QStringLiteral("select 1 from %1 where %2=:KeyValue and Agency_LinkNo<>:AgencyNo")
-                                   .arg(Target.Table, Target.KeyColumn));
-    if (!T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}, {QStringLiteral("AgencyNo"), AgencyNo}}).isEmpty())
-        throw Exception(QStringLiteral("%1 %2 Not Found").arg(Target.Noun).arg(Key));
+    const QString sql =
+        Expand(QStringLiteral("select Agency_LinkNo from %1 where %2=:KeyValue").arg(Target.Table, Target.KeyColumn));
+    const QList<QVariantList> rows = T.SelectRows(sql, {{QStringLiteral("KeyValue"), Key}});
+    bool own = !rows.isEmpty();
+    for (const QVariantList &row : rows) {
+        const QVariant owner = row.value(0);
+        if (!owner.isNull() && owner.toLongLong() != AgencyNo)
+            throw Exception(QStringLiteral("%1 %2 Not Found").arg(Target.Noun).arg(Key));
+        own = own && !owner.isNull();
+    }
     // Bounded, for a module serving a long session.
     constexpr qsizetype kMostRemembered = 20000;
-    if (m_passed.size() >= kMostRemembered)
-        m_passed.clear();
-    m_passed.insert(seen);
+    QSet<TKey> &kept = own ? m_owned : m_passed;
+    if (kept.size() >= kMostRemembered)
+        kept.clear();
+    kept.insert(seen);
 }

@@ -16,7 +16,11 @@ class TSqlTransaction;
 //
 // A value that names no stored row is left to the save itself (a row of the
 // same save not written yet, a key the client made up); zero and NULL are
-// "no link". One look-up per table and key until Forget().
+// "no link". One look-up per table and key until Forget(); a row found
+// stored as the agency's own is not looked up again: a row never changes
+// agency, and a new row's key is one its session drew from the generator all
+// agencies share, which never gives a key twice, so no other agency's row
+// can take that key later.
 class TAgencyLinks
 {
 public:
@@ -44,9 +48,14 @@ public:
     // the session engine's SQL.
     void Require(TSqlTransaction &T, const TTarget &Target, qint64 Key, qint64 AgencyNo,
                  const std::function<QString(const QString &)> &Expand);
+    // A new transaction: only the agency's own rows are kept.
     void Forget() { m_passed.clear(); }
 
 private:
-    // Table and key of links already looked up and passed.
-    QSet<std::pair<QString, qint64>> m_passed;
+    using TKey = std::pair<QString, qint64>;
+    // Table and key of links already looked up and passed in this transaction.
+    QSet<TKey> m_passed;
+    // Rows found stored as the agency's own.
+    QSet<TKey> m_owned;
+    qint64 m_ownedAgency = 0;
 };

@@ -299,13 +299,22 @@ void TdmBaseDataSnap::RequireAgencyLink(TSqlTransaction &T, const TAgencyLinks::
 void TdmBaseDataSnap::RequireAgencyLinks(const TModuleQuery &Query, TSqlTransaction &T,
                                          const QList<QVariantList> *Rows)
 {
-    // The same statement runs row after row: its table is read once.
-    const QString table = TextMemo::Of(Query.SQL(), &TAgencyLinks::WrittenTable);
-    const QStringList &names = Query.ParamNames();
-    for (int i = 0; i < names.size(); ++i) {
-        const TAgencyLinks::TTarget *target = TAgencyLinks::Of(names[i], table);
-        if (!target)
-            continue;
+    // The same statement runs row after row: its links are found once.
+    // Queries made for one call come and go: the memory is bounded.
+    constexpr qsizetype kMostQueries = 256;
+    if (m_linkParams.size() >= kMostQueries && !m_linkParams.contains(&Query))
+        m_linkParams.clear();
+    TLinkParams &links = m_linkParams[&Query];
+    if (links.Sql.constData() != Query.SQL().constData() || links.Sql.size() != Query.SQL().size()) {
+        links.Links.clear();
+        const QString table = TAgencyLinks::WrittenTable(Query.SQL());
+        const QStringList &names = Query.ParamNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (const TAgencyLinks::TTarget *target = TAgencyLinks::Of(names[i], table))
+                links.Links.emplace_back(i, target);
+        links.Sql = Query.SQL();
+    }
+    for (const auto &[i, target] : links.Links) {
         if (!Rows)
             RequireAgencyLink(T, *target, Query.ValueAt(i));
         else

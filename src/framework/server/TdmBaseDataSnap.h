@@ -7,6 +7,7 @@
 #include "framework/server/TQueryStatusCallback.h"
 #include "platform/sql/SqlTypes.h"
 #include <QDateTime>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
@@ -294,6 +295,15 @@ protected:
     QString m_exceptionMsg;
     // Links looked up in the running transaction.
     TAgencyLinks m_agencyLinks;
+    // The link parameters of a module statement by position, found once per
+    // text: a row-by-row apply writes the same statement row after row.
+    struct TLinkParams
+    {
+        // Kept, so the same characters at the same place are the same text.
+        QString Sql;
+        std::vector<std::pair<int, const TAgencyLinks::TTarget *>> Links;
+    };
+    QHash<const TModuleQuery *, TLinkParams> m_linkParams;
     qint64 m_exceptionSQLCode = 0;
     QString m_logQueryMsg;
     qsizetype m_logQueryStartSize = 0;

@@ -301,13 +301,29 @@ void TDMLocalInterface::InsertInterfaceInvoice()
     fInvoiceNumber = invoiceNo;
 }
 
+void TDMLocalInterface::KeepAnswersForPass()
+{
+    fKeepPassAnswers = true;
+    fClientHasAgents.clear();
+}
+
+bool TDMLocalInterface::ClientHasAgents(qint64 ClientNo)
+{
+    if (auto it = fClientHasAgents.constFind(ClientNo); it != fClientHasAgents.cend())
+        return *it;
+    const bool has = fClientProfile->ProfileHasClientAgents(ClientNo);
+    if (fKeepPassAnswers)
+        fClientHasAgents.insert(ClientNo, has);
+    return has;
+}
+
 void TDMLocalInterface::InsertInterfaceBookings()
 {
     TDMLocalInvoice &inv = DMInvoice();
     if (!fClientProfile)
         fClientProfile = Create<TDMLocalProfile>(&DMAppServerClient());
     TDMLocalProfile *profile = fClientProfile.get();
-    const bool clientAgents = TransHdr.TCliNm > 0 && profile->ProfileHasClientAgents(TransHdr.TCliNm);
+    const bool clientAgents = TransHdr.TCliNm > 0 && ClientHasAgents(TransHdr.TCliNm);
     if (clientAgents)
         profile->LoadProfile(TransHdr.TCliNm, false);
     for (TBookingRec &b : fBookings) {

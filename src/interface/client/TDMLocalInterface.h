@@ -5,6 +5,7 @@
 #include "interface/client/TInterfaceServerCalls.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -68,6 +69,10 @@ public:
     // Writes the record as a new invoice in one save ("Invoice"); any
     // failure drops the unsaved invoice and is raised again unchanged.
     void Generate_Invoice();
+    // A processing pass starts: whether a client has agents of its own is
+    // asked once per client for the rest of the pass (asked every time
+    // before the first pass).
+    void KeepAnswersForPass();
     // Writes every booking with a negative key into the invoice module's
     // current invoice, with its UDIDs, split segment fares, segments, agents
     // (the client profile's added) and tax details.
@@ -152,6 +157,9 @@ private:
     // The invoice client's profile for its agents; made on first use and
     // kept, as a module per invoice costs a server module each time.
     std::unique_ptr<TDMLocalProfile> fClientProfile;
+    bool ClientHasAgents(qint64 ClientNo);
+    bool fKeepPassAnswers = false;
+    QHash<qint64, bool> fClientHasAgents;
     std::unique_ptr<TInterfacePayments> fPayments;
     std::unique_ptr<TCommissionTaxRates> fTaxes;
     std::unique_ptr<TInterfaceInvoiceUpdate> fInvoiceUpdate;

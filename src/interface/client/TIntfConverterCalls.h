@@ -55,6 +55,8 @@ public:
                                    qint64 Interface_LinkNo) = 0;
 
     virtual void Generate_Invoice() = 0;
+    // A pass over records starts: answers kept for one pass are dropped.
+    virtual void KeepAnswersForPass() = 0;
     virtual void Append_Invoice() = 0;
     virtual qint32 Update_Invoice(QString &InvoiceNumberList, QString &MsgList, qint64 Source_RecNo) = 0;
     virtual bool FindOrigTicketNo(const QString &TicketNo, qint64 &OrigInvoiceNo, qint64 &OrigBookingNo) = 0;

@@ -119,6 +119,11 @@ void TIntfConverterLink::Generate_Invoice()
     fConverter.Generate_Invoice();
 }
 
+void TIntfConverterLink::KeepAnswersForPass()
+{
+    fConverter.KeepAnswersForPass();
+}
+
 void TIntfConverterLink::Append_Invoice()
 {
     fConverter.Append_Invoice();

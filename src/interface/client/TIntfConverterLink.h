@@ -45,6 +45,7 @@ public:
     void Log_Interface_Msg(const QString &Msg, qint32 MsgSource, qint32 MsgType, qint32 MsgCategory,
                            qint64 Interface_LinkNo) override;
     void Generate_Invoice() override;
+    void KeepAnswersForPass() override;
     void Append_Invoice() override;
     qint32 Update_Invoice(QString &InvoiceNumberList, QString &MsgList, qint64 Source_RecNo) override;
     bool FindOrigTicketNo(const QString &TicketNo, qint64 &OrigInvoiceNo, qint64 &OrigBookingNo) override;

@@ -109,6 +109,7 @@ void TIntfProcessor::StartRun()
     fCancel = false;
     fNoPrompt = fPrompter.Automatic();
     fMatches.Clear();
+    fConverter.KeepAnswersForPass();
 }
 
 void TIntfProcessor::LoadRecord(const QString &Text, qint32 CRS, qint64 RecNo, bool HasSource, qint64 Source_RecNo)
