@@ -126,6 +126,7 @@ public:
         if (List.size() > 3)
             throw Exception(QStringLiteral("Error Saving Invoice: "));
     }
+    void KeepAnswersForPass() override {}
     void Append_Invoice() override {}
     qint32 Update_Invoice(QString &InvoiceNumberList, QString &MsgList, qint64) override
     {
