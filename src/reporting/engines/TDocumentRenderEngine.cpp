@@ -235,7 +235,9 @@ bool TDocumentRenderEngine::KeepsTables() const
     return m_writer && m_writer->KeepsTables();
 }
 
-void TDocumentRenderEngine::TableLine(const TTableLine &Line)
+void TDocumentRenderEngine::TableLine(TTableLine &&Line)
 {
-    Hold([Line, y = YPos](TDocumentWriter &w) { w.TableLine(y, Line); });
+    // Held draws run once (Finalize), so the line moves on to the writer
+    // rather than being copied for every row of a report.
+    Hold([Line = std::move(Line), y = YPos](TDocumentWriter &w) mutable { w.TableLine(y, std::move(Line)); });
 }

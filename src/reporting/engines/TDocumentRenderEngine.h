@@ -54,7 +54,7 @@ public:
     void PrintPageHeader(TSectionDesigner &Section) override;
     void PrintPageFooter(TSectionDesigner &Section) override;
     bool KeepsTables() const override;
-    void TableLine(const TTableLine &Line) override;
+    void TableLine(TTableLine &&Line) override;
 
 private:
     // The drawing is held until the last page, when the number of pages is known, then

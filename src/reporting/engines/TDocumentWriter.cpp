@@ -173,7 +173,7 @@ double TDocumentWriter::TextHeight() const
 
 void TDocumentWriter::MetaFile(const QPicture &, const QRectF &) {}
 
-void TDocumentWriter::TableLine(double, const TTableLine &) {}
+void TDocumentWriter::TableLine(double, TTableLine &&) {}
 
 double TDocumentWriter::PageWidth() const
 {

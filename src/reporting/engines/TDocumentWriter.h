@@ -64,7 +64,7 @@ public:
     // Writers that keep a report's tables as tables take its lines whole at y, and
     // are then handed no positioned texts for them.
     virtual bool KeepsTables() const { return false; }
-    virtual void TableLine(double y, const TTableLine &line);
+    virtual void TableLine(double y, TTableLine &&line);
 
     double PageWidth() const;
     double PageHeight() const;

@@ -377,9 +377,13 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
     // Table columns as wide as their layout and their longest value, in characters.
     std::map<lxw_col_t, double> widths;
     auto widen = [&widths](const TTableLine &l, const TTableCell &c, int col) {
-        double chars = 0;
-        for (const QString &part : QString(c.Text).replace(u'\r', u'\n').split(u'\n'))
-            chars = std::max(chars, double(part.size()));
+        // The longest of its lines, counted in place: every cell passes here.
+        qsizetype longest = 0, run = 0;
+        for (const QChar ch : c.Text) {
+            run = ch == u'\r' || ch == u'\n' ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        const double chars = double(longest);
         const double layout = c.Column < int(l.Widths.size()) ? l.Widths[size_t(c.Column)] * 12 : 0;
         double &w = widths[lxw_col_t(col)];
         w = std::max({w, layout, std::min(chars * 1.1 + 1, 80.0)});

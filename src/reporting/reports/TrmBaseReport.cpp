@@ -509,7 +509,7 @@ void TrmBaseReport::PrintRow(TReportTable &T)
         for (size_t i = 0; i < T.Columns.size(); ++i)
             if (!T.Columns[i]->Hidden && !text[i].isEmpty())
                 line.Cells.push_back(CellOf(T, *T.Columns[i], text[i]));
-        m_engine->TableLine(line);
+        m_engine->TableLine(std::move(line));
         NewLine(1);
         ++T.RowsPrinted;
         for (const auto &child : Tables)
@@ -594,7 +594,7 @@ void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
             cell.Text = T.Heading;
             cell.Font = m_engine->Font();
             caption.Cells.push_back(cell);
-            m_engine->TableLine(caption);
+            m_engine->TableLine(std::move(caption));
             NewLine(1);
         }
         TTableLine headings = TableLineOf(T, TTableLineKind::Heading);
@@ -606,7 +606,7 @@ void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
                 cell.Type = TTableCellType::Text;
                 headings.Cells.push_back(cell);
             }
-        m_engine->TableLine(headings);
+        m_engine->TableLine(std::move(headings));
         NewLine(1);
         return;
     }
@@ -687,7 +687,7 @@ void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Valu
         cell.Caption = Caption.isEmpty() ? (m_totalLabel.isEmpty() ? QStringLiteral("Total") : m_totalLabel) : Caption;
         if (!Value.isEmpty() || !Caption.isEmpty()) {
             line.Cells.push_back(cell);
-            m_engine->TableLine(line);
+            m_engine->TableLine(std::move(line));
         }
     } else {
         m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
