@@ -500,12 +500,14 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     T.AddToTotals();
 
     std::vector<QString> text;
+    text.reserve(T.Columns.size());
     for (auto &c : T.Columns)
         text.push_back(c->StrValue);
     TakePendingPage();
     if (m_engine->KeepsTables()) {
         // The row whole in one line, wrapped texts in their cells.
         TTableLine line = TableLineOf(T, TTableLineKind::Data);
+        line.Cells.reserve(T.Columns.size());
         for (size_t i = 0; i < T.Columns.size(); ++i)
             if (!T.Columns[i]->Hidden && !text[i].isEmpty())
                 line.Cells.push_back(CellOf(T, *T.Columns[i], text[i]));
@@ -896,6 +898,7 @@ TTableLine TrmBaseReport::TableLineOf(const TReportTable &T, TTableLineKind Kind
     TTableLine line;
     line.Table = T.Name;
     line.Kind = Kind;
+    line.Widths.reserve(T.Columns.size());
     for (const auto &c : T.Columns)
         if (!c->Hidden)
             line.Widths.push_back(c->ActualWidth);
