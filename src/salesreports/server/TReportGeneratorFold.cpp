@@ -226,6 +226,59 @@ void TReportGeneratorFold::StartGroup(int Level, TDataSet &Rows)
         ++m_level1Rows;
 }
 
+// The last level without keys or calculations takes each row as a record of
+// its own: such rows go in together, as Append and Post would put them.
+bool TReportGeneratorFold::RowPerRecord(const TLevel &Level) const
+{
+    if (!Level.Keys.empty() || !Level.Calcs.empty() || !Level.Ds->BulkAppendable())
+        return false;
+    for (int i = 0; i < Level.Ds->FieldCount(); ++i)
+        if (Level.Ds->Fields(i)->DataType() == ftDataSet)
+            return false;
+    if (Decipher)
+        for (const TColumn &col : Level.Columns)
+            if (col.FullCard)
+                return false;
+    return true;
+}
+
+// From the current row on, every row until a key of a level above changes:
+// those levels' calculations take each row, the cancel check runs after each
+// one as in Run, and the rows stay on the first one not taken.
+void TReportGeneratorFold::AppendRecords(size_t Level, TDataSet &Rows)
+{
+    TLevel &level = m_levels[Level];
+    TClientDataSet &ds = *level.Ds;
+    std::vector<std::pair<int, const TField *>> copy;
+    for (const auto &[row, group] : level.Copy)
+        copy.emplace_back(group, ds.Fields(group));
+    bool first = true;
+    ds.AppendStoredRows([&](std::vector<QVariant> &values) {
+        if (!first) {
+            if (CancelCheck)
+                CancelCheck(m_level1Rows);
+            Rows.Next();
+            if (Rows.Eof())
+                return false;
+            for (size_t l = 0; l < Level; ++l)
+                if (KeyChanged(m_levels[l], Rows))
+                    return false;
+            for (size_t l = 0; l < Level; ++l)
+                Accumulate(m_levels[l], Rows);
+        }
+        first = false;
+        for (size_t i = 0; i < copy.size(); ++i) {
+            const TField &field = *copy[i].second;
+            values[size_t(copy[i].first)] =
+                FieldValue::Coerce(field.DataType(), Rows.Fields(level.Copy[i].first)->Value(), field.FieldName());
+        }
+        if (Level == 0)
+            ++m_level1Rows;
+        return true;
+    });
+    level.Open = true;
+}
+
 void TReportGeneratorFold::Accumulate(TLevel &Level, TDataSet &Rows)
 {
     for (size_t i = 0; i < Level.Calcs.size(); ++i) {
@@ -373,14 +426,25 @@ int TReportGeneratorFold::Run(TDataSet &Rows)
     Prepare(Rows);
     if (m_levels.empty())
         return 0;
-    for (; !Rows.Eof(); Rows.Next()) {
-        for (size_t l = 0; l < m_levels.size(); ++l) {
+    const size_t last = m_levels.size() - 1;
+    const bool together = RowPerRecord(m_levels[last]);
+    while (!Rows.Eof()) {
+        bool taken = false;
+        for (size_t l = 0; l < m_levels.size() && !taken; ++l) {
+            if (l == last && together) {
+                AppendRecords(l, Rows);
+                taken = true;
+                break;
+            }
             if (KeyChanged(m_levels[l], Rows))
                 StartGroup(int(l), Rows);
             Accumulate(m_levels[l], Rows);
         }
+        if (taken)
+            continue;
         if (CancelCheck)
             CancelCheck(m_level1Rows);
+        Rows.Next();
     }
     for (int l = int(m_levels.size()) - 1; l >= 0; --l)
         Finish(m_levels[size_t(l)]);

@@ -86,6 +86,8 @@ private:
     void Prepare(TDataSet &Rows);
     bool KeyChanged(TLevel &Level, TDataSet &Rows) const;
     void StartGroup(int Level, TDataSet &Rows);
+    bool RowPerRecord(const TLevel &Level) const;
+    void AppendRecords(size_t Level, TDataSet &Rows);
     void Accumulate(TLevel &Level, TDataSet &Rows);
     void Finish(TLevel &Level);
     QString CardText(const TColumn &Column, TDataSet &Rows) const;
