@@ -37,12 +37,12 @@ bool IsDateType(TFieldType Type)
     return Type == ftDate || Type == ftDateTime || Type == ftTimeStamp;
 }
 
-QString TrimRight(const QString &S)
+QStringView TrimRight(const QString &S)
 {
     qsizetype n = S.size();
     while (n > 0 && S.at(n - 1) == QLatin1Char(' '))
         --n;
-    return S.left(n);
+    return QStringView(S).left(n);
 }
 
 // The row value as the number a calculation adds up.
@@ -189,7 +189,10 @@ bool TReportGeneratorFold::KeyChanged(TLevel &Level, TDataSet &Rows) const
             if (CardText(*key.Card, Rows).compare(group.AsString(), Qt::CaseInsensitive) != 0)
                 return true;
         } else if (key.Text) {
-            if (TrimRight(row.AsString()).compare(TrimRight(group.AsString()), Qt::CaseInsensitive) != 0)
+            // Most rows carry their group's own text: the exact test spares the case folding.
+            const QString rowText = row.AsString(), groupText = group.AsString();
+            const QStringView a = TrimRight(rowText), b = TrimRight(groupText);
+            if (a != b && a.compare(b, Qt::CaseInsensitive) != 0)
                 return true;
         } else {
             const QVariant value = FieldValue::Coerce(group.DataType(), row.Value(), group.FieldName());
