@@ -182,21 +182,22 @@ bool TReportGeneratorFold::KeyChanged(TLevel &Level, TDataSet &Rows) const
 {
     if (Level.Keys.empty() || !Level.Open)
         return true;
-    for (const TLevel::TKey &key : Level.Keys) {
+    for (size_t k = 0; k < Level.Keys.size(); ++k) {
+        const TLevel::TKey &key = Level.Keys[k];
         const TField &row = *Rows.Fields(key.Row);
         const TField &group = *Level.Ds->Fields(key.Group);
         if (key.Card && Decipher) {
-            if (CardText(*key.Card, Rows).compare(group.AsString(), Qt::CaseInsensitive) != 0)
+            if (CardText(*key.Card, Rows).compare(Level.KeyTexts[k], Qt::CaseInsensitive) != 0)
                 return true;
         } else if (key.Text) {
             // Most rows carry their group's own text: the exact test spares the case folding.
-            const QString rowText = row.AsString(), groupText = group.AsString();
-            const QStringView a = TrimRight(rowText), b = TrimRight(groupText);
+            const QString rowText = row.AsString();
+            const QStringView a = TrimRight(rowText), b = Level.KeyTexts[k];
             if (a != b && a.compare(b, Qt::CaseInsensitive) != 0)
                 return true;
         } else {
             const QVariant value = FieldValue::Coerce(group.DataType(), row.Value(), group.FieldName());
-            if (FieldValue::Compare(group.DataType(), value, group.Value()) != 0)
+            if (FieldValue::Compare(group.DataType(), value, Level.KeyValues[k]) != 0)
                 return true;
         }
     }
@@ -222,6 +223,14 @@ void TReportGeneratorFold::StartGroup(int Level, TDataSet &Rows)
                     f->SetAsString(CardText(col, Rows));
     }
     ds.Post();
+    level.KeyValues.clear();
+    level.KeyTexts.clear();
+    for (const TLevel::TKey &key : level.Keys) {
+        const TField &group = *ds.Fields(key.Group);
+        level.KeyValues.push_back(group.Value());
+        const bool card = key.Card && Decipher;
+        level.KeyTexts.push_back(card ? group.AsString() : key.Text ? TrimRight(group.AsString()).toString() : QString());
+    }
     level.Open = true;
     for (size_t l = size_t(Level) + 1; l < m_levels.size(); ++l)
         m_levels[l].Open = false;

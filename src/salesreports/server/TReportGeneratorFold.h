@@ -75,6 +75,11 @@ private:
             const TColumn *Card;
         };
         std::vector<TKey> Keys;
+        // The open group's key values as posted, read once when it starts: every row
+        // is compared with them; a text key's text without its trailing blanks, a card
+        // number's as it stands.
+        std::vector<QVariant> KeyValues;
+        std::vector<QString> KeyTexts;
         std::vector<std::pair<int, int>> Copy;
         // Per calculation: its field in the level, its column in the rows, its column.
         std::vector<int> CalcFields;
