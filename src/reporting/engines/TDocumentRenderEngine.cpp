@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 QString ReportOutputExtension(TReportOutputFormat format)
 {
@@ -130,6 +131,7 @@ void TDocumentRenderEngine::Initialize()
     TBaseRenderEngine::Initialize();
     m_reportFilename.clear();
     m_held.clear();
+    m_heldLines.clear();
     PageCount = 0;
     std::unique_ptr<TDocumentWriter> writer;
     switch (OutputFormat) {
@@ -160,6 +162,7 @@ void TDocumentRenderEngine::Finalize(bool Cancel)
     m_writer = nullptr;
     std::vector<std::function<void(TDocumentWriter &)>> held;
     held.swap(m_held);
+    const auto dropLines = qScopeGuard([this] { std::vector<std::pair<double, TTableLine>>().swap(m_heldLines); });
     if (Cancel) {
         writer->AbortDoc();
         return;
@@ -239,5 +242,8 @@ void TDocumentRenderEngine::TableLine(TTableLine &&Line)
 {
     // Held draws run once (Finalize), so the line moves on to the writer
     // rather than being copied for every row of a report.
-    Hold([Line = std::move(Line), y = YPos](TDocumentWriter &w) mutable { w.TableLine(y, std::move(Line)); });
+    m_heldLines.emplace_back(YPos, std::move(Line));
+    Hold([this, i = m_heldLines.size() - 1](TDocumentWriter &w) {
+        w.TableLine(m_heldLines[i].first, std::move(m_heldLines[i].second));
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "reporting/engines/TBaseRenderEngine.h"
 #include "reporting/engines/TReportOutputFormat.h"
+#include "reporting/engines/TTableLine.h"
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ private:
     // handed to the writer in order; measuring goes to the writer at once.
     void Hold(std::function<void(TDocumentWriter &)> Draw);
     std::vector<std::function<void(TDocumentWriter &)>> m_held;
+    // Table lines held in a list of their own: a draw per line then needs no block of
+    // its own for the line.
+    std::vector<std::pair<double, TTableLine>> m_heldLines;
 
     // Earlier writers stay owned until the engine goes.
     std::vector<std::unique_ptr<TDocumentWriter>> m_writers;
