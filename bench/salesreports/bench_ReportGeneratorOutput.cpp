@@ -9,6 +9,11 @@
 // The books are the report fixture's plus N bookings (VESKO_BENCH_ROWS,
 // default 100,000) of N/50 clients on N/2 invoices issued in February and
 // March 2024. Embedded Firebird; PostgreSQL too with VESKO_TEST_PG.
+//
+// Compare the wall times: the framework opens its query on a cancellable
+// worker thread, so its CPU column (the main thread's) leaves the query out.
+// queryMs and outputMs split each run into reading the rows and writing the
+// file.
 #include "foundation/system/GlobalConsts.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -32,6 +37,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -144,12 +150,16 @@ void Framework(benchmark::State &State, TSqlEngine Engine, TReportOutputFormat F
         p.ParamByName(QStringLiteral("FromDate")).SetValue(QDate(2024, 2, 1));
         p.ParamByName(QStringLiteral("ToDate")).SetValue(QDate(2024, 3, 31));
         p.ParamByName(QStringLiteral("ReportDef")).SetAsString(dm->ReportDefinition().SaveReportAsJSON());
+        QElapsedTimer phase;
+        phase.start();
         dm->RunQuery();
+        State.counters["queryMs"] = double(phase.restart());
         level1 = dm->Level1CDS().RecordCount();
         TrmReportGenerator report;
         report.DMLocalReportGenerator = dm.get();
         report.SetOutputFormat(Format);
         report.GenerateReport();
+        State.counters["outputMs"] = double(phase.elapsed());
         State.counters["bytes"] = double(QFileInfo(report.ReportFileName()).size());
         QFile::remove(report.ReportFileName());
     }
@@ -164,7 +174,10 @@ struct TRow
 };
 
 // The same rows by one statement, in the report's order: the generator sorts
-// on every column it prints, so each client's bookings come by fare.
+// on every column it prints, so each client's bookings come by fare. An
+// invoice's client is optional (no key, no NOT NULL), so its bookings still
+// belong in the report without one: the client is joined as the generator
+// joins it, left (here every invoice has one, so the rows are the same).
 std::vector<TRow> DirectRows(TSqlConnection &Connection)
 {
     std::vector<TRow> rows;
@@ -172,8 +185,8 @@ std::vector<TRow> DirectRows(TSqlConnection &Connection)
     auto t = Connection.StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
     auto q = t->Prepare(QStringLiteral(
         "select P.Name, B.TotalFare, B.Itinerary from Booking B join Invoice I on I.InvoiceNo = B.Invoice_LinkNo "
-        "join Profile P on P.ProfileNo = I.Client_LinkNo where I.Agency_LinkNo = :A and I.IssueDate between :F and :T "
-        "and I.InvoiceType_LinkCode <> 'V' order by P.Name, P.ProfileNo, B.TotalFare, B.Itinerary"));
+        "left join Profile P on P.ProfileNo = I.Client_LinkNo where I.Agency_LinkNo = :A and I.IssueDate between :F "
+        "and :T and I.InvoiceType_LinkCode <> 'V' order by P.Name, P.ProfileNo, B.TotalFare, B.Itinerary"));
     q->SetParam(QStringLiteral("A"), TReportFixture::Agency);
     q->SetParam(QStringLiteral("F"), QDate(2024, 2, 1));
     q->SetParam(QStringLiteral("T"), QDate(2024, 3, 31));
@@ -196,7 +209,10 @@ void DirectPdf(benchmark::State &State, TSqlEngine Engine)
     auto c = Books().Dbs(Engine).Connect();
     QTemporaryDir dir;
     for (auto _ : State) {
+        QElapsedTimer phase;
+        phase.start();
         const std::vector<TRow> rows = DirectRows(*c);
+        State.counters["queryMs"] = double(phase.restart());
         State.counters["rows"] = double(rows.size());
         QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
         writer.setResolution(1200);
@@ -251,6 +267,7 @@ void DirectPdf(benchmark::State &State, TSqlEngine Engine)
         p.setFont(bold);
         p.drawText(QPointF(3000, y + line), Money(total));
         p.end();
+        State.counters["outputMs"] = double(phase.elapsed());
     }
     State.counters["peakMB"] = double(PeakKilobytes()) / 1024;
 }
@@ -263,7 +280,10 @@ void DirectXlsx(benchmark::State &State, TSqlEngine Engine)
     QTemporaryDir dir;
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
     for (auto _ : State) {
+        QElapsedTimer phase;
+        phase.start();
         const std::vector<TRow> rows = DirectRows(*c);
+        State.counters["queryMs"] = double(phase.restart());
         State.counters["rows"] = double(rows.size());
         lxw_workbook *book = workbook_new(file.constData());
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
@@ -288,6 +308,7 @@ void DirectXlsx(benchmark::State &State, TSqlEngine Engine)
         }
         worksheet_write_number(sheet, row, 1, double(total) / 100, money);
         workbook_close(book);
+        State.counters["outputMs"] = double(phase.elapsed());
     }
     State.counters["peakMB"] = double(PeakKilobytes()) / 1024;
 }

@@ -151,6 +151,15 @@ private slots:
             << QStringLiteral("L1C1|L2C1=1")
             << QList<QVariantList>{{"Smith", 1, 0, "", 10, ""}, {"Smith", 1, 0, "", 20, ""}, {"Jones", 2, 0, "", 5, ""}}
             << QStringLiteral("Smith,1[10;20]|Jones,2[5]");
+        QTest::newRow("level two without calculations, every row under its client")
+            << QStringLiteral("L1C1|L2C1,L2C2")
+            << QList<QVariantList>{{"Smith", 1, 0, "", 10, "x"}, {"Smith", 1, 0, "", 20, "y"}, {"Jones", 2, 0, "", 5, "x"},
+                                   {"Smith", 3, 0, "", 7, "z"}}
+            << QStringLiteral("Smith,1[10,x;20,y]|Jones,2[5,x]|Smith,3[7,z]");
+        QTest::newRow("level two without calculations under client sums")
+            << QStringLiteral("L1C1,L1C2=1|L2C1,L2C2")
+            << QList<QVariantList>{{"Smith", 1, 1, "", 10, "x"}, {"SMITH ", 1, 2, "", 20, "y"}, {"Jones", 2, 4, "", 5, "x"}}
+            << QStringLiteral("Smith,1,3[10,x;20,y]|Jones,2,4[5,x]");
         QTest::newRow("level two groups and percent within each client")
             << QStringLiteral("L1C1,L1C2=1|L2C2,L2C1=7")
             << QList<QVariantList>{{"Smith", 1, 1, "", 10, "x"}, {"Smith", 1, 2, "", 10, "x"}, {"Smith", 1, 3, "", 20, "y"},
@@ -294,6 +303,29 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(Exception, fold.Run(source));
         QCOMPARE(result.RecordCount(), 3);
+    }
+
+    // The check runs after every query row, level-two rows too: what came
+    // before the cancel stays, nothing after it is read.
+    void cancelStopsTheFoldAmongLevelTwoRows()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append({QStringLiteral("C%1").arg(i / 5), i / 5, 0, "", i, "x"});
+        TClientDataSet source;
+        Source(source, rows);
+        TClientDataSet result;
+        TReportGeneratorFold fold(result, Layout(QStringLiteral("L1C1|L2C1,L2C2"), result));
+        QList<int> seen;
+        fold.CancelCheck = [&](int Rows) {
+            seen << Rows;
+            if (seen.size() == 7)
+                throw Exception(QStringLiteral("Cancelled"));
+        };
+        QVERIFY_THROWS_EXCEPTION(Exception, fold.Run(source));
+        QCOMPARE(seen, (QList<int>{1, 1, 1, 1, 1, 2, 2}));
+        QCOMPARE(result.RecordCount(), 2);
+        QCOMPARE(Dump(result), QStringLiteral("C0,0[0,x;1,x;2,x;3,x;4,x]|C1,1[5,x;6,x]"));
     }
 };
 

@@ -349,8 +349,35 @@ static void CopyDefs(TDataSet &source, TFieldDefs &defs)
     }
 }
 
+// Rows without nested ones go in together, each value as SetValue would
+// keep it: a module's detail rows are most of what it sends.
+static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
+{
+    for (int i = 0; i < source.FieldCount(); ++i)
+        if (source.Fields(i)->DataType() == ftDataSet)
+            return false;
+    if (!target.BulkAppendable())
+        return false;
+    source.First();
+    if (source.Eof())
+        return true;
+    target.AppendStoredRows([&](std::vector<QVariant> &values) {
+        if (source.Eof())
+            return false;
+        for (int i = 0; i < source.FieldCount(); ++i) {
+            const TField *to = target.Fields(i);
+            values[size_t(i)] = FieldValue::Coerce(to->DataType(), source.Fields(i)->Value(), to->FieldName());
+        }
+        source.Next();
+        return true;
+    });
+    return true;
+}
+
 static void CopyRows(TDataSet &source, TClientDataSet &target)
 {
+    if (CopyFlatRows(source, target))
+        return;
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
         for (int i = 0; i < source.FieldCount(); ++i) {

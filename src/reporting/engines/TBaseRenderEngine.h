@@ -100,7 +100,7 @@ public:
     // An engine whose file keeps a report's tables as tables takes each table line
     // whole at YPos instead of its positioned texts.
     virtual bool KeepsTables() const { return false; }
-    virtual void TableLine(const TTableLine &) {}
+    virtual void TableLine(TTableLine &&) {}
     void SectionDesignerDrawText(const QString &Text, int Left, int Top, int Width, int Height, double LeftOffset,
         double TopOffset, const TItemFont &Font, bool TxtFmt, TAlignment Alignment, TPageAlign PageAlign,
         bool WordWrap);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 QString ReportOutputExtension(TReportOutputFormat format)
 {
@@ -130,6 +131,7 @@ void TDocumentRenderEngine::Initialize()
     TBaseRenderEngine::Initialize();
     m_reportFilename.clear();
     m_held.clear();
+    m_heldLines.clear();
     PageCount = 0;
     std::unique_ptr<TDocumentWriter> writer;
     switch (OutputFormat) {
@@ -160,6 +162,7 @@ void TDocumentRenderEngine::Finalize(bool Cancel)
     m_writer = nullptr;
     std::vector<std::function<void(TDocumentWriter &)>> held;
     held.swap(m_held);
+    const auto dropLines = qScopeGuard([this] { std::vector<std::pair<double, TTableLine>>().swap(m_heldLines); });
     if (Cancel) {
         writer->AbortDoc();
         return;
@@ -235,7 +238,12 @@ bool TDocumentRenderEngine::KeepsTables() const
     return m_writer && m_writer->KeepsTables();
 }
 
-void TDocumentRenderEngine::TableLine(const TTableLine &Line)
+void TDocumentRenderEngine::TableLine(TTableLine &&Line)
 {
-    Hold([Line, y = YPos](TDocumentWriter &w) { w.TableLine(y, Line); });
+    // Held draws run once (Finalize), so the line moves on to the writer
+    // rather than being copied for every row of a report.
+    m_heldLines.emplace_back(YPos, std::move(Line));
+    Hold([this, i = m_heldLines.size() - 1](TDocumentWriter &w) {
+        w.TableLine(m_heldLines[i].first, std::move(m_heldLines[i].second));
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "reporting/engines/TBaseRenderEngine.h"
 #include "reporting/engines/TReportOutputFormat.h"
+#include "reporting/engines/TTableLine.h"
 
 #include <functional>
 #include <memory>
@@ -54,13 +55,16 @@ public:
     void PrintPageHeader(TSectionDesigner &Section) override;
     void PrintPageFooter(TSectionDesigner &Section) override;
     bool KeepsTables() const override;
-    void TableLine(const TTableLine &Line) override;
+    void TableLine(TTableLine &&Line) override;
 
 private:
     // The drawing is held until the last page, when the number of pages is known, then
     // handed to the writer in order; measuring goes to the writer at once.
     void Hold(std::function<void(TDocumentWriter &)> Draw);
     std::vector<std::function<void(TDocumentWriter &)>> m_held;
+    // Table lines held in a list of their own: a draw per line then needs no block of
+    // its own for the line.
+    std::vector<std::pair<double, TTableLine>> m_heldLines;
 
     // Earlier writers stay owned until the engine goes.
     std::vector<std::unique_ptr<TDocumentWriter>> m_writers;

@@ -94,11 +94,12 @@ double TDocumentWriter::TextWidth(const QString &text) const
     // the font gives every digit the same room beside any number mark, a
     // text measures as its shape with zeros for digits.
     if (text.size() > 1 && IsNumberLike(text) && DigitsAlike(m)) {
-        QString shape = text;
-        for (QChar &c : shape)
-            if (c.isDigit())
-                c = u'0';
-        return TextWidth(shape);
+        // The shape has no digit but 0, so measuring it does not come back here.
+        m.shape.resize(text.size());
+        QChar *out = m.shape.data();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = text[i].isDigit() ? QChar(u'0') : text[i];
+        return TextWidth(m.shape);
     }
     if (auto it = m.widths.constFind(text); it != m.widths.constEnd())
         return *it;
@@ -173,7 +174,7 @@ double TDocumentWriter::TextHeight() const
 
 void TDocumentWriter::MetaFile(const QPicture &, const QRectF &) {}
 
-void TDocumentWriter::TableLine(double, const TTableLine &) {}
+void TDocumentWriter::TableLine(double, TTableLine &&) {}
 
 double TDocumentWriter::PageWidth() const
 {

@@ -64,7 +64,7 @@ public:
     // Writers that keep a report's tables as tables take its lines whole at y, and
     // are then handed no positioned texts for them.
     virtual bool KeepsTables() const { return false; }
-    virtual void TableLine(double y, const TTableLine &line);
+    virtual void TableLine(double y, TTableLine &&line);
 
     double PageWidth() const;
     double PageHeight() const;
@@ -88,6 +88,7 @@ protected:
         double widestLatin1 = -1;           // -1 until measured
         int digitsAlike = -1;               // -1 until measured, then 0 or 1
         QHash<char32_t, bool> drawable;     // by code point, as asked
+        QString shape;                      // an amount's shape, one block for all of them
     };
     // Whether the font's digits all measure alike, alone and beside the marks
     // numbers are printed with; measured once per font.

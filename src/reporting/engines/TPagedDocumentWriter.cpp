@@ -36,9 +36,9 @@ void TPagedDocumentWriter::TextOut(double x, double y, const QString &text)
         m_pages.back().texts.push_back({x, y, text, m_font, TextWidth(text), m_zone});
 }
 
-void TPagedDocumentWriter::TableLine(double y, const TTableLine &line)
+void TPagedDocumentWriter::TableLine(double y, TTableLine &&line)
 {
-    m_pages.back().lines.push_back({y, line});
+    m_pages.back().lines.push_back({y, std::move(line)});
 }
 
 void TPagedDocumentWriter::Line(double x1, double y1, double x2, double y2)

@@ -44,7 +44,7 @@ public:
     void Rectangle(const QRectF &rect, bool border, bool filled, const QColor &fill) override;
     void Image(const QImage &, const QRectF &) override {}
     void SetZone(TZone zone) override { m_zone = zone; }
-    void TableLine(double y, const TTableLine &line) override;
+    void TableLine(double y, TTableLine &&line) override;
 
     // A line of a page: its texts at one height, left to right, or one table line.
     struct TFlowLine

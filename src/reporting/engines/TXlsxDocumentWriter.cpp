@@ -205,7 +205,11 @@ public:
         const bool strike = font.Style.testFlag(TFontStyle::fsStrikeOut);
         if (numFormat.isEmpty() && !bold && !italic && !strike && !wrap)
             return nullptr;
-        lxw_format *&f = m_made[{numFormat, bold, italic, strike, wrap}];
+        // A column's cells mostly follow one another with the same format.
+        auto key = std::make_tuple(numFormat, bold, italic, strike, wrap);
+        if (m_last && key == m_lastKey)
+            return m_last;
+        lxw_format *&f = m_made[key];
         if (!f) {
             f = workbook_add_format(m_book);
             if (!numFormat.isEmpty())
@@ -221,12 +225,17 @@ public:
                 format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
             }
         }
+        m_lastKey = std::move(key);
+        m_last = f;
         return f;
     }
 
 private:
+    using TKey = std::tuple<QByteArray, bool, bool, bool, bool>;
     lxw_workbook *m_book;
-    std::map<std::tuple<QByteArray, bool, bool, bool, bool>, lxw_format *> m_made;
+    std::map<TKey, lxw_format *> m_made;
+    TKey m_lastKey;
+    lxw_format *m_last = nullptr;
 };
 
 QByteArray DecimalFormat(int decimals, bool grouped)
@@ -266,7 +275,8 @@ void WriteCell(lxw_worksheet *sheet, TFormats &formats, lxw_row_t row, lxw_col_t
     case TGuess::Money:
     case TGuess::Number:
         if (AsKnownNumber(text, v, decimals)) {
-            const QByteArray codes = how == TGuess::Money ? QByteArray("#,##0.00")
+            static const QByteArray moneyCodes("#,##0.00");
+            const QByteArray codes = how == TGuess::Money ? moneyCodes
                                      : decimals > 0 || text.contains(u',') ? DecimalFormat(decimals, true)
                                                                            : QByteArray();
             worksheet_write_number(sheet, row, col, v, formats.Get(codes, font, false));
@@ -294,7 +304,8 @@ void WriteCell(lxw_worksheet *sheet, TFormats &formats, lxw_row_t row, lxw_col_t
         break;
     case TGuess::Text: break;
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (text.contains(u'\r'))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     worksheet_write_string(sheet, row, col, text.toUtf8().constData(), formats.Get({}, font, text.contains(u'\n')));
 }
 
@@ -377,9 +388,13 @@ void TXlsxDocumentWriter::WriteFile(const std::vector<TPage> &pages)
     // Table columns as wide as their layout and their longest value, in characters.
     std::map<lxw_col_t, double> widths;
     auto widen = [&widths](const TTableLine &l, const TTableCell &c, int col) {
-        double chars = 0;
-        for (const QString &part : QString(c.Text).replace(u'\r', u'\n').split(u'\n'))
-            chars = std::max(chars, double(part.size()));
+        // The longest of its lines, counted in place: every cell passes here.
+        qsizetype longest = 0, run = 0;
+        for (const QChar ch : c.Text) {
+            run = ch == u'\r' || ch == u'\n' ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        const double chars = double(longest);
         const double layout = c.Column < int(l.Widths.size()) ? l.Widths[size_t(c.Column)] * 12 : 0;
         double &w = widths[lxw_col_t(col)];
         w = std::max({w, layout, std::min(chars * 1.1 + 1, 80.0)});

@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -58,18 +60,6 @@ TNumberSection ReadSection(const QString &fmt)
     return s;
 }
 
-// Units as a fixed-point number with Decimals places ("12345", 2 -> "123.45").
-QString FixedDigits(qint64 Units, int Decimals)
-{
-    QString text = QString::number(Units);
-    if (Decimals == 0)
-        return text;
-    if (text.size() <= Decimals)
-        text.prepend(QString(Decimals - text.size() + 1, u'0'));
-    text.insert(text.size() - Decimals, u'.');
-    return text;
-}
-
 // A format's sections: the positive one, and the negative one when given.
 struct TNumberFormat
 {
@@ -82,8 +72,18 @@ struct TNumberFormat
 const TNumberFormat &ReadFormat(const QString &format)
 {
     thread_local QHash<QString, TNumberFormat> read;
-    if (auto it = read.constFind(format); it != read.constEnd())
-        return *it;
+    // The format of the previous call, most often this one's: no hashing.
+    // Only this function changes the table, and it resets the memo when it does.
+    thread_local const TNumberFormat *last = nullptr;
+    thread_local QString lastFormat;
+    if (last && format == lastFormat)
+        return *last;
+    if (auto it = read.constFind(format); it != read.constEnd()) {
+        lastFormat = format;
+        last = &*it;
+        return *last;
+    }
+    last = nullptr;
     if (read.size() >= 256)
         read.clear();
     TNumberFormat f;
@@ -96,7 +96,57 @@ const TNumberFormat &ReadFormat(const QString &format)
     } else {
         f.Positive = ReadSection(format);
     }
-    return *read.insert(format, f);
+    lastFormat = format;
+    last = &*read.insert(format, f);
+    return *last;
+}
+
+// The rounded value as a whole count of units of its last place, written
+// without a temporary string per part: the same text as the general way below.
+QString FixedText(const TNumberSection &s, quint64 Units, bool Negative)
+{
+    const TFormatSettings &fs = TFormatSettings::Current();
+    char16_t frac[9];
+    int fracSize = s.MaxDec;
+    quint64 whole = Units;
+    for (int i = s.MaxDec - 1; i >= 0; --i) {
+        frac[i] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    }
+    while (fracSize > s.MinDec && frac[fracSize - 1] == u'0')
+        --fracSize;
+    // Up to 15 digits, each group of three with its separator, and the padding.
+    const int padded = qMax(s.MinInt, 15);
+    QVarLengthArray<char16_t, 64> digits(padded * 2 + 2);
+    char16_t *end = digits.data() + digits.size(), *at = end;
+    const bool group = s.Grouping && !fs.ThousandSeparator.isNull();
+    int count = 0;
+    auto put = [&](char16_t c) {
+        if (group && count > 0 && count % 3 == 0)
+            *--at = fs.ThousandSeparator.unicode();
+        *--at = c;
+        ++count;
+    };
+    if (whole > 0 || s.MinInt > 0) {
+        do {
+            put(char16_t(u'0' + whole % 10));
+            whole /= 10;
+        } while (whole > 0);
+    }
+    while (count < s.MinInt)
+        put(u'0');
+    QString out;
+    out.reserve(1 + s.Prefix.size() + (end - at) + 1 + fracSize + s.Suffix.size());
+    if (Negative)
+        out += u'-';
+    out += s.Prefix;
+    out.append(reinterpret_cast<const QChar *>(at), end - at);
+    if (fracSize > 0) {
+        out += fs.DecimalSeparator;
+        out.append(reinterpret_cast<const QChar *>(frac), fracSize);
+    }
+    out += s.Suffix;
+    return out;
 }
 } // namespace
 
@@ -114,16 +164,18 @@ QString ReportFormat::FormatFloat(const QString &format, double value)
 
     // Half away from zero; the nudge of a few units in the last place only
     // undoes binary error (2.675 is stored as 2.67499...), so that no amount
-    // of millions gains a cent.
+    // of millions gains a cent. Kept under half a unit: from 2^48 units up
+    // a few units in the last place are a whole unit or more.
     const double scaled = std::fabs(value) * s.Scale;
-    const double rounded = std::round(scaled + scaled * 4 * std::numeric_limits<double>::epsilon()) / s.Scale;
+    const double nudge = std::min(scaled * 4 * std::numeric_limits<double>::epsilon(), 0.25);
+    const double rounded = std::round(scaled + nudge) / s.Scale;
     // Below 2^52 units of the last place, the rounded value prints as its
     // whole count of those units: written directly, the same text as
     // QString::number gives.
     const double units = rounded * s.Scale;
-    const QString digits = s.MaxDec <= 9 && std::round(rounded * s.Scale) < 1e15
-                               ? FixedDigits(qint64(std::llround(units)), s.MaxDec)
-                               : QString::number(rounded, 'f', s.MaxDec);
+    if (s.MaxDec <= 9 && std::round(units) < 1e15)
+        return FixedText(s, quint64(std::llround(units)), value < 0 && rounded != 0);
+    const QString digits = QString::number(rounded, 'f', s.MaxDec);
     const qsizetype dot = s.MaxDec > 0 ? digits.indexOf(u'.') : -1;
     QString whole = dot >= 0 ? digits.left(dot) : digits;
     QStringView frac = dot >= 0 ? QStringView(digits).mid(dot + 1) : QStringView();

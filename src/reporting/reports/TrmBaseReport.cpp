@@ -500,16 +500,18 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     T.AddToTotals();
 
     std::vector<QString> text;
+    text.reserve(T.Columns.size());
     for (auto &c : T.Columns)
         text.push_back(c->StrValue);
     TakePendingPage();
     if (m_engine->KeepsTables()) {
         // The row whole in one line, wrapped texts in their cells.
         TTableLine line = TableLineOf(T, TTableLineKind::Data);
+        line.Cells.reserve(T.Columns.size());
         for (size_t i = 0; i < T.Columns.size(); ++i)
             if (!T.Columns[i]->Hidden && !text[i].isEmpty())
                 line.Cells.push_back(CellOf(T, *T.Columns[i], text[i]));
-        m_engine->TableLine(line);
+        m_engine->TableLine(std::move(line));
         NewLine(1);
         ++T.RowsPrinted;
         for (const auto &child : Tables)
@@ -594,7 +596,7 @@ void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
             cell.Text = T.Heading;
             cell.Font = m_engine->Font();
             caption.Cells.push_back(cell);
-            m_engine->TableLine(caption);
+            m_engine->TableLine(std::move(caption));
             NewLine(1);
         }
         TTableLine headings = TableLineOf(T, TTableLineKind::Heading);
@@ -606,7 +608,7 @@ void TrmBaseReport::PrintTableHeadings(TReportTable &T, bool Shaded)
                 cell.Type = TTableCellType::Text;
                 headings.Cells.push_back(cell);
             }
-        m_engine->TableLine(headings);
+        m_engine->TableLine(std::move(headings));
         NewLine(1);
         return;
     }
@@ -687,7 +689,7 @@ void TrmBaseReport::PrintColumnValue(const QString &Caption, const QString &Valu
         cell.Caption = Caption.isEmpty() ? (m_totalLabel.isEmpty() ? QStringLiteral("Total") : m_totalLabel) : Caption;
         if (!Value.isEmpty() || !Caption.isEmpty()) {
             line.Cells.push_back(cell);
-            m_engine->TableLine(line);
+            m_engine->TableLine(std::move(line));
         }
     } else {
         m_engine->PrintPosition(Caption, x - 3, 3, TTableColumnJustification::tcjRight, style);
@@ -896,6 +898,7 @@ TTableLine TrmBaseReport::TableLineOf(const TReportTable &T, TTableLineKind Kind
     TTableLine line;
     line.Table = T.Name;
     line.Kind = Kind;
+    line.Widths.reserve(T.Columns.size());
     for (const auto &c : T.Columns)
         if (!c->Hidden)
             line.Widths.push_back(c->ActualWidth);

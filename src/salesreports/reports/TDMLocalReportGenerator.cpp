@@ -97,11 +97,16 @@ QString TDMLocalReportGenerator::AdjustFieldText(int FieldNo, const QString &Tex
     if (FieldNo == kInvoiceNumberField)
         return TrimSpaceAndCR(Text);
     if (FieldNo == kItineraryField) {
-        const QString codes = Text.trimmed();
-        QStringList cities;
-        for (qsizetype i = 0; i + 3 <= codes.size(); i += 3)
-            cities << codes.mid(i, 3);
-        return cities.join(u'/');
+        // Every row of a report prints one: the cities straight into the result.
+        const QStringView codes = QStringView(Text).trimmed();
+        QString cities;
+        cities.reserve(codes.size() / 3 * 4);
+        for (qsizetype i = 0; i + 3 <= codes.size(); i += 3) {
+            if (i > 0)
+                cities += u'/';
+            cities += codes.mid(i, 3);
+        }
+        return cities;
     }
     if (FieldNo == kAirlineNoField)
         return Text.rightJustified(3, u'0');

@@ -37,12 +37,12 @@ bool IsDateType(TFieldType Type)
     return Type == ftDate || Type == ftDateTime || Type == ftTimeStamp;
 }
 
-QString TrimRight(const QString &S)
+QStringView TrimRight(const QString &S)
 {
     qsizetype n = S.size();
     while (n > 0 && S.at(n - 1) == QLatin1Char(' '))
         --n;
-    return S.left(n);
+    return QStringView(S).left(n);
 }
 
 // The row value as the number a calculation adds up.
@@ -182,18 +182,22 @@ bool TReportGeneratorFold::KeyChanged(TLevel &Level, TDataSet &Rows) const
 {
     if (Level.Keys.empty() || !Level.Open)
         return true;
-    for (const TLevel::TKey &key : Level.Keys) {
+    for (size_t k = 0; k < Level.Keys.size(); ++k) {
+        const TLevel::TKey &key = Level.Keys[k];
         const TField &row = *Rows.Fields(key.Row);
         const TField &group = *Level.Ds->Fields(key.Group);
         if (key.Card && Decipher) {
-            if (CardText(*key.Card, Rows).compare(group.AsString(), Qt::CaseInsensitive) != 0)
+            if (CardText(*key.Card, Rows).compare(Level.KeyTexts[k], Qt::CaseInsensitive) != 0)
                 return true;
         } else if (key.Text) {
-            if (TrimRight(row.AsString()).compare(TrimRight(group.AsString()), Qt::CaseInsensitive) != 0)
+            // Most rows carry their group's own text: the exact test spares the case folding.
+            const QString rowText = row.AsString();
+            const QStringView a = TrimRight(rowText), b = Level.KeyTexts[k];
+            if (a != b && a.compare(b, Qt::CaseInsensitive) != 0)
                 return true;
         } else {
             const QVariant value = FieldValue::Coerce(group.DataType(), row.Value(), group.FieldName());
-            if (FieldValue::Compare(group.DataType(), value, group.Value()) != 0)
+            if (FieldValue::Compare(group.DataType(), value, Level.KeyValues[k]) != 0)
                 return true;
         }
     }
@@ -219,11 +223,72 @@ void TReportGeneratorFold::StartGroup(int Level, TDataSet &Rows)
                     f->SetAsString(CardText(col, Rows));
     }
     ds.Post();
+    level.KeyValues.clear();
+    level.KeyTexts.clear();
+    for (const TLevel::TKey &key : level.Keys) {
+        const TField &group = *ds.Fields(key.Group);
+        level.KeyValues.push_back(group.Value());
+        const bool card = key.Card && Decipher;
+        level.KeyTexts.push_back(card ? group.AsString() : key.Text ? TrimRight(group.AsString()).toString() : QString());
+    }
     level.Open = true;
     for (size_t l = size_t(Level) + 1; l < m_levels.size(); ++l)
         m_levels[l].Open = false;
     if (Level == 0)
         ++m_level1Rows;
+}
+
+// The last level without keys or calculations takes each row as a record of
+// its own: such rows go in together, as Append and Post would put them.
+bool TReportGeneratorFold::RowPerRecord(const TLevel &Level) const
+{
+    if (!Level.Keys.empty() || !Level.Calcs.empty() || !Level.Ds->BulkAppendable())
+        return false;
+    for (int i = 0; i < Level.Ds->FieldCount(); ++i)
+        if (Level.Ds->Fields(i)->DataType() == ftDataSet)
+            return false;
+    if (Decipher)
+        for (const TColumn &col : Level.Columns)
+            if (col.FullCard)
+                return false;
+    return true;
+}
+
+// From the current row on, every row until a key of a level above changes:
+// those levels' calculations take each row, the cancel check runs after each
+// one as in Run, and the rows stay on the first one not taken.
+void TReportGeneratorFold::AppendRecords(size_t Level, TDataSet &Rows)
+{
+    TLevel &level = m_levels[Level];
+    TClientDataSet &ds = *level.Ds;
+    std::vector<std::pair<int, const TField *>> copy;
+    for (const auto &[row, group] : level.Copy)
+        copy.emplace_back(group, ds.Fields(group));
+    bool first = true;
+    ds.AppendStoredRows([&](std::vector<QVariant> &values) {
+        if (!first) {
+            if (CancelCheck)
+                CancelCheck(m_level1Rows);
+            Rows.Next();
+            if (Rows.Eof())
+                return false;
+            for (size_t l = 0; l < Level; ++l)
+                if (KeyChanged(m_levels[l], Rows))
+                    return false;
+            for (size_t l = 0; l < Level; ++l)
+                Accumulate(m_levels[l], Rows);
+        }
+        first = false;
+        for (size_t i = 0; i < copy.size(); ++i) {
+            const TField &field = *copy[i].second;
+            values[size_t(copy[i].first)] =
+                FieldValue::Coerce(field.DataType(), Rows.Fields(level.Copy[i].first)->Value(), field.FieldName());
+        }
+        if (Level == 0)
+            ++m_level1Rows;
+        return true;
+    });
+    level.Open = true;
 }
 
 void TReportGeneratorFold::Accumulate(TLevel &Level, TDataSet &Rows)
@@ -373,14 +438,25 @@ int TReportGeneratorFold::Run(TDataSet &Rows)
     Prepare(Rows);
     if (m_levels.empty())
         return 0;
-    for (; !Rows.Eof(); Rows.Next()) {
-        for (size_t l = 0; l < m_levels.size(); ++l) {
+    const size_t last = m_levels.size() - 1;
+    const bool together = RowPerRecord(m_levels[last]);
+    while (!Rows.Eof()) {
+        bool taken = false;
+        for (size_t l = 0; l < m_levels.size() && !taken; ++l) {
+            if (l == last && together) {
+                AppendRecords(l, Rows);
+                taken = true;
+                break;
+            }
             if (KeyChanged(m_levels[l], Rows))
                 StartGroup(int(l), Rows);
             Accumulate(m_levels[l], Rows);
         }
+        if (taken)
+            continue;
         if (CancelCheck)
             CancelCheck(m_level1Rows);
+        Rows.Next();
     }
     for (int l = int(m_levels.size()) - 1; l >= 0; --l)
         Finish(m_levels[size_t(l)]);

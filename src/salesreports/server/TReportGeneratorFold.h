@@ -75,6 +75,11 @@ private:
             const TColumn *Card;
         };
         std::vector<TKey> Keys;
+        // The open group's key values as posted, read once when it starts: every row
+        // is compared with them; a text key's text without its trailing blanks, a card
+        // number's as it stands.
+        std::vector<QVariant> KeyValues;
+        std::vector<QString> KeyTexts;
         std::vector<std::pair<int, int>> Copy;
         // Per calculation: its field in the level, its column in the rows, its column.
         std::vector<int> CalcFields;
@@ -86,6 +91,8 @@ private:
     void Prepare(TDataSet &Rows);
     bool KeyChanged(TLevel &Level, TDataSet &Rows) const;
     void StartGroup(int Level, TDataSet &Rows);
+    bool RowPerRecord(const TLevel &Level) const;
+    void AppendRecords(size_t Level, TDataSet &Rows);
     void Accumulate(TLevel &Level, TDataSet &Rows);
     void Finish(TLevel &Level);
     QString CardText(const TColumn &Column, TDataSet &Rows) const;

@@ -313,6 +313,48 @@ private slots:
         QCOMPARE(target.ChangeCount(), 0);
         QCOMPARE(target.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("b"));
     }
+
+    // Rows come in the source's order, nested ones under their own row, nulls
+    // stay null, and nothing is logged as a change.
+    void copyToClientDatasetKeepsOrderAndNestedRows()
+    {
+        TClientDataSet src;
+        src.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        TFieldDefs &child = src.FieldDefs().Add(QStringLiteral("level2"), ftDataSet).ChildDefs();
+        child.Add(QStringLiteral("Fare"), ftLargeint);
+        child.Add(QStringLiteral("Code"), ftString, 3);
+        src.CreateDataSet();
+        TClientDataSet &nested = *static_cast<TDataSetField *>(src.FieldByName(QStringLiteral("level2")))->NestedDataSet();
+        const QList<std::pair<QString, QList<QVariantList>>> rows = {
+            {QStringLiteral("Adams"), {{100, QStringLiteral("JFK")}, {200, QVariant()}}},
+            {QStringLiteral("Brown"), {}},
+            {QStringLiteral("Cole"), {{300, QStringLiteral("LAX")}}}};
+        for (const auto &[name, fares] : rows) {
+            src.Append();
+            src.FieldByName(QStringLiteral("Name"))->SetAsString(name);
+            src.Post();
+            for (const QVariantList &fare : fares)
+                nested.AppendRecord(fare);
+        }
+        src.AddIndex(QStringLiteral("ByName"), QStringLiteral("Name"), {}, QStringLiteral("Name"));
+        src.SetIndexName(QStringLiteral("ByName"));
+
+        TClientDataSet target;
+        DatasetProcs::CopyToClientDataset(src, target);
+        QCOMPARE(target.ChangeCount(), 0);
+        TClientDataSet &copied = *static_cast<TDataSetField *>(target.FieldByName(QStringLiteral("level2")))->NestedDataSet();
+        QStringList seen;
+        for (target.First(); !target.Eof(); target.Next()) {
+            QStringList fares;
+            for (copied.First(); !copied.Eof(); copied.Next())
+                fares << copied.FieldByName(QStringLiteral("Fare"))->AsString() + u'/'
+                             + (copied.FieldByName(QStringLiteral("Code"))->IsNull() ? QStringLiteral("null")
+                                                                                      : copied.FieldByName(QStringLiteral("Code"))->AsString());
+            seen << target.FieldByName(QStringLiteral("Name"))->AsString() + u'[' + fares.join(u';') + u']';
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("Cole[300/LAX]"), QStringLiteral("Brown[]"),
+                                    QStringLiteral("Adams[100/JFK;200/null]")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatasetProcs)

@@ -228,6 +228,10 @@ void tst_ReportTable::numberFormats_data()
     QTest::newRow("half a cent up, in millions") << QStringLiteral("#,##0.00") << 12345678.125
                                                 << QStringLiteral("12,345,678.13");
     QTest::newRow("a binary half up") << QStringLiteral("0.00") << 2.675 << QStringLiteral("2.68");
+    QTest::newRow("padded and grouped") << QStringLiteral("00,000") << 7.0 << QStringLiteral("00,007");
+    QTest::newRow("rounds up a group") << QStringLiteral("#,##0") << -999999.5 << QStringLiteral("-1,000,000");
+    QTest::newRow("past fifteen digits") << QStringLiteral("#,##0.00") << 12345678901234.5
+                                        << QStringLiteral("12,345,678,901,234.50");
 }
 
 // The same format read again gives the same text (formats are read once).
