@@ -360,7 +360,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     DebugLog().SetPendingLimitWhileDisabled(TDebugLog::RecentLimit);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter("ModuleSave", "HandSave", "module / hand-written, " + std::to_string(kInvoices) + " invoices (goal: at most 2.00)");
+    TRatioReporter reporter("ModuleSave", "HandSave", "module / hand-written, " + std::to_string(kInvoices) + " invoices (goal: at most 1.50)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     reporter.PrintRatiosAgainst("HandCommitEach", "module / hand-written with one commit per invoice (for reference)");
