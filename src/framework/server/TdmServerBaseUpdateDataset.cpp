@@ -622,26 +622,24 @@ qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, c
             def = FieldDefs.Items(i);
     if (!def || !def->Flags.Contains(tffAutoAssign) || def->GeneratorName().isEmpty())
         throw Exception(QStringLiteral("Error Message"));
-    return AssignGeneratorValue(Delta, *def, Delta.FieldByName(FieldName), FieldDefs);
+    return AssignGeneratorValue(Delta, *def, *Delta.FieldByName(FieldName), FieldDefs);
 }
 
-qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, TVeskoFieldDef &Def, TField *Key,
+qint64 TdmServerBaseUpdateDataset::AssignGeneratorValue(TClientDataSet &Delta, TVeskoFieldDef &Def, TField &Key,
                                                         TVeskoFieldDefs &FieldDefs)
 {
-    TVeskoFieldDef *def = &Def;
-    TField *key = Key;
     qint64 value = 0;
     const TUpdateStatus status = Delta.UpdateStatus();
-    if (status == usInserted && (key->IsNull() || key->AsLargeInt() <= 0)) {
-        value = NextKey(def->GeneratorName());
-        WriteNewRowKey(Delta, *key, value);
+    if (status == usInserted && (Key.IsNull() || Key.AsLargeInt() <= 0)) {
+        value = NextKey(Def.GeneratorName());
+        WriteNewRowKey(Delta, Key, value);
     } else if (status != usDeleted) {
-        value = key->IsNull() ? 0 : qMax<qint64>(key->AsLargeInt(), 0);
+        value = Key.IsNull() ? 0 : qMax<qint64>(Key.AsLargeInt(), 0);
         if (status == usInserted)
-            RequireDrawnKey(def->GeneratorName(), value, FieldDefs.TableName, ColumnOf(*def));
+            RequireDrawnKey(Def.GeneratorName(), value, FieldDefs.TableName, ColumnOf(Def));
     }
     if (value > 0)
-        CopyKeyToChildren(Delta, *def, FieldDefs, value);
+        CopyKeyToChildren(Delta, Def, FieldDefs, value);
     return value;
 }
 
@@ -744,7 +742,7 @@ void TdmServerBaseUpdateDataset::UpdateDataLevel(TClientDataSet &DataSet, TVesko
             if (f.Flags.Contains(tffPKField) && !f.GeneratorName().isEmpty()) {
                 // Without its field, the look-up by name raises as it always did.
                 const qint64 key = at >= 0 && f.Flags.Contains(tffAutoAssign)
-                                       ? AssignGeneratorValue(DataSet, f, DataSet.Fields(at), FieldDefs)
+                                       ? AssignGeneratorValue(DataSet, f, *DataSet.Fields(at), FieldDefs)
                                        : AssignGeneratorValue(DataSet, f.Name, FieldDefs);
                 if (TopLevel && m_providerRecNo == 0 && key != 0)
                     m_providerRecNo = key;

@@ -115,7 +115,7 @@ protected:
 private:
     void WalkDelta(TClientDataSet &Delta, TVeskoFieldDefs &FieldDefs);
     // The work of the public one with the definition and field found.
-    qint64 AssignGeneratorValue(TClientDataSet &Delta, TVeskoFieldDef &Def, TField *Key, TVeskoFieldDefs &FieldDefs);
+    qint64 AssignGeneratorValue(TClientDataSet &Delta, TVeskoFieldDef &Def, TField &Key, TVeskoFieldDefs &FieldDefs);
     void UpdateDataLevel(TClientDataSet &DataSet, TVeskoFieldDefs &FieldDefs, bool TopLevel);
     void CopyKeyToChildren(TClientDataSet &Delta, TVeskoFieldDef &KeyDef, TVeskoFieldDefs &FieldDefs, qint64 Key);
     void ForEachChildModule(const std::function<void(TdmServerBaseUpdateDataset &)> &Work);

@@ -442,7 +442,7 @@ int TReportGeneratorFold::Run(TDataSet &Rows)
     const bool together = RowPerRecord(m_levels[last]);
     while (!Rows.Eof()) {
         bool taken = false;
-        for (size_t l = 0; l < m_levels.size() && !taken; ++l) {
+        for (size_t l = 0; l < m_levels.size(); ++l) {
             if (l == last && together) {
                 AppendRecords(l, Rows);
                 taken = true;
