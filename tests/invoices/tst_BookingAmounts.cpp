@@ -228,6 +228,62 @@ private slots:
         QTEST(a.CalcNetRemit(), "want");
     }
 
+    // The remit stored with a saved booking: the same figure as the booking's
+    // amounts loaded in full give.
+    void storedRemit_data()
+    {
+        QTest::addColumn<QString>("invoiceType");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("submitTo");
+        QTest::addColumn<QString>("clientPayStatus");
+        QTest::addColumn<QString>("paidByCC");
+        QTest::addColumn<qint64>("want");
+        QTest::newRow("sale") << "S" << 1 << "A" << "O" << "N" << -45000LL;
+        QTest::newRow("refund") << "R" << 1 << "A" << "O" << "N" << -45000LL;
+        QTest::newRow("GST country") << "S" << 2 << "A" << "O" << "N" << -44000LL;
+        QTest::newRow("GST amounts outside GST countries") << "S" << 1 << "A" << "O" << "N" << -45000LL;
+        QTest::newRow("refund in a GST country") << "R" << 2 << "A" << "O" << "N" << -44000LL;
+        QTest::newRow("supplier, paid by card") << "S" << 2 << "S" << "C" << "Y" << 6000LL;
+        QTest::newRow("ARC, open, card") << "S" << 1 << "A" << "O" << "Y" << -45000LL;
+        QTest::newRow("commission tracking") << "S" << 1 << "C" << "O" << "N" << 5000LL;
+    }
+
+    void storedRemit()
+    {
+        QFETCH(QString, invoiceType);
+        QFETCH(int, country);
+        QFETCH(QString, submitTo);
+        QFETCH(QString, clientPayStatus);
+        QFETCH(QString, paidByCC);
+        TSessionValues::Current().CountryVersionNo = country;
+        TClientDataSet ds;
+        for (const char *name : {"SubmitTo_LinkCode", "ClientPayStatus_LinkCode", "ClientPaidByCC"})
+            ds.FieldDefs().Add(QString::fromLatin1(name), ftString, 1);
+        MakeBooking(ds);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("SubmitTo_LinkCode"))->SetAsString(submitTo);
+        ds.FieldByName(QStringLiteral("ClientPayStatus_LinkCode"))->SetAsString(clientPayStatus);
+        ds.FieldByName(QStringLiteral("ClientPaidByCC"))->SetAsString(paidByCC);
+        ds.FieldByName(QStringLiteral("TotalFare"))->SetAsLargeInt(50000);
+        ds.FieldByName(QStringLiteral("CommAmt"))->SetAsLargeInt(5000);
+        ds.FieldByName(QStringLiteral("GSTAmt"))->SetAsLargeInt(700);
+        ds.FieldByName(QStringLiteral("QSTAmt"))->SetAsLargeInt(300);
+        ds.FieldByName(QStringLiteral("Tax1Amt"))->SetAsLargeInt(1200);
+        ds.FieldByName(QStringLiteral("FaceValue"))->SetAsLargeInt(60000);
+        ds.Post();
+        const qint64 stored = TBookingAmounts::StoredRemit(ds, invoiceType);
+        QTEST(stored, "want");
+        TBookingAmounts loaded;
+        loaded.InvoiceType = invoiceType;
+        loaded.SubmitToIndex = submitTo == u"S" ? TBookingAmounts::SubmitSupplier
+                               : submitTo == u"C" ? TBookingAmounts::SubmitCommTracking
+                                                  : TBookingAmounts::SubmitARC;
+        loaded.ClientPayStatus = clientPayStatus;
+        loaded.ClientPaidByCC = paidByCC == u"Y";
+        loaded.Load(ds);
+        QCOMPARE(stored, loaded.Edits.NetRemit * loaded.FareSign());
+    }
+
     void loadAndSave_data()
     {
         QTest::addColumn<QString>("invoiceType");

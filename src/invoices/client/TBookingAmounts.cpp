@@ -306,8 +306,17 @@ qint64 TBookingAmounts::StoredRemit(TDataSet &Booking, const QString &InvoiceTyp
                                                      : SubmitARC;
     a.ClientPayStatus = Col(Booking, "ClientPayStatus_LinkCode")->AsString();
     a.ClientPaidByCC = Col(Booking, "ClientPaidByCC")->AsString() == QLatin1String("Y");
-    a.Load(Booking);
-    return a.CalcNetRemit() * a.FareSign();
+    // Asked for every saved booking: only what the remit is made of, read
+    // as Load reads it.
+    const int sign = a.FareSign();
+    TBookingAmountEdits &e = a.Edits;
+    e.TotalFare = Cents(Booking, "TotalFare") * sign;
+    e.Commission = Cents(Booking, "CommAmt") * sign;
+    if (HasGST()) {
+        e.GSTAmt = Cents(Booking, "GSTAmt") * sign;
+        e.QSTAmt = Cents(Booking, "QSTAmt") * sign;
+    }
+    return a.CalcNetRemit() * sign;
 }
 
 qint64 TBookingAmounts::CalcNetRemit() const
