@@ -64,6 +64,8 @@ qint64 Value(TTestDatabase &Db, const QString &Sql)
     return t->SelectValue(Sql).toLongLong();
 }
 
+bool HandSaveRows(TSqlConnection &C, TSqlEngine Engine, bool CommitEach);
+
 TBenchDb &Bench(TSqlEngine Engine)
 {
     TBenchDb &b = Benches()[int(Engine)];
@@ -80,6 +82,10 @@ TBenchDb &Bench(TSqlEngine Engine)
         t->Execute(QStringLiteral("insert into Profile (ProfileNo, Agency_LinkNo, ProfileType_LinkCode, Name) "
                                   "values (200, 1, 'V', 'Vendor')"));
         t->Commit();
+        // A new file grows as the first run writes it, and whichever side
+        // ran first paid for that: every timed run starts on a file that
+        // held these rows once (each run empties the tables first).
+        HandSaveRows(*c, Engine, false);
     }
     b.Session = b.Db->NewSession(QStringLiteral("BENCHINVSAVE%1").arg(int(Engine)), 1);
     b.Connection = std::make_unique<TDMAppServerClient>();
@@ -215,6 +221,109 @@ void ModuleSave(benchmark::State &State, TSqlEngine Engine)
     }
 }
 
+// The hand-written save of every invoice: false when a profile is not the
+// agency's.
+bool HandSaveRows(TSqlConnection &C, TSqlEngine Engine, bool CommitEach)
+{
+    const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
+                                                            : QStringLiteral("call UpdateCityPair(:B)");
+    auto t = C.StartTransaction();
+    // Every value bound, as the program binds them: the values every row
+    // shares (empty texts and zero amounts included) once, the rest per row.
+    auto invoice = BenchInsert(*t, "Invoice",
+                               {{"InvoiceNo", {}}, {"Agency_LinkNo", 1}, {"Client_LinkNo", 100}, {"IssueDate", kIssued},
+                                {"Branch_LinkNo", 1}, {"RecordLocator", "ABC123"}, {"PayStatus_LinkCode", "O"},
+                                {"InvoiceType_LinkCode", "S"}, {"InvoiceNumber", {}}, {"PartPayAmt", 0},
+                                {"InvoiceGroup", ""}, {"Remarks", ""}, {"MarketId", ""}});
+    auto booking = BenchInsert(
+        *t, "Booking",
+        {{"BookingNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Vendor_LinkNo", 200}, {"IndexNo", {}},
+         {"TotalFare", 50000}, {"Tax1Amt", 1200}, {"Tax1Rate", 500}, {"CommAmt", 5000}, {"CommRate", 1000},
+         {"TicketType_LinkNo", 1}, {"TravelType_LinkNo", 1}, {"StartingTicketNo", {}}, {"SubmitTo_LinkCode", "A"},
+         {"ClientPayStatus_LinkCode", "O"}, {"VendorPayStatus_LinkCode", "O"}, {"Inter_LinkCode", "D"},
+         {"ClientPaidByCC", "Y"}, {"CCDataMasked", "N"}, {"PassengerName", ""}, {"PassengerDept", ""},
+         {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0}, {"ConvTotalFare", 0},
+         {"ConvCurrCode", ""}, {"EndingTicketNo", ""}, {"OrigTicketNo", ""}, {"ConfirmNo", ""},
+         {"RecordLocator", ""}, {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", ""}, {"ClientRemarks", ""},
+         {"VendorRemarks", ""}, {"CarDesc", ""}, {"FareCode", ""}, {"NumberInParty", 0}, {"NumberOfRooms", 0},
+         {"ValidAL", ""}, {"FlownCarrier", ""}, {"FaceValue", 0}, {"FinalPayAmt", 0}, {"FinalPayCommAmt", 0},
+         {"HighFare", 0}, {"LowFare", 0}, {"QSTAmt", 0}, {"QSTRate", 0}, {"Tax2Rate", 0}, {"Tax3Rate", 0},
+         {"Tax4Rate", 0}, {"GSTRate", 0}, {"ETicketInd", ""}, {"ConvCommAmt", 0}, {"ConvTax1Amt", 0},
+         {"ConvTax2Amt", 0}, {"ConvTax3Amt", 0}, {"ConvTax4Amt", 0}, {"ConvGSTAmt", 0}, {"ConvQSTAmt", 0},
+         {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0},
+         // What the vendor is owed, as the program works it out and stores it.
+         {"RemitAmount", -45000}});
+    auto segment = BenchInsert(*t, "Segments",
+                               {{"SegmentNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Booking_LinkNo", {}},
+                                {"IndexNo", {}}, {"Airline", "AC"}, {"DepartCity", {}}, {"ArriveCity", {}},
+                                {"DepartDateTime", {}}, {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", "Y"},
+                                {"FlightNo", {}}, {"Fare", 25000}, {"ClassOfSvc", "Y"}, {"Mileage", 3400},
+                                {"TicketDesig", ""}, {"DepartCityName", ""}, {"ArriveCityName", ""}});
+    auto payment = BenchInsert(*t, "Payment",
+                               {{"PaymentNo", {}}, {"Agency_LinkNo", 1}, {"PayType_LinkNo", 0}, {"Amount", 150000},
+                                {"Bank_LinkNo", 1}, {"PaymentDate", kIssued}, {"PayMethod_LinkNo", 3},
+                                {"Profile_LinkNo", 100}, {"Remarks", ""}, {"Branch_LinkNo", 1}, {"CCDataMasked", "N"},
+                                {"AppExCr", 0}, {"ConvRate", 10000}, {"EquivAmount", 150000}});
+    auto detail = BenchInsert(*t, "PayDtl",
+                              {{"PayDtlNo", {}}, {"Agency_LinkNo", 1}, {"Payment_LinkNo", {}}, {"Invoice_LinkNo", {}},
+                               {"Booking_LinkNo", {}}, {"Amount", 50000}, {"ProfileType_LinkCode", "C"}});
+    auto pairs = t->Prepare(cityPair);
+    TBenchKeyDraws keys(*t, Engine,
+                        {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
+                         "PaymentNo_Generator", "PayDtlNo_Generator"});
+    auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
+    // The client, vendor and payer must be profiles of the agency: each
+    // one asked once, as the program remembers a profile it found.
+    TBenchOwnedProfiles profiles(*t, 1);
+    for (int n = 1; n <= kInvoices; ++n) {
+        const qint64 inv = next("InvoiceNo_Generator");
+        if (!profiles.Owned(100) || !profiles.Owned(200))
+            return false;
+        invoice->SetParam(QStringLiteral("InvoiceNo"), inv);
+        invoice->SetParam(QStringLiteral("InvoiceNumber"), n);
+        invoice->Execute();
+        const qint64 pay = next("PaymentNo_Generator");
+        qint64 keys[kBookings];
+        for (int i = 0; i < kBookings; ++i) {
+            keys[i] = next("BookingNo_Generator");
+            booking->SetParam(QStringLiteral("BookingNo"), keys[i]);
+            booking->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+            booking->SetParam(QStringLiteral("IndexNo"), i + 1);
+            booking->SetParam(QStringLiteral("StartingTicketNo"), QString::number(1000000 + i));
+            booking->Execute();
+            for (int s = 0; s < 2; ++s) {
+                segment->SetParam(QStringLiteral("SegmentNo"), next("SegmentNo_Generator"));
+                segment->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+                segment->SetParam(QStringLiteral("Booking_LinkNo"), keys[i]);
+                segment->SetParam(QStringLiteral("IndexNo"), s + 1);
+                segment->SetParam(QStringLiteral("DepartCity"), s == 0 ? QStringLiteral("YUL") : QStringLiteral("CDG"));
+                segment->SetParam(QStringLiteral("ArriveCity"), s == 0 ? QStringLiteral("CDG") : QStringLiteral("YUL"));
+                segment->SetParam(QStringLiteral("DepartDateTime"), s == 0 ? kDepart : kReturn);
+                segment->SetParam(QStringLiteral("ArriveDateTime"), s == 0 ? kDepart : kReturn);
+                segment->SetParam(QStringLiteral("FlightNo"), s == 0 ? QStringLiteral("870") : QStringLiteral("871"));
+                segment->Execute();
+            }
+        }
+        payment->SetParam(QStringLiteral("PaymentNo"), pay);
+        payment->Execute();
+        for (qint64 bk : keys) {
+            detail->SetParam(QStringLiteral("PayDtlNo"), next("PayDtlNo_Generator"));
+            detail->SetParam(QStringLiteral("Payment_LinkNo"), pay);
+            detail->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+            detail->SetParam(QStringLiteral("Booking_LinkNo"), bk);
+            detail->Execute();
+            pairs->SetParam(QStringLiteral("B"), bk);
+            pairs->Execute();
+        }
+        if (CommitEach) {
+            t->Commit();
+            t->Start();
+        }
+    }
+    t->Commit();
+    return true;
+}
+
 // CommitEach: one transaction per invoice, as the module saves them (the
 // baseline of the goal); all in one transaction shows what the commits cost.
 void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
@@ -223,108 +332,14 @@ void HandSaveRun(benchmark::State &State, TSqlEngine Engine, bool CommitEach)
         return;
     TBenchDb &b = Bench(Engine);
     auto c = b.Db->Connect();
-    const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
-                                                            : QStringLiteral("call UpdateCityPair(:B)");
     for (auto _ : State) {
         State.PauseTiming();
         Empty(b);
         State.ResumeTiming();
-        auto t = c->StartTransaction();
-        // Every value bound, as the program binds them: the values every row
-        // shares (empty texts and zero amounts included) once, the rest per row.
-        auto invoice = BenchInsert(*t, "Invoice",
-                                   {{"InvoiceNo", {}}, {"Agency_LinkNo", 1}, {"Client_LinkNo", 100}, {"IssueDate", kIssued},
-                                    {"Branch_LinkNo", 1}, {"RecordLocator", "ABC123"}, {"PayStatus_LinkCode", "O"},
-                                    {"InvoiceType_LinkCode", "S"}, {"InvoiceNumber", {}}, {"PartPayAmt", 0},
-                                    {"InvoiceGroup", ""}, {"Remarks", ""}, {"MarketId", ""}});
-        auto booking = BenchInsert(
-            *t, "Booking",
-            {{"BookingNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Vendor_LinkNo", 200}, {"IndexNo", {}},
-             {"TotalFare", 50000}, {"Tax1Amt", 1200}, {"Tax1Rate", 500}, {"CommAmt", 5000}, {"CommRate", 1000},
-             {"TicketType_LinkNo", 1}, {"TravelType_LinkNo", 1}, {"StartingTicketNo", {}}, {"SubmitTo_LinkCode", "A"},
-             {"ClientPayStatus_LinkCode", "O"}, {"VendorPayStatus_LinkCode", "O"}, {"Inter_LinkCode", "D"},
-             {"ClientPaidByCC", "Y"}, {"CCDataMasked", "N"}, {"PassengerName", ""}, {"PassengerDept", ""},
-             {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0}, {"ConvTotalFare", 0},
-             {"ConvCurrCode", ""}, {"EndingTicketNo", ""}, {"OrigTicketNo", ""}, {"ConfirmNo", ""},
-             {"RecordLocator", ""}, {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", ""}, {"ClientRemarks", ""},
-             {"VendorRemarks", ""}, {"CarDesc", ""}, {"FareCode", ""}, {"NumberInParty", 0}, {"NumberOfRooms", 0},
-             {"ValidAL", ""}, {"FlownCarrier", ""}, {"FaceValue", 0}, {"FinalPayAmt", 0}, {"FinalPayCommAmt", 0},
-             {"HighFare", 0}, {"LowFare", 0}, {"QSTAmt", 0}, {"QSTRate", 0}, {"Tax2Rate", 0}, {"Tax3Rate", 0},
-             {"Tax4Rate", 0}, {"GSTRate", 0}, {"ETicketInd", ""}, {"ConvCommAmt", 0}, {"ConvTax1Amt", 0},
-             {"ConvTax2Amt", 0}, {"ConvTax3Amt", 0}, {"ConvTax4Amt", 0}, {"ConvGSTAmt", 0}, {"ConvQSTAmt", 0},
-             {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0},
-             // What the vendor is owed, as the program works it out and stores it.
-             {"RemitAmount", -45000}});
-        auto segment = BenchInsert(*t, "Segments",
-                                   {{"SegmentNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}}, {"Booking_LinkNo", {}},
-                                    {"IndexNo", {}}, {"Airline", "AC"}, {"DepartCity", {}}, {"ArriveCity", {}},
-                                    {"DepartDateTime", {}}, {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", "Y"},
-                                    {"FlightNo", {}}, {"Fare", 25000}, {"ClassOfSvc", "Y"}, {"Mileage", 3400},
-                                    {"TicketDesig", ""}, {"DepartCityName", ""}, {"ArriveCityName", ""}});
-        auto payment = BenchInsert(*t, "Payment",
-                                   {{"PaymentNo", {}}, {"Agency_LinkNo", 1}, {"PayType_LinkNo", 0}, {"Amount", 150000},
-                                    {"Bank_LinkNo", 1}, {"PaymentDate", kIssued}, {"PayMethod_LinkNo", 3},
-                                    {"Profile_LinkNo", 100}, {"Remarks", ""}, {"Branch_LinkNo", 1}, {"CCDataMasked", "N"},
-                                    {"AppExCr", 0}, {"ConvRate", 10000}, {"EquivAmount", 150000}});
-        auto detail = BenchInsert(*t, "PayDtl",
-                                  {{"PayDtlNo", {}}, {"Agency_LinkNo", 1}, {"Payment_LinkNo", {}}, {"Invoice_LinkNo", {}},
-                                   {"Booking_LinkNo", {}}, {"Amount", 50000}, {"ProfileType_LinkCode", "C"}});
-        auto pairs = t->Prepare(cityPair);
-        TBenchKeyDraws keys(*t, Engine,
-                            {"InvoiceNo_Generator", "BookingNo_Generator", "SegmentNo_Generator",
-                             "PaymentNo_Generator", "PayDtlNo_Generator"});
-        auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
-        // The client, vendor and payer must be profiles of the agency: each
-        // one asked once, as the program remembers a profile it found.
-        TBenchOwnedProfiles profiles(*t, 1);
-        for (int n = 1; n <= kInvoices; ++n) {
-            const qint64 inv = next("InvoiceNo_Generator");
-            if (!profiles.Owned(100) || !profiles.Owned(200)) {
-                State.SkipWithError("a profile of another agency");
-                break;
-            }
-            invoice->SetParam(QStringLiteral("InvoiceNo"), inv);
-            invoice->SetParam(QStringLiteral("InvoiceNumber"), n);
-            invoice->Execute();
-            const qint64 pay = next("PaymentNo_Generator");
-            qint64 keys[kBookings];
-            for (int i = 0; i < kBookings; ++i) {
-                keys[i] = next("BookingNo_Generator");
-                booking->SetParam(QStringLiteral("BookingNo"), keys[i]);
-                booking->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
-                booking->SetParam(QStringLiteral("IndexNo"), i + 1);
-                booking->SetParam(QStringLiteral("StartingTicketNo"), QString::number(1000000 + i));
-                booking->Execute();
-                for (int s = 0; s < 2; ++s) {
-                    segment->SetParam(QStringLiteral("SegmentNo"), next("SegmentNo_Generator"));
-                    segment->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
-                    segment->SetParam(QStringLiteral("Booking_LinkNo"), keys[i]);
-                    segment->SetParam(QStringLiteral("IndexNo"), s + 1);
-                    segment->SetParam(QStringLiteral("DepartCity"), s == 0 ? QStringLiteral("YUL") : QStringLiteral("CDG"));
-                    segment->SetParam(QStringLiteral("ArriveCity"), s == 0 ? QStringLiteral("CDG") : QStringLiteral("YUL"));
-                    segment->SetParam(QStringLiteral("DepartDateTime"), s == 0 ? kDepart : kReturn);
-                    segment->SetParam(QStringLiteral("ArriveDateTime"), s == 0 ? kDepart : kReturn);
-                    segment->SetParam(QStringLiteral("FlightNo"), s == 0 ? QStringLiteral("870") : QStringLiteral("871"));
-                    segment->Execute();
-                }
-            }
-            payment->SetParam(QStringLiteral("PaymentNo"), pay);
-            payment->Execute();
-            for (qint64 bk : keys) {
-                detail->SetParam(QStringLiteral("PayDtlNo"), next("PayDtlNo_Generator"));
-                detail->SetParam(QStringLiteral("Payment_LinkNo"), pay);
-                detail->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
-                detail->SetParam(QStringLiteral("Booking_LinkNo"), bk);
-                detail->Execute();
-                pairs->SetParam(QStringLiteral("B"), bk);
-                pairs->Execute();
-            }
-            if (CommitEach) {
-                t->Commit();
-                t->Start();
-            }
+        if (!HandSaveRows(*c, Engine, CommitEach)) {
+            State.SkipWithError("a profile of another agency");
+            break;
         }
-        t->Commit();
         State.PauseTiming();
         if (!Check(State, b))
             break;
