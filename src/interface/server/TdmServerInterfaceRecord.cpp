@@ -335,8 +335,6 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
     try {
         TSqlConnection *connection = dm.DBConnection();
         if (!OnConnection(m_lockTrans.get(), connection)) {
-            m_claim.reset();
-            m_claimMessages.reset();
             TSqlTransactionOptions options;
             options.LockTimeout = 0; // another holder means no record, at once
             // Made before the old one goes, so never at its address.
@@ -346,22 +344,22 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
             m_lockTrans->Start();
         }
         const bool firebird = connection->Engine() == TSqlEngine::Firebird;
-        // Kept on the lock's transaction, which is started again for each record.
-        if (!m_claim)
-            m_claim = m_lockTrans->Prepare(firebird ? m_claimFbSQL : m_claimPgSQL);
-        m_claim->SetParam(QStringLiteral("RecNo"), RecNo);
-        m_claim->SetParam(QStringLiteral("AgencyNo"), dm.AgencyNo());
-        TSqlResult &claimed = m_claim->Open();
+        // From the connection's statement cache, and gone with their results
+        // before the transaction ends: a result closed after it raises inside
+        // the client library.
+        std::unique_ptr<TSqlStatement> claim = m_lockTrans->Prepare(firebird ? m_claimFbSQL : m_claimPgSQL);
+        claim->SetParam(QStringLiteral("RecNo"), RecNo);
+        claim->SetParam(QStringLiteral("AgencyNo"), dm.AgencyNo());
+        TSqlResult &claimed = claim->Open();
         while (claimed.Next())
             read.append(claimed.Row());
         if (firebird && read.size() == 1) {
             // The last column tells whether the record has messages.
             const bool hasMessages = read.first().takeLast().toInt() != 0;
             if (hasMessages) {
-                if (!m_claimMessages)
-                    m_claimMessages = m_lockTrans->Prepare(m_messageSQL);
-                m_claimMessages->SetParam(QStringLiteral("RecNo"), RecNo);
-                TSqlResult &msgs = m_claimMessages->Open();
+                std::unique_ptr<TSqlStatement> messages = m_lockTrans->Prepare(m_messageSQL);
+                messages->SetParam(QStringLiteral("RecNo"), RecNo);
+                TSqlResult &msgs = messages->Open();
                 const QVariantList record = read.takeFirst();
                 while (msgs.Next())
                     read.append(record + msgs.Row());

@@ -66,8 +66,6 @@ private:
     // Kept between locks and started again, so that statements prepared on
     // it never meet another transaction at its address.
     std::unique_ptr<TSqlTransaction> m_lockTrans;
-    // The lock's reads, prepared on it once.
-    std::unique_ptr<TSqlStatement> m_claim, m_claimMessages;
     bool m_lockGrabbed = false;
     // The running save is the lock's own transaction.
     bool m_saveInLock = false;
