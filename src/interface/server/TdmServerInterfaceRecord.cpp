@@ -226,7 +226,8 @@ void TdmServerInterfaceRecord::BuildRecordSQL()
     const TVeskoFieldDefs &msgDefs = *defs.FindField(QStringLiteral("InterfaceMsg"))->ChildDefs();
     const QString record = SelectList(defs, m_recordFields);
     const QString messages = SelectList(msgDefs, m_messageFields);
-    const QString own = QStringLiteral("select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo").arg(record, defs.TableName);
+    const QString own =
+        QStringLiteral("select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo").arg(record, defs.TableName);
     const QString joined = QStringLiteral("select r.*, m.* from (%1) r left join (select %2 from %3 where "
                                           "Interface_LinkNo=:RecNo) m on 1=1 order by m.RecNo");
     m_recordSQL = ExpandMacros(joined.arg(own, messages, msgDefs.TableName));
