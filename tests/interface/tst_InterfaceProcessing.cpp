@@ -933,6 +933,75 @@ private slots:
         }
     }
 
+    // Two workstations pass over the same pending list: a record the other
+    // holds is passed over without a message and stays as it was, a record
+    // gone since the list was read is passed over, and once given back the
+    // held record is invoiced by the next pass, once; the other keeps it
+    // with the messages it had.
+    void heldRecordProcessedOnce_data() { EngineRows(); }
+    void heldRecordProcessedOnce()
+    {
+        QFETCH(TSqlEngine, engine);
+        ClearPending(engine);
+        TConverterSession s(m_dbs(engine));
+        TConverterSession other(m_dbs(engine));
+        for (TConverterSession *c : {&s, &other}) {
+            c->Session.Database->KDVUserPermissions().EnableViewFullCCNo = true;
+            c->Session.Database->KDVUserPermissions().EnableCCReportGenerator = true;
+        }
+        QCOMPARE(s.Converter->DMLocalInterfaceRecord().ImportFromString(
+                     (BranchOneRecord("621", "LOCH1", "0016200001") + BranchOneRecord("622", "LOCH2", "0016200002") +
+                      BranchOneRecord("623", "LOCH3", "0016200003"))
+                         .toLatin1()),
+                 3);
+        auto key = [&](const char *Locator) {
+            return m_dbs.Value(engine, QStringLiteral("select RecNo from Interface_Text where RecLoc=:L"),
+                               {{QStringLiteral("L"), QString::fromLatin1(Locator)}})
+                .toLongLong();
+        };
+        const qint64 held = key("LOCH1"), free = key("LOCH2");
+        TDMLocalInterfaceRecord &holder = other.Converter->DMLocalInterfaceRecord();
+        QString text;
+        QVERIFY(holder.LoadInterfaceRecord(held, QDateTime(), text));
+        QVERIFY(text.contains(QLatin1String("LOCH1")));
+        holder.Log_Interface_Msg(QStringLiteral("Held Elsewhere"), 1, 0, 8, QString(), -1, -1);
+
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        TIntfPendingRun run(*s.Converter, p);
+        QList<qint64> seen;
+        run.AfterRecord = [&seen](qint64 RecNo, bool) { seen << RecNo; };
+        run.Refresh(QDateTime(), -1, true);
+        m_dbs.Exec(engine, QStringLiteral("delete from Interface_Text where RecLoc='LOCH3'"));
+        QCOMPARE(run.Run(), 1);
+        QCOMPARE(seen, QList<qint64>{free});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice")), QStringLiteral("622"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select RecLoc || ':' || coalesce(Process_ErrorMsg, '-') from "
+                                                    "Interface_Text where IF_Type=1")),
+                 QStringLiteral("LOCH1:-"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select count(*) from Interface_Msg where Interface_LinkNo=:R"),
+                             {{QStringLiteral("R"), held}}),
+                 QStringLiteral("0"));
+
+        // Given back with its message; a second pass invoices it, once.
+        holder.SaveInterfaceRecords();
+        seen.clear();
+        run.Refresh(QDateTime(), -1, true);
+        QCOMPARE(run.Run(), 1);
+        QCOMPARE(seen, QList<qint64>{held});
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select InvoiceNumber from Invoice order by InvoiceNumber")),
+                 QStringLiteral("621,622"));
+        QCOMPARE(Count(engine, QStringLiteral("Interface_Text where IF_Type=1")), QStringLiteral("0"));
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Msg from Interface_Msg where Interface_LinkNo=:R order "
+                                                    "by Msg"),
+                             {{QStringLiteral("R"), held}}),
+                 QStringLiteral("Held Elsewhere,Processing Invoice: 621 LOCH1 AG"));
+        run.Refresh(QDateTime(), -1, true);
+        QCOMPARE(run.Run(), 0);
+        QCOMPARE(Count(engine, QStringLiteral("Invoice")), QStringLiteral("2"));
+    }
+
     // A Worldspan number with its prefix may pass 32 bits: 9 in front of
     // 999999999 is invoiced as 9999999999, found as a duplicate and appended
     // to by its locator, and refused as a duplicate where it cannot be.

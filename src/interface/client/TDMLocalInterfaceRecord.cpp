@@ -27,6 +27,16 @@ struct TCloseOnExit
             Rows->Close();
     }
 };
+// Moves to the row of record RecNo; mostly the cursor is on it already.
+bool OnRecord(TClientDataSet &Rows, qint64 RecNo)
+{
+    if (!Rows.IsEmpty() && !Rows.Eof() && Rows.State() == dsBrowse) {
+        const TField *key = Rows.FieldByName(QStringLiteral("RecNo"));
+        if (!key->IsNull() && key->AsLargeInt() == RecNo)
+            return true;
+    }
+    return Rows.Locate(QStringLiteral("RecNo"), RecNo);
+}
 } // namespace
 
 void TDMLocalInterfaceRecord::RunQuery()
@@ -82,7 +92,7 @@ void TDMLocalInterfaceRecord::RemoveInterfaceRecord()
 {
     TClientDataSet *rows = MainQueryDataset();
     // The loaded record, wherever rows added since left the cursor.
-    if (!m_loaded || !rows || !rows->Active() || !rows->Locate(QStringLiteral("RecNo"), m_loadedRecNo)) {
+    if (!m_loaded || !rows || !rows->Active() || !OnRecord(*rows, m_loadedRecNo)) {
         SaveInterfaceRecords();
         return;
     }
@@ -92,7 +102,7 @@ void TDMLocalInterfaceRecord::RemoveInterfaceRecord()
     rows->Post();
     SaveInterfaceRecords();
     // Gone on the server already: dropped here without another save.
-    if (rows->Locate(QStringLiteral("RecNo"), recNo)) {
+    if (OnRecord(*rows, recNo)) {
         rows->Delete();
         rows->MergeChangeLog();
     }

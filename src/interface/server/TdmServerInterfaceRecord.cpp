@@ -25,10 +25,6 @@ const QString kTextEntry = QStringLiteral("Text2");
 const QString kRemoveField = QStringLiteral("Remove_Record");
 const QString kMsgGenerator = QStringLiteral("IFMsgNo_Generator");
 
-// Takes the row lock and changes nothing, so that a save committing the
-// lock's transaction keeps no trace of it.
-const QString kLockSQL = QStringLiteral(
-    "Update interface_text Set process_timestamp=process_timestamp where recno=:RecNo and agency_linkno=:AgencyNo");
 const QString kPendingSQL =
     QStringLiteral("select recno from interface_text where if_type=1 and agency_linkno=:AgencyNo");
 const QString kDeletePendingSQL =
@@ -161,16 +157,14 @@ void TdmServerInterfaceRecord::RunQuery()
         if (!rights.EnableViewFullCCNo || !rights.EnableCCReportGenerator)
             throw Exception(QStringLiteral("Access Denied, User Permission Setting"));
     }
-    bool locked = true;
-    if (oneRecord && recNo >= 1 && !IsParamNull(QStringLiteral("LockRecord"))
-        && GetParamAsBoolean(QStringLiteral("LockRecord")))
-        locked = LockRecord(recNo);
+    const bool lock = oneRecord && recNo >= 1 && !IsParamNull(QStringLiteral("LockRecord")) &&
+                      GetParamAsBoolean(QStringLiteral("LockRecord"));
     // A lock not taken selects a record that cannot exist.
-    if (!locked)
+    if (lock && !LockRecord(recNo))
         ParamDefs().Params.ParamByName(QStringLiteral("recNo")).SetAsLargeInt(-1);
-    if (oneRecord)
-        ReadRecord(locked ? recNo : -1);
-    else
+    if (oneRecord && !lock)
+        ReadRecord(recNo);
+    else if (!oneRecord)
         GetMasterDetailSelectSQL(QStringLiteral("InterfaceMsg"), QStringLiteral("RecNo"), true, QString(), QString(),
                                  QStringLiteral("Interface_LinkNo"));
     if (decrypt)
@@ -224,32 +218,53 @@ void TdmServerInterfaceRecord::SetRowValues(TClientDataSet &Rows, const QStringL
     Rows.Post();
 }
 
+void TdmServerInterfaceRecord::BuildRecordSQL()
+{
+    if (!m_recordSQL.isEmpty())
+        return;
+    TVeskoFieldDefs &defs = VeskoFieldDefs();
+    const TVeskoFieldDefs &msgDefs = *defs.FindField(QStringLiteral("InterfaceMsg"))->ChildDefs();
+    const QString record = SelectList(defs, m_recordFields);
+    const QString messages = SelectList(msgDefs, m_messageFields);
+    const QString own =
+        QStringLiteral("select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo").arg(record, defs.TableName);
+    const QString joined = QStringLiteral("select r.*, m.* from (%1) r left join (select %2 from %3 where "
+                                          "Interface_LinkNo=:RecNo) m on 1=1 order by m.RecNo");
+    m_recordSQL = ExpandMacros(joined.arg(own, messages, msgDefs.TableName));
+    m_messageSQL = ExpandMacros(QStringLiteral("select %1 from %2 where Interface_LinkNo=:RecNo order by RecNo")
+                                    .arg(messages, msgDefs.TableName));
+    // The claim reads the record as it locks it. PostgreSQL locks it inside
+    // the same keyed read with its messages; Firebird locks only a plain
+    // read of one table, which then tells whether there are messages to read.
+    m_claimPgSQL = ExpandMacros(joined.arg(own + QStringLiteral(" for update nowait"), messages, msgDefs.TableName));
+    m_claimFbSQL = ExpandMacros(
+        QStringLiteral("select %1, case when exists(select 1 from %3 M where M.Interface_LinkNo=I.RecNo) then 1 "
+                       "else 0 end from %2 I where I.RecNo=:RecNo and I.Agency_LinkNo=:AgencyNo with lock")
+            .arg(record, defs.TableName, msgDefs.TableName));
+}
+
 void TdmServerInterfaceRecord::ReadRecord(qint64 RecNo)
 {
     // One record by its key with its messages in one keyed read, rather than
     // the listing's join, which is built for many records: a row for each
     // message, or one without a message.
-    TClientDataSet &rows = MainCDSQuery();
     if (RecNo < 1)
         return;
-    TVeskoFieldDefs &defs = VeskoFieldDefs();
-    const TVeskoFieldDef *nested = defs.FindField(QStringLiteral("InterfaceMsg"));
-    if (m_recordSQL.isEmpty()) {
-        const QString record = SelectList(defs, m_recordFields);
-        const QString messages = SelectList(*nested->ChildDefs(), m_messageFields);
-        m_recordSQL = ExpandMacros(
-            QStringLiteral("select r.*, m.* from (select %1 from %2 where RecNo=:RecNo and Agency_LinkNo=:AgencyNo) r "
-                           "left join (select %3 from %4 where Interface_LinkNo=:RecNo) m on 1=1 order by m.RecNo")
-                .arg(record, defs.TableName, messages, nested->ChildDefs()->TableName));
-    }
-    const QList<QVariantList> read = QueryTransaction(MainQuery).SelectRows(
-        m_recordSQL, {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}});
-    if (read.isEmpty())
+    BuildRecordSQL();
+    FillRecord(QueryTransaction(MainQuery).SelectRows(
+        m_recordSQL, {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), DatabaseDM().AgencyNo()}}));
+}
+
+void TdmServerInterfaceRecord::FillRecord(const QList<QVariantList> &Read)
+{
+    if (Read.isEmpty())
         return;
+    TClientDataSet &rows = MainCDSQuery();
     const qsizetype recordColumns = m_recordFields.size();
-    SetRowValues(rows, m_recordFields, read.first().mid(0, recordColumns));
-    TClientDataSet *msgs = static_cast<TDataSetField *>(rows.FieldByName(nested->Name))->NestedDataSet();
-    for (const QVariantList &row : read) {
+    SetRowValues(rows, m_recordFields, Read.first().mid(0, recordColumns));
+    TClientDataSet *msgs =
+        static_cast<TDataSetField *>(rows.FieldByName(QStringLiteral("InterfaceMsg")))->NestedDataSet();
+    for (const QVariantList &row : Read) {
         const QVariantList message = row.mid(recordColumns);
         if (std::any_of(message.cbegin(), message.cend(), [](const QVariant &v) { return !v.isNull(); }))
             SetRowValues(*msgs, m_messageFields, message);
@@ -313,9 +328,11 @@ void TdmServerInterfaceRecord::StoreText(TClientDataSet &Row)
 bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
 {
     EndLock();
+    BuildRecordSQL();
     TBaseDatabaseDataModule &dm = DatabaseDM();
     dm.GrabDatabaseConnection(QStringLiteral("LockInterfaceRecord"));
     m_lockGrabbed = true;
+    QList<QVariantList> read;
     try {
         TSqlConnection *connection = dm.DBConnection();
         if (!OnConnection(m_lockTrans.get(), connection)) {
@@ -327,10 +344,34 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
         } else {
             m_lockTrans->Start();
         }
-        const qint64 rows = m_lockTrans->Execute(
-            ExpandMacros(kLockSQL), {{QStringLiteral("RecNo"), RecNo}, {QStringLiteral("AgencyNo"), dm.AgencyNo()}});
-        if (rows == 1)
+        const bool firebird = connection->Engine() == TSqlEngine::Firebird;
+        // From the connection's statement cache, and gone with their results
+        // before the transaction ends: a result closed after it raises inside
+        // the client library.
+        std::unique_ptr<TSqlStatement> claim = m_lockTrans->Prepare(firebird ? m_claimFbSQL : m_claimPgSQL);
+        claim->SetParam(QStringLiteral("RecNo"), RecNo);
+        claim->SetParam(QStringLiteral("AgencyNo"), dm.AgencyNo());
+        TSqlResult &claimed = claim->Open();
+        while (claimed.Next())
+            read.append(claimed.Row());
+        if (firebird && read.size() == 1) {
+            // The last column tells whether the record has messages.
+            const bool hasMessages = read.first().takeLast().toInt() != 0;
+            if (hasMessages) {
+                std::unique_ptr<TSqlStatement> messages = m_lockTrans->Prepare(m_messageSQL);
+                messages->SetParam(QStringLiteral("RecNo"), RecNo);
+                TSqlResult &msgs = messages->Open();
+                const QVariantList record = read.takeFirst();
+                while (msgs.Next())
+                    read.append(record + msgs.Row());
+                if (read.isEmpty())
+                    read.append(record);
+            }
+        }
+        if (!read.isEmpty()) {
+            FillRecord(read);
             return true;
+        }
     } catch (const ESqlError &) {
         // Held by another workstation.
     }

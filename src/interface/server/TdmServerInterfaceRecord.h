@@ -10,8 +10,8 @@
 // stored zipped (entry "Text2") and enciphered with the agency key, never in
 // clear; the dataset carries it as "Text".
 //
-// Loading one record with LockRecord holds a row lock on it: an update left
-// uncommitted in a transaction of its own that does not wait for other
+// Loading one record with LockRecord holds a row lock on it, taken by the
+// read itself in a transaction of its own that does not wait for other
 // locks, kept until this instance's next save or its end. A second instance
 // asking for the same record gets no row.
 class TdmServerInterfaceRecord : public TdmServerBaseUpdateDataset
@@ -43,8 +43,13 @@ public:
     void JoinRecordLock();
 
 private:
+    // Locks and reads the record; false, reading nothing, when another holds
+    // it or it is not the agency's.
     bool LockRecord(qint64 RecNo);
     void ReadRecord(qint64 RecNo);
+    void BuildRecordSQL();
+    // The record's row and its messages from the keyed read's rows.
+    void FillRecord(const QList<QVariantList> &Read);
     void SetRowValues(TClientDataSet &Rows, const QStringList &Fields, const QVariantList &Values);
     void EndLock();
     // Ends a save run in the lock's transaction: commits it (or rolls it
@@ -55,7 +60,7 @@ private:
 
     // The keyed read of one record with its messages, and the dataset fields
     // their columns fill, made on first use.
-    QString m_recordSQL;
+    QString m_recordSQL, m_messageSQL, m_claimPgSQL, m_claimFbSQL;
     QStringList m_recordFields, m_messageFields;
 
     // Kept between locks and started again, so that statements prepared on
