@@ -54,6 +54,7 @@ struct TBenchDb
     std::unique_ptr<TBaseDatabaseDataModule> Session;
     std::unique_ptr<TDMAppServerClient> Connection;
     std::map<QString, qint64> ProcessedRows;
+    QString ProcessedSample;
 };
 
 std::map<int, TBenchDb> &Benches()
@@ -222,6 +223,51 @@ void Prepare(TBenchDb &B)
     store->ImportFromString(texts);
 }
 
+// The stored rows of the invoices of the first and last record, keys, links
+// to parent rows and time stamps left out: both sides must write the same
+// values.
+QString SampleRows(TTestDatabase &Db)
+{
+    auto c = Db.Connect();
+    auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+    const QStringList skipped = {"INVOICENO", "BOOKINGNO", "SEGMENTNO", "PAYMENTNO", "PAYDTLNO", "CITYPAIRNO",
+                                 "AGENTBKGNO", "RECNO", "INVOICE_LINKNO", "BOOKING_LINKNO", "PAYMENT_LINKNO",
+                                 "MINSEGMENTNO", "MAXSEGMENTNO"};
+    QString text;
+    for (int number : {1, kRecords}) {
+        const QString i =
+            t->SelectValue(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=%1").arg(number)).toString();
+        const std::pair<const char *, QString> queries[] = {
+            {"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
+            {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1").arg(i)},
+            {"Segments", QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
+            {"AgentBkg", QStringLiteral("select * from AgentBkg where Invoice_LinkNo=%1").arg(i)},
+            {"TaxDetail", QStringLiteral("select * from TaxDetail where Booking_LinkNo=(select min(BookingNo) from "
+                                         "Booking where Invoice_LinkNo=%1)").arg(i)},
+            {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from PayDtl "
+                                       "where Invoice_LinkNo=%1)").arg(i)},
+            {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1").arg(i)},
+            {"CityPair", QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by DepartCity").arg(i)},
+        };
+        for (const auto &[table, sql] : queries) {
+            auto st = t->Prepare(sql);
+            TSqlResult &r = st->Open();
+            while (r.Next()) {
+                text += QLatin1String(table) + QLatin1Char(':');
+                for (int col = 0; col < r.ColumnCount(); ++col) {
+                    const QString name = r.ColumnName(col).toUpper();
+                    if (skipped.contains(name) || name.contains(QLatin1String("STAMP")))
+                        continue;
+                    const QVariant v = r.Value(col);
+                    text += QLatin1Char(' ') + name + QLatin1Char('=') + (v.isNull() ? QStringLiteral("null") : v.toString());
+                }
+                text += QLatin1Char('\n');
+            }
+        }
+    }
+    return text;
+}
+
 void Check(benchmark::State &State, TBenchDb &B, bool Processor)
 {
     const std::map<QString, qint64> counts = RowCounts(*B.Db);
@@ -231,12 +277,20 @@ void Check(benchmark::State &State, TBenchDb &B, bool Processor)
     }
     if (Processor) {
         B.ProcessedRows = counts;
+        B.ProcessedSample = SampleRows(*B.Db);
         return;
     }
     if (!B.ProcessedRows.empty() && counts != B.ProcessedRows) {
         for (const auto &[table, n] : counts)
             std::fprintf(stderr, "%s: processor %lld, hand %lld\n", qPrintable(table), B.ProcessedRows[table], n);
         State.SkipWithError("the hand-written rows differ from the processor's");
+        return;
+    }
+    const QString sample = SampleRows(*B.Db);
+    if (!B.ProcessedSample.isEmpty() && sample != B.ProcessedSample) {
+        std::fprintf(stderr, "processor's rows:\n%s\nhand-written rows:\n%s\n", qPrintable(B.ProcessedSample),
+                     qPrintable(sample));
+        State.SkipWithError("the hand-written values differ from the processor's");
     }
 }
 
@@ -262,15 +316,110 @@ void Process(benchmark::State &State, TSqlEngine Engine)
             State.SkipWithError("not every record processed");
         else
             Check(State, b, true);
+        if (State.error_occurred())
+            break;
         State.ResumeTiming();
     }
+}
+
+// What a hand-written processor reads from a record's text to write its
+// rows: the text split into lines and tab-separated fields, each value taken
+// from its field (amounts in cents, dates MMDDYY, times HHMM with A or P).
+struct THandSegment
+{
+    QString Airline, Flight, From, To, Basis, Class;
+    QDateTime Depart, Arrive;
+    qint64 Fare = 0, Mileage = 0;
+};
+
+struct THandRecord
+{
+    qint64 Number = 0;
+    QDate Issued, Depart, Return;
+    QString Locator, AgentCode, Passenger, Itinerary, Ticket, ValidAL, Agent, AgentRemarks, TaxCode;
+    qint64 Total = 0, Tax = 0, Commission = 0, AgentAmount = 0, TaxAmount = 0;
+    QList<THandSegment> Segments;
+};
+
+QDate HandDate(const QString &Mmddyy)
+{
+    return QDate(2000 + Mmddyy.mid(4, 2).toInt(), Mmddyy.mid(0, 2).toInt(), Mmddyy.mid(2, 2).toInt());
+}
+
+QTime HandTime(const QString &Hhmm)
+{
+    int hour = Hhmm.mid(0, 2).toInt() % 12;
+    if (Hhmm.endsWith(QLatin1Char('P')))
+        hour += 12;
+    return QTime(hour, Hhmm.mid(2, 2).toInt());
+}
+
+// "SMITH/ANN" as "Smith/Ann".
+QString HandName(const QString &Upper)
+{
+    QString name = Upper.toLower();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (i == 0 || name.at(i - 1) == QLatin1Char('/') || name.at(i - 1) == QLatin1Char(' '))
+            name[i] = name.at(i).toUpper();
+    return name;
+}
+
+bool HandParse(const QString &Text, THandRecord &R)
+{
+    R = THandRecord();
+    bool header = false, booking = false;
+    for (const QStringView line : QStringView(Text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QList<QStringView> f = line.split(QLatin1Char('\t'));
+        const auto at = [&f](qsizetype I) { return I < f.size() ? f.at(I).toString() : QString(); };
+        const QStringView kind = f.first();
+        if (kind == u"0") {
+            header = true;
+            R.Number = at(1).toLongLong();
+            R.Issued = HandDate(at(3));
+            R.Locator = at(7);
+            R.AgentCode = at(13);
+        } else if (kind == u"1") {
+            booking = true;
+            R.Passenger = HandName(at(3));
+            R.Itinerary = at(5).remove(QLatin1Char('/'));
+            R.Depart = HandDate(at(6));
+            R.Return = HandDate(at(7));
+            R.Total = at(8).toLongLong();
+            R.Tax = at(10).toLongLong();
+            R.Commission = at(14).toLongLong();
+            R.Ticket = at(24);
+            R.ValidAL = at(26);
+        } else if (kind == u"S") {
+            THandSegment s;
+            s.Flight = at(2);
+            s.Depart = QDateTime(HandDate(at(3)), HandTime(at(4)));
+            s.Arrive = QDateTime(HandDate(at(5)), HandTime(at(6)));
+            s.Basis = at(7);
+            s.Fare = at(8).toLongLong();
+            s.From = at(9);
+            s.To = at(10);
+            s.Airline = at(11);
+            s.Class = at(13);
+            s.Mileage = at(15).toLongLong();
+            R.Segments << s;
+        } else if (kind == u"A") {
+            R.Agent = at(1);
+            R.AgentAmount = at(3).toLongLong();
+            R.AgentRemarks = at(5);
+        } else if (kind == u"T") {
+            R.TaxCode = at(1);
+            R.TaxAmount = at(2).toLongLong();
+        }
+    }
+    return header && booking && R.Issued.isValid() && R.Segments.size() == 2;
 }
 
 // The rows the processor writes for each record, by prepared statements:
 // the invoice with its booking, segments, city pairs, agent, tax line,
 // cash payment and its application, the record's processing message and
 // its removal from the pending list; the pass's log at the end. As the
-// processor must, each record is claimed against other workstations before
+// processor must, each record's values are read from its text, each record
+// is claimed against other workstations before
 // it is worked on (its stored text read under a row lock that fails at once
 // when another holds it, one statement), the text is deciphered and unzipped
 // and its invoice and ticket numbers are checked for duplicates; the client,
@@ -321,44 +470,45 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
         auto booking = BenchInsert(
             *t, "Booking",
             {{"BookingNo", {}}, {"Agency_LinkNo", 1}, {"CCDataMasked", "N"}, {"Invoice_LinkNo", {}},
-             {"PassengerName", "Smith/Ann"}, {"PassengerDept", ""}, {"TotalFare", 10800}, {"CommAmt", 1000},
-             {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax1Amt", 800}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0},
+             {"PassengerName", {}}, {"PassengerDept", ""}, {"TotalFare", {}}, {"CommAmt", {}},
+             {"ClientGSTAmt", 0}, {"GSTAmt", 0}, {"Tax1Amt", {}}, {"Tax2Amt", 0}, {"Tax3Amt", 0}, {"Tax4Amt", 0},
              {"ConvTotalFare", 0}, {"ConvCurrCode", ""}, {"SubmitTo_LinkCode", "A"}, {"ClientPayStatus_LinkCode", "C"},
              {"VendorPayStatus_LinkCode", "O"}, {"ClientPaidByCC", "N"}, {"DepartDate", {}}, {"ReturnDate", {}},
              {"StartingTicketNo", {}}, {"EndingTicketNo", ""}, {"OrigTicketNo", ""}, {"ConfirmNo", ""},
              {"Vendor_LinkNo", 200}, {"TravelType_LinkNo", 1}, {"TicketType_LinkNo", 1}, {"RecordLocator", ""},
-             {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", "ORDDENORD"}, {"ClientRemarks", ""},
+             {"TourCode", ""}, {"TicketDesig", ""}, {"Itinerary", {}}, {"ClientRemarks", ""},
              {"VendorRemarks", ""}, {"CarDesc", ""}, {"FareCode", ""}, {"NumberInParty", 0}, {"NumberOfRooms", 0},
-             {"ValidAL", "UA"}, {"IndexNo", 1}, {"FlownCarrier", "UA UA "}, {"Inter_LinkCode", "D"},
+             {"ValidAL", {}}, {"IndexNo", 1}, {"FlownCarrier", {}}, {"Inter_LinkCode", "D"},
              {"CommRate", 1000}, {"FaceValue", 0}, {"FinalPayAmt", 0}, {"FinalPayCommAmt", 0}, {"HighFare", 0},
              {"LowFare", 0}, {"QSTAmt", 0}, {"QSTRate", 0}, {"Tax1Rate", 0}, {"Tax2Rate", 0}, {"Tax3Rate", 0},
              {"Tax4Rate", 0}, {"GSTRate", 0}, {"ETicketInd", ""}, {"ConvCommAmt", 0}, {"ConvTax1Amt", 0},
              {"ConvTax2Amt", 0}, {"ConvTax3Amt", 0}, {"ConvTax4Amt", 0}, {"ConvGSTAmt", 0}, {"ConvQSTAmt", 0},
-             {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0}});
+             {"ConvFaceValue", 0}, {"ConvRate", 0}, {"ClientGSTRate", 0}, {"ConvClientGSTAmt", 0},
+             {"RemitAmount", {}}});
         auto segment = BenchInsert(*t, "Segments",
                                    {{"SegmentNo", {}}, {"Agency_LinkNo", 1}, {"Invoice_LinkNo", {}},
-                                    {"Booking_LinkNo", {}}, {"FlightNo", "100"}, {"IndexNo", {}}, {"Airline", "UA"},
+                                    {"Booking_LinkNo", {}}, {"FlightNo", {}}, {"IndexNo", {}}, {"Airline", {}},
                                     {"DepartCity", {}}, {"ArriveCity", {}}, {"DepartDateTime", {}},
-                                    {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", "Y"}, {"Fare", 5000},
-                                    {"ClassOfSvc", "Y"}, {"TicketDesig", ""}, {"Mileage", 900},
+                                    {"ArriveDateTime", {}}, {"Connection", "O"}, {"FareBasis", {}}, {"Fare", {}},
+                                    {"ClassOfSvc", {}}, {"TicketDesig", ""}, {"Mileage", {}},
                                     {"DepartCityName", ""}, {"ArriveCityName", ""}});
         auto agent = BenchInsert(*t, "AgentBkg",
                                  {{"AgentBkgNo", {}}, {"Agency_LinkNo", 1}, {"Booking_LinkNo", {}},
                                   {"Invoice_LinkNo", {}}, {"Agent_LinkNo", 300}, {"AgentStatus_LinkCode", "I"},
-                                  {"Amount", 500}, {"Rate", 0}, {"IndexNo", 1}, {"Remarks", "BENCH"}});
+                                  {"Amount", {}}, {"Rate", 0}, {"IndexNo", 1}, {"Remarks", {}}});
         auto tax = BenchInsert(*t, "TaxDetail",
-                               {{"RecNo", {}}, {"Agency_LinkNo", 1}, {"Booking_LinkNo", {}}, {"Code", "US"},
-                                {"Amount", 800}});
+                               {{"RecNo", {}}, {"Agency_LinkNo", 1}, {"Booking_LinkNo", {}}, {"Code", {}},
+                                {"Amount", {}}});
         auto payment = BenchInsert(*t, "Payment",
                                    {{"PaymentNo", {}}, {"Agency_LinkNo", 1}, {"CkCcNo", "CASH"}, {"CkCcNoEncrypt", cash},
                                     {"CCDataMasked", "N"}, {"Branch_LinkNo", 1}, {"Bank_LinkNo", 6},
-                                    {"PayType_LinkNo", 1}, {"PayMethod_LinkNo", 1}, {"Amount", 10800},
+                                    {"PayType_LinkNo", 1}, {"PayMethod_LinkNo", 1}, {"Amount", {}},
                                     {"PaymentDate", {}}, {"Profile_LinkNo", 100}, {"Remarks", {}}, {"AppExCr", 0},
-                                    {"ConvRate", 10000}, {"EquivAmount", 10800}});
+                                    {"ConvRate", 10000}, {"EquivAmount", {}}});
         auto detail = BenchInsert(*t, "PayDtl",
                                   {{"PayDtlNo", {}}, {"Agency_LinkNo", 1}, {"Payment_LinkNo", {}},
                                    {"Invoice_LinkNo", {}}, {"Booking_LinkNo", {}}, {"ProfileType_LinkCode", "C"},
-                                   {"Amount", 10800}});
+                                   {"Amount", {}}});
         auto pairs = t->Prepare(cityPair);
         auto message = BenchInsert(*t, "Interface_Msg",
                                    {{"RecNo", {}}, {"Time_Stamp", {}}, {"Msg_Source", 1}, {"Msg_Type", 1},
@@ -371,7 +521,7 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
                              "IFMsgNo_Generator", "IFTextNo_Generator"});
         auto next = [&keys](const char *Generator) { return keys.Next(Generator); };
         TBenchOwnedProfiles profiles(*t, 1);
-        const QDate issued(2026, 6, 1), depart(2026, 6, 9), back(2026, 6, 12);
+        THandRecord r;
         QStringList log;
         for (int n = 1; n <= pending.size(); ++n) {
             claim->SetParam(QStringLiteral("R"), pending.at(n - 1));
@@ -386,7 +536,7 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
             deciphered.open(QIODevice::WriteOnly);
             RijndaelCipher::DecryptStream(stored, deciphered, b.Session->CipherKey128());
             const QString text = AnsiCodec::FromAnsi(ZipProcs::UnzipEntryToStream(archive, QStringLiteral("Text2")));
-            if (!text.startsWith(QLatin1Char('0'))) {
+            if (!HandParse(text, r)) {
                 State.SkipWithError("a stored text did not read back");
                 break;
             }
@@ -394,56 +544,81 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
                 State.SkipWithError("a profile of another agency");
                 break;
             }
-            dupeInvoice->SetParam(QStringLiteral("N"), n);
-            dupeTicket->SetParam(QStringLiteral("T"), QString::number(kFirstTicket + n));
+            dupeInvoice->SetParam(QStringLiteral("N"), r.Number);
+            dupeTicket->SetParam(QStringLiteral("T"), r.Ticket);
             if (dupeInvoice->Open().Next() || dupeTicket->Open().Next()) {
                 State.SkipWithError("a duplicate invoice or ticket");
                 break;
             }
-            const QString locator = QStringLiteral("L%1").arg(n, 5, 36, QLatin1Char('0')).toUpper();
-            const QString processing = QStringLiteral("Processing Invoice: %1 %2 AG").arg(n).arg(locator);
+            const QString processing =
+                QStringLiteral("Processing Invoice: %1 %2 %3").arg(r.Number).arg(r.Locator, r.AgentCode);
             log << processing;
             const qint64 inv = next("InvoiceNo_Generator");
             invoice->SetParam(QStringLiteral("InvoiceNo"), inv);
-            invoice->SetParam(QStringLiteral("IssueDate"), issued);
-            invoice->SetParam(QStringLiteral("InvoiceNumber"), n);
-            invoice->SetParam(QStringLiteral("RecordLocator"), locator);
+            invoice->SetParam(QStringLiteral("IssueDate"), r.Issued);
+            invoice->SetParam(QStringLiteral("InvoiceNumber"), r.Number);
+            invoice->SetParam(QStringLiteral("RecordLocator"), r.Locator);
             invoice->Execute();
             const qint64 bk = next("BookingNo_Generator");
             booking->SetParam(QStringLiteral("BookingNo"), bk);
             booking->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
-            booking->SetParam(QStringLiteral("DepartDate"), depart);
-            booking->SetParam(QStringLiteral("ReturnDate"), back);
-            booking->SetParam(QStringLiteral("StartingTicketNo"), QString::number(kFirstTicket + n));
+            QString flown;
+            for (const THandSegment &seg : r.Segments)
+                flown += seg.Airline.leftJustified(3);
+            booking->SetParam(QStringLiteral("PassengerName"), r.Passenger);
+            booking->SetParam(QStringLiteral("TotalFare"), r.Total);
+            booking->SetParam(QStringLiteral("CommAmt"), r.Commission);
+            booking->SetParam(QStringLiteral("Tax1Amt"), r.Tax);
+            booking->SetParam(QStringLiteral("DepartDate"), r.Depart);
+            booking->SetParam(QStringLiteral("ReturnDate"), r.Return);
+            booking->SetParam(QStringLiteral("StartingTicketNo"), r.Ticket);
+            booking->SetParam(QStringLiteral("Itinerary"), r.Itinerary);
+            booking->SetParam(QStringLiteral("ValidAL"), r.ValidAL);
+            booking->SetParam(QStringLiteral("FlownCarrier"), flown);
+            // What the vendor is owed, as the processor works it out and stores it.
+            booking->SetParam(QStringLiteral("RemitAmount"), -(r.Total - r.Commission));
             booking->Execute();
-            for (int s = 0; s < 2; ++s) {
-                const QDate day = s == 0 ? depart : back;
+            for (int i = 0; i < r.Segments.size(); ++i) {
+                const THandSegment &seg = r.Segments.at(i);
                 segment->SetParam(QStringLiteral("SegmentNo"), next("SegmentNo_Generator"));
                 segment->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
                 segment->SetParam(QStringLiteral("Booking_LinkNo"), bk);
-                segment->SetParam(QStringLiteral("IndexNo"), s + 1);
-                segment->SetParam(QStringLiteral("DepartCity"), s == 0 ? QStringLiteral("ORD") : QStringLiteral("DEN"));
-                segment->SetParam(QStringLiteral("ArriveCity"), s == 0 ? QStringLiteral("DEN") : QStringLiteral("ORD"));
-                segment->SetParam(QStringLiteral("DepartDateTime"), QDateTime(day, QTime(21, 30)));
-                segment->SetParam(QStringLiteral("ArriveDateTime"), QDateTime(day, QTime(23, 30)));
+                segment->SetParam(QStringLiteral("IndexNo"), i + 1);
+                segment->SetParam(QStringLiteral("FlightNo"), seg.Flight);
+                segment->SetParam(QStringLiteral("Airline"), seg.Airline);
+                segment->SetParam(QStringLiteral("DepartCity"), seg.From);
+                segment->SetParam(QStringLiteral("ArriveCity"), seg.To);
+                segment->SetParam(QStringLiteral("DepartDateTime"), seg.Depart);
+                segment->SetParam(QStringLiteral("ArriveDateTime"), seg.Arrive);
+                segment->SetParam(QStringLiteral("FareBasis"), seg.Basis);
+                segment->SetParam(QStringLiteral("Fare"), seg.Fare);
+                segment->SetParam(QStringLiteral("ClassOfSvc"), seg.Class);
+                segment->SetParam(QStringLiteral("Mileage"), seg.Mileage);
                 segment->Execute();
             }
             agent->SetParam(QStringLiteral("AgentBkgNo"), next("AgentBkgNo_Generator"));
             agent->SetParam(QStringLiteral("Booking_LinkNo"), bk);
             agent->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
+            agent->SetParam(QStringLiteral("Amount"), r.AgentAmount);
+            agent->SetParam(QStringLiteral("Remarks"), r.AgentRemarks);
             agent->Execute();
             tax->SetParam(QStringLiteral("RecNo"), next("TaxDetail_Gen"));
             tax->SetParam(QStringLiteral("Booking_LinkNo"), bk);
+            tax->SetParam(QStringLiteral("Code"), r.TaxCode);
+            tax->SetParam(QStringLiteral("Amount"), r.TaxAmount);
             tax->Execute();
             const qint64 pay = next("PaymentNo_Generator");
             payment->SetParam(QStringLiteral("PaymentNo"), pay);
-            payment->SetParam(QStringLiteral("PaymentDate"), QDateTime(issued, QTime(0, 0)));
-            payment->SetParam(QStringLiteral("Remarks"), QStringLiteral("Pymt For Inv #%1").arg(n));
+            payment->SetParam(QStringLiteral("Amount"), r.Total);
+            payment->SetParam(QStringLiteral("EquivAmount"), r.Total);
+            payment->SetParam(QStringLiteral("PaymentDate"), QDateTime(r.Issued, QTime(0, 0)));
+            payment->SetParam(QStringLiteral("Remarks"), QStringLiteral("Pymt For Inv #%1").arg(r.Number));
             payment->Execute();
             detail->SetParam(QStringLiteral("PayDtlNo"), next("PayDtlNo_Generator"));
             detail->SetParam(QStringLiteral("Payment_LinkNo"), pay);
             detail->SetParam(QStringLiteral("Invoice_LinkNo"), inv);
             detail->SetParam(QStringLiteral("Booking_LinkNo"), bk);
+            detail->SetParam(QStringLiteral("Amount"), r.Total);
             detail->Execute();
             pairs->SetParam(QStringLiteral("B"), bk);
             pairs->Execute();
@@ -470,6 +645,8 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
         t->Commit();
         State.PauseTiming();
         Check(State, b, false);
+        if (State.error_occurred())
+            break;
         State.ResumeTiming();
     }
 }
