@@ -335,6 +335,42 @@ private slots:
         }
     }
 
+    // Every line of a record is read wherever its breaks are: the last one
+    // may have none, and empty lines between them are passed over.
+    void readingLineBreaks_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("text");
+        const QStringList lines{Header(QStringLiteral("103"), QStringLiteral("1"), QStringLiteral("1")),
+                                Booking(QStringLiteral("0011000003")), QStringLiteral("T\tUS\t500"),
+                                QStringLiteral("T\tXF\t300")};
+        const QString crlf = QStringLiteral("\r\n");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " last line broken") << e << Record(lines);
+            QTest::newRow(n + " last line unbroken") << e << lines.join(crlf);
+            QTest::newRow(n + " empty lines between") << e << crlf + lines.join(crlf + crlf + crlf) + crlf + crlf;
+        }
+    }
+    void readingLineBreaks()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, text);
+        Defaults().WSInvoiceNumberPrepend = 9;
+        TSessionValues::Current().CountryVersionNo = 1;
+        TConverterSession s(m_dbs(engine));
+        TIntfConverterLink link(*s.Converter);
+        TIntfUnattendedPrompter prompter;
+        TIntfProcessor p(link, prompter);
+        p.StartRun();
+        p.LoadRecord(text, 0, -1, false, -1);
+        p.ParseRecord();
+        QVERIFY2(!p.Skip() && !p.Incomplete(), qPrintable(p.LastIgnoreMsg()));
+        QCOMPARE(Describe(*s.Converter), QStringLiteral("inv 103 total -10800 base 10000 comm 0 taxes -500/-300/0/0"
+                                                        " items [US=-500,XF=-300] agents [] carrier [] segments 0"
+                                                        " udids 0 gst 0/0 client gst 0"));
+    }
+
     // Automatic runs never ask; a refused check leaves its message.
     void dispatch_data()
     {

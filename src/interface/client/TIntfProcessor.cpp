@@ -232,12 +232,17 @@ void TIntfProcessor::ParseRecord()
 {
     fIncomplete = true;
     fSkip = false;
-    while (!fText.isEmpty() && !fCancel && !fSkip) {
-        const int end = fText.indexOf(QLatin1String("\r\n"));
-        const QString line = end < 0 ? fText : fText.left(end);
-        fText = end < 0 ? QString() : fText.mid(end + 2);
-        if (line.isEmpty())
+    // Lines are read from a position: cutting the rest of the text off after
+    // each line copied it once per line.
+    const qsizetype size = fText.size();
+    qsizetype pos = 0;
+    while (pos < size && !fCancel && !fSkip) {
+        const qsizetype start = pos;
+        const qsizetype end = fText.indexOf(QLatin1String("\r\n"), start);
+        pos = end < 0 ? size : end + 2;
+        if ((end < 0 ? size : end) == start)
             continue;
+        const QString line = fText.mid(start, (end < 0 ? size : end) - start);
         const QStringList f = line.split(QLatin1Char('\t'));
         switch (line.at(0).unicode()) {
         case '0':
@@ -288,6 +293,8 @@ void TIntfProcessor::ParseRecord()
             break;
         }
     }
+    // What a skip or cancel left unread stays, as before.
+    fText = pos < size ? fText.mid(pos) : QString();
     if (!fVoidRequest)
         CompleteBookings();
 }
