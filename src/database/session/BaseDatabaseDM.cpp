@@ -1195,6 +1195,11 @@ void TBaseDatabaseDataModule::LogMaskedMessage(const QString &MaskedMsg, int Pri
         DatabaseLog::AddMasked(Priority, MaskedMsg, SessionMark(m_sessionID));
 }
 
+QString TBaseDatabaseDataModule::LogMark() const
+{
+    return m_sessionID.isEmpty() ? QString() : SessionMark(m_sessionID);
+}
+
 void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build, int Priority)
 {
     if (!DatabaseLog::Keeps(Priority))

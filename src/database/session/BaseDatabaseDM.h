@@ -253,6 +253,8 @@ public:
     void LogMaskedMessage(const QString &MaskedMsg, int Priority);
     // A line made only when the log is read (lines per saved row).
     void LogDeferredMessage(std::function<QString()> Build, int Priority);
+    // What comes before each of the session's log lines (masked already).
+    QString LogMark() const;
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,
                 const QString &FieldName, const QString &OldValue, const QString &NewValue, const QString &UserID);
     // A change-log event of table "System".

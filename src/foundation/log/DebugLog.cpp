@@ -148,9 +148,9 @@ QString TDebugLog::Line::resolved() const
 {
     if (later) {
         std::lock_guard<std::mutex> l(later->lock);
-        if (later->build) {
+        if (!later->built) {
             later->text = later->stamp.text() + u'\t' + later->prefix + LogMasking::MaskSecrets(later->build());
-            later->build = nullptr;
+            later->built = true;
             later->prefix.clear();
         }
         return later->text;
@@ -160,7 +160,7 @@ QString TDebugLog::Line::resolved() const
     return stamp.text() + u'\t' + (mask ? LogMasking::MaskSecrets(prefix + text) : prefix + text);
 }
 
-void TDebugLog::push(Queue &q, const Line &line, size_t bound)
+void TDebugLog::push(Queue &q, Line line, size_t bound)
 {
     // A line dropped for the bound is freed after the lock: a deferred one
     // may hold a row's values.
@@ -170,7 +170,7 @@ void TDebugLog::push(Queue &q, const Line &line, size_t bound)
         dropped = std::move(q.lines.front());
         q.lines.pop_front();
     }
-    q.lines.push_back(line);
+    q.lines.push_back(std::move(line));
 }
 
 QStringList TDebugLog::snapshot(const Queue &q)
@@ -221,11 +221,15 @@ void TDebugLog::AddDeferredPriority(std::function<QString()> build, int priority
 {
     if (!Keeps(priority) || !build)
         return;
+    keepDeferred(std::make_shared<DeferredOf<std::function<QString()>>>(std::move(build)), priority, maskedPrefix);
+}
+
+void TDebugLog::keepDeferred(std::shared_ptr<Deferred> later, int priority, const QString &maskedPrefix)
+{
     Line line;
-    line.later = std::make_shared<Deferred>();
-    line.later->stamp = stampNow();
-    line.later->prefix = maskedPrefix;
-    line.later->build = std::move(build);
+    later->stamp = stampNow();
+    later->prefix = maskedPrefix;
+    line.later = std::move(later);
     keep(std::move(line), priority);
 }
 
@@ -245,6 +249,10 @@ void TDebugLog::keep(Line line, int priority)
         push(m_recentCritical, line, RecentLimit);
     }
     push(m_pending, line, pendingBound);
+    if (listeners.empty()) {
+        push(m_recent, std::move(line), RecentLimit);
+        return;
+    }
     push(m_recent, line, RecentLimit);
     for (TDebugListenerProc listener : listeners)
         listener(line.text);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,14 @@ public:
     // once and its text is masked as any other.
     // maskedPrefix (a session's mark) comes before the built text.
     void AddDeferredPriority(std::function<QString()> build, int priority, const QString &maskedPrefix = QString());
+    // The same for any callable returning the text: the line and what the
+    // callable holds take one allocation.
+    template <class TBuild>
+    void AddDeferredPriority(TBuild build, int priority, const QString &maskedPrefix = QString())
+    {
+        if (Keeps(priority))
+            keepDeferred(std::make_shared<DeferredOf<TBuild>>(std::move(build)), priority, maskedPrefix);
+    }
     // Whether a line of this priority is kept; callers skip building lines
     // that would be dropped.
     bool Keeps(int priority) const { return priority >= m_logPriority.load(std::memory_order_relaxed); }
@@ -106,11 +115,26 @@ private:
     };
     struct Deferred
     {
+        virtual ~Deferred() = default;
+        // Makes the text and lets go of what it was made from.
+        virtual QString build() = 0;
         std::mutex lock;
         Stamp stamp;
         QString prefix;
-        std::function<QString()> build;
+        bool built = false;
         QString text;
+    };
+    template <class TBuild>
+    struct DeferredOf final : Deferred
+    {
+        explicit DeferredOf(TBuild &&make) : make(std::move(make)) {}
+        QString build() override
+        {
+            QString made = (*make)();
+            make.reset();
+            return made;
+        }
+        std::optional<TBuild> make;
     };
     // A kept line: its text as it is (a line resolved already), or stamp,
     // tab, prefix and text, with prefix and text masked on reading when
@@ -131,7 +155,7 @@ private:
         mutable std::mutex lock;
         std::deque<Line> lines;
     };
-    static void push(Queue &q, const Line &line, size_t bound);
+    static void push(Queue &q, Line line, size_t bound);
     static QStringList snapshot(const Queue &q);
     static QJsonObject listJSON(const Queue &q, const QString &name);
     QDateTime now() const;
@@ -139,6 +163,7 @@ private:
     // look-up per line.
     Stamp stampNow() const;
     void keep(Line line, int priority);
+    void keepDeferred(std::shared_ptr<Deferred> later, int priority, const QString &maskedPrefix);
     QString fileFor(bool critical) const;
     void flushQueue(Queue &q, bool critical);
     void appendToFile(bool critical, const QByteArray &text);

@@ -6,6 +6,8 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 TModuleQuery::TModuleQuery(QString Name, bool Writes) : Name(std::move(Name)), Writes(Writes) {}
@@ -28,6 +30,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     m_statement.reset();
     m_preparedOn = nullptr;
     m_sql = Sql;
+    m_sqlHash.clear();
     m_startLine.clear();
     ParamFields.clear();
     ParamFieldsCount = -1;
@@ -177,4 +180,12 @@ const QString &TModuleQuery::MaskedStartLine(const QString &ModuleName, const QS
         m_startLineKey = key;
     }
     return m_startLine;
+}
+
+const QString &TModuleQuery::SqlHash() const
+{
+    if (m_sqlHash.isEmpty())
+        m_sqlHash =
+            QString::fromLatin1(QCryptographicHash::hash(m_sql.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+    return m_sqlHash;
 }

@@ -84,9 +84,13 @@ public:
     // "Running <module> <query>" (or "Running <title>") and the text, masked
     // for the log; made again only when text, names or title change.
     const QString &MaskedStartLine(const QString &ModuleName, const QString &Title) const;
+    // The text's MD5 in upper-case hex, as the log's "SQL Hash" shows it;
+    // worked out once per text.
+    const QString &SqlHash() const;
 
 private:
     QString m_sql;
+    mutable QString m_sqlHash;
     QStringList m_paramNames;
     // Values by name position: a row-by-row apply sets and binds a hundred
     // values per row without looking names up.

@@ -8,7 +8,6 @@
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlTransaction.h"
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <chrono>
 #include <cxxabi.h>
@@ -191,6 +190,13 @@ void TdmBaseDataSnap::LogMaskedMessage(const QString &MaskedMsg, int Priority) c
 bool TdmBaseDataSnap::LogKeeps(int Priority)
 {
     return DebugLog().Keeps(Priority);
+}
+
+template <class TBuild>
+void TdmBaseDataSnap::LogDeferred(TBuild Build, int Priority) const
+{
+    if (DebugLog().Keeps(Priority))
+        DebugLog().AddDeferredPriority(std::move(Build), Priority, m_dataModule ? m_dataModule->LogMark() : QString());
 }
 
 void TdmBaseDataSnap::StartDBTransaction(const QString &Action, TSqlIsolation Isolation)
@@ -432,44 +438,38 @@ void TdmBaseDataSnap::LogQueryParams(const TModuleQuery &Query, const QVariantLi
         return;
     // A line per saved row that is mostly dropped unread: made when read,
     // from the values as they are now.
-    auto build = [name = Query.Name, names = Query.ParamNames(), values = Values, MaskNames] {
+    LogDeferred([name = Query.Name, names = Query.ParamNames(), values = Values, MaskNames] {
         return ParamsLine(name, names, values, MaskNames);
-    };
-    if (m_dataModule)
-        m_dataModule->LogDeferredMessage(std::move(build), 0);
-    else
-        DebugLog().AddDeferredPriority(std::move(build), 0);
+    }, 0);
 }
 
 void TdmBaseDataSnap::LogQueryExecutionTime(const TModuleQuery &Query)
 {
     const qint64 ms = m_queryTimer.isValid() ? m_queryTimer.elapsed() : 0;
     const bool slow = ms > TLogStopwatch::SlowQueryMs;
-    if (LogKeeps(slow ? 1 : 0)) {
+    if (slow && LogKeeps(1)) {
         const QString secs = QString::number(double(ms) / 1000.0, 'f', 2);
-        // A row-by-row apply logs the same statement for every row.
-        const QString hash = TextMemo::Of(Query.SQL(), [](const QString &Sql) {
-            return QString::fromLatin1(QCryptographicHash::hash(Sql.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-        });
         const QString eof = Query.Eof() ? QStringLiteral("True") : QStringLiteral("False");
-        if (slow) {
-            if (m_logParamsPending)
-                m_logQueryMsg += QStringLiteral("\r\n") + ParamsLine(Query, m_logParamsMasks);
-            LogMessage(QStringLiteral("%1\r\n[Execution Time] [Slow] %2, [EOF] %3, SQL Hash = %4\r\n")
-                           .arg(m_logQueryMsg, secs, eof, hash),
-                       1);
-        } else {
-            // One line per executed statement: joined in one buffer.
-            QString line;
-            line.reserve(64 + hash.size());
-            line += QLatin1StringView("[Execution Time] ");
-            line += secs;
-            line += QLatin1StringView(", [EOF] ");
-            line += Query.Eof() ? QLatin1StringView("True") : QLatin1StringView("False");
-            line += QLatin1StringView(", SQL Hash = ");
-            line += hash;
-            LogMessage(line, 0);
-        }
+        if (m_logParamsPending)
+            m_logQueryMsg += QStringLiteral("\r\n") + ParamsLine(Query, m_logParamsMasks);
+        LogMessage(QStringLiteral("%1\r\n[Execution Time] [Slow] %2, [EOF] %3, SQL Hash = %4\r\n")
+                       .arg(m_logQueryMsg, secs, eof, Query.SqlHash()),
+                   1);
+    } else if (!slow && LogKeeps(0)) {
+        // One line per executed statement, mostly dropped unread: made when read.
+        LogDeferred(
+            [ms, eof = Query.Eof(), hash = Query.SqlHash()] {
+                QString line;
+                line.reserve(64 + hash.size());
+                line += QLatin1StringView("[Execution Time] ");
+                line += QString::number(double(ms) / 1000.0, 'f', 2);
+                line += QLatin1StringView(", [EOF] ");
+                line += eof ? QLatin1StringView("True") : QLatin1StringView("False");
+                line += QLatin1StringView(", SQL Hash = ");
+                line += hash;
+                return line;
+            },
+            0);
     }
     m_logParamsPending = false;
     m_logQueryMsg.clear();

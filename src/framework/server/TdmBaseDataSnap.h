@@ -122,6 +122,9 @@ public:
     void LogMaskedMessage(const QString &MaskedMsg, int Priority) const;
     // Whether the log keeps lines of this priority (skip building others).
     static bool LogKeeps(int Priority);
+    // A line made by Build only when the log is read, after the session's mark.
+    template <class TBuild>
+    void LogDeferred(TBuild Build, int Priority) const;
 
     // Transactions: each write operation runs in the session's read-write
     // transaction named after it.

@@ -361,6 +361,32 @@ private slots:
         }
     }
 
+    void deferredLineLetsGoOfItsValues_data()
+    {
+        QTest::addColumn<bool>("asFunction");
+        QTest::newRow("callable") << false;
+        QTest::newRow("std::function") << true;
+    }
+    // A made line keeps its text only: the row's values it was made from are
+    // let go at once, not when the line leaves the recent lines.
+    void deferredLineLetsGoOfItsValues()
+    {
+        QFETCH(bool, asFunction);
+        auto log = logReadBy(QStringLiteral("list"), m_clock);
+        auto values = std::make_shared<QString>(QStringLiteral("row 7"));
+        auto build = [values] { return *values; };
+        if (asFunction)
+            log->AddDeferredPriority(std::function<QString()>(build), 0);
+        else
+            log->AddDeferredPriority(build, 0);
+        QCOMPARE(values.use_count(), 3); // here, build's copy and the line's
+        QCOMPARE(messageOf(log->GetLastEntry()), QStringLiteral("row 7"));
+        QCOMPARE(values.use_count(), 2);
+        QCOMPARE(messageOf(log->GetLastEntry()), QStringLiteral("row 7"));
+        log->AddDeferredPriority(std::function<QString()>(), 0);
+        QCOMPARE(messageOf(log->GetLastEntry()), QStringLiteral("row 7"));
+    }
+
     void maskedLines_data()
     {
         QTest::addColumn<QString>("readBy");
