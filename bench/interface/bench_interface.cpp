@@ -38,6 +38,7 @@
 #include <tuple>
 #include "../support/BenchDatabase.h"
 #include "../support/BenchInsert.h"
+#include "../support/BenchRowsText.h"
 #include "../support/TBenchKeyDraws.h"
 #include "../support/TBenchOwnedProfiles.h"
 #include "../support/TRatioReporter.h"
@@ -237,33 +238,21 @@ QString SampleRows(TTestDatabase &Db)
     for (int number : {1, kRecords}) {
         const QString i =
             t->SelectValue(QStringLiteral("select InvoiceNo from Invoice where InvoiceNumber=%1").arg(number)).toString();
-        const std::pair<const char *, QString> queries[] = {
-            {"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
-            {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1").arg(i)},
-            {"Segments", QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
-            {"AgentBkg", QStringLiteral("select * from AgentBkg where Invoice_LinkNo=%1").arg(i)},
-            {"TaxDetail", QStringLiteral("select * from TaxDetail where Booking_LinkNo=(select min(BookingNo) from "
-                                         "Booking where Invoice_LinkNo=%1)").arg(i)},
-            {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from PayDtl "
-                                       "where Invoice_LinkNo=%1)").arg(i)},
-            {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1").arg(i)},
-            {"CityPair", QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by DepartCity").arg(i)},
-        };
-        for (const auto &[table, sql] : queries) {
-            auto st = t->Prepare(sql);
-            TSqlResult &r = st->Open();
-            while (r.Next()) {
-                text += QLatin1String(table) + QLatin1Char(':');
-                for (int col = 0; col < r.ColumnCount(); ++col) {
-                    const QString name = r.ColumnName(col).toUpper();
-                    if (skipped.contains(name) || name.contains(QLatin1String("STAMP")))
-                        continue;
-                    const QVariant v = r.Value(col);
-                    text += QLatin1Char(' ') + name + QLatin1Char('=') + (v.isNull() ? QStringLiteral("null") : v.toString());
-                }
-                text += QLatin1Char('\n');
-            }
-        }
+        text += BenchRowsText(
+            *t,
+            {{"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
+             {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1").arg(i)},
+             {"Segments", QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
+             {"AgentBkg", QStringLiteral("select * from AgentBkg where Invoice_LinkNo=%1").arg(i)},
+             {"TaxDetail", QStringLiteral("select * from TaxDetail where Booking_LinkNo=(select min(BookingNo) from "
+                                          "Booking where Invoice_LinkNo=%1)").arg(i)},
+             {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from "
+                                        "PayDtl where Invoice_LinkNo=%1)").arg(i)},
+             {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1").arg(i)},
+             {"CityPair", QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by DepartCity").arg(i)}},
+            [&skipped](const QString &Name) {
+                return skipped.contains(Name) || Name.contains(QLatin1String("STAMP"));
+            });
     }
     return text;
 }

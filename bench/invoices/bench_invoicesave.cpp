@@ -31,6 +31,7 @@
 #include <map>
 #include "../support/BenchDatabase.h"
 #include "../support/BenchInsert.h"
+#include "../support/BenchRowsText.h"
 #include "../support/TBenchKeyDraws.h"
 #include "../support/TBenchOwnedProfiles.h"
 #include "../support/TRatioReporter.h"
@@ -122,32 +123,18 @@ QString RowsText(TBenchDb &B, int Number)
     const QStringList keys = {"INVOICENO", "BOOKINGNO", "SEGMENTNO", "PAYMENTNO", "PAYDTLNO", "CITYPAIRNO",
                               "INVOICE_LINKNO", "BOOKING_LINKNO", "PAYMENT_LINKNO", "MINSEGMENTNO",
                               "MAXSEGMENTNO"};
-    const std::pair<const char *, QString> queries[] = {
-        {"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
-        {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
-        {"Segments", QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by Booking_LinkNo, IndexNo").arg(i)},
-        {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from PayDtl "
-                                   "where Invoice_LinkNo=%1)").arg(i)},
-        {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1 order by Booking_LinkNo").arg(i)},
-        {"CityPair", QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by Booking_LinkNo, DepartCity").arg(i)},
-    };
-    QString text;
-    for (const auto &[table, sql] : queries) {
-        auto st = t->Prepare(sql);
-        TSqlResult &r = st->Open();
-        while (r.Next()) {
-            text += QLatin1String(table) + QLatin1Char(':');
-            for (int col = 0; col < r.ColumnCount(); ++col) {
-                if (keys.contains(r.ColumnName(col).toUpper()))
-                    continue;
-                const QVariant v = r.Value(col);
-                text += QLatin1Char(' ') + r.ColumnName(col).toUpper() + QLatin1Char('=') +
-                        (v.isNull() ? QStringLiteral("null") : v.toString());
-            }
-            text += QLatin1Char('\n');
-        }
-    }
-    return text;
+    return BenchRowsText(
+        *t,
+        {{"Invoice", QStringLiteral("select * from Invoice where InvoiceNo=%1").arg(i)},
+         {"Booking", QStringLiteral("select * from Booking where Invoice_LinkNo=%1 order by IndexNo").arg(i)},
+         {"Segments",
+          QStringLiteral("select * from Segments where Invoice_LinkNo=%1 order by Booking_LinkNo, IndexNo").arg(i)},
+         {"Payment", QStringLiteral("select * from Payment where PaymentNo=(select min(Payment_LinkNo) from PayDtl "
+                                    "where Invoice_LinkNo=%1)").arg(i)},
+         {"PayDtl", QStringLiteral("select * from PayDtl where Invoice_LinkNo=%1 order by Booking_LinkNo").arg(i)},
+         {"CityPair",
+          QStringLiteral("select * from CityPair where Invoice_LinkNo=%1 order by Booking_LinkNo, DepartCity").arg(i)}},
+        [&keys](const QString &Name) { return keys.contains(Name); });
 }
 
 std::map<int, QString> &ModuleRows()
