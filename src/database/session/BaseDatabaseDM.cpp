@@ -1200,14 +1200,6 @@ QString TBaseDatabaseDataModule::LogMark() const
     return m_sessionID.isEmpty() ? QString() : SessionMark(m_sessionID);
 }
 
-void TBaseDatabaseDataModule::LogDeferredMessage(std::function<QString()> Build, int Priority)
-{
-    if (!DatabaseLog::Keeps(Priority))
-        return;
-    // The session prefix ends in a tab, so masking it with the text would change nothing.
-    DatabaseLog::AddDeferred(Priority, std::move(Build), m_sessionID.isEmpty() ? QString() : SessionMark(m_sessionID));
-}
-
 void TBaseDatabaseDataModule::LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo,
                                      const QString &Description, const QString &FieldName, const QString &OldValue,
                                      const QString &NewValue, const QString &UserID)

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QJsonObject>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -251,8 +250,6 @@ public:
     void LogMessage(const QString &Msg, int Priority);
     // The same for a text masked already (LogMasking::MaskSecrets).
     void LogMaskedMessage(const QString &MaskedMsg, int Priority);
-    // A line made only when the log is read (lines per saved row).
-    void LogDeferredMessage(std::function<QString()> Build, int Priority);
     // What comes before each of the session's log lines (masked already).
     QString LogMark() const;
     void LogMsg(const QString &TableName, const QString &LogAction, qint64 RecNo, const QString &Description,

@@ -14,11 +14,6 @@ void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPre
     DebugLog().AddMaskedPriority(MaskedText, Priority, MaskedPrefix);
 }
 
-void AddDeferred(int Priority, std::function<QString()> Build, const QString &MaskedPrefix)
-{
-    DebugLog().AddDeferredPriority(std::move(Build), Priority, MaskedPrefix);
-}
-
 bool Keeps(int Priority)
 {
     return DebugLog().Keeps(Priority);

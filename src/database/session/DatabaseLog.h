@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // The connection layer's way into the process log. Kept in one place so the
 // pools, aliases and connection modules share one format and one sink.
 namespace DatabaseLog
@@ -14,8 +12,6 @@ namespace DatabaseLog
 void Add(int Priority, const QString &Text, const QString &Prefix = QString());
 // A text masked already (LogMasking::MaskSecrets), after a prefix that is too.
 void AddMasked(int Priority, const QString &MaskedText, const QString &MaskedPrefix = QString());
-// A line made only when it is read (see TDebugLog::AddDeferredPriority).
-void AddDeferred(int Priority, std::function<QString()> Build, const QString &MaskedPrefix = QString());
 // Whether the log keeps lines of this priority.
 bool Keeps(int Priority);
 }
