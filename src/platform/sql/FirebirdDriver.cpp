@@ -32,7 +32,9 @@ using namespace Firebird;
 namespace {
 
 const unsigned kDialect = 3;
+const unsigned kCharsetNone = 0;
 const unsigned kCharsetOctets = 1;
+const unsigned kCharsetAscii = 2;
 const unsigned kCharsetUtf8 = 4;
 
 IMaster *Master()
@@ -882,12 +884,16 @@ bool TFbStatement::BindOwnTypes()
         }
         case SQL_VARYING:
         case SQL_TEXT: {
-            if (t != QMetaType::QString || c.charset != kCharsetUtf8)
+            // Plain ASCII is the same bytes in UTF-8 and in a column of no
+            // or of the ASCII character set (a flight number's), so it goes
+            // as it would after the engine's own conversion.
+            const bool utf8 = c.charset == kCharsetUtf8;
+            if (t != QMetaType::QString || (!utf8 && c.charset != kCharsetNone && c.charset != kCharsetAscii))
                 return false;
             const QString &text = *static_cast<const QString *>(v.constData());
             const qsizetype len = text.size();
             // Within the column's length in characters, as one byte each.
-            if (len > qsizetype(c.length / 4))
+            if (len > qsizetype(utf8 ? c.length / 4 : c.length))
                 return false;
             const char16_t *from = reinterpret_cast<const char16_t *>(text.constData());
             char *to = reinterpret_cast<char *>(c.type == SQL_VARYING ? p + 2 : p);

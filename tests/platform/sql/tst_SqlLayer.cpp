@@ -80,6 +80,8 @@ private slots:
                 t->ExecuteDirect("create table DC (ID bigint not null, constraint DC_U unique (ID) deferrable initially deferred)");
             } else {
                 t->ExecuteDirect("create table DC (ID bigint not null)");
+                t->ExecuteDirect("create table NT (ID bigint not null primary key, VN varchar(3) character set none, "
+                                 "CN char(2) character set none, VA varchar(3) character set ascii)");
                 t->ExecuteDirect("create exception E_COMMIT 'commit refused'");
                 t->ExecuteDirect("create trigger DC_COMMIT on transaction commit as begin "
                                  "if (rdb$get_context('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') then exception E_COMMIT; end");
@@ -421,6 +423,53 @@ private slots:
                 QCOMPARE(got.toLongLong(), stored.toLongLong());
             else
                 QCOMPARE(got, stored);
+        }
+        t->Rollback();
+    }
+
+    // Text for a Firebird column of no or of the ASCII character set is
+    // stored as the engine's conversion of the UTF-8 text stores it: each
+    // value goes once with every value in its column's type and once the
+    // general way (the key as text), and the server reads both rows alike;
+    // what one way refuses the other refuses too.
+    void textInSingleByteColumns_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored"); // the server's column || '|'; empty: refused
+        QTest::newRow("varchar of the full length") << "VN" << "AB1" << "AB1|";
+        QTest::newRow("short varchar") << "VN" << "7" << "7|";
+        QTest::newRow("empty varchar") << "VN" << "" << "|";
+        QTest::newRow("varchar too long") << "VN" << "AB12" << "";
+        QTest::newRow("short char, blank-padded") << "CN" << "A" << "A |";
+        QTest::newRow("char of the full length") << "CN" << "AB" << "AB|";
+        QTest::newRow("char too long") << "CN" << "ABC" << "";
+        QTest::newRow("ascii varchar") << "VA" << "xyz" << "xyz|";
+        QTest::newRow("accented text for ascii") << "VA" << QStringLiteral("\u00e9") << "";
+    }
+    void textInSingleByteColumns()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        auto c = Db(TSqlEngine::Firebird).Connect();
+        auto t = c->StartTransaction();
+        auto ins = t->Prepare(QStringLiteral("insert into NT (ID, %1) values (:ID, :V)").arg(column));
+        const QVariantList keys{qint64(1), QStringLiteral(" 2")};
+        for (const QVariant &key : keys) {
+            ins->SetParam("ID", key);
+            ins->SetParam("V", value);
+            if (stored.isEmpty())
+                QVERIFY_THROWS_EXCEPTION(ESqlError, ins->Execute());
+            else
+                QCOMPARE(ins->Execute(), qint64(1));
+        }
+        const QList<QVariantList> rows =
+            t->SelectRows(QStringLiteral("select ID, %1 || '|', octet_length(%1) from NT order by ID").arg(column));
+        QCOMPARE(rows.size(), stored.isEmpty() ? 0 : 2);
+        for (const QVariantList &row : rows) {
+            QCOMPARE(row[1].toString(), stored);
+            QCOMPARE(row[2].toLongLong(), qint64(stored.size() - 1));
         }
         t->Rollback();
     }
