@@ -552,6 +552,17 @@ void tst_SessionModule::keysFromSessionBlocks()
     const qint64 theirs = other->TakeGeneratorKey(gen);
     QVERIFY(theirs != held);
     QVERIFY(s->TakeGeneratorKey(gen) != theirs);
+
+    // Each session knows the keys it drew, under any spelling of the name,
+    // and not the other's.
+    const qint64 spelt = s->TakeGeneratorKey(QStringLiteral("test_session_gen"));
+    QVERIFY(spelt > held);
+    QVERIFY(s->DrewGeneratorKey(gen, held));
+    QVERIFY(s->DrewGeneratorKey(QString(gen), spelt));
+    QVERIFY(!s->DrewGeneratorKey(gen, theirs));
+    QVERIFY(other->DrewGeneratorKey(gen, theirs));
+    QVERIFY(!other->DrewGeneratorKey(gen, held));
+    QVERIFY(!s->DrewGeneratorKey(QStringLiteral("INVOICENO_GENERATOR"), held));
 }
 
 void tst_SessionModule::keysFromBlocksAcrossSessions()
