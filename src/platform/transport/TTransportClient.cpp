@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
@@ -550,7 +551,15 @@ TTransportValue TTransportClient::Call(const QString &method, const TTransportVa
 
 QString TTransportClient::NewOnceKey()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A random (version 4) UUID as before. Drawn from the process's generator,
+    // seeded from the system's source once: that source costs microseconds
+    // per key, and a key only has to differ from every other.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QUuid id = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(words), sizeof words));
+    id.data3 = ushort((id.data3 & 0x0FFF) | 0x4000);
+    id.data4[0] = uchar((id.data4[0] & 0x3F) | 0x80);
+    return id.toString(QUuid::WithoutBraces);
 }
 
 TTransportValue TTransportClient::Call(const QString &method, TTransportValues &args, const QString &onceKey)

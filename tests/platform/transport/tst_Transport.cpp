@@ -311,6 +311,29 @@ private slots:
         QCOMPARE(runs.load(), 4);
     }
 
+    // A once key stands for one operation in the server's table: keys made
+    // at the same time on two threads are all different, each a random UUID.
+    void onceKeysDiffer()
+    {
+        constexpr int kEach = 20000;
+        auto make = [] {
+            QStringList keys;
+            for (int i = 0; i < kEach; ++i)
+                keys << TTransportClient::NewOnceKey();
+            return keys;
+        };
+        auto other = std::async(std::launch::async, make);
+        const QStringList keys = make() + other.get();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 2 * kEach);
+        for (const QString &key : {keys.first(), keys.last(), keys[kEach]}) {
+            const QUuid id(key);
+            QCOMPARE(key.size(), 36);
+            QCOMPARE(id.toString(QUuid::WithoutBraces), key);
+            QCOMPARE(id.version(), QUuid::Random);
+            QCOMPARE(id.variant(), QUuid::DCE);
+        }
+    }
+
     void onceOnlyFailureIsToldAgain()
     {
         TTransportTestServer srv;
