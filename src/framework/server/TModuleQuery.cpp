@@ -99,9 +99,31 @@ QVariant *TModuleQuery::RowValues(const std::vector<int> &Fields)
     return m_valueAt.data();
 }
 
+qsizetype TModuleQuery::IndexOf(const QString &Name) const
+{
+    // Asked row after row with names as the code spells them: an ASCII name
+    // is compared with the upper-case names in place, not upper-cased first.
+    const char16_t *given = reinterpret_cast<const char16_t *>(Name.constData());
+    const qsizetype size = Name.size();
+    if (std::any_of(given, given + size, [](char16_t c) { return c > 127; }))
+        return m_paramNames.indexOf(Name.toUpper());
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i) {
+        const QString &n = m_paramNames[i];
+        if (n.size() != size)
+            continue;
+        const char16_t *have = reinterpret_cast<const char16_t *>(n.constData());
+        qsizetype k = 0;
+        while (k < size && have[k] == (given[k] >= u'a' && given[k] <= u'z' ? given[k] - (u'a' - u'A') : given[k]))
+            ++k;
+        if (k == size)
+            return i;
+    }
+    return -1;
+}
+
 bool TModuleQuery::IsParamSet(const QString &Name) const
 {
-    const qsizetype at = m_paramNames.indexOf(Name.toUpper());
+    const qsizetype at = IndexOf(Name);
     return at >= 0 && m_isSet[size_t(at)];
 }
 
@@ -116,10 +138,7 @@ QVariantMap TModuleQuery::Values() const
 
 void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
 {
-    // Names come upper case from the field definitions; skip the case table then.
-    const bool upper = std::none_of(ParamName.begin(), ParamName.end(),
-                                    [](QChar c) { return c.unicode() > 127 || (c >= u'a' && c <= u'z'); });
-    const qsizetype at = m_paramNames.indexOf(upper ? ParamName : ParamName.toUpper());
+    const qsizetype at = IndexOf(ParamName);
     if (at < 0)
         throw Exception(QStringLiteral("%1: Parameter '%2' not found").arg(Name, ParamName));
     SetParamAt(int(at), Value);

@@ -45,7 +45,7 @@ public:
     bool HasSQL() const { return !m_sql.trimmed().isEmpty(); }
     // Upper-cased names in order of first use.
     const QStringList &ParamNames() const { return m_paramNames; }
-    bool HasParam(const QString &Name) const { return m_paramNames.contains(Name.toUpper()); }
+    bool HasParam(const QString &Name) const { return IndexOf(Name) >= 0; }
     // Raises "<query>: Parameter '<name>' not found" for a name not in the text.
     void SetParam(const QString &Name, const QVariant &Value);
     // The value of the Index-th name of ParamNames().
@@ -89,6 +89,9 @@ public:
     const QString &SqlHash() const;
 
 private:
+    // Position of a name given in any case in ParamNames(); -1 when absent.
+    qsizetype IndexOf(const QString &Name) const;
+
     QString m_sql;
     mutable QString m_sqlHash;
     QStringList m_paramNames;

@@ -811,7 +811,6 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
         if (sent != 0)
             m_bookingKeys.insert(sent, recNo);
         SetAllParamsFromFields(InsertBooking, Delta);
-        SetAgencyParam(InsertBooking);
         const bool hasCardFlag = InsertBooking.HasParam(QStringLiteral("ClientPaidByCC"));
         const QString paidFlag = hasCardFlag && sent != 0 ? NewPaymentCardFlag(Delta, sent) : QString();
         if (!paidFlag.isEmpty())

@@ -109,6 +109,42 @@ private slots:
         QVERIFY(q.Param(QStringLiteral("A")).isNull());
     }
 
+    // A parameter is found by its name in any case, and only by its name.
+    void moduleQueryNamesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("at"); // -1: not a parameter
+        QTest::newRow("as parsed") << "CLIENTPAIDBYCC" << 1;
+        QTest::newRow("as the code spells it") << "ClientPaidByCC" << 1;
+        QTest::newRow("lower case") << "clientpaidbycc" << 1;
+        QTest::newRow("first of a shorter name") << "a" << 0;
+        QTest::newRow("one letter off") << "ClientPaidByCX" << -1;
+        QTest::newRow("a prefix") << "ClientPaid" << -1;
+        QTest::newRow("longer") << "ClientPaidByCCX" << -1;
+        QTest::newRow("digits and underscore") << "booking_LinkNo2" << 2;
+        QTest::newRow("accented, other case") << QStringLiteral("caf\u00e9") << 3;
+        QTest::newRow("accented letter for a plain one") << QStringLiteral("CAF\u00c8") << -1;
+    }
+    void moduleQueryNamesInAnyCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, at);
+        TModuleQuery q(QStringLiteral("Q"));
+        q.SetSQL(QStringLiteral("update T set A=:A, F=:ClientPaidByCC where B=:Booking_LinkNo2 and C=:Caf\u00e9"));
+        QCOMPARE(q.ParamNames().size(), 4);
+        QCOMPARE(q.HasParam(name), at >= 0);
+        if (at < 0) {
+            QVERIFY_THROWS_EXCEPTION(Exception, q.SetParam(name, 7));
+            QVERIFY(!q.IsParamSet(name));
+            QCOMPARE(q.Values().size(), 0);
+            return;
+        }
+        q.SetParam(name, 7);
+        QVERIFY(q.IsParamSet(name));
+        QCOMPARE(q.ValueAt(at).toInt(), 7);
+        QCOMPARE(q.Values().size(), 1);
+    }
+
     void omittedValueIsNullInTheNextRequest_data() { EngineRows(); }
     void omittedValueIsNullInTheNextRequest()
     {
