@@ -161,7 +161,7 @@ bool TSqlStatementCache::ChangesSchema(const QString &sql)
     // Asked for every statement prepared: compared in place, without an upper-cased copy.
     const QStringView word = QStringView(sql).mid(i, j - i);
     for (const QLatin1StringView &d : kData)
-        if (word.compare(d, Qt::CaseInsensitive) == 0)
+        if (word.size() == d.size() && word.compare(d, Qt::CaseInsensitive) == 0)
             return false;
     return true;
 }
