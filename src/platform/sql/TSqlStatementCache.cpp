@@ -1,5 +1,6 @@
 #include "platform/sql/TSqlStatementCache.h"
 
+#include <array>
 #include <atomic>
 #include <set>
 
@@ -57,14 +58,31 @@ void TSqlStatementCache::TakeIfOutdated(TEntries &out)
     m_generation = now;
 }
 
+TSqlStatementCache::TKey TSqlStatementCache::KeyOf(const QString &sql)
+{
+    // An entry holds its text, so the same characters at the same place are
+    // the same text.
+    thread_local std::array<TKey, 32> kept;
+    thread_local size_t next = 0;
+    for (const TKey &k : kept)
+        if (k.Sql.constData() == sql.constData() && k.Sql.size() == sql.size() && !k.Sql.isNull())
+            return k;
+    TKey &k = kept[next];
+    next = (next + 1) % kept.size();
+    k.Sql = sql;
+    k.Hash = qHash(sql, 0);
+    return k;
+}
+
 std::unique_ptr<TSqlStatementCache::TEntry> TSqlStatementCache::Take(const QString &sql)
 {
+    const TKey key = KeyOf(sql);
     TEntries freed; // freed after the lock: that calls the engine
     std::unique_ptr<TEntry> found;
     {
         std::lock_guard lock(m_lock);
         TakeIfOutdated(freed);
-        const auto it = m_index.constFind(sql);
+        const auto it = m_index.constFind(key);
         if (it != m_index.constEnd()) {
             found = std::move(it.value()->second);
             m_lru.erase(it.value());
@@ -77,15 +95,16 @@ std::unique_ptr<TSqlStatementCache::TEntry> TSqlStatementCache::Take(const QStri
 
 void TSqlStatementCache::Put(const QString &sql, std::unique_ptr<TEntry> entry)
 {
+    const TKey key = KeyOf(sql);
     TEntries freed;
     {
         std::lock_guard lock(m_lock);
         TakeIfOutdated(freed);
-        if (m_capacity == 0 || m_index.contains(sql)) {
+        if (m_capacity == 0 || m_index.contains(key)) {
             freed.push_back(std::move(entry));
         } else {
-            m_lru.emplace_front(sql, std::move(entry));
-            m_index.insert(sql, m_lru.begin());
+            m_lru.emplace_front(key, std::move(entry));
+            m_index.insert(key, m_lru.begin());
             while (int(m_lru.size()) > m_capacity) {
                 m_index.remove(m_lru.back().first);
                 freed.push_back(std::move(m_lru.back().second));

@@ -62,8 +62,24 @@ public:
     static void SchemaChanged();
 
 private:
+    // A text with its hash. The same few texts come back for every save, and
+    // a statement's hundreds of characters cost more to hash than the rest
+    // of a look-up: a text met lately has its hash found by its place.
+    struct TKey
+    {
+        QString Sql;
+        size_t Hash = 0;
+        bool operator==(const TKey &Other) const
+        {
+            return Hash == Other.Hash && Sql.size() == Other.Sql.size() &&
+                   (Sql.constData() == Other.Sql.constData() || Sql == Other.Sql);
+        }
+        friend size_t qHash(const TKey &Key, size_t Seed = 0) noexcept { return Key.Hash ^ Seed; }
+    };
+    static TKey KeyOf(const QString &sql);
+
     using TEntries = std::vector<std::unique_ptr<TEntry>>;
-    using TList = std::list<std::pair<QString, std::unique_ptr<TEntry>>>;
+    using TList = std::list<std::pair<TKey, std::unique_ptr<TEntry>>>;
 
     // Under m_lock: moves every entry into out, or only the outdated ones.
     void TakeAll(TEntries &out);
@@ -71,7 +87,7 @@ private:
 
     mutable std::mutex m_lock;
     TList m_lru; // most recent first
-    QHash<QString, TList::iterator> m_index;
+    QHash<TKey, TList::iterator> m_index;
     const int m_capacity;
     const bool m_anyThread;
     quint64 m_generation;

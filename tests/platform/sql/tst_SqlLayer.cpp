@@ -1028,6 +1028,38 @@ private slots:
     }
 
     // Prepared texts are kept up to the configured number, least recently used freed first.
+    // A kept statement is found by its text's characters, wherever the text
+    // is held: the same text, a copy elsewhere, and again after many other
+    // texts; a text of the same length that differs is another statement.
+    void statementCacheKnowsTextsByTheirCharacters_data() { addEngineColumn(); }
+    void statementCacheKnowsTextsByTheirCharacters()
+    {
+        QFETCH(TSqlEngine, engine);
+        TSqlConnectParams p = Db(engine).Params();
+        p.StatementCacheSize = 64;
+        auto c = TSqlConnection::Open(p);
+        auto t = c->StartTransaction();
+        auto run = [&](const QString &sql) { return t->SelectValue(sql, {{"ID", -1}}).toLongLong(); };
+        const QString held = QStringLiteral("select count(*) + 1 from UQ where ID = :ID");
+        QCOMPARE(run(held), qint64(1));
+        QCOMPARE(run(held), qint64(1));
+        QCOMPARE(run(QString(held.constData(), held.size())), qint64(1));
+        QString other = held;
+        other[18] = u'2';
+        QCOMPARE(run(other), qint64(2));
+        TSqlStatementCacheStats s = c->StatementCacheStats();
+        QCOMPARE(s.Prepared, qint64(2));
+        QCOMPARE(s.Reused, qint64(2));
+        for (int i = 10; i < 50; ++i)
+            QCOMPARE(run(QString("select count(*) + %1 from UQ where ID = :ID").arg(i)), qint64(i));
+        QCOMPARE(run(held), qint64(1));
+        QCOMPARE(run(other), qint64(2));
+        s = c->StatementCacheStats();
+        QCOMPARE(s.Prepared, qint64(42));
+        QCOMPARE(s.Reused, qint64(4));
+        t->Rollback();
+    }
+
     void statementCacheIsBounded_data() { addEngineColumn(); }
     void statementCacheIsBounded()
     {
