@@ -54,6 +54,13 @@ class TestSqlLayer : public QObject
 
     TTestDatabase &Db(TSqlEngine e) { return *m_db.at(e); }
 
+    std::unique_ptr<TSqlConnection> ConnectWithCache(TSqlEngine e, int Size)
+    {
+        TSqlConnectParams p = Db(e).Params();
+        p.StatementCacheSize = Size;
+        return TSqlConnection::Open(p);
+    }
+
     void addEngineColumn()
     {
         QTest::addColumn<TSqlEngine>("engine");
@@ -1027,7 +1034,6 @@ private slots:
         t->Commit();
     }
 
-    // Prepared texts are kept up to the configured number, least recently used freed first.
     // A kept statement is found by its text's characters, wherever the text
     // is held: the same text, a copy elsewhere, and again after many other
     // texts; a text of the same length that differs is another statement.
@@ -1035,9 +1041,7 @@ private slots:
     void statementCacheKnowsTextsByTheirCharacters()
     {
         QFETCH(TSqlEngine, engine);
-        TSqlConnectParams p = Db(engine).Params();
-        p.StatementCacheSize = 64;
-        auto c = TSqlConnection::Open(p);
+        auto c = ConnectWithCache(engine, 64);
         auto t = c->StartTransaction();
         auto run = [&](const QString &sql) { return t->SelectValue(sql, {{"ID", -1}}).toLongLong(); };
         const QString held = QStringLiteral("select count(*) + 1 from UQ where ID = :ID");
@@ -1060,13 +1064,12 @@ private slots:
         t->Rollback();
     }
 
+    // Prepared texts are kept up to the configured number, least recently used freed first.
     void statementCacheIsBounded_data() { addEngineColumn(); }
     void statementCacheIsBounded()
     {
         QFETCH(TSqlEngine, engine);
-        TSqlConnectParams p = Db(engine).Params();
-        p.StatementCacheSize = 4;
-        auto c = TSqlConnection::Open(p);
+        auto c = ConnectWithCache(engine, 4);
         auto t = c->StartTransaction();
         auto run = [&](int i) {
             return t->SelectValue(QString("select count(*) + %1 from UQ where ID = :ID").arg(i), {{"ID", -1}}).toLongLong();
