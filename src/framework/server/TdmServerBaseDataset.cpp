@@ -110,8 +110,40 @@ void TdmServerBaseDataset::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.ServerDM = this;
 }
 
+namespace
+{
+// Same names, types, sizes and nested layouts, as a dataset built on either shows them.
+bool SameDefs(const TFieldDefs &A, const TFieldDefs &B)
+{
+    if (A.Count() != B.Count())
+        return false;
+    for (int i = 0; i < A.Count(); ++i) {
+        const TFieldDef &a = A.Items(i);
+        const TFieldDef &b = B.Items(i);
+        if (a.Name != b.Name || a.DataType != b.DataType || a.Size != b.Size || a.Required != b.Required)
+            return false;
+        const TFieldDefs *ac = a.ChildDefsOrNull();
+        const TFieldDefs *bc = b.ChildDefsOrNull();
+        if ((ac && ac->Count() > 0) != (bc && bc->Count() > 0))
+            return false;
+        if (ac && bc && !SameDefs(*ac, *bc))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void TdmServerBaseDataset::CreateMainDataset()
 {
+    if (KeepsMainDataset() && m_mainCDSQuery.Active() && VeskoFieldDefs().Count() > 0) {
+        TFieldDefs wanted;
+        TVeskoFieldDefs::PopulateFieldDefs(VeskoFieldDefs(), wanted, false);
+        if (SameDefs(wanted, m_mainCDSQuery.FieldDefs())) {
+            m_mainCDSQuery.SetIndexFieldNames(QString());
+            m_mainCDSQuery.EmptyDataSet();
+            return;
+        }
+    }
     m_mainCDSQuery.Close();
     m_mainCDSQuery.SetIndexFieldNames(QString());
     m_mainCDSQuery.FieldDefs().Clear();
@@ -579,10 +611,16 @@ void TdmServerBaseDataset::RunQueryJSON(bool Inherited, QString &JSON)
         LogMessage(ClassName() + QStringLiteral(".RunQueryJSON Error: ") + QString::fromUtf8(e.what()), 2);
         throw;
     }
-    if (m_mainCDSQuery.Active()) {
-        m_mainCDSQuery.EmptyDataSet();
+    ReleaseMainDataset();
+}
+
+void TdmServerBaseDataset::ReleaseMainDataset()
+{
+    if (!m_mainCDSQuery.Active())
+        return;
+    m_mainCDSQuery.EmptyDataSet();
+    if (!KeepsMainDataset())
         m_mainCDSQuery.Close();
-    }
 }
 
 QString TdmServerBaseDataset::GetDataJSON(const QString &JSONParams)
