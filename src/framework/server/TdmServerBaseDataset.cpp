@@ -112,22 +112,25 @@ void TdmServerBaseDataset::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
 
 namespace
 {
-// Same names, types, sizes and nested layouts, as a dataset built on either shows them.
-bool SameDefs(const TFieldDefs &A, const TFieldDefs &B)
+// Whether a dataset built on Built has the fields PopulateFieldDefs makes of
+// Defs: the same names, types, sizes and nested layouts.
+bool BuiltFrom(const TVeskoFieldDefs &Defs, const TFieldDefs &Built)
 {
-    if (A.Count() != B.Count())
+    if (Defs.Count() != Built.Count())
         return false;
-    for (int i = 0; i < A.Count(); ++i) {
-        const TFieldDef &a = A.Items(i);
-        const TFieldDef &b = B.Items(i);
-        if (a.Name != b.Name || a.DataType != b.DataType || a.Size != b.Size || a.Required != b.Required)
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TVeskoFieldDef &d = *Defs.Items(i);
+        const TFieldDef &b = Built.Items(i);
+        if (d.Name != b.Name || d.DataType != b.DataType || b.Required)
             return false;
-        const TFieldDefs *ac = a.ChildDefsOrNull();
-        const TFieldDefs *bc = b.ChildDefsOrNull();
-        if ((ac && ac->Count() > 0) != (bc && bc->Count() > 0))
+        if (d.DataType == ftDataSet) {
+            const TFieldDefs *nested = b.ChildDefsOrNull();
+            const int count = nested ? nested->Count() : 0;
+            if (d.ChildDefs() ? !nested || !BuiltFrom(*d.ChildDefs(), *nested) : count != 0)
+                return false;
+        } else if (d.Size != b.Size) {
             return false;
-        if (ac && bc && !SameDefs(*ac, *bc))
-            return false;
+        }
     }
     return true;
 }
@@ -136,9 +139,7 @@ bool SameDefs(const TFieldDefs &A, const TFieldDefs &B)
 void TdmServerBaseDataset::CreateMainDataset()
 {
     if (KeepsMainDataset() && m_mainCDSQuery.Active() && VeskoFieldDefs().Count() > 0) {
-        TFieldDefs wanted;
-        TVeskoFieldDefs::PopulateFieldDefs(VeskoFieldDefs(), wanted, false);
-        if (SameDefs(wanted, m_mainCDSQuery.FieldDefs())) {
+        if (BuiltFrom(VeskoFieldDefs(), m_mainCDSQuery.FieldDefs())) {
             m_mainCDSQuery.SetIndexFieldNames(QString());
             m_mainCDSQuery.EmptyDataSet();
             return;
