@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 // Interface records stored from files and strings, read back deciphered,
 // held under a row lock by one workstation at a time, with their messages,
@@ -510,6 +511,73 @@ private slots:
                              {{QStringLiteral("R"), keys[0]}})
                      .toInt(),
                  2);
+    }
+
+    // One store loading record after record shows each time what a store
+    // of its own shows for that record: its fields and only its messages;
+    // a load refused or failed leaves nothing of the record before.
+    void storeReusedRecordAfterRecord_data() { EngineRows(); }
+    void storeReusedRecordAfterRecord()
+    {
+        QFETCH(TSqlEngine, engine);
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString(Golden("ImportRecord0.txt") + Golden("ImportRecord1.txt") + "0\t3\r\n"), 3);
+        const QList<qint64> keys = RecNos(engine);
+        QString text;
+        {
+            auto store = Store(*s);
+            QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+            store->Log_Interface_Msg(QStringLiteral("Client Not Found"), 1, 0, 2, QStringLiteral("ABC123"), 1001, -1);
+            store->Log_Interface_Msg(QStringLiteral("Vendor Not Found"), 1, 1, 8, QString(), 0, -1);
+            store->CancelInterfaceRecord();
+        }
+        // Every set-aside stamps the record anew.
+        const auto shown = [](TDMLocalInterfaceRecord &Store, const QString &Text) {
+            QStringList rows = RowTexts(*Store.MainQueryDataset()) << Text;
+            rows.replaceInStrings(QRegularExpression(QStringLiteral("Process_TimeStamp=[^;]*")), QString());
+            return rows;
+        };
+        const auto alone = [&](qint64 Key) {
+            auto own = Store(*s);
+            QString t;
+            if (!own->LoadInterfaceRecord(Key, QDateTime(), t))
+                return QStringList();
+            const QStringList rows = shown(*own, t);
+            own->CancelInterfaceRecord();
+            return rows;
+        };
+        const QStringList first = alone(keys[0]);
+        const QStringList second = alone(keys[1]);
+        QVERIFY(first.join(u' ').contains(QStringLiteral("Vendor Not Found")));
+        QVERIFY(!second.join(u' ').contains(QStringLiteral("Vendor Not Found")));
+
+        auto store = Store(*s);
+        auto holder = Session(engine);
+        auto held = Store(*holder);
+        QVERIFY(held->LoadInterfaceRecord(keys[2], QDateTime(), text));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+            QCOMPARE(shown(*store, text), first);
+            store->CancelInterfaceRecord();
+            QVERIFY(store->LoadInterfaceRecord(keys[1], QDateTime(), text));
+            QCOMPARE(shown(*store, text), second);
+            store->CancelInterfaceRecord();
+            // Held elsewhere: no row, none of the record before.
+            QVERIFY(!store->LoadInterfaceRecord(keys[2], QDateTime(), text));
+            QCOMPARE(store->MainQueryDataset()->RecordCount(), 0);
+        }
+        QVERIFY(store->LoadInterfaceRecord(keys[0], QDateTime(), text));
+        store->CancelInterfaceRecord();
+        s->Database->KDVUserPermissions().EnableViewFullCCNo = false;
+        QCOMPARE(RaisedText([&] { store->LoadInterfaceRecord(keys[1], QDateTime(), text); }),
+                 QStringLiteral("Access Denied, User Permission Setting"));
+        QVERIFY(!store->MainQueryDataset()->Active());
+        QVERIFY(!store->RecordLoaded());
+        s->Database->KDVUserPermissions().EnableViewFullCCNo = true;
+        QVERIFY(store->LoadInterfaceRecord(keys[1], QDateTime(), text));
+        QCOMPARE(shown(*store, text), second);
+        store->CancelInterfaceRecord();
     }
 
     // Stored locators have 6 characters: a longer one is refused in words,

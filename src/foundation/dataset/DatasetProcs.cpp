@@ -410,4 +410,37 @@ TClientDataSet &CopyToClientDataset(TDataSet &Source, TClientDataSet &Target)
     return Target;
 }
 
+static bool SameFields(TDataSet &source, TDataSet &target)
+{
+    if (source.FieldCount() != target.FieldCount())
+        return false;
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        TField *s = source.Fields(i);
+        TField *t = target.Fields(i);
+        if (s->FieldName() != t->FieldName() || s->DataType() != t->DataType() || s->Size() != t->Size())
+            return false;
+        if (s->DataType() == ftDataSet) {
+            TClientDataSet *from = static_cast<TDataSetField *>(s)->NestedDataSet();
+            TClientDataSet *to = static_cast<TDataSetField *>(t)->NestedDataSet();
+            if (!from || !to || !SameFields(*from, *to))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool RefillClientDataset(TDataSet &Source, TClientDataSet &Target)
+{
+    if (!Target.Active() || !SameFields(Source, Target))
+        return false;
+    Source.First();
+    Target.EmptyDataSet();
+    Target.SetLogChanges(false);
+    CopyRows(Source, Target);
+    Target.SetLogChanges(true);
+    Target.First();
+    Source.First();
+    return true;
+}
+
 } // namespace DatasetProcs

@@ -50,6 +50,10 @@ void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bo
 void AssignInsertedChildKeys(TClientDataSet &Dataset, const QString &ChildDatasetField, const QString &LinkField, qint64 Key);
 // Target takes the structure and every row of Source as unchanged data.
 TClientDataSet &CopyToClientDataset(TDataSet &Source, TClientDataSet &Target);
+// As CopyToClientDataset into an open Target whose fields have Source's
+// names, types and sizes: its rows are replaced and its fields kept. False,
+// changing nothing, where the fields differ.
+bool RefillClientDataset(TDataSet &Source, TClientDataSet &Target);
 
 // The debug log line of these routines and the dataset JSON converter.
 void LogLine(const QString &line, int priority);

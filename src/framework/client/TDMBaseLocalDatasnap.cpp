@@ -167,7 +167,7 @@ TServerModuleChannel &TDMBaseLocalDatasnap::Channel() const
 
 void TDMBaseLocalDatasnap::PrepareQuery()
 {
-    if (TClientDataSet *main = GetMainQueryDataset(); main && main->Active())
+    if (TClientDataSet *main = GetMainQueryDataset(); main && main->Active() && !KeepsMainDatasetOpen())
         main->Close();
     TParams &params = GetParams();
     for (int i = 0; i < params.Count(); ++i)

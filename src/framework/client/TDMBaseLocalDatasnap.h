@@ -109,6 +109,10 @@ public:
     // Data operations: PrepareQuery, set parameters, RunQuery, read MainQueryDataset.
     virtual void PrepareQuery();
     virtual void RunQuery();
+    // The main dataset stays open from PrepareQuery to RunQuery, which
+    // refills it (or closes it when the query fails); other modules'
+    // datasets are closed by PrepareQuery.
+    virtual bool KeepsMainDatasetOpen() const { return false; }
     virtual qint64 ApplyUpdates(const QString &FormName) = 0;
     virtual qint64 GetNewRecNo() = 0;
     virtual QString DeleteRecord(qint64 RecNo) = 0;

@@ -33,7 +33,14 @@ void TDMLocalBaseDataset::RunQuery()
 
 void TDMLocalBaseDataset::InternalRunQuery(TClientDataSet &Dataset, TParams &Params)
 {
-    CallServer(QStringLiteral("TDMLocalBaseQuery.InternalRunQuery"), [&] { Channel().GetData(Params, Dataset); });
+    try {
+        CallServer(QStringLiteral("TDMLocalBaseQuery.InternalRunQuery"), [&] { Channel().GetData(Params, Dataset); });
+    } catch (...) {
+        // A kept dataset shows no rows of the request before, as a closed one.
+        if (&Dataset == m_mainCDS.get() && KeepsMainDatasetOpen() && Dataset.Active())
+            Dataset.Close();
+        throw;
+    }
 }
 
 void TDMLocalBaseDataset::PrepareRefreshQuery()

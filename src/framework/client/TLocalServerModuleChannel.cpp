@@ -53,14 +53,16 @@ void TLocalServerModuleChannel::GetData(const TParams &Params, TClientDataSet &D
 {
     auto &server = ServerAs<TdmServerBaseDataset>("TdmServerBaseDataset");
     TClientDataSet &result = server.GetData(&Params);
-    if (Dataset.Active())
-        Dataset.Close();
-    DatasetProcs::CopyToClientDataset(result, Dataset);
-    // The module holds no rows between requests.
-    if (result.Active()) {
-        result.EmptyDataSet();
-        result.Close();
+    // A kept result's copy is refilled where nothing hooks its opening or closing.
+    const bool refill = server.KeepsMainDataset() && result.Active() && Dataset.Active() && !Dataset.AfterOpen &&
+                        !Dataset.BeforeClose && DatasetProcs::RefillClientDataset(result, Dataset);
+    if (!refill) {
+        if (Dataset.Active())
+            Dataset.Close();
+        DatasetProcs::CopyToClientDataset(result, Dataset);
     }
+    // The module holds no rows between requests.
+    server.ReleaseMainDataset();
 }
 
 qint64 TLocalServerModuleChannel::GetNewRecNo(const QString &)

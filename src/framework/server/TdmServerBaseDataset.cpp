@@ -110,8 +110,41 @@ void TdmServerBaseDataset::CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs)
     FieldDefs.ServerDM = this;
 }
 
+namespace
+{
+// Whether a dataset built on Built has the fields PopulateFieldDefs makes of
+// Defs: the same names, types, sizes and nested layouts.
+bool BuiltFrom(const TVeskoFieldDefs &Defs, const TFieldDefs &Built)
+{
+    if (Defs.Count() != Built.Count())
+        return false;
+    for (int i = 0; i < Defs.Count(); ++i) {
+        const TVeskoFieldDef &d = *Defs.Items(i);
+        const TFieldDef &b = Built.Items(i);
+        if (d.Name != b.Name || d.DataType != b.DataType || b.Required)
+            return false;
+        if (d.DataType == ftDataSet) {
+            const TFieldDefs *nested = b.ChildDefsOrNull();
+            const int count = nested ? nested->Count() : 0;
+            if (d.ChildDefs() ? !nested || !BuiltFrom(*d.ChildDefs(), *nested) : count != 0)
+                return false;
+        } else if (d.Size != b.Size) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 void TdmServerBaseDataset::CreateMainDataset()
 {
+    if (KeepsMainDataset() && m_mainCDSQuery.Active() && VeskoFieldDefs().Count() > 0) {
+        if (BuiltFrom(VeskoFieldDefs(), m_mainCDSQuery.FieldDefs())) {
+            m_mainCDSQuery.SetIndexFieldNames(QString());
+            m_mainCDSQuery.EmptyDataSet();
+            return;
+        }
+    }
     m_mainCDSQuery.Close();
     m_mainCDSQuery.SetIndexFieldNames(QString());
     m_mainCDSQuery.FieldDefs().Clear();
@@ -579,10 +612,16 @@ void TdmServerBaseDataset::RunQueryJSON(bool Inherited, QString &JSON)
         LogMessage(ClassName() + QStringLiteral(".RunQueryJSON Error: ") + QString::fromUtf8(e.what()), 2);
         throw;
     }
-    if (m_mainCDSQuery.Active()) {
-        m_mainCDSQuery.EmptyDataSet();
+    ReleaseMainDataset();
+}
+
+void TdmServerBaseDataset::ReleaseMainDataset()
+{
+    if (!m_mainCDSQuery.Active())
+        return;
+    m_mainCDSQuery.EmptyDataSet();
+    if (!KeepsMainDataset())
         m_mainCDSQuery.Close();
-    }
 }
 
 QString TdmServerBaseDataset::GetDataJSON(const QString &JSONParams)

@@ -41,6 +41,12 @@ public:
 
     // The result dataset.
     TClientDataSet &MainCDSQuery() { return m_mainCDSQuery; }
+    // A module asked for one small result request after request keeps its
+    // result dataset open, emptied, between requests, and refills it while
+    // its layout is unchanged, rather than building its fields again.
+    virtual bool KeepsMainDataset() const { return false; }
+    // After a request: the rows go; the dataset stays open where kept.
+    void ReleaseMainDataset();
 
     // Virtual operations.
     virtual void AddParamDefs(TVeskoParamDefs &Params, bool NoChildDefs);

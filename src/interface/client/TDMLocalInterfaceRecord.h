@@ -17,6 +17,8 @@ public:
     using TDMLocalBaseUpdateDataset::TDMLocalBaseUpdateDataset;
 
     void RunQuery() override;
+    // A pass loads thousands of records one by one.
+    bool KeepsMainDatasetOpen() const override { return true; }
     // The messages of the current record.
     TClientDataSet *InterfaceMsgCDS();
 

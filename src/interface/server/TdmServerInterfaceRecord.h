@@ -24,6 +24,8 @@ public:
     void CreateVeskoFieldDefs(TVeskoFieldDefs &FieldDefs) override;
     QString PrepareQuery() override;
     void RunQuery() override;
+    // One record per load, thousands of loads in a pass.
+    bool KeepsMainDataset() const override { return true; }
     void BeginApplyUpdates() override;
     void EndApplyUpdates() override;
     void ProcessRecordUpdate(TClientDataSet &Delta, TUpdateKind UpdateKind, bool &Applied,
