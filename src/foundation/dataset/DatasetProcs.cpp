@@ -212,10 +212,13 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
 {
     const TFieldDefs &defs = *Store.Defs;
     const std::shared_ptr<const TFieldDefs::TNameIndex> names = defs.NameIndex();
-    auto at = names->Positions.constFind(FieldName);
-    if (at == names->Positions.constEnd())
-        at = names->Positions.constFind(UpperName);
-    const int keyField = at == names->Positions.constEnd() ? -1 : *at;
+    int keyField = names->Find(QStringView(FieldName));
+    if (keyField == TFieldDefs::TNameIndex::Undecided) {
+        auto at = names->Positions.constFind(FieldName);
+        if (at == names->Positions.constEnd())
+            at = names->Positions.constFind(UpperName);
+        keyField = at == names->Positions.constEnd() ? -1 : *at;
+    }
     const std::vector<int> rows = Store.Order;
     for (int row : rows) {
         if (keyField >= 0 && Store.Meta[size_t(row)].Status == usInserted) {
@@ -227,10 +230,9 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
         for (int f = 0; f < defs.Count(); ++f) {
             if (defs.Items(f).DataType != ftDataSet)
                 continue;
-            const QVariant cell = Store.Cell(row, f);
-            if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
-                if (const TRowStorePtr child = cell.value<TRowStorePtr>())
-                    AssignInsertedRowKeys(*child, FieldName, UpperName, true, Key);
+            // Held by the row's cell meanwhile: only the child's own cells change.
+            if (TRowStore *child = Store.NestedAt(row, f))
+                AssignInsertedRowKeys(*child, FieldName, UpperName, true, Key);
         }
     }
 }
@@ -278,10 +280,7 @@ bool NestedRowsStored(TClientDataSet &Dataset, int Field)
         return true;
     // A row whose nested table was never asked for holds no store yet: its
     // nested dataset would open on a new empty one.
-    const QVariant cell = store->Cell(int(row), Field);
-    if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
-        return false;
-    const TRowStorePtr child = cell.value<TRowStorePtr>();
+    const TRowStore *child = store->NestedAt(int(row), Field);
     return child && !child->Order.empty();
 }
 

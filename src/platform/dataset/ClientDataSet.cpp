@@ -754,12 +754,19 @@ void TClientDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *va
         if (fields[i] < 0)
             continue;
         QVariant &v = values[i];
-        if (row < 0)
+        if (row < 0) {
             v.clear();
-        else
+        } else if (const QVariant *cell = m_store->CellAt(row, fields[i])) {
+            // Copied from where it is kept, not through a temporary.
+            if (VarIsUnassigned(*cell))
+                v.clear();
+            else
+                v = *cell;
+        } else {
             v = m_store->Cell(row, fields[i]);
-        if (VarIsUnassigned(v))
-            v.clear();
+            if (VarIsUnassigned(v))
+                v.clear();
+        }
     }
 }
 
