@@ -348,14 +348,49 @@ static void CopyDefs(TDataSet &source, TFieldDefs &defs)
     }
 }
 
-// Rows without nested ones go in together, each value as SetValue would
-// keep it: a module's detail rows are most of what it sends.
-static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
+static void CopyNestedRows(TDataSet &source, TRowStore &store);
+
+// The values of source's current row as a post through target's fields
+// would keep them (defs and store are the target's); a nested table with
+// rows gets a nested store of store, as the nested cursor's posts would
+// make it, and one without rows none.
+static void RowValuesOf(TDataSet &source, const TFieldDefs &defs, TRowStore &store, std::vector<QVariant> &values)
 {
-    for (int i = 0; i < source.FieldCount(); ++i)
-        if (source.Fields(i)->DataType() == ftDataSet)
-            return false;
-    if (!target.BulkAppendable())
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const TFieldDef &d = defs.Items(i);
+        TField *s = source.Fields(i);
+        if (s->DataType() != ftDataSet) {
+            values[size_t(i)] = FieldValue::Coerce(d.DataType, s->Value(), d.Name);
+            continue;
+        }
+        TClientDataSet *from = static_cast<TDataSetField *>(s)->NestedDataSet();
+        if (!from)
+            continue;
+        from->First();
+        if (from->Eof())
+            continue;
+        const TRowStorePtr child = store.NewChildStore(i);
+        CopyNestedRows(*from, *child);
+        values[size_t(i)] = QVariant::fromValue(child);
+    }
+}
+
+static void CopyNestedRows(TDataSet &source, TRowStore &store)
+{
+    std::vector<QVariant> values;
+    for (source.First(); !source.Eof(); source.Next()) {
+        values.assign(size_t(store.FieldCount), QVariant());
+        RowValuesOf(source, *store.Defs, store, values);
+        store.PostInsert(std::move(values), int(store.Order.size()));
+    }
+}
+
+// The rows, nested ones under their own row, go in together, each value as
+// SetValue would keep it, without a cursor and an edit cycle per nested
+// table and row: a module's records are most of what it sends.
+static bool CopyStoredRows(TDataSet &source, TClientDataSet &target)
+{
+    if (!target.BulkAppendable() || target.DataSetField())
         return false;
     source.First();
     if (source.Eof())
@@ -363,10 +398,8 @@ static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
     target.AppendStoredRows([&](std::vector<QVariant> &values) {
         if (source.Eof())
             return false;
-        for (int i = 0; i < source.FieldCount(); ++i) {
-            const TField *to = target.Fields(i);
-            values[size_t(i)] = FieldValue::Coerce(to->DataType(), source.Fields(i)->Value(), to->FieldName());
-        }
+        TRowStore &store = *target.Store();
+        RowValuesOf(source, *store.Defs, store, values);
         source.Next();
         return true;
     });
@@ -375,7 +408,7 @@ static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
 
 static void CopyRows(TDataSet &source, TClientDataSet &target)
 {
-    if (CopyFlatRows(source, target))
+    if (CopyStoredRows(source, target))
         return;
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
