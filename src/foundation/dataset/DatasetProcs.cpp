@@ -207,8 +207,7 @@ void WriteRowKey(TRowStore &Store, int Row, int KeyField, qint64 Key)
 // A delta keeps no change log and nobody watches its rows being posted: the
 // keys go straight into the rows, with the checks a post makes, instead of
 // through a cursor per nested table and row.
-void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QString &UpperName, bool Recursive,
-                           qint64 Key)
+void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, bool Recursive, qint64 Key)
 {
     const TFieldDefs &defs = *Store.Defs;
     const std::shared_ptr<const TFieldDefs::TNameIndex> names = defs.NameIndex();
@@ -216,11 +215,12 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
     if (keyField == TFieldDefs::TNameIndex::Undecided) {
         auto at = names->Positions.constFind(FieldName);
         if (at == names->Positions.constEnd())
-            at = names->Positions.constFind(UpperName);
+            at = names->Positions.constFind(TextMemo::Upper(FieldName));
         keyField = at == names->Positions.constEnd() ? -1 : *at;
     }
-    const std::vector<int> rows = Store.Order;
-    for (int row : rows) {
+    // Writing a key changes a cell, never which rows there are or their order.
+    for (size_t at = 0; at < Store.Order.size(); ++at) {
+        const int row = Store.Order[at];
         if (keyField >= 0 && Store.Meta[size_t(row)].Status == usInserted) {
             if (FieldValue::ToInt64(defs.Items(keyField).DataType, Store.Cell(row, keyField)) <= 0)
                 WriteRowKey(Store, row, keyField, Key);
@@ -232,7 +232,7 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
                 continue;
             // Held by the row's cell meanwhile: only the child's own cells change.
             if (TRowStore *child = Store.NestedAt(row, f))
-                AssignInsertedRowKeys(*child, FieldName, UpperName, true, Key);
+                AssignInsertedRowKeys(*child, FieldName, true, Key);
         }
     }
 }
@@ -288,7 +288,7 @@ void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bo
 {
     Dataset.First();
     if (PlainDeltaCursor(Dataset, FieldName)) {
-        AssignInsertedRowKeys(*Dataset.Store(), FieldName, TextMemo::Upper(FieldName), Recursive, Key);
+        AssignInsertedRowKeys(*Dataset.Store(), FieldName, Recursive, Key);
         Dataset.First();
         return;
     }
