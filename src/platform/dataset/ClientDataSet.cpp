@@ -742,6 +742,23 @@ QVariant TClientDataSet::GetFieldData(int field) const
     return row < 0 ? QVariant() : m_store->Cell(row, field);
 }
 
+const QVariant *TClientDataSet::FieldDataAt(int field) const
+{
+    switch (m_state) {
+    case dsEdit:
+    case dsInsert:
+        return &m_buffer[size_t(field)];
+    case dsSetKey:
+        return &m_keyBuffer[size_t(field)];
+    case dsInactive:
+        return nullptr;
+    default:
+        break;
+    }
+    const int row = CurrentRow();
+    return row < 0 ? nullptr : m_store->CellAt(row, field);
+}
+
 void TClientDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *values) const
 {
     // A browsed record is found once for all of its fields.

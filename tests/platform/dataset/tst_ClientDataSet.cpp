@@ -491,6 +491,64 @@ private slots:
         ds->Cancel();
     }
 
+    void fieldReadsInEveryState_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("rows kept as posted") << 3;
+        QTest::newRow("rows kept in typed columns") << 40;
+    }
+    // A field reads the value of the record the dataset is on, in whatever
+    // state it is: browsed, edited, inserted, a delta's untouched value, no
+    // record, closed.
+    void fieldReadsInEveryState()
+    {
+        QFETCH(int, rows);
+        auto ds = MakeBooks(rows);
+        TField *key = ds->FieldByName(QStringLiteral("Key"));
+        TField *name = ds->FieldByName(QStringLiteral("Name"));
+        TField *amt = ds->FieldByName(QStringLiteral("Amt"));
+        QVERIFY(ds->Locate(QStringLiteral("Key"), qint64(2)));
+        QCOMPARE(key->AsLargeInt(), 2);
+        QCOMPARE(key->AsInteger(), 2);
+        QCOMPARE(name->AsString(), QStringLiteral("N2"));
+        QCOMPARE(amt->AsCurrency(), 200);
+        QCOMPARE(amt->Value(), QVariant(qint64(200)));
+        QVERIFY(!name->IsNull());
+
+        ds->Edit();
+        name->SetAsString(QStringLiteral("E"));
+        amt->Clear();
+        QCOMPARE(name->AsString(), QStringLiteral("E"));
+        QVERIFY(amt->IsNull());
+        QCOMPARE(amt->AsCurrency(), 0);
+        QVERIFY(!amt->Value().isValid());
+        QCOMPARE(key->AsLargeInt(), 2);
+        ds->Post();
+        QCOMPARE(name->AsString(), QStringLiteral("E"));
+        QVERIFY(amt->IsNull());
+
+        ds->Append();
+        QVERIFY(key->IsNull());
+        QCOMPARE(key->AsLargeInt(), 0);
+        QCOMPARE(name->AsString(), QString());
+        ds->Cancel();
+
+        auto d = ds->Delta();
+        d->Last();
+        QCOMPARE(d->UpdateStatus(), usModified);
+        QVERIFY(VarIsUnassigned(d->GetFieldData(0)));
+        QVERIFY(d->Fields(0)->IsNull());
+        QVERIFY(!d->Fields(0)->Value().isValid());
+        QCOMPARE(d->Fields(1)->AsString(), QStringLiteral("E"));
+
+        ds->EmptyDataSet();
+        QVERIFY(key->IsNull());
+        QCOMPARE(name->AsString(), QString());
+        ds->Close();
+        QVERIFY(key->IsNull());
+        QVERIFY(!name->Value().isValid());
+    }
+
     void mergeAndCancel()
     {
         auto ds = MakeBooks(3);
