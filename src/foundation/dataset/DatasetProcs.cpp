@@ -207,17 +207,20 @@ void WriteRowKey(TRowStore &Store, int Row, int KeyField, qint64 Key)
 // A delta keeps no change log and nobody watches its rows being posted: the
 // keys go straight into the rows, with the checks a post makes, instead of
 // through a cursor per nested table and row.
-void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QString &UpperName, bool Recursive,
-                           qint64 Key)
+void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, bool Recursive, qint64 Key)
 {
     const TFieldDefs &defs = *Store.Defs;
     const std::shared_ptr<const TFieldDefs::TNameIndex> names = defs.NameIndex();
-    auto at = names->Positions.constFind(FieldName);
-    if (at == names->Positions.constEnd())
-        at = names->Positions.constFind(UpperName);
-    const int keyField = at == names->Positions.constEnd() ? -1 : *at;
-    const std::vector<int> rows = Store.Order;
-    for (int row : rows) {
+    int keyField = names->Find(QStringView(FieldName));
+    if (keyField == TFieldDefs::TNameIndex::Undecided) {
+        auto at = names->Positions.constFind(FieldName);
+        if (at == names->Positions.constEnd())
+            at = names->Positions.constFind(TextMemo::Upper(FieldName));
+        keyField = at == names->Positions.constEnd() ? -1 : *at;
+    }
+    // Writing a key changes a cell, never which rows there are or their order.
+    for (size_t at = 0; at < Store.Order.size(); ++at) {
+        const int row = Store.Order[at];
         if (keyField >= 0 && Store.Meta[size_t(row)].Status == usInserted) {
             if (FieldValue::ToInt64(defs.Items(keyField).DataType, Store.Cell(row, keyField)) <= 0)
                 WriteRowKey(Store, row, keyField, Key);
@@ -227,10 +230,9 @@ void AssignInsertedRowKeys(TRowStore &Store, const QString &FieldName, const QSt
         for (int f = 0; f < defs.Count(); ++f) {
             if (defs.Items(f).DataType != ftDataSet)
                 continue;
-            const QVariant cell = Store.Cell(row, f);
-            if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
-                if (const TRowStorePtr child = cell.value<TRowStorePtr>())
-                    AssignInsertedRowKeys(*child, FieldName, UpperName, true, Key);
+            // Held by the row's cell meanwhile: only the child's own cells change.
+            if (TRowStore *child = Store.NestedAt(row, f))
+                AssignInsertedRowKeys(*child, FieldName, true, Key);
         }
     }
 }
@@ -278,10 +280,7 @@ bool NestedRowsStored(TClientDataSet &Dataset, int Field)
         return true;
     // A row whose nested table was never asked for holds no store yet: its
     // nested dataset would open on a new empty one.
-    const QVariant cell = store->Cell(int(row), Field);
-    if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
-        return false;
-    const TRowStorePtr child = cell.value<TRowStorePtr>();
+    const TRowStore *child = store->NestedAt(int(row), Field);
     return child && !child->Order.empty();
 }
 
@@ -289,7 +288,7 @@ void AssignInsertedRowKeys(TClientDataSet &Dataset, const QString &FieldName, bo
 {
     Dataset.First();
     if (PlainDeltaCursor(Dataset, FieldName)) {
-        AssignInsertedRowKeys(*Dataset.Store(), FieldName, TextMemo::Upper(FieldName), Recursive, Key);
+        AssignInsertedRowKeys(*Dataset.Store(), FieldName, Recursive, Key);
         Dataset.First();
         return;
     }
@@ -349,14 +348,49 @@ static void CopyDefs(TDataSet &source, TFieldDefs &defs)
     }
 }
 
-// Rows without nested ones go in together, each value as SetValue would
-// keep it: a module's detail rows are most of what it sends.
-static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
+static void CopyNestedRows(TDataSet &source, TRowStore &store);
+
+// The values of source's current row as a post through target's fields
+// would keep them (defs and store are the target's); a nested table with
+// rows gets a nested store of store, as the nested cursor's posts would
+// make it, and one without rows none.
+static void RowValuesOf(TDataSet &source, const TFieldDefs &defs, TRowStore &store, std::vector<QVariant> &values)
 {
-    for (int i = 0; i < source.FieldCount(); ++i)
-        if (source.Fields(i)->DataType() == ftDataSet)
-            return false;
-    if (!target.BulkAppendable())
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const TFieldDef &d = defs.Items(i);
+        TField *s = source.Fields(i);
+        if (s->DataType() != ftDataSet) {
+            values[size_t(i)] = FieldValue::Coerce(d.DataType, s->Value(), d.Name);
+            continue;
+        }
+        TClientDataSet *from = static_cast<TDataSetField *>(s)->NestedDataSet();
+        if (!from)
+            continue;
+        from->First();
+        if (from->Eof())
+            continue;
+        const TRowStorePtr child = store.NewChildStore(i);
+        CopyNestedRows(*from, *child);
+        values[size_t(i)] = QVariant::fromValue(child);
+    }
+}
+
+static void CopyNestedRows(TDataSet &source, TRowStore &store)
+{
+    std::vector<QVariant> values;
+    for (source.First(); !source.Eof(); source.Next()) {
+        values.assign(size_t(store.FieldCount), QVariant());
+        RowValuesOf(source, *store.Defs, store, values);
+        store.PostInsert(std::move(values), int(store.Order.size()));
+    }
+}
+
+// The rows, nested ones under their own row, go in together, each value as
+// SetValue would keep it, without a cursor and an edit cycle per nested
+// table and row: a module's records are most of what it sends.
+static bool CopyStoredRows(TDataSet &source, TClientDataSet &target)
+{
+    if (!target.BulkAppendable() || target.DataSetField())
         return false;
     source.First();
     if (source.Eof())
@@ -364,10 +398,8 @@ static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
     target.AppendStoredRows([&](std::vector<QVariant> &values) {
         if (source.Eof())
             return false;
-        for (int i = 0; i < source.FieldCount(); ++i) {
-            const TField *to = target.Fields(i);
-            values[size_t(i)] = FieldValue::Coerce(to->DataType(), source.Fields(i)->Value(), to->FieldName());
-        }
+        TRowStore &store = *target.Store();
+        RowValuesOf(source, *store.Defs, store, values);
         source.Next();
         return true;
     });
@@ -376,7 +408,7 @@ static bool CopyFlatRows(TDataSet &source, TClientDataSet &target)
 
 static void CopyRows(TDataSet &source, TClientDataSet &target)
 {
-    if (CopyFlatRows(source, target))
+    if (CopyStoredRows(source, target))
         return;
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();

@@ -20,10 +20,7 @@ void AddNested(const TRowStore &delta, int row, TJSONObject &out)
     for (int f = 0; f < delta.FieldCount; ++f) {
         if (delta.Defs->Items(f).DataType != ftDataSet)
             continue;
-        const QVariant &cell = delta.Cell(row, f);
-        if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
-            continue;
-        const TRowStorePtr child = cell.value<TRowStorePtr>();
+        const TRowStore *child = delta.NestedAt(row, f);
         if (child && !child->Order.empty())
             out.AddPair(delta.Defs->Items(f).Name, DeltaEntries(*child));
     }

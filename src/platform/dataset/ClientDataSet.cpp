@@ -742,6 +742,23 @@ QVariant TClientDataSet::GetFieldData(int field) const
     return row < 0 ? QVariant() : m_store->Cell(row, field);
 }
 
+const QVariant *TClientDataSet::FieldDataAt(int field) const
+{
+    switch (m_state) {
+    case dsEdit:
+    case dsInsert:
+        return &m_buffer[size_t(field)];
+    case dsSetKey:
+        return &m_keyBuffer[size_t(field)];
+    case dsInactive:
+        return nullptr;
+    default:
+        break;
+    }
+    const int row = CurrentRow();
+    return row < 0 ? nullptr : m_store->CellAt(row, field);
+}
+
 void TClientDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *values) const
 {
     // A browsed record is found once for all of its fields.
@@ -754,12 +771,19 @@ void TClientDataSet::GetFieldValues(const std::vector<int> &fields, QVariant *va
         if (fields[i] < 0)
             continue;
         QVariant &v = values[i];
-        if (row < 0)
+        if (row < 0) {
             v.clear();
-        else
+        } else if (const QVariant *cell = m_store->CellAt(row, fields[i])) {
+            // Copied from where it is kept, not through a temporary.
+            if (VarIsUnassigned(*cell))
+                v.clear();
+            else
+                v = *cell;
+        } else {
             v = m_store->Cell(row, fields[i]);
-        if (VarIsUnassigned(v))
-            v.clear();
+            if (VarIsUnassigned(v))
+                v.clear();
+        }
     }
 }
 

@@ -163,6 +163,7 @@ public:
     TRowStorePtr Store() const { return m_store; }
 
     QVariant GetFieldData(int field) const override;
+    const QVariant *FieldDataAt(int field) const override;
     void SetFieldData(int field, QVariant storedValue) override;
     QVariant GetOldFieldData(int field) const override;
     QVariant GetNewFieldData(int field) const override;

@@ -47,6 +47,14 @@ public:
         }
     }
 
+    const QVariant *VariantAt(size_t row) const override
+    {
+        if (m_marks[row] != Aside)
+            return nullptr;
+        const auto it = m_aside.find(row);
+        return it == m_aside.end() ? nullptr : &it->second;
+    }
+
     void Set(size_t row, QVariant &&value) override
     {
         if (m_marks[row] == Aside)
@@ -92,6 +100,7 @@ public:
         m_values.push_back(static_cast<const VariantColumn &>(source).m_values[row]);
     }
     QVariant Get(size_t row) const override { return m_values[row]; }
+    const QVariant *VariantAt(size_t row) const override { return &m_values[row]; }
     void Set(size_t row, QVariant &&value) override { m_values[row] = std::move(value); }
     void Clear() override { m_values.clear(); }
 

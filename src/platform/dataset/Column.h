@@ -20,6 +20,9 @@ public:
     virtual void Reserve(size_t rows) = 0;
     virtual void Append(QVariant &&value) = 0;
     virtual QVariant Get(size_t row) const = 0;
+    // The variant a row's value is kept in, when it is kept as one (a
+    // nested store); null for a value kept in the column's own type.
+    virtual const QVariant *VariantAt(size_t row) const = 0;
     virtual void Set(size_t row, QVariant &&value) = 0;
     virtual void Clear() = 0;
     // Appends row of source, a column made for the same field type.

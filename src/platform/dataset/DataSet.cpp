@@ -26,6 +26,12 @@ TField *TDataSet::FindField(const QString &name) const
 {
     if (!m_names)
         return nullptr;
+    // Plain ASCII names are found with letter case ignored in one pass.
+    const int found = m_names->Find(QStringView(name));
+    if (found >= 0)
+        return m_fields[size_t(found)];
+    if (found != TFieldDefs::TNameIndex::Undecided)
+        return nullptr;
     const QHash<QString, int> &positions = m_names->Positions;
     // Keys are upper case and callers mostly pass them so: try as given first.
     auto it = positions.constFind(name);

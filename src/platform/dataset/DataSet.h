@@ -51,6 +51,14 @@ public:
 
     // Value access of the current record, used by TField.
     virtual QVariant GetFieldData(int field) const = 0;
+    // The same value where the dataset keeps it as a variant, for a read
+    // that needs no copy; null where only GetFieldData gives it. Good until
+    // the record or the cursor changes.
+    virtual const QVariant *FieldDataAt(int field) const
+    {
+        Q_UNUSED(field);
+        return nullptr;
+    }
     // Taken by value: a value made for the call moves into the record.
     virtual void SetFieldData(int field, QVariant storedValue);
     virtual QVariant GetOldFieldData(int field) const { return GetFieldData(field); }

@@ -6,6 +6,19 @@
 
 #include <algorithm>
 
+namespace {
+// fn applied to the current value, read where the dataset keeps it when it
+// can be, else to a copy: fields are read far more often than written.
+template <typename Fn>
+auto WithValue(const TDataSet &ds, int field, Fn &&fn)
+{
+    if (const QVariant *at = ds.FieldDataAt(field))
+        return fn(*at);
+    const QVariant value = ds.GetFieldData(field);
+    return fn(value);
+}
+} // namespace
+
 TField::TField(TDataSet *dataSet, int index, const TFieldDef &def)
     : Required(def.Required), m_dataSet(dataSet), m_index(index), m_name(def.Name), m_type(def.DataType), m_size(def.Size)
 {
@@ -15,13 +28,12 @@ TField::~TField() = default;
 
 QVariant TField::Value() const
 {
-    const QVariant v = m_dataSet->GetFieldData(m_index);
-    return VarIsUnassigned(v) ? QVariant() : v;
+    return WithValue(*m_dataSet, m_index, [](const QVariant &v) { return VarIsUnassigned(v) ? QVariant() : v; });
 }
 
 bool TField::IsNull() const
 {
-    return VarIsNullOrUnassigned(m_dataSet->GetFieldData(m_index));
+    return WithValue(*m_dataSet, m_index, [](const QVariant &v) { return VarIsNullOrUnassigned(v); });
 }
 
 void TField::SetValue(const QVariant &value)
@@ -29,7 +41,10 @@ void TField::SetValue(const QVariant &value)
     m_dataSet->SetFieldData(m_index, FieldValue::Coerce(m_type, value, m_name));
 }
 
-QString TField::AsString() const { return FieldValue::ToString(m_type, m_dataSet->GetFieldData(m_index)); }
+QString TField::AsString() const
+{
+    return WithValue(*m_dataSet, m_index, [this](const QVariant &v) { return FieldValue::ToString(m_type, v); });
+}
 // A value already in the form the field keeps goes to the record as it is:
 // new records get dozens of these each.
 void TField::SetAsString(const QString &value)
@@ -39,7 +54,7 @@ void TField::SetAsString(const QString &value)
     else
         SetValue(value);
 }
-int TField::AsInteger() const { return int(FieldValue::ToInt64(m_type, m_dataSet->GetFieldData(m_index))); }
+int TField::AsInteger() const { return int(AsLargeInt()); }
 void TField::SetAsInteger(int value)
 {
     if (m_type == ftInteger || m_type == ftSmallint)
@@ -47,7 +62,10 @@ void TField::SetAsInteger(int value)
     else
         SetValue(m_type == ftCurrency ? QVariant(qint64(value) * 100) : QVariant(value));
 }
-qint64 TField::AsLargeInt() const { return FieldValue::ToInt64(m_type, m_dataSet->GetFieldData(m_index)); }
+qint64 TField::AsLargeInt() const
+{
+    return WithValue(*m_dataSet, m_index, [this](const QVariant &v) { return FieldValue::ToInt64(m_type, v); });
+}
 void TField::SetAsLargeInt(qint64 value)
 {
     if (m_type == ftLargeint || m_type == ftFMTBcd)
@@ -76,7 +94,11 @@ QByteArray TField::AsBytes() const
 
 qint64 TField::AsCurrency() const
 {
-    const QVariant v = m_dataSet->GetFieldData(m_index);
+    return WithValue(*m_dataSet, m_index, [this](const QVariant &v) { return CurrencyOf(v); });
+}
+
+qint64 TField::CurrencyOf(const QVariant &v) const
+{
     if (VarIsNullOrUnassigned(v))
         return 0;
     switch (m_type) {

@@ -67,6 +67,7 @@ public:
     QVariant NewValue() const;
 
 private:
+    qint64 CurrencyOf(const QVariant &value) const;
     TDataSet *m_dataSet;
     int m_index;
     QString m_name;

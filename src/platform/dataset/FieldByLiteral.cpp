@@ -40,11 +40,17 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
     TSlot &slot = remembered[SlotOf(names, Name)];
     if (slot.Names == names && slot.Serial == names->Serial && slot.Name == Name)
         return Ds.Fields(slot.Index);
-    // The name's text goes into a buffer kept by the thread: a miss costs a
-    // look-up, not an allocation.
-    thread_local QString name;
-    name = QLatin1StringView(Name);
-    TField *field = Ds.FieldByName(name);
+    // A plain ASCII name is found from its own letters; any other goes into
+    // a buffer kept by the thread: a miss costs a look-up, not an allocation.
+    const int found = names->Find(QLatin1StringView(Name));
+    TField *field = nullptr;
+    if (found >= 0 && found < Ds.FieldCount()) {
+        field = Ds.Fields(found);
+    } else {
+        thread_local QString name;
+        name = QLatin1StringView(Name);
+        field = Ds.FieldByName(name);
+    }
     const int at = field->Index();
     if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field)
         slot = {names, names->Serial, Name, at};

@@ -41,6 +41,19 @@ public:
         // Never the same for two indexes of a process, even at one address:
         // a position remembered for an index holds while it is in use.
         quint64 Serial = 0;
+
+        // What Positions gives for the upper-case form of name, found with
+        // one pass over its letters and no copy: -1 when there is no such
+        // field. Decided only when the names and name are plain ASCII, where
+        // upper case is a per-letter map; Undecided sends the caller the
+        // long way.
+        static constexpr int Undecided = -2;
+        int Find(QStringView name) const;
+        int Find(QLatin1StringView name) const;
+
+        // Open addressing over the ASCII-folded names: position + 1, 0 empty.
+        std::vector<int> Slots;
+        void BuildSlots();
     };
 
     TFieldDefs() = default;

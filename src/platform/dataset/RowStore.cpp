@@ -152,9 +152,9 @@ std::vector<QVariant> TRowStore::OriginalValues(int row) const
 
 TRowStorePtr TRowStore::ChildStore(int row, int field)
 {
-    const QVariant cell = Cell(row, field);
-    if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
-        return cell.value<TRowStorePtr>();
+    const QVariant *cell = CellAt(row, field);
+    if (cell && cell->metaType() == QMetaType::fromType<TRowStorePtr>())
+        return *static_cast<const TRowStorePtr *>(cell->constData());
     TRowStorePtr child = NewChildStore(field);
     SetCell(row, field, QVariant::fromValue(child));
     return child;
@@ -349,7 +349,8 @@ void TRowStore::UndoTo(size_t logSize)
     ++Version;
 }
 
-void TRowStore::ForEachChild(const std::function<void(TRowStore &)> &fn) const
+template <typename Fn>
+void TRowStore::ForEachChild(Fn &&fn) const
 {
     for (int f = 0; f < FieldCount; ++f) {
         if (Defs->Items(f).DataType != ftDataSet)
@@ -357,10 +358,9 @@ void TRowStore::ForEachChild(const std::function<void(TRowStore &)> &fn) const
         for (int row = 0; row < RowCount(); ++row) {
             if (Meta[size_t(row)].Dead)
                 continue;
-            const QVariant cell = Cell(row, f);
-            if (cell.metaType() == QMetaType::fromType<TRowStorePtr>())
-                if (const TRowStorePtr child = cell.value<TRowStorePtr>())
-                    fn(*child);
+            // Held by this row's cell while fn runs: fn changes only the child.
+            if (TRowStore *child = NestedAt(row, f))
+                fn(*child);
         }
     }
 }
@@ -432,10 +432,7 @@ TRowStorePtr TRowStore::BuildDelta() const
         std::vector<std::pair<int, TRowStorePtr>> nested;
         if (m.Status != usDeleted) {
             for (int f : nestedFields) {
-                const QVariant cell = Cell(row, f);
-                if (cell.metaType() != QMetaType::fromType<TRowStorePtr>())
-                    continue;
-                const TRowStorePtr child = cell.value<TRowStorePtr>();
+                const TRowStore *child = NestedAt(row, f);
                 if (child && child->HasChanges()) {
                     TRowStorePtr childDelta = child->BuildDelta();
                     childDelta->SetParent(delta);

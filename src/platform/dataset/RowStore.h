@@ -97,6 +97,21 @@ public:
     {
         return m_columnar ? m_columns[size_t(field)]->Get(size_t(row)) : m_rows[size_t(row)][size_t(field)];
     }
+    // The cell itself where it is kept as a variant (every cell of a small
+    // table, a nested store's); null where a large table keeps it typed.
+    const QVariant *CellAt(int row, int field) const
+    {
+        return m_columnar ? m_columns[size_t(field)]->VariantAt(size_t(row)) : &m_rows[size_t(row)][size_t(field)];
+    }
+    // The nested store a dataset field's cell holds, read in place; null
+    // when it holds none (never asked for, or cleared).
+    TRowStore *NestedAt(int row, int field) const
+    {
+        const QVariant *cell = CellAt(row, field);
+        if (!cell || cell->metaType() != QMetaType::fromType<TRowStorePtr>())
+            return nullptr;
+        return static_cast<const TRowStorePtr *>(cell->constData())->get();
+    }
     // Writes a cell as it is, outside the change log (loading, nested stores).
     void SetCell(int row, int field, QVariant value)
     {
@@ -159,5 +174,6 @@ private:
     void AppendValues(std::vector<QVariant> &values);
     int AddedRow(TUpdateStatus status);   // the meta of a row whose cells were appended
     void WriteValues(int row, std::vector<QVariant> &values);
-    void ForEachChild(const std::function<void(TRowStore &)> &fn) const;
+    template <typename Fn>
+    void ForEachChild(Fn &&fn) const;
 };

@@ -355,6 +355,65 @@ private slots:
         QCOMPARE(seen, (QStringList{QStringLiteral("Cole[300/LAX]"), QStringLiteral("Brown[]"),
                                     QStringLiteral("Adams[100/JFK;200/null]")}));
     }
+
+    void copiedNestedRowsBelongToTheCopy_data()
+    {
+        QTest::addColumn<bool>("withEvents");
+        QTest::newRow("plain target") << false;
+        QTest::newRow("target with record events") << true;
+    }
+    // Nested rows copied at every level are the copy's own, unchanged ones:
+    // a later change of a nested row is logged in the copy, counted, undone
+    // and shown in its delta like any other, and the source is left alone.
+    void copiedNestedRowsBelongToTheCopy()
+    {
+        QFETCH(bool, withEvents);
+        TClientDataSet src;
+        src.FieldDefs().Add(QStringLiteral("Link"), ftLargeint);
+        TFieldDefs &lineDefs = src.FieldDefs().Add(QStringLiteral("Lines"), ftDataSet).ChildDefs();
+        lineDefs.Add(QStringLiteral("Link"), ftLargeint);
+        lineDefs.Add(QStringLiteral("Parts"), ftDataSet).ChildDefs().Add(QStringLiteral("Link"), ftInteger);
+        src.CreateDataSet();
+        TClientDataSet *lines = static_cast<TDataSetField *>(src.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        TClientDataSet *parts = static_cast<TDataSetField *>(lines->FieldByName(QStringLiteral("Parts")))->NestedDataSet();
+        src.AppendRecord({qint64(1)});
+        lines->AppendRecord({qint64(10)});
+        parts->AppendRecord({100});
+        parts->AppendRecord({101});
+        lines->AppendRecord({qint64(11)});
+        src.AppendRecord({qint64(2)});
+        src.AppendRecord({qint64(3)});
+        lines->AppendRecord({qint64(30)});
+        const QString links = QStringLiteral("1[10[100 101] 11[]] 2[] 3[30[]]");
+
+        TClientDataSet target;
+        int newRecords = 0;
+        if (withEvents)
+            target.OnNewRecord = [&newRecords](TClientDataSet &) { ++newRecords; };
+        DatasetProcs::CopyToClientDataset(src, target);
+        QCOMPARE(newRecords, withEvents ? 3 : 0);
+        QCOMPARE(Links(target), links);
+        QCOMPARE(target.ChangeCount(), 0);
+        QCOMPARE(target.SavePoint(), 0);
+
+        TClientDataSet *copiedLines = static_cast<TDataSetField *>(target.FieldByName(QStringLiteral("Lines")))->NestedDataSet();
+        TClientDataSet *copiedParts =
+            static_cast<TDataSetField *>(copiedLines->FieldByName(QStringLiteral("Parts")))->NestedDataSet();
+        target.First();
+        copiedLines->First();
+        copiedParts->Last();
+        QCOMPARE(copiedParts->UpdateStatus(), usUnmodified);
+        copiedParts->Edit();
+        copiedParts->FieldByName(QStringLiteral("Link"))->SetAsInteger(102);
+        copiedParts->Post();
+        QCOMPARE(target.ChangeCount(), 1);
+        std::unique_ptr<TClientDataSet> delta = target.Delta();
+        QCOMPARE(Links(*delta), QStringLiteral("1[10[101 102]]"));
+        target.CancelUpdates();
+        QCOMPARE(target.ChangeCount(), 0);
+        QCOMPARE(Links(target), links);
+        QCOMPARE(Links(src), links);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatasetProcs)

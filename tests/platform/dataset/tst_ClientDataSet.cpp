@@ -98,6 +98,18 @@ void RunOps(TClientDataSet &ds, const QString &ops)
     }
 }
 
+// InvoiceNo (largeint) with nested BookingQuery: BookingNo (largeint), Fare
+// (currency); the nested cursor of the invoices.
+TClientDataSet *MakeInvoices(TClientDataSet &Inv)
+{
+    Inv.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
+    TFieldDef &b = Inv.FieldDefs().Add(QStringLiteral("BookingQuery"), ftDataSet);
+    b.ChildDefs().Add(QStringLiteral("BookingNo"), ftLargeint);
+    b.ChildDefs().Add(QStringLiteral("Fare"), ftCurrency);
+    Inv.CreateDataSet();
+    return static_cast<TDataSetField *>(Inv.FieldByName(QStringLiteral("BookingQuery")))->NestedDataSet();
+}
+
 // A master of two records whose nested table "Rows" has the given
 // definitions, and a view on the nested rows of each record.
 std::vector<std::unique_ptr<TClientDataSet>> NestedViews(TClientDataSet &Master, const TFieldDefs &Defs)
@@ -192,6 +204,123 @@ private slots:
             return;
         }
         QCOMPARE(views.front()->FieldByName(name)->FieldName(), defs.Items(index).Name);
+    }
+
+    void fieldNamesInAnyCase_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        const QStringList plain{QStringLiteral("Seg_No2"), QStringLiteral("Name"), QStringLiteral("Status")};
+        QTest::newRow("mixed case") << plain << "sEG_nO2" << 0;
+        QTest::newRow("shorter") << plain << "Nam" << -1;
+        QTest::newRow("longer") << plain << "Names" << -1;
+        QTest::newRow("empty") << plain << "" << -1;
+        // A letter outside ASCII whose upper case is an ASCII one.
+        QTest::newRow("long s") << plain << QString::fromUtf8("\u017Ftatus") << 2;
+        QTest::newRow("accent asked") << plain << QString::fromUtf8("N\u00C1ME") << -1;
+        const QStringList accented{QStringLiteral("Key"), QString::fromUtf8("Pr\u00E9nom"), QString::fromUtf8("Stra\u00DFe")};
+        QTest::newRow("accented, other case") << accented << QString::fromUtf8("PR\u00C9NOM") << 1;
+        QTest::newRow("accented, plain one") << accented << "kEY" << 0;
+        QTest::newRow("sharp s spelt out") << accented << "STRASSE" << 2;
+        QTest::newRow("accented, missing") << accented << "Prenom" << -1;
+    }
+    // Names are found with letter case ignored as upper case has them, in
+    // and outside ASCII, on a master's dataset and its nested views alike.
+    void fieldNamesInAnyCase()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        TFieldDefs defs;
+        for (const QString &n : names)
+            defs.Add(n, ftString, 10);
+        TClientDataSet master;
+        const auto views = NestedViews(master, defs);
+        TClientDataSet plain;
+        plain.FieldDefs() = defs;
+        plain.CreateDataSet();
+        std::vector<TClientDataSet *> all{&plain};
+        for (const auto &view : views)
+            all.push_back(view.get());
+        for (TClientDataSet *ds : all)
+            for (int round = 0; round < 2; ++round) {
+                TField *f = ds->FindField(name);
+                QCOMPARE(f ? f->Index() : -1, index);
+            }
+        if (index < 0)
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, plain.FieldByName(name));
+        else
+            QCOMPARE(plain.FieldByName(name)->FieldName(), names[index]);
+    }
+
+    // Definitions made again with the same names (every record a batch
+    // loads) share one name index; the same names in another order or
+    // spelling find their own positions, whichever was asked first.
+    void sameNamesShareOneIndex()
+    {
+        auto make = [](std::initializer_list<const char *> names) {
+            auto ds = std::make_unique<TClientDataSet>();
+            for (const char *n : names)
+                ds->FieldDefs().Add(QLatin1StringView(n), ftInteger);
+            ds->CreateDataSet();
+            return ds;
+        };
+        const auto first = make({"Key", "Name", "Code"});
+        const auto again = make({"Key", "Name", "Code"});
+        const auto swapped = make({"Name", "Key", "Code"});
+        const auto spelt = make({"KEY", "Name", "Code"});
+        QCOMPARE(again->NameIndex(), first->NameIndex());
+        QVERIFY(swapped->NameIndex() != first->NameIndex());
+        QVERIFY(spelt->NameIndex() != first->NameIndex());
+        for (int round = 0; round < 2; ++round) {
+            for (TClientDataSet *ds : {first.get(), swapped.get(), again.get(), spelt.get()}) {
+                const int key = ds == swapped.get() ? 1 : 0;
+                QCOMPARE(FieldByLiteral(*ds, "key"), ds->Fields(key));
+                QCOMPARE(FieldByLiteral(*ds, "NAME"), ds->Fields(1 - key));
+                QCOMPARE(ds->FieldByName(QStringLiteral("code")), ds->Fields(2));
+                QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->FieldName(),
+                         ds == spelt.get() ? QStringLiteral("KEY") : QStringLiteral("Key"));
+            }
+        }
+    }
+
+    // A table past the size where its rows go into typed columns keeps its
+    // nested rows: changes, deltas and merges reach them as on a small one.
+    void nestedRowsOfLargeTable()
+    {
+        TClientDataSet inv;
+        TClientDataSet *bk = MakeInvoices(inv);
+        inv.SetLogChanges(false);
+        for (int i = 1; i <= 60; ++i) {
+            inv.AppendRecord({qint64(i)});
+            if (i % 20 == 0)
+                bk->AppendRecord({qint64(i * 10), qint64(i)});
+        }
+        inv.SetLogChanges(true);
+        QCOMPARE(inv.ChangeCount(), 0);
+        QVERIFY(inv.Locate(QStringLiteral("InvoiceNo"), qint64(40)));
+        QCOMPARE(RenderKeys(*bk, QStringLiteral("BookingNo")), QStringLiteral("400"));
+        bk->AppendRecord({qint64(401), qint64(5)});
+        QVERIFY(inv.Locate(QStringLiteral("InvoiceNo"), qint64(60)));
+        bk->First();
+        bk->Delete();
+        QCOMPARE(inv.ChangeCount(), 2);
+
+        auto d = inv.Delta();
+        QCOMPARE(RenderDelta(*d), QStringLiteral("U:40 U:60"));
+        d->First();
+        TClientDataSet *nd = static_cast<TDataSetField *>(d->FieldByName(QStringLiteral("BookingQuery")))->NestedDataSet();
+        QCOMPARE(RenderDelta(*nd), QStringLiteral("I:401,5"));
+        d->Next();
+        QCOMPARE(RenderDelta(*nd), QStringLiteral("D:600,60"));
+
+        inv.MergeChangeLog();
+        QCOMPARE(inv.ChangeCount(), 0);
+        QVERIFY(inv.Locate(QStringLiteral("InvoiceNo"), qint64(40)));
+        QCOMPARE(RenderKeys(*bk, QStringLiteral("BookingNo")), QStringLiteral("400,401"));
+        QVERIFY(inv.Locate(QStringLiteral("InvoiceNo"), qint64(60)));
+        QCOMPARE(bk->RecordCount(), 0);
     }
 
     // A name written in the code is found again by position; fields made
@@ -360,6 +489,64 @@ private slots:
         check(*ds, QStringLiteral("edited record"));
         QCOMPARE(values[3].toString(), QStringLiteral("Y"));
         ds->Cancel();
+    }
+
+    void fieldReadsInEveryState_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("rows kept as posted") << 3;
+        QTest::newRow("rows kept in typed columns") << 40;
+    }
+    // A field reads the value of the record the dataset is on, in whatever
+    // state it is: browsed, edited, inserted, a delta's untouched value, no
+    // record, closed.
+    void fieldReadsInEveryState()
+    {
+        QFETCH(int, rows);
+        auto ds = MakeBooks(rows);
+        TField *key = ds->FieldByName(QStringLiteral("Key"));
+        TField *name = ds->FieldByName(QStringLiteral("Name"));
+        TField *amt = ds->FieldByName(QStringLiteral("Amt"));
+        QVERIFY(ds->Locate(QStringLiteral("Key"), qint64(2)));
+        QCOMPARE(key->AsLargeInt(), 2);
+        QCOMPARE(key->AsInteger(), 2);
+        QCOMPARE(name->AsString(), QStringLiteral("N2"));
+        QCOMPARE(amt->AsCurrency(), 200);
+        QCOMPARE(amt->Value(), QVariant(qint64(200)));
+        QVERIFY(!name->IsNull());
+
+        ds->Edit();
+        name->SetAsString(QStringLiteral("E"));
+        amt->Clear();
+        QCOMPARE(name->AsString(), QStringLiteral("E"));
+        QVERIFY(amt->IsNull());
+        QCOMPARE(amt->AsCurrency(), 0);
+        QVERIFY(!amt->Value().isValid());
+        QCOMPARE(key->AsLargeInt(), 2);
+        ds->Post();
+        QCOMPARE(name->AsString(), QStringLiteral("E"));
+        QVERIFY(amt->IsNull());
+
+        ds->Append();
+        QVERIFY(key->IsNull());
+        QCOMPARE(key->AsLargeInt(), 0);
+        QCOMPARE(name->AsString(), QString());
+        ds->Cancel();
+
+        auto d = ds->Delta();
+        d->Last();
+        QCOMPARE(d->UpdateStatus(), usModified);
+        QVERIFY(VarIsUnassigned(d->GetFieldData(0)));
+        QVERIFY(d->Fields(0)->IsNull());
+        QVERIFY(!d->Fields(0)->Value().isValid());
+        QCOMPARE(d->Fields(1)->AsString(), QStringLiteral("E"));
+
+        ds->EmptyDataSet();
+        QVERIFY(key->IsNull());
+        QCOMPARE(name->AsString(), QString());
+        ds->Close();
+        QVERIFY(key->IsNull());
+        QVERIFY(!name->Value().isValid());
     }
 
     void mergeAndCancel()
@@ -975,12 +1162,7 @@ private slots:
     void nestedDeltas()
     {
         TClientDataSet inv;
-        inv.FieldDefs().Add(QStringLiteral("InvoiceNo"), ftLargeint);
-        TFieldDef &b = inv.FieldDefs().Add(QStringLiteral("BookingQuery"), ftDataSet);
-        b.ChildDefs().Add(QStringLiteral("BookingNo"), ftLargeint);
-        b.ChildDefs().Add(QStringLiteral("Fare"), ftCurrency);
-        inv.CreateDataSet();
-        TClientDataSet *bk = static_cast<TDataSetField *>(inv.FieldByName(QStringLiteral("BookingQuery")))->NestedDataSet();
+        TClientDataSet *bk = MakeInvoices(inv);
         inv.SetLogChanges(false);
         for (int i = 1; i <= 2; ++i) {
             inv.AppendRecord({qint64(i)});
