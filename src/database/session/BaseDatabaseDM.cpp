@@ -84,7 +84,8 @@ void TBaseDatabaseDataModule::SetDBInfo(int DBType, const QString &AliasName, co
     else
         throw EVeskoDatabaseException(QStringLiteral("Invalid DB Type"));
     m_databaseInfo->DBType = DBType;
-    ForgetGenerators();
+    m_generatorBlocks.clear();
+    m_drawnKeys.clear();
 }
 
 // ---- connections ----
@@ -574,46 +575,14 @@ qint64 TBaseDatabaseDataModule::GetGeneratorValue(const QString &GeneratorName, 
     return result;
 }
 
-TBaseDatabaseDataModule::TGeneratorKeys *TBaseDatabaseDataModule::RememberedGenerator(const QString &Name) const
-{
-    for (const TGeneratorMemo &m : m_generatorMemo)
-        if (m.Keys && m.Name.constData() == Name.constData() && m.Name.size() == Name.size())
-            return m.Keys;
-    return nullptr;
-}
-
-void TBaseDatabaseDataModule::RememberGenerator(const QString &Name, TGeneratorKeys &Keys) const
-{
-    TGeneratorMemo &m = m_generatorMemo[m_generatorMemoNext];
-    m_generatorMemoNext = (m_generatorMemoNext + 1) % m_generatorMemo.size();
-    m.Name = Name;
-    m.Keys = &Keys;
-}
-
-TBaseDatabaseDataModule::TGeneratorKeys &TBaseDatabaseDataModule::Generator(const QString &Name)
-{
-    if (TGeneratorKeys *keys = RememberedGenerator(Name))
-        return *keys;
-    TGeneratorKeys &keys = m_generators[Name.toUpper()];
-    RememberGenerator(Name, keys);
-    return keys;
-}
-
-void TBaseDatabaseDataModule::ForgetGenerators()
-{
-    m_generatorMemo.fill({});
-    m_generators.clear();
-}
-
 void TBaseDatabaseDataModule::NoteDrawnKeys(const QString &GeneratorName, qint64 First, int Count)
 {
     if (m_drawnKeysAgency != AgencyNo()) {
-        for (auto &[name, keys] : m_generators)
-            keys.Drawn.clear();
+        m_drawnKeys.clear();
         m_drawnKeysAgency = AgencyNo();
     }
     const qint64 last = First + Count - 1;
-    QList<std::pair<qint64, qint64>> &ranges = Generator(GeneratorName).Drawn;
+    QList<std::pair<qint64, qint64>> &ranges = m_drawnKeys[TextMemo::Upper(GeneratorName)];
     if (!ranges.isEmpty() && ranges.last().second + 1 == First) {
         ranges.last().second = last;
         return;
@@ -628,15 +597,10 @@ bool TBaseDatabaseDataModule::DrewGeneratorKey(const QString &UpperGeneratorName
 {
     if (m_drawnKeysAgency != AgencyNo())
         return false;
-    const TGeneratorKeys *keys = RememberedGenerator(UpperGeneratorName);
-    if (!keys) {
-        const auto it = m_generators.find(UpperGeneratorName);
-        if (it == m_generators.end())
-            return false;
-        keys = &it->second;
-        RememberGenerator(UpperGeneratorName, const_cast<TGeneratorKeys &>(*keys));
-    }
-    for (const auto &[first, last] : keys->Drawn)
+    const auto it = m_drawnKeys.constFind(UpperGeneratorName);
+    if (it == m_drawnKeys.constEnd())
+        return false;
+    for (const auto &[first, last] : *it)
         if (Key >= first && Key <= last)
             return true;
     return false;
@@ -648,7 +612,7 @@ qint64 TBaseDatabaseDataModule::TakeGeneratorKey(const QString &GeneratorName)
     // session that saves one row wastes few keys.
     constexpr int kFirstBlock = 4;
     constexpr int kLargestBlock = 128;
-    TGeneratorKeys &block = Generator(GeneratorName);
+    TGeneratorBlock &block = m_generatorBlocks[TextMemo::Upper(GeneratorName)];
     if (block.Left <= 0) {
         const int size = block.Size <= 0 ? kFirstBlock : qMin(block.Size * 2, kLargestBlock);
         block.Next = GetGeneratorValue(GeneratorName, size);

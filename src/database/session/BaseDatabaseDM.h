@@ -12,9 +12,7 @@
 #include <QHash>
 #include <QJsonObject>
 
-#include <array>
 #include <memory>
-#include <unordered_map>
 
 class QIODevice;
 class TClock;
@@ -318,31 +316,16 @@ private:
     std::unique_ptr<TQMUserPermissions> m_qmUserPermissions;
     QString m_sessionID;
     TAgencySettingsRec m_agencySettings;
-    // A generator's keys: the block reserved and not yet handed out, and
-    // the keys drawn, as ranges (the latest few), for m_drawnKeysAgency.
-    struct TGeneratorKeys
+    struct TGeneratorBlock
     {
         qint64 Next = 0;
         qint64 Left = 0;
         int Size = 0;
-        QList<std::pair<qint64, qint64>> Drawn;
     };
-    // By upper-case name; a node stays where it is while others are added.
-    std::unordered_map<QString, TGeneratorKeys> m_generators;
+    QHash<QString, TGeneratorBlock> m_generatorBlocks;
+    // The keys drawn, as ranges by upper-case generator name (the latest
+    // few), and the agency they were drawn for.
+    QHash<QString, QList<std::pair<qint64, qint64>>> m_drawnKeys;
     qint64 m_drawnKeysAgency = -1;
-    // Every saved row asks for its generator by a name written in the code:
-    // the last few names, held so that the same characters at the same
-    // place are the same name, find theirs without hashing it.
-    struct TGeneratorMemo
-    {
-        QString Name;
-        TGeneratorKeys *Keys = nullptr;
-    };
-    mutable std::array<TGeneratorMemo, 8> m_generatorMemo;
-    mutable unsigned m_generatorMemoNext = 0;
-    TGeneratorKeys *RememberedGenerator(const QString &Name) const;
-    void RememberGenerator(const QString &Name, TGeneratorKeys &Keys) const;
-    TGeneratorKeys &Generator(const QString &Name);
-    void ForgetGenerators();
     void NoteDrawnKeys(const QString &GeneratorName, qint64 First, int Count);
 };
