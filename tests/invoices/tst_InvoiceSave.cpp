@@ -66,9 +66,13 @@ class tst_InvoiceSave : public QObject
                                                        {"Agent_LinkNo", 300}, {"AgentStatus_LinkCode", "I"}, {"Amount", 100}});
             AddRow(Nested(bookings, "UDIDQuery"), {{"UDIDNo", 1}, {"Invoice_LinkNo", -1}, {"Booking_LinkNo", t.Key},
                                                    {"UDID", "DEPT"}});
-            if (Fault == QLatin1String("udid") && t.Key == -3)
+            const bool twice = Fault == QLatin1String("udid, then a long one") && t.Key == -2;
+            if ((Fault == QLatin1String("udid") && t.Key == -3) || twice)
                 AddRow(Nested(bookings, "UDIDQuery"), {{"UDIDNo", 1}, {"Invoice_LinkNo", -1}, {"Booking_LinkNo", t.Key},
                                                        {"UDID", "AGAIN"}});
+            if (twice)
+                AddRow(Nested(bookings, "UDIDQuery"), {{"UDIDNo", 2}, {"Invoice_LinkNo", -1}, {"Booking_LinkNo", t.Key},
+                                                       {"UDID", QString(500, u'x')}});
             AddRow(Nested(bookings, "TaxDetailQuery"),
                    {{"RecNo", -1}, {"Booking_LinkNo", t.Key},
                     {"Code", Fault == QLatin1String("tax") && t.Key == -3 ? "XXXX" : "XG"}, {"Amount", 700}});
@@ -206,6 +210,66 @@ private slots:
         QCOMPARE(m.ApplyUpdates(*good, owner), 0);
         QCOMPARE(Count(engine, "Invoice"), QStringLiteral("2"));
         QCOMPARE(Count(engine, "PayDtl"), QStringLiteral("2"));
+    }
+
+    // The save's inserts reach the engine together at the end of the walk:
+    // a failing one still ends the save with the message it gives when the
+    // rows run one by one (as they do with the statement log on), before
+    // any later row's own refusal.
+    void heldRowsFailAsRowByRow_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("number");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QString n = TestDatabases::EngineName(e);
+            for (const char *fault : {"tax", "udid", "payment", "attachment", "udid, then a long one"})
+                QTest::newRow(qPrintable(n + " " + fault)) << e << QString::fromLatin1(fault) << 6;
+            QTest::newRow(qPrintable(n + " existing number")) << e << QString() << 5;
+        }
+    }
+    void heldRowsFailAsRowByRow()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QString, fault);
+        QFETCH(int, number);
+        QString messages[2];
+        for (int rowByRow : {0, 1}) {
+            Clear(engine);
+            // Out of the way of the keys the saves draw.
+            m_dbs.Exec(engine, QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, "
+                                              "InvoiceNumber, InvoiceType_LinkCode, PayStatus_LinkCode) values (999001, "
+                                              "1, 1, 5, 'S', 'O')"));
+            auto session =
+                m_dbs(engine).NewSession(QStringLiteral("INVHELD%1%2%3").arg(int(engine)).arg(fault).arg(rowByRow), 1);
+            TdmServerInvoice m;
+            m.SetDatabaseDM(session.get());
+            auto inv = EmptyRecord(m);
+            FillNewInvoice(*inv, number, fault);
+            // Held for the whole apply, so the save runs on this connection.
+            session->GrabDatabaseConnection(QStringLiteral("test"));
+            session->DBConnection()->SetLogStatements(rowByRow == 1);
+            QVariant owner;
+            const int failed = m.ApplyUpdates(*inv, owner);
+            session->DBConnection()->SetLogStatements(false);
+            session->ReleaseDatabaseConnection();
+            QCOMPARE(failed, 1);
+            messages[rowByRow] = m.GetExceptionMsg();
+            QCOMPARE(Count(engine, "Invoice"), QStringLiteral("1"));
+            for (const char *t : {"Booking", "Segments", "AgentBkg", "UDIDS", "TaxDetail", "Payment", "PayDtl",
+                                  "CityPair", "Attachment", "AttachmentInvoice"})
+                QCOMPARE(Count(engine, t), QStringLiteral("0"));
+        }
+        QVERIFY(!messages[0].isEmpty());
+        // The same message but for the keys each save drew.
+        static const QRegularExpression digits(QStringLiteral("\\d+"));
+        QCOMPARE(QString(messages[0]).replace(digits, QStringLiteral("#")),
+                 QString(messages[1]).replace(digits, QStringLiteral("#")));
+        // The first failing row is the booking's repeated field, not the
+        // next one, whose text is too long.
+        if (fault == QLatin1String("udid, then a long one"))
+            QVERIFY2(messages[0].contains(QLatin1String("UX_UDIDS_BOOKING"), Qt::CaseInsensitive), qPrintable(messages[0]));
+        qDebug().noquote() << messages[0];
     }
 
     void closedStatusKept_data()

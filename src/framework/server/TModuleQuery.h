@@ -71,6 +71,8 @@ public:
 
     // The statement prepared on Transaction with the current values bound.
     TSqlStatement &Bind(TSqlTransaction &Transaction);
+    // The statement of the last Bind, for a run held back with its values.
+    const std::shared_ptr<TSqlStatement> &BoundStatement() const { return m_statement; }
     // Rows of the last open; null when closed.
     TQueryResultDataSet *Rows() const { return m_rows.get(); }
     void SetRows(std::unique_ptr<TQueryResultDataSet> Rows) { m_rows = std::move(Rows); }
@@ -101,7 +103,8 @@ private:
     std::vector<bool> m_isSet;
     // How many of m_isSet are set: a release clears dozens of untouched queries.
     qsizetype m_setCount = 0;
-    std::unique_ptr<TSqlStatement> m_statement;
+    // Shared with runs the transaction holds back.
+    std::shared_ptr<TSqlStatement> m_statement;
     TSqlTransaction *m_preparedOn = nullptr;
     // The prepared statement lists the names in the same order.
     bool m_sameOrder = false;

@@ -4,6 +4,7 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "framework/server/ServerSQL.h"
 #include "platform/sql/ESqlError.h"
+#include "platform/sql/TSqlTransaction.h"
 #include <vector>
 
 namespace {
@@ -129,14 +130,39 @@ void TdmBaseDSUpdateProvider::DoProcessUpdates(TDataSet *SourceDS, TClientDataSe
     try {
         InternalProcessUpdates(SourceDS, DeltaDS, ProviderName, Applied, UpdateKind);
     } catch (const std::exception &e) {
-        if (m_exceptionMsg.isEmpty()) {
-            m_exceptionMsg = QString::fromUtf8(e.what());
-            if (const auto *sql = dynamic_cast<const ESqlError *>(&e))
-                m_exceptionSQLCode = DatabaseDM().DBType() == 0 ? sql->ErrorCode() : 0;
-        }
-        LogMessage(QStringLiteral("TdmBaseDSUpdateProvider.DoProcessUpdates Error: ") + m_exceptionMsg, 0);
-        m_rollbackInProgress = true;
-        RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+        // A row held back before this one may have failed first: its message
+        // is the one. An engine error ran them already.
+        if (!dynamic_cast<const ESqlError *>(&e))
+            RunHeldRows();
+        FailRow(e);
+        throw;
+    }
+}
+
+void TdmBaseDSUpdateProvider::FailRow(const std::exception &E)
+{
+    if (m_exceptionMsg.isEmpty()) {
+        m_exceptionMsg = QString::fromUtf8(E.what());
+        if (const auto *sql = dynamic_cast<const ESqlError *>(&E))
+            m_exceptionSQLCode = DatabaseDM().DBType() == 0 ? sql->ErrorCode() : 0;
+    }
+    LogMessage(QStringLiteral("TdmBaseDSUpdateProvider.DoProcessUpdates Error: ") + m_exceptionMsg, 0);
+    m_rollbackInProgress = true;
+    RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
+}
+
+void TdmBaseDSUpdateProvider::RunHeldRows()
+{
+    TBaseDatabaseDataModule &dm = DatabaseDM();
+    if (!dm.InTransaction())
+        return;
+    TSqlTransaction *t = dm.ReadWriteTransaction();
+    if (!t || !t->HasPendingWork())
+        return;
+    try {
+        t->RunPendingWork();
+    } catch (const std::exception &e) {
+        FailRow(e);
         throw;
     }
 }
@@ -193,7 +219,14 @@ int TdmBaseDSUpdateProvider::ApplyUpdates(TClientDataSet &Delta, QVariant &Owner
     BeforeApplyUpdates();
     std::unique_ptr<TClientDataSet> changes = Delta.Delta();
     try {
+        // The walk's inserts are held back and reach the engine together; a
+        // commit or rollback of the transaction ends the holding.
+        if (TSqlTransaction *t = DatabaseDM().InTransaction() ? DatabaseDM().ReadWriteTransaction() : nullptr)
+            t->BeginHolding();
         WalkDelta(*changes, QString());
+        RunHeldRows();
+        if (TSqlTransaction *t = DatabaseDM().InTransaction() ? DatabaseDM().ReadWriteTransaction() : nullptr)
+            t->EndHolding();
     } catch (const std::exception &) {
         // The failing row rolled back and recorded its message; the apply ends.
         if (!m_rollbackInProgress) {
@@ -217,14 +250,15 @@ void TdmBaseDSUpdateProvider::UpdateBlobFields(TClientDataSet &Delta, const QStr
 
 void TdmBaseDSUpdateProvider::ProcessDeltas(TClientDataSet &Delta, TUpdateKind UpdateKind, const QString &ExceptNames,
                                             bool AddAgency, const QString &KeyFields, const QString &TableName,
-                                            TModuleQuery *Delete, TModuleQuery *Update, TModuleQuery *Insert)
+                                            TModuleQuery *Delete, TModuleQuery *Update, TModuleQuery *Insert,
+                                            TInsertError OnInsertError)
 {
     try {
         if (UpdateKind == ukInsert && Insert && Insert->HasSQL()) {
             SetAllParamsFromFields(*Insert, Delta);
             LogQueryStart(*Insert);
             LogQueryParams(*Insert);
-            ExecuteQuery(*Insert);
+            ExecuteInsert(*Insert, QString(), std::move(OnInsertError));
         } else if (UpdateKind == ukModify && Update && Update->HasSQL()) {
             SetParamsFromDeltaExcept(*Update, Delta, ExceptNames);
             LogQueryStart(*Update);

@@ -74,9 +74,11 @@ public:
     void SetUpdateQueriesSQL(TClientDataSet &Dataset, TModuleQuery *Insert, TModuleQuery *Update, TModuleQuery *Delete,
                              const QString &TableName, const QString &KeyFields, bool AddAgency,
                              const QString &ExcludeFields, const QString &UpdateExcludeFields);
+    // An insert of the walk may be held back (see ExecuteInsert):
+    // OnInsertError raises the caller's own message for a held row's error.
     void ProcessDeltas(TClientDataSet &Delta, TUpdateKind UpdateKind, const QString &ExceptNames, bool AddAgency,
                        const QString &KeyFields, const QString &TableName, TModuleQuery *Delete, TModuleQuery *Update,
-                       TModuleQuery *Insert);
+                       TModuleQuery *Insert, TInsertError OnInsertError = {});
     void UpdateBlobFields(TClientDataSet &Delta, const QString &TableName, bool AddAgency, const QString &KeyFields);
     bool UpdateEncryptedField(TClientDataSet &Delta, const QString &TableName, const QString &FieldName,
                               const QString &EncryptedFieldName, bool IsCC, bool Force, bool AddAgency,
@@ -89,4 +91,8 @@ protected:
 
 private:
     void WalkDelta(TClientDataSet &Delta, const QString &ProviderName);
+    // Records a failed row's message, logs it and rolls the apply back.
+    void FailRow(const std::exception &E);
+    // Runs the rows held back so far, a failing one recorded as its row.
+    void RunHeldRows();
 };

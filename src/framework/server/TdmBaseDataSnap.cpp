@@ -1,4 +1,6 @@
 #include "framework/server/TdmBaseDataSnap.h"
+
+#include <optional>
 #include "database/session/BaseDatabaseDM.h"
 #include "foundation/log/DebugLog.h"
 #include "foundation/log/LogStopwatch.h"
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <chrono>
 #include <cxxabi.h>
+#include <optional>
 #include <typeinfo>
 
 TdmBaseDataSnap::TdmBaseDataSnap() : m_veskoFieldDefs(std::make_unique<TVeskoFieldDefs>())
@@ -585,12 +588,12 @@ namespace {
 // truncation ... expected length 40", PostgreSQL 22001 "value too long for
 // type character varying(40)"). Neither names the column: the first value
 // of the statement that is too long is the one.
-void RaiseValueTooLong(const TModuleQuery &Query, const ESqlError &E)
+std::optional<ESqlError> ValueTooLongError(const QStringList &Names, const QVariantList &Values, const ESqlError &E)
 {
     const bool truncation = E.SqlState() == QLatin1String("22001") || E.AllCodes().contains(335544914) ||
                             E.Message().contains(QLatin1String("string right truncation"), Qt::CaseInsensitive);
     if (!truncation)
-        return;
+        return std::nullopt;
     static const QRegularExpression limit(QStringLiteral("expected length (\\d+)|varying\\((\\d+)\\)|character\\((\\d+)\\)"));
     const QRegularExpressionMatch m = limit.match(E.Message());
     int max = 0;
@@ -598,15 +601,21 @@ void RaiseValueTooLong(const TModuleQuery &Query, const ESqlError &E)
         max = m.captured(i).toInt();
     QString text = QStringLiteral("A value is too long for its field");
     if (max > 0) {
-        for (const QString &n : Query.ParamNames()) {
-            const QVariant v = Query.Param(n);
+        for (int i = 0; i < Names.size() && i < Values.size(); ++i) {
+            const QVariant &v = Values.at(i);
             if (v.typeId() == QMetaType::QString && v.toString().size() > max) {
-                text = TdmBaseDataSnap::ValueTooLongMessage(n, max);
+                text = TdmBaseDataSnap::ValueTooLongMessage(Names.at(i), max);
                 break;
             }
         }
     }
-    throw ESqlError(text, E.Kind(), E.ErrorCode(), E.SqlState(), E.AllCodes());
+    return ESqlError(text, E.Kind(), E.ErrorCode(), E.SqlState(), E.AllCodes());
+}
+
+void RaiseValueTooLong(const TModuleQuery &Query, const ESqlError &E)
+{
+    if (std::optional<ESqlError> tooLong = ValueTooLongError(Query.ParamNames(), Query.ValueList(), E))
+        throw *tooLong;
 }
 }
 
@@ -626,6 +635,34 @@ qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
         RaiseValueTooLong(Query, e);
         throw;
     }
+}
+
+void TdmBaseDataSnap::ExecuteInsert(TModuleQuery &Query, const QString &FailText, TInsertError OnError)
+{
+    TSqlTransaction &t = QueryTransaction(Query);
+    // With the statement log on, each row's lines stay next to its run.
+    if (!t.Holding() || t.Connection().LogStatements()) {
+        const qint64 rows = ExecuteQuery(Query);
+        if (!FailText.isEmpty() && rows != 1)
+            throw Exception(FailText);
+        return;
+    }
+    RequireAgencyLinks(Query, t);
+    Query.Bind(t);
+    t.Hold(Query.BoundStatement(), [names = Query.ParamNames(), values = Query.ValueList(), FailText,
+                                    OnError = std::move(OnError)](qint64 Count, const ESqlError *E) {
+        if (E) {
+            // Reported as when the row ran on its own, from its own values.
+            const std::optional<ESqlError> tooLong = ValueTooLongError(names, values, *E);
+            if (OnError)
+                OnError(tooLong ? *tooLong : *E);
+            if (tooLong)
+                throw *tooLong;
+            return;
+        }
+        if (!FailText.isEmpty() && Count != 1)
+            throw Exception(FailText);
+    });
 }
 
 qint64 TdmBaseDataSnap::RunQueryCancel(TModuleQuery &Query, bool IsExecute, const QString &StatusMsg,

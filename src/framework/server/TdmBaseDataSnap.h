@@ -181,6 +181,14 @@ public:
     void OpenQuery(TModuleQuery &Query, bool AllowCancel);
     // Executes a writing query; returns the affected rows.
     qint64 ExecuteQuery(TModuleQuery &Query);
+    // A one-row insert of an apply's walk. While the transaction holds runs
+    // it is held back with its values (see TSqlTransaction::Hold), else it
+    // runs now. Unless FailText is empty, anything but one inserted row
+    // raises it. An engine error of a row run now comes as from ExecuteQuery;
+    // of a held row, OnError gets it as ExecuteQuery would have raised it and
+    // may raise the caller's own message instead, as its catch would have.
+    using TInsertError = std::function<void(const ESqlError &)>;
+    void ExecuteInsert(TModuleQuery &Query, const QString &FailText, TInsertError OnError = {});
     // Raises "A value is too long for its field" (naming the parameter when
     // it can) when E is the engine's truncation error of Query; else returns.
     static void RaiseIfValueTooLong(const TModuleQuery &Query, const ESqlError &E);

@@ -786,12 +786,15 @@ void TdmServerInvoice::WriteHeader(TClientDataSet &Delta, TUpdateKind Kind)
     } else {
         m_newStatus.Fresh = false;
     }
-    try {
-        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"), nullptr,
-                      &UpdateQuery, &InsertQuery);
-    } catch (const ESqlError &e) {
+    auto numberTaken = [](const ESqlError &e) {
         if (e.Kind() == TSqlErrorKind::UniqueViolation)
             throw Exception(QStringLiteral("Invoice Number Already Exists."));
+    };
+    try {
+        ProcessDeltas(Delta, Kind, QString(), true, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice"), nullptr,
+                      &UpdateQuery, &InsertQuery, numberTaken);
+    } catch (const ESqlError &e) {
+        numberTaken(e);
         throw;
     }
 }
@@ -822,8 +825,7 @@ void TdmServerInvoice::WriteBooking(TClientDataSet &Delta, TUpdateKind Kind)
         }
         LogQueryStart(InsertBooking);
         LogQueryParams(InsertBooking, QStringLiteral("QuorvelCCNoEncrypt"));
-        if (ExecuteQuery(InsertBooking) != 1)
-            throw Exception(QStringLiteral("Error Inserting Booking"));
+        ExecuteInsert(InsertBooking, QStringLiteral("Error Inserting Booking"));
         if (hasCardFlag) {
             const QString flag = paidFlag.isEmpty() ? Value(Delta, "ClientPaidByCC").toString() : paidFlag;
             if (!flag.isEmpty()) {

@@ -537,14 +537,15 @@ void TdmServerPayment::InsertPayment(TClientDataSet &Delta)
     InsertQuery.SetParam(QStringLiteral("JERecord_LinkNo"), QVariant());
     LogQueryStart(InsertQuery);
     LogQueryParams(InsertQuery, QStringLiteral("CKCCNoEncrypt"));
-    qint64 rows = 0;
     try {
-        rows = ExecuteQuery(InsertQuery);
-    } catch (const std::exception &e) {
+        ExecuteInsert(InsertQuery, QStringLiteral("Error Inserting Payment"), [this](const ESqlError &e) {
+            if (e.Kind() == TSqlErrorKind::UniqueViolation &&
+                e.Message().contains(QLatin1String("UX_PAYMENT_CHECKNO"), Qt::CaseInsensitive))
+                throw Exception(Translated("StrDuplicateCkNo", "Duplicate %STRCHECK% Number"));
+        });
+    } catch (const ESqlError &e) {
         RaiseWriteError(e, false);
     }
-    if (rows != 1)
-        throw Exception(QStringLiteral("Error Inserting Payment"));
     TPaymentStatements sql = Statements();
     TPaymentApplications::ApplyUnapplied(sql, payType, Value(Delta, "Profile_LinkNo").toLongLong(),
                                          Value(Delta, "AppExCr").toLongLong());
@@ -753,7 +754,12 @@ void TdmServerPayment::WritePayDetail(TClientDataSet &Delta, TUpdateKind Kind)
         SetAllParamsFromFields(InsertPayDtl, Delta);
         LogQueryStart(InsertPayDtl);
         LogQueryParams(InsertPayDtl);
-        ExecuteQuery(InsertPayDtl);
+        // A held row that fails is named as below.
+        ExecuteInsert(InsertPayDtl, QString(),
+                      [row = QStringLiteral(" BookingNo=%1, InvoiceNo=%2")
+                                 .arg(Delta.FieldByName(QStringLiteral("Booking_LinkNo"))->AsString(),
+                                      Delta.FieldByName(QStringLiteral("Invoice_LinkNo"))->AsString())](
+                          const ESqlError &e) { throw Exception(e.Message() + row); });
         if (!m_saved.value(paymentNo).WithinInvoice)
             TPaymentApplications::ApplyPayDetail(sql, type, booking, invoice, Value(Delta, "Amount").toLongLong());
     } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlStatementCache.h"
 
+#include <optional>
 #include <utility>
 
 TSqlTransaction::TSqlTransaction(TSqlConnection &connection, const TSqlTransactionOptions &options)
@@ -51,9 +52,13 @@ void TSqlTransaction::DetachStatements()
 void TSqlTransaction::Detach()
 {
     m_pendingWork = nullptr;
-    if (!m_connection)
+    if (!m_connection) {
+        m_held.clear();
         return;
+    }
     std::lock_guard lock(m_connection->Mutex());
+    // Held runs keep their statements: freed while these are still attached.
+    m_held.clear();
     DetachStatements();
     if (m_active) {
         try {
@@ -102,6 +107,104 @@ void TSqlTransaction::RunPendingWork()
     // Taken first: the work runs statements of this transaction itself.
     if (std::function<void()> work = std::exchange(m_pendingWork, nullptr))
         work();
+    if (!m_held.empty())
+        RunHeldRuns();
+}
+
+QList<qint64> TSqlTransaction::ExecuteRuns(const QList<TSqlRun> &Runs)
+{
+    QList<qint64> counts;
+    VESKO_SQL_GUARD(
+        CheckActive();
+        RunPendingWork();
+        for (int i = 0; i < Runs.size(); ++i) {
+            const TSqlRun &r = Runs[i];
+            if (!r.Statement || r.Statement->m_transaction != this)
+                throw ESqlError(QStringLiteral("Run %1 is not a statement of this transaction").arg(i));
+            if (r.Values.size() != r.Statement->m_values.size())
+                throw ESqlError(QStringLiteral("Run %1 has %2 values, the statement takes %3")
+                                    .arg(i)
+                                    .arg(r.Values.size())
+                                    .arg(r.Statement->m_values.size()));
+        }
+        counts.reserve(Runs.size());
+        DoExecuteRuns(Runs, counts);)
+    return counts;
+}
+
+void TSqlTransaction::DoExecuteRuns(const QList<TSqlRun> &Runs, QList<qint64> &Counts)
+{
+    for (int i = 0; i < Runs.size(); ++i) {
+        TSqlStatement &s = *Runs[i].Statement;
+        const QVariantList kept = std::exchange(s.m_values, Runs[i].Values);
+        try {
+            Counts << s.Execute();
+        } catch (const ESqlError &e) {
+            s.m_values = kept;
+            SqlErrors::RaiseForBatchRow(e, i);
+        }
+        s.m_values = kept;
+    }
+}
+
+void TSqlTransaction::Hold(std::shared_ptr<TSqlStatement> Statement, TSettle Settle)
+{
+    if (!Statement || Statement->m_transaction != this)
+        throw ESqlError(QStringLiteral("The statement is not one of this transaction"));
+    CheckActive();
+    // Rows another caller held back go first.
+    if (m_pendingWork)
+        RunPendingWork();
+    QVariantList values = Statement->m_values;
+    m_held.push_back({std::move(Statement), std::move(values), std::move(Settle)});
+    // Bounded, so a large apply holds little memory.
+    constexpr size_t kMaxHeldRuns = 1000;
+    if (m_held.size() >= kMaxHeldRuns)
+        RunHeldRuns();
+}
+
+void TSqlTransaction::DropHeldRuns()
+{
+    if (m_connection) {
+        std::lock_guard lock(m_connection->Mutex());
+        m_held.clear();
+    } else {
+        m_held.clear();
+    }
+}
+
+void TSqlTransaction::RunHeldRuns()
+{
+    std::vector<THeldRun> held = std::exchange(m_held, {});
+    QList<TSqlRun> runs;
+    runs.reserve(qsizetype(held.size()));
+    for (const THeldRun &h : held)
+        runs.push_back({h.Statement.get(), h.Values});
+    QList<qint64> counts;
+    int failed = -1;
+    std::optional<ESqlError> error;
+    {
+        std::lock_guard lock(m_connection->Mutex());
+        counts.reserve(runs.size());
+        try {
+            DoExecuteRuns(runs, counts);
+        } catch (const ESqlError &e) {
+            failed = e.BatchRow() >= 0 ? e.BatchRow() : int(counts.size());
+            error.emplace(e.RowMessage(), e.Kind(), e.ErrorCode(), e.SqlState(), e.AllCodes());
+            if (e.Kind() == TSqlErrorKind::ConnectionLost)
+                m_connection->MarkLost();
+        }
+    }
+    // Each run's outcome in order: the first that went wrong is the one reported.
+    const int done = failed >= 0 ? failed : int(held.size());
+    for (int i = 0; i < done; ++i)
+        if (held[i].Settle)
+            held[i].Settle(counts.value(i), nullptr);
+    if (!error)
+        return;
+    if (failed < int(held.size()) && held[failed].Settle)
+        held[failed].Settle(0, &*error);
+    SqlErrors::Raise(error->Message(), error->Kind(), error->ErrorCode(), error->SqlState(), error->AllCodes());
 }
 
 void TSqlTransaction::Commit()
@@ -111,6 +214,7 @@ void TSqlTransaction::Commit()
         RunPendingWork();
         // The transaction is over whether the commit succeeds or not.
         m_active = false;
+        m_holding = 0;
         // Firebird applies schema changes, and takes the locks they need, at
         // commit; statements kept since the change would hold those up.
         const bool schemaChanged = std::exchange(m_schemaChanged, false);
@@ -128,6 +232,8 @@ void TSqlTransaction::Rollback()
         m_active = false;
         m_schemaChanged = false;
         m_pendingWork = nullptr;
+        m_held.clear();
+        m_holding = 0;
         DoRollback();)
 }
 

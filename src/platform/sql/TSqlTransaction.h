@@ -11,8 +11,17 @@
 #include <QVariantMap>
 #include <memory>
 #include <set>
+#include <vector>
 
 class TSqlConnection;
+class ESqlError;
+
+// One run of a statement of a transaction, its values in ParamNames() order.
+struct TSqlRun
+{
+    TSqlStatement *Statement = nullptr;
+    QVariantList Values;
+};
 
 // A transaction of a connection. Starts active; Commit() or Rollback() ends
 // it and Start() begins a new one with the same options on the same object,
@@ -62,10 +71,33 @@ public:
     // transaction, once, and a rollback drops it. Setting it replaces the
     // work set before without running it.
     void SetPendingWork(std::function<void()> work);
-    bool HasPendingWork() const { return static_cast<bool>(m_pendingWork); }
+    bool HasPendingWork() const { return static_cast<bool>(m_pendingWork) || !m_held.empty(); }
     // Runs the held-back work now, if there is any.
     void RunPendingWork();
     void DropPendingWork() { m_pendingWork = nullptr; }
+
+    // Runs each statement with its values, in order, and returns what each
+    // inserted, updated or deleted. PostgreSQL gets them pipelined; Firebird
+    // runs them one by one. The first that fails stops the rest: the error
+    // tells it in BatchRow() (counted from 0); the runs before it stay done
+    // and PostgreSQL's transaction is aborted, as after a failed Execute. The
+    // statements' own values are left as they were.
+    QList<qint64> ExecuteRuns(const QList<TSqlRun> &Runs);
+
+    // One-row writes held back while holding is on (an apply's walk of its
+    // rows), so that they reach the engine together: a held run takes the
+    // statement's values as they are now and goes before the next other
+    // statement, savepoint or commit of this transaction, or RunPendingWork();
+    // a rollback drops it. Settle gets the run's count, or its error; it
+    // raises what the caller reports for that row, and when it returns on an
+    // error, the error is raised as the engine gave it.
+    using TSettle = std::function<void(qint64 Count, const ESqlError *Error)>;
+    void BeginHolding() { ++m_holding; }
+    void EndHolding() { m_holding = m_holding > 0 ? m_holding - 1 : 0; }
+    bool Holding() const { return m_holding > 0; }
+    void Hold(std::shared_ptr<TSqlStatement> Statement, TSettle Settle);
+    bool HasHeldRuns() const { return !m_held.empty(); }
+    void DropHeldRuns();
 
     // Advances the generator by Count at once and returns the first of the
     // Count values reserved for the caller; no other session receives any of them.
@@ -81,6 +113,9 @@ protected:
     virtual void DoRollback() = 0;
     virtual std::unique_ptr<TSqlStatement> DoPrepare(const QString &sql) = 0;
     virtual void DoExecuteDirect(const QString &sql) = 0;
+    // Fills Counts run by run; raises through SqlErrors::RaiseForBatchRow.
+    // This one executes them one after another.
+    virtual void DoExecuteRuns(const QList<TSqlRun> &Runs, QList<qint64> &Counts);
 
     // Derived destructors call this first: rolls back and detaches statements.
     void Detach();
@@ -104,4 +139,13 @@ private:
     bool m_schemaChanged = false;
     std::set<TSqlStatement *> m_statements;
     std::function<void()> m_pendingWork;
+    void RunHeldRuns();
+    struct THeldRun
+    {
+        std::shared_ptr<TSqlStatement> Statement;
+        QVariantList Values;
+        TSettle Settle;
+    };
+    std::vector<THeldRun> m_held;
+    int m_holding = 0;
 };

@@ -21,6 +21,14 @@ class tst_SqlPendingWork : public QObject
         return t->SelectValue(QStringLiteral("select count(*) from PW")).toLongLong();
     }
 
+    void Empty(TSqlEngine e)
+    {
+        auto c = m_db[e]->Connect();
+        auto t = c->StartTransaction();
+        t->Execute(QStringLiteral("delete from PW"));
+        t->Commit();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -55,12 +63,8 @@ private slots:
         QFETCH(QString, step);
         QFETCH(qint64, seen);
         QFETCH(qint64, saved);
+        Empty(engine);
         auto c = m_db[engine]->Connect();
-        {
-            auto d = c->StartTransaction();
-            d->Execute(QStringLiteral("delete from PW"));
-            d->Commit();
-        }
         auto t = c->StartTransaction();
         int runs = 0;
         t->SetPendingWork([&] {
@@ -121,6 +125,160 @@ private slots:
         QVERIFY(t->IsActive());
         t->Rollback();
         QCOMPARE(Rows(engine), qint64(0));
+    }
+
+    // Held one-row writes go in the order they were held, before the next
+    // step, each settled with its own count; the statement may be let go of
+    // meanwhile; a rollback drops them.
+    void heldRunsGoInOrder_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("rollback");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " commit") << e << false;
+            QTest::newRow(n + " rollback") << e << true;
+        }
+    }
+    void heldRunsGoInOrder()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, rollback);
+        Empty(engine);
+        auto c = m_db[engine]->Connect();
+        auto t = c->StartTransaction();
+        QVERIFY(!t->Holding());
+        t->BeginHolding();
+        QVERIFY(t->Holding());
+        QList<qint64> settled;
+        std::shared_ptr<TSqlStatement> insert = t->Prepare(QStringLiteral("insert into PW (ID) values (:ID)"));
+        std::shared_ptr<TSqlStatement> update = t->Prepare(QStringLiteral("update PW set ID = ID + 10 where ID = :ID"));
+        for (qint64 id : {1, 2, 3}) {
+            insert->SetParam(QStringLiteral("ID"), id);
+            t->Hold(insert, [&settled](qint64 n, const ESqlError *e) { settled << (e ? -1 : n); });
+        }
+        // Runs after the inserts it follows, so it finds its row.
+        update->SetParam(QStringLiteral("ID"), 2);
+        t->Hold(update, [&settled](qint64 n, const ESqlError *e) { settled << (e ? -1 : n * 100); });
+        insert.reset();
+        update.reset();
+        QVERIFY(t->HasPendingWork());
+        QVERIFY(settled.isEmpty());
+        if (rollback) {
+            t->Rollback();
+            QVERIFY(!t->HasPendingWork());
+            QVERIFY(!t->Holding());
+            QVERIFY(settled.isEmpty());
+            QCOMPARE(Rows(engine), qint64(0));
+            return;
+        }
+        QCOMPARE(t->SelectValue(QStringLiteral("select sum(ID) from PW")).toLongLong(), qint64(1 + 12 + 3));
+        QCOMPARE(settled, (QList<qint64>{1, 1, 1, 100}));
+        t->EndHolding();
+        QVERIFY(!t->Holding());
+        t->Commit();
+        QCOMPARE(Rows(engine), qint64(3));
+    }
+
+    // The first held run that goes wrong is the one reported: a count its
+    // caller refuses before a later engine error, an engine error before a
+    // later run (not made). The error is the engine's, for that run alone.
+    void heldRunFailsAsItself_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("countFirst");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " engine error") << e << false;
+            QTest::newRow(n + " refused count") << e << true;
+        }
+    }
+    void heldRunFailsAsItself()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(bool, countFirst);
+        auto c = m_db[engine]->Connect();
+        {
+            auto d = c->StartTransaction();
+            d->Execute(QStringLiteral("delete from PW"));
+            d->Execute(QStringLiteral("insert into PW (ID) values (7)"));
+            d->Commit();
+        }
+        auto t = c->StartTransaction();
+        t->BeginHolding();
+        std::shared_ptr<TSqlStatement> insert = t->Prepare(QStringLiteral("insert into PW (ID) values (:ID)"));
+        std::shared_ptr<TSqlStatement> update = t->Prepare(QStringLiteral("update PW set ID = 8 where ID = :ID"));
+        QStringList seen;
+        // Finds no row: refused by its caller when countFirst.
+        update->SetParam(QStringLiteral("ID"), 99);
+        t->Hold(update, [&](qint64 n, const ESqlError *) {
+            seen << QStringLiteral("update %1").arg(n);
+            if (countFirst && n != 1)
+                throw ESqlError(QStringLiteral("Error Updating PW"));
+        });
+        for (qint64 id : {5, 7, 6}) {
+            insert->SetParam(QStringLiteral("ID"), id);
+            t->Hold(insert, [&seen, id](qint64 n, const ESqlError *e) {
+                seen << (e ? QStringLiteral("%1 failed").arg(id) : QStringLiteral("%1 inserted %2").arg(id).arg(n));
+            });
+        }
+        try {
+            t->Commit();
+            QFAIL("the commit ran past a failed run");
+        } catch (const ESqlError &e) {
+            if (countFirst) {
+                QCOMPARE(e.Message(), QStringLiteral("Error Updating PW"));
+                QCOMPARE(seen, QStringList{QStringLiteral("update 0")});
+            } else {
+                QCOMPARE(e.Kind(), TSqlErrorKind::UniqueViolation);
+                QVERIFY2(!e.Message().startsWith(QLatin1String("Batch row")), qPrintable(e.Message()));
+                QCOMPARE(seen, (QStringList{QStringLiteral("update 0"), QStringLiteral("5 inserted 1"),
+                                            QStringLiteral("7 failed")}));
+            }
+        }
+        QVERIFY(t->IsActive());
+        t->Rollback();
+        QCOMPARE(Rows(engine), qint64(1));
+    }
+
+    // Several statements run one after another in one call: counts in order,
+    // a failing one named by its place.
+    void runsOfSeveralStatements_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(TestDatabases::EngineName(e).toLatin1()) << e;
+    }
+    void runsOfSeveralStatements()
+    {
+        QFETCH(TSqlEngine, engine);
+        Empty(engine);
+        auto c = m_db[engine]->Connect();
+        auto t = c->StartTransaction();
+        auto insert = t->Prepare(QStringLiteral("insert into PW (ID) values (:ID)"));
+        auto remove = t->Prepare(QStringLiteral("delete from PW where ID < :ID"));
+        insert->SetParam(QStringLiteral("ID"), 42);
+        const QList<qint64> counts = t->ExecuteRuns({{insert.get(), {1}}, {insert.get(), {2}}, {remove.get(), {3}},
+                                                     {insert.get(), {3}}, {remove.get(), {0}}});
+        QCOMPARE(counts, (QList<qint64>{1, 1, 2, 1, 0}));
+        QCOMPARE(t->SelectValue(QStringLiteral("select sum(ID) from PW")).toLongLong(), qint64(3));
+        try {
+            t->ExecuteRuns({{insert.get(), {4}}, {insert.get(), {3}}, {insert.get(), {5}}});
+            QFAIL("a repeated key went in");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.BatchRow(), 1);
+            QCOMPARE(e.Kind(), TSqlErrorKind::UniqueViolation);
+        }
+        t->Rollback();
+        QCOMPARE(Rows(engine), qint64(0));
+        // The values set on a statement stay as they were.
+        auto u = c->StartTransaction();
+        auto again = u->Prepare(QStringLiteral("insert into PW (ID) values (:ID)"));
+        again->SetParam(QStringLiteral("ID"), 42);
+        u->ExecuteRuns({{again.get(), {1}}});
+        QCOMPARE(again->Execute(), qint64(1));
+        QCOMPARE(u->SelectValue(QStringLiteral("select max(ID) from PW")).toLongLong(), qint64(42));
+        u->Rollback();
     }
 };
 
