@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -388,6 +389,7 @@ protected:
         m_worked = true;
         m_b->Run(sql.toUtf8());
     }
+    void DoExecuteRuns(const QList<TSqlRun> &Runs, QList<qint64> &Counts) override;
 
 private:
     TPgConnection &m_conn;
@@ -942,25 +944,46 @@ private:
         return nullptr;
     }
 
-    // All rows in pipeline mode: sent a chunk ahead of the answers read, one
-    // sync at the end. After a failing row the server skips the rest up to the
-    // sync, so nothing more is sent; the transaction stays aborted.
     void Pipeline(const QList<QVariantList> &rows, QList<qint64> &counts)
     {
-        PgBackend *b = m_tx.Backend();
+        PGconn *conn = m_tx.Backend()->conn;
+        PipelineSends(m_tx.Backend(), int(rows.size()), [&](int i) {
+            Encode(rows[i]);
+            return PQsendQueryPrepared(conn, m_p->name.constData(), int(m_ptrs.size()), m_ptrs.data(), nullptr, nullptr,
+                                       0) != 0;
+        }, counts);
+    }
+
+public:
+    // A statement that returns no rows and leaves the schema alone: it can go
+    // in a pipeline with others.
+    bool Pipelinable() const { return m_p && m_p->columns.isEmpty() && !ChangesSchema(); }
+    // Sends one run with these values, in pipeline mode.
+    bool Send(const QVariantList &values)
+    {
+        Encode(values);
+        return PQsendQueryPrepared(m_tx.Backend()->conn, m_p->name.constData(), int(m_ptrs.size()), m_ptrs.data(),
+                                   nullptr, nullptr, 0) != 0;
+    }
+
+    // Runs sent in pipeline mode, send(i) sending the i-th: a chunk ahead of
+    // the answers read, one sync at the end. After a failing run the server
+    // skips the rest up to the sync, so nothing more is sent; the transaction
+    // stays aborted.
+    static void PipelineSends(PgBackend *b, int n, const std::function<bool(int)> &send, QList<qint64> &counts)
+    {
         PGconn *conn = b->conn;
         b->Settle();
         if (!PQenterPipelineMode(conn))
             RaiseResult(conn, nullptr);
         b->busy = true;
-        const int n = int(rows.size());
         counts.fill(0, n);
         int sent = 0;
         int received = 0;
         int failedRow = -1;
         PGresult *failure = nullptr;
         bool broken = false;
-        // The answer to the next row sent, and the end marker after it.
+        // The answer to the next run sent, and the end marker after it.
         auto receive = [&] {
             PGresult *r = PQgetResult(conn);
             if (!r) {
@@ -985,10 +1008,8 @@ private:
         };
         while (sent < n && failedRow < 0 && !broken) {
             const int end = qMin(n, sent + kPipelineChunk);
-            for (; sent < end && !broken; ++sent) {
-                Encode(rows[sent]);
-                broken = !PQsendQueryPrepared(conn, m_p->name.constData(), int(m_ptrs.size()), m_ptrs.data(), nullptr, nullptr, 0);
-            }
+            for (; sent < end && !broken; ++sent)
+                broken = !send(sent);
             broken = broken || !PQsendFlushRequest(conn) || PQflush(conn) != 0;
             // The answers to the chunk before, while the server runs this one.
             while (!broken && failedRow < 0 && received < end - kPipelineChunk)
@@ -1015,6 +1036,7 @@ private:
         }
     }
 
+private:
     static QByteArray Text(const QVariant &v, Oid type)
     {
         if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
@@ -1059,6 +1081,33 @@ std::unique_ptr<TSqlTransaction> TPgConnection::DoStartTransaction(const TSqlTra
 std::unique_ptr<TSqlStatement> TPgTransaction::DoPrepare(const QString &sql)
 {
     return std::make_unique<TPgStatement>(*this, sql);
+}
+
+void TPgTransaction::DoExecuteRuns(const QList<TSqlRun> &Runs, QList<qint64> &Counts)
+{
+    // With the statement log on, each run logs as it runs.
+    std::vector<TPgStatement *> statements;
+    statements.reserve(Runs.size());
+    for (const TSqlRun &r : Runs) {
+        auto *s = dynamic_cast<TPgStatement *>(r.Statement);
+        if (!s || !s->Pipelinable())
+            break;
+        statements.push_back(s);
+    }
+    if (Runs.size() < 2 || statements.size() != size_t(Runs.size()) || m_conn.LogStatements()) {
+        TSqlTransaction::DoExecuteRuns(Runs, Counts);
+        return;
+    }
+    m_worked = true;
+    try {
+        TPgStatement::PipelineSends(m_b, int(Runs.size()), [&](int i) { return statements[i]->Send(Runs[i].Values); },
+                                    Counts);
+    } catch (const ESqlError &e) {
+        // A kept statement out of date with its table: the next try prepares anew.
+        if (e.SqlState() == QLatin1String("0A000"))
+            m_b->cache->Clear();
+        throw;
+    }
 }
 
 std::unique_ptr<PgBackend> Maintenance(const TSqlConnectParams &p)
