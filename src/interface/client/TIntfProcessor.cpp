@@ -234,11 +234,12 @@ void TIntfProcessor::ParseRecord()
     fSkip = false;
     // Lines are read from a position: cutting the rest of the text off after
     // each line copied it once per line.
-    // Fields are views into a copy of the text that the loop keeps alive;
-    // only the fields read become strings.
+    // Fields are views into a copy of the text that the loop keeps alive,
+    // in one list kept from line to line; only the fields read become strings.
     const QString text = fText;
     const qsizetype size = text.size();
     qsizetype pos = 0;
+    TLineFields f;
     while (pos < size && !fCancel && !fSkip) {
         const qsizetype start = pos;
         const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
@@ -246,7 +247,14 @@ void TIntfProcessor::ParseRecord()
         if ((end < 0 ? size : end) == start)
             continue;
         const QStringView line = QStringView(text).mid(start, (end < 0 ? size : end) - start);
-        const TLineFields f = line.split(QLatin1Char('\t'));
+        f.resize(0);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            if (line[i] == u'\t') {
+                f.append(line.mid(from, i - from));
+                from = i + 1;
+            }
+        f.append(line.mid(from));
         switch (line.at(0).unicode()) {
         case '0':
             fVoidRequest = fETicketRefund = fItinUpdate = fAppend = false;
