@@ -1,6 +1,8 @@
 #include "../setup/SetupFixture.h"
 
+#include "database/connection/TDMBaseDatabaseConnection.h"
 #include "database/permissions/KDVUserPermissions.h"
+#include "platform/sql/TSqlTransaction.h"
 #include "foundation/text/AnsiCodec.h"
 #include "interface/client/TDMLocalInterfaceRecord.h"
 #include "platform/Exception.h"
@@ -441,6 +443,55 @@ private slots:
                                                     .arg(keys[0]));
             m_dbs.Exec(engine, QStringLiteral("delete from IFKeep"));
         }
+    }
+
+    // Writes joined to a loaded record's lock carry the agency and login of
+    // the connection they run on, the claim having set them or not, also
+    // when the connection moved to another agency after the claim.
+    void joinedWritesCarryAgencyContext_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<int>("movedTo");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1();
+            QTest::newRow(n + " as claimed") << e << 0;
+            QTest::newRow(n + " moved after the claim") << e << 7;
+        }
+    }
+    void joinedWritesCarryAgencyContext()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(int, movedTo);
+        Clear(engine);
+        m_dbs.Exec(engine, QStringLiteral("delete from ChangeLog where TableName='CTX'"));
+        auto s = Session(engine);
+        s->Database->SetAppUserName(QStringLiteral("clerk"));
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n"), 1);
+        auto store = Store(*s);
+        QString text;
+        QVERIFY(store->LoadInterfaceRecord(RecNos(engine).value(0), QDateTime(), text));
+        TDMBaseDatabaseConnection *held = s->Database->DatabaseConnection();
+        QVERIFY(held);
+        if (movedTo)
+            held->SetAgencyNo(movedTo);
+        const int agency = movedTo ? movedTo : 1;
+        store->JoinRecordLock();
+        TSqlTransaction *joined = s->Database->ReadWriteTransaction();
+        QVERIFY(joined);
+        const QList<QVariantList> context =
+            joined->SelectRows(QStringLiteral("select Agency_LinkNo, LoginName from TMP_AGENCYCONNECTION"));
+        QCOMPARE(context.size(), 1);
+        QCOMPARE(context.first().at(0).toLongLong(), agency);
+        QCOMPARE(context.first().at(1).toString(), QStringLiteral("CLERK"));
+        joined->Execute(QStringLiteral("insert into ChangeLog (TableName, LogAction) values ('CTX', 'Joined')"));
+        if (movedTo)
+            held->SetAgencyNo(1);
+        store->Log_Interface_Msg(QStringLiteral("Processing Invoice: 1"), 0, 0, 0, QString(), 0, -1);
+        store->RemoveInterfaceRecord();
+        QCOMPARE(RecNos(engine), QList<qint64>());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Agency_LinkNo || '/' || LoginName from ChangeLog where "
+                                                    "TableName='CTX'")),
+                 QStringLiteral("%1/CLERK").arg(agency));
     }
 
     // A row added to the loaded record's dataset is stored with the removal

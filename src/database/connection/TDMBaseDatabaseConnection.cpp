@@ -337,7 +337,7 @@ void TDMBaseDatabaseConnection::StartDBTransaction(bool AllowNested)
     ++m_nestedTransactionCount;
 }
 
-void TDMBaseDatabaseConnection::StartDBTransactionOn(TSqlTransaction &Running)
+void TDMBaseDatabaseConnection::StartDBTransactionOn(TSqlTransaction &Running, const QString &ContextKey)
 {
     if (m_nestedTransactionCount != 0 || GetTransactionActive())
         throw EVeskoDatabaseException(QStringLiteral("DB transaction already started"));
@@ -346,7 +346,12 @@ void TDMBaseDatabaseConnection::StartDBTransactionOn(TSqlTransaction &Running)
     m_lentTransaction = &Running;
     m_transactionActive = true;
     try {
-        SetAgencyConnectionValues();
+        // Set in passing only if for the agency and login this module works for now.
+        std::optional<TContextItems> items;
+        if (!ContextKey.isEmpty())
+            items = AgencyContextItems();
+        if (!items || items->Key != ContextKey)
+            SetAgencyConnectionValues();
     } catch (...) {
         DoRollback();
         throw;

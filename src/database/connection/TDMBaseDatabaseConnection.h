@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TClock;
 class TSqlConnection;
@@ -79,7 +80,25 @@ public:
     // StartDBTransaction (one holding a row lock, say), the outermost
     // transaction: nested starts join it and the last commit or rollback
     // ends it. The connection's own write transaction serves again after.
-    void StartDBTransactionOn(TSqlTransaction &Running);
+    // ContextKey, when not empty, is the Key of the context items a
+    // statement on Running selected since Running began: while it still
+    // names this module's agency and login, they are not set again.
+    void StartDBTransactionOn(TSqlTransaction &Running, const QString &ContextKey = QString());
+
+    // Select-list items that set this module's agency context for the rest
+    // of the transaction of the statement that selects them, taking one
+    // result column each.
+    struct TContextItems
+    {
+        QString Sql;
+        QVariantMap Params;
+        int Columns = 0;
+        // The agency and login they set.
+        QString Key;
+    };
+    // None where the context costs no statement per transaction, or where
+    // setting it must raise (a blank login).
+    virtual std::optional<TContextItems> AgencyContextItems() const { return std::nullopt; }
 
     // The shared query: prepared with SQL (closing the previous one); the
     // caller may set its parameters before RunPreparedQuery.

@@ -66,17 +66,38 @@ TSqlConnectParams TOraDatabaseDataModule::MakeConnectParams()
     return p;
 }
 
+namespace
+{
+// The transaction-local settings the procedure would write, as plain
+// select-list items: no procedure and view trigger to run for every
+// transaction.
+const QString kContextItems = QStringLiteral("set_config('vesko.agency_linkno', :VESKOCTXAGENCYNO, true), "
+                                             "set_config('vesko.loginname', :VESKOCTXLOGINNAME, true)");
+}
+
+QString TOraDatabaseDataModule::ContextLoginName() const
+{
+    return !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
+}
+
+std::optional<TDMBaseDatabaseConnection::TContextItems> TOraDatabaseDataModule::AgencyContextItems() const
+{
+    const QString login = ContextLoginName();
+    if (login.isEmpty())
+        return std::nullopt;
+    const QString agency = QString::number(m_agencyNo);
+    return TContextItems{kContextItems,
+                         {{QStringLiteral("VESKOCTXAGENCYNO"), agency}, {QStringLiteral("VESKOCTXLOGINNAME"), login}},
+                         2,
+                         agency + QLatin1Char('\n') + login};
+}
+
 void TOraDatabaseDataModule::SetAgencyConnectionValues()
 {
-    const QString login = !m_appUserName.isEmpty() ? m_appUserName : m_databaseInfo.Username;
-    if (login.isEmpty())
+    const std::optional<TContextItems> items = AgencyContextItems();
+    if (!items)
         throw EVeskoDatabaseException(QStringLiteral("SetAgencyConnectionValues LOGINNAME cannot be blank."));
-    // The transaction-local settings the procedure would write, in one plain
-    // statement: no procedure and view trigger to run for every transaction.
-    WriteTransaction().SelectValue(
-        QStringLiteral("select set_config('vesko.agency_linkno', :AGENCYNO, true), "
-                       "set_config('vesko.loginname', :LOGINNAME, true)"),
-        {{QStringLiteral("AGENCYNO"), QString::number(m_agencyNo)}, {QStringLiteral("LOGINNAME"), login}});
+    WriteTransaction().SelectValue(QStringLiteral("select ") + items->Sql, items->Params);
 }
 
 void TOraDatabaseDataModule::ClearAgencyConnectionValues()

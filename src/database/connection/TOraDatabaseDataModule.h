@@ -24,6 +24,7 @@ public:
     void CancelQuery() override;
     void SetAgencyConnectionValues() override;
     void ClearAgencyConnectionValues() override;
+    std::optional<TContextItems> AgencyContextItems() const override;
 
     // The key-encryption value read at the last connect; empty without an
     // administrator login. Kept in memory only.
@@ -42,6 +43,9 @@ protected:
 
 private:
     QString ServiceName() const;
+    // The login the agency context names: the application user, else the
+    // database user.
+    QString ContextLoginName() const;
     // The active key-encryption value, read over a connection of the administrator's own.
     QString ReadKEK();
 

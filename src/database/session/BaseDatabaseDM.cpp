@@ -336,13 +336,14 @@ void TBaseDatabaseDataModule::StartDBTransaction(bool AllowNested, const QString
     }
 }
 
-void TBaseDatabaseDataModule::StartDBTransactionOn(TSqlTransaction &Running, const QString &Name)
+void TBaseDatabaseDataModule::StartDBTransactionOn(TSqlTransaction &Running, const QString &Name,
+                                                   const QString &ContextKey)
 {
     TDMBaseDatabaseConnection &m = HeldConnection();
     if (!Name.isEmpty() && m.NestedTransactionCount() == 0)
         m_databaseConnectionPoolMember->SetAction(Name, m_appUserName);
     try {
-        m.StartDBTransactionOn(Running);
+        m.StartDBTransactionOn(Running, ContextKey);
     } catch (const std::exception &e) {
         if (!Name.isEmpty())
             LogMessage(Name + QStringLiteral(" StartDBTransaction Error: ") + What(e), 2);

@@ -121,7 +121,8 @@ public:
     // Makes Running, an active transaction of the held connection begun
     // outside these calls, the outermost transaction: starts nest in it and
     // the last commit or rollback ends it.
-    void StartDBTransactionOn(TSqlTransaction &Running, const QString &Name = QString());
+    void StartDBTransactionOn(TSqlTransaction &Running, const QString &Name = QString(),
+                              const QString &ContextKey = QString());
     bool InTransaction() const;
     // The open transaction can only be rolled back: a rollback inside it has
     // decided.

@@ -85,9 +85,9 @@ TBookingRecList &TIntfProcessor::Bookings()
     return fConverter.Bookings();
 }
 
-QString TIntfProcessor::Field(const QStringList &F, int Index) const
+QString TIntfProcessor::Field(const TLineFields &F, int Index) const
 {
-    return Index >= 1 && Index <= F.size() ? F.at(Index - 1) : QString();
+    return Index >= 1 && Index <= F.size() ? F.at(Index - 1).toString() : QString();
 }
 
 QString TIntfProcessor::ClientAddr(int FieldNo) const
@@ -234,16 +234,27 @@ void TIntfProcessor::ParseRecord()
     fSkip = false;
     // Lines are read from a position: cutting the rest of the text off after
     // each line copied it once per line.
-    const qsizetype size = fText.size();
+    // Fields are views into a copy of the text that the loop keeps alive,
+    // in one list kept from line to line; only the fields read become strings.
+    const QString text = fText;
+    const qsizetype size = text.size();
     qsizetype pos = 0;
+    TLineFields f;
     while (pos < size && !fCancel && !fSkip) {
         const qsizetype start = pos;
-        const qsizetype end = fText.indexOf(QLatin1String("\r\n"), start);
+        const qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
         pos = end < 0 ? size : end + 2;
         if ((end < 0 ? size : end) == start)
             continue;
-        const QString line = fText.mid(start, (end < 0 ? size : end) - start);
-        const QStringList f = line.split(QLatin1Char('\t'));
+        const QStringView line = QStringView(text).mid(start, (end < 0 ? size : end) - start);
+        f.resize(0);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            if (line[i] == u'\t') {
+                f.append(line.mid(from, i - from));
+                from = i + 1;
+            }
+        f.append(line.mid(from));
         switch (line.at(0).unicode()) {
         case '0':
             fVoidRequest = fETicketRefund = fItinUpdate = fAppend = false;
@@ -294,12 +305,12 @@ void TIntfProcessor::ParseRecord()
         }
     }
     // What a skip or cancel left unread stays, as before.
-    fText = pos < size ? fText.mid(pos) : QString();
+    fText = pos < size ? text.mid(pos) : QString();
     if (!fVoidRequest)
         CompleteBookings();
 }
 
-void TIntfProcessor::ReadHeaderLine(const QStringList &F)
+void TIntfProcessor::ReadHeaderLine(const TLineFields &F)
 {
     TransHdrRec &h = Hdr();
     h = TransHdrRec();
@@ -376,7 +387,7 @@ void TIntfProcessor::ReadHeaderLine(const QStringList &F)
     h.TMarketId = Field(F, 20).left(10);
 }
 
-void TIntfProcessor::ReadBookingLine(const QStringList &F)
+void TIntfProcessor::ReadBookingLine(const TLineFields &F)
 {
     const TGlobalDefaults &g = TGlobalDefaults::Instance();
     TransHdrRec &h = Hdr();
@@ -559,7 +570,7 @@ void TIntfProcessor::ReadBookingLine(const QStringList &F)
         fIncomplete = true;
 }
 
-void TIntfProcessor::ReadSegmentLine(const QStringList &F)
+void TIntfProcessor::ReadSegmentLine(const TLineFields &F)
 {
     if (Field(F, 2) == QLatin1String("?"))
         return;
@@ -600,7 +611,7 @@ void TIntfProcessor::ReadSegmentLine(const QStringList &F)
     fLastArriveCity = s.ArriveCity;
 }
 
-void TIntfProcessor::ReadAgentLine(const QStringList &F)
+void TIntfProcessor::ReadAgentLine(const TLineFields &F)
 {
     const TGlobalDefaults &g = TGlobalDefaults::Instance();
     const QString action = Misc::TrimBlanks(Field(F, 7)).left(1);
@@ -634,7 +645,7 @@ void TIntfProcessor::ReadAgentLine(const QStringList &F)
     b.AgentBkgList << a;
 }
 
-void TIntfProcessor::ReadTaxDetailLine(const QStringList &F)
+void TIntfProcessor::ReadTaxDetailLine(const TLineFields &F)
 {
     const QString code = Misc::TrimBlanks(Field(F, 2)).left(3);
     // Before the first booking there is nothing to add it to.
@@ -646,7 +657,7 @@ void TIntfProcessor::ReadTaxDetailLine(const QStringList &F)
     Bookings().last().TaxDetailList << item;
 }
 
-void TIntfProcessor::ReadUDIDLine(const QStringList &F)
+void TIntfProcessor::ReadUDIDLine(const TLineFields &F)
 {
     const qint32 no = Whole(Field(F, 2));
     if (no < 1 || no > 999 || Bookings().isEmpty())

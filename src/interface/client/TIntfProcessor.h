@@ -18,6 +18,9 @@ class TIntfPrompter;
 // A run (StartRun) fixes whether anybody may be asked; each record then
 // goes through ProcessRecord, which says whether the record is done (to be
 // removed from the pending list) or stays pending with LastIgnoreMsg.
+// The tab-separated fields of one line of a record's text, viewed in place.
+using TLineFields = QList<QStringView>;
+
 class TIntfProcessor
 {
 public:
@@ -75,12 +78,12 @@ private:
     TransHdrRec &Hdr();
     TBookingRecList &Bookings();
 
-    void ReadHeaderLine(const QStringList &F);
-    void ReadBookingLine(const QStringList &F);
-    void ReadSegmentLine(const QStringList &F);
-    void ReadAgentLine(const QStringList &F);
-    void ReadTaxDetailLine(const QStringList &F);
-    void ReadUDIDLine(const QStringList &F);
+    void ReadHeaderLine(const TLineFields &F);
+    void ReadBookingLine(const TLineFields &F);
+    void ReadSegmentLine(const TLineFields &F);
+    void ReadAgentLine(const TLineFields &F);
+    void ReadTaxDetailLine(const TLineFields &F);
+    void ReadUDIDLine(const TLineFields &F);
     void CompleteBookings();
     void CompleteBooking(TBookingRec &Booking);
 
@@ -105,7 +108,7 @@ private:
     bool ProcessETicketRefund();
     void ProcessItinUpdate();
 
-    QString Field(const QStringList &F, int Index) const;
+    QString Field(const TLineFields &F, int Index) const;
     QString ClientAddr(int FieldNo) const;
     QString VendorAddr(int FieldNo) const;
 

@@ -335,6 +335,19 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
     QList<QVariantList> read;
     try {
         TSqlConnection *connection = dm.DBConnection();
+        const bool firebird = connection->Engine() == TSqlEngine::Firebird;
+        // Where the agency context costs a statement per transaction, the
+        // claim sets it in passing for the save that joins the lock.
+        std::optional<TDMBaseDatabaseConnection::TContextItems> context =
+            firebird ? std::nullopt : dm.DatabaseConnection()->AgencyContextItems();
+        // The items go after the claim's own columns, which the rows then drop.
+        const QLatin1String columns("select r.*, m.*");
+        if (context && !m_claimPgSQL.startsWith(columns))
+            context.reset();
+        if (context && context->Sql != m_claimContextItems) {
+            m_claimContextSQL = columns + QStringLiteral(", ") + context->Sql + m_claimPgSQL.mid(columns.size());
+            m_claimContextItems = context->Sql;
+        }
         if (!OnConnection(m_lockTrans.get(), connection)) {
             TSqlTransactionOptions options;
             options.LockTimeout = 0; // another holder means no record, at once
@@ -344,16 +357,25 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
         } else {
             m_lockTrans->Start();
         }
-        const bool firebird = connection->Engine() == TSqlEngine::Firebird;
         // From the connection's statement cache, and gone with their results
         // before the transaction ends: a result closed after it raises inside
         // the client library.
-        std::unique_ptr<TSqlStatement> claim = m_lockTrans->Prepare(firebird ? m_claimFbSQL : m_claimPgSQL);
+        std::unique_ptr<TSqlStatement> claim =
+            m_lockTrans->Prepare(firebird ? m_claimFbSQL : context ? m_claimContextSQL : m_claimPgSQL);
         claim->SetParam(QStringLiteral("RecNo"), RecNo);
         claim->SetParam(QStringLiteral("AgencyNo"), dm.AgencyNo());
+        if (context)
+            for (auto p = context->Params.cbegin(); p != context->Params.cend(); ++p)
+                claim->SetParam(p.key(), p.value());
         TSqlResult &claimed = claim->Open();
-        while (claimed.Next())
+        while (claimed.Next()) {
             read.append(claimed.Row());
+            if (context)
+                read.last().resize(read.last().size() - context->Columns);
+        }
+        // Set only with a row: without one the items were never evaluated.
+        if (context && !read.isEmpty())
+            m_lockContextKey = context->Key;
         if (firebird && read.size() == 1) {
             // The last column tells whether the record has messages.
             const bool hasMessages = read.first().takeLast().toInt() != 0;
@@ -389,12 +411,13 @@ void TdmServerInterfaceRecord::JoinRecordLock()
     TBaseDatabaseDataModule &dm = DatabaseDM();
     if (m_joined || !LockHeld() || !m_lockGrabbed || dm.InTransaction())
         return;
-    dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("JoinRecordLock"));
+    dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("JoinRecordLock"), m_lockContextKey);
     m_joined = true;
 }
 
 void TdmServerInterfaceRecord::EndLock()
 {
+    m_lockContextKey.clear();
     if (m_joined) {
         // Work joined to the record and never saved with it goes with the lock.
         m_joined = false;
@@ -435,7 +458,7 @@ void TdmServerInterfaceRecord::BeginApplyUpdates()
     if (LockHeld() && m_lockGrabbed && (m_joined || !dm.InTransaction())) {
         if (!m_joined) {
             try {
-                dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("ApplyUpdates"));
+                dm.StartDBTransactionOn(*m_lockTrans, QStringLiteral("ApplyUpdates"), m_lockContextKey);
             } catch (...) {
                 EndLock();
                 throw;

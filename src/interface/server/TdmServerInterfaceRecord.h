@@ -64,6 +64,12 @@ private:
     // their columns fill, made on first use.
     QString m_recordSQL, m_messageSQL, m_claimPgSQL, m_claimFbSQL;
     QStringList m_recordFields, m_messageFields;
+    // The PostgreSQL claim that also sets the connection's agency context
+    // with the items it was made from.
+    QString m_claimContextSQL, m_claimContextItems;
+    // The key of the agency context the claim set in the lock's running
+    // transaction; empty when it set none.
+    QString m_lockContextKey;
 
     // Kept between locks and started again, so that statements prepared on
     // it never meet another transaction at its address.
