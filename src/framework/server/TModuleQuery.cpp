@@ -1,4 +1,5 @@
 #include "framework/server/TModuleQuery.h"
+#include "framework/server/TLeanInsert.h"
 
 #include "platform/Exception.h"
 #include "foundation/log/LogMasking.h"
@@ -28,6 +29,7 @@ void TModuleQuery::SetSQL(const QString &Sql)
     if (Sql == m_sql)
         return;
     m_statement.reset();
+    m_lean.reset();
     m_preparedOn = nullptr;
     m_sql = Sql;
     m_sqlHash.clear();
@@ -166,9 +168,19 @@ TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
     return *m_statement;
 }
 
+std::shared_ptr<TSqlStatement> TModuleQuery::BindLeanInsert(TSqlTransaction &Transaction)
+{
+    Close();
+    if (!m_lean)
+        m_lean = std::make_unique<TLeanInsert>(m_sql);
+    return m_lean->Bind(Transaction, m_paramNames, m_valueAt);
+}
+
 void TModuleQuery::Unprepare()
 {
     Close();
+    if (m_lean)
+        m_lean->Unprepare();
     m_statement.reset();
     m_preparedOn = nullptr;
     ClearParams();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class TLeanInsert;
 class TSqlStatement;
 class TSqlTransaction;
 
@@ -73,6 +74,9 @@ public:
     TSqlStatement &Bind(TSqlTransaction &Transaction);
     // The statement of the last Bind, for a run held back with its values.
     const std::shared_ptr<TSqlStatement> &BoundStatement() const { return m_statement; }
+    // A plain insert bound without its NULL columns that have no default
+    // (see TLeanInsert); null when it would send them all.
+    std::shared_ptr<TSqlStatement> BindLeanInsert(TSqlTransaction &Transaction);
     // Rows of the last open; null when closed.
     TQueryResultDataSet *Rows() const { return m_rows.get(); }
     void SetRows(std::unique_ptr<TQueryResultDataSet> Rows) { m_rows = std::move(Rows); }
@@ -105,6 +109,7 @@ private:
     qsizetype m_setCount = 0;
     // Shared with runs the transaction holds back.
     std::shared_ptr<TSqlStatement> m_statement;
+    std::unique_ptr<TLeanInsert> m_lean;
     TSqlTransaction *m_preparedOn = nullptr;
     // The prepared statement lists the names in the same order.
     bool m_sameOrder = false;

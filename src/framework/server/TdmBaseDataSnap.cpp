@@ -640,16 +640,33 @@ qint64 TdmBaseDataSnap::ExecuteQuery(TModuleQuery &Query)
 void TdmBaseDataSnap::ExecuteInsert(TModuleQuery &Query, const QString &FailText, TInsertError OnError)
 {
     TSqlTransaction &t = QueryTransaction(Query);
-    // With the statement log on, each row's lines stay next to its run.
-    if (!t.Holding() || t.Connection().LogStatements()) {
+    // With the statement log on, each row's lines stay next to its run, in
+    // the module's own text.
+    if (t.Connection().LogStatements()) {
         const qint64 rows = ExecuteQuery(Query);
         if (!FailText.isEmpty() && rows != 1)
             throw Exception(FailText);
         return;
     }
     RequireAgencyLinks(Query, t);
-    Query.Bind(t);
-    t.Hold(Query.BoundStatement(), [names = Query.ParamNames(), values = Query.ValueList(), FailText,
+    std::shared_ptr<TSqlStatement> st;
+    try {
+        st = Query.BindLeanInsert(t);
+        if (!st) {
+            Query.Bind(t);
+            st = Query.BoundStatement();
+        }
+        if (!t.Holding()) {
+            const qint64 rows = st->Execute();
+            if (!FailText.isEmpty() && rows != 1)
+                throw Exception(FailText);
+            return;
+        }
+    } catch (const ESqlError &e) {
+        RaiseValueTooLong(Query, e);
+        throw;
+    }
+    t.Hold(std::move(st), [names = Query.ParamNames(), values = Query.ValueList(), FailText,
                                     OnError = std::move(OnError)](qint64 Count, const ESqlError *E) {
         if (E) {
             // Reported as when the row ran on its own, from its own values.

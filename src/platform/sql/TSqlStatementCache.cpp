@@ -131,6 +131,11 @@ TSqlStatementCacheStats TSqlStatementCache::Stats() const
     return s;
 }
 
+quint64 TSqlStatementCache::SchemaGeneration()
+{
+    return g_generation.load();
+}
+
 void TSqlStatementCache::SchemaChanged()
 {
     ++g_generation;

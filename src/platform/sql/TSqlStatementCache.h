@@ -60,6 +60,8 @@ public:
     static bool ChangesSchema(const QString &sql);
     // Puts every cache of the process out of date.
     static void SchemaChanged();
+    // Counts the schema changes made through the layer in this process.
+    static quint64 SchemaGeneration();
 
 private:
     // A text with its hash. The same few texts come back for every save, and

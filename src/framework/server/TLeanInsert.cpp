@@ -1,0 +1,171 @@
+#include "framework/server/TLeanInsert.h"
+#include "platform/sql/SqlTypes.h"
+#include "platform/sql/TSqlConnection.h"
+#include "platform/sql/TSqlStatement.h"
+#include "platform/sql/TSqlStatementCache.h"
+#include "platform/sql/TSqlTransaction.h"
+#include <QRegularExpression>
+#include <map>
+#include <mutex>
+
+namespace {
+struct TLeanPlainColumns
+{
+    quint64 Generation = 0;
+    QStringList Columns;
+};
+
+// Per database and table, for every module of the process: asked once.
+std::mutex &LeanPlainLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<QString, TLeanPlainColumns> &LeanPlainColumns()
+{
+    static std::map<QString, TLeanPlainColumns> m;
+    return m;
+}
+
+QString LeanDatabaseKey(const TSqlConnection &C)
+{
+    const TSqlConnectParams &p = C.Params();
+    return QStringLiteral("%1|%2|%3|%4").arg(int(p.Engine)).arg(p.Host).arg(p.Port).arg(p.Database);
+}
+
+// Columns with no default of any kind, of their own or their domain's.
+QStringList AskLeanPlainColumns(TSqlTransaction &T, const QString &Table)
+{
+    const bool firebird = T.Connection().Engine() == TSqlEngine::Firebird;
+    const QString sql =
+        firebird ? QStringLiteral("select trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                                  "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = :T and "
+                                  "rf.RDB$DEFAULT_SOURCE is null and f.RDB$DEFAULT_SOURCE is null and "
+                                  "f.RDB$COMPUTED_SOURCE is null and rf.RDB$IDENTITY_TYPE is null")
+                 : QStringLiteral("select upper(a.attname) from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                                  "join pg_type t on t.oid = a.atttypid where c.relname = lower(:T) and "
+                                  "pg_table_is_visible(c.oid) and a.attnum > 0 and not a.attisdropped and "
+                                  "not a.atthasdef and a.attidentity = '' and a.attgenerated = '' and "
+                                  "t.typdefault is null");
+    QStringList columns;
+    for (const QVariantList &r : T.SelectRows(sql, {{QStringLiteral("T"), Table}}))
+        columns << r.value(0).toString();
+    return columns;
+}
+}
+
+TLeanInsert::TLeanInsert(const QString &Sql)
+{
+    // Only the plain form: every value a lone parameter, nothing after it.
+    static const QRegularExpression plain(
+        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_$]*)\\s*\\(([^()]*)\\)\\s*values\\s*\\(([^()']*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(Sql);
+    if (!m.hasMatch())
+        return;
+    const QStringList columns = m.captured(2).split(QLatin1Char(','));
+    const QStringList values = m.captured(3).split(QLatin1Char(','));
+    if (columns.size() != values.size())
+        return;
+    static const QRegularExpression column(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    static const QRegularExpression param(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_$]*)$"));
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString c = columns[i].trimmed();
+        const QRegularExpressionMatch p = param.match(values[i].trimmed());
+        if (!column.match(c).hasMatch() || !p.hasMatch())
+            return;
+        m_pairs.push_back({c.toUpper(), p.captured(1).toUpper()});
+    }
+    m_table = m.captured(1).toUpper();
+    m_head = QStringLiteral("insert into ") + m.captured(1) + QStringLiteral(" (");
+    m_plainForm = !m_pairs.isEmpty();
+}
+
+const QStringList &TLeanInsert::Plain(TSqlTransaction &T)
+{
+    const quint64 now = TSqlStatementCache::SchemaGeneration();
+    const QString key = LeanDatabaseKey(T.Connection()) + QLatin1Char('|') + m_table;
+    if (m_plainGeneration == now && m_plainOf == key)
+        return m_plain;
+    {
+        std::lock_guard lock(LeanPlainLock());
+        const auto it = LeanPlainColumns().find(key);
+        if (it != LeanPlainColumns().end() && it->second.Generation == now) {
+            m_plain = it->second.Columns;
+            m_plainGeneration = now;
+            m_plainOf = key;
+            return m_plain;
+        }
+    }
+    QStringList columns = AskLeanPlainColumns(T, m_table);
+    {
+        std::lock_guard lock(LeanPlainLock());
+        LeanPlainColumns()[key] = {now, columns};
+    }
+    m_plain = std::move(columns);
+    m_plainGeneration = now;
+    m_plainOf = key;
+    return m_plain;
+}
+
+std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStringList &Names, const QVariantList &Values)
+{
+    if (!m_plainForm)
+        return nullptr;
+    // The value of each pair's parameter, and which pairs may go.
+    QByteArray pattern(m_pairs.size(), '1');
+    bool any = false;
+    QVariantList kept;
+    kept.reserve(m_pairs.size());
+    const QStringList *plain = nullptr;
+    for (int i = 0; i < m_pairs.size(); ++i) {
+        const qsizetype at = Names.indexOf(m_pairs[i].Param);
+        const QVariant value = at < 0 ? QVariant() : Values.value(at);
+        if (value.isNull()) {
+            if (!plain)
+                plain = &Plain(T);
+            if (plain->contains(m_pairs[i].Column)) {
+                pattern[i] = '0';
+                any = true;
+                continue;
+            }
+        }
+        kept << value;
+    }
+    if (!any)
+        return nullptr;
+    if (m_preparedOn != &T) {
+        m_statements.clear();
+        m_preparedOn = &T;
+    }
+    std::shared_ptr<TSqlStatement> &st = m_statements[pattern];
+    if (!st) {
+        QStringList columns, params;
+        for (int i = 0; i < m_pairs.size(); ++i)
+            if (pattern[i] == '1') {
+                columns << m_pairs[i].Column;
+                params << QLatin1Char(':') + m_pairs[i].Param;
+            }
+        st = T.Prepare(m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                       params.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+    // Kept in the statement's own order of names.
+    int k = 0;
+    QVariantList values(st->ParamNames().size());
+    for (int i = 0; i < m_pairs.size(); ++i) {
+        if (pattern[i] == '0')
+            continue;
+        const qsizetype at = st->ParamNames().indexOf(m_pairs[i].Param, 0);
+        if (at >= 0)
+            values[at] = kept[k];
+        ++k;
+    }
+    st->SetValues(values);
+    return st;
+}
+
+void TLeanInsert::Unprepare()
+{
+    m_statements.clear();
+    m_preparedOn = nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+class TSqlStatement;
+class TSqlTransaction;
+
+// A plain "insert into T (columns) values (:params)" run without the columns
+// bound NULL that have no default: the stored row is the same, and the engine
+// does no work for them (a wide row of a new booking leaves most of them
+// empty). A column with a default, an identity or a computed value is
+// always sent, so an explicit NULL stays NULL. One statement per pattern of
+// left-out columns, prepared on the transaction in use.
+class TLeanInsert
+{
+public:
+    explicit TLeanInsert(const QString &Sql);
+    TLeanInsert(const TLeanInsert &) = delete;
+    TLeanInsert &operator=(const TLeanInsert &) = delete;
+
+    // The statement for these values (by the query's upper-case parameter
+    // names), with them set; null when nothing would be left out, or the
+    // text is not of the plain form.
+    std::shared_ptr<TSqlStatement> Bind(TSqlTransaction &T, const QStringList &Names, const QVariantList &Values);
+    void Unprepare();
+
+private:
+    struct TPair
+    {
+        QString Column; // upper case
+        QString Param;  // upper case
+    };
+    // Columns of the table that may be left out when NULL, upper case.
+    const QStringList &Plain(TSqlTransaction &T);
+
+    bool m_plainForm = false;
+    QString m_table;
+    QString m_head;
+    QList<TPair> m_pairs;
+    QStringList m_plain;
+    quint64 m_plainGeneration = ~quint64(0);
+    QString m_plainOf;
+    TSqlTransaction *m_preparedOn = nullptr;
+    QHash<QByteArray, std::shared_ptr<TSqlStatement>> m_statements;
+};
