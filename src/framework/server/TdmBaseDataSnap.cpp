@@ -590,6 +590,10 @@ namespace {
 // of the statement that is too long is the one.
 std::optional<ESqlError> ValueTooLongError(const QStringList &Names, const QVariantList &Values, const ESqlError &E)
 {
+    // Told once, from the values of the row that failed: a held row's error
+    // reaches the catch of whatever statement ran it.
+    if (!E.EngineText())
+        return std::nullopt;
     const bool truncation = E.SqlState() == QLatin1String("22001") || E.AllCodes().contains(335544914) ||
                             E.Message().contains(QLatin1String("string right truncation"), Qt::CaseInsensitive);
     if (!truncation)

@@ -589,7 +589,8 @@ void TdmServerBaseUpdateDataset::FlushPendingRows()
     } catch (const ESqlError &e) {
         const int row = e.BatchRow() >= 0 ? e.BatchRow() : 0;
         fail(row, [&] {
-            const ESqlError single(e.RowMessage(), e.Kind(), e.ErrorCode(), e.SqlState(), e.AllCodes());
+            ESqlError single(e.RowMessage(), e.Kind(), e.ErrorCode(), e.SqlState(), e.AllCodes());
+            single.SetEngineText(e.EngineText());
             RaiseIfValueTooLong(q, single);
             SqlErrors::Raise(single.Message(), single.Kind(), single.ErrorCode(), single.SqlState(), single.AllCodes());
         });

@@ -191,6 +191,7 @@ void TSqlTransaction::RunHeldRuns()
         } catch (const ESqlError &e) {
             failed = e.BatchRow() >= 0 ? e.BatchRow() : int(counts.size());
             error.emplace(e.RowMessage(), e.Kind(), e.ErrorCode(), e.SqlState(), e.AllCodes());
+            error->SetEngineText(e.EngineText());
             if (e.Kind() == TSqlErrorKind::ConnectionLost)
                 m_connection->MarkLost();
         }

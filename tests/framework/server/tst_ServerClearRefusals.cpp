@@ -16,6 +16,17 @@ public:
     }
 };
 
+// The same through the provider, whose inserts are held to the end of the save.
+class TdmServerSfwLooseItemProvider : public TdmServerSfwItemProvider
+{
+public:
+    void CreateVeskoFieldDefs(TVeskoFieldDefs &Defs) override
+    {
+        TdmServerSfwItemProvider::CreateVeskoFieldDefs(Defs);
+        Defs.FindField(QStringLiteral("NAME"))->Size = 0;
+    }
+};
+
 // Requests the modules cannot serve are refused with a text that says
 // what is wrong, not with the database's own: a column list that leaves
 // nothing to select, and a text longer than its column, on either engine.
@@ -88,7 +99,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         for (TSqlEngine e : TestDatabases::Engines()) {
             const QByteArray n = TestDatabases::EngineName(e).toLatin1();
-            for (const char *kind : {"insert", "update", "database check", "provider"})
+            for (const char *kind : {"insert", "update", "database check", "provider", "provider's database check"})
                 QTest::newRow(n + ' ' + kind) << e << QString::fromLatin1(kind);
         }
     }
@@ -103,8 +114,13 @@ private slots:
         auto session = Session(Db(engine));
         QString message;
         int connections = -1;
-        if (kind == QLatin1String("provider")) {
-            TdmServerSfwItemProvider m;
+        if (kind.startsWith(QLatin1String("provider"))) {
+            std::unique_ptr<TdmServerSfwItemProvider> held;
+            if (kind == QLatin1String("provider"))
+                held = std::make_unique<TdmServerSfwItemProvider>();
+            else
+                held = std::make_unique<TdmServerSfwLooseItemProvider>();
+            TdmServerSfwItemProvider &m = *held;
             m.SetDatabaseDM(session.get());
             m.StartTransaction(QStringLiteral("RecNo"));
             for (const QString &name : {fits, tooLong}) {
