@@ -81,91 +81,95 @@ TLeanInsert::TLeanInsert(const QString &Sql)
     m_plainForm = !m_pairs.isEmpty();
 }
 
-const QStringList &TLeanInsert::Plain(TSqlTransaction &T)
+const QList<bool> &TLeanInsert::MayGo(TSqlTransaction &T)
 {
     const quint64 now = TSqlStatementCache::SchemaGeneration();
+    // The connection's own database, in case another one took its place.
+    if (m_mayGoGeneration == now && m_mayGoOf == &T.Connection() &&
+        m_mayGoDatabase == T.Connection().Params().Database)
+        return m_mayGo;
     const QString key = LeanDatabaseKey(T.Connection()) + QLatin1Char('|') + m_table;
-    if (m_plainGeneration == now && m_plainOf == key)
-        return m_plain;
+    QStringList plain;
+    bool known = false;
     {
         std::lock_guard lock(LeanPlainLock());
         const auto it = LeanPlainColumns().find(key);
         if (it != LeanPlainColumns().end() && it->second.Generation == now) {
-            m_plain = it->second.Columns;
-            m_plainGeneration = now;
-            m_plainOf = key;
-            return m_plain;
+            plain = it->second.Columns;
+            known = true;
         }
     }
-    QStringList columns = AskLeanPlainColumns(T, m_table);
-    {
+    if (!known) {
+        plain = AskLeanPlainColumns(T, m_table);
         std::lock_guard lock(LeanPlainLock());
-        LeanPlainColumns()[key] = {now, columns};
+        LeanPlainColumns()[key] = {now, plain};
     }
-    m_plain = std::move(columns);
-    m_plainGeneration = now;
-    m_plainOf = key;
-    return m_plain;
+    m_mayGo.clear();
+    for (const TPair &p : m_pairs)
+        m_mayGo << plain.contains(p.Column);
+    m_mayGoGeneration = now;
+    m_mayGoOf = &T.Connection();
+    m_mayGoDatabase = T.Connection().Params().Database;
+    return m_mayGo;
 }
 
 std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStringList &Names, const QVariantList &Values)
 {
     if (!m_plainForm)
         return nullptr;
-    // The value of each pair's parameter, and which pairs may go.
+    // Where each pair's value stands: worked out again only for another list
+    // of names (the query's names stay while its text does).
+    if (m_namesOf != Names.constData() || m_at.size() != m_pairs.size()) {
+        m_at.clear();
+        for (const TPair &p : m_pairs)
+            m_at << int(Names.indexOf(p.Param));
+        m_namesOf = Names.constData();
+    }
+    // Which pairs may go.
     QByteArray pattern(m_pairs.size(), '1');
     bool any = false;
-    QVariantList kept;
-    kept.reserve(m_pairs.size());
-    const QStringList *plain = nullptr;
+    const QList<bool> *mayGo = nullptr;
     for (int i = 0; i < m_pairs.size(); ++i) {
-        const qsizetype at = Names.indexOf(m_pairs[i].Param);
-        const QVariant value = at < 0 ? QVariant() : Values.value(at);
-        if (value.isNull()) {
-            if (!plain)
-                plain = &Plain(T);
-            if (plain->contains(m_pairs[i].Column)) {
-                pattern[i] = '0';
-                any = true;
-                continue;
-            }
+        if (!(m_at[i] < 0 ? QVariant() : Values.value(m_at[i])).isNull())
+            continue;
+        if (!mayGo)
+            mayGo = &MayGo(T);
+        if (mayGo->at(i)) {
+            pattern[i] = '0';
+            any = true;
         }
-        kept << value;
     }
     if (!any)
         return nullptr;
     if (m_preparedOn != &T) {
-        m_statements.clear();
+        m_shapes.clear();
         m_preparedOn = &T;
     }
-    std::shared_ptr<TSqlStatement> &st = m_statements[pattern];
-    if (!st) {
+    TShape &shape = m_shapes[pattern];
+    if (!shape.Statement) {
         QStringList columns, params;
         for (int i = 0; i < m_pairs.size(); ++i)
             if (pattern[i] == '1') {
                 columns << m_pairs[i].Column;
                 params << QLatin1Char(':') + m_pairs[i].Param;
             }
-        st = T.Prepare(m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
-                       params.join(QLatin1Char(',')) + QLatin1Char(')'));
+        shape.Statement = T.Prepare(m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                                    params.join(QLatin1Char(',')) + QLatin1Char(')'));
+        // Each sent pair's place among the statement's own names.
+        shape.Slot.clear();
+        for (int i = 0; i < m_pairs.size(); ++i)
+            shape.Slot << (pattern[i] == '1' ? int(shape.Statement->ParamNames().indexOf(m_pairs[i].Param)) : -1);
     }
-    // Kept in the statement's own order of names.
-    int k = 0;
-    QVariantList values(st->ParamNames().size());
-    for (int i = 0; i < m_pairs.size(); ++i) {
-        if (pattern[i] == '0')
-            continue;
-        const qsizetype at = st->ParamNames().indexOf(m_pairs[i].Param, 0);
-        if (at >= 0)
-            values[at] = kept[k];
-        ++k;
-    }
-    st->SetValues(values);
-    return st;
+    QVariantList values(shape.Statement->ParamNames().size());
+    for (int i = 0; i < m_pairs.size(); ++i)
+        if (shape.Slot[i] >= 0 && m_at[i] >= 0)
+            values[shape.Slot[i]] = Values.value(m_at[i]);
+    shape.Statement->SetValues(values);
+    return shape.Statement;
 }
 
 void TLeanInsert::Unprepare()
 {
-    m_statements.clear();
+    m_shapes.clear();
     m_preparedOn = nullptr;
 }

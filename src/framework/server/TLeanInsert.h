@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <memory>
 
+class TSqlConnection;
 class TSqlStatement;
 class TSqlTransaction;
 
@@ -34,16 +35,25 @@ private:
         QString Column; // upper case
         QString Param;  // upper case
     };
-    // Columns of the table that may be left out when NULL, upper case.
-    const QStringList &Plain(TSqlTransaction &T);
+    // Per pair: its column may be left out when NULL (it has no default).
+    const QList<bool> &MayGo(TSqlTransaction &T);
+    struct TShape
+    {
+        std::shared_ptr<TSqlStatement> Statement;
+        QList<int> Slot; // per pair: its place among the statement's names, -1 when left out
+    };
 
     bool m_plainForm = false;
     QString m_table;
     QString m_head;
     QList<TPair> m_pairs;
-    QStringList m_plain;
-    quint64 m_plainGeneration = ~quint64(0);
-    QString m_plainOf;
+    // Per pair: where its value stands among the names last asked with.
+    QList<int> m_at;
+    const QString *m_namesOf = nullptr;
+    QList<bool> m_mayGo;
+    quint64 m_mayGoGeneration = ~quint64(0);
+    const TSqlConnection *m_mayGoOf = nullptr;
+    QString m_mayGoDatabase;
     TSqlTransaction *m_preparedOn = nullptr;
-    QHash<QByteArray, std::shared_ptr<TSqlStatement>> m_statements;
+    QHash<QByteArray, TShape> m_shapes;
 };

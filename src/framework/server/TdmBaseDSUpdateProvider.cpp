@@ -151,12 +151,15 @@ void TdmBaseDSUpdateProvider::FailRow(const std::exception &E)
     RollbackDBTransaction(QStringLiteral("ApplyUpdates"));
 }
 
-void TdmBaseDSUpdateProvider::RunHeldRows()
+TSqlTransaction *TdmBaseDSUpdateProvider::ApplyTransaction()
 {
     TBaseDatabaseDataModule &dm = DatabaseDM();
-    if (!dm.InTransaction())
-        return;
-    TSqlTransaction *t = dm.ReadWriteTransaction();
+    return dm.InTransaction() ? dm.ReadWriteTransaction() : nullptr;
+}
+
+void TdmBaseDSUpdateProvider::RunHeldRows()
+{
+    TSqlTransaction *t = ApplyTransaction();
     if (!t || !t->HasPendingWork())
         return;
     try {
@@ -221,11 +224,11 @@ int TdmBaseDSUpdateProvider::ApplyUpdates(TClientDataSet &Delta, QVariant &Owner
     try {
         // The walk's inserts are held back and reach the engine together; a
         // commit or rollback of the transaction ends the holding.
-        if (TSqlTransaction *t = DatabaseDM().InTransaction() ? DatabaseDM().ReadWriteTransaction() : nullptr)
+        if (TSqlTransaction *t = ApplyTransaction())
             t->BeginHolding();
         WalkDelta(*changes, QString());
         RunHeldRows();
-        if (TSqlTransaction *t = DatabaseDM().InTransaction() ? DatabaseDM().ReadWriteTransaction() : nullptr)
+        if (TSqlTransaction *t = ApplyTransaction())
             t->EndHolding();
     } catch (const std::exception &) {
         // The failing row rolled back and recorded its message; the apply ends.

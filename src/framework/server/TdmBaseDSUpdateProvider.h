@@ -95,4 +95,6 @@ private:
     void FailRow(const std::exception &E);
     // Runs the rows held back so far, a failing one recorded as its row.
     void RunHeldRows();
+    // The transaction an apply writes in; null when none is open.
+    TSqlTransaction *ApplyTransaction();
 };

@@ -163,16 +163,6 @@ void TSqlTransaction::Hold(std::shared_ptr<TSqlStatement> Statement, TSettle Set
         RunHeldRuns();
 }
 
-void TSqlTransaction::DropHeldRuns()
-{
-    if (m_connection) {
-        std::lock_guard lock(m_connection->Mutex());
-        m_held.clear();
-    } else {
-        m_held.clear();
-    }
-}
-
 void TSqlTransaction::RunHeldRuns()
 {
     std::vector<THeldRun> held = std::exchange(m_held, {});

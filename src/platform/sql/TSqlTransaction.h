@@ -96,8 +96,6 @@ public:
     void EndHolding() { m_holding = m_holding > 0 ? m_holding - 1 : 0; }
     bool Holding() const { return m_holding > 0; }
     void Hold(std::shared_ptr<TSqlStatement> Statement, TSettle Settle);
-    bool HasHeldRuns() const { return !m_held.empty(); }
-    void DropHeldRuns();
 
     // Advances the generator by Count at once and returns the first of the
     // Count values reserved for the caller; no other session receives any of them.
