@@ -1,4 +1,5 @@
 #include "framework/server/TLeanInsert.h"
+#include "platform/sql/SqlParamParser.h"
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/TSqlConnection.h"
 #include "platform/sql/TSqlStatement.h"
@@ -130,7 +131,9 @@ std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStri
     bool any = false;
     const QList<bool> *mayGo = nullptr;
     for (int i = 0; i < m_pairs.size(); ++i) {
-        if (!(m_at[i] < 0 ? QVariant() : Values.value(m_at[i])).isNull())
+        // Read in place: a copy per column of a wide row is most of the work.
+        const int at = m_at[i];
+        if (at >= 0 && at < Values.size() && !Values.at(at).isNull())
             continue;
         if (!mayGo)
             mayGo = &MayGo(T);
@@ -141,35 +144,41 @@ std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStri
     }
     if (!any)
         return nullptr;
-    if (m_preparedOn != &T) {
-        m_shapes.clear();
-        m_preparedOn = &T;
-    }
     TShape &shape = m_shapes[pattern];
-    if (!shape.Statement) {
+    if (shape.Text.isEmpty()) {
         QStringList columns, params;
         for (int i = 0; i < m_pairs.size(); ++i)
             if (pattern[i] == '1') {
                 columns << m_pairs[i].Column;
                 params << QLatin1Char(':') + m_pairs[i].Param;
             }
-        shape.Statement = T.Prepare(m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
-                                    params.join(QLatin1Char(',')) + QLatin1Char(')'));
-        // Each sent pair's place among the statement's own names.
+        shape.Text = m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                     params.join(QLatin1Char(',')) + QLatin1Char(')');
+        // Each sent pair's place among the statement's own names (the
+        // engine only changes the placeholders, never the names).
+        const QStringList names = SqlParamParser::ParseCached(shape.Text, TSqlEngine::Firebird).Names;
+        shape.NameCount = names.size();
         shape.Slot.clear();
         for (int i = 0; i < m_pairs.size(); ++i)
-            shape.Slot << (pattern[i] == '1' ? int(shape.Statement->ParamNames().indexOf(m_pairs[i].Param)) : -1);
+            shape.Slot << (pattern[i] == '1' ? int(names.indexOf(m_pairs[i].Param)) : -1);
     }
-    QVariantList values(shape.Statement->ParamNames().size());
+    if (m_preparedOn != &T) {
+        m_prepared.clear();
+        m_preparedOn = &T;
+    }
+    std::shared_ptr<TSqlStatement> &statement = m_prepared[pattern];
+    if (!statement || !statement->Attached())
+        statement = T.Prepare(shape.Text);
+    QVariantList values(shape.NameCount);
     for (int i = 0; i < m_pairs.size(); ++i)
-        if (shape.Slot[i] >= 0 && m_at[i] >= 0)
-            values[shape.Slot[i]] = Values.value(m_at[i]);
-    shape.Statement->SetValues(values);
-    return shape.Statement;
+        if (shape.Slot[i] >= 0 && m_at[i] >= 0 && m_at[i] < Values.size())
+            values[shape.Slot[i]] = Values.at(m_at[i]);
+    statement->SetValues(values);
+    return statement;
 }
 
 void TLeanInsert::Unprepare()
 {
-    m_shapes.clear();
+    m_prepared.clear();
     m_preparedOn = nullptr;
 }

@@ -37,9 +37,12 @@ private:
     };
     // Per pair: its column may be left out when NULL (it has no default).
     const QList<bool> &MayGo(TSqlTransaction &T);
+    // A pattern's text and value places depend on the query text only: kept
+    // across transactions, only the statement is prepared again.
     struct TShape
     {
-        std::shared_ptr<TSqlStatement> Statement;
+        QString Text;
+        qsizetype NameCount = 0;
         QList<int> Slot; // per pair: its place among the statement's names, -1 when left out
     };
 
@@ -54,6 +57,7 @@ private:
     quint64 m_mayGoGeneration = ~quint64(0);
     const TSqlConnection *m_mayGoOf = nullptr;
     QString m_mayGoDatabase;
-    TSqlTransaction *m_preparedOn = nullptr;
     QHash<QByteArray, TShape> m_shapes;
+    TSqlTransaction *m_preparedOn = nullptr;
+    QHash<QByteArray, std::shared_ptr<TSqlStatement>> m_prepared;
 };

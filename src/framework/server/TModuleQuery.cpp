@@ -149,7 +149,7 @@ void TModuleQuery::SetParam(const QString &ParamName, const QVariant &Value)
 TSqlStatement &TModuleQuery::Bind(TSqlTransaction &Transaction)
 {
     Close();
-    if (!m_statement || m_preparedOn != &Transaction) {
+    if (!m_statement || m_preparedOn != &Transaction || !m_statement->Attached()) {
         m_statement.reset();
         m_statement = Transaction.Prepare(m_sql);
         m_preparedOn = &Transaction;

@@ -59,6 +59,9 @@ public:
     TSqlResult &Open();
 
     TSqlTransaction &Transaction() const;
+    // False once its transaction is gone: a holder keeping statements by
+    // the transaction's address prepares anew, as another one may take it.
+    bool Attached() const { return m_transaction != nullptr; }
 
 protected:
     TSqlStatement(TSqlTransaction &transaction, const QString &sql, TSqlEngine engine);
@@ -76,7 +79,6 @@ protected:
     virtual void DoFree() = 0;
 
     void Detach();
-    bool Attached() const { return m_transaction != nullptr; }
     // The text changes the schema: not to be kept in the statement cache.
     bool ChangesSchema() const { return m_changesSchema; }
 

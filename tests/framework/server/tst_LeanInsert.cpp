@@ -73,6 +73,59 @@ private slots:
         t->Rollback();
     }
 
+    // One query serves several transactions, one after the other, as a
+    // module's query does save after save: each pattern's statement is made
+    // again on the transaction in use, with each value in its own column.
+    void oneQueryOverTransactions_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        for (TSqlEngine e : TestDatabases::Engines())
+            QTest::newRow(TestDatabases::EngineName(e).toLatin1()) << e;
+    }
+    void oneQueryOverTransactions()
+    {
+        QFETCH(TSqlEngine, engine);
+        auto c = m_db[engine]->Connect();
+        {
+            auto t = c->StartTransaction();
+            t->Execute(QStringLiteral("delete from LI"));
+            t->Commit();
+        }
+        TModuleQuery q(QStringLiteral("InsertLI"), true);
+        q.SetSQL(QStringLiteral("insert into LI (ID, A, B, C, D, E) values (:ID, :A, :B, :C, :D, :E)"));
+        // A, E; pattern: A left out, E left out, neither.
+        const QList<QVariantList> rows = {{{}, 7}, {"x", {}}, {{}, {}}, {"y", 8}};
+        int id = 0;
+        for (int round = 0; round < 3; ++round) {
+            auto t = c->StartTransaction();
+            for (const QVariantList &r : rows) {
+                q.ClearParams();
+                q.SetParam(QStringLiteral("ID"), ++id);
+                q.SetParam(QStringLiteral("A"), r[0]);
+                q.SetParam(QStringLiteral("B"), QStringLiteral("b%1").arg(id));
+                q.SetParam(QStringLiteral("D"), id * 10);
+                q.SetParam(QStringLiteral("E"), r[1]);
+                std::shared_ptr<TSqlStatement> st = q.BindLeanInsert(*t);
+                QCOMPARE(st ? st->Execute() : q.Bind(*t).Execute(), qint64(1));
+            }
+            t->Commit();
+            if (round == 1)
+                q.Unprepare();
+        }
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        const QList<QVariantList> stored = t->SelectRows(QStringLiteral("select ID, A, B, C, D, E from LI order by ID"));
+        QCOMPARE(stored.size(), 12);
+        for (const QVariantList &row : stored) {
+            const int n = row[0].toInt();
+            const QVariantList &r = rows[(n - 1) % rows.size()];
+            QCOMPARE(row[1].isNull() ? QVariant() : row[1].toString(), r[0].isNull() ? QVariant() : r[0]);
+            QCOMPARE(row[2].toString(), QStringLiteral("b%1").arg(n));
+            QVERIFY(row[3].isNull());
+            QCOMPARE(row[4].toInt(), n * 10);
+            QCOMPARE(row[5].isNull() ? QVariant() : QVariant(row[5].toInt()), r[1]);
+        }
+    }
+
     // A missing value for a column that must have one fails as the whole
     // insert does; a text not of the plain form is sent as it is.
     void refusalsAndOtherForms_data()
