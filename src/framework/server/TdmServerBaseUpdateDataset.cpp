@@ -544,8 +544,9 @@ void TdmServerBaseUpdateDataset::FlushPendingRows()
     // Held rows skipped the check of ExecuteQuery; the look-ups run before
     // the batch, so one row's refusal writes none of them.
     RequireAgencyLinks(q, *p.Transaction, &p.Rows);
-    // The query keeps the values of the last row, as after running row by row.
-    const QVariantMap last = q.Values();
+    // The query keeps the values of the last row, as after running row by
+    // row: binding and running the batch leave them as they are, and only
+    // a failing row, which raises, sets its own.
     TSqlStatement &st = q.Bind(*p.Transaction);
     // The statement's parameter order is the query's; mapped by name all the same.
     QList<QVariantList> rows;
@@ -601,8 +602,6 @@ void TdmServerBaseUpdateDataset::FlushPendingRows()
                 throw Exception((p.Insert ? QStringLiteral("Error Inserting ") : QStringLiteral("Error Updating ")) +
                                 p.TableName);
             });
-    for (auto it = last.constBegin(); it != last.constEnd(); ++it)
-        q.SetParam(it.key(), it.value());
 }
 
 qint64 TdmServerBaseUpdateDataset::ExecuteDeleteQuery(TModuleQuery &Query)
