@@ -36,7 +36,7 @@ TJSONValue ParamValue(const TParam &p)
         return p.AsDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     case ftDateTime:
     case ftTimeStamp:
-        return JSONUtils::DateTimeToISO8601(p.AsDateTime().toUTC(), true);
+        return JSONUtils::DateTimeToISO8601(FieldValue::WallClock(p.AsDateTime()), true);
     default:
         return p.AsString();
     }

@@ -4,7 +4,6 @@
 #include "foundation/dataset/DatasetProcs.h"
 #include "foundation/datasetjson/JSONUtils.h"
 #include "platform/dataset/FieldValue.h"
-#include "platform/dataset/LocalTimeMemo.h"
 
 namespace DatasetJSONValues {
 
@@ -51,8 +50,7 @@ TJSONValue Encode(TFieldType type, const QVariant &v, const TVeskoFieldDef *def,
         return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
     case ftDateTime:
     case ftTimeStamp:
-        // Row after row: the zone is asked once per wall-clock value.
-        return JSONUtils::DateTimeToISO8601(LocalTimeMemo::ToUtc(v.toDateTime()), true);
+        return JSONUtils::DateTimeToISO8601(FieldValue::WallClock(v.toDateTime()), true);
     case ftBlob: {
         const QByteArray bytes = v.toByteArray();
         if (def && (def->DataType == ftString || def->DataType == ftWideString))

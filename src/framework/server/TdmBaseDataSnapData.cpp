@@ -10,7 +10,6 @@
 #include "framework/server/TdmBaseDataSnap.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/FieldValue.h"
-#include "platform/dataset/LocalTimeMemo.h"
 #include "platform/sql/TSqlConnection.h"
 #include <QBuffer>
 
@@ -273,10 +272,9 @@ QVariant BindValue(TField &Field, QVariant Stored)
     if (Field.DataType() == ftCurrency)
         return FieldValue::CentsToString(Stored.toLongLong());
     if (Field.DataType() == ftDateTime || Field.DataType() == ftTimeStamp) {
-        // The stored wall clock, bound as local time (remembered a while:
-        // every local construction asks the C library for the zone again).
-        const QDateTime dt = Stored.toDateTime();
-        return LocalTimeMemo::Local(dt.date(), dt.time());
+        // The held wall clock: the drivers write a date-time's own date and
+        // time, so it needs no local time made for it.
+        return FieldValue::WallClock(Stored.toDateTime());
     }
     return Stored;
 }

@@ -1,6 +1,6 @@
 #include "platform/dataset/FieldValue.h"
-
 #include "platform/dataset/LocalTimeMemo.h"
+
 
 #include <QTimeZone>
 #include <cmath>
@@ -297,6 +297,15 @@ QDateTime ParseDateTime(const QString &input, bool *ok)
     return dt.toUTC();
 }
 
+QDateTime WallClock(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.timeSpec() == Qt::LocalTime)
+        return QDateTime(value.date(), value.time(), Qt::UTC);
+    return value.toUTC();
+}
+
 QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName)
 {
     if (VarIsNullOrUnassigned(value))
@@ -328,7 +337,7 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
         case QMetaType::QTime:
             return ToString(ftTime, value);
         case QMetaType::QDateTime:
-            return ToString(ftDateTime, value.toDateTime().toUTC());
+            return ToString(ftDateTime, WallClock(value.toDateTime()));
         default:
             return value.toString();
         }
@@ -377,7 +386,7 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
         if (value.metaType().id() == QMetaType::QDate)
             return value;
         if (value.metaType().id() == QMetaType::QDateTime)
-            return value.toDateTime().toUTC().date();
+            return WallClock(value.toDateTime()).date();
         bool ok = false;
         const QDateTime dt = ParseDateTime(value.toString(), &ok);
         if (!ok)
@@ -388,7 +397,7 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
         if (value.metaType().id() == QMetaType::QTime)
             return value;
         if (value.metaType().id() == QMetaType::QDateTime)
-            return value.toDateTime().toUTC().time();
+            return WallClock(value.toDateTime()).time();
         QTime t = QTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
         if (!t.isValid())
             Invalid(value, type, fieldName);
@@ -397,10 +406,10 @@ QVariant Coerce(TFieldType type, const QVariant &value, const QString &fieldName
     case ftDateTime:
     case ftTimeStamp: {
         if (value.metaType().id() == QMetaType::QDateTime) {
-            QDateTime dt = value.toDateTime();
+            QDateTime dt = WallClock(value.toDateTime());
             if (!dt.isValid())
                 return {};
-            return LocalTimeMemo::ToUtc(dt);
+            return dt;
         }
         if (value.metaType().id() == QMetaType::QDate)
             return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
@@ -491,13 +500,26 @@ QDateTime ToDateTime(TFieldType, const QVariant &v)
 {
     if (VarIsNullOrUnassigned(v))
         return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.metaType().id() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
-    if (v.metaType().id() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
-    return ParseDateTime(v.toString());
+    // The held wall clock handed out as local time, so that it compares with
+    // and converts as the local values callers make; a wall clock the zone
+    // skips (a midnight where summer time starts, in some zones) stays UTC.
+    const auto local = [](const QDate &Date, const QTime &Time) {
+        const QDateTime l = LocalTimeMemo::Local(Date, Time);
+        return l.isValid() ? l : QDateTime(Date, Time, Qt::UTC);
+    };
+    QDateTime held;
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        held = *static_cast<const QDateTime *>(v.constData());
+        if (held.timeSpec() != Qt::UTC)
+            return held;
+    } else if (v.metaType().id() == QMetaType::QDate) {
+        return local(v.toDate(), QTime(0, 0));
+    } else if (v.metaType().id() == QMetaType::QTime) {
+        return local(QDate(1899, 12, 30), v.toTime());
+    } else {
+        held = ParseDateTime(v.toString());
+    }
+    return held.isValid() ? local(held.date(), held.time()) : held;
 }
 
 template <typename T>

@@ -31,6 +31,13 @@ qint64 DoubleToCents(double amount);
 // Reads ISO 8601 and a few common layouts; a time without zone is UTC.
 QDateTime ParseDateTime(const QString &text, bool *ok = nullptr);
 
+// A date-time as a field holds it: the wall clock, held as UTC. The database
+// keeps wall clocks without a zone, so a local value keeps its date and time
+// (an instant of the local zone would move them by the zone's offset); a
+// value with its own offset or zone is the instant it names. Invalid stays
+// invalid.
+QDateTime WallClock(const QDateTime &value);
+
 // Three-way comparison of two stored values of one field type; null sorts
 // before every value.
 int Compare(TFieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);

@@ -401,7 +401,8 @@ QVariant FieldOperand(const Node &n, const TRowStore &store, int row)
     case ftDateTime:
     case ftTimeStamp:
     case ftTime:
-        return FieldValue::ToDateTime(n.type, v);
+        // The held wall clock, as the filter's texts are read.
+        return FieldValue::WallClock(FieldValue::ToDateTime(n.type, v));
     case ftBlob:
         return QString::fromUtf8(v.toByteArray());
     case ftSmallint:

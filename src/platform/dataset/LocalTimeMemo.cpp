@@ -14,7 +14,6 @@ struct TMemo
     {
         qint64 Day = std::numeric_limits<qint64>::min();
         int Msecs = -1;
-        int Hint = 0;
         QDateTime Result;
     };
     static constexpr size_t Size = 16;
@@ -23,7 +22,7 @@ struct TMemo
     qint64 Minute = std::numeric_limits<qint64>::min();
 
     template <typename Make>
-    QDateTime Get(const QDate &Date, const QTime &Time, int Hint, Make make)
+    QDateTime Get(const QDate &Date, const QTime &Time, Make make)
     {
         const qint64 now = QDateTime::currentMSecsSinceEpoch() / 60000;
         if (now != Minute) {
@@ -33,36 +32,25 @@ struct TMemo
         const qint64 day = Date.toJulianDay();
         const int msecs = Time.msecsSinceStartOfDay();
         for (const TEntry &e : Entries)
-            if (e.Day == day && e.Msecs == msecs && e.Hint == Hint)
+            if (e.Day == day && e.Msecs == msecs)
                 return e.Result;
         TEntry &e = Entries[Next];
         Next = (Next + 1) % Size;
         e.Result = make();
         e.Day = day;
         e.Msecs = msecs;
-        e.Hint = Hint;
         return e.Result;
     }
 };
 
 } // namespace
 
-QDateTime ToUtc(const QDateTime &Local)
-{
-    if (Local.timeSpec() != Qt::LocalTime || !Local.date().isValid() || !Local.time().isValid())
-        return Local.toUTC();
-    // A wall clock of the hour repeated when summer time ends stands for two
-    // instants: the value's own summer-time flag tells which.
-    thread_local TMemo memo;
-    return memo.Get(Local.date(), Local.time(), Local.isDaylightTime() ? 1 : 0, [&Local] { return Local.toUTC(); });
-}
-
 QDateTime Local(const QDate &Date, const QTime &Time)
 {
     if (!Date.isValid() || !Time.isValid())
         return QDateTime(Date, Time);
     thread_local TMemo memo;
-    return memo.Get(Date, Time, 0, [&] { return QDateTime(Date, Time); });
+    return memo.Get(Date, Time, [&] { return QDateTime(Date, Time); });
 }
 
 QDate Today()

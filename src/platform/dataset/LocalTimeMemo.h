@@ -2,14 +2,12 @@
 
 #include <QDateTime>
 
-// Local wall clock <-> UTC for values saved row after row. Each conversion
+// Local wall clocks made for values read and saved row after row. Each one
 // asks the C library for the zone, which checks the zone file on every call;
 // the last few results are kept per thread for the current minute, so a
 // change of the machine's zone is seen within a minute, as by the log stamps.
 namespace LocalTimeMemo {
 
-// Local.toUTC() for a local-time value; any other value converted as it is.
-QDateTime ToUtc(const QDateTime &Local);
 // QDateTime(Date, Time), the wall clock as local time.
 QDateTime Local(const QDate &Date, const QTime &Time);
 // QDate::currentDate(), asked of the zone once a minute.

@@ -1,5 +1,6 @@
 #include "ServerTestModules.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "support/ZoneForTest.h"
 #include <QtTest>
 
 // Moments saved from a client: a small table with one date-time column.
@@ -92,6 +93,53 @@ private slots:
         QCOMPARE(stored.date(), held.date());
         QCOMPARE(stored.time(), held.time());
         QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    // Where the zone is not UTC, a typed local date and time is written as
+    // typed, and the client's field still holds what was typed: a date at
+    // midnight east of Greenwich must not become the day before.
+    void localWallClockKept_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("typed");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            const QByteArray n = TestDatabases::EngineName(e).toLatin1() + ' ';
+            QTest::newRow(n + "midnight, east") << e << QByteArray("Europe/Paris")
+                                                 << QDateTime(QDate(2026, 12, 17), QTime(0, 0));
+            QTest::newRow(n + "summer evening, east")
+                << e << QByteArray("Asia/Tokyo") << QDateTime(QDate(2025, 7, 14), QTime(21, 30, 15));
+            QTest::newRow(n + "late evening, west")
+                << e << QByteArray("America/Toronto") << QDateTime(QDate(2025, 11, 20), QTime(22, 45));
+        }
+    }
+    void localWallClockKept()
+    {
+        QFETCH(TSqlEngine, engine);
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, typed);
+        TZoneForTest inZone(zone.constData());
+        const QDateTime local(typed.date(), typed.time());
+        m_dbs.Exec(engine, QStringLiteral("delete from SFW_EVENT"));
+        TdmServerSfwEvent m;
+        auto session = ServerTestTables::Bind(m_dbs(engine), m);
+        auto ds = ServerTestTables::ClientDataset(m);
+        ds->Append();
+        ds->FieldByName("EVENTNO")->SetAsLargeInt(-1);
+        ds->FieldByName("NAME")->SetAsString("Typed");
+        ds->FieldByName("HAPPENED")->SetAsDateTime(local);
+        ds->Post();
+        QCOMPARE(ds->FieldByName("HAPPENED")->AsDateTime(), local);
+        QCOMPARE(ds->FieldByName("HAPPENED")->AsDateTime().date(), typed.date());
+        m.ApplyUpdatesJSON(ServerTestTables::DeltaJSON(*ds));
+
+        const QDateTime stored = Value(engine, QStringLiteral("select HAPPENED from SFW_EVENT")).toDateTime();
+        QCOMPARE(stored.date(), typed.date());
+        QCOMPARE(stored.time(), typed.time());
+        // A filter on the typed day finds the row.
+        ds->SetFilter(QStringLiteral("HAPPENED >= '%1'").arg(typed.date().toString(Qt::ISODate)));
+        ds->SetFiltered(true);
+        QCOMPARE(ds->RecordCount(), 1);
     }
 };
 

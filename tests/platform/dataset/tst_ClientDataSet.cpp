@@ -1,5 +1,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/FieldByLiteral.h"
+#include "platform/dataset/FieldValue.h"
 
 #include <QtTest>
 
@@ -1382,7 +1383,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds->FieldByName(QStringLiteral("Amt"))->SetAsString(text));
     }
 
-    // Date texts as they come in dataset JSON and from callers, read as UTC.
+    // Date texts as they come in dataset JSON and from callers, held as the
+    // wall clock of UTC (a text with an offset names an instant).
     void dateTimeTexts_data()
     {
         QTest::addColumn<QString>("text");
@@ -1418,8 +1420,9 @@ private slots:
             return;
         }
         stamp->SetAsString(text);
-        QCOMPARE(stamp->AsDateTime().timeSpec(), Qt::UTC);
-        QCOMPARE(stamp->AsDateTime().toString(Qt::ISODateWithMs), utc);
+        // The field holds the wall clock and hands it out as local time.
+        QCOMPARE(stamp->AsDateTime().timeSpec(), Qt::LocalTime);
+        QCOMPARE(FieldValue::WallClock(stamp->AsDateTime()).toString(Qt::ISODateWithMs), utc);
     }
 
     void copyAppendEmpty()

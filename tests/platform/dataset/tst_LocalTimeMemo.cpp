@@ -1,11 +1,13 @@
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/FieldValue.h"
 #include "platform/dataset/LocalTimeMemo.h"
 
 #include <QtTest>
 #include <ctime>
 
-// Conversions between the local wall clock and UTC give what Qt gives, in a
-// zone with summer time, whether asked once or again and again.
+// Local wall clocks give what Qt gives, and a field keeps a wall clock as it
+// was typed, in a zone with summer time, whether asked once or again and
+// again.
 class TestLocalTimeMemo : public QObject
 {
     Q_OBJECT
@@ -32,43 +34,46 @@ private slots:
         tzset();
     }
 
-    void toUtc_data()
+    // A field keeps the wall clock of a local value, whatever the zone's
+    // offset that day, and hands the same wall clock back as local time.
+    void wallClockKept_data()
     {
-        QTest::addColumn<QDateTime>("local");
-        QTest::addColumn<QDateTime>("utc");
-        QTest::addColumn<QDateTime>("stored");
-        QTest::newRow("winter") << QDateTime(QDate(2026, 1, 15), QTime(12, 0)) << Utc(2026, 1, 15, 17, 0)
-                                << Utc(2026, 1, 15, 17, 0);
-        QTest::newRow("summer") << QDateTime(QDate(2026, 7, 1), QTime(9, 0)) << Utc(2026, 7, 1, 13, 0)
-                                << Utc(2026, 7, 1, 13, 0);
+        QTest::addColumn<QDateTime>("typed");
+        QTest::addColumn<QDateTime>("held"); // the wall clock as UTC; invalid: no value
+        QTest::newRow("winter") << QDateTime(QDate(2026, 1, 15), QTime(12, 0)) << Utc(2026, 1, 15, 12, 0);
+        QTest::newRow("summer") << QDateTime(QDate(2026, 7, 1), QTime(9, 0)) << Utc(2026, 7, 1, 9, 0);
         QTest::newRow("repeated hour, summer time")
             << QDateTime::fromMSecsSinceEpoch(Utc(2026, 11, 1, 5, 30).toMSecsSinceEpoch(), Qt::LocalTime)
-            << Utc(2026, 11, 1, 5, 30) << Utc(2026, 11, 1, 5, 30);
+            << Utc(2026, 11, 1, 1, 30);
         QTest::newRow("repeated hour, winter time")
             << QDateTime::fromMSecsSinceEpoch(Utc(2026, 11, 1, 6, 30).toMSecsSinceEpoch(), Qt::LocalTime)
-            << Utc(2026, 11, 1, 6, 30) << Utc(2026, 11, 1, 6, 30);
+            << Utc(2026, 11, 1, 1, 30);
         // Not a time of the zone: a field keeps no value.
-        QTest::newRow("skipped hour") << QDateTime(QDate(2026, 3, 8), QTime(2, 30))
-                                      << QDateTime(QDate(2026, 3, 8), QTime(2, 30)).toUTC() << QDateTime();
-        QTest::newRow("utc already") << Utc(2026, 2, 2, 2, 2) << Utc(2026, 2, 2, 2, 2) << Utc(2026, 2, 2, 2, 2);
+        QTest::newRow("skipped hour") << QDateTime(QDate(2026, 3, 8), QTime(2, 30)) << QDateTime();
+        QTest::newRow("utc already") << Utc(2026, 2, 2, 2, 2) << Utc(2026, 2, 2, 2, 2);
+        QTest::newRow("own offset") << QDateTime(QDate(2026, 2, 3), QTime(10, 0), Qt::OffsetFromUTC, 3600)
+                                    << Utc(2026, 2, 3, 9, 0);
     }
-    void toUtc()
+    void wallClockKept()
     {
-        QFETCH(QDateTime, local);
-        QFETCH(QDateTime, utc);
-        QFETCH(QDateTime, stored);
+        QFETCH(QDateTime, typed);
+        QFETCH(QDateTime, held);
         TClientDataSet ds;
         ds.FieldDefs().Add(QStringLiteral("At"), ftDateTime);
         ds.CreateDataSet();
-        const QDateTime other = QDateTime::fromMSecsSinceEpoch(utc.toMSecsSinceEpoch() + 3600000, Qt::LocalTime);
         for (int round = 0; round < 3; ++round) {
-            QCOMPARE(LocalTimeMemo::ToUtc(local), utc);
-            QCOMPARE(LocalTimeMemo::ToUtc(local).timeSpec(), Qt::UTC);
-            QCOMPARE(LocalTimeMemo::ToUtc(other), other.toUTC());
+            QCOMPARE(FieldValue::WallClock(typed), held);
             ds.Append();
-            ds.FieldByName(QStringLiteral("At"))->SetAsDateTime(local);
+            ds.FieldByName(QStringLiteral("At"))->SetAsDateTime(typed);
             ds.Post();
-            QCOMPARE(ds.FieldByName(QStringLiteral("At"))->AsDateTime(), stored);
+            const QDateTime back = ds.FieldByName(QStringLiteral("At"))->AsDateTime();
+            QCOMPARE(back.isValid(), held.isValid());
+            if (!held.isValid())
+                continue;
+            QCOMPARE(back.timeSpec(), Qt::LocalTime);
+            QCOMPARE(back.date(), held.date());
+            QCOMPARE(back.time(), held.time());
+            QCOMPARE(FieldValue::WallClock(back), held);
         }
     }
 
@@ -76,23 +81,27 @@ private slots:
     {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QTime>("time");
-        QTest::newRow("winter") << QDate(2026, 1, 15) << QTime(12, 0, 1, 2);
-        QTest::newRow("summer") << QDate(2026, 7, 1) << QTime(9, 0);
-        QTest::newRow("repeated hour") << QDate(2026, 11, 1) << QTime(1, 30);
-        QTest::newRow("skipped hour") << QDate(2026, 3, 8) << QTime(2, 30);
-        QTest::newRow("no time") << QDate(2026, 3, 8) << QTime();
+        QTest::addColumn<bool>("oneInstant"); // false: either of two instants will do
+        QTest::newRow("winter") << QDate(2026, 1, 15) << QTime(12, 0, 1, 2) << true;
+        QTest::newRow("summer") << QDate(2026, 7, 1) << QTime(9, 0) << true;
+        QTest::newRow("repeated hour") << QDate(2026, 11, 1) << QTime(1, 30) << false;
+        QTest::newRow("skipped hour") << QDate(2026, 3, 8) << QTime(2, 30) << true;
+        QTest::newRow("no time") << QDate(2026, 3, 8) << QTime() << true;
     }
     void local()
     {
         QFETCH(QDate, date);
         QFETCH(QTime, time);
+        QFETCH(bool, oneInstant);
         const QDateTime expected(date, time);
         for (int round = 0; round < 3; ++round) {
             const QDateTime got = LocalTimeMemo::Local(date, time);
-            QCOMPARE(got, expected);
             QCOMPARE(got.timeSpec(), Qt::LocalTime);
             QCOMPARE(got.date(), expected.date());
             QCOMPARE(got.time(), expected.time());
+            if (!oneInstant)
+                continue;
+            QCOMPARE(got, expected);
             QCOMPARE(got.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
             QCOMPARE(QVariant(got).toString(), QVariant(expected).toString());
         }
