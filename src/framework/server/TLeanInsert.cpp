@@ -85,9 +85,11 @@ TLeanInsert::TLeanInsert(const QString &Sql)
 const QList<bool> &TLeanInsert::MayGo(TSqlTransaction &T)
 {
     const quint64 now = TSqlStatementCache::SchemaGeneration();
-    // The connection's own database, in case another one took its place.
-    if (m_mayGoGeneration == now && m_mayGoOf == &T.Connection() &&
-        m_mayGoDatabase == T.Connection().Params().Database)
+    // The same database as the last time: a connection's address alone could
+    // be another's that took a freed one's place.
+    const TSqlConnectParams &p = T.Connection().Params();
+    if (m_mayGoGeneration == now && m_mayGoOf == &T.Connection() && m_mayGoEngine == p.Engine &&
+        m_mayGoPort == p.Port && m_mayGoDatabase == p.Database && m_mayGoHost == p.Host)
         return m_mayGo;
     const QString key = LeanDatabaseKey(T.Connection()) + QLatin1Char('|') + m_table;
     QStringList plain;
@@ -106,11 +108,14 @@ const QList<bool> &TLeanInsert::MayGo(TSqlTransaction &T)
         LeanPlainColumns()[key] = {now, plain};
     }
     m_mayGo.clear();
-    for (const TPair &p : m_pairs)
-        m_mayGo << plain.contains(p.Column);
+    for (const TPair &pair : m_pairs)
+        m_mayGo << plain.contains(pair.Column);
     m_mayGoGeneration = now;
     m_mayGoOf = &T.Connection();
-    m_mayGoDatabase = T.Connection().Params().Database;
+    m_mayGoEngine = p.Engine;
+    m_mayGoPort = p.Port;
+    m_mayGoDatabase = p.Database;
+    m_mayGoHost = p.Host;
     return m_mayGo;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/sql/SqlTypes.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -56,7 +58,10 @@ private:
     QList<bool> m_mayGo;
     quint64 m_mayGoGeneration = ~quint64(0);
     const TSqlConnection *m_mayGoOf = nullptr;
+    TSqlEngine m_mayGoEngine = TSqlEngine::Firebird;
+    int m_mayGoPort = 0;
     QString m_mayGoDatabase;
+    QString m_mayGoHost;
     QHash<QByteArray, TShape> m_shapes;
     TSqlTransaction *m_preparedOn = nullptr;
     QHash<QByteArray, std::shared_ptr<TSqlStatement>> m_prepared;

@@ -79,9 +79,9 @@ bool TField::AsBoolean() const { return FieldValue::ToBool(m_type, m_dataSet->Ge
 void TField::SetAsBoolean(bool value) { SetValue(value); }
 QDateTime TField::AsDateTime() const { return FieldValue::ToDateTime(m_type, m_dataSet->GetFieldData(m_index)); }
 void TField::SetAsDateTime(const QDateTime &value) { SetValue(value); }
-QDate TField::AsDate() const { return AsDateTime().date(); }
+QDate TField::AsDate() const { return FieldValue::HeldDateTime(m_dataSet->GetFieldData(m_index)).date(); }
 void TField::SetAsDate(const QDate &value) { SetValue(value); }
-QTime TField::AsTime() const { return AsDateTime().time(); }
+QTime TField::AsTime() const { return FieldValue::HeldDateTime(m_dataSet->GetFieldData(m_index)).time(); }
 void TField::SetAsBytes(const QByteArray &value) { SetValue(value); }
 
 QByteArray TField::AsBytes() const

@@ -1,6 +1,6 @@
 #include "platform/dataset/FieldValue.h"
-#include "platform/dataset/LocalTimeMemo.h"
 
+#include "platform/dataset/LocalTimeMemo.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -496,30 +496,34 @@ bool ToBool(TFieldType, const QVariant &v)
     return v.toBool();
 }
 
-QDateTime ToDateTime(TFieldType, const QVariant &v)
+QDateTime HeldDateTime(const QVariant &v)
 {
     if (VarIsNullOrUnassigned(v))
         return {};
-    // The held wall clock handed out as local time, so that it compares with
-    // and converts as the local values callers make; a wall clock the zone
-    // skips (a midnight where summer time starts, in some zones) stays UTC.
-    const auto local = [](const QDate &Date, const QTime &Time) {
-        const QDateTime l = LocalTimeMemo::Local(Date, Time);
-        return l.isValid() ? l : QDateTime(Date, Time, Qt::UTC);
-    };
-    QDateTime held;
-    if (v.metaType().id() == QMetaType::QDateTime) {
-        held = *static_cast<const QDateTime *>(v.constData());
-        if (held.timeSpec() != Qt::UTC)
-            return held;
-    } else if (v.metaType().id() == QMetaType::QDate) {
-        return local(v.toDate(), QTime(0, 0));
-    } else if (v.metaType().id() == QMetaType::QTime) {
-        return local(QDate(1899, 12, 30), v.toTime());
-    } else {
-        held = ParseDateTime(v.toString());
-    }
-    return held.isValid() ? local(held.date(), held.time()) : held;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return WallClock(*static_cast<const QDateTime *>(v.constData()));
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    if (v.metaType().id() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
+    return ParseDateTime(v.toString());
+}
+
+QDateTime ToDateTime(TFieldType, const QVariant &v)
+{
+    // A value of local time (a parameter's, as the caller made it) is
+    // handed back as it is.
+    if (v.metaType().id() == QMetaType::QDateTime &&
+        static_cast<const QDateTime *>(v.constData())->timeSpec() != Qt::UTC)
+        return v.toDateTime();
+    const QDateTime held = HeldDateTime(v);
+    if (!held.isValid())
+        return held;
+    // Local time, so that it compares with and converts as the local values
+    // callers make; a wall clock the zone skips (a midnight where summer time
+    // starts, in some zones) stays UTC.
+    const QDateTime local = LocalTimeMemo::Local(held.date(), held.time());
+    return local.isValid() ? local : held;
 }
 
 template <typename T>

@@ -19,7 +19,11 @@ QString ToString(TFieldType type, const QVariant &stored);
 qint64 ToInt64(TFieldType type, const QVariant &stored);
 double ToDouble(TFieldType type, const QVariant &stored);
 bool ToBool(TFieldType type, const QVariant &stored);
+// A date-time field's value as local time with the held wall clock.
 QDateTime ToDateTime(TFieldType type, const QVariant &stored);
+// The held wall clock itself (see WallClock), with no local time made:
+// for the date or time alone, and for comparing held values.
+QDateTime HeldDateTime(const QVariant &stored);
 
 // Amount text with two decimals of a count of cents: -1234 -> "-12.34".
 QString CentsToString(qint64 cents);

@@ -402,7 +402,7 @@ QVariant FieldOperand(const Node &n, const TRowStore &store, int row)
     case ftTimeStamp:
     case ftTime:
         // The held wall clock, as the filter's texts are read.
-        return FieldValue::WallClock(FieldValue::ToDateTime(n.type, v));
+        return FieldValue::HeldDateTime(v);
     case ftBlob:
         return QString::fromUtf8(v.toByteArray());
     case ftSmallint:
