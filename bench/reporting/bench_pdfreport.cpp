@@ -1,6 +1,7 @@
 // A master/detail report of about 1,100 pages to PDF through the report
 // framework, against the same pages (texts, fonts, positions, lines, heading
 // bands) drawn directly with QPainter on QPdfWriter. Prints the ratio.
+#include "foundation/system/ProcessHeap.h"
 #include "MasterDetailReport.h"
 
 #include <benchmark/benchmark.h>
@@ -137,6 +138,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    // The heap as the desktop program, which prints the reports, sets it.
+    ProcessHeap::KeepLargeBlocks();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

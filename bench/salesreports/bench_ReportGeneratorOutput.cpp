@@ -15,6 +15,7 @@
 // queryMs and outputMs split each run into reading the rows and writing the
 // file.
 #include "foundation/system/GlobalConsts.h"
+#include "foundation/system/ProcessHeap.h"
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
@@ -331,6 +332,8 @@ void Register()
 
 int main(int argc, char **argv)
 {
+    // The heap as the desktop program, which prints the reports, sets it.
+    ProcessHeap::KeepLargeBlocks();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     GlobalConsts::InitTranslatedConstants();

@@ -14,6 +14,7 @@
 #include "framework/client/TDMBaseLocalDatasnap.h"
 #include "framework/client/TDMLocalAppMethods.h"
 #include "foundation/system/GlobalConsts.h"
+#include "foundation/system/ProcessHeap.h"
 #include "foundation/system/TerminalInput.h"
 #include "foundation/sql/SqlLogSink.h"
 #include "foundation/translation/TranslationManager.h"
@@ -78,6 +79,7 @@ bool StartsInProcess(const TSessionVariables &Vars)
 
 int main(int argc, char *argv[])
 {
+    ProcessHeap::KeepLargeBlocks();
     // --version must work without a display (scripts, CI).
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--version") == 0 || qstrcmp(argv[i], "-VERSION") == 0) {

@@ -195,12 +195,27 @@ QString TBaseRenderEngine::WrapText(QString &S, double Width, const TItemFont *F
         hasRest = true;
     }
 
+    // The line is measured in its font throughout, not switched back and forth per character.
+    if (Font)
+        SetFont(Font->Name, Font->Size, Font->Style, Font->Color);
+    const auto restore = qScopeGuard([&] {
+        if (Font)
+            RestoreDefaultFont();
+    });
+    // A line that surely fits needs no measuring.
+    if (!hasRest && SurelyFits(S, Width)) {
+        const QString line = TrimSpaces(S);
+        S.clear();
+        return line;
+    }
     double sum = 0;
     int lastBreak = -1;
     int end = int(S.size());
+    QString one(1, QChar());
     for (int i = 0; i < S.size(); ++i) {
         const QChar c = S[i];
-        sum += TextWidth(QString(c), Font);
+        one[0] = c;
+        sum += MeasureTextWidth(one);
         if (sum > Width) {
             end = lastBreak >= 0 ? lastBreak : i;
             break;

@@ -526,10 +526,15 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     };
     // A wrapped row is read as one: it moves whole to the next page rather than split,
     // unless it is already the first on its page.
+    // Whether each value wraps, measured once for the row's first line.
+    std::vector<signed char> wrapsFirst(T.Columns.size(), -1);
     int lines = 1;
     for (size_t i = 0; i < T.Columns.size(); ++i) {
         const TReportTableColumn &c = *T.Columns[i];
-        if (c.Hidden || c.OnColumnPrint || !wraps(c, text[i]))
+        if (c.Hidden || c.OnColumnPrint)
+            continue;
+        wrapsFirst[i] = wraps(c, text[i]) ? 1 : 0;
+        if (!wrapsFirst[i])
             continue;
         QString rest = text[i];
         int n = 0;
@@ -542,7 +547,7 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     if (lines > 1 && m_engine->YPos > m_bodyTop + 1e-9 && !LinesFit(lines))
         NewPage(true, true);
     bool more = true;
-    while (more) {
+    for (bool firstLine = true; more; firstLine = false) {
         more = false;
         if (T.Shading != 0)
             DrawRectangle(false, true, T.Indent, yPos(), PageWidth() - LeftMargin - RightMargin - T.Indent,
@@ -556,7 +561,7 @@ void TrmBaseReport::PrintRow(TReportTable &T)
                 continue;
             }
             QString piece;
-            if (wraps(c, text[i])) {
+            if (firstLine && wrapsFirst[i] >= 0 ? wrapsFirst[i] == 1 : wraps(c, text[i])) {
                 piece = m_engine->WrapText(text[i], c.ActualWidth, c.Font);
                 more = more || !text[i].isEmpty();
             } else {
