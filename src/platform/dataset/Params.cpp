@@ -48,11 +48,36 @@ TParam &TParams::CreateParam(TFieldType type, const QString &name, TParamType pa
     return m_items.back();
 }
 
-TParam *TParams::FindParam(const QString &name)
+namespace {
+
+// QString's case-blind comparison, done here for plain ASCII names (what
+// parameters are called) and left to it for anything else.
+bool SameName(const QString &a, const QString &b)
 {
     // Case folding keeps lengths, so a length check skips most names cheaply.
+    if (a.size() != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const unsigned c = x[i].unicode();
+        const unsigned d = y[i].unicode();
+        if (c == d)
+            continue;
+        if ((c | d) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((c | 0x20u) != (d | 0x20u) || (c | 0x20u) - 'a' >= 26u)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TParam *TParams::FindParam(const QString &name)
+{
     for (TParam &p : m_items)
-        if (p.Name.size() == name.size() && p.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(p.Name, name))
             return &p;
     return nullptr;
 }
