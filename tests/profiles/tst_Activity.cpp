@@ -255,7 +255,8 @@ private slots:
         auto dmOwner = std::make_unique<TDMAppServerClient>();
         dmOwner->Connect(QString());
         auto dm = TDMBaseLocalDatasnap::Create<TDMLocalActivity>(dmOwner.get());
-        dm->LocalNow = [&] { return QDateTime(QDate(2026, 3, 5), now, Qt::UTC); };
+        // The clock of the agency's zone (UTC here), not the machine's.
+        dm->LocalNow = [&] { return QDateTime(QDate(2026, 3, 5), now, QTimeZone::utc()); };
         QCOMPARE(dm->SetDefaultStartTime(), start);
     }
 

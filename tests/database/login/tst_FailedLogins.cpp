@@ -38,8 +38,11 @@ void tst_FailedLogins::lockedUntilMessage()
     format.ShortDateFormat = QStringLiteral("M/d/yyyy");
     TFormatSettings::SetCurrent(format);
     const QDateTime lockedAt(QDate(2026, 3, 2), QTime(8, 15, 0), Qt::UTC);
+    // The lock is stamped in UTC and shown on the desk's clock.
+    const QDateTime until = lockedAt.addSecs(30 * 60).toLocalTime();
     QCOMPARE(TFailedLogin::LockedUntilMessage("main/ANNA", lockedAt, lockedAt.addSecs(5 * 60 + 10)),
-             QStringLiteral("User main/ANNA is locked until 3/2/2026 8:45:00 AM (00:24:50)"));
+             QStringLiteral("User main/ANNA is locked until %1 (00:24:50)")
+                 .arg(until.toString(QStringLiteral("M/d/yyyy h:mm:ss AP"))));
 }
 
 QTEST_GUILESS_MAIN(tst_FailedLogins)

@@ -511,7 +511,9 @@ private slots:
             for (const auto &row : sheet)
                 for (const TableReadBack::TSheetCell &c : row)
                     if (c.IsNumber && c.Format.contains(u'y'))
-                        text += u' ' + QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                        // A serial day number counts whole days: counted on a UTC clock, so
+                        // that no change of the local offset since 1899 moves the time read.
+                        text += u' ' + QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)
                                            .addMSecs(qRound64(c.Number * 86400000.0))
                                            .toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
         } else
