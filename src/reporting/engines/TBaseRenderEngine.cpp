@@ -202,8 +202,9 @@ QString TBaseRenderEngine::WrapText(QString &S, double Width, const TItemFont *F
         if (Font)
             RestoreDefaultFont();
     });
-    // A line that surely fits needs no measuring.
-    if (!hasRest && SurelyFits(S, Width)) {
+    // A line that surely fits needs no measuring. Only with room to spare: a
+    // text exactly as wide as the column may add up a hair wider below and wrap.
+    if (!hasRest && SurelyFits(S, Width * (1 - 1e-9) - 1e-9)) {
         const QString line = TrimSpaces(S);
         S.clear();
         return line;
