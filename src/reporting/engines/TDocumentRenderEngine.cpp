@@ -160,7 +160,7 @@ void TDocumentRenderEngine::Finalize(bool Cancel)
         return;
     TDocumentWriter *writer = m_writer;
     m_writer = nullptr;
-    std::vector<std::function<void(TDocumentWriter &)>> held;
+    std::deque<std::function<void(TDocumentWriter &)>> held;
     held.swap(m_held);
     const auto dropLines = qScopeGuard([this] { std::vector<std::pair<double, TTableLine>>().swap(m_heldLines); });
     if (Cancel) {

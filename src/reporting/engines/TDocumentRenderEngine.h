@@ -4,6 +4,7 @@
 #include "reporting/engines/TReportOutputFormat.h"
 #include "reporting/engines/TTableLine.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,7 +62,8 @@ private:
     // The drawing is held until the last page, when the number of pages is known, then
     // handed to the writer in order; measuring goes to the writer at once.
     void Hold(std::function<void(TDocumentWriter &)> Draw);
-    std::vector<std::function<void(TDocumentWriter &)>> m_held;
+    // In blocks: a long report's draws are never moved to grow the list.
+    std::deque<std::function<void(TDocumentWriter &)>> m_held;
     // Table lines held in a list of their own: a draw per line then needs no block of
     // its own for the line.
     std::vector<std::pair<double, TTableLine>> m_heldLines;
