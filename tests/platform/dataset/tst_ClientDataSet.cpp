@@ -280,6 +280,8 @@ private slots:
                 QCOMPARE(FieldByLiteral(*ds, "key"), ds->Fields(key));
                 QCOMPARE(FieldByLiteral(*ds, "NAME"), ds->Fields(1 - key));
                 QCOMPARE(ds->FieldByName(QStringLiteral("code")), ds->Fields(2));
+                // A name written in the code is remembered per index, not for every dataset.
+                QCOMPARE(ds->FieldByName(QStringLiteral("NAME")), ds->Fields(1 - key));
                 QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->FieldName(),
                          ds == spelt.get() ? QStringLiteral("KEY") : QStringLiteral("Key"));
             }
