@@ -1,36 +1,12 @@
 #include "platform/dataset/DataSet.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/TRememberedName.h"
 
-#include <array>
 #include <cstddef>
 #include <map>
 #include <new>
 
-namespace {
-
-// Where a name written in the code was last found, by the place of its
-// letters: a QStringLiteral's letters are static, never freed or changed.
-// Plain data, zeroed with the thread; a clash only costs the look-up again.
-struct TLiteralSlot
-{
-    const TFieldDefs::TNameIndex *Names;
-    quint64 Serial;
-    const QChar *Chars;
-    qsizetype Size;
-    int Index;
-};
-
-constexpr size_t LiteralBits = 10;
-thread_local std::array<TLiteralSlot, size_t(1) << LiteralBits> literalSlots;
-
-size_t LiteralSlotOf(const TFieldDefs::TNameIndex *Names, const QChar *Chars)
-{
-    const auto key = (quintptr(Names) >> 4) ^ (quintptr(Chars) * quintptr(0x9E3779B97F4A7C15ull));
-    return size_t(key >> (sizeof(quintptr) * 8 - LiteralBits));
-}
-
-} // namespace
 
 struct TDataSet::TChangeListeners
 {
@@ -54,12 +30,10 @@ TField *TDataSet::FindField(const QString &name) const
         return nullptr;
     // Static text (QStringLiteral; the program makes no other QString over
     // foreign letters) is looked up once per name index.
-    TLiteralSlot *slot = nullptr;
+    TRememberedName *slot = nullptr;
     if (!name.data_ptr().isMutable() && !name.isEmpty()) {
-        const TFieldDefs::TNameIndex *names = m_names.get();
-        slot = &literalSlots[LiteralSlotOf(names, name.constData())];
-        if (slot->Names == names && slot->Serial == names->Serial && slot->Chars == name.constData() &&
-            slot->Size == name.size() && size_t(slot->Index) < m_fields.size())
+        slot = &TRememberedName::Slot(m_names.get(), name.constData());
+        if (slot->Holds(m_names.get(), name.constData(), name.size()) && size_t(slot->Index) < m_fields.size())
             return m_fields[size_t(slot->Index)];
     }
     // Plain ASCII names are found with letter case ignored in one pass.

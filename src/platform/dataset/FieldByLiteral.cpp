@@ -1,32 +1,7 @@
 #include "platform/dataset/FieldByLiteral.h"
 
 #include "platform/dataset/DataSet.h"
-
-#include <array>
-#include <cstdint>
-
-namespace {
-
-// Plain data, zeroed with the thread: no guard on every use.
-struct TSlot
-{
-    const TFieldDefs::TNameIndex *Names;
-    quint64 Serial;
-    const char *Name;
-    int Index;
-};
-
-// Direct-mapped: a clash only costs the look-up again.
-constexpr size_t SlotBits = 10;
-thread_local std::array<TSlot, size_t(1) << SlotBits> remembered;
-
-size_t SlotOf(const TFieldDefs::TNameIndex *Names, const char *Name)
-{
-    const auto key = (quintptr(Names) >> 4) ^ (quintptr(Name) * quintptr(0x9E3779B97F4A7C15ull));
-    return size_t(key >> (sizeof(quintptr) * 8 - SlotBits));
-}
-
-} // namespace
+#include "platform/dataset/TRememberedName.h"
 
 TField *FieldByLiteral(TDataSet &Ds, const char *Name)
 {
@@ -37,8 +12,9 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
     const TFieldDefs::TNameIndex *names = Ds.NameIndex();
     if (!names)
         return Ds.FieldByName(QString::fromLatin1(Name));
-    TSlot &slot = remembered[SlotOf(names, Name)];
-    if (slot.Names == names && slot.Serial == names->Serial && slot.Name == Name)
+    // A C literal is told by its place alone (size 0), as no QString's letters share it.
+    TRememberedName &slot = TRememberedName::Slot(names, Name);
+    if (slot.Holds(names, Name, 0))
         return Ds.Fields(slot.Index);
     // A plain ASCII name is found from its own letters; any other goes into
     // a buffer kept by the thread: a miss costs a look-up, not an allocation.
@@ -53,6 +29,6 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
     }
     const int at = field->Index();
     if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field)
-        slot = {names, names->Serial, Name, at};
+        slot = {names, names->Serial, Name, 0, at};
     return field;
 }
