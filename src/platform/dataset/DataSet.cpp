@@ -7,7 +7,6 @@
 #include <map>
 #include <new>
 
-
 struct TDataSet::TChangeListeners
 {
     std::map<int, TChangeListener> Listeners;

@@ -196,10 +196,11 @@ QString TBaseRenderEngine::WrapText(QString &S, double Width, const TItemFont *F
     }
 
     // The line is measured in its font throughout, not switched back and forth per character.
-    if (Font)
+    const bool ownFont = Font && !S.isEmpty();
+    if (ownFont)
         SetFont(Font->Name, Font->Size, Font->Style, Font->Color);
     const auto restore = qScopeGuard([&] {
-        if (Font)
+        if (ownFont)
             RestoreDefaultFont();
     });
     // A line that surely fits needs no measuring. Only with room to spare: a

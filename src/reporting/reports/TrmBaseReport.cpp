@@ -524,10 +524,10 @@ void TrmBaseReport::PrintRow(TReportTable &T)
     auto wraps = [this](const TReportTableColumn &c, const QString &v) {
         return c.WordWrap || ValueWidth(c, v) > c.ActualWidth + 1e-9;
     };
-    // A wrapped row is read as one: it moves whole to the next page rather than split,
-    // unless it is already the first on its page.
     // Whether each value wraps, measured once for the row's first line.
     std::vector<signed char> wrapsFirst(T.Columns.size(), -1);
+    // A wrapped row is read as one: it moves whole to the next page rather than split,
+    // unless it is already the first on its page.
     int lines = 1;
     for (size_t i = 0; i < T.Columns.size(); ++i) {
         const TReportTableColumn &c = *T.Columns[i];
