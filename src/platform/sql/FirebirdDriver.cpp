@@ -572,22 +572,31 @@ class TFbResult : public TSqlResult
 public:
     TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, IResultSet *rs);
     TFbResult(TFbStatement &s, const QList<TSqlColumn> &columns, QVariantList singleRow);
-    ~TFbResult() override
-    {
-        if (m_rs) {
-            FbStatus st;
-            m_rs->close(st.W());
-            if (st.Failed())
-                m_rs->release();
-        }
-    }
+    ~TFbResult() override { CloseCursor(); }
 
 protected:
     bool DoNext(QVariantList &row) override;
 
 private:
+    void TransactionEnding() override
+    {
+        m_closed = m_rs != nullptr;
+        CloseCursor();
+    }
+    void CloseCursor()
+    {
+        if (!m_rs)
+            return;
+        FbStatus st;
+        m_rs->close(st.W());
+        if (st.Failed())
+            m_rs->release();
+        m_rs = nullptr;
+    }
+
     TFbStatement &m_stmt;
     IResultSet *m_rs = nullptr;
+    bool m_closed = false;
     bool m_single = false;
     QVariantList m_singleRow;
 };
@@ -1337,6 +1346,8 @@ bool TFbResult::DoNext(QVariantList &row)
         m_singleRow.clear();
         return true;
     }
+    if (m_closed)
+        throw ESqlError(QStringLiteral("The query was closed with its transaction before all rows were read"));
     FbStatus &st = m_stmt.m_p->st;
     st.Reset();
     const int r = m_rs->fetchNext(st.W(), m_stmt.m_p->outBuf.data());

@@ -39,6 +39,11 @@ protected:
     virtual bool DoNext(QVariantList &row) = 0;
 
 private:
+    friend class TSqlTransaction;
+    // Its transaction is about to end: an engine cursor still open is closed
+    // while the transaction can still close it. Reading on then raises.
+    virtual void TransactionEnding() {}
+
     TSqlConnection &m_connection;
     QStringList m_columns;
     QList<TSqlColumn> m_columnInfo;

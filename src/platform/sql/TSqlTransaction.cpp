@@ -49,6 +49,16 @@ void TSqlTransaction::DetachStatements()
         (*m_statements.begin())->Detach();
 }
 
+// Firebird closes a cursor only while its transaction lives: one closed
+// after the commit fails inside the client library, an error it raises and
+// catches at some cost each time a kept statement is opened again.
+void TSqlTransaction::CloseResults()
+{
+    for (TSqlStatement *s : m_statements)
+        if (s->m_result)
+            s->m_result->TransactionEnding();
+}
+
 void TSqlTransaction::Detach()
 {
     m_pendingWork = nullptr;
@@ -211,6 +221,7 @@ void TSqlTransaction::Commit()
         const bool schemaChanged = std::exchange(m_schemaChanged, false);
         if (schemaChanged)
             EmptyCaches();
+        CloseResults();
         DoCommit();
         if (schemaChanged)
             TSqlStatementCache::SchemaChanged();)
@@ -225,6 +236,7 @@ void TSqlTransaction::Rollback()
         m_pendingWork = nullptr;
         m_held.clear();
         m_holding = 0;
+        CloseResults();
         DoRollback();)
 }
 

@@ -125,6 +125,7 @@ private:
     friend class TSqlConnection;
     friend class TSqlStatement;
     void DetachStatements();
+    void CloseResults();
     // Before a statement that changes the schema: this connection's kept
     // statements are freed and every other cache of the process is put out of date.
     void SchemaChanging();

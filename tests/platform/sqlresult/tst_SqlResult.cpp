@@ -226,20 +226,43 @@ private slots:
     }
 
     // Ending the transaction ends a half-read result: reading on raises
-    // rather than pretending the rows ran out.
-    void commitClosesHalfReadResult_data() { addEngineColumn(); }
+    // rather than pretending the rows ran out, in the same words on both
+    // engines. The statement, kept, opens again in the next transaction.
+    void commitClosesHalfReadResult_data()
+    {
+        QTest::addColumn<TSqlEngine>("engine");
+        QTest::addColumn<bool>("commit");
+        for (TSqlEngine e : TestDatabases::Engines()) {
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(": commit"))) << e << true;
+            QTest::newRow(qPrintable(TestDatabases::EngineName(e) + QStringLiteral(": rollback"))) << e << false;
+        }
+    }
     void commitClosesHalfReadResult()
     {
         QFETCH(TSqlEngine, engine);
+        QFETCH(bool, commit);
         auto c = Db(engine).Connect();
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
         auto s = t->Prepare("select ID from BIG");
+        auto other = t->Prepare("select NAME from BIG where ID = :ID");
+        other->SetParam("ID", qint64(7));
+        QCOMPARE(ReadAll(other->Open()), qint64(1));
         TSqlResult &r = s->Open();
         QVERIFY(r.Next());
-        t->Commit();
-        QVERIFY_THROWS_EXCEPTION(ESqlError, while (r.Next()) {});
+        commit ? t->Commit() : t->Rollback();
+        try {
+            while (r.Next()) {
+            }
+            QFAIL("the rows went on after the transaction ended");
+        } catch (const ESqlError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("The query was closed with its transaction before all rows were read"));
+        }
         t->Start();
         QCOMPARE(ReadAll(s->Open()), qint64(kBigRows));
+        TSqlResult &again = other->Open();
+        QVERIFY(again.Next());
+        QCOMPARE(again.Value(0).toString(), QStringLiteral("Row 7"));
+        t->Commit();
     }
 
     void severalTransactionsReadAtOnce_data() { addEngineColumn(); }
