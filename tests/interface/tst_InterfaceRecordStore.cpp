@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <thread>
+
 // Interface records stored from files and strings, read back deciphered,
 // held under a row lock by one workstation at a time, with their messages,
 // on both engines.
@@ -272,6 +275,38 @@ private slots:
         storeC.reset();
         a.reset();
         QVERIFY(Store(*b)->LoadInterfaceRecord(recNo, QDateTime(), text));
+    }
+
+    // Only the claim of a record refuses to wait: the save that joins its
+    // lock waits out a table lock held for a moment elsewhere (autovacuum
+    // shortening a table after a purge takes one), instead of failing and
+    // leaving the record set aside.
+    void saveWaitsOutBriefTableLock()
+    {
+        if (!TestDatabases::PostgresAvailable())
+            QSKIP("VESKO_TEST_PG not set");
+        const TSqlEngine engine = TSqlEngine::PostgreSQL;
+        Clear(engine);
+        auto s = Session(engine);
+        QCOMPARE(Store(*s)->ImportFromString("0\t1\r\n"), 1);
+        const qint64 recNo = RecNos(engine).value(0);
+        auto store = Store(*s);
+        QString text;
+        QVERIFY(store->LoadInterfaceRecord(recNo, QDateTime(), text));
+        store->Log_Interface_Msg(QStringLiteral("Invoice Created"), 0, 0, 0, QString(), 1001, -1);
+
+        auto holder = m_dbs(engine).Connect();
+        auto held = holder->StartTransaction();
+        held->ExecuteDirect(QStringLiteral("lock table Interface_Msg in share mode"));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            held->Commit();
+        });
+        const QString raised = RaisedText([&] { store->RemoveInterfaceRecord(); });
+        release.join();
+        QCOMPARE(raised, QString());
+        QCOMPARE(RecNos(engine), QList<qint64>());
+        QCOMPARE(m_dbs.Texts(engine, QStringLiteral("select Msg from Interface_Msg")), QStringLiteral("Invoice Created"));
     }
 
     void recordOfAnotherAgencyIsNotLocked_data() { EngineRows(); }

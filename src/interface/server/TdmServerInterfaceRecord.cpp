@@ -349,8 +349,14 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
             m_claimContextItems = context->Sql;
         }
         if (!OnConnection(m_lockTrans.get(), connection)) {
+            // Another holder means no record, at once. PostgreSQL's claim says
+            // so itself (NOWAIT): a timeout on the whole transaction would also
+            // fail the save that joins it on any lock it meets for a moment,
+            // as when autovacuum shortens a table after a purge. Firebird has
+            // no word for one statement: its transaction does not wait.
             TSqlTransactionOptions options;
-            options.LockTimeout = 0; // another holder means no record, at once
+            if (firebird)
+                options.LockTimeout = 0;
             // Made before the old one goes, so never at its address.
             std::unique_ptr<TSqlTransaction> fresh = connection->StartTransaction(options);
             m_lockTrans = std::move(fresh);
