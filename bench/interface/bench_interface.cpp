@@ -261,6 +261,15 @@ void Check(benchmark::State &State, TBenchDb &B, bool Processor)
 {
     const std::map<QString, qint64> counts = RowCounts(*B.Db);
     if (counts.at(QStringLiteral("INVOICE")) != kRecords) {
+        // What the records left pending were set aside with.
+        auto c = B.Db->Connect();
+        auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
+        std::fprintf(stderr, "%lld invoices of %d records; left pending:\n", counts.at(QStringLiteral("INVOICE")),
+                     kRecords);
+        for (const QVariantList &r : t->SelectRows(QStringLiteral(
+                 "select t.RecNo, m.Msg from Interface_Text t left join Interface_Msg m on m.Interface_LinkNo = t.RecNo "
+                 "where t.IF_Type = 1 order by t.RecNo")))
+            std::fprintf(stderr, "  record %lld: %s\n", r.value(0).toLongLong(), qPrintable(r.value(1).toString()));
         State.SkipWithError("not every record invoiced");
         return;
     }
