@@ -150,13 +150,15 @@ bool TVeskoParamDefs::HasValues() const
 
 void TVeskoParamDefs::ResetValues(bool Cascade)
 {
+    // The parameters were made in the order of the definitions.
+    int next = 0;
     for (const auto &def : m_items) {
         if (def->FieldType == ftDataSet) {
             if (Cascade && def->ChildDefs())
                 def->ChildDefs()->ResetValues(true);
             continue;
         }
-        if (TParam *p = Params.FindParam(def->Name))
+        if (TParam *p = Params.FindParamFrom(def->Name, next))
             p->Clear();
     }
 }

@@ -1,4 +1,5 @@
 #include "framework/server/TLeanInsert.h"
+#include "platform/VariantIsNull.h"
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/SqlTypes.h"
 #include "platform/sql/TSqlConnection.h"
@@ -131,14 +132,15 @@ std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStri
             m_at << int(Names.indexOf(p.Param));
         m_namesOf = Names.constData();
     }
-    // Which pairs may go.
-    QByteArray pattern(m_pairs.size(), '1');
+    // Which pairs may go, written into a buffer kept between rows.
+    m_pattern.fill('1', m_pairs.size());
+    char *pattern = m_pattern.data();
     bool any = false;
     const QList<bool> *mayGo = nullptr;
     for (int i = 0; i < m_pairs.size(); ++i) {
         // Read in place: a copy per column of a wide row is most of the work.
         const int at = m_at[i];
-        if (at >= 0 && at < Values.size() && !Values.at(at).isNull())
+        if (at >= 0 && at < Values.size() && !VariantIsNull(Values.at(at)))
             continue;
         if (!mayGo)
             mayGo = &MayGo(T);
@@ -149,37 +151,57 @@ std::shared_ptr<TSqlStatement> TLeanInsert::Bind(TSqlTransaction &T, const QStri
     }
     if (!any)
         return nullptr;
-    TShape &shape = m_shapes[pattern];
-    if (shape.Text.isEmpty()) {
-        QStringList columns, params;
-        for (int i = 0; i < m_pairs.size(); ++i)
-            if (pattern[i] == '1') {
-                columns << m_pairs[i].Column;
-                params << QLatin1Char(':') + m_pairs[i].Param;
-            }
-        shape.Text = m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
-                     params.join(QLatin1Char(',')) + QLatin1Char(')');
-        // Each sent pair's place among the statement's own names (the
-        // engine only changes the placeholders, never the names).
-        const QStringList names = SqlParamParser::ParseCached(shape.Text, TSqlEngine::Firebird).Names;
-        shape.NameCount = names.size();
-        shape.Slot.clear();
-        for (int i = 0; i < m_pairs.size(); ++i)
-            shape.Slot << (pattern[i] == '1' ? int(names.indexOf(m_pairs[i].Param)) : -1);
+    // The rows of one save mostly leave out the same columns: the last
+    // pattern is tried before the kept ones are looked up.
+    if (!m_lastShape || m_lastShape->Pattern != m_pattern) {
+        auto found = m_shapes.find(m_pattern);
+        if (found == m_shapes.end()) {
+            // Copies of their own: the kept buffer is written again next row.
+            const QByteArray own(m_pattern.constData(), m_pattern.size());
+            found = m_shapes.emplace(own, std::make_unique<TShape>()).first;
+            TShape *kept = found->second.get();
+            kept->Pattern = own;
+            QStringList columns, params;
+            for (int i = 0; i < m_pairs.size(); ++i)
+                if (pattern[i] == '1') {
+                    columns << m_pairs[i].Column;
+                    params << QLatin1Char(':') + m_pairs[i].Param;
+                }
+            kept->Text = m_head + columns.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                         params.join(QLatin1Char(',')) + QLatin1Char(')');
+            // Each sent pair's place among the statement's own names (the
+            // engine only changes the placeholders, never the names).
+            const QStringList names = SqlParamParser::ParseCached(kept->Text, TSqlEngine::Firebird).Names;
+            kept->NameCount = names.size();
+            for (int i = 0; i < m_pairs.size(); ++i)
+                kept->Slot << (pattern[i] == '1' ? int(names.indexOf(m_pairs[i].Param)) : -1);
+        }
+        m_lastShape = found->second.get();
     }
+    const TShape &shape = *m_lastShape;
     if (m_preparedOn != &T) {
         m_prepared.clear();
         m_preparedOn = &T;
     }
-    std::shared_ptr<TSqlStatement> &statement = m_prepared[pattern];
-    if (!statement || !statement->Attached())
-        statement = T.Prepare(shape.Text);
+    // Statements of this transaction, by shape: mostly one or two.
+    std::shared_ptr<TSqlStatement> *statement = nullptr;
+    for (TPrepared &p : m_prepared)
+        if (p.Shape == &shape) {
+            statement = &p.Statement;
+            break;
+        }
+    if (!statement) {
+        m_prepared.push_back({&shape, nullptr});
+        statement = &m_prepared.back().Statement;
+    }
+    if (!*statement || !(*statement)->Attached())
+        *statement = T.Prepare(shape.Text);
     QVariantList values(shape.NameCount);
     for (int i = 0; i < m_pairs.size(); ++i)
         if (shape.Slot[i] >= 0 && m_at[i] >= 0 && m_at[i] < Values.size())
             values[shape.Slot[i]] = Values.at(m_at[i]);
-    statement->SetValues(values);
-    return statement;
+    (*statement)->SetValues(values);
+    return *statement;
 }
 
 void TLeanInsert::Unprepare()

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <map>
 #include <memory>
+#include <vector>
 
 class TSqlConnection;
 class TSqlStatement;
@@ -43,9 +45,15 @@ private:
     // across transactions, only the statement is prepared again.
     struct TShape
     {
+        QByteArray Pattern; // per pair: '1' sent, '0' left out
         QString Text;
         qsizetype NameCount = 0;
         QList<int> Slot; // per pair: its place among the statement's names, -1 when left out
+    };
+    struct TPrepared
+    {
+        const TShape *Shape = nullptr;
+        std::shared_ptr<TSqlStatement> Statement;
     };
 
     bool m_plainForm = false;
@@ -62,7 +70,10 @@ private:
     int m_mayGoPort = 0;
     QString m_mayGoDatabase;
     QString m_mayGoHost;
-    QHash<QByteArray, TShape> m_shapes;
+    // Shapes live as long as this object: the last one used is kept by address.
+    std::map<QByteArray, std::unique_ptr<TShape>> m_shapes;
+    const TShape *m_lastShape = nullptr;
+    QByteArray m_pattern;
     TSqlTransaction *m_preparedOn = nullptr;
-    QHash<QByteArray, std::shared_ptr<TSqlStatement>> m_prepared;
+    std::vector<TPrepared> m_prepared;
 };

@@ -96,7 +96,10 @@ QString TdmBaseDataSnap::DatabasePath() const
 
 void TdmBaseDataSnap::GrabDatabaseConnection(const QString &Action)
 {
-    LogMessage(ClassName() + QStringLiteral(".GrabDatabaseConnection Transaction Action: ") + Action, 0);
+    // Several per saved record, mostly dropped unread: made when read.
+    LogDeferred([name = ClassName(), Action] {
+        return name + QStringLiteral(".GrabDatabaseConnection Transaction Action: ") + Action;
+    }, 0);
     if (m_databaseConnectionCount < 1) {
         DatabaseDM().GrabDatabaseConnection(Action);
         BindQueries();

@@ -528,9 +528,10 @@ TClientDataSet &TdmServerBaseDataset::InternalGetData(const TParams *Params, boo
     TVeskoParamDefs &defs = ParamDefs();
     if (!Params || Params != &defs.Params) {
         defs.ResetValues(false);
+        int next = 0;
         if (Params)
             for (int i = 0; i < Params->Count(); ++i)
-                if (TParam *p = defs.Params.FindParam(Params->Items(i).Name))
+                if (TParam *p = defs.Params.FindParamFrom(Params->Items(i).Name, next))
                     p->SetValue(Params->Items(i).IsNull() ? QVariant() : Params->Items(i).Value());
     }
     const bool forceRefresh = !IsParamNull(QStringLiteral("forceRefresh")) && GetParamAsBoolean(QStringLiteral("forceRefresh"));

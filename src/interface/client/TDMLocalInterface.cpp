@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "platform/dataset/Params.h"
 #include "profiles/client/TDMLocalProfile.h"
 #include "setup/client/TDMLocalCurrencyConv.h"
@@ -30,14 +31,14 @@ constexpr int kAppType = 1;
 
 QString Text(const TDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QLatin1String(Name))->AsString();
+    return FieldByLiteral(const_cast<TDataSet &>(Ds), Name)->AsString();
 }
 
 // A rate kept as a percentage with decimals, in the integer scale of the
 // tax routines (2 decimals for GST/HST, 3 for QST); empty reads as unset.
 bool ScaledRate(const TDataSet &Ds, const char *Name, int Scale, quint16 &Rate)
 {
-    const TField *f = Ds.FieldByName(QLatin1String(Name));
+    const TField *f = FieldByLiteral(const_cast<TDataSet &>(Ds), Name);
     if (f->IsNull())
         return false;
     Rate = quint16(Misc::RoundHalfAway(f->AsFloat() * Scale));
@@ -609,7 +610,7 @@ bool TDMLocalInterface::Find_Branch(qint32 &BranchNo, qint32 &ARC_Id, QString &B
     auto bank = [&](const char *Name) {
         if (!branchFound)
             return -1;
-        const TField *f = branches.FieldByName(QLatin1String(Name));
+        const TField *f = FieldByLiteral(branches, Name);
         return f->IsNull() ? -1 : f->AsInteger();
     };
     defaults.BranchBankAcct = bank("Bank_LinkNo");
@@ -695,7 +696,7 @@ void TDMLocalInterface::BindNested()
     auto nested = [](TClientDataSet *Parent, const char *Name) -> TClientDataSet * {
         if (!Parent)
             return nullptr;
-        TField *f = Parent->FindField(QLatin1String(Name));
+        TField *f = FindFieldByLiteral(*Parent, Name);
         return f && f->DataType() == ftDataSet ? static_cast<TDataSetField *>(f)->NestedDataSet() : nullptr;
     };
     fInvoiceCDS = nested(MainQueryDataset(), "Invoice");

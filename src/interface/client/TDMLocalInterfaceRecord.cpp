@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 VESKO_REGISTER_CLIENT_DM(TDMLocalInterfaceRecord)
 
@@ -153,7 +154,7 @@ qint64 TDMLocalInterfaceRecord::WriteRec(qint32 IF_Type, qint32 CRS, const QStri
         recNo = LoadRecord(serverKey ? -2 : -1, QString(), false);
         rows = MainQueryDataset();
     }
-    auto field = [rows](const char *Name) { return rows->FieldByName(QLatin1String(Name)); };
+    auto field = [rows](const char *Name) { return FieldByLiteral(*rows, Name); };
     field("RecNo")->SetAsLargeInt(recNo);
     field("IF_Type")->SetAsInteger(IF_Type);
     field("CRS")->SetAsInteger(CRS);

@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 #include "platform/dataset/Params.h"
 #include "setup/client/TdmLocalGlobal.h"
 
@@ -24,7 +25,7 @@ constexpr qint32 kSegmentCategory = 3;
 
 TField *F(TClientDataSet &Ds, const char *Name)
 {
-    return Ds.FieldByName(QString::fromLatin1(Name));
+    return FieldByLiteral(Ds, Name);
 }
 
 QDateTime AtMidnight(const QDate &D)

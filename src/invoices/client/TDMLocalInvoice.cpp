@@ -170,7 +170,7 @@ void TDMLocalInvoice::Unbind()
 void TDMLocalInvoice::BindOptional(TClientDataSet &Ds, TDataSet &Parent, const char *Name)
 {
     // Levels a server may leave out of the record stay closed.
-    BindNested(Ds, dynamic_cast<TDataSetField *>(Parent.FindField(QString::fromLatin1(Name))));
+    BindNested(Ds, dynamic_cast<TDataSetField *>(FindFieldByLiteral(Parent, Name)));
 }
 
 void TDMLocalInvoice::BindRecord()

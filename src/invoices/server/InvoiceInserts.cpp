@@ -2,12 +2,13 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldByLiteral.h"
 
 namespace
 {
 TField &F(TDataSet &Row, const char *Name)
 {
-    return *Row.FieldByName(QString::fromLatin1(Name));
+    return *FieldByLiteral(Row, Name);
 }
 
 void Text(TDataSet &Row, const char *Name, const QString &Value)

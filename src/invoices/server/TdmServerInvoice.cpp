@@ -580,7 +580,7 @@ namespace
 {
 TClientDataSet &NestedOf(TClientDataSet &Ds, const char *Name)
 {
-    return *static_cast<TDataSetField *>(Ds.FieldByName(QString::fromLatin1(Name)))->NestedDataSet();
+    return *static_cast<TDataSetField *>(FieldByLiteral(Ds, Name))->NestedDataSet();
 }
 } // namespace
 

@@ -128,10 +128,8 @@ void TClientDataSet::CheckActive() const
 
 // ---------------------------------------------------------------- views
 
-void TClientDataSet::Sync() const
+void TClientDataSet::SyncWithMaster() const
 {
-    if (!m_masterField || m_state == dsInactive)
-        return;
     auto *master = static_cast<TClientDataSet *>(m_masterField->DataSet());
     const bool browsing = master->m_state == dsBrowse;
     if (browsing) {

@@ -220,7 +220,13 @@ private:
     void CheckActive() const;
     // Open on m_store with the fields as they are: filter, view, first row, event.
     void OpenOnStore();
-    void Sync() const;
+    // A nested cursor follows its master's current row; others have nothing to do.
+    void Sync() const
+    {
+        if (m_masterField && m_state != dsInactive)
+            SyncWithMaster();
+    }
+    void SyncWithMaster() const;
     void EnsureView() const;
     void RebuildView() const;
     bool CatchUpView() const;

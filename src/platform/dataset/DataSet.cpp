@@ -29,17 +29,17 @@ TField *TDataSet::FindField(const QString &name) const
         return nullptr;
     // Static text (QStringLiteral; the program makes no other QString over
     // foreign letters) is looked up once per name index.
-    TRememberedName *slot = nullptr;
-    if (!name.data_ptr().isMutable() && !name.isEmpty()) {
-        slot = &TRememberedName::Slot(m_names.get(), name.constData());
-        if (slot->Holds(m_names.get(), name.constData(), name.size()) && size_t(slot->Index) < m_fields.size())
-            return m_fields[size_t(slot->Index)];
+    const bool literal = !name.data_ptr().isMutable() && !name.isEmpty();
+    if (literal) {
+        const TRememberedName *r = TRememberedName::Find(m_names.get(), name.constData(), name.size(), false);
+        if (r && size_t(r->Index) < m_fields.size())
+            return m_fields[size_t(r->Index)];
     }
     // Plain ASCII names are found with letter case ignored in one pass.
     const int found = m_names->Find(QStringView(name));
     if (found >= 0) {
-        if (slot)
-            *slot = {m_names.get(), m_names->Serial, name.constData(), name.size(), found};
+        if (literal)
+            TRememberedName::Remember({m_names.get(), m_names->Serial, name.constData(), name.size(), found}, false);
         return m_fields[size_t(found)];
     }
     if (found != TFieldDefs::TNameIndex::Undecided)

@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSetTypes.h"
 
+#include "platform/VariantIsNull.h"
+
 QVariant Unassigned()
 {
     return QVariant::fromValue(TUnassignedValue{});
@@ -23,7 +25,7 @@ bool VarIsUnassigned(const QVariant &value)
 bool VarIsNullOrUnassigned(const QVariant &value)
 {
     const int type = value.typeId();
-    return type == QMetaType::UnknownType || type == UnassignedTypeId() || value.isNull();
+    return type == QMetaType::UnknownType || type == UnassignedTypeId() || VariantIsNull(value);
 }
 
 bool IsTextFieldType(TFieldType type)

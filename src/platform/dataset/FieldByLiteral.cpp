@@ -3,7 +3,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/TRememberedName.h"
 
-TField *FieldByLiteral(TDataSet &Ds, const char *Name)
+TField *FindFieldByLiteral(TDataSet &Ds, const char *Name)
 {
     // Keyed by the definitions' name index, not by the dataset: the nested
     // datasets and deltas made for every record share it, so a batch finds
@@ -11,11 +11,10 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
     // its serial tells it from a later one at the same address.
     const TFieldDefs::TNameIndex *names = Ds.NameIndex();
     if (!names)
-        return Ds.FieldByName(QString::fromLatin1(Name));
+        return Ds.FindField(QString::fromLatin1(Name));
     // A C literal is told by its place alone (size 0), as no QString's letters share it.
-    TRememberedName &slot = TRememberedName::Slot(names, Name);
-    if (slot.Holds(names, Name, 0))
-        return Ds.Fields(slot.Index);
+    if (const TRememberedName *r = TRememberedName::Find(names, Name, 0, true))
+        return Ds.Fields(r->Index);
     // A plain ASCII name is found from its own letters; any other goes into
     // a buffer kept by the thread: a miss costs a look-up, not an allocation.
     const int found = names->Find(QLatin1StringView(Name));
@@ -25,10 +24,20 @@ TField *FieldByLiteral(TDataSet &Ds, const char *Name)
     } else {
         thread_local QString name;
         name = QLatin1StringView(Name);
-        field = Ds.FieldByName(name);
+        field = Ds.FindField(name);
     }
+    if (!field)
+        return nullptr;
     const int at = field->Index();
     if (at >= 0 && at < Ds.FieldCount() && Ds.Fields(at) == field)
-        slot = {names, names->Serial, Name, 0, at};
+        TRememberedName::Remember({names, names->Serial, Name, 0, at}, true);
     return field;
+}
+
+TField *FieldByLiteral(TDataSet &Ds, const char *Name)
+{
+    if (TField *field = FindFieldByLiteral(Ds, Name))
+        return field;
+    // Raises the usual error.
+    return Ds.FieldByName(QString::fromLatin1(Name));
 }

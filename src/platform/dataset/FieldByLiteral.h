@@ -9,3 +9,5 @@ class TField;
 // definitions (fields built on other definitions are looked up anew).
 // Raises as FieldByName when there is no such field.
 TField *FieldByLiteral(TDataSet &Ds, const char *Name);
+// The same as FindField: null when there is no such field.
+TField *FindFieldByLiteral(TDataSet &Ds, const char *Name);

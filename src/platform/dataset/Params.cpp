@@ -82,6 +82,16 @@ TParam *TParams::FindParam(const QString &name)
     return nullptr;
 }
 
+TParam *TParams::FindParamFrom(const QString &name, int &Hint)
+{
+    if (Hint >= 0 && size_t(Hint) < m_items.size() && SameName(m_items[size_t(Hint)].Name, name))
+        return &m_items[size_t(Hint++)];
+    TParam *p = FindParam(name);
+    if (p)
+        Hint = int(p - m_items.data()) + 1;
+    return p;
+}
+
 const TParam *TParams::FindParam(const QString &name) const
 {
     return const_cast<TParams *>(this)->FindParam(name);

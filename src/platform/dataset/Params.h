@@ -49,6 +49,10 @@ public:
     const TParam &Items(int index) const { return m_items.at(size_t(index)); }
     TParam *FindParam(const QString &name);
     const TParam *FindParam(const QString &name) const;
+    // FindParam for names asked in the order of a list of distinct names (a
+    // module's parameters, made from its definitions): the one at Hint is
+    // tried first, and Hint moves past the one found.
+    TParam *FindParamFrom(const QString &name, int &Hint);
     TParam &ParamByName(const QString &name);   // raises EDatabaseError when missing
     void Clear() { m_items.clear(); }
     void Assign(const TParams &other) { m_items = other.m_items; }

@@ -7,6 +7,7 @@
 #include "platform/sql/TSqlResult.h"
 #include "platform/sql/TSqlStatement.h"
 #include "platform/sql/TSqlStatementCache.h"
+#include "platform/VariantIsNull.h"
 #include "platform/sql/TSqlTransaction.h"
 
 #include <QDateTime>
@@ -857,7 +858,7 @@ bool TFbStatement::BindOwnTypes()
         const ColumnInfo &c = P.inCols[i];
         short *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
         unsigned char *p = buf + c.offset;
-        if (v.isNull()) {
+        if (VariantIsNull(v)) {
             *nullFlag = -1;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "platform/sql/PostgresDriver.h"
 
+#include "platform/VariantIsNull.h"
 #include "platform/dataset/LocalTimeMemo.h"
 #include "platform/sql/SqlParamParserApart.h"
 #include "platform/sql/ESqlError.h"
@@ -916,7 +917,7 @@ private:
         m_ptrs.assign(n, nullptr);
         for (int i = 0; i < n; ++i) {
             const QVariant &v = values[each.isEmpty() ? i : each[i]];
-            if (v.isNull())
+            if (VariantIsNull(v))
                 continue;
             m_texts[i] = Text(v, m_p->paramTypes.value(i));
             m_ptrs[i] = m_texts[i].constData();

@@ -1,5 +1,6 @@
 #include "platform/sql/SqlParamParser.h"
 #include "platform/sql/SqlParamParserApart.h"
+#include "platform/sql/TSqlStatementCache.h"
 
 #include <QHash>
 #include <QMutex>
@@ -22,6 +23,7 @@ SqlParamParser::TParsedSql ParseText(const QString &sql, TSqlEngine engine, bool
 {
     using namespace SqlParamParser;
     TParsedSql out;
+    out.ChangesSchema = TSqlStatementCache::ChangesSchema(sql);
     QString text;
     text.reserve(sql.size());
     const int n = sql.size();

@@ -17,6 +17,7 @@ struct TParsedSql
     QByteArray Text;          // UTF-8, placeholders in place of names
     QStringList Names;        // distinct names, upper-cased, in order of first use
     QList<int> Placeholders;  // per placeholder in the text: index into Names
+    bool ChangesSchema = false; // see TSqlStatementCache::ChangesSchema
 };
 
 TParsedSql Parse(const QString &sql, TSqlEngine engine);

@@ -11,7 +11,7 @@
 
 TSqlStatement::TSqlStatement(TSqlTransaction &transaction, const QString &sql, TSqlEngine engine)
     : m_transaction(&transaction), m_sql(sql), m_parsed(SqlParamParser::ParseCached(sql, engine)),
-      m_changesSchema(TSqlStatementCache::ChangesSchema(sql))
+      m_changesSchema(m_parsed.ChangesSchema)
 {
     m_values.resize(m_parsed.Names.size());
 }

@@ -61,14 +61,14 @@ void TSqlStatementCache::TakeIfOutdated(TEntries &out)
 TSqlStatementCache::TKey TSqlStatementCache::KeyOf(const QString &sql)
 {
     // An entry holds its text, so the same characters at the same place are
-    // the same text.
-    thread_local std::array<TKey, 32> kept;
-    thread_local size_t next = 0;
-    for (const TKey &k : kept)
-        if (k.Sql.constData() == sql.constData() && k.Sql.size() == sql.size() && !k.Sql.isNull())
-            return k;
-    TKey &k = kept[next];
-    next = (next + 1) % kept.size();
+    // the same text: found by that place (one slot per address) before the
+    // whole text is hashed.
+    constexpr size_t kSlots = 64;
+    thread_local std::array<TKey, kSlots> kept;
+    const quint64 place = quint64(reinterpret_cast<quintptr>(sql.constData()));
+    TKey &k = kept[size_t((place * 0x9E3779B97F4A7C15ull) >> 58)]; // 6 bits: kSlots
+    if (k.Sql.constData() == sql.constData() && k.Sql.size() == sql.size() && !sql.isNull())
+        return k;
     k.Sql = sql;
     k.Hash = qHash(sql, 0);
     return k;

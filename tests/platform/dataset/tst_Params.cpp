@@ -42,6 +42,27 @@ private slots:
         else
             QVERIFY_THROWS_EXCEPTION(std::exception, params.ParamByName(asked));
     }
+
+    // Names asked in the list's order, out of it, in another case or not
+    // there at all find what FindParam finds.
+    void findFromHint_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("in order") << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("backwards") << QStringList{"D", "C", "B", "A"};
+        QTest::newRow("skipping and missing") << QStringList{"B", "X", "D", "A", "a", "Y"};
+        QTest::newRow("other case") << QStringList{"a", "b", "c", "d"};
+    }
+    void findFromHint()
+    {
+        QFETCH(QStringList, asked);
+        TParams params;
+        for (const char *n : {"A", "B", "C", "D"})
+            params.CreateParam(ftInteger, QLatin1StringView(n));
+        int hint = 0;
+        for (const QString &name : asked)
+            QCOMPARE(params.FindParamFrom(name, hint), params.FindParam(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParams)
