@@ -284,7 +284,7 @@ private slots:
                 QCOMPARE(ds->FieldByName(QStringLiteral("NAME")), ds->Fields(1 - key));
                 QCOMPARE(ds->FieldByName(QStringLiteral("Key"))->FieldName(),
                          ds == spelt.get() ? QStringLiteral("KEY") : QStringLiteral("Key"));
-                // A name missing from one index but remembered under another.
+                // The nullable form finds what the raising form finds, and null where that one raises.
                 QCOMPARE(FindFieldByLiteral(*ds, "Code"), ds->Fields(2));
                 QCOMPARE(FindFieldByLiteral(*ds, "Missing"), nullptr);
                 QVERIFY_THROWS_EXCEPTION(EDatabaseError, FieldByLiteral(*ds, "Missing"));
