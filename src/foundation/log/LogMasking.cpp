@@ -119,10 +119,10 @@ QString MaskPasswords(const QString &text)
     return out;
 }
 
-QString MaskCardNumbers(const QString &text)
+namespace
 {
-    if (!mayHoldCard(text))
-        return text;
+QString maskCardsOutsideGuids(const QString &text)
+{
     QString out;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size();) {
@@ -152,6 +152,32 @@ QString MaskCardNumbers(const QString &text)
     if (copied == 0)
         return text;
     out += QStringView(text).mid(copied);
+    return out;
+}
+} // namespace
+
+QString MaskCardNumbers(const QString &text)
+{
+    if (!mayHoldCard(text))
+        return text;
+    // A session or record GUID often holds a run of digit groups that passes
+    // the mod-10 check ("39221417-7625-418A..."); masking it would break the
+    // log line's link to its session, so GUIDs are left whole.
+    static const auto *guid = new QRegularExpression(
+        QStringLiteral("\\b[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\b"));
+    if (!text.contains(u'-'))
+        return maskCardsOutsideGuids(text);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = guid->globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += maskCardsOutsideGuids(text.mid(from, m.capturedStart() - from));
+        out += m.capturedView();
+        from = m.capturedEnd();
+    }
+    if (from == 0)
+        return maskCardsOutsideGuids(text);
+    out += maskCardsOutsideGuids(text.mid(from));
     return out;
 }
 

@@ -49,6 +49,16 @@ private slots:
         QTest::newRow("address") << "host 192.168.100.200" << "host 192.168.100.200";
         QTest::newRow("phone") << "+1 555-123-4567" << "+1 555-123-4567";
         QTest::newRow("single-digit groups") << "4 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "4 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1";
+        // Digit runs inside a GUID that pass mod 10 ("39221417-7625-418" is 15 digits).
+        QTest::newRow("session GUID") << "SessionID = {39221417-7625-418A-AAFC-FB864CD4D5C0}"
+                                      << "SessionID = {39221417-7625-418A-AAFC-FB864CD4D5C0}";
+        QTest::newRow("bare GUID") << "key a94ee297-7860-4927-8922-4691c1cfd060 used"
+                                   << "key a94ee297-7860-4927-8922-4691c1cfd060 used";
+        QTest::newRow("card beside a GUID") << "{E7057570-9327-429F-B3EA-8E48761B2ABB} 4111-1111-1111-1111"
+                                            << "{E7057570-9327-429F-B3EA-8E48761B2ABB} 41-XXXX-1111";
+        QTest::newRow("card before a GUID") << "4111111111111111 E7057570-9327-429F-B3EA-8E48761B2ABB"
+                                            << "41-XXXX-1111 E7057570-9327-429F-B3EA-8E48761B2ABB";
+        QTest::newRow("GUID one group short") << "39221417-7625-418A-AAFC" << "39-XXXX-5418A-AAFC";
         QTest::newRow("already masked") << "41-XXXX-1111" << "41-XXXX-1111";
         QTest::newRow("empty") << "" << "";
     }
