@@ -170,9 +170,40 @@ private slots:
             params.ParamByName(QStringLiteral("IgnoreProcessed")).SetValue(ignoreProcessed);
         TClientDataSet &rows = m->GetData(&params);
         QCOMPARE(Rows(rows), expected);
-        // Without detail no record is read.
-        for (rows.First(); !rows.Eof(); rows.Next())
+        // Without detail no record is read, and no enciphered text is sent.
+        for (rows.First(); !rows.Eof(); rows.Next()) {
             QCOMPARE(Nested(rows, "Invoice").RecordCount(), 0);
+            QVERIFY(rows.FieldByName(QStringLiteral("Text_Encrypt"))->IsNull());
+        }
+    }
+
+    // One module serves lists with and without detail in turn: each list
+    // reads the texts only when it deciphers them.
+    void detailAndPlainInTurn_data() { EngineRows(); }
+    void detailAndPlainInTurn()
+    {
+        QFETCH(TSqlEngine, engine);
+        std::unique_ptr<TBaseDatabaseDataModule> session;
+        auto m = Module(engine, session);
+        auto list = [&](bool Detail) {
+            TParams params;
+            params.Assign(m->GetParams());
+            params.ParamByName(QStringLiteral("IncludeDetail")).SetValue(Detail);
+            TClientDataSet &rows = m->GetData(&params);
+            QStringList seen;
+            for (rows.First(); !rows.Eof(); rows.Next())
+                seen << QStringLiteral("%1:%2:%3")
+                            .arg(rows.FieldByName(QStringLiteral("RecNo"))->AsLargeInt())
+                            .arg(Nested(rows, "Invoice").RecordCount())
+                            .arg(rows.FieldByName(QStringLiteral("Text_Encrypt"))->IsNull() ? "-" : "T");
+            return seen.join(QLatin1Char(','));
+        };
+        const QString plain = QStringLiteral("1:0:-,2:0:-,6:0:-");
+        const QString detail = QStringLiteral("1:1:T,2:1:T,6:0:T");
+        QCOMPARE(list(false), plain);
+        QCOMPARE(list(true), detail);
+        QCOMPARE(list(false), plain);
+        QCOMPARE(list(true), detail);
     }
 
     void detail_data() { EngineRows(); }

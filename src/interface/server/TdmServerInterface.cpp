@@ -156,6 +156,17 @@ QString TdmServerInterface::PrepareQuery()
         where << QStringLiteral("IT.Time_Stamp>:Timestamp");
     if (!IsParamNull(QStringLiteral("IgnoreProcessed")) && GetParamAsBoolean(QStringLiteral("IgnoreProcessed")))
         where << QStringLiteral("IT.Process_TimeStamp is null");
+    // The enciphered texts are read only to be deciphered here for the
+    // details: no client can decipher them, and a pass over thousands of
+    // pending records loads each record on its own anyway.
+    const bool detail =
+        !IsParamNull(QStringLiteral("IncludeDetail")) && GetParamAsBoolean(QStringLiteral("IncludeDetail"));
+    if (TVeskoFieldDef *text = VeskoFieldDefs().FindField(QStringLiteral("Text_Encrypt"))) {
+        if (detail)
+            text->Flags.Exclude(tffNoSelect);
+        else
+            text->Flags.Include(tffNoSelect);
+    }
     QString fields;
     GenerateFieldList(QString(), &VeskoFieldDefs(), fields, true);
     return QStringLiteral("select ") + fields + QStringLiteral(" from Interface_Text IT ") +

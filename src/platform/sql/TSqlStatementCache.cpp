@@ -1,5 +1,6 @@
 #include "platform/sql/TSqlStatementCache.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -61,17 +62,28 @@ void TSqlStatementCache::TakeIfOutdated(TEntries &out)
 TSqlStatementCache::TKey TSqlStatementCache::KeyOf(const QString &sql)
 {
     // An entry holds its text, so the same characters at the same place are
-    // the same text: found by that place (one slot per address) before the
-    // whole text is hashed.
-    constexpr size_t kSlots = 64;
-    thread_local std::array<TKey, kSlots> kept;
+    // the same text: found by that place before the whole text is hashed.
+    // Four places share a set, the latest first: a save runs a score of
+    // statements, and texts that met in one slot hashed each other out on
+    // every row.
+    constexpr size_t kSets = 32;
+    constexpr size_t kWays = 4;
+    thread_local std::array<std::array<TKey, kWays>, kSets> kept;
     const quint64 place = quint64(reinterpret_cast<quintptr>(sql.constData()));
-    TKey &k = kept[size_t((place * 0x9E3779B97F4A7C15ull) >> 58)]; // 6 bits: kSlots
-    if (k.Sql.constData() == sql.constData() && k.Sql.size() == sql.size() && !sql.isNull())
-        return k;
-    k.Sql = sql;
-    k.Hash = qHash(sql, 0);
-    return k;
+    std::array<TKey, kWays> &set = kept[size_t((place * 0x9E3779B97F4A7C15ull) >> 59)]; // 5 bits: kSets
+    size_t way = 0;
+    for (; way < kWays; ++way) {
+        const TKey &k = set[way];
+        if (k.Sql.constData() == sql.constData() && k.Sql.size() == sql.size() && !sql.isNull())
+            break;
+    }
+    if (way == kWays) {
+        way = kWays - 1;
+        set[way].Sql = sql;
+        set[way].Hash = qHash(sql, 0);
+    }
+    std::rotate(set.begin(), set.begin() + way, set.begin() + way + 1);
+    return set[0];
 }
 
 std::unique_ptr<TSqlStatementCache::TEntry> TSqlStatementCache::Take(const QString &sql)
