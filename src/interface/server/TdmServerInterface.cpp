@@ -161,12 +161,8 @@ QString TdmServerInterface::PrepareQuery()
     // pending records loads each record on its own anyway.
     const bool detail =
         !IsParamNull(QStringLiteral("IncludeDetail")) && GetParamAsBoolean(QStringLiteral("IncludeDetail"));
-    if (TVeskoFieldDef *text = VeskoFieldDefs().FindField(QStringLiteral("Text_Encrypt"))) {
-        if (detail)
-            text->Flags.Exclude(tffNoSelect);
-        else
-            text->Flags.Include(tffNoSelect);
-    }
+    if (!detail)
+        ExcludeCols << QStringLiteral("TEXT_ENCRYPT");
     QString fields;
     GenerateFieldList(QString(), &VeskoFieldDefs(), fields, true);
     return QStringLiteral("select ") + fields + QStringLiteral(" from Interface_Text IT ") +
