@@ -220,13 +220,13 @@ int TdmBaseDSUpdateProvider::ApplyUpdates(TClientDataSet &Delta, QVariant &Owner
         CreateMainDataset();
     m_providerRecNo = 0;
     BeforeApplyUpdates();
-    std::unique_ptr<TClientDataSet> changes = Delta.Delta();
+    TKeptDelta::TUse delta(m_keptDelta, Delta);
     try {
         // The walk's inserts are held back and reach the engine together; a
         // commit or rollback of the transaction ends the holding.
         if (TSqlTransaction *t = ApplyTransaction())
             t->BeginHolding();
-        WalkDelta(*changes, QString());
+        WalkDelta(*delta, QString());
         RunHeldRows();
         if (TSqlTransaction *t = ApplyTransaction())
             t->EndHolding();

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/server/TKeptDelta.h"
 #include "framework/server/TdmBaseDSProvider.h"
 #include <QHash>
 
@@ -97,4 +98,5 @@ private:
     void RunHeldRows();
     // The transaction an apply writes in; null when none is open.
     TSqlTransaction *ApplyTransaction();
+    TKeptDelta m_keptDelta;
 };

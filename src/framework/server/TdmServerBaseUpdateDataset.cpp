@@ -330,7 +330,7 @@ qint64 TdmServerBaseUpdateDataset::ApplyUpdates(TClientDataSet &Delta)
         throw;
     }
     RunUpdateStep(QStringLiteral("ApplyUpdates"), [&] {
-        std::unique_ptr<TClientDataSet> changes = Delta.Delta();
+        TKeptDelta::TUse changes(m_keptDelta, Delta);
         const bool outer = !m_holdRows;
         m_holdRows = true;
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include "framework/server/TKeptDelta.h"
 #include "framework/server/TdmServerBaseDataset.h"
 #include <QHash>
 #include <map>
@@ -167,6 +168,7 @@ private:
     void WriteNewRowKey(TClientDataSet &DataSet, TField &Field, qint64 Key);
     bool OwnNewRow(const TClientDataSet &DataSet) const;
     const TRowStore *m_ownDeltaRoot = nullptr;
+    TKeptDelta m_keptDelta;
     bool m_holdRows = false;
     int m_processDepth = 0;
     TPendingRows m_pending;

@@ -374,10 +374,14 @@ bool TdmServerInterfaceRecord::LockRecord(qint64 RecNo)
             for (auto p = context->Params.cbegin(); p != context->Params.cend(); ++p)
                 claim->SetParam(p.key(), p.value());
         TSqlResult &claimed = claim->Open();
+        // Firebird's claim is a read by key: one row at most, and no
+        // second fetch to find that out.
         while (claimed.Next()) {
             read.append(claimed.Row());
             if (context)
                 read.last().resize(read.last().size() - context->Columns);
+            if (firebird)
+                break;
         }
         // Set only with a row: without one the items were never evaluated.
         if (context && !read.isEmpty())

@@ -956,10 +956,88 @@ std::unique_ptr<TClientDataSet> TClientDataSet::Delta() const
 {
     CheckActive();
     Sync();
-    auto delta = std::make_unique<TClientDataSet>();
-    delta->SetName(Name());
-    delta->AttachStore(m_store->BuildDelta());
+    std::unique_ptr<TClientDataSet> delta;
+    DeltaInto(delta);
     return delta;
+}
+
+void TClientDataSet::DeltaInto(std::unique_ptr<TClientDataSet> &Kept) const
+{
+    CheckActive();
+    Sync();
+    TRowStorePtr store = m_store->BuildDelta();
+    if (Kept && Kept->Active() && !Kept->m_masterField && Kept->m_fieldDefs == store->Defs && Kept->PlainForReuse()) {
+        Kept->SetName(Name());
+        Kept->SwapStore(store);
+        return;
+    }
+    Kept = std::make_unique<TClientDataSet>();
+    Kept->SetName(Name());
+    Kept->AttachStore(store);
+}
+
+bool TClientDataSet::ParkKeptDelta(std::unique_ptr<TClientDataSet> &Kept)
+{
+    if (!Kept)
+        return false;
+    if (!Kept->Active() || Kept->m_masterField || !Kept->PlainForReuse()) {
+        Kept.reset();
+        return false;
+    }
+    Kept->SwapStore(std::make_shared<TRowStore>(Kept->m_fieldDefs));
+    return true;
+}
+
+bool TClientDataSet::PlainForReuse() const
+{
+    if (m_filtered || !m_filterText.isEmpty() || !m_indexFieldNames.isEmpty() || !m_indexName.isEmpty() ||
+        !m_indexDefs.empty() || !m_sortKeys.Empty() || ControlsDisabled() || !ProviderName.isEmpty() ||
+        OnNewRecord || BeforeInsert || AfterInsert || BeforeEdit || BeforePost || AfterPost || BeforeDelete ||
+        AfterDelete || AfterScroll || AfterOpen || BeforeClose)
+        return false;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField *f = Fields(i);
+        if (f->DataType() != ftDataSet)
+            continue;
+        const auto *nested = static_cast<const TDataSetField *>(f);
+        if (nested->HasOtherLinkedDetails())
+            return false;
+        if (const TClientDataSet *made = nested->MadeNestedDataSet())
+            if (!made->Active() || made->m_masterField != f || !made->PlainForReuse())
+                return false;
+    }
+    return true;
+}
+
+void TClientDataSet::SwapStore(const TRowStorePtr &store)
+{
+    Cancel();
+    m_store = store;
+    m_syncMemo = {};
+    m_locateFieldsText.clear();
+    m_locateFieldsDefs.reset();
+    m_locateFields.clear();
+    m_locateHash.Clear();
+    // Nested cursors let the old rows go now and stand apart, as without a
+    // master record; they follow the new rows when next read (the master's
+    // store is no longer the one they remember).
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField *f = Fields(i);
+        if (f->DataType() != ftDataSet)
+            continue;
+        if (TClientDataSet *made = static_cast<TDataSetField *>(f)->MadeNestedDataSet()) {
+            made->SwapStore(std::make_shared<TRowStore>(made->m_fieldDefs));
+            made->m_detachedDetail = true;
+        }
+    }
+    if (m_masterField) {
+        m_viewVersion = 0;
+        EnsureView();
+        m_pos = -1;
+        m_bof = m_eof = true;
+        return;
+    }
+    OpenOnStore();
 }
 
 void TClientDataSet::EmptyDataSet()

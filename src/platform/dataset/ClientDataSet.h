@@ -108,6 +108,17 @@ public:
     // nested changes appear as an unmodified record. Nested dataset fields
     // hold the nested deltas.
     std::unique_ptr<TClientDataSet> Delta() const;
+    // The same delta into Kept. A Kept made before for the same definitions
+    // is opened on it again with its fields and the nested datasets they
+    // made; otherwise a new one takes its place. Making those is most of the
+    // cost of a small delta, and a save of one record after another makes
+    // the same ones each time.
+    void DeltaInto(std::unique_ptr<TClientDataSet> &Kept) const;
+    // After a delta's use: its rows are let go and nested cursors stand
+    // apart; the fields stay for the next DeltaInto. False (and Kept gone)
+    // where something was set on it or linked to it that a new delta would
+    // not have: a filter, an index, an event, a linked detail.
+    static bool ParkKeptDelta(std::unique_ptr<TClientDataSet> &Kept);
     void EmptyDataSet();
 
     // Cursors on the same rows.
@@ -220,6 +231,11 @@ private:
     void CheckActive() const;
     // Open on m_store with the fields as they are: filter, view, first row, event.
     void OpenOnStore();
+    // Nothing set on this dataset or a nested one it made beyond its fields.
+    bool PlainForReuse() const;
+    // Onto another store of the same definitions, fields kept; nested
+    // cursors follow it when next read.
+    void SwapStore(const TRowStorePtr &store);
     // A nested cursor follows its master's current row; others have nothing to do.
     void Sync() const
     {

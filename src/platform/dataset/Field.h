@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,13 @@ public:
     using TField::TField;
     ~TDataSetField() override;
     TClientDataSet *NestedDataSet();
+    // The nested dataset if made already, without making it.
+    TClientDataSet *MadeNestedDataSet() const { return m_nested.get(); }
+    // Datasets linked to it besides the nested one it made.
+    bool HasOtherLinkedDetails() const
+    {
+        return std::any_of(m_linked.begin(), m_linked.end(), [this](const TClientDataSet *d) { return d != m_nested.get(); });
+    }
 
     // Datasets linked by SetDataSetField; they are closed when this field goes
     // (its master reopened or destroyed) instead of keeping a dangling link.

@@ -63,6 +63,15 @@ class tst_ServerNestedChanges : public QObject
         return texts.join(',');
     }
 
+    // Item 900000001 "before", without lines.
+    void OneItem(TSqlEngine Engine)
+    {
+        m_dbs.Exec(Engine, "delete from SFW_LINENOTE");
+        m_dbs.Exec(Engine, "delete from SFW_ITEMLINE");
+        m_dbs.Exec(Engine, "delete from SFW_ITEM");
+        m_dbs.Exec(Engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000001, 1, 'N1', 'before')");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -91,9 +100,7 @@ private slots:
         QFETCH(bool, throughText);
         QFETCH(bool, editParent);
         TTestDatabase &db = m_dbs(engine);
-        m_dbs.Exec(engine, "delete from SFW_ITEMLINE");
-        m_dbs.Exec(engine, "delete from SFW_ITEM");
-        m_dbs.Exec(engine, "insert into SFW_ITEM (ITEMNO, AGENCY_LINKNO, CODE, NAME) values (900000001, 1, 'N1', 'before')");
+        OneItem(engine);
         m_dbs.Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000011, 900000001, 1, 'keep')");
         m_dbs.Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000012, 900000001, 1, 'change')");
         m_dbs.Exec(engine, "insert into SFW_ITEMLINE (LINENO, ITEMNO, AGENCY_LINKNO, DESCR) values (900000013, 900000001, 1, 'drop')");
@@ -145,6 +152,65 @@ private slots:
         QCOMPARE(ServerTestTables::Texts(db, "select DESCR from SFW_ITEMLINE where ITEMNO=900000001 and AGENCY_LINKNO=1 "
                                              "order by DESCR"),
                  QStringLiteral("changed,keep,new"));
+        QCOMPARE(m.DatabaseConnectionCount(), 0);
+    }
+
+    // One module saves one client dataset time after time, a failing save
+    // among them: each save writes its own changes only, and what a failed
+    // one held is not written by the next.
+    void savesInTurnThroughOneModule_data() { ServerTestTables::EngineRows(); }
+    void savesInTurnThroughOneModule()
+    {
+        QFETCH(TSqlEngine, engine);
+        TTestDatabase &db = m_dbs(engine);
+        OneItem(engine);
+        auto session = ServerTestTables::Session(db);
+        TdmServerSfwItemProvider m;
+        m.SetDatabaseDM(session.get());
+        TParams params = m.GetProviderParams();
+        params.ParamByName("RecNo").SetAsLargeInt(900000001);
+        QVariant ownerData;
+        TClientDataSet items;
+        // As a client does after a save: the record read again, with the
+        // keys the server gave its new rows (its nested tables made anew).
+        auto reload = [&] { items.CopyDataFrom(*m.GetRecords(params, ownerData)); };
+        reload();
+        auto addLine = [&](qint64 Key, const QString &Text) {
+            TClientDataSet &lines = Lines(items);
+            lines.Append();
+            lines.FieldByName("LINENO")->SetAsLargeInt(Key);
+            lines.FieldByName("ITEMNO")->SetAsLargeInt(900000001);
+            lines.FieldByName("DESCR")->SetAsString(Text);
+            lines.Post();
+        };
+        const QString stored = QStringLiteral("select DESCR from SFW_ITEMLINE where ITEMNO=900000001 order by DESCR");
+
+        addLine(-1, QStringLiteral("first"));
+        QCOMPARE(m.ApplyUpdates(items, ownerData), 0);
+        reload();
+        QCOMPARE(ServerTestTables::Texts(db, stored), QStringLiteral("first"));
+
+        // A line under the key of the one stored: the save fails whole.
+        const qint64 firstKey =
+            ServerTestTables::Texts(db, "select LINENO from SFW_ITEMLINE where DESCR='first'").toLongLong();
+        QVERIFY(firstKey > 0);
+        ServerTestTables::SetText(items, "NAME", "failed");
+        addLine(firstKey, QStringLiteral("clash"));
+        QVERIFY(m.ApplyUpdates(items, ownerData) != 0);
+        items.CancelUpdates();
+        QCOMPARE(ServerTestTables::Texts(db, stored), QStringLiteral("first"));
+
+        QVERIFY(Lines(items).Locate("DESCR", QStringLiteral("first")));
+        ServerTestTables::SetText(Lines(items), "DESCR", "again");
+        addLine(-2, QStringLiteral("second"));
+        QCOMPARE(m.ApplyUpdates(items, ownerData), 0);
+        reload();
+        QCOMPARE(ServerTestTables::Texts(db, stored), QStringLiteral("again,second"));
+        QCOMPARE(ServerTestTables::Texts(db, "select NAME from SFW_ITEM"), QStringLiteral("before"));
+
+        // Nothing left to save: nothing written.
+        QCOMPARE(m.ApplyUpdates(items, ownerData), 0);
+        QCOMPARE(ServerTestTables::Texts(db, stored), QStringLiteral("again,second"));
         QCOMPARE(m.DatabaseConnectionCount(), 0);
     }
 

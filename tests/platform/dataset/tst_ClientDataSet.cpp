@@ -1212,6 +1212,117 @@ private slots:
         QCOMPARE(RenderKeys(*bk, QStringLiteral("Fare")), QStringLiteral("10.00,20.00"));
     }
 
+    // One kept delta dataset serves save after save: its fields and nested
+    // cursors stay, and each save's delta shows that save's rows only, in
+    // the nested tables too; parked between saves it holds no rows.
+    void keptDeltaFollowsEachSave()
+    {
+        TClientDataSet inv;
+        TClientDataSet *bk = MakeInvoices(inv);
+        inv.AppendRecord({qint64(1)});
+        bk->AppendRecord({qint64(11), qint64(100)});
+        bk->AppendRecord({qint64(12), qint64(200)});
+
+        std::unique_ptr<TClientDataSet> kept;
+        inv.DeltaInto(kept);
+        QVERIFY(kept);
+        TClientDataSet *const made = kept.get();
+        TField *const key = kept->Fields(0);
+        TClientDataSet *nd = static_cast<TDataSetField *>(kept->Fields(1))->NestedDataSet();
+        QCOMPARE(RenderDelta(*kept), QStringLiteral("I:1"));
+        kept->First();
+        QCOMPARE(RenderDelta(*nd), QStringLiteral("I:11,100 I:12,200"));
+
+        QVERIFY(TClientDataSet::ParkKeptDelta(kept));
+        QCOMPARE(kept.get(), made);
+        QCOMPARE(kept->RecordCount(), 0);
+        QCOMPARE(nd->RecordCount(), 0);
+
+        inv.MergeChangeLog();
+        inv.First();
+        bk->Last();
+        bk->Edit();
+        bk->FieldByName(QStringLiteral("Fare"))->SetAsCurrency(2500);
+        bk->Post();
+        inv.AppendRecord({qint64(2)});
+        bk->AppendRecord({qint64(21), qint64(300)});
+
+        inv.DeltaInto(kept);
+        QCOMPARE(kept.get(), made);
+        QCOMPARE(kept->Fields(0), key);
+        QCOMPARE(static_cast<TDataSetField *>(kept->Fields(1))->NestedDataSet(), nd);
+        QCOMPARE(RenderDelta(*kept), QStringLiteral("U:1 I:2"));
+        kept->First();
+        QCOMPARE(RenderDelta(*nd), QStringLiteral("U:12,200 M:~,2500"));
+        kept->Next();
+        QCOMPARE(RenderDelta(*nd), QStringLiteral("I:21,300"));
+        // The same rows as a delta of its own.
+        auto own = inv.Delta();
+        QCOMPARE(RenderDelta(*own), RenderDelta(*kept));
+
+        // Another layout is not filled into fields made for this one.
+        TClientDataSet other;
+        other.FieldDefs().Add(QStringLiteral("Key"), ftInteger);
+        other.FieldDefs().Add(QStringLiteral("Name"), ftString, 10);
+        other.CreateDataSet();
+        other.AppendRecord({7, QStringLiteral("N7")});
+        QVERIFY(TClientDataSet::ParkKeptDelta(kept));
+        other.DeltaInto(kept);
+        QVERIFY(kept->FieldCount() == 2 && kept->Fields(1)->DataType() == ftString);
+        QCOMPARE(RenderDelta(*kept), QStringLiteral("I:7,N7"));
+    }
+
+    // What a save's code set on its delta, or linked to it, does not reach
+    // the next save's: such a delta is let go instead of being kept.
+    void keptDeltaLetGoWhenChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("filter") << "filter";
+        QTest::newRow("index") << "index";
+        QTest::newRow("nested filter") << "nested filter";
+        QTest::newRow("event") << "event";
+        QTest::newRow("linked detail") << "linked";
+        QTest::newRow("controls disabled") << "disabled";
+    }
+    void keptDeltaLetGoWhenChanged()
+    {
+        QFETCH(QString, change);
+        TClientDataSet inv;
+        TClientDataSet *bk = MakeInvoices(inv);
+        inv.AppendRecord({qint64(1)});
+        bk->AppendRecord({qint64(11), qint64(100)});
+        std::unique_ptr<TClientDataSet> kept;
+        inv.DeltaInto(kept);
+        auto *bookings = static_cast<TDataSetField *>(kept->FieldByName(QStringLiteral("BookingQuery")));
+        TClientDataSet detail;
+        if (change == QLatin1String("filter")) {
+            kept->SetFilter(QStringLiteral("InvoiceNo=2"));
+            kept->SetFiltered(true);
+        } else if (change == QLatin1String("index")) {
+            kept->SetIndexFieldNames(QStringLiteral("InvoiceNo"));
+        } else if (change == QLatin1String("nested filter")) {
+            bookings->NestedDataSet()->SetFilter(QStringLiteral("BookingNo=12"));
+            bookings->NestedDataSet()->SetFiltered(true);
+        } else if (change == QLatin1String("event")) {
+            kept->AfterScroll = [](TClientDataSet &) {};
+        } else if (change == QLatin1String("linked")) {
+            detail.SetDataSetField(bookings);
+        } else {
+            kept->DisableControls();
+        }
+        QVERIFY(!TClientDataSet::ParkKeptDelta(kept));
+        QVERIFY(!kept);
+        QVERIFY(!detail.Active());
+
+        inv.MergeChangeLog();
+        inv.AppendRecord({qint64(2)});
+        bk->AppendRecord({qint64(21), qint64(300)});
+        inv.DeltaInto(kept);
+        QCOMPARE(RenderDelta(*kept), QStringLiteral("I:2"));
+        kept->First();
+        QCOMPARE(RenderDelta(*static_cast<TDataSetField *>(kept->Fields(1))->NestedDataSet()), QStringLiteral("I:21,300"));
+    }
+
     // Walking a master's nested rows under an index and deleting some on the way loses
     // none of the others, with or without the change log, through the nested field's own
     // cursor or a detail dataset bound to it.
