@@ -210,11 +210,19 @@ TBenchDb &Bench(TSqlEngine Engine)
 void Prepare(TBenchDb &B)
 {
     {
+        // Children before parents.
+        const char *const tables[] = {"CityPair", "TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl",
+                                      "Payment", "Booking", "Invoice", "Interface_Msg", "Interface_Text"};
         auto c = B.Db->Connect();
         auto t = c->StartTransaction();
-        for (const char *table : {"CityPair", "TaxDetail", "UDIDS", "AgentBkg", "Segments", "PayDtl", "Payment",
-                                  "Booking", "Invoice", "Interface_Msg", "Interface_Text"})
+        for (const char *table : tables)
             t->Execute(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        t->Commit();
+        // The deleted rows collected now, by a read of each table, rather
+        // than by whichever side reads them first in its timed pass.
+        t->Start();
+        for (const char *table : tables)
+            t->SelectRows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
         t->Commit();
     }
     QByteArray texts;
