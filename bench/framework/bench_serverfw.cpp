@@ -138,11 +138,17 @@ QString NewRowsJSON(TdmServerSfwItem &M)
 }
 
 // Every run starts on an empty table. On PostgreSQL the rows a delete leaves
-// dead slowed whichever side ran later, so the table is truncated there.
+// dead slowed whichever side ran later, so the table is truncated there; on
+// Firebird the deleted rows are collected by reading the table through now,
+// not by the next timed run as it meets them.
 void ClearItems(TBenchDb &B, TSqlEngine Engine)
 {
-    ServerTestTables::Exec(*B.Db, Engine == TSqlEngine::PostgreSQL ? QStringLiteral("truncate table SFW_ITEM")
-                                                                   : QStringLiteral("delete from SFW_ITEM"));
+    if (Engine == TSqlEngine::PostgreSQL) {
+        ServerTestTables::Exec(*B.Db, QStringLiteral("truncate table SFW_ITEM"));
+        return;
+    }
+    ServerTestTables::Exec(*B.Db, QStringLiteral("delete from SFW_ITEM"));
+    ServerTestTables::Texts(*B.Db, QStringLiteral("select count(*) from SFW_ITEM"));
 }
 
 void ModuleApply(benchmark::State &State, TSqlEngine Engine)
