@@ -33,6 +33,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <libpq-fe.h>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -54,6 +55,10 @@ struct TBenchDb
     std::unique_ptr<TTestDatabase> Db;
     std::unique_ptr<TBaseDatabaseDataModule> Session;
     std::unique_ptr<TDMAppServerClient> Connection;
+    // The hand-written side's connection, kept from pass to pass as the
+    // processor's pooled ones are: a new server process per pass would start
+    // each one with cold caches.
+    std::unique_ptr<TSqlConnection> HandConnection;
     std::map<QString, qint64> ProcessedRows;
     QString ProcessedSample;
 };
@@ -218,12 +223,29 @@ void Prepare(TBenchDb &B)
         for (const char *table : tables)
             t->Execute(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         t->Commit();
-        // The deleted rows collected now, by a read of each table, rather
-        // than by whichever side reads them first in its timed pass.
-        t->Start();
-        for (const char *table : tables)
-            t->SelectRows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
-        t->Commit();
+        if (B.Db->Engine() == TSqlEngine::PostgreSQL) {
+            // The deleted rows stay in the tables and their indexes until a
+            // vacuum, which no pass runs: every later pass of either side
+            // would pay for them. Vacuum runs outside a transaction.
+            QStringList all;
+            for (const char *table : tables)
+                all << QLatin1String(table);
+            PGconn *conn = PQconnectdb(B.Db->PgConnInfo().constData());
+            PGresult *r = PQexec(conn, (QStringLiteral("vacuum ") + all.join(QStringLiteral(", "))).toUtf8().constData());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                std::fprintf(stderr, "vacuum: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+            // Its page writes done now, not by a checkpoint in the next pass.
+            PQclear(PQexec(conn, "checkpoint"));
+            PQfinish(conn);
+        } else {
+            // The deleted rows collected now, by a read of each table, rather
+            // than by whichever side reads them first in its timed pass.
+            t->Start();
+            for (const char *table : tables)
+                t->SelectRows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+            t->Commit();
+        }
     }
     QByteArray texts;
     for (int n = 1; n <= kRecords; ++n)
@@ -436,7 +458,9 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
     if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
-    auto c = b.Db->Connect();
+    if (!b.HandConnection)
+        b.HandConnection = b.Db->Connect();
+    TSqlConnection *c = b.HandConnection.get();
     const QByteArray cash = b.Session->EncryptStr(QStringLiteral("CASH"));
     const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
                                                             : QStringLiteral("call UpdateCityPair(:B)");
@@ -675,6 +699,7 @@ int main(int argc, char **argv)
     reporter.PrintRatios();
     benchmark::Shutdown();
     for (auto &[engine, b] : Benches()) {
+        b.HandConnection.reset();
         b.Connection.reset();
         b.Session.reset();
     }
