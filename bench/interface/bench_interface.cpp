@@ -55,9 +55,9 @@ struct TBenchDb
     std::unique_ptr<TTestDatabase> Db;
     std::unique_ptr<TBaseDatabaseDataModule> Session;
     std::unique_ptr<TDMAppServerClient> Connection;
-    // The hand-written side's PostgreSQL connection, kept from pass to pass
-    // as the processor's pooled ones are: a new server process per pass would
-    // start each one with cold caches.
+    // The hand-written side's connection, kept from pass to pass as the
+    // processor's pooled ones are: a new server process per pass would start
+    // each one with cold caches.
     std::unique_ptr<TSqlConnection> HandConnection;
     std::map<QString, qint64> ProcessedRows;
     QString ProcessedSample;
@@ -458,16 +458,9 @@ void HandWritten(benchmark::State &State, TSqlEngine Engine)
     if (SkipWithoutEngine(State, Engine))
         return;
     TBenchDb &b = Bench(Engine);
-    // A Firebird attachment is made for each pass, as it always was: one kept
-    // from pass to pass ran its passes some 60% slower once the processor's
-    // passes ran between them (alone it did not), and the processor's own
-    // kept attachment shows no such change.
-    std::unique_ptr<TSqlConnection> own;
-    if (Engine == TSqlEngine::Firebird)
-        own = b.Db->Connect();
-    else if (!b.HandConnection)
+    if (!b.HandConnection)
         b.HandConnection = b.Db->Connect();
-    TSqlConnection *c = own ? own.get() : b.HandConnection.get();
+    TSqlConnection *c = b.HandConnection.get();
     const QByteArray cash = b.Session->EncryptStr(QStringLiteral("CASH"));
     const QString cityPair = Engine == TSqlEngine::Firebird ? QStringLiteral("execute procedure UpdateCityPair(:B)")
                                                             : QStringLiteral("call UpdateCityPair(:B)");
