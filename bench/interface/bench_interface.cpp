@@ -49,6 +49,10 @@ namespace {
 const int kRecords = qEnvironmentVariableIsSet("VESKO_BENCH_ROWS") ? qEnvironmentVariableIntValue("VESKO_BENCH_ROWS")
                                                                     : 10000;
 constexpr qint64 kFirstTicket = 1000000000;
+// The invoices another agency of the same database already holds, each with
+// a booking, two segments and their city pairs: the tables a record's checks
+// and writes look into are those of a database in use, not empty ones.
+constexpr int kSeedInvoices = 20000;
 
 struct TBenchDb
 {
@@ -166,6 +170,55 @@ void SetSessionDefaults()
     TSessionValues::Current().CountryVersionNo = 1;
 }
 
+// Agency 2's invoices (see kSeedInvoices), with keys, numbers and tickets
+// apart from anything the bench's records make.
+void Seed(TTestDatabase &Db)
+{
+    const QString n = QString::number(kSeedInvoices);
+    auto c = Db.Connect();
+    auto t = c->StartTransaction();
+    if (Db.Engine() == TSqlEngine::PostgreSQL) {
+        const QString series = QStringLiteral(" from generate_series(1, %1) i").arg(n);
+        t->ExecuteDirect(QStringLiteral("insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceType_LinkCode, "
+                                        "InvoiceNumber, Client_LinkNo, PayStatus_LinkCode) select 900000000 + i, 2, 1, 'S', "
+                                        "5000000 + i, 100, 'C'") + series);
+        t->ExecuteDirect(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
+                                        "StartingTicketNo, Vendor_LinkNo) select 900000000 + i, 2, 900000000 + i, 'A', "
+                                        "cast(8000000000 + i as varchar(20)), 200") + series);
+        for (int k : {0, 1}) {
+            t->ExecuteDirect(QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
+                                            "IndexNo) select 900000000 + 2 * i + %1, 2, 900000000 + i, 900000000 + i, %2")
+                                 .arg(k)
+                                 .arg(k + 1) +
+                             series);
+            t->ExecuteDirect(QStringLiteral("insert into CityPair (CityPairNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo) "
+                                            "select 900000000 + 2 * i + %1, 2, 900000000 + i, 900000000 + i")
+                                 .arg(k) +
+                             series);
+        }
+    } else {
+        t->ExecuteDirect(QStringLiteral(
+                             "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                             "insert into Invoice (InvoiceNo, Agency_LinkNo, Branch_LinkNo, InvoiceType_LinkCode, "
+                             "InvoiceNumber, Client_LinkNo, PayStatus_LinkCode) values (900000000 + :i, 2, 1, 'S', "
+                             "5000000 + :i, 100, 'C'); "
+                             "insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
+                             "StartingTicketNo, Vendor_LinkNo) values (900000000 + :i, 2, 900000000 + :i, 'A', "
+                             "cast(8000000000 + :i as varchar(20)), 200); "
+                             "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo) "
+                             "values (900000000 + 2 * :i, 2, 900000000 + :i, 900000000 + :i, 1); "
+                             "insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, IndexNo) "
+                             "values (900000000 + 2 * :i + 1, 2, 900000000 + :i, 900000000 + :i, 2); "
+                             "insert into CityPair (CityPairNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo) "
+                             "values (900000000 + 2 * :i, 2, 900000000 + :i, 900000000 + :i); "
+                             "insert into CityPair (CityPairNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo) "
+                             "values (900000000 + 2 * :i + 1, 2, 900000000 + :i, 900000000 + :i); "
+                             "i = i + 1; end end")
+                             .arg(n));
+    }
+    t->Commit();
+}
+
 // Air, hotel and car travel types; branch 1 with its print defaults;
 // client 100 (ACME), vendor 200 (DL), agent 300 (AG1); receipt account 6;
 // cash payments allowed.
@@ -200,6 +253,7 @@ TBenchDb &Bench(TSqlEngine Engine)
                                 "AppType_LinkNo) values (%1, 1, 'S%1', '%2', 1)")
                      .arg(no)
                      .arg(QLatin1String(value)));
+    Seed(db);
     b.Session = db.NewSession(QStringLiteral("BENCHINTF%1").arg(int(Engine)), 1);
     b.Connection = std::make_unique<TDMAppServerClient>();
     b.Connection->Connect(QString());
@@ -221,7 +275,7 @@ void Prepare(TBenchDb &B)
         auto c = B.Db->Connect();
         auto t = c->StartTransaction();
         for (const char *table : tables)
-            t->Execute(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+            t->Execute(QStringLiteral("delete from %1 where Agency_LinkNo = 1").arg(QLatin1String(table)));
         t->Commit();
         if (B.Db->Engine() == TSqlEngine::PostgreSQL) {
             // The deleted rows stay in the tables and their indexes until a
@@ -290,12 +344,12 @@ QString SampleRows(TTestDatabase &Db)
 void Check(benchmark::State &State, TBenchDb &B, bool Processor)
 {
     const std::map<QString, qint64> counts = RowCounts(*B.Db);
-    if (counts.at(QStringLiteral("INVOICE")) != kRecords) {
+    if (counts.at(QStringLiteral("INVOICE")) != kRecords + kSeedInvoices) {
         // What the records left pending were set aside with.
         auto c = B.Db->Connect();
         auto t = c->StartTransaction(TSqlTransactionOptions::ReadOnlyCommitted());
-        std::fprintf(stderr, "%lld invoices of %d records; left pending:\n", counts.at(QStringLiteral("INVOICE")),
-                     kRecords);
+        std::fprintf(stderr, "%lld invoices of %d records; left pending:\n",
+                     counts.at(QStringLiteral("INVOICE")) - kSeedInvoices, kRecords);
         for (const QVariantList &r : t->SelectRows(QStringLiteral(
                  "select t.RecNo, m.Msg from Interface_Text t left join Interface_Msg m on m.Interface_LinkNo = t.RecNo "
                  "where t.IF_Type = 1 order by t.RecNo")))
