@@ -50,7 +50,8 @@ const int kRecords = qEnvironmentVariableIsSet("VESKO_BENCH_ROWS") ? qEnvironmen
                                                                     : 10000;
 constexpr qint64 kFirstTicket = 1000000000;
 // The invoices another agency of the same database already holds, each with
-// a booking, two segments and their city pairs: the tables a record's checks
+// a booking, two segments and their city pairs, and as many processed
+// interface records with a message each: the tables a record's checks, reads
 // and writes look into are those of a database in use, not empty ones.
 constexpr int kSeedInvoices = 20000;
 
@@ -185,6 +186,13 @@ void Seed(TTestDatabase &Db)
         t->ExecuteDirect(QStringLiteral("insert into Booking (BookingNo, Agency_LinkNo, Invoice_LinkNo, SubmitTo_LinkCode, "
                                         "StartingTicketNo, Vendor_LinkNo) select 900000000 + i, 2, 900000000 + i, 'A', "
                                         "cast(8000000000 + i as varchar(20)), 200") + series);
+        t->ExecuteDirect(QStringLiteral("insert into Interface_Text (RecNo, RecLoc, IF_Type, Time_Stamp, Agency_LinkNo, "
+                                        "IndexNo, InvoiceType, CRS) select 900000000 + i, 'SEED', 4, "
+                                        "timestamp '2026-01-01 00:00', 2, 0, 0, 0") + series);
+        t->ExecuteDirect(QStringLiteral("insert into Interface_Msg (RecNo, Time_Stamp, Msg_Source, Msg_Type, Msg_Category, "
+                                        "Msg, RecLoc, InvoiceNo, Interface_LinkNo, Agency_LinkNo) select 900000000 + i, "
+                                        "timestamp '2026-01-01 00:00', 1, 1, 1, 'Processed', '', 0, 900000000 + i, 2") +
+                         series);
         for (int k : {0, 1}) {
             t->ExecuteDirect(QStringLiteral("insert into Segments (SegmentNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo, "
                                             "IndexNo) select 900000000 + 2 * i + %1, 2, 900000000 + i, 900000000 + i, %2")
@@ -213,6 +221,12 @@ void Seed(TTestDatabase &Db)
                              "values (900000000 + 2 * :i, 2, 900000000 + :i, 900000000 + :i); "
                              "insert into CityPair (CityPairNo, Agency_LinkNo, Invoice_LinkNo, Booking_LinkNo) "
                              "values (900000000 + 2 * :i + 1, 2, 900000000 + :i, 900000000 + :i); "
+                             "insert into Interface_Text (RecNo, RecLoc, IF_Type, Time_Stamp, Agency_LinkNo, IndexNo, "
+                             "InvoiceType, CRS) values (900000000 + :i, 'SEED', 4, timestamp '2026-01-01 00:00', 2, 0, "
+                             "0, 0); "
+                             "insert into Interface_Msg (RecNo, Time_Stamp, Msg_Source, Msg_Type, Msg_Category, Msg, "
+                             "RecLoc, InvoiceNo, Interface_LinkNo, Agency_LinkNo) values (900000000 + :i, "
+                             "timestamp '2026-01-01 00:00', 1, 1, 1, 'Processed', '', 0, 900000000 + :i, 2); "
                              "i = i + 1; end end")
                              .arg(n));
     }
