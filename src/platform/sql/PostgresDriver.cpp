@@ -1038,6 +1038,35 @@ public:
     }
 
 private:
+    static bool PlainYear(const QDate &d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; }
+    // "yyyy-MM-dd", "HH:mm:ss.zzz" or both joined by a space, as the Qt
+    // formats write them, digit by digit: a saved row has several dates and
+    // formatting them through the locale was half the cost of its values.
+    static QByteArray DateTimeText(const QDate *d, const QTime *t)
+    {
+        char buf[23];
+        char *at = buf;
+        auto put = [&at](int value, int digits, char after) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                at[i] = char('0' + value % 10);
+            at += digits;
+            if (after)
+                *at++ = after;
+        };
+        if (d) {
+            put(d->year(), 4, '-');
+            put(d->month(), 2, '-');
+            put(d->day(), 2, t ? ' ' : 0);
+        }
+        if (t) {
+            put(t->hour(), 2, ':');
+            put(t->minute(), 2, ':');
+            put(t->second(), 2, '.');
+            put(t->msec(), 3, 0);
+        }
+        return QByteArray(buf, at - buf);
+    }
+
     static QByteArray Text(const QVariant &v, Oid type)
     {
         if (v.metaType() == QMetaType::fromType<TSqlDecimal>())
@@ -1050,12 +1079,27 @@ private:
             return QByteArray::number(v.toLongLong());
         case QMetaType::Double: case QMetaType::Float:
             return QByteArray::number(v.toDouble(), 'g', 17);
-        case QMetaType::QDate:
-            return v.toDate().toString(Qt::ISODate).toLatin1();
-        case QMetaType::QTime:
-            return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            if (PlainYear(d))
+                return DateTimeText(&d, nullptr);
+            return d.toString(Qt::ISODate).toLatin1();
+        }
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            if (t.isValid())
+                return DateTimeText(nullptr, &t);
+            return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime at = v.toDateTime();
+            const QDate d = at.date();
+            if (at.isValid() && PlainYear(d)) {
+                const QTime t = at.time();
+                return DateTimeText(&d, &t);
+            }
+            return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        }
         case QMetaType::QByteArray:
             if (type == kBytea)
                 return "\\x" + v.toByteArray().toHex();
