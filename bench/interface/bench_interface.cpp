@@ -301,7 +301,7 @@ void Prepare(TBenchDb &B)
             PGconn *conn = PQconnectdb(B.Db->PgConnInfo().constData());
             PGresult *r = PQexec(conn, (QStringLiteral("vacuum ") + all.join(QStringLiteral(", "))).toUtf8().constData());
             if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                std::fprintf(stderr, "vacuum: %s\n", PQresultErrorMessage(r));
+                std::fprintf(stderr, "vacuum: %s\n", PQerrorMessage(conn));
             PQclear(r);
             // Its page writes done now, not by a checkpoint in the next pass.
             PQclear(PQexec(conn, "checkpoint"));
